@@ -1,0 +1,19 @@
+// Help printed for a command level, and the title and help topic of the spreadsheet window
+// that shows a level. The spreadsheet itself comes later: for now its title is kept here and
+// given to window 3 when that window exists.
+#pragma once
+
+inline constexpr int kNoHelpTopic = 8191;
+inline constexpr int kHelpTopicUnset = -1;
+
+// For the current level: the help text under keys (93, 92), then one line per field: its
+// title and value followed by the text under keys (93, field index).
+void print_level_help();
+// While the spreadsheet's help topic is unset: the window title from the message (a command's
+// name for a title message that is not negative) and the topic (negative n gives n's absolute
+// value, 0 none (8191), positive 0, which lets the command's help block decide).
+void sheet_set_title(int topic, int title_message);
+int sheet_help_topic();
+const char* sheet_title();
+// The spreadsheet's level has closed: the next level sets title and topic afresh.
+void reset_sheet_title();
