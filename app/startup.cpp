@@ -1,0 +1,612 @@
+#include "app/startup.h"
+
+#include <cctype>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "app/main_loop.h"
+#include "app/program_handlers.h"
+#include "app/splash.h"
+#include "app/window_captions.h"
+#include "drawing/drawing_buffers.h"
+#include "evaluation/spot_store.h"
+#include "kpl/kpl_sysvars.h"
+#include "lens/lens_data.h"
+#include "lens/lens_items.h"
+#include "lens/lens_text_commands.h"
+#include "platform/environment.h"
+#include "platform/paths.h"
+#include "platform/ui.h"
+#include "platform/user_profile.h"
+#include "runtime/definitions.h"
+#include "runtime/dispatch.h"
+#include "runtime/log_file.h"
+#include "runtime/menu_store.h"
+#include "runtime/messages.h"
+#include "runtime/output_options.h"
+#include "runtime/output_value_commands.h"
+#include "runtime/settings.h"
+#include "runtime/settings_file.h"
+#include "runtime/state_flags.h"
+#include "runtime/table_files.h"
+#include "runtime/table_lists.h"
+#include "runtime/table_messages.h"
+
+namespace {
+
+constexpr int kPlatformNt = 2;  // the platform identifier: a 32-bit system without Win32s limits
+constexpr int kCheckItemLimit = 4;
+constexpr int kCheckLabelLimit = 15;
+constexpr int kWindowPlacements = 17;
+
+struct StartupState {
+    int platform_id = 0;
+    std::string root;
+    std::string data;
+    std::string public_folder;
+    std::string settings_path;
+    int immediate_symbol = -1;
+    int check_count = -1;
+    SystemMenuCheckItem checks[kCheckItemLimit] = {};
+    PrinterChoices printer;
+    int surface_clipboard_format = 0;  // "TAVO Surface Data"
+    bool reading_settings_file = false;
+};
+
+StartupState g_state;
+
+// --- built-in variables bound to lens fields ----------------------------------------------
+
+struct KplBinding {
+    int entry;
+    void* address;
+};
+
+constexpr int kKplVariableLimit = 300;
+void* g_kpl_addresses[kKplVariableLimit] = {};
+
+void bind(int entry, void* address) {
+    if (entry >= 0 && entry < kKplVariableLimit) g_kpl_addresses[entry] = address;
+}
+
+// The element type the command language reads a lens field as.
+template <typename T>
+constexpr int kpl_type_of() {
+    if constexpr (std::is_same_v<T, double>) {
+        return 2;
+    } else if constexpr (sizeof(T) == 1) {
+        return 3;
+    } else {
+        static_assert(std::is_same_v<T, std::int32_t>, "lens fields are int32, double or bytes");
+        return 1;
+    }
+}
+
+// The text variables the lens-text commands fill: a glass name, a surface note, a lens note
+// line.
+
+// --- helpers ----------------------------------------------------------------------------------
+
+platform::UiBackend* ui_or_null() {
+    return platform::current_ui();
+}
+
+void show_fixed_text(const std::string& text) {
+    splash_close();
+    platform::UiBackend* ui = ui_or_null();
+    if (ui == nullptr) {
+        std::fprintf(stderr, "%s: %s\n", kProgramTitle, text.c_str());
+        return;
+    }
+    platform::MessageBoxRequest request;
+    request.text = text;
+    request.title = kProgramTitle;
+    request.buttons = platform::MessageButtons::ok_cancel;
+    request.icon = platform::MessageIcon::error;
+    ui->message_box(request);  // the answer changes nothing
+}
+
+// A print or plot file name as the printing code takes it: '\' separators turned into '/', a
+// name that is not absolute put into the data folder.
+std::string printer_file_path(const char* name) {
+    std::string path = platform::to_native_path(name != nullptr ? name : "");
+    if (path.find(':') != std::string::npos || (!path.empty() && path[0] == '/')) return path;
+    const char* data = get_setting_text(kSetPrivateDirectory, 0);
+    return platform::join_path(data != nullptr ? data : "", path);
+}
+
+void halve_setting(int id) {
+    set_setting_int(id, get_setting_int(id, 0, 0) / 2, 0, 0);
+    write_settings_file(g_state.settings_path);
+}
+
+// gui_init of the console and Qt frames: the frame with the splash over it, and the first text
+// window, which shows the program's title.
+int gui_init() {
+    platform::UiBackend* ui = ui_or_null();
+    if (ui == nullptr) return 0;
+    const std::string title = std::string(kProgramTitle) + " " + kProgramVersion;
+    if (!ui->window_exists(platform::kWindowFrame) &&
+        ui->create_frame(kProgramTitle, frame_handler()) != 0) {
+        return -1;
+    }
+    open_splash_window();
+    if (!ui->window_exists(platform::kWindowText1) &&
+        ui->create_window(platform::kWindowText1, title, nullptr) != 0) {
+        return -1;
+    }
+    ui->activate_window(platform::kWindowText1);
+    ui->add_text_line(platform::kWindowText1, title);
+    return 0;
+}
+
+void build_check_items() {
+    g_state.check_count = 0;
+    if (open_lists_file(0) != 0) return;
+    const int list = find_list(msg_text(kMsgCheckItemList), false);
+    if (list < 0) return;
+    select_list(list);
+    const int count = current_list_count();
+    for (int k = 0; k < count && g_state.check_count < kCheckItemLimit; ++k) {
+        SystemMenuCheckItem& item = g_state.checks[g_state.check_count];
+        const char* label = current_list_first(k);
+        const char* id = current_list_second(k);
+        std::snprintf(item.label, sizeof item.label, "%.*s", kCheckLabelLimit,
+                      label != nullptr ? label : "");
+        item.setting_id = id != nullptr ? std::atoi(id) : -1;
+        item.checked = 0;
+        ++g_state.check_count;
+    }
+}
+
+}  // namespace
+
+std::string profile_section() {
+    return std::string(kProgramTitle) + " " + kProgramVersion;
+}
+
+ProgramFolders decide_program_folders(const std::string& root) {
+    ProgramFolders folders;
+    folders.root = root;
+    folders.data = platform::user_profile_get(profile_section(), kProfileDataKey,
+                                              platform::join_path(root, "private"));
+    return folders;
+}
+
+int WinMain(int argc, char** argv) {
+    return start_program(argc, argv, platform::program_folder());
+}
+
+std::string startup_failure_text(int code) {
+    if (code == kMsgNoMessageFile) return kTextNoMessageFile;
+    if (code == kMsgNoEnvironment) return kTextNoEnvironment;
+    char text[128];
+    std::snprintf(text, sizeof text, kTextInitError, code);
+    return text;
+}
+
+int start_program(int argc, char** argv, const std::string& root) {
+    const ProgramFolders folders = decide_program_folders(root);
+    platform::environment_set("TVROOT", folders.root);
+    platform::environment_set("TVDATA", folders.data);
+
+    set_program_arguments(argc, argv);
+    const int init = runtime_init(1);
+    if (init != 0) {
+        show_fixed_text(startup_failure_text(init));
+        gui_shutdown();
+        return 0;
+    }
+
+    // The command language and the command line come before the application start, which
+    // binds the lens fields into the interpreter's variable table.
+    const int loop = install_main_loop();
+    if (loop != 0) {
+        show_fixed_text(startup_failure_text(loop));
+        gui_shutdown();
+        return 0;
+    }
+    const int app = app_init(0, 0, 0);
+    if (app != 0) {
+        msg_box(app);
+        gui_shutdown();
+        return 0;
+    }
+    set_window_titles(msg_text(kMsgMainWindowCaption), msg_text(kMsgEditWindowCaption));
+
+    // The run ends through the exit command, which runs the exit hook.
+    set_startup_done(true);
+    main_loop(1);
+    set_running_flag(0);
+    gui_shutdown();
+    return 1;
+}
+
+// The hooks the run time reaches other parts through; command handlers are installed by the
+// parts that own them.
+static void install_hooks() {
+    reset_handler_table();
+    HandlerTable& table = handler_table();
+    table.exit_hook = exit_hook;
+    table.set_setting_flag = set_setting_flag;
+    table.settings_item_address = settings_item_address;
+    set_handler(kSlotOutputValue, cmd_output_value);
+    set_handler(kSlotOutputRows, cmd_output_rows);
+    set_handler(kSlotOpenStartupLens, cmd_open_startup_lens);
+    install_program_handlers();
+}
+
+int runtime_init(int with_windows) {
+    install_message_reporter();
+    install_hooks();
+    if (read_root_folders() != 0) return kMsgNoEnvironment;
+    g_state.root = root_folder();
+    g_state.data = data_folder();
+    if (open_message_table() != 0) return kMsgNoMessageFile;
+    if (load_definitions(0) != 0) return kMsgNoMessageFile;
+    update_flag_expressions();
+    {
+        const char* name = msg_text(kMsgImmediateCommandName);
+        g_state.immediate_symbol =
+            definitions().names != nullptr ? find_name(definitions().names, name) : -1;
+    }
+    set_log_file_name(default_log_file_name(g_state.data));
+    if (g_state.check_count == -1) {
+        g_state.platform_id = kPlatformNt;
+        if (with_windows != 0 && gui_init() != 0) return -1;
+        build_check_items();
+    }
+    return 0;
+}
+
+int app_init(int without_windows, int, int) {
+    g_state.root = root_folder();
+    g_state.data = data_folder();
+    if (settings_layout() != 0) return kMsgSettingsLayout;
+    g_state.public_folder = platform::join_path(g_state.root, msg_text(kMsgPublicFolderName));
+    std::setlocale(LC_TIME, "");
+
+    set_setting_text(kSetCurrentTextDirectory, g_state.data.c_str(), 0);
+    set_setting_text(kSetCurrentDirectory, platform::join_path(g_state.data, "len").c_str(), 0);
+    g_state.settings_path = platform::join_path(g_state.data, kSettingsFileName);
+    // Logging is forced off right after the file is read; opening the log for the file's "On"
+    // would only empty the log of the last run.
+    g_state.reading_settings_file = true;
+    read_settings_file(g_state.settings_path);
+    g_state.reading_settings_file = false;
+    take_pending_capacities();
+    set_setting_text(kSetVersionNumber, kProgramVersion, 0);
+    set_setting_int(kSetProgramLevel, 1, 0, 0);
+
+    // Logging and step mode never survive a restart, whatever the file says.
+    set_setting_flag(kSetRevertEnable, 1);
+    set_setting_flag(kSetOutputOn, 1);
+    set_setting_flag(kSetStepMode, 0);
+    set_setting_flag(kSetOutputLog, 0);
+    set_setting_flag(kSetOutputText, without_windows != 0 ? 0 : 1);
+
+    set_setting_text(kSetDataFolder, g_state.data.c_str(), 0);
+    set_setting_text(kSetPrivateDirectory, g_state.data.c_str(), 0);
+    set_setting_text(kSetPublicDirectory, g_state.public_folder.c_str(), 0);
+    set_setting_text(kSetTempFolder, temp_folder_path().c_str(), 0);
+    {
+        const std::string options = get_setting_text(kSetKplCompilerOptions, 0);
+        set_setting_text(kSetKplCompilerOptions, options.c_str(), 0);
+    }
+    set_setting_text(kSetEditFile, "", 0);
+
+    if (alloc_lens_arrays(g_state.root, g_state.data) != 0) {
+        halve_setting(kSetSurfaceLimit);
+        return kMsgLensArrays;
+    }
+    if (alloc_spot_storage() != 0) {
+        halve_setting(kSetMaxSpdRays);
+        return kMsgSpotStore;
+    }
+    if (init_lens_drawing() != 0) return kMsgDrawingBuffers;
+
+    set_setting_text(kSetVersionNumber, kProgramVersion, 0);
+    set_setting_int(kSetProgramLevel, 1, 0, 0);
+    bind_kpl_variables();
+    // Lens items need the lens arrays and the start-up bindings: they bind what is left.
+    install_lens_items();
+    g_state.surface_clipboard_format = platform::register_clipboard_format(kSurfaceClipboardFormat);
+
+    if (without_windows == 0) {
+        static constexpr int kStartOptions[][2] = {
+            {21, 2},  {22, 3},  {23, 4},  {19, 5},  {36, 6},  {35, 7},  {40, 8},  {43, 11},
+            {42, 10}, {48, 12}, {52, 13}, {53, 14}, {55, 16}, {57, 18}, {69, 19},
+        };
+        for (const auto& o : kStartOptions) set_window_option(o[0], o[1], get_setting_flag(o[0]));
+        // Window placements stay in setting 14, where the window code takes them.
+        PrinterChoices choices;
+        choices.print_destination = get_setting_int(kSetPrintDestination, 0, 0);
+        choices.print_file = printer_file_path(get_setting_text(kSetPrintFile, 0));
+        choices.plot_destination = get_setting_int(kSetPlotDestination, 0, 0);
+        choices.plot_file = printer_file_path(get_setting_text(kSetPlotFile, 0));
+        printer_setup(choices, 0);
+        // The pen sequence (15) and the output scale (17) stay in the store for the graphics.
+    }
+    clear_state_flag(kFlagLensFileNamed);
+    return 0;
+}
+
+void bind_kpl_variables() {
+    LensData& lens = lens_data();
+    struct Binding {
+        int entry;
+        void* address;
+        int type;
+    };
+#define TAVO_FIELD(entry, field)                                                         \
+    Binding {                                                                            \
+        entry, &lens.field, kpl_type_of<std::remove_reference_t<decltype(lens.field)>>() \
+    }
+    const Binding typed[] = {
+        TAVO_FIELD(89, image_surface),
+        TAVO_FIELD(99, image_surface),
+        TAVO_FIELD(90, units),
+        TAVO_FIELD(91, object_height),
+        TAVO_FIELD(92, field_angle),
+        TAVO_FIELD(93, temperature),
+        TAVO_FIELD(94, pressure),
+        TAVO_FIELD(95, entrance_beam_radius),
+        TAVO_FIELD(96, object_na),
+        TAVO_FIELD(97, sasd),
+        TAVO_FIELD(98, test_wavelength),
+        TAVO_FIELD(100, aperture_stop),
+        TAVO_FIELD(101, reference_surface),
+        TAVO_FIELD(102, wavelength_count),
+        TAVO_FIELD(104, afocal_mode),
+        TAVO_FIELD(105, afocal),
+        TAVO_FIELD(106, plane_symmetric),
+        TAVO_FIELD(107, rotationally_symmetric),
+        TAVO_FIELD(108, global_coordinate_surface),
+        TAVO_FIELD(109, txyc),
+        TAVO_FIELD(110, tolerance_angle_units),
+        TAVO_FIELD(278, opdw),
+        TAVO_FIELD(279, apck),
+        TAVO_FIELD(280, epxy),
+        TAVO_FIELD(281, wrsp),
+        TAVO_FIELD(282, aim_state),
+        TAVO_FIELD(283, aim_telecentric),
+        TAVO_FIELD(284, aim_extended),
+        TAVO_FIELD(285, htnu),
+        TAVO_FIELD(286, grck),
+        TAVO_FIELD(287, zrxr),
+        TAVO_FIELD(288, aim_mode),
+        TAVO_FIELD(289, nolc),
+        TAVO_FIELD(290, gprt),
+        TAVO_FIELD(291, cbk),
+        TAVO_FIELD(292, cbk),
+        TAVO_FIELD(293, fan_rays),
+        TAVO_FIELD(299, xaba),
+    };
+#undef TAVO_FIELD
+    // The interpreter reads these entries of its variable table.
+    for (const Binding& b : typed) kpl_bind_sysvar(b.entry, b.address, b.type, 0, 0);
+    kpl_bind_sysvar(kSysVarGlassName, lens_text_variable(kSysVarGlassName, nullptr), 3,
+                    kGlassNameVariableSize, 0);
+    kpl_bind_sysvar(kSysVarSurfaceNote, lens_text_variable(kSysVarSurfaceNote, nullptr), 3,
+                    kNoteVariableSize, 0);
+    kpl_bind_sysvar(kSysVarLensNoteLine, lens_text_variable(kSysVarLensNoteLine, nullptr), 3,
+                    kNoteVariableSize, 0);
+
+    const KplBinding bindings[] = {
+        {89, &lens.image_surface},
+        {99, &lens.image_surface},
+        {90, &lens.units},
+        {91, &lens.object_height},
+        {92, &lens.field_angle},
+        {93, &lens.temperature},
+        {94, &lens.pressure},
+        {95, &lens.entrance_beam_radius},
+        {96, &lens.object_na},
+        {97, &lens.sasd},
+        {98, &lens.test_wavelength},
+        {100, &lens.aperture_stop},
+        {101, &lens.reference_surface},
+        {102, &lens.wavelength_count},
+        {104, &lens.afocal_mode},
+        {105, &lens.afocal},
+        {106, &lens.plane_symmetric},
+        {107, &lens.rotationally_symmetric},
+        {108, &lens.global_coordinate_surface},
+        {109, &lens.txyc},
+        {110, &lens.tolerance_angle_units},
+        {278, &lens.opdw},
+        {279, &lens.apck},
+        {280, &lens.epxy},
+        {281, &lens.wrsp},
+        {282, &lens.aim_state},
+        {283, &lens.aim_telecentric},
+        {284, &lens.aim_extended},
+        {285, &lens.htnu},
+        {286, &lens.grck},
+        {287, &lens.zrxr},
+        {288, &lens.aim_mode},
+        {289, &lens.nolc},
+        {290, &lens.gprt},
+        {291, &lens.cbk},
+        {292, &lens.cbk},
+        {293, &lens.fan_rays},
+        {299, &lens.xaba},
+    };
+    for (const KplBinding& b : bindings) bind(b.entry, b.address);
+}
+
+void* kpl_variable_address(int entry) {
+    if (entry < 0 || entry >= kKplVariableLimit) return nullptr;
+    return g_kpl_addresses[entry];
+}
+
+void set_window_option(int setting_id, int option, int value) {
+    for (int k = 0; k < g_state.check_count; ++k) {
+        if (g_state.checks[k].setting_id == setting_id) {
+            g_state.checks[k].checked = value != 0 ? 1 : 0;
+        }
+    }
+    if (option <= 0 || option >= kOptionLimit || option == 9) return;
+    const int on = value != 0 ? 1 : 0;
+    set_output_option(option, on);
+    const bool running = running_flag() != 0;
+    switch (option) {
+        case kOptionLog:
+            if (!g_state.reading_settings_file) apply_log_option(on);
+            break;
+        case kOptionPageMode:
+            if (on != 0) set_page_full_check_armed(true);
+            break;
+        case kOptionMenubar:
+            if (running) msg_box(kMsgTakesEffectNextStart);
+            break;
+        case kOptionToolbar:
+            // No tool strip can be shown or hidden while the program runs: the change waits for
+            // the next start.
+            if (running) msg_box(kMsgTakesEffectNextStart);
+            break;
+        case kOptionBlackAndWhite:
+            if (running) msg_box(kMsgBlackAndWhiteNextStart);
+            break;
+        default:
+            break;
+    }
+}
+
+namespace {
+
+bool names_lens_file(const std::string& arg) {
+    if (arg.size() <= 4) return false;
+    std::string tail = arg.substr(arg.size() - 4);
+    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return tail == ".len" || tail == ".tav";
+}
+
+}  // namespace
+
+std::string startup_lens_argument(bool* found) {
+    const std::vector<std::string>& args = program_arguments();
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (!names_lens_file(args[i])) continue;
+        std::string joined = args[1];
+        for (std::size_t k = 2; k <= i; ++k) joined += " " + args[k];
+        if (found != nullptr) *found = true;
+        return joined;
+    }
+    if (found != nullptr) *found = false;
+    return {};
+}
+
+bool lens_folder_of(const std::string& path, std::string* folder) {
+    const std::size_t cut = path.find_last_of("\\/");
+    if (cut == std::string::npos) return false;
+    const bool root = cut == 0 || path[cut - 1] == ':';
+    *folder = path.substr(0, root ? cut + 1 : cut);
+    return true;
+}
+
+int cmd_open_startup_lens() {
+    set_startup_done(true);
+    const char* kept = get_setting_text(kSetLensFile, 0);
+    std::string lens = kept != nullptr ? kept : "";
+
+    // The new empty lens is made quietly; it counts as the saved state.
+    set_setting_flag(kSetOutputOn, 0);
+    run_command_string(kLineNewLens, 0);
+    run_command_string(kLineEndEntry, 0);
+    set_setting_flag(kSetOutputOn, 1);
+
+    bool found = false;
+    const std::string named = startup_lens_argument(&found);
+    if (found) lens = named;
+    if ((found || get_setting_flag(kSetLensAutoOpen) != 0) && !lens.empty()) {
+        // A name too long for Lens_file would leave the old name there and open that file.
+        if (set_setting_text(kSetLensFile, lens.c_str(), 0) != 0) {
+            set_pending_name(lens.c_str());
+            return kMsgBadValue;
+        }
+        const int opened = run_command_string(kLineOpenLensFile, 0);
+        if (opened != 0) return opened;
+        std::string folder;
+        if (lens_folder_of(lens, &folder))
+            set_setting_text(kSetCurrentDirectory, folder.c_str(), 0);
+    }
+
+    const char* routine = msg_text(kMsgStartupRoutine);
+    if (lookup_symbol(routine) >= 0) return run_command_string(routine, 0);
+    return 0;
+}
+
+int exit_hook() {
+    // Nothing can change the lens before the lens commands exist, so there is nothing to save;
+    // a lens without surfaces between object and image is never reopened.
+    if (lens_data().image_surface <= 1) set_setting_text(kSetLensFile, "", 0);
+
+    PrinterChoices choices;
+    printer_setup(choices, 1);
+    set_setting_int(kSetPrintDestination, choices.print_destination, 0, 0);
+    set_setting_int(kSetPlotDestination, choices.plot_destination, 0, 0);
+    set_setting_text(kSetPrintFile, choices.print_file.c_str(), 0);
+    set_setting_text(kSetPlotFile, choices.plot_file.c_str(), 0);
+
+    set_startup_done(false);
+    store_pending_capacities();
+    write_settings_file(g_state.settings_path);
+    return 0;
+}
+
+void gui_shutdown() {
+    splash_close();
+    platform::UiBackend* ui = ui_or_null();
+    if (ui != nullptr) {
+        for (int w = platform::kWindowCount - 1; w >= 1; --w) {
+            if (ui->window_exists(w)) ui->destroy_window(w);
+        }
+    }
+    close_log_file();
+    free_lens_drawing();
+    free_spot_storage();
+}
+
+const std::string& settings_file_path() {
+    return g_state.settings_path;
+}
+int immediate_command_symbol() {
+    return g_state.immediate_symbol;
+}
+int system_menu_check_count() {
+    return g_state.check_count;
+}
+
+const SystemMenuCheckItem* system_menu_check_item(int n) {
+    if (n < 0 || n >= g_state.check_count) return nullptr;
+    return &g_state.checks[n];
+}
+
+void printer_setup(PrinterChoices& choices, int mode) {
+    if (mode == 0) {
+        g_state.printer = choices;
+    } else {
+        choices = g_state.printer;
+    }
+}
+
+int surface_clipboard_format() {
+    return g_state.surface_clipboard_format;
+}
+
+const char* lens_title_for_caption() {
+    return lens_data().title;
+}
+
+void reset_startup_state() {
+    g_state = StartupState{};
+    reset_window_titles();
+    reset_program_arguments();
+    for (void*& a : g_kpl_addresses) a = nullptr;
+}
