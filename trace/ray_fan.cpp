@@ -102,52 +102,55 @@ void cell(double v) {
     paraxial_number_cell(v);
 }
 
-}  // namespace
+// The fan's arguments: direction 0 a y fan, other an x fan; mode 0 intercepts, 1 path
+// differences, 2 both; count rays from last down to first; the other pupil fraction fixed.
+struct FanArguments {
+    int direction = 0;
+    int mode = 0;
+    int count = 0;
+    bool first_omitted = false;
+    double first = 0.0;
+    double last = 0.0;
+    double fixed = 0.0;
+    bool y_fan() const { return direction == 0; }
+    bool intercepts() const { return mode == 2 || mode == 0; }
+    bool path_differences() const { return mode == 1 || mode == 2; }
+};
 
-int cmd_trace_ray_fan() {
-    LensData& lens = lens_data();
-    const int direction = arg_int(0);
-    const int mode = arg_int(1);
-    int count = arg_int(2);
+FanArguments read_fan_arguments() {
+    FanArguments a;
+    a.direction = arg_int(0);
+    a.mode = arg_int(1);
+    a.count = arg_int(2);
     const ArgCell* first_cell = arg_cell(3);
-    const bool first_omitted = first_cell == nullptr || first_cell->status != 0;
-    double first = arg_double(3);
-    const double last = arg_double(4);
-    const double fixed = arg_double(5);
-    const bool y_fan = direction == 0;
-    const ObjectPoint& stored = object_point();
+    a.first_omitted = first_cell == nullptr || first_cell->status != 0;
+    a.first = arg_double(3);
+    a.last = arg_double(4);
+    a.fixed = arg_double(5);
+    return a;
+}
 
-    int result = 0;
-    const bool on_axis_point = stored.x == 0.0 && stored.y == 0.0 && stored.z == 0.0;
-    if (!(test_state_flag(kFlagReferenceRayCurrent) != 0 &&
-          (mode == 0 || !y_fan || lens.afocal || !on_axis_point))) {
-        result = set_object_point();
-        if (result != 0) return result;
-    }
-    // An x fan from the axis covers half the pupil: half the default count, odd.
-    if (!y_fan && (first_omitted || first == 0.0)) {
-        first = 0.0;
-        if (count == 0) {
-            count = lens.fan_rays / 2;
-            if (count % 2 == 0) ++count;
+// The number of rays: the lens's fan count when none is given; an x fan from the axis covers
+// half the pupil, half the default count, odd.
+void settle_ray_count(FanArguments& a, const LensData& lens) {
+    if (!a.y_fan() && (a.first_omitted || a.first == 0.0)) {
+        a.first = 0.0;
+        if (a.count == 0) {
+            a.count = lens.fan_rays / 2;
+            if (a.count % 2 == 0) ++a.count;
         }
     }
-    if (count == 0) count = lens.fan_rays;
-    if (count < 1) count = 1;
+    if (a.count == 0) a.count = lens.fan_rays;
+    if (a.count < 1) a.count = 1;
+}
 
-    const RayRecord& ref = reference_ray().ray;
-    const bool aimed_mode = lens.aim_mode != kAimEntrancePupil;
-    const double fixed_pupil = fixed + (aimed_mode ? (y_fan ? ref.eff_pup_x : ref.eff_pup_y) : 0.0);
-
-    const int w = lens.current_wavelength;
-    const bool focal = !lens.afocal;
-    const bool on_axis = y_fan && focal && ref.obj_x == 0.0 && ref.obj_y == 0.0 && ref.obj_z == 0.0;
+void print_fan_heading(const FanArguments& a, bool on_axis, int w) {
     print_msg(kMsgFanHeading);
     print_wavelength_suffix();
     paraxial_configuration_warning();
-    print_msg(y_fan ? kMsgYFanColumns : kMsgXFanColumns);
-    if (mode == 2 || mode == 0) print_msg(kMsgInterceptColumns);
-    if (mode == 1 || mode == 2) {
+    print_msg(a.y_fan() ? kMsgYFanColumns : kMsgXFanColumns);
+    if (a.intercepts()) print_msg(kMsgInterceptColumns);
+    if (a.path_differences()) {
         if (on_axis) {
             print_msg(w == 0 ? kMsgOnAxisPrimaryColumns : kMsgOnAxisOtherColumns);
         } else {
@@ -155,152 +158,220 @@ int cmd_trace_ray_fan() {
         }
     }
     text_newline();
+}
 
+// What the offence against the sine condition of an on-axis fan needs: the image-side
+// derivative of the reference ray's tangent (D), the reference sphere's radius (Rp), the focus
+// position (F), the squared pupil-to-object ratio (k2), and how the pupil fraction of a ray is
+// found.
+struct SineCondition {
+    double D = 0.0, Rp = 0.0, F = 0.0, k2 = 0.0;
+    bool sine_mode = false;  // a wide pupil or telecentric object: the pupil fraction is a sine
+    bool aiming = false;     // the aimed set-up finds the entrance-pupil fraction
+    const double* rim_bounds = nullptr;
+};
+
+SineCondition sine_condition(const LensData& lens, const RayRecord& ref) {
+    SineCondition sc;
+    const double th0 = surface(0).thickness;
+    const double epr = lens.entrance_pupil_radius;
+    sc.sine_mode = (std::fabs(epr) >= kSmallPupilRatio * std::fabs(th0) && !lens.epxy) ||
+                   (std::fabs(th0) < kInfiniteObject && lens.aim_telecentric);
+    sc.aiming =
+        lens.wide_angle != 0 && trace_globals().aiming_possible != 0 && lens.reference_surface >= 2;
+    sc.rim_bounds = lens.aim_mode == kAimRimRays ? ref.pupil_bounds : nullptr;
+    const RayDerivative& d = reference_ray().derivatives[kDerivPupilY];
+    const double n2 = ref.m * ref.m;
+    sc.D = n2 < kZeroDenominator ? 0.0 : (d.dl * ref.m - d.dm * ref.l) / n2;
+    sc.Rp = reference_ray().sphere_radius;
+    if (ref.m < 0.0) {
+        sc.D = -sc.D;
+        sc.Rp = -sc.Rp;
+    }
+    sc.F = sc.Rp + ref.sphere_path;
+    sc.k2 = std::fabs(th0) < kZeroDenominator ? 0.0 : (epr / th0) * (epr / th0);
+    return sc;
+}
+
+// The offence against the sine condition of a traced ray of an on-axis fan.
+double sine_offence(const SineCondition& sc, const RayRecord& ray, const RayRecord& ref) {
+    const double z = std::fabs(ray.dtan_y) < kZeroDenominator ? 0.0 : -(ray.dy / ray.dtan_y);
+    const double zm = (z + sc.Rp) * ray.l;
+    const double G = std::fabs(zm) < kZeroDenominator ? 0.0 : 1.0 / zm;
+    double pv = ray.pup_y, c;
+    if (sc.aiming) {
+        // The entrance-pupil fraction the aimed set-up finds for the ray.
+        RayRecord aimed = ray;
+        aimed.kind = kRayFractional;
+        setup_ray_at_object(aimed, nullptr);
+        pv = aimed.paraxial_pup_y;
+        c = 1.0 / std::sqrt(pv * pv * sc.k2 + 1.0);
+    } else {
+        if (sc.rim_bounds != nullptr) {
+            const double* b = sc.rim_bounds + 5 * ray.wavelength;
+            pv = ((pv + 1.0) * (b[3] - b[2]) / 2.0 + b[2]) - ref.eff_pup_y;
+        }
+        if (!sc.sine_mode) {
+            c = 1.0 / std::sqrt(pv * pv * sc.k2 + 1.0);
+        } else {
+            const double ww = (1.0 - pv * pv) * sc.k2 + 1.0;
+            if (ww < 0.0) {
+                pv = c = 0.0;
+            } else {
+                pv = pv / std::sqrt(ww);
+                c = std::sqrt(ww) / std::sqrt(sc.k2 + 1.0);
+            }
+        }
+    }
+    return std::fabs(pv) >= kSmallValue ? c * pv * G * sc.F * sc.D - 1.0 : 0.0;
+}
+
+// The shift of another wavelength's reference ray from the primary one's, added to its
+// differences so that the fan shows them against the primary wavelength (none with NOLC).
+struct ChromaticShift {
+    double tan_x = 0.0, tan_y = 0.0;
+    double x = 0.0, y = 0.0, z = 0.0;
+};
+
+ChromaticShift chromatic_shift(const LensData& lens, const RayRecord& ref, int w,
+                               const PrimaryReference& primary) {
+    ChromaticShift c;
+    if (w == 0 || lens.nolc) return c;
+    c.tan_x = tangent(ref.k, ref.m) - primary.tan_x;
+    c.tan_y = tangent(ref.l, ref.m) - primary.tan_y;
+    c.x = ref.x - primary.x;
+    c.y = ref.y - primary.y;
+    c.z = ref.z - primary.z;
+    return c;
+}
+
+// Traces one or two rays of the fan to the surface last, side by side when there are two.
+void trace_fan_rays(FanRay* rays, int in_pair, int last) {
+    if (in_pair == 2) {
+        trace_pair_to_surface(rays[0].ray, rays[1].ray, last, nullptr, nullptr);
+    } else {
+        trace_to_surface(rays[0].ray, last);
+    }
+}
+
+// The ray's relative height on the reference surface, signed by the coordinate along the fan
+// (the other one where that is 0).
+void note_reference_height(FanRay& f, bool y_fan, double reciprocal_radius) {
+    if (f.ray.failure != 0) return;
+    const RayRecord& r = f.ray;
+    f.height = std::sqrt(r.x * r.x + r.y * r.y) * reciprocal_radius;
+    const double governing = y_fan ? (std::fabs(r.y) < kZeroDenominator ? r.x : r.y)
+                                   : (std::fabs(r.x) < kZeroDenominator ? r.y : r.x);
+    if (governing < 0.0) f.height = -f.height;
+}
+
+// What every row of the fan shares.
+struct FanTable {
+    FanArguments args;
+    int w = 0;  // the wavelength index
+    bool on_axis = false;
+    bool nolc = false;
+    ChromaticShift shift;
     PrimaryReference primary;
-    if (w != 0) {
+    SineCondition sine;
+};
+
+void print_fan_row(const FanTable& t, int number, FanRay& f, const RayRecord& ref) {
+    RayRecord& ray = f.ray;
+    const bool failed = ray.failure != 0;
+    if (!failed) ray_errors_vs_reference(ray, true);
+    auto value = [failed](double v) { return failed ? kInfiniteDistance : v; };
+    text_printf("%3d", number);
+    cell(std::fabs(f.p) < kSmallValue ? 0.0 : f.p);
+    cell(std::fabs(f.height) < kSmallValue ? 0.0 : f.height);
+    cell(value(ray.dtan_y + t.shift.tan_y));
+    cell(value(ray.dtan_x + t.shift.tan_x));
+    if (t.args.intercepts()) {
+        cell(value(ray.dy + t.shift.y));
+        cell(value(ray.dx + t.shift.x));
+        cell(value(ray.dz + t.shift.z));
+    }
+    if (t.args.path_differences()) {
+        double opd = ray.opd;
+        if (!failed && t.w != 0 && !t.nolc) opd += primary_path_correction(ray, t.primary);
+        cell(value(opd));
+        if (t.w == 0) cell(value(ray.chrom_opl));
+        if (t.on_axis) cell(failed ? kInfiniteDistance : sine_offence(t.sine, ray, ref));
+    }
+    text_newline();
+}
+
+}  // namespace
+
+int cmd_trace_ray_fan() {
+    LensData& lens = lens_data();
+    FanTable t;
+    t.args = read_fan_arguments();
+    FanArguments& a = t.args;
+    const ObjectPoint& stored = object_point();
+    int result = 0;
+    const bool on_axis_point = stored.x == 0.0 && stored.y == 0.0 && stored.z == 0.0;
+    if (!(test_state_flag(kFlagReferenceRayCurrent) != 0 &&
+          (a.mode == 0 || !a.y_fan() || lens.afocal || !on_axis_point))) {
+        result = set_object_point();
+        if (result != 0) return result;
+    }
+    settle_ray_count(a, lens);
+
+    const RayRecord& ref = reference_ray().ray;
+    const bool aimed_mode = lens.aim_mode != kAimEntrancePupil;
+    const double fixed_pupil =
+        a.fixed + (aimed_mode ? (a.y_fan() ? ref.eff_pup_x : ref.eff_pup_y) : 0.0);
+    t.w = lens.current_wavelength;
+    t.nolc = lens.nolc != 0;
+    t.on_axis =
+        a.y_fan() && !lens.afocal && ref.obj_x == 0.0 && ref.obj_y == 0.0 && ref.obj_z == 0.0;
+    print_fan_heading(a, t.on_axis, t.w);
+
+    if (t.w != 0) {
         {
             ScopedValue<std::int32_t> wavelength(lens.current_wavelength, 0);
             if (const int rc = set_object_point(); rc != 0) return rc;
-            primary = remember_primary();
+            t.primary = remember_primary();
         }
         if (const int rc = set_object_point(); rc != 0) return rc;
     }
-
-    // The sine condition of an on-axis fan: the image-side derivative of the reference ray's
-    // tangent and the focus position.
+    if (t.on_axis) t.sine = sine_condition(lens, ref);
     const int rfs = lens.reference_surface;
-    const double th0 = surface(0).thickness;
-    const double epr = lens.entrance_pupil_radius;
-    const bool sine_mode = (std::fabs(epr) >= kSmallPupilRatio * std::fabs(th0) && !lens.epxy) ||
-                           (std::fabs(th0) < kInfiniteObject && lens.aim_telecentric);
-    const bool aiming = lens.wide_angle != 0 && trace_globals().aiming_possible != 0 && rfs >= 2;
-    const double* rim_bounds = lens.aim_mode == kAimRimRays ? ref.pupil_bounds : nullptr;
-    double D = 0.0, Rp = 0.0, F = 0.0, k2 = 0.0;
-    if (on_axis) {
-        const RayDerivative& d = reference_ray().derivatives[kDerivPupilY];
-        const double n2 = ref.m * ref.m;
-        D = n2 < kZeroDenominator ? 0.0 : (d.dl * ref.m - d.dm * ref.l) / n2;
-        Rp = reference_ray().sphere_radius;
-        if (ref.m < 0.0) {
-            D = -D;
-            Rp = -Rp;
-        }
-        F = Rp + ref.sphere_path;
-        k2 = std::fabs(th0) < kZeroDenominator ? 0.0 : (epr / th0) * (epr / th0);
-    }
     const double rfs_radius =
         rfs >= 0 && rfs <= lens.image_surface ? surface(rfs).aperture_radius : 0.0;
     const double reciprocal_radius = rfs_radius < kZeroDenominator ? 1.0 : 1.0 / rfs_radius;
-    const double step = count > 2 ? (last - first) / (count - 1) : last - first;
-    const double shift_tan_x = w != 0 && !lens.nolc ? tangent(ref.k, ref.m) - primary.tan_x : 0.0;
-    const double shift_tan_y = w != 0 && !lens.nolc ? tangent(ref.l, ref.m) - primary.tan_y : 0.0;
-    const double shift_x = w != 0 && !lens.nolc ? ref.x - primary.x : 0.0;
-    const double shift_y = w != 0 && !lens.nolc ? ref.y - primary.y : 0.0;
-    const double shift_z = w != 0 && !lens.nolc ? ref.z - primary.z : 0.0;
+    const double step = a.count > 2 ? (a.last - a.first) / (a.count - 1) : a.last - a.first;
+    t.shift = chromatic_shift(lens, ref, t.w, t.primary);
 
     trace_globals().sphere_missed = 0;
     // The rays go through the lens two at a time, as copies of the reference ray: a ray's
     // set-up reads nothing that another ray's trace writes.
     FanRay pair[2];
-    for (int i = 1; i <= count; i += 2) {
-        const int in_pair = i + 1 <= count ? 2 : 1;
+    for (int i = 1; i <= a.count; i += 2) {
+        const int in_pair = i + 1 <= a.count ? 2 : 1;
         for (int j = 0; j < in_pair; ++j) {
             FanRay& f = pair[j];
-            f.p = last - (i + j - 1) * step;
+            f.p = a.last - (i + j - 1) * step;
             f.ray = ref;
             f.ray.kind = kRayMeasured;
-            f.ray.pup_x = y_fan ? fixed_pupil : f.p;
-            f.ray.pup_y = y_fan ? f.p : fixed_pupil;
+            f.ray.pup_x = a.y_fan() ? fixed_pupil : f.p;
+            f.ray.pup_y = a.y_fan() ? f.p : fixed_pupil;
             f.height = kInfiniteDistance;
             setup_ray_at_object(f.ray, nullptr);
         }
-        if (in_pair == 2) {
-            trace_pair_to_surface(pair[0].ray, pair[1].ray, rfs, nullptr, nullptr);
-        } else {
-            trace_to_surface(pair[0].ray, rfs);
-        }
-        for (int j = 0; j < in_pair; ++j) {
-            FanRay& f = pair[j];
-            if (f.ray.failure != 0) continue;
-            const RayRecord& r = f.ray;
-            f.height = std::sqrt(r.x * r.x + r.y * r.y) * reciprocal_radius;
-            const double governing = y_fan ? (std::fabs(r.y) < kZeroDenominator ? r.x : r.y)
-                                           : (std::fabs(r.x) < kZeroDenominator ? r.y : r.x);
-            if (governing < 0.0) f.height = -f.height;
-        }
-        if (in_pair == 2) {
-            trace_pair_to_surface(pair[0].ray, pair[1].ray, lens.image_surface, nullptr, nullptr);
-        } else {
-            trace_to_surface(pair[0].ray, lens.image_surface);
-        }
-        for (int j = 0; j < in_pair; ++j) {
-            RayRecord& ray = pair[j].ray;
-            const double p = pair[j].p;
-            const double height = pair[j].height;
-            const bool failed = ray.failure != 0;
-            if (!failed) ray_errors_vs_reference(ray, true);
-            auto value = [failed](double v) { return failed ? kInfiniteDistance : v; };
-            text_printf("%3d", i + j);
-            cell(std::fabs(p) < kSmallValue ? 0.0 : p);
-            cell(std::fabs(height) < kSmallValue ? 0.0 : height);
-            cell(value(ray.dtan_y + shift_tan_y));
-            cell(value(ray.dtan_x + shift_tan_x));
-            if (mode == 2 || mode == 0) {
-                cell(value(ray.dy + shift_y));
-                cell(value(ray.dx + shift_x));
-                cell(value(ray.dz + shift_z));
-            }
-            if (mode == 1 || mode == 2) {
-                double opd = ray.opd;
-                if (!failed && w != 0 && !lens.nolc) opd += primary_path_correction(ray, primary);
-                cell(value(opd));
-                if (w == 0) cell(value(ray.chrom_opl));
-                if (on_axis) {
-                    double sine = kInfiniteDistance;
-                    if (!failed) {
-                        const double z =
-                            std::fabs(ray.dtan_y) < kZeroDenominator ? 0.0 : -(ray.dy / ray.dtan_y);
-                        const double zm = (z + Rp) * ray.l;
-                        const double G = std::fabs(zm) < kZeroDenominator ? 0.0 : 1.0 / zm;
-                        double pv = ray.pup_y, c;
-                        if (aiming) {
-                            // The entrance-pupil fraction the aimed set-up finds for the ray.
-                            RayRecord aimed = ray;
-                            aimed.kind = kRayFractional;
-                            setup_ray_at_object(aimed, nullptr);
-                            pv = aimed.paraxial_pup_y;
-                            c = 1.0 / std::sqrt(pv * pv * k2 + 1.0);
-                        } else {
-                            if (rim_bounds != nullptr) {
-                                const double* b = rim_bounds + 5 * ray.wavelength;
-                                pv = ((pv + 1.0) * (b[3] - b[2]) / 2.0 + b[2]) - ref.eff_pup_y;
-                            }
-                            if (!sine_mode) {
-                                c = 1.0 / std::sqrt(pv * pv * k2 + 1.0);
-                            } else {
-                                const double ww = (1.0 - pv * pv) * k2 + 1.0;
-                                if (ww < 0.0) {
-                                    pv = c = 0.0;
-                                } else {
-                                    pv = pv / std::sqrt(ww);
-                                    c = std::sqrt(ww) / std::sqrt(k2 + 1.0);
-                                }
-                            }
-                        }
-                        sine = std::fabs(pv) >= kSmallValue ? c * pv * G * F * D - 1.0 : 0.0;
-                    }
-                    cell(sine);
-                }
-            }
-            text_newline();
-        }
+        trace_fan_rays(pair, in_pair, rfs);
+        for (int j = 0; j < in_pair; ++j)
+            note_reference_height(pair[j], a.y_fan(), reciprocal_radius);
+        trace_fan_rays(pair, in_pair, lens.image_surface);
+        for (int j = 0; j < in_pair; ++j) print_fan_row(t, i + j, pair[j], ref);
     }
-    if (fixed != 0.0) {
+    if (a.fixed != 0.0) {
         print_msg(kMsgFixedValue);
-        cell(fixed);
+        cell(a.fixed);
         text_newline();
     }
-    if ((mode == 1 || mode == 2) && trace_globals().sphere_missed != 0) return kMsgSphereMissed;
+    if (a.path_differences() && trace_globals().sphere_missed != 0) return kMsgSphereMissed;
     return result;
 }
 
