@@ -178,7 +178,7 @@ void run_pending_line() {
             report_pending_kpl_error();
         }
         const int shown_errors = end_typed_line_errors();
-        const bool failed = shown_errors > 0 || (result != 0 && result != kStopped);
+        const bool failed = shown_errors > 0 || is_error_code(result);
         if (boxes_block && failed && run_state() != kRunStateExit) g.failed_line = typed;
     } else {
         show_error(kMsgNoLineRunner);

@@ -185,6 +185,14 @@ int end_typed_line_errors() {
     return shown;
 }
 
+bool is_error_code(int code) {
+    if (code == 0 || code == kStopped) return false;
+    if (code == kErrorTextReady) return true;
+    int kind = kMessageError;
+    msg_text_kind(code, &kind);
+    return kind == kMessageError;
+}
+
 int show_message_on(platform::UiBackend& ui, int kind, const char* text) {
     int result = 0;
     if (kind == kMessageWarning) {
@@ -214,7 +222,6 @@ int show_message_on(platform::UiBackend& ui, int kind, const char* text) {
 
 void show_error(int code) {
     if (code == kStopped) return;
-    if (typed_line_errors().active) ++typed_line_errors().shown;
     int kind = kMessageError;
     std::string text;
     if (code == kErrorTextReady) {
@@ -222,6 +229,9 @@ void show_error(int code) {
     } else {
         text = msg_text_kind(code, &kind);
     }
+    // Only an error makes the typed line a mistake to be given back: a value or a warning
+    // shown for it leaves the command line free for the next line.
+    if (typed_line_errors().active && kind == kMessageError) ++typed_line_errors().shown;
     std::string composed;
     if (kind == kMessageError && g_messages.location.builtin_command >= 0 &&
         g_messages.location.argument_number >= 0) {

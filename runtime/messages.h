@@ -86,6 +86,9 @@ int show_message_on(platform::UiBackend& ui, int kind, const char* text);
 // number of errors shown.
 void begin_typed_line_errors();
 int end_typed_line_errors();
+// True when a returned code reports a failure: an error message or the error-text buffer, not
+// 0, not Escape's stop, not a message of information or warning.
+bool is_error_code(int code);
 // The window code's status line takes over the display by kind (after the echo) once it is
 // installed; null gives the display back to the plain one here.
 void set_status_shower(int (*shower)(int kind, const char* text));

@@ -61,9 +61,11 @@ TEST(QtCommandLine, AnEnteredLineRunsAndItsOutputAppearsInTextWindowOne) {
     EXPECT_FALSE(surface->hasFocus());
 }
 
-// A line typed key by key runs as typed, even where an earlier line begins with it: the box
-// completes nothing on its own ("a = 7" must not run as the "a = 777" entered before).
-TEST(QtCommandLine, ATypedLineRunsAsTypedNotAsAnEarlierLineItBegins) {
+// Lines typed key by key, one after the other as a person types them, each run as typed: the
+// box is left empty for the next line after a line that ran, also after one that showed a value
+// on the status line, and completes nothing on its own ("a = 7" must not run as the "a = 777"
+// entered before).
+TEST(QtCommandLine, LinesTypedOneAfterAnotherEachRunAsTyped) {
     tavo_test::QtSession session;
     ASSERT_EQ(session.start(), 0);
 
@@ -76,16 +78,20 @@ TEST(QtCommandLine, ATypedLineRunsAsTypedNotAsAnEarlierLineItBegins) {
         QApplication::sendEvent(combo->lineEdit(), &up);
     };
     auto type = [&](const QString& line) {
-        combo->lineEdit()->clear();
         for (const QChar c : line) press(0, QString(c));
         press(Qt::Key_Return, QString());
         for (int k = 0; k < 5; ++k) main_loop_pass(false);
     };
+    type("2*3");
+    EXPECT_EQ(platform::current_ui()->status_text(), "Value: 6");
+    EXPECT_TRUE(combo->lineEdit()->text().isEmpty()) << combo->lineEdit()->text().toStdString();
+    type("7+1");
+    EXPECT_EQ(platform::current_ui()->status_text(), "Value: 8");
     type("a = 777");
     type("a = 7");
     type("history");
     const std::string shown = tavo_test::area_text(platform::kWindowText1);
-    EXPECT_NE(shown.find("a = 777\na = 7\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("2*3\n7+1\na = 777\na = 7\n"), std::string::npos) << shown;
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 # The program as a user starts it: the built program on a virtual X display (no window manager)
 # with a temporary profile and data folder. It runs the program already built, never ./run.sh,
 # which would rebuild the build folder while other tests run from it. The frame must show something (its screenshot is not one
-# colour), "exit" typed on the command line with Enter must end it with status 0, and the
+# colour), "2*3" and then "exit" typed on the command line, each with Enter and nothing cleared
+# between them, must end it with status 0 (the first line must leave the box empty), and the
 # settings file "tavo.ini" must be written into the data folder.
 # Usage: run_on_xvfb.sh <built tavolt>. Exit 77 (skipped) when the X tools are missing.
 set -uo pipefail
@@ -46,6 +47,9 @@ echo "frame ${WIDTH}x${HEIGHT}+${X}+${Y}, grey deviation $deviation"
 xdotool windowfocus --sync "$frame" 2> /dev/null || true
 xdotool mousemove --sync $((X + 60)) $((Y + 72)) click 1
 sleep 0.3
+xdotool type --delay 50 "2*3"
+xdotool key Return
+sleep 0.5
 xdotool type --delay 50 "exit"
 xdotool key Return
 sleep 0.5
