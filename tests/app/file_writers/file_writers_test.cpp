@@ -170,8 +170,9 @@ protected:
     }
 
     // Whether the program of the last run started: the loader gives up with 127 (a library not
-    // found), the shell with 126 (a program not run).
-    bool started() const { return exit_code_ != 126 && exit_code_ != 127; }
+    // found), the shell with 126 (a program not run), the program's start-up with 1 (its
+    // tables out of reach).
+    bool started() const { return exit_code_ != 1 && exit_code_ != 126 && exit_code_ != 127; }
 
     tavo_test::TempTree tree_{folder_others_can_enter()};
     int exit_code_ = -1;
