@@ -106,8 +106,8 @@ protected:
     }
 
     // Whether the program can be run as a user who is not root: root drops its privileges
-    // through setpriv; any other user is one already. Whether it then starts is known only
-    // from the run (started()).
+    // through setpriv; any other user is one already. Whether the program then starts is known
+    // only from the run.
     static bool can_run_unprivileged() {
         if (::geteuid() != 0) return true;
         return std::system(
@@ -132,8 +132,7 @@ protected:
         if (fs::exists(copy)) return copy / "tavolt";
         fs::copy(TAVO_INSTALL_DIR, copy, fs::copy_options::recursive);
         const auto open_up = [](const fs::path& p) {
-            const fs::perms perms = fs::symlink_status(p).permissions();
-            if (fs::is_symlink(fs::symlink_status(p))) return;
+            const fs::perms perms = fs::status(p).permissions();
             if (fs::is_directory(p)) {
                 fs::permissions(p, perms | fs::perms(0555));
             } else {
@@ -152,7 +151,8 @@ protected:
         const fs::path exit_code = tree_.base() / "exit.txt";
         std::string program = "'" TAVO_INSTALL_DIR "/tavolt'";
         std::string command = "TAVO_UI=console ";
-        if (as == As::unprivileged && ::geteuid() == 0) {
+        other_user_ = as == As::unprivileged && ::geteuid() == 0;
+        if (other_user_) {
             program = "'" + program_for_others().string() + "'";
             command += "setpriv --reuid=65534 --regid=65534 --clear-groups " + program;
         } else if (as == As::no_file_space) {
@@ -169,13 +169,16 @@ protected:
         return tavo_test::read_file(output);
     }
 
-    // Whether the program of the last run started: the loader gives up with 127 (a library not
-    // found), the shell with 126 (a program not run), the program's start-up with 1 (its
-    // tables out of reach).
-    bool started() const { return exit_code_ != 1 && exit_code_ != 126 && exit_code_ != 127; }
+    // Whether the last run was another user's whose program did not start: the loader gives up
+    // with 127 (a library out of reach), the shell with 126 (a program not run), the program's
+    // start-up with 1 (its tables out of reach).
+    bool other_user_could_not_start() const {
+        return other_user_ && (exit_code_ == 1 || exit_code_ == 126 || exit_code_ == 127);
+    }
 
     tavo_test::TempTree tree_{folder_others_can_enter()};
     int exit_code_ = -1;
+    bool other_user_ = false;
 };
 
 // Whether a line of the output names the file and the system's reason for its failure.
@@ -254,7 +257,9 @@ TEST_F(FileWriters, AReadOnlyFileIsRefusedWithTheSystemsWords) {
     for (const fs::path& p : written()) fs::permissions(p, fs::perms(0444));
     const auto before = contents();
     const std::string shown = run(writer_lines(), As::unprivileged);
-    if (!started()) GTEST_SKIP() << "the program does not start as a user not root:\n" << shown;
+    if (other_user_could_not_start()) {
+        GTEST_SKIP() << "the program does not start as a user not root:\n" << shown;
+    }
     for (const fs::path& p : written()) {
         EXPECT_TRUE(same_bytes(p, before.at(p))) << p;
         EXPECT_EQ(fs::status(p).permissions(), fs::perms(0444)) << p;
@@ -282,7 +287,9 @@ TEST_F(FileWriters, ALinkIsWrittenThroughAndStaysALink) {
     for (const auto& [link, target] : target_of) before[link] = tavo_test::read_file(target);
     const std::string shown =
         run(writer_lines(), can_run_unprivileged() ? As::unprivileged : As::self);
-    if (!started()) GTEST_SKIP() << "the program does not start as a user not root:\n" << shown;
+    if (other_user_could_not_start()) {
+        GTEST_SKIP() << "the program does not start as a user not root:\n" << shown;
+    }
     EXPECT_EQ(shown.find("Error"), std::string::npos) << shown;
     for (const auto& [link, target] : target_of) {
         EXPECT_TRUE(fs::is_symlink(link)) << link;
