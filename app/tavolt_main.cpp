@@ -5,6 +5,7 @@
 #include "app/startup.h"
 #include "platform/console/console_backend.h"
 #include "platform/locale.h"
+#include "platform/text_file.h"
 #include "platform/ui.h"
 #ifdef TAVO_HAVE_QT
 #include "platform/qt/qt_backend.h"
@@ -27,6 +28,8 @@ std::unique_ptr<platform::UiBackend> make_backend(int& argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before the toolkit starts: it may write caches of its own.
+    platform::ignore_file_size_signal();
     std::unique_ptr<platform::UiBackend> backend = make_backend(argc, argv);
     platform::force_c_numeric_locale();
     platform::set_current_ui(backend.get());

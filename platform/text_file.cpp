@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -245,6 +246,10 @@ void AtomicFileWriter::discard() {
     }
     if (!temp_.empty()) ::unlink(temp_.c_str());
     temp_.clear();
+}
+
+void ignore_file_size_signal() {
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 int write_file_atomically(const std::string& path, std::string_view content, std::string* reason) {

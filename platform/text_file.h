@@ -81,6 +81,12 @@ private:
     int status_ = 0;
 };
 
+// A write past the process's file-size limit (ulimit -f) would otherwise end the program by
+// SIGXFSZ, with the lens unsaved and the temporary file left behind; with the signal ignored
+// the write fails with EFBIG and goes through the writer's failure path like a full disk.
+// Called once at start, before any file is written; child processes get the default again.
+void ignore_file_size_signal();
+
 // Replaces a file's content atomically; 0 or the status of the first failure, whose system
 // words go to reason when given.
 int write_file_atomically(const std::string& path, std::string_view content,

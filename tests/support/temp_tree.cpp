@@ -32,10 +32,11 @@ void restore(const char* name, const std::string& saved, bool had) {
 
 }  // namespace
 
-TempTree::TempTree() {
+TempTree::TempTree() : TempTree(fs::temp_directory_path()) {}
+
+TempTree::TempTree(const fs::path& tmp) {
     std::random_device seed_source;
     std::mt19937_64 gen(seed_source());
-    fs::path tmp = fs::temp_directory_path();
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::ostringstream name;
         name << "tavo-test-" << std::hex << gen();

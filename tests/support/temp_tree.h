@@ -11,6 +11,8 @@ namespace tavo_test {
 class TempTree {
 public:
     TempTree();
+    // The tree in the given folder instead of the system's temporary folder.
+    explicit TempTree(const std::filesystem::path& parent);
     ~TempTree();
     TempTree(const TempTree&) = delete;
     TempTree& operator=(const TempTree&) = delete;

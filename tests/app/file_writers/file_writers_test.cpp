@@ -30,6 +30,16 @@ const char* const kSinglet =
     "LEN NEW \"Singlet\"\nEBR 10\nANG 5\nNXT\nSRF 40 6 N-BK7 12\n"
     "SRF -120 30 AIR 12\nEND\n";
 
+// A folder for the test's tree that a user who is not root can enter: $TMPDIR may be private.
+fs::path folder_others_can_enter() {
+    const fs::path tmp = fs::temp_directory_path();
+    for (fs::path p = tmp;; p = p.parent_path()) {
+        struct stat info;
+        if (::stat(p.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0) return "/tmp";
+        if (p == p.parent_path()) return tmp;
+    }
+}
+
 // How the program is run: as the test runs, as a user who is not root, or with a file-size
 // limit of 0 that makes every write of a file fail ("File too large").
 enum class As { self, unprivileged, no_file_space };
@@ -96,7 +106,8 @@ protected:
     }
 
     // Whether the program can be run as a user who is not root: root drops its privileges
-    // through setpriv; any other user is one already.
+    // through setpriv; any other user is one already. Whether the program then starts is known
+    // only from the run.
     static bool can_run_unprivileged() {
         if (::geteuid() != 0) return true;
         return std::system(
@@ -113,26 +124,61 @@ protected:
         }
     }
 
+    // The installed tree may lie in a folder the unprivileged user cannot enter (a private
+    // checkout), where its program would not find its library: that user runs a copy in the
+    // test's tree, every folder of it open to enter and every file to read.
+    fs::path program_for_others() const {
+        const fs::path copy = tree_.base() / "program";
+        if (fs::exists(copy)) return copy / "tavolt";
+        fs::copy(TAVO_INSTALL_DIR, copy, fs::copy_options::recursive);
+        const auto open_up = [](const fs::path& p) {
+            const fs::perms perms = fs::status(p).permissions();
+            if (fs::is_directory(p)) {
+                fs::permissions(p, perms | fs::perms(0555));
+            } else {
+                const bool runs = (perms & fs::perms::owner_exec) != fs::perms::none;
+                fs::permissions(p, perms | fs::perms(runs ? 0555 : 0444));
+            }
+        };
+        open_up(copy);
+        for (const auto& entry : fs::recursive_directory_iterator(copy)) open_up(entry.path());
+        return copy / "tavolt";
+    }
+
     std::string run(const std::string& lines, As as) {
         const fs::path input = tree_.write_file("lines.txt", lines);
         const fs::path output = tree_.base() / "out.txt";
-        const std::string program = "'" TAVO_INSTALL_DIR "/tavolt'";
+        const fs::path exit_code = tree_.base() / "exit.txt";
+        std::string program = "'" TAVO_INSTALL_DIR "/tavolt'";
         std::string command = "TAVO_UI=console ";
-        if (as == As::unprivileged && ::geteuid() == 0) {
+        other_user_ = as == As::unprivileged && ::geteuid() == 0;
+        if (other_user_) {
+            program = "'" + program_for_others().string() + "'";
             command += "setpriv --reuid=65534 --regid=65534 --clear-groups " + program;
         } else if (as == As::no_file_space) {
             // The limit would also cut the output file: the output goes through a pipe.
-            command += "sh -c \"trap '' XFSZ; ulimit -f 0; exec " + program + "\"";
+            command += "sh -c \"ulimit -f 0; exec " + program + "\"";
         } else {
             command += program;
         }
-        command += " < '" + input.string() + "' 2>&1 | cat > '" + output.string() + "'";
+        command = "{ " + command + " < '" + input.string() + "' 2>&1; echo $? > '" +
+                  exit_code.string() + "'; } | cat > '" + output.string() + "'";
         const int status = std::system(command.c_str());
         EXPECT_TRUE(WIFEXITED(status));
+        exit_code_ = std::atoi(tavo_test::read_file(exit_code).c_str());
         return tavo_test::read_file(output);
     }
 
-    tavo_test::TempTree tree_;
+    // Whether the last run was another user's whose program did not start: the loader gives up
+    // with 127 (a library out of reach), the shell with 126 (a program not run), the program's
+    // start-up with 1 (its tables out of reach).
+    bool other_user_could_not_start() const {
+        return other_user_ && (exit_code_ == 1 || exit_code_ == 126 || exit_code_ == 127);
+    }
+
+    tavo_test::TempTree tree_{folder_others_can_enter()};
+    int exit_code_ = -1;
+    bool other_user_ = false;
 };
 
 // Whether a line of the output names the file and the system's reason for its failure.
@@ -190,7 +236,12 @@ TEST_F(FileWriters, ARefusedExportWritesNothing) {
 TEST_F(FileWriters, AFailedWriteKeepsTheOldFileAndSaysWhy) {
     make_old_files();
     const auto before = contents();
-    const std::string shown = run(writer_lines(), As::no_file_space);
+    // Each failure is a message, never the end of the program: the line after the writers runs
+    // and the program ends as at the end of any input.
+    const std::string shown =
+        run(writer_lines() + "printf \"AFTER-THE-WRITERS\\n\"\n", As::no_file_space);
+    EXPECT_EQ(exit_code_, 0) << shown;
+    EXPECT_NE(shown.find("AFTER-THE-WRITERS"), std::string::npos) << shown;
     for (const fs::path& p : written()) {
         EXPECT_TRUE(same_bytes(p, before.at(p))) << p;
         EXPECT_TRUE(reported(shown, p, "File too large")) << p << "\n" << shown;
@@ -206,6 +257,9 @@ TEST_F(FileWriters, AReadOnlyFileIsRefusedWithTheSystemsWords) {
     for (const fs::path& p : written()) fs::permissions(p, fs::perms(0444));
     const auto before = contents();
     const std::string shown = run(writer_lines(), As::unprivileged);
+    if (other_user_could_not_start()) {
+        GTEST_SKIP() << "the program does not start as a user not root:\n" << shown;
+    }
     for (const fs::path& p : written()) {
         EXPECT_TRUE(same_bytes(p, before.at(p))) << p;
         EXPECT_EQ(fs::status(p).permissions(), fs::perms(0444)) << p;
@@ -233,6 +287,9 @@ TEST_F(FileWriters, ALinkIsWrittenThroughAndStaysALink) {
     for (const auto& [link, target] : target_of) before[link] = tavo_test::read_file(target);
     const std::string shown =
         run(writer_lines(), can_run_unprivileged() ? As::unprivileged : As::self);
+    if (other_user_could_not_start()) {
+        GTEST_SKIP() << "the program does not start as a user not root:\n" << shown;
+    }
     EXPECT_EQ(shown.find("Error"), std::string::npos) << shown;
     for (const auto& [link, target] : target_of) {
         EXPECT_TRUE(fs::is_symlink(link)) << link;

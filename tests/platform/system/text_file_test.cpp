@@ -5,7 +5,8 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <csignal>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/status.h"
@@ -116,26 +117,44 @@ TEST(AtomicFileWriter, FailedRenameKeepsTheOldTarget) {
     EXPECT_EQ(platform::write_file_atomically(target.string(), "data"), platform::kBadArgument);
     EXPECT_EQ(tavo_test::read_file(target / "inside.txt"), "still here");
     EXPECT_EQ(folder_names(tree.base()), (std::vector<std::string>{"busy", "data", "root"}));
+
+    // A folder that takes the name while the file is written: the rename itself fails, and the
+    // temporary file goes with it.
+    const fs::path late = tree.base() / "late";
+    platform::AtomicFileWriter writer;
+    ASSERT_EQ(writer.open(late.string()), 0);
+    tree.write_file("late/inside.txt", "still here");
+    writer.write(std::string_view("data"));
+    EXPECT_EQ(writer.commit(), platform::kRenameFailed);
+    EXPECT_FALSE(writer.reason().empty());
+    EXPECT_EQ(tavo_test::read_file(late / "inside.txt"), "still here");
+    EXPECT_EQ(folder_names(tree.base()),
+              (std::vector<std::string>{"busy", "data", "late", "root"}));
 }
 
+// A file-size limit makes the writes fail as a full disk would, with the signal the program
+// ignores at start: a block larger than the stream's buffer fails in the write, a smaller one
+// only when commit flushes it. Either way the system's words come back and nothing is left.
 TEST(AtomicFileWriter, FailedWriteKeepsTheOldFile) {
-    tavo_test::TempTree tree;
-    const fs::path path = tree.write_file("full/tavo.ini", "[Program]\nDesigner=Ann\n");
-    // A file-size limit makes the writes fail as a full disk would.
-    const int result = tavo_test::run_forked([&] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{1024, 1024};
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return tavo_test::kCannotSetUp;
-        platform::AtomicFileWriter writer;
-        if (writer.open(path.string()) != 0) return 1;
-        const std::string block(4096, 'x');
-        writer.write(block);
-        return -writer.commit();
-    });
-    ASSERT_NE(result, tavo_test::kCannotSetUp);
-    EXPECT_EQ(result, -platform::kWriteFailed);
-    EXPECT_EQ(tavo_test::read_file(path), "[Program]\nDesigner=Ann\n");
-    EXPECT_EQ(folder_names(path.parent_path()), std::vector<std::string>{"tavo.ini"});
+    for (const std::size_t size : {std::size_t{1} << 20, std::size_t{2000}}) {
+        tavo_test::TempTree tree;
+        const fs::path path = tree.write_file("full/tavo.ini", "[Program]\nDesigner=Ann\n");
+        const int result = tavo_test::run_forked([&] {
+            platform::ignore_file_size_signal();
+            const rlimit limit{1024, 1024};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return tavo_test::kCannotSetUp;
+            platform::AtomicFileWriter writer;
+            if (writer.open(path.string()) != 0) return 1;
+            const std::string block(size, 'x');
+            if (writer.write(block) == 0 && size > 65536) return 2;  // past any stream buffer
+            if (writer.commit() != platform::kWriteFailed) return 3;
+            return writer.reason() == std::strerror(EFBIG) ? 0 : 4;
+        });
+        ASSERT_NE(result, tavo_test::kCannotSetUp);
+        EXPECT_EQ(result, 0) << size;
+        EXPECT_EQ(tavo_test::read_file(path), "[Program]\nDesigner=Ann\n");
+        EXPECT_EQ(folder_names(path.parent_path()), std::vector<std::string>{"tavo.ini"});
+    }
 }
 
 // A file the user made read-only in a folder the user may write: the rename alone would replace
