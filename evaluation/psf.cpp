@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "evaluation/spot_statistics.h"
 #include "lens/lens_data.h"
 #include "numeric/cubic_spline.h"
 #include "numeric/fft.h"
+#include "numeric/interpolation.h"
+#include "numeric/plane_areas.h"
 #include "runtime/messages.h"
 #include "runtime/settings.h"
 #include "trace/object_point.h"
@@ -351,20 +354,108 @@ void psf_centroid(double* const* grid, double* x, double* y, int n, int window) 
 
 namespace {
 
-constexpr double kCentreGrid = 1048576.0;
+// A cell's light counts in a circle (square) by the part of the cell inside it: a cell counted
+// whole as soon as its centre is inside puts the first rings' energy far too high on a coarse
+// grid, where five cells hold most of the light. Near the centre, where few cells share a ring
+// and a cell is wide beside the image's detail (on a grid of half lambda F the cells next to
+// the peak hold half its intensity), the rings are a quarter cell apart and each cell is shared
+// as four by four sub-cells whose light is interpolated from the cells around them (three-lobed
+// Lanczos, close to the sampled image's own band-limited interpolation), so that a circle
+// through a cell takes the light on its side of the cell's slope. Farther out the rings are a
+// cell apart and a cell's light is taken as even over it; many cells share each ring there.
+constexpr int kSubCells = 4;
+constexpr int kFineRingCells = 8;
+constexpr int kLanczosLobes = 3;
+constexpr int kLanczosTaps = 2 * kLanczosLobes + 1;
 
-// The smallest k with dx^2 + dy^2 <= k^2.
-int circle_ring(double dx, double dy) {
-    const double d2 = dx * dx + dy * dy;
-    int k = static_cast<int>(std::ceil(std::sqrt(d2)));
-    while (k > 0 && static_cast<double>(k - 1) * (k - 1) >= d2) --k;
-    while (static_cast<double>(k) * k < d2) ++k;
-    return k;
-}
+// The rings of the energy statistics about the centre: their sizes (radius of the circle or
+// half-width of the square, in cells) and the light each one adds to the ones inside it.
+class EnergyRings {
+public:
+    EnergyRings(bool square, int last_ring)
+        : square_(square), fine_end_(std::min(kFineRingCells, last_ring)) {
+        const int count = fine_end_ * kSubCells + (last_ring - fine_end_) + 1;
+        size_.resize(count);
+        added_.assign(count, 0.0);
+        for (int i = 0; i < count; ++i) {
+            size_[i] = i <= fine_end_ * kSubCells
+                           ? static_cast<double>(i) / kSubCells
+                           : static_cast<double>(fine_end_ + (i - fine_end_ * kSubCells));
+        }
+    }
 
-// The smallest k with |dx| <= k and |dy| <= k.
-int square_ring(double dx, double dy) {
-    return static_cast<int>(std::ceil(std::max(std::fabs(dx), std::fabs(dy))));
+    int fine_end() const { return fine_end_; }
+    int count() const { return static_cast<int>(size_.size()); }
+    const std::vector<double>& size() const { return size_; }
+    std::vector<double>& added() { return added_; }
+
+    // Shares the light v of the rectangle [x1, x2] x [y1, y2] (cells, about the centre) among
+    // the rings by the part of its area each ring encloses and the one inside it does not.
+    void add(double v, double x1, double x2, double y1, double y2) {
+        const double near_x = x1 > 0.0 ? x1 : (x2 < 0.0 ? -x2 : 0.0);
+        const double near_y = y1 > 0.0 ? y1 : (y2 < 0.0 ? -y2 : 0.0);
+        const double far_x = std::max(std::fabs(x1), std::fabs(x2));
+        const double far_y = std::max(std::fabs(y1), std::fabs(y2));
+        const double nearest =
+            square_ ? std::max(near_x, near_y) : std::sqrt(near_x * near_x + near_y * near_y);
+        const double farthest =
+            square_ ? std::max(far_x, far_y) : std::sqrt(far_x * far_x + far_y * far_y);
+        const double area = (x2 - x1) * (y2 - y1);
+        const int whole = first_at_least(farthest);
+        double enclosed = 0.0;
+        for (int i = first_at_least(nearest); i < whole; ++i) {
+            const double part = square_ ? square_rectangle_area(x1, x2, y1, y2, size_[i])
+                                        : disk_rectangle_area(x1, x2, y1, y2, size_[i]);
+            const double share = std::min(part / area, 1.0);
+            added_[i] += v * (share - enclosed);
+            enclosed = share;
+        }
+        if (whole < count()) added_[whole] += v * (1.0 - enclosed);
+    }
+
+private:
+    // The first ring whose size is at least d (count() when none is).
+    int first_at_least(double d) const {
+        if (!(d > 0.0)) return 0;
+        const double fine_reach = fine_end_;
+        const double guess = d <= fine_reach ? std::ceil(d * kSubCells)
+                                             : fine_end_ * kSubCells + std::ceil(d - fine_reach);
+        int i = static_cast<int>(std::min(guess, static_cast<double>(count())));
+        while (i > 0 && size_[i - 1] >= d) --i;
+        while (i < count() && size_[i] < d) ++i;
+        return i;
+    }
+
+    bool square_;
+    int fine_end_;
+    std::vector<double> size_;
+    std::vector<double> added_;
+};
+
+// Shares the cell at (row, c), dx and dy from the centre, among the rings as its sub-cells.
+void add_sub_cells(EnergyRings& rings, double* const* grid, int row, int c, double dx, double dy,
+                   const double (&weights)[kSubCells][kLanczosTaps]) {
+    constexpr double kSide = 1.0 / kSubCells;
+    // Interpolated along each row first: along[a][i] is row (row + i - lobes) at sub-column a.
+    double along[kSubCells][kLanczosTaps];
+    for (int i = 0; i < kLanczosTaps; ++i) {
+        const double* cells = grid[row + i - kLanczosLobes] + (c - kLanczosLobes);
+        for (int a = 0; a < kSubCells; ++a) {
+            double v = 0.0;
+            for (int j = 0; j < kLanczosTaps; ++j) v += cells[j] * weights[a][j];
+            along[a][i] = v;
+        }
+    }
+    for (int b = 0; b < kSubCells; ++b) {
+        // Sub-row b counts down from the cell's top edge, sub-column a from its left edge.
+        const double top = dy + 0.5 - b * kSide;
+        for (int a = 0; a < kSubCells; ++a) {
+            double v = 0.0;
+            for (int i = 0; i < kLanczosTaps; ++i) v += along[a][i] * weights[b][i];
+            const double left = dx - 0.5 + a * kSide;
+            rings.add(v * kSide * kSide, left, left + kSide, top - kSide, top);
+        }
+    }
 }
 
 int energy_stats(const PsfGridView& view, double* values, double step, int count, int mode,
@@ -383,70 +474,78 @@ int energy_stats(const PsfGridView& view, double* values, double step, int count
     const double reach = square ? h + std::max(ox, oy) : std::hypot(h + ox, h + oy);
     const double reach_abscissa = square ? 2.0 * reach : reach;
     const int K = static_cast<int>(std::floor(reach)) + 2;
-    std::vector<double> ring, abscissa, second;
+    std::optional<EnergyRings> made;
+    std::vector<double> abscissa, second;
     try {
-        ring.assign(K + 1, 0.0);
-        abscissa.assign(K + 1, 0.0);
-        second.assign(K + 1, 0.0);
+        made.emplace(square, K);
+        abscissa.assign(made->count(), 0.0);
+        second.assign(made->count(), 0.0);
     } catch (const std::bad_alloc&) {
         return -10;
     }
-    // The centroid of a symmetric spot comes out a rounding residue away from its true centre
-    // (1e-16 cells); taken as it is, the cells lying exactly k cells out would fall on either
-    // side of ring k by the residue's sign and a symmetric spot would get lopsided rings. On a
-    // grid of 2^-20 cells the centres of symmetric spots (whole and half cells) are exact.
-    x0 = std::nearbyint(x0 * kCentreGrid) / kCentreGrid;
-    y0 = std::nearbyint(y0 * kCentreGrid) / kCentreGrid;
+    EnergyRings& rings = *made;
+    double weights[kSubCells][kLanczosTaps];
+    for (int a = 0; a < kSubCells; ++a) {
+        lanczos_weights((a + 0.5) / kSubCells - 0.5, kLanczosLobes, weights[a]);
+    }
+    // A cell is shared as sub-cells where the fine rings can cross it and the cells its
+    // interpolation reads lie in the grid; the window only says which cells' light is counted.
+    const double fine_cells = rings.fine_end() + 1.0;
     for (int row = n / 2 - h; row <= n / 2 + h; ++row) {
         for (int c = n / 2 - h; c <= n / 2 + h; ++c) {
             if (row < 0 || row >= n || c < 0 || c >= n) continue;
-            const double I = grid[row][c];
             const double dx = (c - n / 2) - x0, dy = (n / 2 - row) - y0;
-            // Ring k holds the cells within k of the centre (the circle dx^2 + dy^2 <= k^2, the
-            // square |dx|, |dy| <= k) that no smaller ring holds. A circle or square of size 0
-            // encloses nothing, so a cell right on the centre counts from ring 1 and the curve
-            // starts at 0.
-            const int k = std::max(square ? square_ring(dx, dy) : circle_ring(dx, dy), 1);
-            if (k <= K) ring[k] += I;
+            const double d =
+                square ? std::max(std::fabs(dx), std::fabs(dy)) : std::sqrt(dx * dx + dy * dy);
+            const bool inside = row >= kLanczosLobes && row + kLanczosLobes < n &&
+                                c >= kLanczosLobes && c + kLanczosLobes < n;
+            if (d <= fine_cells && inside) {
+                add_sub_cells(rings, grid, row, c, dx, dy, weights);
+            } else {
+                rings.add(grid[row][c], dx - 0.5, dx + 0.5, dy - 0.5, dy + 0.5);
+            }
         }
     }
+    std::vector<double>& energy = rings.added();
+    const int last = rings.count() - 1;
     double running = 0.0;
-    for (int k = 0; k <= K; ++k) {
-        running += ring[k];
-        ring[k] = running;
-        abscissa[k] = square ? 2.0 * k : k;
+    for (int k = 0; k <= last; ++k) {
+        running += energy[k];
+        energy[k] = running;
+        abscissa[k] = square ? 2.0 * rings.size()[k] : rings.size()[k];
     }
-    // Every window cell is in a ring, so the last sum is the total; dividing by that very sum
-    // ends the curve at exactly 1, which a total added up in another order would miss.
-    const double total = ring[K];
+    // Every window cell's light is shared out in full, so the last sum is the total; dividing by
+    // that very sum ends the curve at exactly 1, which a total added up in another order would
+    // miss.
+    const double total = energy[last];
     if (total >= kTiny) {
-        for (int k = 0; k <= K; ++k) ring[k] /= total;
+        for (int k = 0; k <= last; ++k) energy[k] /= total;
     }
     if (mode == 0) {
-        const int r = spline_coefficients(abscissa.data(), ring.data(), K + 1, 0.0, kSplineNoSlope,
-                                          second.data());
+        const int r = spline_coefficients(abscissa.data(), energy.data(), last + 1, 0.0,
+                                          kSplineNoSlope, second.data());
         if (r != 0) return r;
         for (int i = 0; i < count; ++i) {
             const double at = i * step;
             double v = 1.0;
-            if (at <= abscissa[K])
-                spline_eval(abscissa.data(), ring.data(), second.data(), K + 1, at, &v);
+            if (at <= abscissa[last])
+                spline_eval(abscissa.data(), energy.data(), second.data(), last + 1, at, &v);
             values[i] = v;
         }
     } else {
         for (int i = 0; i < count; ++i) {
             double e = i * step;
             // A row that lands a rounding error past the whole energy still asks for all of it.
-            if (e > ring[K] && e - ring[K] <= kEnergyRounding) e = ring[K];
+            if (e > energy[last] && e - energy[last] <= kEnergyRounding) e = energy[last];
             double v = 0.0;
-            if (e <= ring[K]) {
+            if (e <= energy[last]) {
                 int k = 0;
-                while (k < K && e > ring[k]) ++k;
-                if (k == 0 || ring[k] <= ring[k - 1]) {
+                while (k < last && e > energy[k]) ++k;
+                if (k == 0 || energy[k] <= energy[k - 1]) {
                     v = abscissa[k == 0 ? 0 : k - 1];
                 } else {
-                    v = abscissa[k - 1] + (abscissa[k] - abscissa[k - 1]) * (e - ring[k - 1]) /
-                                              (ring[k] - ring[k - 1]);
+                    v = abscissa[k - 1] + (abscissa[k] - abscissa[k - 1]) * (e - energy[k - 1]) /
+                                              (energy[k] - energy[k - 1]);
                 }
                 // The last ring reaches past the farthest cell; no energy lies beyond that cell.
                 v = std::min(v, reach_abscissa);

@@ -58,7 +58,8 @@ struct PsfGridView {
 };
 
 // Encircled (psf_width_stats) or ensquared (psf_energy_stats) energy about the grid's point
-// over the window. Mode 0: count values of energy at sizes i * step (radius, or full width);
+// over the window, in cells; a cell's light counts in a circle or square by the part of the
+// cell inside it. Mode 0: count values of energy at sizes i * step (radius, or full width);
 // mode 1: count sizes at energies i * step. 0 or -10.
 int psf_width_stats(const PsfGridView& grid, double* values, double step, int count, int mode);
 int psf_energy_stats(const PsfGridView& grid, double* values, double step, int count, int mode);

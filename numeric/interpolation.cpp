@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "numeric/memory.h"
 #include "tables/table_names.h"
@@ -212,4 +213,21 @@ int table_fit_eval(double x, double* value, double* derivative) {
     *value = ((g_fit.d[i] * t + g_fit.c[i]) * t + g_fit.b[i]) * t + g_fit.y[i];
     *derivative = (3.0 * g_fit.d[i] * t + 2.0 * g_fit.c[i]) * t + g_fit.b[i];
     return 0;
+}
+
+void lanczos_weights(double t, int a, double* weights) {
+    double sum = 0.0;
+    for (int k = 0; k <= 2 * a; ++k) {
+        const double x = t - (k - a);
+        double w = 0.0;
+        if (std::fabs(x) < 1e-12) {
+            w = 1.0;
+        } else if (std::fabs(x) < a) {
+            const double px = std::numbers::pi * x;
+            w = a * std::sin(px) * std::sin(px / a) / (px * px);
+        }
+        weights[k] = w;
+        sum += w;
+    }
+    for (int k = 0; k <= 2 * a; ++k) weights[k] /= sum;
 }

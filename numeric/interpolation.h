@@ -15,3 +15,8 @@ int table_fit_build(const double* xa, const double* ya, int n);
 // Value and derivative of the shared fit at x. Outside the table the end ordinate and a zero
 // derivative. Returns 0, or -194 when no fit is held. Sweeps of increasing x are linear.
 int table_fit_eval(double x, double* value, double* derivative);
+
+// The weights of the samples at the whole positions -a..a (weights[0..2a]) that interpolate
+// the value at the offset t between them by the Lanczos kernel with a lobes, sinc(x) sinc(x/a)
+// for |x| < a, scaled to sum to 1 so that a constant is reproduced exactly. a is at least 1.
+void lanczos_weights(double t, int a, double* weights);

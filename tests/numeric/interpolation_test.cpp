@@ -160,3 +160,29 @@ TEST_F(TableFitTest, ALargerTableAfterASmallerOneIsFittedWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// A slowly varying cosine (ten samples a period) is taken up between its samples to within the
+// kernel's 0.4 %; a constant exactly, and a sample itself is returned unchanged.
+TEST(LanczosWeights, InterpolateASmoothCurveBetweenItsSamples) {
+    constexpr int kLobes = 3;
+    const double omega = 2.0 * 3.141592653589793 / 10.0;
+    for (double t : {-0.5, -0.375, -0.1, 0.0, 0.25, 0.4999}) {
+        SCOPED_TRACE(t);
+        double w[2 * kLobes + 1];
+        lanczos_weights(t, kLobes, w);
+        double constant = 0.0, value = 0.0;
+        for (int k = 0; k <= 2 * kLobes; ++k) {
+            constant += w[k];
+            value += w[k] * std::cos(omega * (k - kLobes) + 0.3);
+        }
+        EXPECT_NEAR(constant, 1.0, 1e-14);
+        EXPECT_NEAR(value, std::cos(omega * t + 0.3), 5e-3);
+        if (t == 0.0) {
+            EXPECT_DOUBLE_EQ(w[kLobes], 1.0);
+        }
+    }
+}
+
+}  // namespace

@@ -1,7 +1,10 @@
 // The FFT point-spread function of the perfect f/5 paraboloid against the Airy pattern: peak,
 // widths and encircled energy at the dark rings; the shared sampling of two wavelengths; the
-// grid-size and window rules; the rings of the energy statistics on a spot counted by hand.
+// grid-size and window rules; the rings of the energy statistics on lit grids worked by hand.
+#include <algorithm>
 #include <cmath>
+#include <numbers>
+#include <span>
 #include <vector>
 
 #include "evaluation/psf.h"
@@ -150,44 +153,72 @@ TEST(PsfCrossing, FollowsTheParabolaThroughThreeCells) {
 
 namespace {
 
-// A spot symmetric about the centre cell, counted by hand: 8 at the centre, 4 on each of the
-// four cells one out, 2 on the four diagonal cells (sqrt 2 out) and 1 on the four cells two out
-// along the axes; 36 in all. The circle of radius 1 holds the centre and the cells one out
-// (24 / 36), that of radius 2 everything; the square of full width 2 holds the 3 x 3 block
-// (32 / 36), that of width 4 everything; size 0 holds nothing. The centre is given exactly and
-// with the residues a centroid of such a spot comes out with: the rings stay the same.
-TEST(PsfRings, CellsOnARingCountInIt) {
-    const int n = 16;
-    double* rows[n];
-    std::vector<double> cells(n * n, 0.0);
-    for (int r = 0; r < n; ++r) rows[r] = &cells[static_cast<std::size_t>(r * n)];
-    const auto at = [&](int dx, int dy) -> double& { return rows[n / 2 - dy][n / 2 + dx]; };
-    at(0, 0) = 8.0;
-    for (int s = -1; s <= 1; s += 2) {
-        at(s, 0) = at(0, s) = 4.0;
-        at(s, s) = at(s, -s) = 2.0;
-        at(2 * s, 0) = at(0, 2 * s) = 1.0;
+// A lit grid and the energy statistics about its centre, given exactly and with the rounding
+// residues a centroid comes out with (which must not tip cells from ring to ring).
+struct LitGrid {
+    explicit LitGrid(int n) : n(n), cells(static_cast<std::size_t>(n * n), 0.0), rows(n) {
+        for (int r = 0; r < n; ++r) rows[r] = &cells[static_cast<std::size_t>(r * n)];
     }
-    const double centres[][2] = {{0.0, 0.0}, {1e-16, -1e-16}, {-3e-16, 2e-16}, {2e-15, 0.0}};
-    for (const auto& c : centres) {
+    // energy (circle) or ensquared (square) at the sizes i * step, i = 0..count-1.
+    std::vector<double> energy(double x0, double y0, bool square, double step, int count) {
+        const PsfGridView view{.cells = rows.data(), .n = n, .x0 = x0, .y0 = y0};
+        std::vector<double> out(static_cast<std::size_t>(count));
+        const int r = square ? psf_energy_stats(view, out.data(), step, count, 0)
+                             : psf_width_stats(view, out.data(), step, count, 0);
+        EXPECT_EQ(r, 0);
+        return out;
+    }
+    std::vector<double> size_at(double x0, double y0, double energy) {
+        const PsfGridView view{.cells = rows.data(), .n = n, .x0 = x0, .y0 = y0};
+        std::vector<double> out(2);
+        EXPECT_EQ(psf_width_stats(view, out.data(), energy, 2, 1), 0);
+        return out;
+    }
+    int n;
+    std::vector<double> cells;
+    std::vector<double*> rows;
+};
+
+const double kCentres[][2] = {{0.0, 0.0}, {1e-16, -1e-16}, {-3e-16, 2e-16}, {0.3, -0.2}};
+
+// Evenly lit, every circle and square inside the window holds its share of the window's area
+// (63 x 63 cells), a circle of a quarter cell as well as one of twenty cells; a cell does not
+// count whole as soon as a circle touches its centre.
+TEST(PsfRings, AnEvenlyLitWindowGivesTheAreaEnclosed) {
+    LitGrid g(64);
+    std::fill(g.cells.begin(), g.cells.end(), 1.0);
+    const double window = 63.0 * 63.0;
+    for (const auto& c : kCentres) {
         SCOPED_TRACE(testing::Message() << c[0] << " " << c[1]);
-        const PsfGridView view{.cells = rows, .n = n, .x0 = c[0], .y0 = c[1]};
-        std::vector<double> circle(4), square(3);
-        ASSERT_EQ(psf_width_stats(view, circle.data(), 1.0, 4, 0), 0);
-        ASSERT_EQ(psf_energy_stats(view, square.data(), 2.0, 3, 0), 0);
-        EXPECT_NEAR(circle[0], 0.0, 1e-12);
-        EXPECT_NEAR(circle[1], 24.0 / 36.0, 1e-12);
-        EXPECT_NEAR(circle[2], 1.0, 1e-12);
-        EXPECT_NEAR(circle[3], 1.0, 1e-12);
-        EXPECT_NEAR(square[0], 0.0, 1e-12);
-        EXPECT_NEAR(square[1], 32.0 / 36.0, 1e-12);
-        EXPECT_NEAR(square[2], 1.0, 1e-12);
-        // Size against energy: the energy of a ring is reached at that ring's size.
-        std::vector<double> radius(2), width(2);
-        ASSERT_EQ(psf_width_stats(view, radius.data(), 24.0 / 36.0, 2, 1), 0);
-        ASSERT_EQ(psf_energy_stats(view, width.data(), 32.0 / 36.0, 2, 1), 0);
-        EXPECT_NEAR(radius[1], 1.0, 1e-12);
-        EXPECT_NEAR(width[1], 2.0, 1e-12);
+        const auto circle = g.energy(c[0], c[1], false, 0.25, 81);
+        const auto square = g.energy(c[0], c[1], true, 0.5, 81);
+        for (int i : {0, 1, 2, 4, 11, 48, 80}) {
+            const double r = 0.25 * i;
+            EXPECT_NEAR(circle[i], std::numbers::pi * r * r / window, 1e-12) << r;
+            EXPECT_NEAR(square[i], 4.0 * r * r / window, 1e-12) << r;
+        }
+        for (double r : {1.0, 12.0}) {
+            EXPECT_NEAR(g.size_at(c[0], c[1], std::numbers::pi * r * r / window)[1], r, 1e-9);
+        }
+    }
+}
+
+// One lit cell 20 cells to the right: a circle of radius 20 cuts it through the middle and
+// holds the half of it less the arc's sag (y^2/40 + y^4/64000 over |y| <= 1/2); the square of
+// width 40 holds exactly half of it.
+TEST(PsfRings, ACircleThroughACellHoldsThePartOfItInside) {
+    LitGrid g(64);
+    g.rows[32][52] = 3.0;
+    const double half_less_sag = 0.5 - 1.0 / 480.0 - 1.0 / 5.12e6;
+    // About the centre and its residues.
+    for (const auto& c : std::span(kCentres).first(3)) {
+        SCOPED_TRACE(testing::Message() << c[0] << " " << c[1]);
+        const auto circle = g.energy(c[0], c[1], false, 1.0, 22);
+        EXPECT_NEAR(circle[19], 0.0, 1e-12);
+        EXPECT_NEAR(circle[20], half_less_sag, 1e-9);
+        EXPECT_NEAR(circle[21], 1.0, 1e-12);
+        const auto square = g.energy(c[0], c[1], true, 40.0, 2);
+        EXPECT_NEAR(square[1], 0.5, 1e-12);
     }
 }
 

@@ -344,58 +344,67 @@ std::vector<std::pair<double, double>> psf_energy_rows(const std::string& text,
     return rows;
 }
 
-// The on-axis paraboloid's PSF is the discrete transform of its 64-across pupil samples (unit
-// amplitude, no path difference): the intensity of the cell (dx, dy) from the centre is
-// |sum exp(2 pi i (dx a + dy b) / 256)|^2 / N^2 over the N odd pairs (a, b), a^2 + b^2 <= 64^2,
-// and all 128 x 128 cells hold 128^2 / N. The window of 127 cells leaves out the top row and
-// the left column. The rings about the centred spot: radius 1 holds the centre and the four
-// cells one out, radius 2 also the four diagonal cells and the four two out; width 2 holds the
-// 3 x 3 block, width 4 the 5 x 5 block. These sums, taken here without a transform, are what
-// the tables must list at those sizes.
-TEST(SpotConsole, PsfRingsHoldTheCellsOnTheirEdge) {
+// The perfect f/5 paraboloid's encircled energy, 1 - J0(v)^2 - J1(v)^2 with v = 2 pi NA r /
+// lambda (NA = 10 / 100.25, the d line), and its ensquared energy, the Airy pattern's intensity
+// (2 J1(v) / v)^2 summed over the square (midpoints of 200 x 200 sub-squares of a quadrant)
+// over its whole, 4 (lambda / (2 NA))^2 / pi.
+double airy_v(double r) {
+    return 2.0 * std::numbers::pi * (10.0 / 100.25) * r / 0.58756e-3;
+}
+double airy_encircled(double r) {
+    const double v = airy_v(r);
+    const double j0 = std::cyl_bessel_j(0.0, v), j1 = std::cyl_bessel_j(1.0, v);
+    return 1.0 - j0 * j0 - j1 * j1;
+}
+double airy_ensquared(double width) {
+    const int steps = 200;
+    const double h = 0.5 * width / steps;
+    double sum = 0.0;
+    for (int i = 0; i < steps; ++i) {
+        for (int j = 0; j < steps; ++j) {
+            const double v = airy_v(std::hypot((i + 0.5) * h, (j + 0.5) * h));
+            const double amplitude = 2.0 * std::cyl_bessel_j(1.0, v) / v;
+            sum += amplitude * amplitude;
+        }
+    }
+    const double lambda_f = 0.58756e-3 / (2.0 * (10.0 / 100.25));
+    return 4.0 * sum * h * h / (4.0 * lambda_f * lambda_f / std::numbers::pi);
+}
+
+// On coarse grids (a cell a quarter and a half of lambda F across) the listed energy follows
+// the Airy pattern's within its first rings: a cell's light counts in a circle or square by
+// the part of the cell inside it, not whole as soon as its centre is inside.
+TEST(SpotConsole, PsfEnergyOnCoarseGridsFollowsTheAiryPattern) {
     const std::string shown = run_console(std::string(kParaboloid) +
-                                          "psf_encircled mon 0 128 64 0 1 0 0 64\n"
-                                          "psf_ensquared mon 0 128 64 0 1 0 0 64\n");
-    std::vector<std::pair<int, int>> samples;
-    for (int a = -63; a <= 63; a += 2) {
-        for (int b = -63; b <= 63; b += 2) {
-            if (a * a + b * b <= 64 * 64) samples.emplace_back(a, b);
-        }
+                                          "spot_diagram mon none 100 1\n"
+                                          "psf_encircled mon 1 256 64 0 1 0 0.0005 21\n"
+                                          "psf_ensquared mon 1 256 64 0 1 0 0.001 11\n"
+                                          "psf_encircled mon 1 128 64 0 0 0.05 0 21\n");
+    // Energy against size: radius (full width) in steps of 0.0005 (0.001).
+    const auto circles = psf_energy_rows(shown, "PSF ENCIRCLED ENERGY");
+    ASSERT_EQ(circles.size(), 21u) << shown;
+    for (int i = 1; i <= 20; ++i) {
+        EXPECT_NEAR(circles[i].second, airy_encircled(0.0005 * i), 0.004) << i << "\n" << shown;
     }
-    const double N = static_cast<double>(samples.size());
-    const auto intensity = [&](int dx, int dy) {
-        double re = 0.0, im = 0.0;
-        for (const auto& [a, b] : samples) {
-            const double phase = 2.0 * std::numbers::pi * (dx * a + dy * b) / 256.0;
-            re += std::cos(phase);
-            im += std::sin(phase);
-        }
-        return (re * re + im * im) / (N * N);
-    };
-    double window = 128.0 * 128.0 / N - intensity(-64, 64);
-    for (int k = -64; k < 64; ++k) window -= intensity(k, 64) + intensity(-64, -k);
-    const auto within = [&](int k, bool square) {
-        double sum = 0.0;
-        for (int dx = -k; dx <= k; ++dx) {
-            for (int dy = -k; dy <= k; ++dy) {
-                if (square || dx * dx + dy * dy <= k * k) sum += intensity(dx, dy);
-            }
-        }
-        return sum / window;
-    };
-    // 64 rows over the 126 cells of the window: radii step by 1 cell, widths by 2.
-    const struct {
-        const char* heading;
-        bool square;
-    } cases[] = {{"PSF ENCIRCLED ENERGY", false}, {"PSF ENSQUARED ENERGY", true}};
-    for (const auto& c : cases) {
-        const auto rows = psf_energy_rows(shown, c.heading);
-        ASSERT_EQ(rows.size(), 64u) << c.heading << "\n" << shown;
-        EXPECT_EQ(rows[0].second, 0.0) << c.heading;
-        for (int k = 1; k <= 2; ++k) {
-            EXPECT_NEAR(rows[k].second, within(k, c.square), 2e-6) << c.heading << " " << k;
-        }
+    const auto squares = psf_energy_rows(shown, "PSF ENSQUARED ENERGY");
+    ASSERT_EQ(squares.size(), 11u) << shown;
+    for (int i = 1; i <= 6; ++i) {
+        EXPECT_NEAR(squares[i].second, airy_ensquared(0.001 * i), 0.005) << i << "\n" << shown;
     }
+    // Radius against energy in steps of 0.05 on the 128 grid: the pattern's energy at each
+    // listed radius (the last row is the whole window's), and the radius holding half of it.
+    const auto radii =
+        psf_energy_rows(shown.substr(shown.rfind("PSF ENCIRCLED ENERGY")), "PSF ENCIRCLED ENERGY");
+    ASSERT_EQ(radii.size(), 21u) << shown;
+    for (int i = 1; i < 20; ++i) {
+        EXPECT_NEAR(airy_encircled(radii[i].second), 0.05 * i, 0.01) << i << "\n" << shown;
+    }
+    double inside = 0.0, outside = 0.003;
+    while (outside - inside > 1e-9) {
+        const double r = 0.5 * (inside + outside);
+        (airy_encircled(r) < 0.5 ? inside : outside) = r;
+    }
+    EXPECT_NEAR(radii[10].second, inside, 0.015 * inside) << shown;
 }
 
 }  // namespace
