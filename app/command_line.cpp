@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/main_loop.h"
 #include "app/startup.h"
+#include "kpl/kpl_line.h"
 #include "platform/state_reset.h"
 #include "runtime/arg_cells.h"
 #include "runtime/command_history.h"
@@ -431,6 +433,16 @@ bool command_line_key(const platform::KeyEvent& event) {
         return true;
     }
     return false;
+}
+
+bool line_runs_as_command(std::string_view line) {
+    const std::string text(line);
+    const int symbol = lookup_symbol(text.c_str());
+    const Definitions& d = definitions();
+    const bool named = symbol >= kUserSymbolBase
+                           ? symbol - kUserSymbolBase < d.procedure_count
+                           : symbol >= 0 && d.commands != nullptr && symbol < d.command_count;
+    return named && line_compiles_as_command(text.c_str());
 }
 
 void command_window_keydown(const platform::KeyEvent& event) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "platform/ui.h"
 #include "tables/table_names.h"
@@ -49,5 +50,9 @@ void command_window_keydown(const platform::KeyEvent& event);
 // sheet (arrows, Tab and Shift+Tab, Enter moving down, Escape, Page Up and Down, Insert and
 // Delete for rows); elsewhere Escape. True when taken.
 bool command_line_key(const platform::KeyEvent& event);
+// A line the command language would run as a command line: it begins with the name of a
+// command or of a compiled procedure and compiles as a line ("DIR/A.txt" and "print.txt" do
+// not). The backend's test of dialog answers.
+bool line_runs_as_command(std::string_view line);
 
 void reset_command_line();

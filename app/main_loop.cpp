@@ -383,7 +383,10 @@ void main_loop_start() {
     set_running_flag(1);
     g.exit_line_run = false;
     platform::UiBackend* ui = platform::current_ui();
-    if (ui != nullptr) ui->set_command_key_hook(command_line_key);
+    if (ui != nullptr) {
+        ui->set_command_key_hook(command_line_key);
+        ui->set_command_line_test(line_runs_as_command);
+    }
     if (ui != nullptr && ui->window_exists(platform::kWindowFrame)) {
         place_frame();
         place_child_windows();

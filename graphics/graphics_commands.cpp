@@ -296,9 +296,10 @@ int cmd_output_file() {
             textwin_set_title(cell_text(0));
             break;
         case kCmdOnErrorLine: {
-            OnErrorLine& line = on_error_line();
-            std::strncpy(line.line, cell_text(0), kOnErrorLineSize - 1);
-            line.line[kOnErrorLineSize - 1] = 0;
+            // The text may be the on-error line itself ("on_error_line on_error"): it is taken
+            // whole before the line is written.
+            const std::string text = cell_text(0);
+            std::snprintf(on_error_line().line, kOnErrorLineSize, "%s", text.c_str());
             break;
         }
         default:

@@ -178,7 +178,10 @@ int execute(std::uint8_t* base, std::size_t size, bool expression_only, KplValue
 int evaluate_answer_text(const char* text, ArgCell* cell) {
     KplValue v{};
     bool accepted = true;
-    const int r = run_cell_expression(text, false, 20, &v, &accepted);
+    KplCompileResult compiled;
+    const int r = cell_expression(text, false, 20, &v, &accepted, &compiled);
+    // The message names what the compiler stopped at ("Unknown name banana").
+    if (compiled.error != 0) set_pending_name(compiled.token);
     if (r != 0) return r;
     if (v.type == kKplDouble) {
         *cell = double_cell(v.v.d);

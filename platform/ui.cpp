@@ -406,6 +406,12 @@ UiBackend& ui() {
     return *g_ui.current;
 }
 
+bool ask_again_after(std::string_view refused_line, UiBackend* ui) {
+    if (ui != nullptr && !ui->answers_from_script()) return true;
+    if (ui != nullptr) ui->give_back_line(std::string(refused_line));
+    return false;
+}
+
 // --- defaults of the optional backend services -----------------------------------------------
 
 int UiBackend::add_tool_button(int, const ToolButton&) {

@@ -377,6 +377,9 @@ using KeyHook = bool (*)(int window, const KeyEvent& event);
 // Sees the keys typed in the command line (without Ctrl or Alt) before the line does: the moves
 // of a sheet, Escape; true when it took the key.
 using CommandKeyHook = bool (*)(const KeyEvent& event);
+// True for a line the command language would run as a command line (one that begins with the
+// name of a command or procedure): such a line is no file name or other answer of a dialog.
+using CommandLineTest = bool (*)(std::string_view line);
 
 // ---------------------------------------------------------------------------------------------
 // Common dialogs.
@@ -503,8 +506,12 @@ public:
     virtual MessageAnswer message_box(const MessageBoxRequest& request) = 0;
     virtual void beep() = 0;
     // True where the answers to questions come from a script (the console's input), not from
-    // a user at the screen: see AnswerRefusals.
+    // a user at the screen: see ask_again_after().
     virtual bool answers_from_script() const { return false; }
+    // A line read as an answer that was none goes back to the front of the input, so that it
+    // is the next command line taken. Only a backend whose answers come from a script gives
+    // lines back; one with a user at the screen asks again instead.
+    virtual void give_back_line(std::string line) { (void)line; }
 
     // Periodic timer timer_id of the window (0 for the frame); it fires to the window's
     // handler until killed. Setting it again restarts it with the new interval.
@@ -602,6 +609,11 @@ public:
     // The command line's key hook (null: none).
     void set_command_key_hook(CommandKeyHook hook) { command_key_hook_ = hook; }
     CommandKeyHook command_key_hook() const { return command_key_hook_; }
+    // The test of command lines (null: none, and no line counts as one).
+    void set_command_line_test(CommandLineTest test) { command_line_test_ = test; }
+    bool is_command_line(std::string_view line) const {
+        return command_line_test_ != nullptr && command_line_test_(line);
+    }
 
     // Starts a print job; null with result cancelled (the print dialog was cancelled) or failed
     // (no printer, the document cannot start). A backend without printers fails.
@@ -885,6 +897,7 @@ private:
     int next_menu_ = 1;
     KeyHook key_hook_ = nullptr;
     CommandKeyHook command_key_hook_ = nullptr;
+    CommandLineTest command_line_test_ = nullptr;
     std::map<std::pair<int, int>, ScrollInfo> scroll_infos_;
     std::map<int, bool> maximised_;
     std::map<int, bool> close_disabled_;
@@ -909,22 +922,13 @@ void set_current_ui(UiBackend* backend);
 UiBackend* current_ui();
 
 // The one rule of every question the program asks (message boxes, parameter prompts, the
-// answers of dialogs): a line that is not an answer is refused with a message and the question
-// asked again. A user at the screen is asked until they answer or cancel; a script is asked
-// once more only, and its second refusal takes the harmless answer (Cancel, No, or no value,
-// which cancels the command), so that the lines after it still run.
-class AnswerRefusals {
-public:
-    explicit AnswerRefusals(const UiBackend* ui = current_ui())
-        : from_script_(ui == nullptr || ui->answers_from_script()) {}
-    // Counts one refusal: true when the question is asked again, false when it takes the
-    // harmless answer.
-    bool ask_again() { return !from_script_ || ++refused_ < 2; }
-
-private:
-    bool from_script_;
-    int refused_ = 0;
-};
+// answers of dialogs) for a line that is no answer to it. A user at the screen is told and
+// asked again until they answer or cancel. A script's line that is no answer is the script's
+// next command: the question takes its harmless answer at once (Cancel, else No; a prompt no
+// value, which cancels its command) and the line goes back to the front of the input
+// (give_back_line), where it runs as the command line it is. True when the question is asked
+// again.
+bool ask_again_after(std::string_view refused_line, UiBackend* ui = current_ui());
 UiBackend& ui();
 
 // Clipboard formats of the program's own data: a name gets a number of its own for the whole run

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/ui.h"
 #include "runtime/arg_cells.h"
 #include "runtime/dispatch.h"
 #include "runtime/dispatch_slots.h"
@@ -92,7 +93,12 @@ int prompt_for_variable(const std::string& prompt) {
     }
     if (hooks.evaluate_expression == nullptr) return kStopped;
     ArgCell value{};
-    if (const int r = hooks.evaluate_expression(answer.data(), &value); r != 0) return r;
+    if (const int r = hooks.evaluate_expression(answer.data(), &value); r != 0) {
+        // No number: the command fails with the evaluation's message. A script's line that is
+        // no number is its next command and runs after the failure.
+        platform::ask_again_after(answer.data());
+        return r;
+    }
     // The variable keeps its own type: a parameter of that type checks the answer.
     ParamDescriptor d{};
     d.type_flags = static_cast<std::uint8_t>(shape != nullptr ? shape->type : target->type);

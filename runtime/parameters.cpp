@@ -748,7 +748,6 @@ int prompt_loop(const ParamDescriptor& d, char* buffer, std::size_t size, ArgCel
         g_params.hooks.ask_line != nullptr ? g_params.hooks.ask_line : backend_ask_line;
     const bool quoted = (d.flags & kParamQuoteAnswer) != 0;
     int result = 0;
-    platform::AnswerRefusals refusals;
     for (;;) {
         char answer[kArgTextSize];
         result = ask(prompt.c_str(), answer, sizeof answer, r == kPromptShowDefault ? shown : "",
@@ -760,7 +759,8 @@ int prompt_loop(const ParamDescriptor& d, char* buffer, std::size_t size, ArgCel
             break;
         }
         copy_text(buffer, size, answer);
-        result = evaluate_answer(d, buffer, size, cell);
+        bool not_an_answer = false;
+        result = evaluate_answer(d, buffer, size, cell, &not_an_answer);
         if (result == 0) {
             if (g_params.hooks.collect_answer != nullptr)
                 g_params.hooks.collect_answer(answer, quoted);
@@ -768,8 +768,10 @@ int prompt_loop(const ParamDescriptor& d, char* buffer, std::size_t size, ArgCel
         }
         if (result == kStopped || result == kMsgOutOfMemory || running_flag() == 0) break;
         show_error(result);
-        if (!refusals.ask_again()) {
-            // No value: the command is cancelled as by Escape, and the next line runs.
+        // A refused value was meant as the answer: the question comes again. A line that is no
+        // answer at all may be a script's next command.
+        if (not_an_answer && !platform::ask_again_after(answer)) {
+            // No value: the command is cancelled as by Escape, and the line runs next.
             msg_box(kMsgPromptNotAnswered, prompt.c_str());
             result = kStopped;
             break;
@@ -780,7 +782,11 @@ int prompt_loop(const ParamDescriptor& d, char* buffer, std::size_t size, ArgCel
     return result;
 }
 
-int evaluate_answer(const ParamDescriptor& d, char* text, std::size_t size, ArgCell* cell) {
+int evaluate_answer(const ParamDescriptor& d, char* text, std::size_t size, ArgCell* cell,
+                    bool* not_an_answer) {
+    bool ignored = false;
+    bool& none = not_an_answer != nullptr ? *not_an_answer : ignored;
+    none = false;
     const bool text_param = is_text_param(d);
     if (value_list_count() > 0) {
         int index = -1;
@@ -788,6 +794,7 @@ int evaluate_answer(const ParamDescriptor& d, char* text, std::size_t size, ArgC
         if (value == nullptr) {
             if (requires_list(d)) {
                 set_pending_name(text);
+                none = true;
                 return kMsgNotInList;
             }
             clear_value_list();
@@ -815,7 +822,10 @@ int evaluate_answer(const ParamDescriptor& d, char* text, std::size_t size, ArgC
 
     ArgCell value{};
     const int r = evaluate_number(text, &value);
-    if (r != 0) return r;
+    if (r != 0) {
+        none = true;
+        return r;
+    }
     return store_param_value(&d, value, cell);
 }
 

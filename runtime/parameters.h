@@ -118,8 +118,11 @@ int evaluate_default(const ParamDescriptor& d, char* buffer, std::size_t size, A
                      char* shown, std::size_t shown_size);
 int prompt_loop(const ParamDescriptor& d, char* buffer, std::size_t size, ArgCell* cell);
 // The answer in text (a buffer of size bytes, which a text cell then points to) becomes the
-// cell's value.
-int evaluate_answer(const ParamDescriptor& d, char* text, std::size_t size, ArgCell* cell);
+// cell's value. On failure not_an_answer (when given) tells a text that is no answer at all
+// (not among the values of a list it must be one of; for a number, no expression that gives a
+// value) from a value that is refused (out of its bounds, of the wrong kind).
+int evaluate_answer(const ParamDescriptor& d, char* text, std::size_t size, ArgCell* cell,
+                    bool* not_an_answer = nullptr);
 // Stores a number into the cell by d's type with the bound checks (d may be null).
 int store_param_value(const ParamDescriptor* d, const ArgCell& value, ArgCell* cell);
 // A value edited in a command level's spreadsheet for argument arg of command.

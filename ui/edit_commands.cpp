@@ -101,10 +101,10 @@ int find_or_replace(platform::UiBackend& ui, bool replace) {
     return 0;
 }
 
-// Dialog 700: a text that is not a number beeps and asks again; 0 (or a cancel) does nothing.
+// Dialog 700: a text that is no line number beeps and is asked again (ask_again_after); 0 (or a
+// cancel) does nothing.
 int go_to_line(platform::UiBackend& ui) {
     long line = 0;
-    platform::AnswerRefusals refusals(&ui);
     for (;;) {
         platform::UiBackend::TextFieldsDialog dialog;
         dialog.id = kDialogEditGoto;
@@ -118,12 +118,12 @@ int go_to_line(platform::UiBackend& ui) {
         const std::string& answer = dialog.values[0];
         char* end = nullptr;
         line = std::strtol(answer.c_str(), &end, 10);
-        if (!answer.empty() && end != answer.c_str() && *end == '\0' && line >= 0 &&
-            line <= 1000000000L) {
-            break;
-        }
+        const bool number = !answer.empty() && end != answer.c_str() && *end == '\0';
+        if (number && line >= 0 && line <= 1000000000L) break;
         ui.beep();
-        if (!refusals.ask_again()) return 0;
+        // A number out of range was meant as the answer and is asked again; any other text
+        // may be a script's next command.
+        if (!number && !platform::ask_again_after(answer, &ui)) return 0;
     }
     if (line == 0) return 0;
     const std::string text = ui.edit_text(kEdit);

@@ -281,9 +281,10 @@ void ConsoleBackend::end_of_input() {
 
 namespace {
 
-// The answer that writes and deletes nothing: the one a box takes when nobody is left to ask.
-MessageAnswer harmless_answer(const std::vector<MessageAnswer>& buttons) {
-    for (const MessageAnswer safe : {MessageAnswer::no, MessageAnswer::cancel}) {
+// The first of the two answers that the box offers, else its first button.
+MessageAnswer first_offered(const std::vector<MessageAnswer>& buttons, MessageAnswer first,
+                            MessageAnswer second) {
+    for (const MessageAnswer safe : {first, second}) {
         if (std::find(buttons.begin(), buttons.end(), safe) != buttons.end()) return safe;
     }
     return buttons.front();
@@ -330,27 +331,29 @@ MessageAnswer ConsoleBackend::message_box(const MessageBoxRequest& request) {
     // A box with one button is a notice, not a question: reading a line for it would swallow
     // the script's next command.
     if (answer == MessageAnswer::none && buttons.size() == 1) answer = buttons.front();
+    *err_ << question;
     // A default taken here would answer "save" for the user and write over their file: the
-    // answer is read. A line that names no button is shown and asked once more; after that, or
-    // at the end of the input, the box takes the answer that does no harm.
-    bool asking = false;  // the question is out and its line not finished
-    AnswerRefusals refusals(this);
-    while (answer == MessageAnswer::none) {
-        *err_ << question;
+    // answer is read. A line that names no button is the script's next command: the box keeps
+    // everything as it is (Cancel where offered, else No) and the line goes back to run. At the
+    // end of the input the box takes the answer that writes and deletes nothing (No where
+    // offered, else Cancel), so that the program can end.
+    std::string line;
+    bool refused = false;
+    if (answer == MessageAnswer::none) {
         err_->flush();
-        asking = true;
-        std::string line;
-        if (!next_input_line(line)) break;
-        answer = typed_answer(line, buttons);
-        if (answer != MessageAnswer::none) break;
-        *err_ << line << '\n';
-        asking = false;
-        if (!refusals.ask_again()) break;
+        if (!next_input_line(line)) {
+            answer = first_offered(buttons, MessageAnswer::no, MessageAnswer::cancel);
+        } else {
+            answer = typed_answer(line, buttons);
+            refused = answer == MessageAnswer::none;
+            if (refused) answer = first_offered(buttons, MessageAnswer::cancel, MessageAnswer::no);
+        }
     }
-    if (answer == MessageAnswer::none) answer = harmless_answer(buttons);
-    if (!asking) *err_ << question;
-    *err_ << message_answer_name(answer) << '\n';
+    *err_ << message_answer_name(answer);
+    if (refused) *err_ << " (not an answer: " << line << ')';
+    *err_ << '\n';
     err_->flush();
+    if (refused) give_back_line(std::move(line));
     return answer;
 }
 
@@ -517,9 +520,11 @@ bool ConsoleBackend::choose_menu_command(int window, int id) {
     return true;
 }
 
-bool ConsoleBackend::dialog_answer(const std::string& question, std::string& answer) {
+bool ConsoleBackend::dialog_answer(const std::string& question, std::string& answer,
+                                   bool* from_input) {
     *err_ << question << "\n";
     err_->flush();
+    if (from_input != nullptr) *from_input = dialog_answers_.empty();
     if (!dialog_answers_.empty()) {
         answer = std::move(dialog_answers_.front());
         dialog_answers_.pop_front();
@@ -531,13 +536,13 @@ bool ConsoleBackend::dialog_answer(const std::string& question, std::string& ans
 template <class Check>
 bool ConsoleBackend::checked_dialog_answer(const std::string& question, std::string& answer,
                                            Check check) {
-    AnswerRefusals refusals(this);
-    for (;;) {
-        if (!dialog_answer(question, answer)) return false;
-        if (check(answer)) return true;
-        *err_ << "Not an answer: " << answer << '\n';
-        if (!refusals.ask_again()) return false;
-    }
+    bool from_input = false;
+    if (!dialog_answer(question, answer, &from_input)) return false;
+    if (!is_command_line(answer) && check(answer)) return true;
+    *err_ << "Not an answer: " << answer << '\n';
+    // The script's next command: it goes back to run (a test's queued answer is only dropped).
+    if (from_input) give_back_line(answer);
+    return false;
 }
 
 bool ConsoleBackend::next_input_line(std::string& answer) {
@@ -552,7 +557,9 @@ DialogResult ConsoleBackend::file_dialog(FileDialogRequest& request) {
     file_dialogs_.push_back(request);
     keep_recent(file_dialogs_, kKeptRecords);
     std::string answer;
-    if (!dialog_answer(request.title + ": file name?", answer) || answer.empty()) {
+    if (!checked_dialog_answer(request.title + ": file name?", answer,
+                               [](const std::string&) { return true; }) ||
+        answer.empty()) {
         return DialogResult::cancelled;
     }
     // As the graphical Save dialog does: a file that is there is replaced only when the user

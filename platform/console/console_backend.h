@@ -65,12 +65,14 @@ public:
     std::string command_line_text() const override { return command_text_; }
     bool input_ended() const override { return input_ended_; }
     bool answers_from_script() const override { return true; }
+    void give_back_line(std::string line) override { entered_lines_.push_front(std::move(line)); }
 
     // The question goes to standard error and its answer is the next input line: a button's
-    // name or its first letter, in any case. A line that names no button is refused and asked
-    // once more (AnswerRefusals); after a second one, or at the end of the input, the box takes
-    // the answer that writes and deletes nothing (No where offered, else Cancel). A box of OK
-    // alone reads nothing. The answer taken is written after the question.
+    // name or its first letter, in any case. A line that names no button is the script's next
+    // command (ask_again_after): the box takes Cancel where offered, else No, and the line
+    // stays in the input to run. At the end of the input the box takes the answer that writes
+    // and deletes nothing (No where offered, else Cancel). A box of OK alone reads nothing. The
+    // answer taken is written after the question.
     MessageAnswer message_box(const MessageBoxRequest& request) override;
     void beep() override { ++beeps_; }
 
@@ -118,9 +120,11 @@ public:
     int open_splash(const SplashPicture& picture) override;
     // Dialogs take the next answer a test queued, else the next input line: a path for a file
     // dialog, "face,height[,bold][,italic]" for a font; an empty line (or the end of the
-    // input) cancels, a line that is no answer is refused (AnswerRefusals). The question goes
-    // to standard error. A Save dialog whose file exists asks whether to replace it (No, the
-    // answer at the end of the input, cancels the dialog).
+    // input) cancels. A line that is no answer, or one the command language would run
+    // (is_command_line), cancels the dialog and stays in the input to run (ask_again_after):
+    // a command is never a file name. The question goes to standard error. A Save dialog
+    // whose file exists asks whether to replace it (No, the answer at the end of the input,
+    // cancels the dialog).
     DialogResult file_dialog(FileDialogRequest& request) override;
     DialogResult font_dialog(const std::string& caption, FontDescription& font) override;
     // A text-fields dialog takes one answer a field; the end of the input cancels. A dialog of
@@ -137,8 +141,8 @@ public:
     std::unique_ptr<PrintJob> start_print(const PrintRequest& request,
                                           DialogResult* result) override;
     // Asks "<document>: print all or the selection?"; an answer beginning with 's' prints the
-    // selection, one beginning with 'a' the whole text, an empty one cancels; any other is
-    // refused (AnswerRefusals).
+    // selection, one beginning with 'a' the whole text, an empty one cancels; any other
+    // cancels and stays in the input to run.
     std::unique_ptr<PrintJob> start_print_offering_selection(const PrintRequest& request,
                                                              DialogResult* result,
                                                              bool* selection_only) override;
@@ -287,10 +291,12 @@ private:
         EventBody body;
     };
 
-    bool dialog_answer(const std::string& question, std::string& answer);
-    // A dialog's answer that must pass check (true: an answer): a line that does not is
-    // refused and asked again under the rule of AnswerRefusals. False when the dialog takes
-    // its harmless answer (Cancel): at the end of the input or after the last refusal.
+    // from_input: set when the answer is a line of the input, not one a test queued.
+    bool dialog_answer(const std::string& question, std::string& answer,
+                       bool* from_input = nullptr);
+    // A dialog's answer that must pass check (true: an answer) and be no command line. False
+    // when the dialog takes its harmless answer (Cancel): at the end of the input, or for a
+    // line that is no answer, which goes back to the input to run.
     template <class Check>
     bool checked_dialog_answer(const std::string& question, std::string& answer, Check check);
     // The next line entered or read, waiting for it; false at the end of the input.

@@ -134,9 +134,10 @@ TEST_F(EditCommands, GoToLinePutsTheCaretAtTheLineOrSaysHowManyThereAre) {
         {{"4"}, {7, 8}, 9, true, 0},
         {{"0"}, {7, 8}, 9, false, 0},
         {{""}, {7, 8}, 9, false, 0},
-        {{"two", "2"}, {2, 2}, 1, false, 1},
-        // A second answer that is no line number cancels: a script goes on after it.
-        {{"two", "-1", "2"}, {7, 8}, 9, false, 2},
+        // A number out of range is asked again.
+        {{"-1", "2"}, {2, 2}, 1, false, 1},
+        // A line that is no number cancels and runs as the script's next command.
+        {{"two", "2"}, {7, 8}, 9, false, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answers.front());

@@ -137,6 +137,14 @@ TEST_F(GraphicsCommands, OffEmptiesTheTextAndTitle) {
     EXPECT_STREQ(window_record(7).title, "");
 }
 
+// The on-error line set from its own variable is copied onto itself: it keeps its text.
+TEST_F(GraphicsCommands, TheOnErrorLineSetFromItselfKeepsItsText) {
+    type("on_error_line \"print \\\"E1\\\"\"");
+    type("on_error_line on_error");
+    type("print on_error");
+    EXPECT_NE(output().find("print \"E1\"\n"), std::string::npos) << output() << errors();
+}
+
 TEST_F(GraphicsCommands, ATextTooLongForTheWindowIsRefusedWhole) {
     type("gwx 1 \"viewport_box\"");
     // A typed line cannot carry 496 characters; a procedure's text can reach the store.

@@ -61,7 +61,7 @@ struct ConsoleFixture : ::testing::Test {
 using ConsoleMessageBox = ConsoleFixture;
 
 // A question is answered by the next input line: a button's name or its first letter, any
-// case; a line that names no button is asked once more, and past that the harmless answer.
+// case; a line that names no button takes Cancel (else No) and is read again as a command.
 TEST_F(ConsoleMessageBox, ReadsItsAnswerFromTheNextInputLine) {
     struct Case {
         MessageButtons buttons;
@@ -81,16 +81,15 @@ TEST_F(ConsoleMessageBox, ReadsItsAnswerFromTheNextInputLine) {
          "TAVO LT: Save? [OK/Cancel] OK\n", "rd 1 2"},
         {MessageButtons::retry_cancel, "retry\nrd 1 2\n", MessageAnswer::retry,
          "TAVO LT: Save? [Retry/Cancel] Retry\n", "rd 1 2"},
-        {MessageButtons::yes_no_cancel, "maybe\ny\nrd 1 2\n", MessageAnswer::yes,
-         "TAVO LT: Save? [Yes/No/Cancel] maybe\nTAVO LT: Save? [Yes/No/Cancel] Yes\n", "rd 1 2"},
-        {MessageButtons::yes_no_cancel, "\nok\nrd 1 2\n", MessageAnswer::no,
-         "TAVO LT: Save? [Yes/No/Cancel] \nTAVO LT: Save? [Yes/No/Cancel] ok\n"
-         "TAVO LT: Save? [Yes/No/Cancel] No\n",
-         "rd 1 2"},
-        {MessageButtons::ok_cancel, "yes\nno\nrd 1 2\n", MessageAnswer::cancel,
-         "TAVO LT: Save? [OK/Cancel] yes\nTAVO LT: Save? [OK/Cancel] no\n"
-         "TAVO LT: Save? [OK/Cancel] Cancel\n",
-         "rd 1 2"},
+        // A line that names no button keeps everything as it is and stays the next line.
+        {MessageButtons::yes_no_cancel, "rd 1 2\ny\n", MessageAnswer::cancel,
+         "TAVO LT: Save? [Yes/No/Cancel] Cancel (not an answer: rd 1 2)\n", "rd 1 2"},
+        {MessageButtons::yes_no_cancel, "\nok\n", MessageAnswer::cancel,
+         "TAVO LT: Save? [Yes/No/Cancel] Cancel (not an answer: )\n", ""},
+        {MessageButtons::yes_no, "maybe\nyes\n", MessageAnswer::no,
+         "TAVO LT: Save? [Yes/No] No (not an answer: maybe)\n", "maybe"},
+        {MessageButtons::ok_cancel, "yes\nok\n", MessageAnswer::cancel,
+         "TAVO LT: Save? [OK/Cancel] Cancel (not an answer: yes)\n", "yes"},
         // A notice has nothing to choose: the script's next line stays a command.
         {MessageButtons::ok, "rd 1 2\n", MessageAnswer::ok, "TAVO LT: Save? [OK] OK\n", "rd 1 2"},
     };

@@ -1,7 +1,7 @@
 // A script run through the console answers the program's questions with its next lines: a
-// line that is no answer is refused once, the second takes the harmless answer and the script
-// goes on; a Save dialog asks before it replaces a file; the edit window saves over its edit
-// file only the text read from it, and never an empty text.
+// line that is no answer takes the harmless answer and runs as the command it is; a Save dialog
+// asks before it replaces a file; the edit window saves over its edit file only the text read
+// from it, and never an empty text.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -31,45 +31,92 @@ int times_shown(const std::string& text, const std::string& part) {
     return count;
 }
 
-TEST(ConsoleScriptAnswers, APromptRefusesOneLineAndIsCancelledByTheSecond) {
+// True when a file or folder below the tree is named after one of the script's commands.
+bool file_named_after_a_command(const tavo_test::TempTree& tree) {
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(tree.base())) {
+        const std::string name = e.path().filename().string();
+        if (name.find("print") != std::string::npos || name.find("w_one") != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// A line that is no answer to a question, a prompt or a dialog takes the answer that keeps
+// everything as it is, and then runs as the command it is: no line of the script is lost and
+// none becomes a file name.
+TEST(ConsoleScriptAnswers, ALineThatIsNoAnswerRunsAsTheCommandItIs) {
     struct Case {
         const char* name;
-        const char* asking;  // the lines up to the question
-        const char* prompt;  // what it asks, shown once more after the first refusal
+        std::string asking;  // the lines up to the question; "@" stands for the tree's folder
+        const char* shown;   // what the question shows of the line that was no answer
     };
+    const std::string changed = "new_lens t 0 2\nexit_levels\nrd 50\n";
+    const std::string viewed =
+        "change_folder 0 \"@\"\nopen_text_dialog\nDIR/A.txt\nview_file 4 2 \"@/B.txt\"\n";
     const Case cases[] = {
-        {"a parameter's list prompt", "new_lens t 0 2\nexit_levels\nspecialspr\n", "Enter choice:"},
-        {"a report's value prompt", "report_graphics \"calc_rptg_mtfs\"\n", "Enter mtf frequency:"},
+        {"a list prompt", "new_lens t 0 2\nexit_levels\nspecialspr\n",
+         "No answer to \"Enter choice:\": the command is cancelled"},
+        {"a report's number prompt", "report_graphics \"calc_rptg_mtfs\"\n",
+         "No answer to \"Enter mtf frequency:\": the command is cancelled"},
+        {"a procedure's prompt for a number", "prompt(error_code, \"How many? \")\n",
+         "Error in the call of prompt"},
+        {"the save question of revert", changed + "revert\n",
+         "Save it? [Yes/No/Cancel] Cancel (not an answer: print \"w_one\")"},
+        {"the save question of exit", changed + "exit\n",
+         "Save it? [Yes/No/Cancel] Cancel (not an answer: print \"w_one\")"},
+        {"the Save dialog of a viewed text", viewed + "edit_save\n",
+         "Save text file: file name?\nNot an answer: print \"w_one\""},
+        {"the Save dialog of a lens without a name", "gto 1\nth 9\nfile_save\n",
+         "Save lens file: file name?\nNot an answer: print \"w_one\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         tavo_test::TempTree tree;
-        const std::string shown = script_output(
-            tree, std::string(c.asking) + "print \"w_one\"\nprint \"w_two\"\nprint \"w_three\"\n" +
-                      "print \"w_four\"\n");
-        EXPECT_EQ(times_shown(shown, std::string(c.prompt) + "\n"), 2) << shown;
-        EXPECT_EQ(times_shown(shown, "A command without result cannot be used as a value"), 2)
-            << shown;
-        EXPECT_NE(shown.find("the command is cancelled"), std::string::npos) << shown;
-        // The two refused lines were answers, not commands; the rest of the script runs.
-        EXPECT_EQ(shown.find("w_one\n"), std::string::npos) << shown;
-        EXPECT_NE(shown.find("w_three\n"), std::string::npos) << shown;
-        EXPECT_NE(shown.find("w_four\n"), std::string::npos) << shown;
+        tree.write_file("DIR/A.txt", "alpha\n");
+        tree.write_file("B.txt", "beta\n");
+        std::string asking = c.asking;
+        for (std::size_t at = asking.find('@'); at != std::string::npos; at = asking.find('@'))
+            asking.replace(at, 1, tree.base().string());
+        const std::string shown =
+            script_output(tree, asking + "print \"w_one\"\nprint \"w_two\"\n");
+        EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
+        EXPECT_EQ(times_shown(shown, "w_one\n"), 1) << shown;
+        EXPECT_NE(shown.find("w_two\n"), std::string::npos) << shown;
+        EXPECT_FALSE(file_named_after_a_command(tree));
+        // A plain path stays a file name.
+        if (asking.find("DIR/A.txt") != std::string::npos) {
+            EXPECT_NE(shown.find("Text file DIR/A.txt opened"), std::string::npos) << shown;
+        }
     }
 }
 
-TEST(ConsoleScriptAnswers, GoToLineRefusesOneLineThatIsNoNumberAndIsCancelledByTheSecond) {
+// A value out of range was meant as the answer: it is refused and asked again. A word that is
+// no number is named in the prompt's message and then runs as a command.
+TEST(ConsoleScriptAnswers, APromptAsksAgainAfterAValueOutOfRange) {
+    tavo_test::TempTree tree;
+    const std::string shown = script_output(
+        tree, "new_lens t 0 2\nexit_levels\ntem 25\n5\n1\ntem 30\nbanana\nprint \"w_on\"\n");
+    EXPECT_NE(shown.find("The value must not be above 1"), std::string::npos) << shown;
+    EXPECT_EQ(times_shown(shown, "Enter expand:\n"), 3) << shown;
+    EXPECT_NE(shown.find("TEM    25.000000"), std::string::npos) << shown;
+    const std::size_t named = shown.find("Unknown name banana [OK]");
+    ASSERT_NE(named, std::string::npos) << shown;
+    EXPECT_LT(named, shown.find("No answer to \"Enter expand:\"")) << shown;
+    EXPECT_EQ(shown.find("TEM    30.000000"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("w_on\n"), std::string::npos) << shown;
+}
+
+TEST(ConsoleScriptAnswers, GoToLineTakesALineThatIsNoNumberAsTheNextCommand) {
     tavo_test::TempTree tree;
     const fs::path note = tree.write_file("note.txt", "a\nb\n");
-    const std::string shown =
-        script_output(tree, "open . " + note.string() +
-                                " no 4\nedit_goto\nabc\ndef\nprint \"w_ran\"\nprint \"w_on\"\n");
+    const std::string shown = script_output(
+        tree, "open . " + note.string() + " no 4\nedit_goto\nprint \"w_ran\"\nprint \"w_on\"\n");
     EXPECT_NE(shown.find("w_ran\n"), std::string::npos) << shown;
     EXPECT_NE(shown.find("w_on\n"), std::string::npos) << shown;
 }
 
 // Each Save dialog of the console, answered with a file that exists: the file is replaced only
-// after a typed Yes; No, two lines that are no answer, or the end of the input keep it.
+// after a typed Yes; No, a line that is no answer, or the end of the input keep it.
 TEST(ConsoleScriptAnswers, ASaveDialogAsksBeforeItReplacesAFile) {
     struct Dialog {
         const char* name;
@@ -85,7 +132,7 @@ TEST(ConsoleScriptAnswers, ASaveDialogAsksBeforeItReplacesAFile) {
         bool replaced;
     };
     const Answer answers[] = {
-        {"", false}, {"no\n", false}, {"maybe\nperhaps\n", false}, {"yes\n", true}};
+        {"", false}, {"no\n", false}, {"maybe\nyes\n", false}, {"yes\n", true}};
     for (const Dialog& d : dialogs) {
         for (const Answer& a : answers) {
             SCOPED_TRACE(std::string(d.name) + " / " + a.typed);
