@@ -148,6 +148,95 @@ void draw_ray_end(RayRecord& ray, RayLine& line, int last, const RayEnd& end) {
     line.point(p, last);
 }
 
+// The first points of a ray at the first surface drawn: where it comes from (the point it was
+// set up at, or its incoming line the object length before the surface), then the surface.
+void start_ray_line(RayLine& line, const double set_up[3], const double incoming[3], int start) {
+    const RayRecord& ray = *line.ray;
+    const LensData& lens = lens_data();
+    const double hit[3] = {ray.x, ray.y, ray.z};
+    const double extra[3] = {ray.dx, ray.dy, ray.dz};
+    const bool perfect = surface(start).perfect_lens != nullptr;
+    if (start == 1 && lens.aim_extended != 0 && std::fabs(set_up[2]) < 10000.0) {
+        line.point(set_up, 0);
+    } else {
+        const double object_length = lens_drawing_state().object_length;
+        const double* from = perfect ? extra : hit;
+        double t;
+        if (lens.wide_angle != 0 || std::fabs(incoming[2]) < 0.5) {
+            t = -object_length;
+        } else {
+            t = std::min(0.0, -(object_length + from[2]) / incoming[2]);
+        }
+        const double p[3] = {from[0] + t * incoming[0], from[1] + t * incoming[1],
+                             from[2] + t * incoming[2]};
+        line.point(p, start);
+    }
+    if (perfect) line.point(extra, start);
+    line.point(hit, start);
+}
+
+// The points a ray adds at a surface it reached after the first one drawn: its path through a
+// gradient-index medium before the surface, or the surface's own points. False when the trace
+// could not keep every point of the path.
+bool continue_ray_line(RayLine& line, int reached, int start) {
+    const RayRecord& ray = *line.ray;
+    const double hit[3] = {ray.x, ray.y, ray.z};
+    const bool curved =
+        reached != start && reached > 0 &&
+        !(nonsequential_group_start(reached) != 0 && !starts_nonsequential_group(reached)) &&
+        surface(reached - 1).grin != nullptr;
+    if (!curved) {
+        if (surface(reached).perfect_lens != nullptr) {
+            const double extra[3] = {ray.dx, ray.dy, ray.dz};
+            line.point(extra, reached);
+        }
+        if (!plain_dummy(reached)) line.point(hit, reached);
+        return true;
+    }
+    const DrawingBuffers& buffers = drawing_buffers();
+    const int rows = static_cast<int>(ray.dtan_x + 0.5);
+    if (rows >= buffers.point_rows) {
+        print_msg(kMsgDrawingPathTooLong, reached - 1);
+        return false;
+    }
+    for (int r = 1; r <= rows; ++r) {
+        const double* q = buffers.points[r];
+        const double p[3] = {q[0], q[1], q[2]};
+        line.point(p, reached - 1);
+    }
+    if (ray.failure == 0) line.point(hit, reached);
+    return true;
+}
+
+// Traces a ray set up at the object surface by surface and draws it over the surfaces start to
+// last, ending it as end says.
+void draw_traced_ray(RayRecord& ray, int start, int last, const RayEnd& end) {
+    const double set_up[3] = {ray.x, ray.y, ray.z};
+    RayLine line;
+    line.ray = &ray;
+    double incoming[3] = {0.0, 0.0, 1.0};
+    while (ray.surface <= last && ray.failure == 0) {
+        if (ray.surface < start) incoming_direction(ray, start, incoming);
+        const int before = ray.surface;
+        trace_to_next_surface(ray);
+        if (ray.surface == before) break;  // no progress: nothing more to draw
+        const int reached = ray.surface;
+        if (reached < start || reached > last || ray.failure == kRayFailObjectPoint ||
+            ray.failure == kRayFailMissed) {
+            continue;
+        }
+        if (!line.started && start == 0) line.point(set_up, 0);
+        if (!line.started && reached == start) {
+            start_ray_line(line, set_up, incoming, start);
+        } else if (line.started && !continue_ray_line(line, reached, start)) {
+            continue;
+        }
+        if (reached == last && ray.failure == 0 && line.started) {
+            draw_ray_end(ray, line, last, end);
+            break;
+        }
+    }
+}
 }  // namespace
 
 int draw_ray_set(double field_y, double field_x, int n, double lower, double upper, double offset,
@@ -210,7 +299,6 @@ int draw_ray_set(double field_y, double field_x, int n, double lower, double upp
         ms.layer_counter = (ms.layer_counter + 1) % 8;
         cad_output().layer = ms.layer_counter;
     }
-    const DrawingBuffers& buffers = drawing_buffers();
     double pupil = lower;
     platform::UiBackend* ui = platform::current_ui();
     int result = 0;
@@ -222,70 +310,7 @@ int draw_ray_set(double field_y, double field_x, int n, double lower, double upp
         setup(ray, pupil);
         ray.kind = kRayKept;
         setup_ray_at_object(ray, nullptr);
-        const double set_up[3] = {ray.x, ray.y, ray.z};
-        RayLine line;
-        line.ray = &ray;
-        double incoming[3] = {0.0, 0.0, 1.0};
-        while (ray.surface <= last && ray.failure == 0) {
-            if (ray.surface < start) incoming_direction(ray, start, incoming);
-            const int before = ray.surface;
-            trace_to_next_surface(ray);
-            if (ray.surface == before) break;  // no progress: nothing more to draw
-            const int reached = ray.surface;
-            if (reached < start || reached > last || ray.failure == kRayFailObjectPoint ||
-                ray.failure == kRayFailMissed) {
-                continue;
-            }
-            const SurfaceRecord& s = surface(reached);
-            const double hit[3] = {ray.x, ray.y, ray.z};
-            const double extra[3] = {ray.dx, ray.dy, ray.dz};
-            const bool perfect = s.perfect_lens != nullptr;
-            if (!line.started && start == 0) line.point(set_up, 0);
-            if (!line.started && reached == start) {
-                if (start == 1 && lens.aim_extended != 0 && std::fabs(set_up[2]) < 10000.0) {
-                    line.point(set_up, 0);
-                } else {
-                    const double* from = perfect ? extra : hit;
-                    double t;
-                    if (lens.wide_angle != 0 || std::fabs(incoming[2]) < 0.5) {
-                        t = -st.object_length;
-                    } else {
-                        t = std::min(0.0, -(st.object_length + from[2]) / incoming[2]);
-                    }
-                    const double p[3] = {from[0] + t * incoming[0], from[1] + t * incoming[1],
-                                         from[2] + t * incoming[2]};
-                    line.point(p, reached);
-                }
-                if (perfect) line.point(extra, reached);
-                line.point(hit, reached);
-            } else if (line.started) {
-                const bool curved = reached != start && reached > 0 &&
-                                    !(nonsequential_group_start(reached) != 0 &&
-                                      !starts_nonsequential_group(reached)) &&
-                                    surface(reached - 1).grin != nullptr;
-                if (curved) {
-                    const int rows = static_cast<int>(ray.dtan_x + 0.5);
-                    if (rows >= buffers.point_rows) {
-                        // The trace could not keep every point of the path.
-                        print_msg(kMsgDrawingPathTooLong, reached - 1);
-                        continue;
-                    }
-                    for (int r = 1; r <= rows; ++r) {
-                        const double* q = buffers.points[r];
-                        const double p[3] = {q[0], q[1], q[2]};
-                        line.point(p, reached - 1);
-                    }
-                    if (ray.failure == 0) line.point(hit, reached);
-                } else {
-                    if (perfect) line.point(extra, reached);
-                    if (!plain_dummy(reached)) line.point(hit, reached);
-                }
-            }
-            if (reached == last && ray.failure == 0 && line.started) {
-                draw_ray_end(ray, line, last, end);
-                break;
-            }
-        }
+        draw_traced_ray(ray, start, last, end);
         pupil = std::min(pupil + step, upper);
     }
     end_drawing_line();

@@ -257,24 +257,28 @@ void before_end() {
     reorder_wavelengths();
 }
 
-}  // namespace
-
-int read_seq_file(const std::string& path) {
-    ImportReader reader;
-    reader.setup = setup;
-    reader.repair = repair;
-    reader.before_end = before_end;
-    reader.pieces = pieces;
-    reader.surfaces_needed = surfaces_needed;
-    return read_import_lines(reader, path);
+// The surface of the next surface line made current and given the line's values; false when
+// the lens holds no more surfaces (the line is dropped and the overflow noted).
+bool next_surface_line() {
+    const int next = g_seq_current + 1;
+    if (next > surface_limit()) {
+        import_state().surface_overflow = true;
+        return false;
+    }
+    LensData& l = lens_data();
+    if (next > l.image_surface) l.image_surface = next;
+    set_current_surface(next);
+    g_seq_current = next;
+    surface_arguments(next);
+    return true;
 }
 
-int cmd_seq_keyword() {
-    if (const int refused = import_keyword_allowed('I'); refused != 0) return refused;
+// The lens-level keywords: radius mode, texts, units, wavelengths and aperture. False for any
+// other command.
+bool lens_keyword(int command) {
     LensData& l = lens_data();
     ImportState& st = import_state();
-    const int count = import_given_count();
-    switch (current_command()) {
+    switch (command) {
         case kCmdRdmI: {
             // "RDM", "RDM Y" or "RDM YES": radii; "RDM N" or "RDM NO": curvatures.
             const std::string answer = upper_text(import_text_arg(0));
@@ -324,57 +328,55 @@ int cmd_seq_keyword() {
             std::snprintf(l.designer, sizeof l.designer, "%.*s", kDesignerLength, d.c_str());
             break;
         }
-        case kCmdYanI:
-            if (count > 0) {
-                l.field_is_angle = 1;
-                st.pending_field = 0;
-                const double degrees = arg_double(count - 1);
-                l.field_angle =
-                    std::fabs(degrees) < kZeroField ? kLeastNonZero : degrees * kRadiansPerDegree;
-            }
-            break;
-        case kCmdYobI:
-            if (count > 0) {
-                l.field_is_angle = 0;
-                st.pending_field = 0;
-                const double height = arg_double(count - 1);
-                l.object_height = std::fabs(height) < kZeroField ? kObjectHeightAtInfinity : height;
-            }
-            break;
-        case kCmdYimI:
-            if (count > 0) {
-                const double height = arg_double(count - 1);
-                l.field_is_angle = 0;
-                if (std::fabs(height) < kZeroField) {
-                    // No object height scales to a zero image: a zero image height is a zero
-                    // object height, taken as typing it is.
-                    l.object_height = kObjectHeightAtInfinity;
-                    st.pending_field = 0;
-                } else {
-                    st.image_height = height;
-                    l.object_height = 1.0;
-                    st.pending_field = kPendingImageHeight;
-                }
-            }
-            break;
+        default:
+            return false;
+    }
+    return true;
+}
+
+// The field keywords, of which the last of count values counts. False for any other command.
+bool field_keyword(int command, int count) {
+    if (command != kCmdYanI && command != kCmdYobI && command != kCmdYimI) return false;
+    if (count <= 0) return true;
+    LensData& l = lens_data();
+    ImportState& st = import_state();
+    const double value = arg_double(count - 1);
+    if (command == kCmdYanI) {
+        l.field_is_angle = 1;
+        st.pending_field = 0;
+        l.field_angle = std::fabs(value) < kZeroField ? kLeastNonZero : value * kRadiansPerDegree;
+    } else if (command == kCmdYobI) {
+        l.field_is_angle = 0;
+        st.pending_field = 0;
+        l.object_height = std::fabs(value) < kZeroField ? kObjectHeightAtInfinity : value;
+    } else {
+        l.field_is_angle = 0;
+        if (std::fabs(value) < kZeroField) {
+            // No object height scales to a zero image: a zero image height is a zero object
+            // height, taken as typing it is.
+            l.object_height = kObjectHeightAtInfinity;
+            st.pending_field = 0;
+        } else {
+            st.image_height = value;
+            l.object_height = 1.0;
+            st.pending_field = kPendingImageHeight;
+        }
+    }
+    return true;
+}
+
+// The surface lines and the keywords that add to the surface a line made: stop, solve, conic,
+// asphere coefficients and aperture. Any other command is taken in silence.
+void surface_keyword(int command, int count) {
+    switch (command) {
         case kCmdSoI:
             set_current_surface(0);
             g_seq_current = 0;
             surface_arguments(0);
             break;
-        case kCmdSI: {
-            if (count == 0) break;
-            const int next = g_seq_current + 1;
-            if (next > surface_limit()) {
-                st.surface_overflow = true;
-                break;
-            }
-            if (next > l.image_surface) l.image_surface = next;
-            set_current_surface(next);
-            g_seq_current = next;
-            surface_arguments(next);
+        case kCmdSI:
+            if (count > 0) next_surface_line();
             break;
-        }
         case kCmdSiI: {
             if (g_seq_current < surface_limit()) g_seq_current = g_seq_current + 1;
             // An image line before any other surface line still follows the object: a file
@@ -383,24 +385,16 @@ int cmd_seq_keyword() {
             const int n = std::max(1, g_seq_current);
             set_current_surface(n);
             g_seq_current = n;
-            l.image_surface = n;
-            st.seq_image_surface_seen = true;
+            lens_data().image_surface = n;
+            import_state().seq_image_surface_seen = true;
             surface_arguments(n);
             break;
         }
         case kCmdStoI:
             // "STO radius thickness glass" is a surface line of its own, the stop; a bare
             // "STO" makes the surface just read the stop.
-            if (import_given_count() > 0 || !import_text_arg(0).empty()) {
-                const int next = g_seq_current + 1;
-                if (next > surface_limit()) {
-                    st.surface_overflow = true;
-                    break;
-                }
-                if (next > l.image_surface) l.image_surface = next;
-                set_current_surface(next);
-                g_seq_current = next;
-                surface_arguments(next);
+            if (count > 0 || !import_text_arg(0).empty()) {
+                if (!next_surface_line()) break;
             }
             if (g_seq_current >= 0) import_set_stop(g_seq_current);
             break;
@@ -435,7 +429,7 @@ int cmd_seq_keyword() {
             }
             // A is the coefficient of r^4, each letter after it two orders higher.
             static constexpr int kFirst = kCmdAI;
-            import_even_term(g_seq_current, 4 + 2 * (current_command() - kFirst), arg_double(0));
+            import_even_term(g_seq_current, 4 + 2 * (command - kFirst), arg_double(0));
             break;
         }
         case kCmdCirI:
@@ -448,5 +442,24 @@ int cmd_seq_keyword() {
         default:
             break;
     }
+}
+
+}  // namespace
+
+int read_seq_file(const std::string& path) {
+    ImportReader reader;
+    reader.setup = setup;
+    reader.repair = repair;
+    reader.before_end = before_end;
+    reader.pieces = pieces;
+    reader.surfaces_needed = surfaces_needed;
+    return read_import_lines(reader, path);
+}
+
+int cmd_seq_keyword() {
+    if (const int refused = import_keyword_allowed('I'); refused != 0) return refused;
+    const int command = current_command();
+    const int count = import_given_count();
+    if (!lens_keyword(command) && !field_keyword(command, count)) surface_keyword(command, count);
     return 0;
 }

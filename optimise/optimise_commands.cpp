@@ -17,6 +17,7 @@
 #include "optimise/vary_commands.h"
 #include "runtime/arg_cells.h"
 #include "runtime/command_context.h"
+#include "runtime/command_text.h"
 #include "runtime/dispatch.h"
 #include "runtime/dispatch_slots.h"
 #include "runtime/messages.h"
@@ -346,18 +347,18 @@ int cmd_define_variable() {
     const int action = arg_int(1);
     switch (action) {
         case 0:
-        case 3:
+        case kVariableActionIns:
             return define_variable(action, number, arg_int(2), arg_int(3), arg_int(4),
                                    arg_double(5), arg_double(6), arg_double(7), arg_double(8),
                                    get_setting_flag(kSetOutputOn) != 0);
-        case 1: {
+        case kVariableActionDel: {
             const int rc = delete_variable(number);
             if (rc != 0) return rc;
             text_printf("%c %-2d ", 'V', number + 1);
             heading(kMsgEntryDeleted);
             return 0;
         }
-        case 2:
+        case kVariableActionSho:
             if (number < 0 || number > optimise_tables().highest_variable) {
                 return kMsgNoSuchVariable;
             }
@@ -366,8 +367,18 @@ int cmd_define_variable() {
         default: {
             // Each attribute takes the value typed in its own place.
             const int place[] = {9, 5, 6, 7, 8};
-            if (action < 4 || action > 8) return kMsgNoSuchVariable;
-            const int rc = set_variable_attribute(number, action, arg_double(place[action - 4]));
+            if (action < kVariableActionVal || action > kVariableActionInc) {
+                return kMsgNoSuchVariable;
+            }
+            const int at = place[action - kVariableActionVal];
+            // Without its value the line would set the parameter's default nobody typed.
+            const ArgCell* value = arg_cell(at);
+            if (value == nullptr || value->status != kArgGiven) {
+                std::string line;
+                format_command_text(line, 0);
+                return set_error_msg(kMsgVariableValueMissing, line.c_str());
+            }
+            const int rc = set_variable_attribute(number, action, arg_double(at));
             if (rc != 0) return rc;
             print_msg(kMsgEntryChanged);
             text_newline();

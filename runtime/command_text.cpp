@@ -106,12 +106,22 @@ int format_command_text(std::string& out, int first_arg) {
     // The compiler skips the arguments that an earlier list word masks; the text leaves them
     // out too, or the values after the word would land in the wrong arguments when it runs.
     std::uint32_t allowed = 0xFFFFFFFFu;
+    int end = arg;
+    // Arguments the caller did not give stand as '*' (their default) when a given one follows,
+    // so that the given ones keep their places; after the last given one they are left out.
+    int defaults = 0;
     for (; arg < arg_count(); ++arg) {
         if (arg < kValueMaskArguments && (allowed & (1u << arg)) == 0) continue;
         const ArgCell* cell = arg_cell(arg);
         const int n = param_descriptor_index(command, arg);
-        // An argument the caller did not give, or one without a parameter, ends the text.
-        if (cell == nullptr || cell->status != kArgGiven || param_descriptor(n) == nullptr) break;
+        // An argument without a parameter ends the text.
+        if (cell == nullptr || param_descriptor(n) == nullptr) break;
+        if (cell->status != kArgGiven) {
+            ++defaults;
+            continue;
+        }
+        for (; defaults > 0; --defaults) out += " *";
+        end = arg + 1;
         out += ' ';
         if (param_value_kind(n) != 0 && select_param_list(n) == 0) {
             std::string word;
@@ -154,7 +164,7 @@ int format_command_text(std::string& out, int first_arg) {
                 break;
         }
     }
-    return arg;
+    return end;
 }
 
 int copy_command_text(char* field, std::size_t size, const std::string& text) {

@@ -8,8 +8,9 @@
 
 #include "tables/table_names.h"
 
-// Appends the current command's name and its given arguments from first_arg on to out; the
-// number of the first argument not written.
+// Appends the current command's name and its given arguments from first_arg on to out, an
+// argument not given before a given one as '*'; the number of the argument after the last one
+// written.
 int format_command_text(std::string& out, int first_arg);
 
 // Copies a command text into a fixed field of size bytes (terminator included); a text that

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -355,6 +356,51 @@ TEST_F(LensFiles, VariablesFollowAReversedRange) {
         EXPECT_EQ(tables().variables[i].type, expected[i].type) << i;
         EXPECT_EQ(tables().variables[i].surface, expected[i].surface) << i;
     }
+}
+
+// A variable line's change actions take their value as the next argument, as the variable's
+// listing shows after; the forms with the value in its own place still work, and a change
+// without its value is refused and changes nothing.
+TEST_F(LensFiles, VariableChangeActionsTakeTheirValueAsTheNextArgument) {
+    dummies(2);
+    run_all({"VAR NEW", "V 1 1 0 CV"});
+    // The listed lower and upper bound, damping, increment and value.
+    const auto listed = [this]() {
+        take_output();
+        EXPECT_EQ(run("V 1 SHO"), 0) << error_text();
+        std::istringstream line(take_output());
+        std::string word;
+        while (line >> word && word != "CV") {
+        }
+        std::vector<std::string> columns;
+        while (line >> word) columns.push_back(word);
+        return columns;
+    };
+    struct Case {
+        const char* line;
+        int column;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"V 1 VAL 0.05", 4, "0.050000"},       {"V 1 LOW 0.04", 0, "0.040000"},
+        {"V 1 UPP 0.06", 1, "0.060000"},       {"V 1 DMP 2", 2, "2.000000"},
+        {"V 1 INC 0.001", 3, "0.001000"},      {"V 1 DMP 0 0 0 0 0 3", 2, "3.000000"},
+        {"V 1 LOW 0 0 0 0.01", 0, "0.010000"}, {"V 1 VAL 0 0 0 0 0 0 0 0.02", 4, "0.020000"},
+    };
+    std::vector<std::string> expected = listed();
+    ASSERT_EQ(expected.size(), 5u);
+    for (const Case& c : cases) {
+        ASSERT_EQ(run(c.line), 0) << c.line << ": " << error_text();
+        expected[c.column] = c.shown;
+        EXPECT_EQ(listed(), expected) << c.line;
+    }
+    EXPECT_DOUBLE_EQ(cv(1), 0.02);
+    for (const char* line : {"V 1 VAL", "V 1 LOW", "V 1 DMP", "V 1 INC"}) {
+        EXPECT_EQ(run(line), -9998) << line;
+        EXPECT_NE(error_text().find("needs its new value"), std::string::npos) << error_text();
+        EXPECT_EQ(listed(), expected) << line;
+    }
+    ASSERT_EQ(run("END"), 0);
 }
 
 TEST_F(LensFiles, VariableLinesAreCheckedAgainstTheLens) {

@@ -1,6 +1,6 @@
 // The analysis dialogs' commands typed with every cell of their dialogs, in the dialog's order:
 // each gives what the command it stands for gives when that command is typed directly, and the
-// history shows that command.
+// history shows that command in a line that, typed again, gives the same.
 #include <string>
 #include <vector>
 
@@ -44,6 +44,10 @@ TEST_F(SelectorCells, EverySelectorTypedWithAllItsCellsEqualsItsCommandTypedDire
         {"select_ray_aberration 6 0 0 0 -1 1 -1 1 0 0.01 0 0 0", "plot_lateral_color 0.01"},
         {"select_ray_aberration 7 0 1 0 -1 1 -1 1 0 0 0 0 0", "plot_longitudinal_aberration wvt 0"},
         {"select_spot 0 1 0 0 0 0 0.01 1 5 0", "spot_rays 1 0 1 5 0 0 0.01"},
+        {"select_spot 0 0 0 0 0.2 0 0 2 4 0", "spot_rays 0 0 2 4 0.2 0 0"},
+        {"select_spot 0 1 1 0 0 0 0.01 1 5 0", "spot_rays 2 -2 1 5 0 0 0.01"},
+        {"select_spot 0 0 2 0 0 0.1 0 3 6 0", "spot_rays 3 0 3 6 0 0.1 0"},
+        {"select_spot 0 0 3 0 0 0 -0.02 1 4 0", "spot_rays 4 0 1 4 0 0 -0.02"},
         {"select_spot 1 1 0 1 0 0 0.02 1 1 0", "plot_spot_diagram chf sym 0.02 0"},
         {"select_spot 2 0 0 0 0 0 0 1 1 0", "spot_setup"},
         {"select_wavefront 1 0 0 0 0 0 16", "plot_wavefront con bfp y 0 0 0 16"},
@@ -57,6 +61,9 @@ TEST_F(SelectorCells, EverySelectorTypedWithAllItsCellsEqualsItsCommandTypedDire
          "plot_intensity_sections mon 0 0.05 31 0.2 0.5"},
         {"select_mtf 0 0 0 0 1 50 5 0.01 0 0 0 0 0 1 21 7", "mtf tfr mon 0 y 50 5 0.01 0 0 0"},
         {"select_mtf 0 0 0 1 1 0 0 0.01 0 0 0 0 0 3 11 5", "plot_mtf tfr mon 0 0.01 0 3 11 no"},
+        // Through focus the listing reads neither the frequency range nor the focus.
+        {"select_mtf 1 0 1 0 0 0 0 0 50 0.2 0.05 0 0 1 21 7", "mtf tfo mon 1 x 0 0 0 50 0.2 0.05"},
+        {"select_mtf 1 0 0 1 1 0 0 0 30 0 0 0 0.4 3 21 5", "plot_mtf tfo mon 0 30 0.4 3 5 no"},
         {"select_geo_sections 0 0 1 -0.01 0.01 11 0.001 0 101",
          "spot_sections 1 -0.01 0.01 11 0.001 0 101"},
         {"select_geo_sections 1 2 0 0 0.02 21 0.001 0 31", "plot_line_spread both 0.02 0.001 0 31"},
@@ -86,6 +93,9 @@ TEST_F(SelectorCells, EverySelectorTypedWithAllItsCellsEqualsItsCommandTypedDire
         ASSERT_EQ(boxes(), shown) << last_box();
         EXPECT_GT(direct.size(), std::string("\n--- plot ---\n").size());
         EXPECT_EQ(by_selector, direct);
+        // The recorded line, typed as the history offers it.
+        EXPECT_TRUE(shown_by(recorded) == by_selector) << recorded;
+        ASSERT_EQ(boxes(), shown) << last_box();
     }
 }
 

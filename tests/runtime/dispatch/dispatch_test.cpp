@@ -842,7 +842,13 @@ TEST_F(Dispatch, CommandTextWritesGivenArgumentsBack) {
     EXPECT_EQ(format_command_text(text, 0), 3);
     EXPECT_EQ(text, "count_cmd 5 ray_ \"my lens\"");
 
-    cells[1].status = kArgDefaultTaken;  // not given: the text ends there
+    // Not given before a given one: its default in its place, so the text reads back the same.
+    cells[1].status = kArgDefaultTaken;
+    text.clear();
+    EXPECT_EQ(format_command_text(text, 0), 3);
+    EXPECT_EQ(text, "count_cmd 5 * \"my lens\"");
+    // Not given after the last given one: left out.
+    cells[2].status = kArgDefaultForced;
     text.clear();
     EXPECT_EQ(format_command_text(text, 0), 1);
     EXPECT_EQ(text, "count_cmd 5");
