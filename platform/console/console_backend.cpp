@@ -562,9 +562,15 @@ DialogResult ConsoleBackend::file_dialog(FileDialogRequest& request) {
         answer.empty()) {
         return DialogResult::cancelled;
     }
+    // A name typed in a dialog is a name in the folder the dialog shows, as the graphical
+    // dialog takes it, whatever folder the program was started in; the caller gets it whole.
+    answer = to_native_path(answer);
+    if (!request.folder.empty() && !absolute_name(answer)) {
+        answer = join_path(to_native_path(request.folder), answer);
+    }
     // As the graphical Save dialog does: a file that is there is replaced only when the user
     // says so.
-    if (request.save && path_exists(to_native_path(answer)) && !is_folder(to_native_path(answer))) {
+    if (request.save && path_exists(answer) && !is_folder(answer)) {
         MessageBoxRequest replace;
         replace.title = request.title;
         replace.text = answer + " already exists. Replace it?";

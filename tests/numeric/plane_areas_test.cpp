@@ -20,22 +20,22 @@ TEST(DiskRectangleArea, WholeAndCutCircles) {
     const struct {
         double x1, x2, y1, y2, r, area;
     } cases[] = {
-        {-5.0, 5.0, -5.0, 5.0, 2.0, 4.0 * kPi},               // whole disk
-        {0.0, 10.0, 0.0, 10.0, 1.0, kPi / 4.0},               // one quadrant
-        {-10.0, 10.0, 0.0, 10.0, 1.0, kPi / 2.0},             // one half
-        {-0.5, 0.5, -0.5, 0.5, 0.5, kPi / 4.0},               // circle inscribed in the cell
-        {-0.5, 0.5, -0.5, 0.5, std::sqrt(0.5), 1.0},          // cell inscribed in the circle
-        {0.5, 2.0, -2.0, 2.0, 1.0, segment},                  // segment beyond a chord
-        {-2.0, 2.0, -3.0, -0.5, 1.0, segment},                // the same below
-        {0.5, 2.0, 0.0, 2.0, 1.0, 0.5 * segment},             // half of it
-        {99.5, 100.5, -0.5, 0.5, 100.0, cut_cell},            // far out, thin cut
-        {-100.5, -99.5, 70.0, 71.0, 100.0, 0.0},              // beyond the circle
-        {1.0, 2.0, 1.0, 2.0, 0.0, 0.0},                       // no circle
-        {-1.0, 1.0, -1.0, 1.0, -3.0, 0.0},                    // negative radius
+        {-5.0, 5.0, -5.0, 5.0, 2.0, 4.0 * kPi},       // whole disk
+        {0.0, 10.0, 0.0, 10.0, 1.0, kPi / 4.0},       // one quadrant
+        {-10.0, 10.0, 0.0, 10.0, 1.0, kPi / 2.0},     // one half
+        {-0.5, 0.5, -0.5, 0.5, 0.5, kPi / 4.0},       // circle inscribed in the cell
+        {-0.5, 0.5, -0.5, 0.5, std::sqrt(0.5), 1.0},  // cell inscribed in the circle
+        {0.5, 2.0, -2.0, 2.0, 1.0, segment},          // segment beyond a chord
+        {-2.0, 2.0, -3.0, -0.5, 1.0, segment},        // the same below
+        {0.5, 2.0, 0.0, 2.0, 1.0, 0.5 * segment},     // half of it
+        {99.5, 100.5, -0.5, 0.5, 100.0, cut_cell},    // far out, thin cut
+        {-100.5, -99.5, 70.0, 71.0, 100.0, 0.0},      // beyond the circle
+        {1.0, 2.0, 1.0, 2.0, 0.0, 0.0},               // no circle
+        {-1.0, 1.0, -1.0, 1.0, -3.0, 0.0},            // negative radius
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.x1 << " " << c.x2 << " " << c.y1 << " " << c.y2
-                                        << " r " << c.r);
+        SCOPED_TRACE(testing::Message()
+                     << c.x1 << " " << c.x2 << " " << c.y1 << " " << c.y2 << " r " << c.r);
         EXPECT_NEAR(disk_rectangle_area(c.x1, c.x2, c.y1, c.y2, c.r), c.area, 1e-11);
     }
 }

@@ -85,7 +85,9 @@ TEST(ConsoleScriptAnswers, ALineThatIsNoAnswerRunsAsTheCommandItIs) {
         EXPECT_FALSE(file_named_after_a_command(tree));
         // A plain path stays a file name.
         if (asking.find("DIR/A.txt") != std::string::npos) {
-            EXPECT_NE(shown.find("Text file DIR/A.txt opened"), std::string::npos) << shown;
+            EXPECT_NE(shown.find("Text file " + tree.base().string() + "/DIR/A.txt opened"),
+                      std::string::npos)
+                << shown;
         }
     }
 }
