@@ -17,11 +17,16 @@ class EditWindowHandler : public platform::WindowHandler {
 public:
     // Closing hides the window, which keeps its text; what needs it shown is disabled. Changed
     // text is offered for saving first, as at exit: Cancel, or a save that fails or whose
-    // dialog is cancelled, keeps the window open with its text.
-    bool on_close_request(int) override {
+    // dialog is cancelled, keeps the window open with its text. Changes not saved (No) go with
+    // the window, and are not asked about again.
+    bool on_close_request(int window) override {
         if (const int kept = save_edit_text_if_changed(); kept != 0) {
             if (kept != kStopped) show_error(kept);
             return false;
+        }
+        if (platform::UiBackend* ui = platform::current_ui();
+            ui != nullptr && ui->has_edit_pane(window)) {
+            ui->set_edit_modified(window, false);
         }
         clear_state_flag(kFlagEditWindowShown);
         return true;
