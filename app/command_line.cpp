@@ -209,6 +209,10 @@ void show_prompt_text(const char* text) {
     if (text == nullptr) {
         if (g.timer_running && ui != nullptr) ui->kill_timer(platform::kWindowFrame, kPromptTimer);
         g.timer_running = false;
+        // A question answered leaves no prompt behind; a message shown since stays.
+        if (ui != nullptr && g.prompt[0] != '\0' && ui->status_text() == g.prompt) {
+            ui->set_status_text("");
+        }
         g.prompt[0] = '\0';
         return;
     }

@@ -129,6 +129,16 @@ void move_on_after_entry(int key) {
     }
 }
 
+// The title's mark follows the lens after whatever may have changed it: a line, or a level
+// that ended (a sheet left by Escape reads its revert copy back). Only a window title shows
+// the mark: a console run computes nothing for it.
+void show_unsaved_mark() {
+    if (platform::UiBackend* ui = platform::current_ui();
+        ui != nullptr && std::strcmp(ui->name(), "console") != 0) {
+        set_unsaved_mark(lens_unsaved());
+    }
+}
+
 // main_loop_pass: the pending line runs, and is then recorded.
 void run_pending_line() {
     set_wait_cursor(1);
@@ -185,11 +195,7 @@ void run_pending_line() {
     }
     g.running_line = false;
     add_to_history();
-    // Only a window title shows the mark: a console run computes nothing for it.
-    if (platform::UiBackend* ui = platform::current_ui();
-        ui != nullptr && std::strcmp(ui->name(), "console") != 0) {
-        set_unsaved_mark(lens_unsaved());
-    }
+    show_unsaved_mark();
     poll_escape();
     clear_pending_line();
     if (interactive_call() > 0) set_interactive_call(0);
@@ -329,6 +335,7 @@ void carry_out_run_state() {
         default:
             break;
     }
+    show_unsaved_mark();
     apply_leave_count();
 }
 

@@ -448,7 +448,11 @@ const char* param_display_name(const ParamDescriptor& p) {
     return g_params.display_name;
 }
 
-int select_value_list(const ParamDescriptor& d) {
+namespace {
+
+// The parameter's value list made current. asked: the user is to be asked for the value, who
+// must see the choices even while code runs (a typed line, a menu's command).
+int make_value_list(const ParamDescriptor& d, bool asked) {
     clear_value_list();
     const int n = handle_number(d.list_handle);
     switch (handle_kind(d.list_handle)) {
@@ -459,7 +463,7 @@ int select_value_list(const ParamDescriptor& d) {
             const LineRunnerHooks& line = line_runner_hooks();
             // While code runs a built list is left empty, unless the default is one of its
             // entries (its handler preset it): an omitted argument needs the list to read it.
-            if (line.kpl_idle != nullptr && !line.kpl_idle() &&
+            if (!asked && line.kpl_idle != nullptr && !line.kpl_idle() &&
                 handle_kind(d.default_handle) != kHandleListEntry) {
                 return 0;
             }
@@ -479,11 +483,21 @@ int select_value_list(const ParamDescriptor& d) {
     }
 }
 
-int select_param_list(int n) {
+int make_param_list(int n, bool asked) {
     const ParamDescriptor* d = param_descriptor(n);
-    const int r = d != nullptr ? select_value_list(*d) : kMsgEmptyList;
+    const int r = d != nullptr ? make_value_list(*d, asked) : kMsgEmptyList;
     if (r != 0) clear_value_list();
     return r;
+}
+
+}  // namespace
+
+int select_value_list(const ParamDescriptor& d) {
+    return make_value_list(d, false);
+}
+
+int select_param_list(int n) {
+    return make_param_list(n, false);
 }
 
 int param_choices_default_one(int choices, int argument) {
@@ -832,7 +846,7 @@ int evaluate_answer(const ParamDescriptor& d, char* text, std::size_t size, ArgC
 int prompt_param(int n, ArgCell* cell) {
     const ParamDescriptor* d = param_descriptor(n);
     if (d == nullptr) return kStopped;
-    const int r = select_param_list(n);
+    const int r = make_param_list(n, true);
     g_params.prompt_list_selected = r == 0;
     if (r != 0) return r;
     g_params.prompting_word = kPromptingDirect;
@@ -853,7 +867,8 @@ int prompt_argument(const ParamDescriptor& d, int mode, char* buffer, std::size_
         cell->status = kArgDefaultTaken;
         return 0;
     }
-    const int r = select_value_list(d);
+    // An argument marked with '?' is asked for whatever runs it.
+    const int r = make_value_list(d, mode == kPromptingMarked);
     g_params.prompt_list_selected = r == 0;
     if (r != 0) {
         clear_value_list();

@@ -2,19 +2,32 @@
 
 #include <algorithm>
 
+#include "runtime/messages.h"
 #include "runtime/output_options.h"
 #include "runtime/state_flags.h"
 #include "runtime/table_messages.h"
 #include "runtime/text_output.h"
 #include "ui/menus.h"
+#include "ui/text_file_commands.h"
 #include "ui/window_table.h"
 
 namespace {
 
 class EditWindowHandler : public platform::WindowHandler {
 public:
-    // Closing hides the window, which keeps its text; what needs it shown is disabled.
-    bool on_close_request(int) override {
+    // Closing hides the window, which keeps its text; what needs it shown is disabled. Changed
+    // text is offered for saving first, as at exit: Cancel, or a save that fails or whose
+    // dialog is cancelled, keeps the window open with its text. Changes not saved (No) go with
+    // the window, and are not asked about again.
+    bool on_close_request(int window) override {
+        if (const int kept = save_edit_text_if_changed(); kept != 0) {
+            if (kept != kStopped) show_error(kept);
+            return false;
+        }
+        if (platform::UiBackend* ui = platform::current_ui();
+            ui != nullptr && ui->has_edit_pane(window)) {
+            ui->set_edit_modified(window, false);
+        }
         clear_state_flag(kFlagEditWindowShown);
         return true;
     }

@@ -291,7 +291,11 @@ bool text_file_command(int command, int* result) {
             *result = open_text_dialog();
             return true;
         case kCmdEditFile: {
-            const std::string file = setting_text(kSetEditFile);
+            // A named file lies in the text folder unless its name is absolute.
+            const std::string named = arg_string(0);
+            const std::string file =
+                named.empty() ? setting_text(kSetEditFile)
+                              : platform::join_path(setting_text(kSetCurrentTextDirectory), named);
             *result = file.empty() ? open_text_dialog() : show_text_file(file, true);
             return true;
         }

@@ -1237,6 +1237,11 @@ void QtBackend::show_choice_list(const std::vector<std::string>& items, int sele
         });
         slots_[kWindowList] = Slot{};
         slots_[kWindowList].outer = choice_window_;
+        // Left to the window manager it may cover the command line and the prompt beside it:
+        // it first shows in the middle of the screen, and stays where the user moves it.
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            choice_window_->move(screen->availableGeometry().center() - QPoint(100, 75));
+        }
     }
     filling_choices_ = true;
     choice_list_->clear();

@@ -201,6 +201,53 @@ TEST_F(TextFiles, ChangedTextIsOfferedForSavingBeforeAnotherFileReplacesIt) {
     }
 }
 
+// edit_file with a name, typed on the command line: the file, bare or quoted, absolute or in the
+// text folder, becomes the edit file in the edit window; a file that cannot be read leaves the
+// editor and the edit file as they were.
+TEST_F(TextFiles, EditFileTakesTheFileItNames) {
+    fs::create_directories(folder_ / "my notes");
+    write("plain.txt", "plain\n");
+    write("my notes/spaced.kpl", "spaced\n");
+    const fs::path elsewhere = run_.tree.base() / "elsewhere";
+    fs::create_directories(elsewhere);
+    std::ofstream(elsewhere / "away.scp", std::ios::binary) << "away\n";
+    const std::string away = (elsewhere / "away.scp").string();
+    struct Case {
+        std::string line;
+        std::string file;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"edit_file plain.txt", path("plain.txt"), "plain\n"},
+        {"edit_file " + away, away, "away\n"},
+        {"edit_file \"" + away + "\"", away, "away\n"},
+        {"edit_file \"my notes/spaced.kpl\"", path("my notes/spaced.kpl"), "spaced\n"},
+        {"edit_file \"" + path("my notes/spaced.kpl") + "\"", path("my notes/spaced.kpl"),
+         "spaced\n"},
+        {"edit_file \"plain.txt\"", path("plain.txt"), "plain\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        type(c.line);
+        EXPECT_TRUE(shown("Text file " + c.file + " opened")) << errors();
+        EXPECT_EQ(editor(), c.text);
+        EXPECT_EQ(setting(kSetEditFile), c.file);
+        EXPECT_NE(test_state_flag(kFlagEditWindowShown), 0);
+    }
+    // Without a name, the edit file again.
+    type_into_editor("scratch\n");
+    type("edit_file");
+    EXPECT_EQ(editor(), "plain\n");
+
+    for (const std::string line : {"edit_file missing.txt", "edit_file \"my notes\""}) {
+        SCOPED_TRACE(line);
+        type(line);
+        EXPECT_TRUE(shown(" cannot be read")) << errors();
+        EXPECT_EQ(editor(), "plain\n");
+        EXPECT_EQ(setting(kSetEditFile), path("plain.txt"));
+    }
+}
+
 TEST_F(TextFiles, FailuresKeepTheOldFileAndTheEditFile) {
     // Before any edit window there is no text to save: nothing is written.
     ASSERT_FALSE(console().has_edit_pane(platform::kWindowEdit));

@@ -57,6 +57,7 @@ TEST_F(ProgramForms, EveryFormOpensWithItsFields) {
         {"draw_lens", {"Lens drawing", "View", "Object length", "Scale (0 automatic)"}},
         {"set_setting", {"Set a setting", "Setting", "Number value", "Switch value"}},
         {"private_glass_form", {"Private glass", "Glass name", "Formula", "a6", "TCE"}},
+        {"inverse_sensitivity", {"Inverse sensitivity", "Tolerance kind", "Change of the error"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);

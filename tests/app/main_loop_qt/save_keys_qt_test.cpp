@@ -1,6 +1,7 @@
 // Ctrl+S saves what the window with the focus holds: typed in the edit window the text (and its
 // title loses the "*" of unsaved changes), typed on the command line the lens. The edit
-// window's own File > Save takes the "*" away too.
+// window's own File > Save takes the "*" away too. Closing the edit window with changed text
+// asks first, as exit does.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -22,8 +23,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -106,6 +109,78 @@ TEST(QtSaveKeys, CtrlSSavesTheTextInTheEditWindowAndTheLensOnTheCommandLine) {
     settle();
     EXPECT_EQ(tavo_test::read_file(note), "first\nsecond!");
     EXPECT_FALSE(window->isWindowModified());
+}
+
+// The edit window's close (its close button, or the window manager's Alt+F4 and window menu,
+// which all close it so) with changed text asks the question exit asks: Cancel keeps the window
+// open with its text, No hides it and leaves the file, Yes saves and hides it. Unchanged text
+// closes unasked.
+TEST(QtSaveKeys, ClosingTheEditWindowWithChangedTextAsksAsExitDoes) {
+    tavo_test::QtSession session;
+    ASSERT_EQ(session.start(), 0);
+    const fs::path note = session.run.tree.base() / "closing.txt";
+    std::ofstream(note) << "first\n";
+    type("edit_file " + note.string());
+    auto* window = find_widget<QWidget>("tavo_window_5");
+    auto* editor = find_widget<QPlainTextEdit>("tavo_editor_5");
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(window->isVisible());
+    auto type_into_editor = [&] {
+        QApplication::setActiveWindow(window);
+        editor->setFocus();
+        editor->moveCursor(QTextCursor::End);
+        QTest::keyClicks(editor, "more");
+        ASSERT_TRUE(window->isWindowModified());
+    };
+    // The box that shows while the window closes gets the button; what it asked is kept.
+    std::string asked;
+    auto close_answering = [&](QMessageBox::StandardButton button) {
+        asked.clear();
+        QTimer::singleShot(0, [&asked, button] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(top);
+                if (box == nullptr || !box->isVisible()) continue;
+                asked = box->text().toStdString();
+                if (QAbstractButton* b = box->button(button)) b->click();
+            }
+        });
+        window->close();
+        settle();
+    };
+    type_into_editor();
+
+    struct Case {
+        QMessageBox::StandardButton button;
+        bool open_after;
+        const char* file_after;
+    };
+    const Case cases[] = {
+        {QMessageBox::Cancel, true, "first\n"},
+        {QMessageBox::No, false, "first\n"},
+        {QMessageBox::Yes, false, "first\nmore"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        if (!window->isVisible()) {
+            type("edit_file");  // the edit file as it is on disk
+            type_into_editor();
+        }
+        close_answering(c.button);
+        EXPECT_EQ(asked, msg_text(kMsgSaveChangedEditText));
+        EXPECT_EQ(window->isVisible(), c.open_after);
+        EXPECT_EQ(tavo_test::read_file(note), c.file_after);
+        if (c.open_after) {
+            EXPECT_EQ(editor->toPlainText().toStdString(), "first\nmore");
+            EXPECT_TRUE(window->isWindowModified());
+        }
+    }
+
+    type("edit_file");
+    ASSERT_TRUE(window->isVisible());
+    close_answering(QMessageBox::Cancel);
+    EXPECT_EQ(asked, "");
+    EXPECT_FALSE(window->isVisible());
 }
 
 }  // namespace

@@ -1,26 +1,38 @@
 // The frame's menus reach the designer's tasks: every item of the lens, optimisation,
 // tolerancing and drawing menus runs its command, from a click and from its Ctrl key; the
-// Window menu lists the open windows, brings one forward, and tiles or cascades them inside the
-// MDI area; windows come into view inside it; the title marks a lens with unsaved changes.
+// special-data item offers the surface's choices with its prompt and opens the one picked;
+// Inverse sensitivity opens its form, whose OK runs it; the Window menu lists the open windows,
+// brings one forward, and tiles or cascades them inside the MDI area; windows come into view
+// inside it; the title marks a lens with unsaved changes, and loses the mark when a sheet's
+// revert reads the saved lens back.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QTimer>
+#include <QToolButton>
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/main_loop.h"
+#include "app/startup.h"
 #include "platform/qt/qt_backend.h"
 #include "runtime/command_context.h"
+#include "runtime/command_history.h"
 #include "runtime/command_levels.h"
 #include "runtime/definitions.h"
 #include "runtime/table_messages.h"
@@ -57,6 +69,9 @@ QAction* item(QMenuBar* bar, const QString& title, const QString& label) {
 
 class QtTaskMenus : public ::testing::Test {
 protected:
+    // With the strips' pictures, as an installation holds them, the sheets have their OK and
+    // Cancel buttons.
+    explicit QtTaskMenus(bool with_strips = false) : session_(with_strips) {}
     void SetUp() override {
         ASSERT_EQ(session_.start(), 0);
         ASSERT_NE(build_menu(msg_text(kMsgMainMenuList), platform::kWindowFrame, true), 0);
@@ -64,7 +79,10 @@ protected:
         ASSERT_NE(frame_, nullptr);
         settle();
     }
-    void TearDown() override { set_menu_submitter(submit_command_line); }
+    void TearDown() override {
+        watch_.stop();
+        set_menu_submitter(submit_command_line);
+    }
     void settle() {
         for (int k = 0; k < 5; ++k) main_loop_pass(false);
     }
@@ -94,8 +112,35 @@ protected:
         EXPECT_GE(shown, 2) << when;
     }
 
+    // While the program waits for the user (a question, a list), act is tried every few
+    // milliseconds until it reports that it acted.
+    void when_shown(std::function<bool()> act) {
+        watch_.disconnect();
+        QObject::connect(&watch_, &QTimer::timeout, [this, act] {
+            if (act()) watch_.stop();
+        });
+        watch_.start(10);
+    }
+    // The question box that shows next gets its button pressed; what it asked is kept. A box
+    // that does not come leaves the text empty.
+    void answer_next_box(QMessageBox::StandardButton button) {
+        asked_.clear();
+        when_shown([this, button] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(top);
+                if (box == nullptr || !box->isVisible()) continue;
+                asked_ = box->text().toStdString();
+                if (QAbstractButton* b = box->button(button)) b->click();
+                return true;
+            }
+            return false;
+        });
+    }
+
     tavo_test::QtSession session_;
     QMainWindow* frame_ = nullptr;
+    QTimer watch_;
+    std::string asked_;
 };
 
 TEST_F(QtTaskMenus, EveryTaskItemRunsItsCommandFromAClickAndItsKey) {
@@ -231,6 +276,144 @@ TEST_F(QtTaskMenus, TheSlidersWindowIsAChildOfTheFrameLikeTheGraphicsWindows) {
     ASSERT_NE(sliders, nullptr);
     EXPECT_NE(qobject_cast<QMdiSubWindow*>(sliders), nullptr);
     EXPECT_FALSE(sliders->isWindow());
+}
+
+// The sheet window with its strip, as the program's start makes it.
+class QtSheetButtons : public QtTaskMenus {
+protected:
+    QtSheetButtons() : QtTaskMenus(true) {}
+    void SetUp() override {
+        QtTaskMenus::SetUp();
+        ASSERT_EQ(register_window_classes(), 0);
+        settle();
+    }
+};
+
+// Lens > Special data sheet asks which sheet with the current surface's choices in the list
+// window, clear of the command line and its prompt; the entry picked opens its sheet.
+TEST_F(QtSheetButtons, TheSpecialDataItemOffersTheSurfacesChoicesWithItsPrompt) {
+    type("len new \"Choices\"");
+    type("th 5");
+    type("end");
+    std::vector<std::string> offered;
+    std::string prompt;
+    bool covers_the_line = true;
+    QElapsedTimer waited;
+    waited.start();
+    when_shown([&] {
+        auto* window = find_widget<QWidget>("tavo_window_4");
+        auto* list = find_widget<QListWidget>("tavo_choice_list");
+        auto* combo = find_widget<QComboBox>("tavo_command_line");
+        auto* status = find_widget<QWidget>("tavo_status");
+        if (window == nullptr || list == nullptr || combo == nullptr || status == nullptr ||
+            !window->isVisible()) {
+            // Should the list not come, Escape ends the question rather than leave it waiting.
+            if (prompt_state() == 0 || waited.elapsed() < 3000) return false;
+            escape_command_line();
+            return true;
+        }
+        for (int k = 0; k < list->count(); ++k) {
+            offered.push_back(list->item(k)->text().trimmed().toStdString());
+        }
+        prompt = platform::current_ui()->status_text();
+        const QRect line(combo->mapToGlobal(QPoint(0, 0)), combo->size());
+        const QRect shown(status->mapToGlobal(QPoint(0, 0)), status->size());
+        covers_the_line =
+            window->frameGeometry().intersects(line) || window->frameGeometry().intersects(shown);
+        const QList<QListWidgetItem*> conic = list->findItems("Conic and toric", Qt::MatchEndsWith);
+        if (conic.isEmpty()) {
+            escape_command_line();
+            return true;
+        }
+        list->setCurrentItem(conic.front());
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(list, &enter);
+        return true;
+    });
+    item(frame_->menuBar(), "&Lens", "S&pecial data sheet...")->trigger();
+    settle();
+    EXPECT_NE(std::find(offered.begin(), offered.end(), "~ Surface note"), offered.end());
+    EXPECT_NE(std::find(offered.begin(), offered.end(), "~ Conic and toric"), offered.end());
+    EXPECT_EQ(prompt, "Enter choice:");
+    EXPECT_FALSE(covers_the_line);
+    // The conic sheet of the current surface is open, and the question has left the status line.
+    ASSERT_EQ(level_count(), 1);
+    EXPECT_NE(tavo_test::area_text(platform::kWindowSpreadsheet).find("Conic constant"),
+              std::string::npos)
+        << tavo_test::area_text(platform::kWindowSpreadsheet);
+    EXPECT_EQ(platform::current_ui()->status_text().find("Enter choice"), std::string::npos);
+}
+
+// Tolerance > Inverse sensitivity opens its form; a typed line fills a field and OK runs what
+// the form composed.
+TEST_F(QtSheetButtons, InverseSensitivityOpensItsFormAndOkRunsIt) {
+    item(frame_->menuBar(), "&Tolerance", "&Inverse sensitivity...")->trigger();
+    settle();
+    ASSERT_EQ(level_count(), 1);
+    const std::string form = tavo_test::area_text(platform::kWindowSpreadsheet);
+    for (const char* shown :
+         {"Inverse sensitivity", "27", "Tolerance kind", "0.000000", "Change of the error value"}) {
+        EXPECT_NE(form.find(shown), std::string::npos) << shown << "\n" << form;
+    }
+    type("1 0.05");
+    EXPECT_NE(tavo_test::area_text(platform::kWindowSpreadsheet).find("0.050000"),
+              std::string::npos);
+    auto* ok = find_widget<QToolButton>("tavo_tool_3_101");
+    ASSERT_NE(ok, nullptr);
+    ok->click();
+    settle();
+    EXPECT_EQ(level_count(), 0);
+    ASSERT_GT(history_count(), 0);
+    EXPECT_STREQ(history_line(history_count() - 1), "inverse_sensitivity ALL 0.05");
+    // It ran: without operands there is no error value, and it says so.
+    EXPECT_NE(platform::current_ui()->status_text().find("no operands"), std::string::npos)
+        << platform::current_ui()->status_text();
+}
+
+// A change in the surface sheet marks the title; leaving the sheet by Escape or by its Cancel
+// button, and letting the revert read the saved lens back, takes the mark away.
+TEST_F(QtSheetButtons, ARevertInTheSurfaceSheetTakesTheUnsavedMarkAway) {
+    type("len new \"Reverted\"");
+    type("th 5");
+    type("end");
+    type("save_as \".\" \"reverted\"");
+    ASSERT_FALSE(frame_->windowTitle().contains('*')) << frame_->windowTitle().toStdString();
+    auto* combo = find_widget<QComboBox>("tavo_command_line");
+    ASSERT_NE(combo, nullptr);
+    const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+        {"Escape",
+         [&] {
+             QApplication::setActiveWindow(frame_);
+             combo->lineEdit()->setFocus();
+             answer_next_box(QMessageBox::Ok);
+             // The first Escape may only leave the cell being edited.
+             for (int k = 0; k < 3 && level_count() > 0; ++k) {
+                 QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                 QApplication::sendEvent(combo->lineEdit(), &escape);
+                 settle();
+             }
+         }},
+        {"Cancel",
+         [&] {
+             auto* cancel = find_widget<QToolButton>("tavo_tool_3_102");
+             ASSERT_NE(cancel, nullptr);
+             answer_next_box(QMessageBox::Ok);
+             cancel->click();
+             settle();
+         }},
+    };
+    for (const auto& [name, leave] : ways) {
+        SCOPED_TRACE(name);
+        type("surface_sheet");
+        ASSERT_EQ(level_count(), 1);
+        type("th 9");
+        ASSERT_TRUE(frame_->windowTitle().contains('*')) << frame_->windowTitle().toStdString();
+        leave();
+        watch_.stop();
+        EXPECT_EQ(level_count(), 0);
+        EXPECT_EQ(asked_.rfind(msg_text(kMsgRevertCopyQuestion), 0), 0u) << asked_;
+        EXPECT_FALSE(frame_->windowTitle().contains('*')) << frame_->windowTitle().toStdString();
+    }
 }
 
 TEST_F(QtTaskMenus, TheTitleMarksALensWithChangesUntilItIsSaved) {

@@ -1,5 +1,6 @@
 // The special-data sheets in the console program: the special-data command asks which sheet,
-// the surface-note sheet opens with the current cell on the note, and a typed line is the note.
+// offering the surface's choices; the surface-note sheet opens with the current cell on the
+// note, and a typed line is the note.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -26,6 +27,20 @@ TEST(SpecialSheetConsole, ATypedNoteIsTheSurfaceNote) {
     // The listing's row of surface 1 (the stop of the new lens) ends with the note.
     const std::size_t row = shown.rfind("\n", listing);
     EXPECT_EQ(shown.substr(row + 1, 5), " AST ") << shown;
+    EXPECT_EQ(shown.find("Error"), std::string::npos) << shown;
+}
+
+TEST(SpecialSheetConsole, TheQuestionOffersTheSurfacesChoicesAndTheOnePickedOpens) {
+    // A line typed as the list enters an entry picks it; the sheet is the conic sheet (value 10),
+    // not the fourth entry's number.
+    const std::string shown = run_special_console(
+        "new_lens t 0 2\nexit_levels\ngto 1\nspecialspr\n     ~ Conic and toric\nexit_levels\n");
+    const std::size_t asked = shown.find("Enter choice:\n");
+    ASSERT_NE(asked, std::string::npos) << shown;
+    const std::size_t conic = shown.find("~ Conic and toric\n", asked);
+    EXPECT_NE(shown.find("~ Surface note\n", asked), std::string::npos) << shown;
+    ASSERT_NE(conic, std::string::npos) << shown;
+    EXPECT_NE(shown.find("Conic constant", conic), std::string::npos) << shown;
     EXPECT_EQ(shown.find("Error"), std::string::npos) << shown;
 }
 
