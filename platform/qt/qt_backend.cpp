@@ -401,6 +401,7 @@ private:
 
     int add_strip_button(int window, const ToolButton& button);
     int window_of(const QObject* object) const;
+    void activate_next_child(int hidden);
     // The numbered window a widget lies in (the frame for none).
     int window_holding(const QWidget* widget) const;
     void request_close(int window);
@@ -701,6 +702,7 @@ int QtBackend::show_window(int window, bool visible) {
     const bool was_hidden = !slots_[window].outer->isVisible();
     slots_[window].outer->setVisible(visible);
     if (visible && was_hidden) place_inside_area(window);
+    if (!visible && active_ == window) activate_next_child(window);
     return 0;
 }
 
@@ -746,6 +748,23 @@ int QtBackend::set_window_title(int window, std::string_view title) {
     const QString text = to_qstring(title);
     slots_[window].outer->setWindowTitle(has_edit_pane(window) ? with_modified_mark(text) : text);
     return 0;
+}
+
+// A hidden window is no longer the one in front: the child that was in front before it comes
+// back, as the window system does for a closed one, so that output which follows (the command
+// a form composed, once the form has gone) brings its own window forward as it always does.
+void QtBackend::activate_next_child(int hidden) {
+    if (mdi_ != nullptr && slots_[hidden].sub != nullptr) {
+        const QList<QMdiSubWindow*> order = mdi_->subWindowList(QMdiArea::ActivationHistoryOrder);
+        for (auto it = order.rbegin(); it != order.rend(); ++it) {
+            const int next = window_of(*it);
+            if (next >= 0 && next != hidden && (*it)->isVisible()) {
+                activate_window(next);
+                return;
+            }
+        }
+    }
+    active_ = -1;
 }
 
 int QtBackend::activate_window(int window) {
