@@ -572,6 +572,14 @@ int command_dialog_event(GridEvent& event) {
             // Without a form on screen (the console), a field is answered by a typed line
             // "<field number> <value>".
             if (event.text == nullptr) return 0;
+            const char* start = event.text + std::strspn(event.text, " \t");
+            if (*start == '\0') return 0;
+            if (std::isdigit(static_cast<unsigned char>(*start)) == 0 && *start != '-' &&
+                *start != '+') {
+                // A line that names no field is a command like any other: leaving the levels
+                // from the toolbar, a listing looked at while the form waits.
+                return run_command_string(start, 0);
+            }
             char* rest = nullptr;
             const long f = std::strtol(event.text, &rest, 10);
             if (rest == event.text || f < 0 || f >= saved_level_arg_count()) return kMsgNoSuchField;
