@@ -131,6 +131,10 @@ public:
         for (const Place& p : places_) delete p.button;
         places_.clear();
     }
+    void remove(QToolButton* button) {
+        std::erase_if(places_, [button](const Place& p) { return p.button == button; });
+        delete button;
+    }
 
 protected:
     void resizeEvent(QResizeEvent*) override {
@@ -301,6 +305,7 @@ public:
     // is a ToolStrip ("tavo_strip_<window>") of buttons "tavo_tool_<window>_<id>".
     int add_tool_button(int window, const ToolButton& button) override;
     int clear_tool_strip(int window) override;
+    int remove_tool_button(int window, int id) override;
     int enable_tool_button(int window, int id, bool enabled) override;
     bool tool_button_enabled(int window, int id) const override;
     int create_tool_strip(int window, int height) override;
@@ -1129,6 +1134,29 @@ int QtBackend::clear_tool_strip(int window) {
     return 0;
 }
 
+int QtBackend::remove_tool_button(int window, int id) {
+    if (window == kWindowFrame) {
+        const auto it = tool_buttons_.find(id);
+        if (toolbar_ == nullptr || it == tool_buttons_.end()) return kUiBadArgument;
+        // The toolbar's action owns the button: deleting the action deletes it.
+        for (QAction* a : toolbar_->actions()) {
+            if (toolbar_->widgetForAction(a) != it->second) continue;
+            toolbar_->removeAction(a);
+            delete a;
+            break;
+        }
+        tool_buttons_.erase(it);
+        return 0;
+    }
+    if (!window_exists(window) || slots_[window].strip == nullptr) return kUiBadWindow;
+    Slot& slot = slots_[window];
+    const auto it = slot.strip_buttons.find(id);
+    if (it == slot.strip_buttons.end()) return kUiBadArgument;
+    slot.strip->remove(it->second);
+    slot.strip_buttons.erase(it);
+    return 0;
+}
+
 int QtBackend::enable_tool_button(int window, int id, bool enabled) {
     if (window != kWindowFrame && !window_exists(window)) return kUiBadWindow;
     const std::map<int, QToolButton*>& buttons =
@@ -1190,12 +1218,19 @@ int QtBackend::add_strip_button(int window, const ToolButton& button) {
     }
     auto* tool = new QToolButton(slot.strip);
     tool->setObjectName(QString("tavo_tool_%1_%2").arg(window).arg(button.id));
-    tool->setIcon(tool_icon(button));
-    tool->setIconSize(QSize(std::max(button.width, 1), std::max(button.height, 1)));
     tool->setToolTip(to_qstring(button.tooltip));
     tool->setFocusPolicy(Qt::NoFocus);
-    // The picture with a 2-pixel border all round, as the strip's buttons are drawn.
-    tool->setFixedSize(std::max(button.width, 1) + 4, std::max(button.height, 1) + 4);
+    if (button.pixels.empty() && !button.text.empty()) {
+        // A word in place of a picture, in the strip's height less its border.
+        tool->setText(to_qstring(button.text));
+        tool->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        tool->setFixedSize(tool->sizeHint().width(), std::max(slot.strip->height() - 4, 1));
+    } else {
+        tool->setIcon(tool_icon(button));
+        tool->setIconSize(QSize(std::max(button.width, 1), std::max(button.height, 1)));
+        // The picture with a 2-pixel border all round, as the strip's buttons are drawn.
+        tool->setFixedSize(std::max(button.width, 1) + 4, std::max(button.height, 1) + 4);
+    }
     const int id = button.id;
     QObject::connect(tool, &QToolButton::clicked, [this, window, id] {
         if (WindowHandler* h = slots_[window].handler) h->on_command(window, id);
