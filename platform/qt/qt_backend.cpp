@@ -1135,19 +1135,8 @@ int QtBackend::clear_tool_strip(int window) {
 }
 
 int QtBackend::remove_tool_button(int window, int id) {
-    if (window == kWindowFrame) {
-        const auto it = tool_buttons_.find(id);
-        if (toolbar_ == nullptr || it == tool_buttons_.end()) return kUiBadArgument;
-        // The toolbar's action owns the button: deleting the action deletes it.
-        for (QAction* a : toolbar_->actions()) {
-            if (toolbar_->widgetForAction(a) != it->second) continue;
-            toolbar_->removeAction(a);
-            delete a;
-            break;
-        }
-        tool_buttons_.erase(it);
-        return 0;
-    }
+    // The frame's toolbar is built whole from its list; only a child's strip loses one button.
+    if (window == kWindowFrame) return kUiBadWindow;
     if (!window_exists(window) || slots_[window].strip == nullptr) return kUiBadWindow;
     Slot& slot = slots_[window];
     const auto it = slot.strip_buttons.find(id);
