@@ -1,6 +1,7 @@
-// The nine Analysis dialogs on Qt (offscreen), driven as a user drives them: opened as the
-// Analysis menu opens them, a word of a list field pressed or a value typed into a pressed field,
-// and the sheet's OK button. Each runs, and records, the analysis its fields choose.
+// The nine Analysis dialogs and the program's other forms on Qt (offscreen), driven as a user
+// drives them: opened from the menus, a word of a list field pressed or a value typed into a
+// pressed field, the buttons of the sheet's strip and of the frame's toolbar. Each runs, and
+// records, the analysis its fields choose, and opens again with the fields it ran with.
 #include <QAbstractButton>
 #include <QAction>
 #include <QMainWindow>
@@ -125,7 +126,7 @@ protected:
     }
 };
 
-TEST_F(QtAnalysisDialogs, EachDialogRunsItsAnalysisWithItsDefaultsAndWithOneFieldChanged) {
+TEST_F(QtAnalysisDialogs, EachDialogRunsItsDefaultsThenAChangedFieldThatItKeepsWhenOpenedAgain) {
     struct Case {
         const char* dialog;
         int command;
