@@ -1,12 +1,16 @@
 #include "app/command_dialog.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
+#include <vector>
 
+#include "platform/state_reset.h"
 #include "runtime/arg_cells.h"
 #include "runtime/dispatch.h"
 #include "runtime/level_help.h"
@@ -32,6 +36,15 @@ struct CommandDialogHooks {
 };
 
 CommandDialogHooks g_hooks;
+
+// One field of a form as it last ran; a text is kept here, not behind the cell's pointer.
+struct KeptField {
+    ArgCell cell{};
+    std::string text;
+};
+
+// The fields each form last ran with, by command: its next opening starts from them.
+std::map<int, std::vector<KeptField>> g_kept_forms;
 
 constexpr int kConditionsRowsExtra = 8;
 
@@ -79,6 +92,47 @@ int redraw_form() {
     begin_level_output();
     draw_command_form();
     return end_level_output();
+}
+
+bool is_text_field(const ArgCell& c) {
+    return c.type == kArgChar && c.text_length > 0;
+}
+
+// The form ran: its fields are what it offers next time.
+void keep_form_fields(int command) {
+    std::vector<KeptField>& kept = g_kept_forms[command];
+    kept.clear();
+    for (int i = 0; i < saved_level_arg_count(); ++i) {
+        const ArgCell& c = *saved_level_cell(i);
+        KeptField field{c, {}};
+        if (is_text_field(c)) {
+            field.text = c.value.text != nullptr ? c.value.text : "";
+            field.cell.value.text = nullptr;
+        }
+        kept.push_back(std::move(field));
+    }
+}
+
+// A form opened again starts from the fields it last ran with, except where the caller gave a
+// value of its own; a field whose kind has changed since (the tables were built again) keeps
+// its default.
+void restore_form_fields(int command) {
+    const auto it = g_kept_forms.find(command);
+    if (it == g_kept_forms.end() || saved_level_command() != command) return;
+    const std::vector<KeptField>& kept = it->second;
+    if (static_cast<int>(kept.size()) != saved_level_arg_count()) return;
+    for (int i = 0; i < saved_level_arg_count(); ++i) {
+        const ArgCell& now = *saved_level_cell(i);
+        ArgCell value = kept[static_cast<std::size_t>(i)].cell;
+        if (now.status == kArgGiven || now.type != value.type ||
+            is_text_field(now) != is_text_field(value)) {
+            continue;
+        }
+        if (is_text_field(value)) {
+            value.value.text = const_cast<char*>(kept[static_cast<std::size_t>(i)].text.c_str());
+        }
+        store_level_field_value(i, value);
+    }
 }
 
 }  // namespace
@@ -135,6 +189,7 @@ int cmd_open_command_dialog() {
     if (rows < 0) return 0;
     const int r = push_command_level(command_dialog_event, rows, 0);
     if (r != 0) return r;
+    restore_form_fields(command);
     set_level_option();
     if (command == kCmdDrawLens)
         set_level_button(msg_text(kMsgDrawingConditions), kDrawingConditionsButton);
@@ -484,6 +539,7 @@ int command_dialog_event(GridEvent& event) {
         case kLevelEventCommand:
             if (event.text == nullptr) return 0;
             if (!rewrite_dialog_command(command, event.text, 256)) return kStopped;
+            keep_form_fields(command);
             return 0;
         case kLevelEventActivate:
         case kLevelEventEdited: {
@@ -516,6 +572,14 @@ int command_dialog_event(GridEvent& event) {
             // Without a form on screen (the console), a field is answered by a typed line
             // "<field number> <value>".
             if (event.text == nullptr) return 0;
+            const char* start = event.text + std::strspn(event.text, " \t");
+            if (*start == '\0') return 0;
+            if (std::isdigit(static_cast<unsigned char>(*start)) == 0 && *start != '-' &&
+                *start != '+') {
+                // A line that names no field is a command like any other: leaving the levels
+                // from the toolbar, a listing looked at while the form waits.
+                return run_command_string(start, 0);
+            }
             char* rest = nullptr;
             const long f = std::strtol(event.text, &rest, 10);
             if (rest == event.text || f < 0 || f >= saved_level_arg_count()) return kMsgNoSuchField;
@@ -533,3 +597,8 @@ int command_dialog_event(GridEvent& event) {
             return 0;
     }
 }
+
+namespace {
+const platform::StateReset command_dialog_state_reset{
+    "app/command_dialog", [] { g_kept_forms.clear(); }, platform::ResetLayer::app};
+}  // namespace

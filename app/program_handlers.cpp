@@ -126,6 +126,7 @@ void install_spreadsheet_grid() {
     set_level_refresh_hook([] {
         fit_spreadsheet_to_lines();
         grid_refresh_level();
+        show_level_button();
     });
     set_level_change_sender([](int n) { return grid_dispatch_event(kGridLevelChange + n); });
 }
@@ -143,7 +144,10 @@ void install_upward_hooks() {
     set_spot_update_output_source(&update_output_flags().during_update);
     install_text_areas();
     set_sheet_window_shower(show_spreadsheet_window);
-    set_level_window_closer(hide_spreadsheet_window);
+    set_level_window_closer([] {
+        hide_spreadsheet_window();
+        show_level_button();
+    });
     install_spreadsheet_grid();
     WindowServices windows;
     windows.textwin_close = textwin_close;

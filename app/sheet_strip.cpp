@@ -1,10 +1,13 @@
 #include "app/sheet_strip.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iterator>
+#include <string>
 
 #include "app/command_line.h"
 #include "app/toolbar.h"
+#include "platform/state_reset.h"
 #include "platform/ui.h"
 #include "runtime/arg_cells.h"
 #include "runtime/command_levels.h"
@@ -28,6 +31,23 @@ constexpr StripPictureButton kSheetButtons[] = {
     {kSheetCancelCommand, "SSCancel", kSheetCancelX, kMsgSheetCancelTip},
     {kSheetHelpCommand, "SSHelp", -kSheetHelpFromRight, kMsgSheetHelpTip},
 };
+
+// The level's button the strip shows now (0: none).
+struct SheetStripState {
+    int level_button = 0;
+    std::string level_text;
+};
+
+SheetStripState g_strip;
+
+// Where the level's button stands: after the last button of the tool row.
+int level_button_x() {
+    int x = kSheetToolRowX;
+    for (const ToolbarButton& b : toolbar_buttons()) {
+        if (b.window == platform::kWindowSpreadsheet) x = std::max(x, b.x + b.width);
+    }
+    return x + kToolbarGroupMargin;
+}
 
 }  // namespace
 
@@ -86,7 +106,39 @@ int show_sheet_command_help() {
     return show_help(1, topic);
 }
 
+void show_level_button() {
+    const CommandLevel* level = top_level();
+    const bool offered = level != nullptr && level->button_id != 0 && level->button_text[0] != 0;
+    const int id = offered ? level->button_id : 0;
+    const std::string text = offered ? level->button_text : "";
+    if (id == g_strip.level_button && text == g_strip.level_text) return;
+    platform::UiBackend* ui = platform::current_ui();
+    if (ui == nullptr || !ui->window_exists(platform::kWindowSpreadsheet)) return;
+    if (g_strip.level_button != 0) {
+        ui->remove_tool_button(platform::kWindowSpreadsheet, g_strip.level_button);
+    }
+    g_strip = SheetStripState{};
+    if (id == 0) return;
+    platform::ToolButton button;
+    button.id = id;
+    button.x = level_button_x();
+    button.text = text;
+    button.tooltip = text;
+    if (ui->add_tool_button(platform::kWindowSpreadsheet, button) != 0) return;
+    g_strip.level_button = id;
+    g_strip.level_text = text;
+}
+
 void run_strip_command(int window, int command) {
+    if (window == platform::kWindowSpreadsheet && command != 0 && command == g_strip.level_button) {
+        const CommandLevel* level = top_level();
+        if (level == nullptr || level->button_id != command) return;
+        GridEvent pressed;
+        pressed.code = kLevelEventActivate;
+        pressed.argument = command;
+        if (const int r = run_command_level(pressed); r != 0 && r != kStopped) show_error(r);
+        return;
+    }
     switch (command) {
         case kSheetOkCommand:
             accept_command_level();
@@ -102,3 +154,8 @@ void run_strip_command(int window, int command) {
             break;
     }
 }
+
+namespace {
+const platform::StateReset sheet_strip_state_reset{"app/sheet_strip", [] { g_strip = {}; },
+                                                   platform::ResetLayer::app};
+}  // namespace

@@ -29,9 +29,13 @@ void build_frame_toolbar();
 // Makes the strip on window 3 and fills it: the tool row, then OK, Cancel and Help. A picture
 // that cannot be read leaves its button out. 0, or -1 without window 3.
 int build_sheet_strip();
+// The strip carries the button of the level it shows, while that level is on top (the drawing
+// form's conditions), after the tool row; a press of it reaches the level as the activation of
+// the button's identifier.
+void show_level_button();
 // A strip button of window `window` was pressed: 101 keeps the entries of the current command
 // level, 102 cancels them, 103 shows the current command's help topic; any other identifier
-// is a button of a tool row.
+// is the level's button or a button of a tool row.
 void run_strip_command(int window, int command);
 // The help topic of the command the spreadsheet shows: 0, or -100 when it has none (its topic
 // is 8191, or 0 with no number under the "[[" key of its help block) or the help file cannot

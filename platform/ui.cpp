@@ -420,6 +420,9 @@ int UiBackend::add_tool_button(int, const ToolButton&) {
 int UiBackend::clear_tool_strip(int) {
     return kUiBadWindow;
 }
+int UiBackend::remove_tool_button(int, int) {
+    return kUiBadWindow;
+}
 int UiBackend::enable_tool_button(int, int, bool) {
     return kUiBadWindow;
 }

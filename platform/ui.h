@@ -325,8 +325,8 @@ const char* message_answer_name(MessageAnswer answer);
 
 // One button of a window's tool strip: its command identifier (a press reaches the window's
 // handler as on_command(window, id)), its place in the strip, its picture (width x height
-// pixels, top row first) and its tooltip. Buttons start enabled; a disabled button ignores
-// presses.
+// pixels, top row first) and its tooltip. A button with a text and no picture shows its text,
+// as wide as the text needs. Buttons start enabled; a disabled button ignores presses.
 struct ToolButton {
     int id = 0;
     int x = 0;
@@ -334,6 +334,7 @@ struct ToolButton {
     int height = 0;
     std::vector<Colour> pixels;
     std::string tooltip;
+    std::string text;
 };
 
 // A choice of the shown choice list reaches the frame's handler as on_command(0, base + the
@@ -539,6 +540,8 @@ public:
     // every window: kUiBadWindow then.
     virtual int add_tool_button(int window, const ToolButton& button);
     virtual int clear_tool_strip(int window);
+    // Takes one button out of the strip: kUiBadArgument when the strip has no such button.
+    virtual int remove_tool_button(int window, int id);
     virtual int enable_tool_button(int window, int id, bool enabled);
     virtual bool tool_button_enabled(int window, int id) const;
     virtual Colour system_colour(SystemColour which) const;

@@ -922,6 +922,18 @@ int ConsoleBackend::clear_tool_strip(int window) {
     return 0;
 }
 
+int ConsoleBackend::remove_tool_button(int window, int id) {
+    if (!window_exists(window)) return kUiBadWindow;
+    Window& w = windows_[window];
+    for (std::size_t k = 0; k < w.buttons.size(); ++k) {
+        if (w.buttons[k].id != id) continue;
+        w.buttons.erase(w.buttons.begin() + static_cast<std::ptrdiff_t>(k));
+        w.enabled.erase(w.enabled.begin() + static_cast<std::ptrdiff_t>(k));
+        return 0;
+    }
+    return kUiBadArgument;
+}
+
 int ConsoleBackend::enable_tool_button(int window, int id, bool enabled) {
     if (!window_exists(window)) return kUiBadWindow;
     Window& w = windows_[window];

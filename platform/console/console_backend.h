@@ -93,6 +93,7 @@ public:
 
     int add_tool_button(int window, const ToolButton& button) override;
     int clear_tool_strip(int window) override;
+    int remove_tool_button(int window, int id) override;
     int enable_tool_button(int window, int id, bool enabled) override;
     bool tool_button_enabled(int window, int id) const override;
     Colour system_colour(SystemColour which) const override;

@@ -131,6 +131,10 @@ public:
         for (const Place& p : places_) delete p.button;
         places_.clear();
     }
+    void remove(QToolButton* button) {
+        std::erase_if(places_, [button](const Place& p) { return p.button == button; });
+        delete button;
+    }
 
 protected:
     void resizeEvent(QResizeEvent*) override {
@@ -301,6 +305,7 @@ public:
     // is a ToolStrip ("tavo_strip_<window>") of buttons "tavo_tool_<window>_<id>".
     int add_tool_button(int window, const ToolButton& button) override;
     int clear_tool_strip(int window) override;
+    int remove_tool_button(int window, int id) override;
     int enable_tool_button(int window, int id, bool enabled) override;
     bool tool_button_enabled(int window, int id) const override;
     int create_tool_strip(int window, int height) override;
@@ -401,6 +406,7 @@ private:
 
     int add_strip_button(int window, const ToolButton& button);
     int window_of(const QObject* object) const;
+    void activate_next_child(int hidden);
     // The numbered window a widget lies in (the frame for none).
     int window_holding(const QWidget* widget) const;
     void request_close(int window);
@@ -701,6 +707,7 @@ int QtBackend::show_window(int window, bool visible) {
     const bool was_hidden = !slots_[window].outer->isVisible();
     slots_[window].outer->setVisible(visible);
     if (visible && was_hidden) place_inside_area(window);
+    if (!visible && active_ == window) activate_next_child(window);
     return 0;
 }
 
@@ -746,6 +753,23 @@ int QtBackend::set_window_title(int window, std::string_view title) {
     const QString text = to_qstring(title);
     slots_[window].outer->setWindowTitle(has_edit_pane(window) ? with_modified_mark(text) : text);
     return 0;
+}
+
+// A hidden window is no longer the one in front: the child that was in front before it comes
+// back, as the window system does for a closed one, so that output which follows (the command
+// a form composed, once the form has gone) brings its own window forward as it always does.
+void QtBackend::activate_next_child(int hidden) {
+    if (mdi_ != nullptr && slots_[hidden].sub != nullptr) {
+        const QList<QMdiSubWindow*> order = mdi_->subWindowList(QMdiArea::ActivationHistoryOrder);
+        for (auto it = order.rbegin(); it != order.rend(); ++it) {
+            const int next = window_of(*it);
+            if (next >= 0 && next != hidden && (*it)->isVisible()) {
+                activate_window(next);
+                return;
+            }
+        }
+    }
+    active_ = -1;
 }
 
 int QtBackend::activate_window(int window) {
@@ -1110,6 +1134,18 @@ int QtBackend::clear_tool_strip(int window) {
     return 0;
 }
 
+int QtBackend::remove_tool_button(int window, int id) {
+    // The frame's toolbar is built whole from its list; only a child's strip loses one button.
+    if (window == kWindowFrame) return kUiBadWindow;
+    if (!window_exists(window) || slots_[window].strip == nullptr) return kUiBadWindow;
+    Slot& slot = slots_[window];
+    const auto it = slot.strip_buttons.find(id);
+    if (it == slot.strip_buttons.end()) return kUiBadArgument;
+    slot.strip->remove(it->second);
+    slot.strip_buttons.erase(it);
+    return 0;
+}
+
 int QtBackend::enable_tool_button(int window, int id, bool enabled) {
     if (window != kWindowFrame && !window_exists(window)) return kUiBadWindow;
     const std::map<int, QToolButton*>& buttons =
@@ -1171,12 +1207,19 @@ int QtBackend::add_strip_button(int window, const ToolButton& button) {
     }
     auto* tool = new QToolButton(slot.strip);
     tool->setObjectName(QString("tavo_tool_%1_%2").arg(window).arg(button.id));
-    tool->setIcon(tool_icon(button));
-    tool->setIconSize(QSize(std::max(button.width, 1), std::max(button.height, 1)));
     tool->setToolTip(to_qstring(button.tooltip));
     tool->setFocusPolicy(Qt::NoFocus);
-    // The picture with a 2-pixel border all round, as the strip's buttons are drawn.
-    tool->setFixedSize(std::max(button.width, 1) + 4, std::max(button.height, 1) + 4);
+    if (button.pixels.empty() && !button.text.empty()) {
+        // A word in place of a picture, in the strip's height less its border.
+        tool->setText(to_qstring(button.text));
+        tool->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        tool->setFixedSize(tool->sizeHint().width(), std::max(slot.strip->height() - 4, 1));
+    } else {
+        tool->setIcon(tool_icon(button));
+        tool->setIconSize(QSize(std::max(button.width, 1), std::max(button.height, 1)));
+        // The picture with a 2-pixel border all round, as the strip's buttons are drawn.
+        tool->setFixedSize(std::max(button.width, 1) + 4, std::max(button.height, 1) + 4);
+    }
     const int id = button.id;
     QObject::connect(tool, &QToolButton::clicked, [this, window, id] {
         if (WindowHandler* h = slots_[window].handler) h->on_command(window, id);

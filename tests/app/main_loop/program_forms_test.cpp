@@ -89,4 +89,23 @@ TEST_F(ProgramForms, ThePrivateGlassFormRecordsTheEditItRan) {
     EXPECT_NE(output().find("FORMGLASS"), std::string::npos) << output();
 }
 
+// A line typed while a form waits answers a field when it begins with the field's number, and
+// is a command like any other when it names none: a listing runs with the form kept, and
+// leaving the levels closes the form as its OK does. A number that is no field is refused.
+TEST_F(ProgramForms, ALineThatNamesNoFieldRunsAsACommand) {
+    ASSERT_TRUE(open_form("draw_lens")) << errors();
+    type("99 1");
+    EXPECT_NE(errors().find("no field of this number"), std::string::npos) << errors();
+    type("history");
+    EXPECT_NE(output().find("Command history:"), std::string::npos) << output();
+    ASSERT_EQ(level_count(), 1);
+    type("2 1");
+    EXPECT_EQ(saved_level_cell(2)->value.i, 1);
+    type("exit_levels");
+    for (int k = 0; k < 3 && level_count() > 0; ++k) main_loop_pass(false);
+    main_loop_pass(false);
+    EXPECT_EQ(level_count(), 0);
+    EXPECT_EQ(last_history().rfind("draw_lens ", 0), 0u) << last_history();
+}
+
 }  // namespace

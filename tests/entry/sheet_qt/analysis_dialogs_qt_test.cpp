@@ -1,7 +1,15 @@
-// The nine Analysis dialogs on Qt (offscreen), driven as a user drives them: opened as the
-// Analysis menu opens them, a word of a list field pressed or a value typed into a pressed field,
-// and the sheet's OK button. Each runs, and records, the analysis its fields choose.
+// The nine Analysis dialogs and the program's other forms on Qt (offscreen), driven as a user
+// drives them: opened from the menus, a word of a list field pressed or a value typed into a
+// pressed field, the buttons of the sheet's strip and of the frame's toolbar. Each runs, and
+// records, the analysis its fields choose, and opens again with the fields it ran with.
 #include <QAbstractButton>
+#include <QAction>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolButton>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -9,8 +17,11 @@
 #include "graphics/graphics_window.h"
 #include "runtime/command_history.h"
 #include "runtime/dispatch.h"
+#include "runtime/table_messages.h"
 #include "tables/table_names.h"
+#include "tests/app/main_loop_qt/painted_text.h"
 #include "tests/entry/sheet_qt/sheet_qt_fixture.h"
+#include "ui/menus.h"
 
 namespace {
 
@@ -18,6 +29,7 @@ using tavo_test::QtSheet;
 
 constexpr int kDialogChoiceCell = 0x2000;
 constexpr int kDialogValueColumn = 999;
+constexpr int kDialogChosenWord = 0x1000;
 
 int dialog_form_index(int field, int column) {
     return (field + 16) * 1024 + column;
@@ -46,7 +58,9 @@ protected:
         GridCell probe;
         probe.field_code = code;
         probe.field_index = index;
-        if ((code & kDialogChoiceCell) != 0 && grid_find_cell(probe) != 1) code |= 0x1000;
+        if ((code & kDialogChoiceCell) != 0 && grid_find_cell(probe) != 1) {
+            code |= kDialogChosenWord;
+        }
         const QRect r = cell_rect(code, index);
         const QPointF at(r.left() + 6, r.top() + 7);
         QMouseEvent down(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton,
@@ -57,21 +71,62 @@ protected:
         QApplication::sendEvent(surface, &up);
         settle();
     }
+    // The frame's menu item whose label, without its key marks, begins with label.
+    QAction* menu_item(const char* menu, const char* label) {
+        auto* frame = tavo_test::find_widget<QMainWindow>("tavo_window_0");
+        if (frame == nullptr) return nullptr;
+        if (frame->menuBar()->actions().isEmpty()) {
+            build_menu(msg_text(kMsgMainMenuList), platform::kWindowFrame, true);
+        }
+        for (QAction* top : frame->menuBar()->actions()) {
+            if (QString(top->text()).remove('&') != menu || top->menu() == nullptr) continue;
+            for (QAction* a : top->menu()->actions()) {
+                if (QString(a->text()).remove('&').startsWith(label)) return a;
+            }
+        }
+        return nullptr;
+    }
+    // The button of a strip whose tooltip is tip: 0 the frame's toolbar, 3 the sheet's strip.
+    static QToolButton* strip_button(int window, const QString& tip) {
+        const QString prefix =
+            window == 0 ? QString("tavo_tool_") : QString("tavo_tool_%1_").arg(window);
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            for (QToolButton* b : top->findChildren<QToolButton*>()) {
+                const QString name = b->objectName();
+                if (name.startsWith(prefix) && !name.mid(prefix.size()).contains('_') &&
+                    b->toolTip() == tip) {
+                    return b;
+                }
+            }
+        }
+        return nullptr;
+    }
+    // The window in front in the frame's MDI area, by its object name.
+    static std::string front_window() {
+        auto* frame = tavo_test::find_widget<QMainWindow>("tavo_window_0");
+        auto* mdi = frame != nullptr ? frame->findChild<QMdiArea*>() : nullptr;
+        QMdiSubWindow* sub = mdi != nullptr ? mdi->activeSubWindow() : nullptr;
+        return sub != nullptr ? sub->objectName().toStdString() : "none";
+    }
     // Presses OK and returns the line the history records for what ran.
     std::string ok() {
         auto* button = tavo_test::find_widget<QAbstractButton>("tavo_tool_3_101");
         EXPECT_NE(button, nullptr);
         if (button == nullptr) return {};
-        const int before = history_count();
+        const std::string before = last_line();
         graphwin_new_page(1);
         button->click();
         for (int k = 0; k < 3; ++k) settle();
         EXPECT_EQ(level_count(), 0);
-        return history_count() > before ? history_line(history_count() - 1) : std::string();
+        const std::string after = last_line();
+        return after != before ? after : std::string();
+    }
+    static std::string last_line() {
+        return history_count() > 0 ? history_line(history_count() - 1) : std::string();
     }
 };
 
-TEST_F(QtAnalysisDialogs, EachDialogRunsItsAnalysisWithItsDefaultsAndWithOneFieldChanged) {
+TEST_F(QtAnalysisDialogs, EachDialogRunsItsDefaultsThenAChangedFieldThatItKeepsWhenOpenedAgain) {
     struct Case {
         const char* dialog;
         int command;
@@ -91,28 +146,185 @@ TEST_F(QtAnalysisDialogs, EachDialogRunsItsAnalysisWithItsDefaultsAndWithOneFiel
         {"select_energy", kCmdSelectEnergy, 0, 2, "", "plot_rad_energy_dist"},
         {"select_psf", kCmdSelectPsf, 0, 3, "", "plot_psf_ensquared"},
     };
+    enum Pass { kDefaults, kChanged, kAgain };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dialog);
-        for (const bool change : {false, true}) {
+        std::string changed_line;
+        for (const Pass pass : {kDefaults, kChanged, kAgain}) {
+            // Another line between, so that the history records the same command again.
+            if (pass == kAgain) type("history");
             type(c.dialog);
             ASSERT_EQ(level_count(), 1);
-            if (change && c.word >= 0) {
+            if (pass == kChanged && c.word >= 0) {
                 press_cell(c.command | kDialogChoiceCell, dialog_form_index(c.field, c.word));
-            } else if (change) {
+            } else if (pass == kChanged) {
                 press_cell(c.command, dialog_form_index(c.field, kDialogValueColumn));
                 type_keys(c.value);
                 press(Qt::Key_Return);
+            } else if (pass == kAgain && c.word >= 0) {
+                // The form opens again with the word it last ran with chosen.
+                GridCell chosen;
+                chosen.field_code = c.command | kDialogChoiceCell | kDialogChosenWord;
+                chosen.field_index = dialog_form_index(c.field, c.word);
+                EXPECT_EQ(grid_find_cell(chosen), 1);
             }
             ASSERT_EQ(level_count(), 1);
             const std::string ran = ok();
             // The defaults run the dialog's first or second analysis, as its list presets it.
             const std::string name = ran.substr(0, ran.find(' '));
-            if (change) {
+            if (pass == kChanged) {
                 EXPECT_EQ(name, c.changed) << ran;
+                changed_line = ran;
+            } else if (pass == kAgain) {
+                // OK alone runs what ran last, every field as it was.
+                EXPECT_EQ(ran, changed_line);
             } else {
                 EXPECT_FALSE(name.empty() || name == c.dialog) << ran;
             }
         }
+    }
+}
+
+// The case of the report: encircled energy run, the dialog reopened by the Analysis menu offers
+// encircled energy again (not the entry its list presets), and its OK runs it.
+TEST_F(QtAnalysisDialogs, TheEnergyDialogReopensWithTheChoiceItRan) {
+    GridCell encircled;
+    encircled.field_code = kCmdSelectEnergy | kDialogChoiceCell | kDialogChosenWord;
+    encircled.field_index = dialog_form_index(0, 0);
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        if (k == 1) type("history");
+        QAction* item = menu_item("Analysis", "Energy distributions");
+        ASSERT_NE(item, nullptr);
+        item->trigger();
+        settle();
+        ASSERT_EQ(level_count(), 1);
+        if (k == 0) press_cell(kCmdSelectEnergy | kDialogChoiceCell, dialog_form_index(0, 0));
+        EXPECT_EQ(grid_find_cell(encircled), 1);
+        const std::string ran = ok();
+        EXPECT_EQ(ran.substr(0, ran.find(' ')), "encircled_energy") << ran;
+    }
+}
+
+// A listing chosen in a dialog shows itself: its text window comes forward over the graphics
+// window in front, as a listing typed on the command line does.
+TEST_F(QtAnalysisDialogs, AListingChosenInADialogComesForward) {
+    struct Case {
+        const char* item;
+        int command;
+        int word;  // the listing's word of the first field; -1: the dialog offers a listing first
+    };
+    const Case cases[] = {
+        {"Ray aberrations", kCmdSelectRayAberration, -1},
+        {"Spot analysis", kCmdSelectSpot, 0},
+        {"Diffraction image", kCmdSelectDiffraction, 0},
+        {"Geometric sections", kCmdSelectGeoSections, -1},
+        {"PSF sections", kCmdSelectPsfSections, -1},
+        {"Energy distributions", kCmdSelectEnergy, 0},
+        {"Point-spread analysis", kCmdSelectPsf, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        type("graphwin_open 1");
+        ASSERT_EQ(qt_->active_window(), platform::kWindowGraphicsFirst);
+        QAction* item = menu_item("Analysis", c.item);
+        ASSERT_NE(item, nullptr);
+        item->trigger();
+        settle();
+        ASSERT_EQ(level_count(), 1);
+        if (c.word >= 0) press_cell(c.command | kDialogChoiceCell, dialog_form_index(0, c.word));
+        const std::string before = tavo_test::area_text(platform::kWindowText1);
+        ok();
+        EXPECT_EQ(qt_->active_window(), platform::kWindowText1);
+        EXPECT_EQ(front_window(), "tavo_window_1");
+        EXPECT_NE(tavo_test::area_text(platform::kWindowText1), before);
+    }
+}
+
+// The lens drawing's form offers the drawing conditions on its strip: the button opens their
+// sheet over the form, the form comes back with it when the sheet is left, and OK then draws.
+// No other form shows the button.
+TEST_F(QtAnalysisDialogs, TheLensDrawingFormOpensItsDrawingConditions) {
+    const QString label = msg_text(kMsgDrawingConditions);
+    QAction* spot = menu_item("Analysis", "Spot analysis");
+    QAction* drawing = menu_item("Drawing", "Lens drawing");
+    ASSERT_NE(spot, nullptr);
+    ASSERT_NE(drawing, nullptr);
+    spot->trigger();
+    settle();
+    ASSERT_EQ(level_count(), 1);
+    EXPECT_EQ(strip_button(3, label), nullptr);
+    press(Qt::Key_Escape);
+    ASSERT_EQ(level_count(), 0);
+
+    drawing->trigger();
+    settle();
+    ASSERT_EQ(level_count(), 1);
+    QToolButton* button = strip_button(3, label);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), label);
+    EXPECT_TRUE(button->isVisible());
+    button->click();
+    settle();
+    ASSERT_EQ(level_count(), 2);
+    const std::string sheet = tavo_test::area_text(kSheetArea);
+    EXPECT_NE(sheet.find(msg_text(kMsgDrawingSheetRaySets)), std::string::npos) << sheet;
+    EXPECT_EQ(strip_button(3, label), nullptr);
+
+    auto* cancel = tavo_test::find_widget<QAbstractButton>("tavo_tool_3_102");
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+    settle();
+    ASSERT_EQ(level_count(), 1);
+    button = strip_button(3, label);
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isVisible());
+    const std::string ran = ok();
+    EXPECT_EQ(ran.substr(0, ran.find(' ')), "draw_lens") << ran;
+    EXPECT_EQ(strip_button(3, label), nullptr);
+}
+
+// Leaving the command levels, from the frame's toolbar or the sheet's strip, closes a form and a
+// sheet opened over it, as their OK buttons do; no message is left behind.
+TEST_F(QtAnalysisDialogs, LeavingTheLevelsClosesAForm) {
+    const QString leave = "Leave the command levels";
+    struct Case {
+        const char* menu;
+        const char* item;
+        int strip;        // 0 the frame's toolbar, 3 the sheet's strip
+        bool conditions;  // the drawing conditions opened over the form first
+        const char* runs;
+    };
+    const Case cases[] = {
+        {"Drawing", "Lens drawing", 0, false, "draw_lens"},
+        {"File", "Insert lens file", 3, false, "insert_file"},
+        {"Drawing", "Lens drawing", 3, true, "draw_lens"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.item) + " " + std::to_string(c.strip));
+        QAction* item = menu_item(c.menu, c.item);
+        ASSERT_NE(item, nullptr);
+        item->trigger();
+        settle();
+        ASSERT_EQ(level_count(), 1);
+        if (c.conditions) {
+            QToolButton* button = strip_button(3, msg_text(kMsgDrawingConditions));
+            ASSERT_NE(button, nullptr);
+            button->click();
+            settle();
+            ASSERT_EQ(level_count(), 2);
+        }
+        QToolButton* button = strip_button(c.strip, leave);
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->isEnabled());
+        button->click();
+        for (int k = 0; k < 3; ++k) settle();
+        EXPECT_EQ(level_count(), 0);
+        EXPECT_FALSE(qt_->window_visible(platform::kWindowSpreadsheet));
+        EXPECT_EQ(qt_->status_text().find(msg_text(kMsgNoSuchField)), std::string::npos)
+            << qt_->status_text();
+        // The form ran what it holds, as its OK runs it.
+        EXPECT_EQ(last_line().rfind(c.runs, 0), 0u) << last_line();
     }
 }
 
