@@ -57,19 +57,6 @@ int push(LevelHandler handler, int rows) {
     return push_command_level(handler, rows, 0);
 }
 
-// The choice asked of the user. One picked from the offered list (which stays current) arrives
-// as its entry number there, standing for the entry's value; a number typed outside the list is
-// the value itself.
-int ask_choice(ArgCell* asked) {
-    if (const int rc = prompt_param(kParamSpecialDataChoices, asked); rc != 0) return rc;
-    if (asked->type == kArgInt && value_list_count() > 0) {
-        const char* value = value_list_second(asked->value.i);
-        if (value == nullptr) return kMsgSettingRefused;
-        asked->value.i = static_cast<int>(std::strtol(value, nullptr, 10));
-    }
-    return 0;
-}
-
 }  // namespace
 
 int cmd_open_special_sheet() {
@@ -78,7 +65,8 @@ int cmd_open_special_sheet() {
     ArgCell asked{};
     if (a == nullptr || a->status != kArgGiven) {
         // Without a choice the list of the surface's special data is offered.
-        if (const int rc = ask_choice(&asked); rc != 0) return rc;
+        if (const int rc = prompt_param_entry_value(kParamSpecialDataChoices, &asked); rc != 0)
+            return rc;
         a = &asked;
     }
     if (a->type != kArgInt) return kMsgSettingRefused;

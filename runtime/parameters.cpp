@@ -32,6 +32,8 @@ struct ParametersState {
     // Whether the value list of the parameter being asked for could be made current; the caller
     // of the prompt loop selects it once, before the default is looked at.
     bool prompt_list_selected = false;
+    // The value text of the list entry the last answer of a number named; empty for none.
+    std::string answered_value;
     char answer_buffer[kArgTextSize] = {};
     char display_name[64] = {};
 };
@@ -817,6 +819,8 @@ int evaluate_answer(const ParamDescriptor& d, char* text, std::size_t size, ArgC
             copy_text(text, size, word.c_str());
         } else {
             std::snprintf(text, size, "%d", index);
+            const char* second = value_list_second(index);
+            g_params.answered_value = second != nullptr ? strip_value_mask(second) : "";
         }
     }
 
@@ -846,6 +850,7 @@ int evaluate_answer(const ParamDescriptor& d, char* text, std::size_t size, ArgC
 int prompt_param(int n, ArgCell* cell) {
     const ParamDescriptor* d = param_descriptor(n);
     if (d == nullptr) return kStopped;
+    g_params.answered_value.clear();
     const int r = make_param_list(n, true);
     g_params.prompt_list_selected = r == 0;
     if (r != 0) return r;
@@ -856,6 +861,19 @@ int prompt_param(int n, ArgCell* cell) {
     const int result = prompt_loop(*d, g_params.answer_buffer, sizeof g_params.answer_buffer, cell);
     g_params.prompt_list_selected = false;
     return result;
+}
+
+int prompt_param_entry_value(int n, ArgCell* cell) {
+    if (const int rc = prompt_param(n, cell); rc != 0) return rc;
+    if (g_params.answered_value.empty()) return 0;
+    const double v = std::strtod(g_params.answered_value.c_str(), nullptr);
+    if (cell->type == kArgInt) {
+        cell->value.i = static_cast<std::int32_t>(v);
+    } else {
+        cell->type = kArgDouble;
+        cell->value.d = v;
+    }
+    return 0;
 }
 
 int prompt_argument(const ParamDescriptor& d, int mode, char* buffer, std::size_t size,

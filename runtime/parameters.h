@@ -108,6 +108,10 @@ int prompt_argument(const ParamDescriptor& d, int mode, char* buffer, std::size_
                     ArgCell* cell);
 // Asks for parameter n into cell: 0, -9999 or a message number.
 int prompt_param(int n, ArgCell* cell);
+// As prompt_param, for a number list whose entries carry their values (a standard wavelength,
+// a kind of special data): an entry picked from the list gives the number its value text holds,
+// not its position in the list; a number typed outside the list is taken as typed.
+int prompt_param_entry_value(int n, ArgCell* cell);
 // Remembers the cell's value as parameter n's default (an entry of its value list).
 void set_param_default(int n, const ArgCell* cell);
 

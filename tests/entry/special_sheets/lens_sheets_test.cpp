@@ -316,6 +316,24 @@ TEST_F(WavelengthSheet, UnusualWavelengthsAreStoredWithAWarning) {
     leave(-1);
 }
 
+// The wavelength cell's button offers the standard lines: one picked from the list (its text
+// entered, as a pick enters it) is its wavelength, not its place in the list; a number typed
+// instead is taken as it stands.
+TEST_F(WavelengthSheet, AStandardLinePickedFromTheListIsItsWavelength) {
+    const struct {
+        const char* answer;
+        double wavelength;
+    } cases[] = {
+        {"e   0.54607", 0.54607}, {"C'  0.64385", 0.64385}, {"i   0.36501", 0.36501}, {"0.6", 0.6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        ui().enter_command_line(c.answer);
+        ASSERT_EQ(event(kLevelEventActivate, kFieldWavelengthCell, 1), 0) << errors();
+        EXPECT_DOUBLE_EQ(lens_data().wavelengths[1].wavelength, c.wavelength);
+    }
+    leave(-1);
+}
+
 TEST_F(WavelengthSheet, TheReferenceFollowsItsWavelength) {
     LensData& l = lens_data();
     const std::vector<double> w = wavelengths();  // 3 wavelengths
