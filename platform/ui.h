@@ -748,10 +748,13 @@ public:
 
     // Lines up the minimised children along the bottom of the MDI area.
     virtual void arrange_icons();
-    // The shown child windows of the frame side by side (tile) or stepped from its top left
-    // corner (cascade), all inside the frame's client area.
+    // The shown child windows of the frame side by side, all inside the frame's client area.
     virtual void tile_windows();
-    virtual void cascade_windows();
+    // The shown child windows of the frame stepped from its top left corner, the active one in
+    // front, each with its title bar inside the client area. A window keeps its size, made at
+    // least least[window] (indexed by window number; an empty size asks nothing) and no larger
+    // than the area left to it beyond that.
+    virtual void cascade_windows(std::span<const Size> least);
 
     // --- strips of child windows; printing a selection -----------------------------------
     // A strip `height` pixels high across the top of a child window, above what the window

@@ -38,6 +38,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -345,7 +346,7 @@ public:
     void close_print_cancel_box() override;
     void arrange_icons() override;
     void tile_windows() override;
-    void cascade_windows() override;
+    void cascade_windows(std::span<const Size> least) override;
     void set_command_history(const std::vector<std::string>& newest_first) override;
 
     int set_window_rect(int window, Rect outer) override;
@@ -733,8 +734,38 @@ void QtBackend::tile_windows() {
     if (mdi_ != nullptr) mdi_->tileSubWindows();
 }
 
-void QtBackend::cascade_windows() {
-    if (mdi_ != nullptr) mdi_->cascadeSubWindows();
+// The MDI area's own cascade gives every window its size hint, which for a window drawn by the
+// program is a few pixels: each keeps its size here instead.
+void QtBackend::cascade_windows(std::span<const Size> least) {
+    if (mdi_ == nullptr) return;
+    const QSize area = mdi_->viewport()->size();
+    // From the back to the front, the active window last, so that it stays in front.
+    QList<QMdiSubWindow*> order = mdi_->subWindowList(QMdiArea::StackingOrder);
+    QMdiSubWindow* active = active_ >= 0 ? slots_[active_].sub : nullptr;
+    if (active != nullptr && order.removeOne(active)) order.append(active);
+    int x = 0;
+    int y = 0;
+    for (QMdiSubWindow* sub : order) {
+        if (!sub->isVisible() || sub->isMinimized()) continue;
+        if (sub->isMaximized()) sub->showNormal();
+        const int window = window_of(sub);
+        const Size asked = window >= 0 && static_cast<std::size_t>(window) < least.size()
+                               ? least[static_cast<std::size_t>(window)]
+                               : Size{};
+        const QSize smallest = QSize(asked.width, asked.height).expandedTo(sub->minimumSize());
+        // A window that would leave the bottom starts the steps again from the top.
+        if (y > 0 && y + smallest.height() > area.height()) y = 0;
+        QSize size = sub->size().expandedTo(smallest);
+        size = size.boundedTo(QSize(area.width() - x, area.height() - y)).expandedTo(smallest);
+        sub->setGeometry(x, y, size.width(), size.height());
+        sub->raise();
+        const int step = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub) +
+                         sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
+        x += step;
+        y += step;
+        if (x + step > area.width()) x = 0;
+    }
+    if (active != nullptr) mdi_->setActiveSubWindow(active);
 }
 
 bool QtBackend::window_visible(int window) const {

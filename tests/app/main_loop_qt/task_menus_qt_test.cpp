@@ -14,7 +14,10 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/command_line.h"
@@ -92,6 +95,40 @@ protected:
                 << sub->geometry().height() << " in " << area.width() << "x" << area.height();
         }
         EXPECT_GE(shown, 2) << when;
+    }
+
+    // Window > Cascade from its menu: every shown child steps down from the area's top left
+    // corner with its title bar inside the area, none smaller than a window can be used at (or
+    // than it may be, for the sliders' window), and, where the area has room for it, none
+    // smaller than before.
+    void cascade_and_expect_usable_sizes(bool keep_sizes) {
+        auto* mdi = frame_->findChild<QMdiArea*>();
+        ASSERT_NE(mdi, nullptr);
+        std::map<QString, QSize> before;
+        for (QMdiSubWindow* sub : mdi->subWindowList()) {
+            if (sub->isVisible()) before[sub->objectName()] = sub->size();
+        }
+        ASSERT_GE(before.size(), 2u);
+        QAction* cascade = item(frame_->menuBar(), "&Window", "C&ascade");
+        ASSERT_NE(cascade, nullptr);
+        cascade->trigger();
+        settle();
+        const QRect area(QPoint(0, 0), mdi->viewport()->size());
+        std::set<std::pair<int, int>> corners;
+        for (QMdiSubWindow* sub : mdi->subWindowList()) {
+            if (!sub->isVisible()) continue;
+            const QRect g = sub->geometry();
+            const std::string name = sub->objectName().toStdString();
+            EXPECT_TRUE(area.contains(g.topLeft()) && area.contains(g.topLeft() + QPoint(60, 20)))
+                << name << " at " << g.x() << "," << g.y();
+            const QSize was = keep_sizes ? before[sub->objectName()] : QSize(0, 0);
+            EXPECT_GE(g.width(), std::min(std::max(was.width(), 300), sub->maximumWidth()))
+                << name;
+            EXPECT_GE(g.height(), std::min(std::max(was.height(), 150), sub->maximumHeight()))
+                << name;
+            corners.insert({g.x(), g.y()});
+        }
+        EXPECT_EQ(corners.size(), before.size()) << "each window steps from the one behind it";
     }
 
     tavo_test::QtSession session_;
@@ -219,9 +256,29 @@ TEST_F(QtTaskMenus, TheWindowMenuListsTheOpenWindowsAndTilesAndCascadesThem) {
     item(frame_->menuBar(), "&Window", "&Tile")->trigger();
     settle();
     expect_children_inside("tiled");
-    item(frame_->menuBar(), "&Window", "C&ascade")->trigger();
+    // Tiled into a small frame the windows are small: Cascade gives them a usable size again,
+    // though the frame is too small to hold them whole.
+    cascade_and_expect_usable_sizes(false);
+}
+
+// Right after start, Window > Cascade steps the windows and leaves each
+// as large as the start made it; a page drawn afterwards has its window's room.
+TEST_F(QtTaskMenus, CascadeKeepsEveryWindowAtAUsableSize) {
+    frame_->resize(1100, 850);
     settle();
-    expect_children_inside("cascaded");
+    cascade_and_expect_usable_sizes(true);
+    type("graphwin_open 2");
+    type("slider 3 0 0 \"Height\" move_to 0 1 0.25");
+    type("slider_layout");
+    type("history");
+    const int active = platform::current_ui()->active_window();
+    cascade_and_expect_usable_sizes(true);
+    // The window in front stays in front and active.
+    auto* mdi = frame_->findChild<QMdiArea*>();
+    ASSERT_NE(mdi, nullptr);
+    EXPECT_EQ(platform::current_ui()->active_window(), active);
+    EXPECT_EQ(mdi->subWindowList(QMdiArea::StackingOrder).back()->objectName(),
+              QString("tavo_window_%1").arg(active));
 }
 
 TEST_F(QtTaskMenus, TheSlidersWindowIsAChildOfTheFrameLikeTheGraphicsWindows) {
