@@ -155,8 +155,8 @@ bool default_child_rect(platform::UiBackend& ui, int n, platform::Rect* r) {
         const platform::Rect now = ui.window_rect(n);
         const int width = now.right - now.left;
         const int height = now.bottom - now.top;
-        *r = {(screen.width - width) / 2, (screen.height - height) / 2,
-              (screen.width + width) / 2, (screen.height + height) / 2};
+        *r = {(screen.width - width) / 2, (screen.height - height) / 2, (screen.width + width) / 2,
+              (screen.height + height) / 2};
     } else {
         return false;
     }

@@ -38,8 +38,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QStyle>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
@@ -2059,30 +2059,46 @@ DialogResult QtBackend::file_dialog(FileDialogRequest& request) {
     }
     // The folder buttons sit in the dialog's own layout, below its buttons; without a folder
     // to offer there is no strip.
-    const bool folder_buttons = !request.private_label.empty() || !request.public_label.empty();
+    const FileDialogFolders& common = file_dialog_folders();
+    const std::string& private_label =
+        request.private_label.empty() ? common.private_label : request.private_label;
+    const std::string& public_label =
+        request.public_label.empty() ? common.public_label : request.public_label;
+    const bool folder_buttons = !private_label.empty() || !public_label.empty();
     if (auto* layout = dialog.layout(); layout != nullptr && folder_buttons) {
         auto* strip = new QWidget(&dialog);
         auto* row = new QHBoxLayout(strip);
         row->setContentsMargins(0, 0, 0, 0);
-        row->addWidget(new QLabel("Library Directories:", strip));
+        if (!common.row_label.empty())
+            row->addWidget(new QLabel(to_qstring(common.row_label), strip));
         struct FolderButton {
             const std::string& label;
-            const std::string& folder;
+            bool is_public;
             const char* name;
             int help_topic;
         };
-        const FolderButton buttons[] = {{request.private_label, request.private_folder,
-                                         "tavo_private_button", request.private_help_topic},
-                                        {request.public_label, request.public_folder,
-                                         "tavo_public_button", request.public_help_topic}};
-        for (const auto& [label, folder, name, help_topic] : buttons) {
+        const FolderButton buttons[] = {
+            {private_label, false, "tavo_private_button",
+             request.private_help_topic != 0 ? request.private_help_topic
+                                             : common.private_help_topic},
+            {public_label, true, "tavo_public_button",
+             request.public_help_topic != 0 ? request.public_help_topic
+                                            : common.public_help_topic}};
+        for (const auto& [label, is_public, name, help_topic] : buttons) {
             if (label.empty()) continue;
             auto* button = new QPushButton(to_qstring(label), strip);
             button->setObjectName(name);
+            // The name field keeps the keys: a button takes none of them.
+            button->setAutoDefault(false);
             qt::set_control_help(button, help_topic);
-            const QString target = to_qstring(folder);
+            // The folder of the type chosen when the button is pressed.
             QObject::connect(button, &QPushButton::clicked,
-                             [&dialog, target] { dialog.setDirectory(target); });
+                             [&dialog, &request, &filters, is_public = is_public] {
+                                 const int chosen =
+                                     static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
+                                 dialog.setDirectory(to_qstring(file_dialog_button_folder(
+                                     request, std::max(chosen, 0), is_public)));
+                             });
             row->addWidget(button);
         }
         row->addStretch(1);
