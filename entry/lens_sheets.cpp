@@ -88,17 +88,12 @@ int ask(int param, const ArgCell& offered, double* answer) {
     return 0;
 }
 
-void radio(int item, int index, bool on, int message) {
-    text_hotspot(item | (on ? kGridKindRadioOn : kGridKindRadioOff), index);
-    sheet_label(message);
-}
-
 // The two radios of a switch: the first on while the switch is off. Their indices say which
 // was clicked.
 void switch_radios(int item, bool on, int off_message, int on_message) {
-    radio(item, 0, !on, off_message);
+    sheet_radio(item, !on, off_message, 0);
     text_spaces(1);
-    radio(item, 1, on, on_message);
+    sheet_radio(item, on, on_message, 1);
 }
 
 // --- lens notes -----------------------------------------------------------------------------
