@@ -322,20 +322,20 @@ int system_cell_text(GridEvent& event) {
             if (const Unit* u = unit_of(l.units)) {
                 std::snprintf(t, sizeof t, "%s", u->name);
             } else {
-                std::snprintf(t, sizeof t, "%s", format_number(l.units, 2, 0));
+                std::snprintf(t, sizeof t, "%s", shortest_number_text(l.units));
             }
             break;
         case kItemTemperature:
-            std::snprintf(t, sizeof t, "%s", format_number(l.temperature, 2, 0));
+            std::snprintf(t, sizeof t, "%s", shortest_number_text(l.temperature));
             break;
         case kItemPressure:
-            std::snprintf(t, sizeof t, "%s", format_number(l.pressure, 2, 0));
+            std::snprintf(t, sizeof t, "%s", shortest_number_text(l.pressure));
             break;
         case kItemSasd:
-            std::snprintf(t, sizeof t, "%s", format_number(l.sasd, 2, 0));
+            std::snprintf(t, sizeof t, "%s", shortest_number_text(l.sasd));
             break;
         case kItemXaba:
-            std::snprintf(t, sizeof t, "%s", format_number(l.xaba, 2, 0));
+            std::snprintf(t, sizeof t, "%s", shortest_number_text(l.xaba));
             break;
         case kItemGcs:
             std::snprintf(t, sizeof t, "%d", l.global_coordinate_surface);

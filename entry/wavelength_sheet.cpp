@@ -242,7 +242,7 @@ int cell_text(GridEvent& event) {
         event.first_index < count()) {
         const WavelengthEntry& e = lens().wavelengths[event.first_index];
         sheet_edit_text(
-            event, format_number(field == kFieldWavelengthCell ? e.wavelength : e.weight, 2, 0));
+            event, shortest_number_text(field == kFieldWavelengthCell ? e.wavelength : e.weight));
     }
     return 0;
 }

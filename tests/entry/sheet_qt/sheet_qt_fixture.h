@@ -70,12 +70,13 @@ protected:
         submit_command_line(line.c_str());
         settle();
     }
-    // A doublet whose last thickness is given, and its sheet.
-    void open_sheet_on_lens(const char* last_thickness) {
+    // A doublet whose last thickness (and last radius) is given, and its sheet.
+    void open_sheet_on_lens(const char* last_thickness, const char* last_radius = "-50") {
         for (const std::string& line :
              {std::string("LEN NEW \"Qt sheet\""), std::string("TH 100"), std::string("NXT"),
               std::string("SRF 50 5 N-BK7 10"), std::string("AST"),
-              std::string("SRF -50 ") + last_thickness + " AIR 10", std::string("END")}) {
+              std::string("SRF ") + last_radius + " " + last_thickness + " AIR 10",
+              std::string("END")}) {
             type(line);
         }
         type("surface_sheet");
