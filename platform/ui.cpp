@@ -8,9 +8,6 @@
 #include <utility>
 
 #include "platform/clock.h"
-#include "platform/files.h"
-#include "platform/paths.h"
-#include "platform/state_reset.h"
 
 namespace platform {
 
@@ -787,42 +784,6 @@ int UiBackend::listen_for_text(const std::string&, ExternalTextHandler) {
 
 int UiBackend::open_about(const SplashPicture&, std::string_view, Point) {
     return kUiBadWindow;
-}
-
-namespace {
-FileDialogFolders g_file_dialog_folders;
-void reset_file_dialog_folders() {
-    g_file_dialog_folders = FileDialogFolders{};
-}
-const StateReset ui_state_reset{"platform/ui", reset_file_dialog_folders, ResetLayer::platform};
-}  // namespace
-
-void set_file_dialog_folders(const FileDialogFolders& folders) {
-    g_file_dialog_folders = folders;
-}
-
-const FileDialogFolders& file_dialog_folders() {
-    return g_file_dialog_folders;
-}
-
-std::string file_dialog_button_folder(const FileDialogRequest& request, int filter,
-                                      bool public_folder) {
-    const std::string& named = public_folder ? request.public_folder : request.private_folder;
-    if (!named.empty() && filter == request.filter_index) return named;
-    const std::string& base =
-        public_folder ? g_file_dialog_folders.public_folder : g_file_dialog_folders.private_folder;
-    if (base.empty()) return named;
-    std::string pattern;
-    if (filter >= 0 && filter < static_cast<int>(request.filters.size())) {
-        pattern = request.filters[static_cast<std::size_t>(filter)].pattern;
-    }
-    // The first pattern of a list ("*.kpl;*.txt") names the type.
-    pattern = pattern.substr(0, pattern.find(';'));
-    const std::size_t dot = pattern.rfind('.');
-    const std::string extension = dot == std::string::npos ? "*" : pattern.substr(dot + 1);
-    if (extension.empty() || extension.find_first_of("*?") != std::string::npos) return base;
-    const std::string folder = join_path(base, extension);
-    return is_folder(folder) ? folder : base;
 }
 
 DialogResult UiBackend::file_dialog(FileDialogRequest&) {

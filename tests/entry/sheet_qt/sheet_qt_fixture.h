@@ -94,7 +94,8 @@ protected:
                      a->top_margin + c.row * a->line_height - 3, c.width * a->char_width,
                      a->line_height);
     }
-    void click(int code, int index) {
+    // A press and release of the left button near the start of a cell.
+    void press_on_cell(int code, int index) {
         QWidget* surface = tavo_test::find_widget<QWidget>("tavo_surface_3");
         ASSERT_NE(surface, nullptr);
         const QRect r = cell_rect(code, index);
@@ -106,6 +107,10 @@ protected:
                             Qt::NoModifier);
         QApplication::sendEvent(surface, &release);
         settle();
+    }
+    // A click that makes the cell current.
+    void click(int code, int index) {
+        press_on_cell(code, index);
         ASSERT_NE(grid_state().current.text, nullptr);
         ASSERT_EQ(grid_state().current.field_code, code);
         ASSERT_EQ(grid_state().current.field_index, index);

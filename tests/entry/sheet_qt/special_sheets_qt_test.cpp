@@ -93,17 +93,7 @@ TEST_F(QtSpecialSheet, RadiosShowTheirLabelsWholeAndTakeAClick) {
              {std::pair{kFieldSectionToric, true}, std::pair{kFieldSectionRotational, false}}) {
             GridCell cell;
             ASSERT_TRUE(find(field, 2, &cell));
-            QWidget* surface_3 = tavo_test::find_widget<QWidget>("tavo_surface_3");
-            ASSERT_NE(surface_3, nullptr);
-            const QRect r = cell_rect(cell.field_code, 2);
-            const QPointF at(r.left() + 5, r.top() + 7);
-            QMouseEvent down(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton,
-                             Qt::NoModifier);
-            QApplication::sendEvent(surface_3, &down);
-            QMouseEvent up(QEvent::MouseButtonRelease, at, at, Qt::LeftButton, Qt::NoButton,
-                           Qt::NoModifier);
-            QApplication::sendEvent(surface_3, &up);
-            settle();
+            press_on_cell(cell.field_code, 2);
             ASSERT_TRUE(find(field, 2, &cell));
             EXPECT_EQ(grid_entry_kind(cell.field_code), kGridKindRadioOn) << field;
             EXPECT_EQ(surface(2).toric != 0, toric) << field;
