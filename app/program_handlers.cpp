@@ -163,6 +163,7 @@ void install_upward_hooks() {
     windows.arrange_icons = [] {
         if (platform::UiBackend* ui = platform::current_ui()) ui->arrange_icons();
     };
+    windows.cascade_windows = cascade_child_windows;
     windows.editwin_close = editwin_close;
     windows.editwin_show = editwin_show;
     set_window_services(windows);

@@ -403,8 +403,8 @@ int app_init(int without_windows, int, int) {
     set_setting_text(kSetDataFolder, g_state.data.c_str(), 0);
     set_setting_text(kSetPrivateDirectory, g_state.data.c_str(), 0);
     set_setting_text(kSetPublicDirectory, g_state.public_folder.c_str(), 0);
-    set_file_dialog_folders(kProgramTitle, "P&rivate", g_state.data.c_str(), "P&ublic",
-                            g_state.public_folder.c_str());
+    set_file_dialog_folders(kProgramTitle, msg_text(kMsgFolderButtonPrivate), g_state.data.c_str(),
+                            msg_text(kMsgFolderButtonPublic), g_state.public_folder.c_str());
     set_setting_text(kSetTempFolder, temp_folder_path().c_str(), 0);
     {
         const std::string options = get_setting_text(kSetKplCompilerOptions, 0);

@@ -1,5 +1,6 @@
 #include "app/window_captions.h"
 
+#include <array>
 #include <cstdio>
 #include <string>
 
@@ -8,11 +9,11 @@
 #include "platform/ui.h"
 #include "runtime/settings.h"
 #include "runtime/table_messages.h"
+#include "ui/window_table.h"
 
 namespace {
 
 constexpr int kTitleLimit = 47;
-constexpr int kCaptionHeight = 20;
 // Default sizes in pixels: a text window holds 80 columns and 15 lines of the fixed font.
 constexpr int kFixedCharWidth = 8;
 constexpr int kFixedCharHeight = 16;
@@ -131,10 +132,42 @@ void keep_window_on_screen(int window, int) {
     }
 }
 
+namespace {
+
+// The rectangle window n (1..16) takes when the settings hold none; false for a window that
+// places itself (the graphics windows when they are first opened).
+bool default_child_rect(platform::UiBackend& ui, int n, platform::Rect* r) {
+    const platform::Size screen = ui.screen_size();
+    if (platform::is_text_window(n)) {
+        const int at = 10 * n - 5;
+        *r = {at, at, at + 80 * kFixedCharWidth + 24, at + 15 * (kFixedCharHeight + 1) + 30};
+    } else if (n == platform::kWindowEdit) {
+        *r = {5, 5, 5 + screen.width / 2, 5 + screen.height - 10};
+    } else if (n == platform::kWindowSpreadsheet) {
+        const int width = 80 * kFixedCharWidth + 24;
+        *r = {(screen.width - width) / 2, 0, (screen.width + width) / 2, 200};
+    } else if (n == platform::kWindowList) {
+        *r = {screen.width / 2 - 100, screen.height / 2 - 75, screen.width / 2 + 100,
+              screen.height / 2 + 75};
+    } else if (n == platform::kWindowControl) {
+        *r = {screen.width - 210, screen.height / 2, screen.width - 10, screen.height / 2 + 100};
+    } else if (n == platform::kWindowGraphicsText) {
+        const platform::Rect now = ui.window_rect(n);
+        const int width = now.right - now.left;
+        const int height = now.bottom - now.top;
+        *r = {(screen.width - width) / 2, (screen.height - height) / 2, (screen.width + width) / 2,
+              (screen.height + height) / 2};
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void place_child_windows() {
     platform::UiBackend* ui = ui_or_null();
     if (ui == nullptr) return;
-    const platform::Size screen = ui->screen_size();
     for (int n = 1; n < platform::kWindowCount; ++n) {
         if (!ui->window_exists(n)) continue;
         const int x = get_setting_int(kSetWindowGeometry, n, 0);
@@ -144,30 +177,29 @@ void place_child_windows() {
         platform::Rect r;
         if (w > 0 && h > 0) {
             r = {x, y, x + w, y + h};
-        } else if (platform::is_text_window(n)) {
-            const int at = 10 * n - 5;
-            r = {at, at, at + 80 * kFixedCharWidth + 24, at + 15 * (kFixedCharHeight + 1) + 30};
-        } else if (n == platform::kWindowEdit) {
-            r = {5, 5, 5 + screen.width / 2, 5 + screen.height - 10};
-        } else if (n == platform::kWindowSpreadsheet) {
-            const int width = 80 * kFixedCharWidth + 24;
-            r = {(screen.width - width) / 2, 0, (screen.width + width) / 2, 200};
-        } else if (n == platform::kWindowList) {
-            r = {screen.width / 2 - 100, screen.height / 2 - 75, screen.width / 2 + 100,
-                 screen.height / 2 + 75};
-        } else if (n == platform::kWindowControl) {
-            r = {screen.width - 210, screen.height / 2, screen.width - 10, screen.height / 2 + 100};
-        } else if (n == platform::kWindowGraphicsText) {
-            const platform::Rect now = ui->window_rect(n);
-            const int width = now.right - now.left;
-            const int height = now.bottom - now.top;
-            r = {(screen.width - width) / 2, (screen.height - height) / 2,
-                 (screen.width + width) / 2, (screen.height + height) / 2};
-        } else {
+        } else if (!default_child_rect(*ui, n, &r)) {
             continue;  // graphics windows place themselves when they are first opened
         }
         ui->set_window_rect(n, r);
     }
+}
+
+void cascade_child_windows() {
+    platform::UiBackend* ui = ui_or_null();
+    if (ui == nullptr) return;
+    std::array<platform::Size, platform::kWindowCount> least{};
+    const int mdi_width = ui->mdi_client_size().width;
+    for (int n = 1; n < platform::kWindowCount; ++n) {
+        if (!ui->window_exists(n) || outside_mdi(n)) continue;
+        platform::Rect r;
+        if (platform::is_graphics_window(n)) {
+            r = default_graphics_placement(n, mdi_width, ui->tool_strip_height(n));
+        } else if (!default_child_rect(*ui, n, &r)) {
+            continue;
+        }
+        least[static_cast<std::size_t>(n)] = {r.right - r.left, r.bottom - r.top};
+    }
+    ui->cascade_windows(least);
 }
 
 void reset_window_captions() {

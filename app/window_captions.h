@@ -19,6 +19,9 @@ const char* window_caption(int window);
 void set_graphics_window_title(int window, const char* title);
 
 void place_child_windows();
+// Window > Cascade: the shown children of the MDI area stepped from its top left corner, each
+// at least as large as it is by default.
+void cascade_child_windows();
 void move_window(int window, int x, int y);
 // A window outside the MDI area whose top-left corner has left the screen goes back to 0, 0.
 void keep_window_on_screen(int window, int showing);

@@ -224,7 +224,7 @@ int cell_text(GridEvent& event) {
     const int row = event.first_index;
     const DrawingRaySet* r = row >= 0 && row < c->row_count ? &c->rows[row] : nullptr;
     char text[40] = "";
-    auto number = [&](double v) { std::snprintf(text, sizeof text, "%.10g", v); };
+    auto number = [&](double v) { std::snprintf(text, sizeof text, "%s", number_text(v).c_str()); };
     auto whole = [&](int v) { std::snprintf(text, sizeof text, "%d", v); };
     switch (cell) {
         case kCmdDlidL:

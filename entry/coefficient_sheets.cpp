@@ -541,10 +541,9 @@ int spline_cell_text(GridEvent& event) {
         std::snprintf(t, sizeof t, "%d", point_count(s) - 1);
     } else if ((field == kFieldSplineHeight || field == kFieldSplineSag) && i >= 0 &&
                i < point_count(s)) {
-        std::snprintf(
-            t, sizeof t, "%s",
-            format_number(field == kFieldSplineHeight ? s.spline->radius[i] : s.spline->slope[i], 2,
-                          0));
+        std::snprintf(t, sizeof t, "%s",
+                      shortest_number_text(field == kFieldSplineHeight ? s.spline->radius[i]
+                                                                       : s.spline->slope[i]));
     } else {
         return 0;
     }
@@ -816,10 +815,10 @@ int diffractive_cell_text(GridEvent& event) {
     } else if (field == kFieldDiffractionOrder) {
         std::snprintf(t, sizeof t, "%d", s.diffraction_order);
     } else if (field == kFieldDesignWavelength) {
-        std::snprintf(t, sizeof t, "%s", format_number(d->design_wavelength, 2, 0));
+        std::snprintf(t, sizeof t, "%s", shortest_number_text(d->design_wavelength));
     } else if ((field == kFieldDiffractiveCoefficient || field == kFieldZernikeCoefficient) &&
                i >= 0 && i < diffractive_count(s)) {
-        std::snprintf(t, sizeof t, "%s", format_number(d->entered[i], 2, 0));
+        std::snprintf(t, sizeof t, "%s", shortest_number_text(d->entered[i]));
     } else {
         return 0;
     }

@@ -501,7 +501,7 @@ int table_cell_text(GridEvent& event) {
     } else if (field == kFieldTableGlassIndex) {
         const GlassData* e = table_entry();
         if (e != nullptr && event.first_index >= 0 && event.first_index < lens().wavelength_count) {
-            sheet_edit_text(event, format_number(e->model_indices[event.first_index], 2, 0));
+            sheet_edit_text(event, shortest_number_text(e->model_indices[event.first_index]));
         }
     }
     return 0;

@@ -88,17 +88,12 @@ int ask(int param, const ArgCell& offered, double* answer) {
     return 0;
 }
 
-void radio(int item, int index, bool on, int message) {
-    text_hotspot(item | (on ? kGridKindRadioOn : kGridKindRadioOff), index);
-    sheet_label(message);
-}
-
 // The two radios of a switch: the first on while the switch is off. Their indices say which
 // was clicked.
 void switch_radios(int item, bool on, int off_message, int on_message) {
-    radio(item, 0, !on, off_message);
+    sheet_radio(item, !on, off_message, 0);
     text_spaces(1);
-    radio(item, 1, on, on_message);
+    sheet_radio(item, on, on_message, 1);
 }
 
 // --- lens notes -----------------------------------------------------------------------------
@@ -327,20 +322,20 @@ int system_cell_text(GridEvent& event) {
             if (const Unit* u = unit_of(l.units)) {
                 std::snprintf(t, sizeof t, "%s", u->name);
             } else {
-                std::snprintf(t, sizeof t, "%s", format_number(l.units, 2, 0));
+                std::snprintf(t, sizeof t, "%s", shortest_number_text(l.units));
             }
             break;
         case kItemTemperature:
-            std::snprintf(t, sizeof t, "%s", format_number(l.temperature, 2, 0));
+            std::snprintf(t, sizeof t, "%s", shortest_number_text(l.temperature));
             break;
         case kItemPressure:
-            std::snprintf(t, sizeof t, "%s", format_number(l.pressure, 2, 0));
+            std::snprintf(t, sizeof t, "%s", shortest_number_text(l.pressure));
             break;
         case kItemSasd:
-            std::snprintf(t, sizeof t, "%s", format_number(l.sasd, 2, 0));
+            std::snprintf(t, sizeof t, "%s", shortest_number_text(l.sasd));
             break;
         case kItemXaba:
-            std::snprintf(t, sizeof t, "%s", format_number(l.xaba, 2, 0));
+            std::snprintf(t, sizeof t, "%s", shortest_number_text(l.xaba));
             break;
         case kItemGcs:
             std::snprintf(t, sizeof t, "%d", l.global_coordinate_surface);

@@ -540,10 +540,8 @@ void print_conic_toric_sheet() {
                    {kFieldSectionCylinder, kMsgSectionCylinder},
                    {kFieldSectionToric, toric_label}};
     for (int k = 0; k < 3; ++k) {
-        int code = radios[k].field | (k == on ? kGridKindRadioOn : kGridKindRadioOff);
-        if (k != on && special_curvature) code |= kInactive;
-        text_hotspot(code, n);
-        sheet_label(radios[k].message);
+        const int inactive = k != on && special_curvature ? kInactive : 0;
+        sheet_radio(radios[k].field | inactive, k == on, radios[k].message, n);
         text_spaces(2);
     }
     newline();

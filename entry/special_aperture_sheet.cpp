@@ -264,7 +264,7 @@ int cell_text(GridEvent& event) {
     SpecialAperture* a = aperture_at(event.first_index);
     if (a == nullptr) return 0;
     if (field >= kFieldApertureX1 && field <= kFieldApertureAngle) {
-        sheet_edit_text(event, format_number(*coordinate(*a, field), 2, 0));
+        sheet_edit_text(event, shortest_number_text(*coordinate(*a, field)));
     } else if (field == kFieldApertureGroup) {
         char t[16];
         std::snprintf(t, sizeof t, "%d", a->group);

@@ -164,7 +164,7 @@ int special_sheet_end(SheetKit& kit, int end_mode, bool empty_record, void (*dro
 }
 
 void special_sheet_number_text(GridEvent& event, double value) {
-    sheet_edit_text(event, format_number(value, 2, 0));
+    sheet_edit_text(event, shortest_number_text(value));
 }
 
 int special_sheet_record_gone() {

@@ -659,7 +659,13 @@ int selected_event(GridEvent& event) {
         const LensData& l = lens_data();
         const int n = l.current_surface;
         switch (event.field) {
-            case kFieldRadius:
+            case kFieldRadius: {
+                // The radius that, typed back, gives the very curvature the surface holds.
+                const double c = get_lens_value(kFieldCurvature, n);
+                std::snprintf(out, size, "%s",
+                              shortest_reciprocal_text(std::fabs(c) <= kTiny ? 0.0 : c));
+                break;
+            }
             case kFieldThickness:
             case kFieldAperture:
             case kFieldCurvature:

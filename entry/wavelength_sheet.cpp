@@ -172,7 +172,8 @@ int choose_wavelength(int row) {
     ArgCell offered = double_cell(offered_wavelength(l.wavelengths[row].wavelength));
     set_param_default(kParamStandardWavelengths, &offered);
     ArgCell answer{};
-    if (const int rc = prompt_param_entry_value(kParamStandardWavelengths, &answer); rc != 0) return rc;
+    if (const int rc = prompt_param_entry_value(kParamStandardWavelengths, &answer); rc != 0)
+        return rc;
     const double w = std::fabs(answer.type == kArgInt ? answer.value.i : answer.value.d);
     if (w != 0.0) {
         l.wavelengths[row].wavelength = w;
@@ -242,7 +243,7 @@ int cell_text(GridEvent& event) {
         event.first_index < count()) {
         const WavelengthEntry& e = lens().wavelengths[event.first_index];
         sheet_edit_text(
-            event, format_number(field == kFieldWavelengthCell ? e.wavelength : e.weight, 2, 0));
+            event, shortest_number_text(field == kFieldWavelengthCell ? e.wavelength : e.weight));
     }
     return 0;
 }

@@ -290,15 +290,15 @@ int cell_text(GridEvent& event) {
             return 0;
         }
         case kBeamItemOffset:
-            sheet_edit_text(event, format_number(b.offset, 2, 0));
+            sheet_edit_text(event, shortest_number_text(b.offset));
             return 0;
         case kBeamItemQuality:
-            sheet_edit_text(event, format_number(beam.quality, 2, 0));
+            sheet_edit_text(event, shortest_number_text(beam.quality));
             return 0;
         default:
             if (item >= kBeamItemSpot && item < kBeamItemSpot + 4) {
                 const double v = *quantity_field(beam, item - kBeamItemSpot);
-                sheet_edit_text(event, format_number(v, 2, 0));
+                sheet_edit_text(event, shortest_number_text(v));
             }
             return 0;
     }

@@ -217,7 +217,7 @@ int may_close() {
 
 int cell_text(GridEvent& event) {
     const double* field = number_field(event.field & kItemBits);
-    if (field != nullptr) sheet_edit_text(event, format_number(*field, 2, 0));
+    if (field != nullptr) sheet_edit_text(event, shortest_number_text(*field));
     return 0;
 }
 

@@ -94,9 +94,7 @@ int cell_status(GridEvent& event) {
     const double value =
         k == kTolCaa || k == kTolCab ? (own != nullptr ? own->values[k] : 0.0) : e.values[k];
     if (!belongs_to_element(e.mark, k)) {
-        char text[40];
-        std::snprintf(text, sizeof text, "%s", format_number(value, 2, 0));
-        sheet_edit_text(event, text);
+        sheet_edit_text(event, shortest_number_text(value));
         status_msg(kMsgElementSheetNoElement);
         return 0;
     }

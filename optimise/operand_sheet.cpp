@@ -356,10 +356,10 @@ int cell_text(GridEvent& event) {
             std::snprintf(text, sizeof text, "%s", o.label);
             break;
         case kOperandCellWeight:
-            std::snprintf(text, sizeof text, "%.10g", o.weight);
+            std::snprintf(text, sizeof text, "%s", shortest_number_text(o.weight));
             break;
         case kOperandCellTarget:
-            std::snprintf(text, sizeof text, "%.10g", o.target);
+            std::snprintf(text, sizeof text, "%s", shortest_number_text(o.target));
             break;
         default:
             return 0;

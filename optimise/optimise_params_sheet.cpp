@@ -148,9 +148,7 @@ int cell_text(GridEvent& event) {
         return 0;
     }
     if (const NumberRow* row = number_row(item); row != nullptr) {
-        char text[40];
-        std::snprintf(text, sizeof text, "%.10g", p->*row->field);
-        sheet_edit_text(event, text);
+        sheet_edit_text(event, shortest_number_text(p->*row->field));
     }
     return 0;
 }

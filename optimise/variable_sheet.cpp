@@ -310,7 +310,9 @@ int cell_text(GridEvent& event) {
     if (event.text == nullptr) return 0;
     char text[64] = "";
     const OptimiseParams& p = params();
-    auto number = [&](double v) { std::snprintf(text, sizeof text, "%.10g", v); };
+    auto number = [&](double v) {
+        std::snprintf(text, sizeof text, "%s", shortest_number_text(v));
+    };
     switch (item) {
         case kCmdOmnaL:
             number(p.min_air_thickness);

@@ -724,7 +724,7 @@ void UiBackend::close_print_cancel_box() {}
 
 void UiBackend::arrange_icons() {}
 void UiBackend::tile_windows() {}
-void UiBackend::cascade_windows() {}
+void UiBackend::cascade_windows(std::span<const Size>) {}
 std::string UiBackend::shown_title(int) const {
     return {};
 }

@@ -394,7 +394,9 @@ struct FileFilter {
 };
 
 // The Open and Save dialogs. Two extra buttons jump to the private and the public folder of
-// the chosen type. On OK path holds the full path chosen and filter_index the filter (0-based).
+// the chosen type: labels left empty are those set at start-up (set_file_dialog_folders), a
+// folder left empty the chosen type's under the folder set then. On OK path holds the full path
+// chosen and filter_index the filter (0-based).
 struct FileDialogRequest {
     bool save = false;
     std::string title;
@@ -414,6 +416,27 @@ struct FileDialogRequest {
     int private_help_topic = 0;
     int public_help_topic = 0;
 };
+
+// What every file dialog carries beside its own buttons, set once at start-up: the label of the
+// row of folder buttons, each button's label (its '&' marks its Alt key) and help topic, and the
+// private and public folders, under which each file type has the folder named by its extension.
+struct FileDialogFolders {
+    std::string row_label;
+    std::string private_label;
+    std::string private_folder;
+    std::string public_label;
+    std::string public_folder;
+    int private_help_topic = 0;
+    int public_help_topic = 0;
+};
+void set_file_dialog_folders(const FileDialogFolders& folders);
+const FileDialogFolders& file_dialog_folders();
+// The folder the private (or public) button of a dialog jumps to while the request's filter
+// `filter` is chosen: the one the request names while the filter it starts with is chosen,
+// else the folder of the filter's extension under the one set at start-up, or that folder itself
+// for the extension "*" or when the extension has no folder there.
+std::string file_dialog_button_folder(const FileDialogRequest& request, int filter,
+                                      bool public_folder);
 
 // A font as the program describes it: face, height in pixels, weight (400 normal, 700 bold),
 // italic, and whether only fixed-pitch faces are offered.
@@ -763,10 +786,13 @@ public:
 
     // Lines up the minimised children along the bottom of the MDI area.
     virtual void arrange_icons();
-    // The shown child windows of the frame side by side (tile) or stepped from its top left
-    // corner (cascade), all inside the frame's client area.
+    // The shown child windows of the frame side by side, all inside the frame's client area.
     virtual void tile_windows();
-    virtual void cascade_windows();
+    // The shown child windows of the frame stepped from its top left corner, the active one in
+    // front, each with its title bar inside the client area. A window keeps its size, made at
+    // least least[window] (indexed by window number; an empty size asks nothing) and no larger
+    // than the area left to it beyond that.
+    virtual void cascade_windows(std::span<const Size> least);
 
     // --- strips of child windows; printing a selection -----------------------------------
     // A strip `height` pixels high across the top of a child window, above what the window

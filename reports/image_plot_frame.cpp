@@ -25,19 +25,24 @@ constexpr double kGoldenAspect = 0.618034;
 constexpr double kOffAxis = 1e-10;
 constexpr std::size_t kLongTitle = 32;
 constexpr double kMapBox = 1.075;
-constexpr std::size_t kCellCharacters = 13;  // characters of full size across a title cell
+// The title block's right-hand cells are a quarter of the frame wide and hold two lines, their
+// baselines here: a cell's two items side by side on one line had to be drawn at half the size
+// or less, a few pixels high in a window of the default size.
+constexpr double kCellWidth = 0.25;
+constexpr double kUpperLine = 0.955;
+constexpr double kLowerLine = 0.9;
 
 std::string formatted(double v, int kind) {
     return format_number(v, kind, 0);
 }
 
-// A text of a title cell a quarter of the frame wide: a longer one is drawn smaller, so that it
-// is not cut off at the frame nor runs into the next cell.
-void print_in_cell(const std::string& text) {
-    if (text.size() > kCellCharacters) {
-        gfx_set_text_size(static_cast<double>(kCellCharacters) / text.size(), 0.0, 0.0);
-    }
-    gfx_printf("%s", text);
+// The two lines of the title cell centred at x, each drawn smaller only when it would not fit the
+// cell, so that it is not cut off at the frame nor runs into the next cell.
+void print_in_cell(double x, const std::string& upper, const std::string& lower) {
+    plot_text_at(x, kUpperLine, 4);
+    print_within(kCellWidth, upper);
+    plot_text_at(x, kLowerLine, 4);
+    print_within(kCellWidth, lower);
 }
 
 // The unit text of the spot diagram's title block: a name, or empty for a unit without one.
@@ -100,10 +105,7 @@ void draw_scale_and_units(int command, int w, double scale, double distance,
     }
     auto line = [&](int message, const std::string& value) {
         const FormatArg args[] = {FormatArg(value)};
-        const std::string text =
-            first + "  " + format_message(message, std::span<const FormatArg>(args, 1));
-        plot_text_at(0.875, 0.95, 4);
-        print_in_cell(text);
+        print_in_cell(0.875, first, format_message(message, std::span<const FormatArg>(args, 1)));
     };
     if (command == kCmdPlotSpotDiagram) {
         if (arg_int(1) == 0) {
@@ -335,8 +337,12 @@ void draw_image_plot_frame(double dz, double y_offset, double x_offset, double s
         const std::string oy = formatted(ref.obj_y, 5), ox = formatted(ref.obj_x, 5);
         const std::string focus = formatted(dz, 6);
         const FormatArg field[] = {FormatArg(oy), FormatArg(ox), FormatArg(focus)};
-        plot_text_at(0.625, 0.95, 4);
-        print_in_cell(format_message(kMsgImageFieldPoint, std::span<const FormatArg>(field, 3)));
+        // The field point over the focus shift: the message's two lines.
+        const std::string point =
+            format_message(kMsgImageFieldPoint, std::span<const FormatArg>(field, 3));
+        const std::size_t cut = point.find('\n');
+        print_in_cell(0.625, point.substr(0, cut),
+                      cut == std::string::npos ? std::string() : point.substr(cut + 1));
         draw_scale_and_units(command, w, scale, r, stats, x_offset, y_offset);
     }
     const bool square = command == kCmdPlotSpotDiagram || map;

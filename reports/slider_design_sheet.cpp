@@ -214,22 +214,22 @@ int cell_text(GridEvent& event) {
             sheet_edit_text(event, text);
             return 0;
         case kItemValueA:
-            sheet_edit_text(event, format_number(st.value_a, 2, 0));
+            sheet_edit_text(event, shortest_number_text(st.value_a));
             return 0;
         case kItemValueB:
-            sheet_edit_text(event, format_number(st.value_b, 2, 0));
+            sheet_edit_text(event, shortest_number_text(st.value_b));
             return 0;
         case kItemHalfRangeA:
-            sheet_edit_text(event, format_number(st.half_range_a, 2, 0));
+            sheet_edit_text(event, shortest_number_text(st.half_range_a));
             return 0;
         case kItemHalfRangeB:
-            sheet_edit_text(event, format_number(st.half_range_b, 2, 0));
+            sheet_edit_text(event, shortest_number_text(st.half_range_b));
             return 0;
         case kItemFieldFraction:
-            sheet_edit_text(event, format_number(st.field_fraction, 2, 0));
+            sheet_edit_text(event, shortest_number_text(st.field_fraction));
             return 0;
         case kItemScale:
-            sheet_edit_text(event, format_number(st.analysis_scale, 2, 0));
+            sheet_edit_text(event, shortest_number_text(st.analysis_scale));
             return 0;
         default:
             return 0;

@@ -139,14 +139,10 @@ int cmd_output_control() {
             if (services().arrange_icons != nullptr) services().arrange_icons();
             return 0;
         case kCmdWindowTile:
+            if (platform::UiBackend* ui = platform::current_ui()) ui->tile_windows();
+            return 0;
         case kCmdWindowCascade:
-            if (platform::UiBackend* ui = platform::current_ui()) {
-                if (current_command() == kCmdWindowTile) {
-                    ui->tile_windows();
-                } else {
-                    ui->cascade_windows();
-                }
-            }
+            if (services().cascade_windows != nullptr) services().cascade_windows();
             return 0;
         case kCmdWindowActivate: {
             const int window = arg_int(0);

@@ -102,22 +102,41 @@ const char* format_number(double value, int kind, int mode) {
     return number_text;
 }
 
-const char* shortest_number_text(double value) {
+namespace {
+
+// The shortest text of value for which reads_back(the number read from it) holds: plain decimals
+// (at least one, as a length reads: "50.0") where the sheets show them so, an exponent only for
+// the very small and the very large. The text lives until the next call.
+template <typename ReadsBack>
+const char* shortest_text(double value, ReadsBack reads_back) {
     static char text[64];
     if (!std::isfinite(value)) value = 0.0;
-    // Plain decimals (at least one, as a length reads: "50.0") where the sheets show them so;
-    // an exponent only for the very small and the very large.
     const double a = std::fabs(value);
     if (a == 0.0 || (a >= 1e-5 && a < 1e15)) {
         for (int places = 1; places <= 20; ++places) {
             std::snprintf(text, sizeof text, "%.*f", places, value);
-            if (std::strtod(text, nullptr) == value) return text;
+            if (reads_back(std::strtod(text, nullptr))) return text;
         }
     }
     for (int digits = 1; digits <= 17; ++digits) {
         std::snprintf(text, sizeof text, "%.*g", digits, value);
-        if (std::strtod(text, nullptr) == value) break;
+        if (reads_back(std::strtod(text, nullptr))) break;
     }
     drop_exponent_zero(text);
     return text;
+}
+
+}  // namespace
+
+const char* shortest_number_text(double value) {
+    if (!std::isfinite(value)) value = 0.0;
+    return shortest_text(value, [value](double read) { return read == value; });
+}
+
+const char* shortest_reciprocal_text(double value) {
+    const double reciprocal = std::isfinite(value) && value != 0.0 ? 1.0 / value : 0.0;
+    if (!std::isfinite(reciprocal) || reciprocal == 0.0) return shortest_number_text(0.0);
+    // Where no text reads back to the value exactly, the reciprocal in 17 digits, the nearest.
+    return shortest_text(reciprocal,
+                         [value](double read) { return read != 0.0 && 1.0 / read == value; });
 }

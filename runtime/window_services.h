@@ -14,6 +14,8 @@ struct WindowServices {
     // The current graphics window's picture onto the clipboard.
     int (*copy_graphics_to_clipboard)() = nullptr;
     void (*arrange_icons)() = nullptr;
+    // Window > Cascade, each window at a usable size.
+    void (*cascade_windows)() = nullptr;
     // Hiding and showing the edit window.
     int (*editwin_close)() = nullptr;
     int (*editwin_show)() = nullptr;

@@ -9,6 +9,7 @@
 #include "platform/ui.h"
 #include "runtime/messages.h"
 #include "runtime/table_lists.h"
+#include "runtime/table_messages.h"
 
 namespace {
 
@@ -18,9 +19,7 @@ constexpr int kModeEditWindow = 4;
 
 struct Folders {
     std::string title;
-    std::string private_label = "P&rivate";
     std::string private_folder;
-    std::string public_label = "P&ublic";
     std::string public_folder;
 };
 
@@ -43,10 +42,18 @@ void set_file_dialog_folders(const char* title, const char* private_label,
                              const char* private_folder, const char* public_label,
                              const char* public_folder) {
     g.title = title != nullptr ? title : "";
-    if (private_label != nullptr) g.private_label = private_label;
     g.private_folder = private_folder != nullptr ? private_folder : "";
-    if (public_label != nullptr) g.public_label = public_label;
     g.public_folder = public_folder != nullptr ? public_folder : "";
+    // Every file dialog of the program carries the buttons, whoever opens it.
+    platform::FileDialogFolders folders;
+    folders.row_label = msg_text(kMsgFolderButtonsLabel);
+    folders.private_label = private_label != nullptr ? private_label : "";
+    folders.private_folder = g.private_folder;
+    folders.public_label = public_label != nullptr ? public_label : "";
+    folders.public_folder = g.public_folder;
+    folders.private_help_topic = kHelpTopicPrivateFolderButton;
+    folders.public_help_topic = kHelpTopicPublicFolderButton;
+    platform::set_file_dialog_folders(folders);
 }
 
 int file_dialog(int* type, int mode, int type_list, int filter_list, const char* title,
@@ -92,9 +99,9 @@ int file_dialog(int* type, int mode, int type_list, int filter_list, const char*
         request.path = cut == std::string::npos ? path : path.substr(cut + 1);
     }
     if (kind == kModeErase) request.ok_label = "Erase";
-    request.private_label = g.private_label;
+    request.private_label = platform::file_dialog_folders().private_label;
     request.private_folder = type_folder(g.private_folder, extension);
-    request.public_label = g.public_label;
+    request.public_label = platform::file_dialog_folders().public_label;
     request.public_folder = type_folder(g.public_folder, extension);
     request.help_topic = kHelpTopicFileDialog;
     request.private_help_topic = kHelpTopicPrivateFolderButton;

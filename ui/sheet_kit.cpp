@@ -292,8 +292,8 @@ void sheet_button_msg(int code, int index, int message) {
     sheet_label(message);
 }
 
-void sheet_radio(int id, bool on, int message) {
-    text_hotspot(id | (on ? kGridKindRadioOn : kGridKindRadioOff), 0);
+void sheet_radio(int id, bool on, int message, int index) {
+    text_hotspot(id | (on ? kGridKindRadioOn : kGridKindRadioOff), index);
     sheet_text(("  " + first_line(message)).c_str());
 }
 

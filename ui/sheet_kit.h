@@ -135,8 +135,10 @@ void sheet_int_cell(int code, int index, int value, int width);
 void sheet_button(int code, int index, char mark);
 // A button whose face is a message text.
 void sheet_button_msg(int code, int index, int message);
-// A radio with its label (a message text up to its first line break).
-void sheet_radio(int id, bool on, int message);
+// A radio of the row `index` with its label (a message text up to its first line break): the
+// circle is drawn in the two blanks that open the cell, so that the label shows whole. id may
+// carry kInactive.
+void sheet_radio(int id, bool on, int message, int index = 0);
 // A message text up to its first line break, and plain text.
 void sheet_label(int message);
 void sheet_text(const char* text);

@@ -39,6 +39,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
@@ -350,7 +351,7 @@ public:
     void close_print_cancel_box() override;
     void arrange_icons() override;
     void tile_windows() override;
-    void cascade_windows() override;
+    void cascade_windows(std::span<const Size> least) override;
     void set_command_history(const std::vector<std::string>& newest_first) override;
 
     int set_window_rect(int window, Rect outer) override;
@@ -740,8 +741,38 @@ void QtBackend::tile_windows() {
     if (mdi_ != nullptr) mdi_->tileSubWindows();
 }
 
-void QtBackend::cascade_windows() {
-    if (mdi_ != nullptr) mdi_->cascadeSubWindows();
+// The MDI area's own cascade gives every window its size hint, which for a window drawn by the
+// program is a few pixels: each keeps its size here instead.
+void QtBackend::cascade_windows(std::span<const Size> least) {
+    if (mdi_ == nullptr) return;
+    const QSize area = mdi_->viewport()->size();
+    // From the back to the front, the active window last, so that it stays in front.
+    QList<QMdiSubWindow*> order = mdi_->subWindowList(QMdiArea::StackingOrder);
+    QMdiSubWindow* active = active_ >= 0 ? slots_[active_].sub : nullptr;
+    if (active != nullptr && order.removeOne(active)) order.append(active);
+    int x = 0;
+    int y = 0;
+    for (QMdiSubWindow* sub : order) {
+        if (!sub->isVisible() || sub->isMinimized()) continue;
+        if (sub->isMaximized()) sub->showNormal();
+        const int window = window_of(sub);
+        const Size asked = window >= 0 && static_cast<std::size_t>(window) < least.size()
+                               ? least[static_cast<std::size_t>(window)]
+                               : Size{};
+        const QSize smallest = QSize(asked.width, asked.height).expandedTo(sub->minimumSize());
+        // A window that would leave the bottom starts the steps again from the top.
+        if (y > 0 && y + smallest.height() > area.height()) y = 0;
+        QSize size = sub->size().expandedTo(smallest);
+        size = size.boundedTo(QSize(area.width() - x, area.height() - y)).expandedTo(smallest);
+        sub->setGeometry(x, y, size.width(), size.height());
+        sub->raise();
+        const int step = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub) +
+                         sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
+        x += step;
+        y += step;
+        if (x + step > area.width()) x = 0;
+    }
+    if (active != nullptr) mdi_->setActiveSubWindow(active);
 }
 
 bool QtBackend::window_visible(int window) const {
@@ -2076,30 +2107,46 @@ DialogResult QtBackend::file_dialog(FileDialogRequest& request) {
     }
     // The folder buttons sit in the dialog's own layout, below its buttons; without a folder
     // to offer there is no strip.
-    const bool folder_buttons = !request.private_label.empty() || !request.public_label.empty();
+    const FileDialogFolders& common = file_dialog_folders();
+    const std::string& private_label =
+        request.private_label.empty() ? common.private_label : request.private_label;
+    const std::string& public_label =
+        request.public_label.empty() ? common.public_label : request.public_label;
+    const bool folder_buttons = !private_label.empty() || !public_label.empty();
     if (auto* layout = dialog.layout(); layout != nullptr && folder_buttons) {
         auto* strip = new QWidget(&dialog);
         auto* row = new QHBoxLayout(strip);
         row->setContentsMargins(0, 0, 0, 0);
-        row->addWidget(new QLabel("Library Directories:", strip));
+        if (!common.row_label.empty())
+            row->addWidget(new QLabel(to_qstring(common.row_label), strip));
         struct FolderButton {
             const std::string& label;
-            const std::string& folder;
+            bool is_public;
             const char* name;
             int help_topic;
         };
-        const FolderButton buttons[] = {{request.private_label, request.private_folder,
-                                         "tavo_private_button", request.private_help_topic},
-                                        {request.public_label, request.public_folder,
-                                         "tavo_public_button", request.public_help_topic}};
-        for (const auto& [label, folder, name, help_topic] : buttons) {
+        const FolderButton buttons[] = {
+            {private_label, false, "tavo_private_button",
+             request.private_help_topic != 0 ? request.private_help_topic
+                                             : common.private_help_topic},
+            {public_label, true, "tavo_public_button",
+             request.public_help_topic != 0 ? request.public_help_topic
+                                            : common.public_help_topic}};
+        for (const auto& [label, is_public, name, help_topic] : buttons) {
             if (label.empty()) continue;
             auto* button = new QPushButton(to_qstring(label), strip);
             button->setObjectName(name);
+            // The name field keeps the keys: a button takes none of them.
+            button->setAutoDefault(false);
             qt::set_control_help(button, help_topic);
-            const QString target = to_qstring(folder);
+            // The folder of the type chosen when the button is pressed.
             QObject::connect(button, &QPushButton::clicked,
-                             [&dialog, target] { dialog.setDirectory(target); });
+                             [&dialog, &request, &filters, is_public = is_public] {
+                                 const int chosen =
+                                     static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
+                                 dialog.setDirectory(to_qstring(file_dialog_button_folder(
+                                     request, std::max(chosen, 0), is_public)));
+                             });
             row->addWidget(button);
         }
         row->addStretch(1);

@@ -10,7 +10,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -20,11 +22,17 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <filesystem>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/command_line.h"
@@ -35,6 +43,7 @@
 #include "runtime/command_history.h"
 #include "runtime/command_levels.h"
 #include "runtime/definitions.h"
+#include "runtime/settings.h"
 #include "runtime/table_messages.h"
 #include "tests/app/main_loop_qt/painted_text.h"
 #include "tests/support/qt_session.h"
@@ -135,6 +144,39 @@ protected:
             }
             return false;
         });
+    }
+
+    // Window > Cascade from its menu: every shown child steps down from the area's top left
+    // corner with its title bar inside the area, none smaller than a window can be used at (or
+    // than it may be, for the sliders' window), and, where the area has room for it, none
+    // smaller than before.
+    void cascade_and_expect_usable_sizes(bool keep_sizes) {
+        auto* mdi = frame_->findChild<QMdiArea*>();
+        ASSERT_NE(mdi, nullptr);
+        std::map<QString, QSize> before;
+        for (QMdiSubWindow* sub : mdi->subWindowList()) {
+            if (sub->isVisible()) before[sub->objectName()] = sub->size();
+        }
+        ASSERT_GE(before.size(), 2u);
+        QAction* cascade = item(frame_->menuBar(), "&Window", "C&ascade");
+        ASSERT_NE(cascade, nullptr);
+        cascade->trigger();
+        settle();
+        const QRect area(QPoint(0, 0), mdi->viewport()->size());
+        std::set<std::pair<int, int>> corners;
+        for (QMdiSubWindow* sub : mdi->subWindowList()) {
+            if (!sub->isVisible()) continue;
+            const QRect g = sub->geometry();
+            const std::string name = sub->objectName().toStdString();
+            EXPECT_TRUE(area.contains(g.topLeft()) && area.contains(g.topLeft() + QPoint(60, 20)))
+                << name << " at " << g.x() << "," << g.y();
+            const QSize was = keep_sizes ? before[sub->objectName()] : QSize(0, 0);
+            EXPECT_GE(g.width(), std::min(std::max(was.width(), 300), sub->maximumWidth())) << name;
+            EXPECT_GE(g.height(), std::min(std::max(was.height(), 150), sub->maximumHeight()))
+                << name;
+            corners.insert({g.x(), g.y()});
+        }
+        EXPECT_EQ(corners.size(), before.size()) << "each window steps from the one behind it";
     }
 
     tavo_test::QtSession session_;
@@ -264,9 +306,111 @@ TEST_F(QtTaskMenus, TheWindowMenuListsTheOpenWindowsAndTilesAndCascadesThem) {
     item(frame_->menuBar(), "&Window", "&Tile")->trigger();
     settle();
     expect_children_inside("tiled");
-    item(frame_->menuBar(), "&Window", "C&ascade")->trigger();
+    // Tiled into a small frame the windows are small: Cascade gives them a usable size again,
+    // though the frame is too small to hold them whole.
+    cascade_and_expect_usable_sizes(false);
+}
+
+// Right after start, Window > Cascade steps the windows and leaves each
+// as large as the start made it; a page drawn afterwards has its window's room.
+TEST_F(QtTaskMenus, CascadeKeepsEveryWindowAtAUsableSize) {
+    frame_->resize(1100, 850);
     settle();
-    expect_children_inside("cascaded");
+    cascade_and_expect_usable_sizes(true);
+    type("graphwin_open 2");
+    type("slider 3 0 0 \"Height\" move_to 0 1 0.25");
+    type("slider_layout");
+    type("history");
+    const int active = platform::current_ui()->active_window();
+    cascade_and_expect_usable_sizes(true);
+    // The window in front stays in front and active.
+    auto* mdi = frame_->findChild<QMdiArea*>();
+    ASSERT_NE(mdi, nullptr);
+    EXPECT_EQ(platform::current_ui()->active_window(), active);
+    EXPECT_EQ(mdi->subWindowList(QMdiArea::StackingOrder).back()->objectName(),
+              QString("tavo_window_%1").arg(active));
+}
+
+// Every Open and Save dialog carries the Private and Public buttons, whoever opens it: Ctrl+O,
+// a typed open_lens_dialog and File > Save As. Alt+U and Alt+R in the name field press them and
+// the dialog shows the lens folder under the public and the private folder; no "u" or "r" is
+// typed.
+TEST_F(QtTaskMenus, TheFileDialogsCarryThePrivateAndPublicButtonsWithTheirKeys) {
+    namespace fs = std::filesystem;
+    const fs::path private_len = fs::path(get_setting_text(kSetPrivateDirectory, 0)) / "len";
+    const fs::path public_len = fs::path(get_setting_text(kSetPublicDirectory, 0)) / "len";
+    fs::create_directories(private_len);
+    fs::create_directories(public_len);
+    struct Seen {
+        int dialogs = 0;
+        QStringList buttons;
+        QString after_alt_u, after_alt_r, name;
+    };
+    Seen seen;
+    // Answers each dialog as it comes: the file dialog after its keys, the box that reports the
+    // cancel at once.
+    const QString private_path = QString::fromStdString(private_len.string());
+    const QString public_path = QString::fromStdString(public_len.string());
+    bool answering = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (answering) return;
+        answering = true;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QDialog*>(w);
+            if (box == nullptr || !box->isVisible()) continue;
+            if (auto* dialog = qobject_cast<QFileDialog*>(box)) {
+                ++seen.dialogs;
+                for (const char* name : {"tavo_private_button", "tavo_public_button"}) {
+                    auto* b = dialog->findChild<QPushButton*>(name);
+                    if (b != nullptr && b->isVisible()) seen.buttons << b->text();
+                }
+                auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");
+                if (field != nullptr) {
+                    // The keys reach the dialog as the window the user types into; a button
+                    // pressed by its key clicks a moment later, as it is shown pressed.
+                    QApplication::setActiveWindow(dialog);
+                    field->setFocus();
+                    const auto at = [&](const QString& path) {
+                        return QTest::qWaitFor(
+                            [&] { return dialog->directory().absolutePath() == path; }, 2000);
+                    };
+                    QTest::keyClick(field, Qt::Key_U, Qt::AltModifier);
+                    if (at(public_path)) seen.after_alt_u = public_path;
+                    QTest::keyClick(field, Qt::Key_R, Qt::AltModifier);
+                    if (at(private_path)) seen.after_alt_r = private_path;
+                    seen.name = field->text();
+                }
+            }
+            box->reject();
+        }
+        answering = false;
+    });
+    answer.start(20);
+    auto* combo = find_widget<QComboBox>("tavo_command_line");
+    ASSERT_NE(combo, nullptr);
+    const std::function<void()> openers[] = {
+        [&] {
+            combo->lineEdit()->setFocus();
+            QTest::keyClick(combo->lineEdit(), Qt::Key_O, Qt::ControlModifier);
+            settle();
+        },
+        [&] { type("open_lens_dialog"); },
+        [&] {
+            item(frame_->menuBar(), "&File", "Save &As...")->trigger();
+            settle();
+        }};
+    for (std::size_t k = 0; k < std::size(openers); ++k) {
+        SCOPED_TRACE(k);
+        seen = Seen{};
+        openers[k]();
+        ASSERT_EQ(seen.dialogs, 1);
+        EXPECT_EQ(seen.buttons, (QStringList{"P&rivate", "P&ublic"}));
+        EXPECT_EQ(seen.after_alt_u, public_path);
+        EXPECT_EQ(seen.after_alt_r, private_path);
+        EXPECT_FALSE(seen.name.contains('u') || seen.name.contains('r')) << seen.name.toStdString();
+    }
+    answer.stop();
 }
 
 TEST_F(QtTaskMenus, TheSlidersWindowIsAChildOfTheFrameLikeTheGraphicsWindows) {

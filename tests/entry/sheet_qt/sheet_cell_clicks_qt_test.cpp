@@ -10,6 +10,7 @@ namespace {
 using tavo_test::QtSheet;
 
 constexpr int kClickedThickness = 3;
+constexpr int kClickedRadius = kGridKindValueList | kFieldRadius;
 
 class QtSheetClicks : public QtSheet {
 protected:
@@ -60,18 +61,28 @@ TEST_F(QtSheetClicks, ACellPressedAgainTakesATypedValueWhole) {
 
 // The value a cell offers reads as the sheet shows it, not as the nearest binary double spelled
 // out, and it is still the very value the lens holds: taken back unchanged it changes nothing.
+// A radius is kept as its curvature, whose reciprocal spells -124.1 as -124.09999999999998: the
+// cell offers the radius that gives the curvature back.
 TEST_F(QtSheetClicks, ACellOffersItsValueAsTheSheetShowsIt) {
-    const char* const values[] = {"7331.288", "0.1", "1e-7", "123456789.123"};
-    for (const char* value : values) {
-        SCOPED_TRACE(value);
+    struct Case {
+        int field;
+        const char* value;
+    };
+    const Case cases[] = {{kClickedThickness, "7331.288"}, {kClickedThickness, "0.1"},
+                          {kClickedThickness, "1e-7"},     {kClickedThickness, "123456789.123"},
+                          {kClickedRadius, "-124.1"},      {kClickedRadius, "0.3"},
+                          {kClickedRadius, "7331.288"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
         if (level_count() > 0) press(Qt::Key_Escape);
-        open_sheet_on_lens(value);
-        const double held = surface(2).thickness;
-        send({QEvent::MouseButtonPress, QEvent::MouseButtonRelease}, kClickedThickness, 2);
+        const bool radius = c.field == kClickedRadius;
+        open_sheet_on_lens(radius ? "45" : c.value, radius ? c.value : "-50");
+        const double held = radius ? surface(2).curvature : surface(2).thickness;
+        send({QEvent::MouseButtonPress, QEvent::MouseButtonRelease}, c.field, 2);
         ASSERT_NE(line_edit(), nullptr);
-        EXPECT_EQ(line_edit()->text().toStdString(), value);
+        EXPECT_EQ(line_edit()->text().toStdString(), c.value);
         press(Qt::Key_Return);
-        EXPECT_EQ(surface(2).thickness, held);
+        EXPECT_EQ(radius ? surface(2).curvature : surface(2).thickness, held);
     }
 }
 

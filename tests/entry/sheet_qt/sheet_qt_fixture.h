@@ -70,12 +70,13 @@ protected:
         submit_command_line(line.c_str());
         settle();
     }
-    // A doublet whose last thickness is given, and its sheet.
-    void open_sheet_on_lens(const char* last_thickness) {
+    // A doublet whose last thickness (and last radius) is given, and its sheet.
+    void open_sheet_on_lens(const char* last_thickness, const char* last_radius = "-50") {
         for (const std::string& line :
              {std::string("LEN NEW \"Qt sheet\""), std::string("TH 100"), std::string("NXT"),
               std::string("SRF 50 5 N-BK7 10"), std::string("AST"),
-              std::string("SRF -50 ") + last_thickness + " AIR 10", std::string("END")}) {
+              std::string("SRF ") + last_radius + " " + last_thickness + " AIR 10",
+              std::string("END")}) {
             type(line);
         }
         type("surface_sheet");
@@ -93,7 +94,8 @@ protected:
                      a->top_margin + c.row * a->line_height - 3, c.width * a->char_width,
                      a->line_height);
     }
-    void click(int code, int index) {
+    // A press and release of the left button near the start of a cell.
+    void press_on_cell(int code, int index) {
         QWidget* surface = tavo_test::find_widget<QWidget>("tavo_surface_3");
         ASSERT_NE(surface, nullptr);
         const QRect r = cell_rect(code, index);
@@ -105,6 +107,10 @@ protected:
                             Qt::NoModifier);
         QApplication::sendEvent(surface, &release);
         settle();
+    }
+    // A click that makes the cell current.
+    void click(int code, int index) {
+        press_on_cell(code, index);
         ASSERT_NE(grid_state().current.text, nullptr);
         ASSERT_EQ(grid_state().current.field_code, code);
         ASSERT_EQ(grid_state().current.field_index, index);

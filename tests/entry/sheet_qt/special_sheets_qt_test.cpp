@@ -2,8 +2,14 @@
 // their commands typed at a row of surface 2 of the lens's sheet: a value typed into a cell (click,
 // keys, Enter) is the lens, and the cell is drawn as the same sheet draws the lens entered by
 // commands.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "entry/small_surface_sheets.h"
 #include "entry/wavelength_sheet.h"
 #include "runtime/command_levels.h"
+#include "runtime/table_messages.h"
 #include "tests/entry/sheet_qt/sheet_qt_fixture.h"
 #include "ui/grid_cells.h"
 
@@ -30,6 +36,70 @@ TEST_F(QtSpecialSheet, AValueTypedIntoASheetIsTheLensAndIsDrawnAsEntered) {
          [] { return lens_data().optimise_params->damping; }},
     };
     for (const NestedCase& c : cases) check_typed_is_entered(c);
+}
+
+// The section radios of the conic and toric sheet and the switches of the system-data sheet
+// show their labels whole: the circle stands in the two blanks before each label. A click on a
+// section radio chooses its section.
+TEST_F(QtSpecialSheet, RadiosShowTheirLabelsWholeAndTakeAClick) {
+    // The cell of a radio, on or off.
+    const auto find = [](int field, int index, GridCell* cell) {
+        for (const int kind : {kGridKindRadioOn, kGridKindRadioOff}) {
+            cell->field_code = field | kind;
+            cell->field_index = index;
+            if (grid_find_cell(*cell) == 1) return true;
+        }
+        return false;
+    };
+    struct Radio {
+        int field;
+        int index;
+        int message;
+    };
+    struct Sheet {
+        const char* open;  // typed at surface 2's row
+        std::vector<Radio> radios;
+    };
+    const Sheet sheets[] = {
+        {"specialspr 10",
+         {{kFieldSectionRotational, 2, kMsgSectionRotational},
+          {kFieldSectionCylinder, 2, kMsgSectionCylinder},
+          {kFieldSectionToric, 2, kMsgSectionToric}}},
+        {"open_aux_sheet 6",
+         {{kCmdOpdw, 0, kMsgZoeOff},
+          {kCmdOpdw, 1, kMsgZoeOn},
+          {kCmdEpxy, 0, kMsgExitPupilOff},
+          {kCmdEpxy, 1, kMsgExitPupilOn}}},
+    };
+    for (const Sheet& sheet : sheets) {
+        SCOPED_TRACE(sheet.open);
+        open_sheet_on_lens("45");
+        click(kThicknessCell, 2);
+        type(sheet.open);
+        ASSERT_EQ(level_count(), 2);
+        for (const Radio& r : sheet.radios) {
+            GridCell cell;
+            ASSERT_TRUE(find(r.field, r.index, &cell)) << r.field;
+            std::string label = msg_text(r.message);
+            label = label.substr(0, label.find('\n'));
+            EXPECT_EQ(std::string(cell.text, 2 + label.size()), "  " + label);
+        }
+        if (sheet.radios.front().field != kFieldSectionRotational) {
+            leave_sheet();
+            continue;
+        }
+        // Toric, then back to rotationally symmetric, by clicks on the circles.
+        for (const auto& [field, toric] :
+             {std::pair{kFieldSectionToric, true}, std::pair{kFieldSectionRotational, false}}) {
+            GridCell cell;
+            ASSERT_TRUE(find(field, 2, &cell));
+            press_on_cell(cell.field_code, 2);
+            ASSERT_TRUE(find(field, 2, &cell));
+            EXPECT_EQ(grid_entry_kind(cell.field_code), kGridKindRadioOn) << field;
+            EXPECT_EQ(surface(2).toric != 0, toric) << field;
+        }
+        leave_sheet();
+    }
 }
 
 }  // namespace

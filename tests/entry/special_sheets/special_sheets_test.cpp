@@ -2,6 +2,7 @@
 // them ("SPECIALSPR" with the choice), their cells and buttons used as the grid uses them.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -212,8 +213,13 @@ TEST_F(SpecialSheet, AnAsphereWithATermStaysAndItsDeleteEndsTheSheet) {
     lens_at(2);
     ASSERT_EQ(open_choice(kSpecialStandardAsphere), 1);
     ASSERT_EQ(edit(kCmdAfL, 2, 2.5e-7), 0) << error_text_buffer();
-    EXPECT_EQ(cell_text(kCmdAfL, 2), format_number(2.5e-7, 2, 0));
+    EXPECT_EQ(cell_text(kCmdAfL, 2), "2.5e-7");
     EXPECT_EQ(get_lens_value(kCmdAfL, 2), 2.5e-7);
+    // A term of many digits is offered whole: taken back it is the very term.
+    const double long_term = 1.2345678901234567e-4;
+    ASSERT_EQ(edit(kCmdAfL, 2, long_term), 0) << error_text_buffer();
+    EXPECT_EQ(std::strtod(cell_text(kCmdAfL, 2).c_str(), nullptr), long_term);
+    ASSERT_EQ(edit(kCmdAfL, 2, 2.5e-7), 0) << error_text_buffer();
     leave(0);
     ASSERT_NE(surface(2).asphere, nullptr);
     EXPECT_EQ(surface(2).asphere->entered[4], 2.5e-7);

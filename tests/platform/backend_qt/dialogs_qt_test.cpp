@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <filesystem>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/qt/qt_backend.h"
 #include "tests/support/qt_test_app.h"
@@ -69,6 +71,62 @@ TEST(QtDialogs, TheFolderButtonsMoveTheFileDialogToTheirFolders) {
     EXPECT_EQ(buttons_seen, 2);
     EXPECT_EQ(after_private, private_folder);
     EXPECT_EQ(after_public, public_folder);
+    fs::remove_all(base);
+}
+
+// A dialog whose caller names no folders takes the buttons set at start-up: they jump to the
+// folder of the chosen type's extension under the private or public folder, re-formed when the
+// type changes, and to the bare folder for "*.*" or a type without a folder of its own.
+TEST(QtDialogs, TheFolderButtonsFollowTheChosenFileType) {
+    namespace fs = std::filesystem;
+    std::unique_ptr<platform::UiBackend> ui = tavo_test::make_test_qt_backend();
+    ASSERT_EQ(ui->create_frame("TAVO LT", nullptr), 0);
+    const fs::path base = fs::temp_directory_path() / ("tavo_types_" + std::to_string(::getpid()));
+    fs::create_directories(base / "private/len");
+    fs::create_directories(base / "public/kpl");
+    platform::FileDialogFolders folders;
+    folders.private_label = "P&rivate";
+    folders.private_folder = (base / "private").string();
+    folders.public_label = "P&ublic";
+    folders.public_folder = (base / "public").string();
+    platform::set_file_dialog_folders(folders);
+    const auto path = [](const fs::path& p) { return QString::fromStdString(p.string()); };
+    struct Case {
+        int filter;
+        QString private_folder, public_folder;
+    };
+    const Case cases[] = {{0, path(base / "private/len"), path(base / "public")},
+                          {1, path(base / "private"), path(base / "public/kpl")},
+                          {2, path(base / "private"), path(base / "public")}};
+    std::vector<std::pair<QString, QString>> shown;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            if (dialog == nullptr || !dialog->isVisible()) continue;
+            auto* private_button = dialog->findChild<QPushButton*>("tavo_private_button");
+            auto* public_button = dialog->findChild<QPushButton*>("tavo_public_button");
+            if (private_button == nullptr || public_button == nullptr) break;
+            for (const Case& c : cases) {
+                dialog->selectNameFilter(dialog->nameFilters().at(c.filter));
+                private_button->click();
+                const QString after_private = dialog->directory().absolutePath();
+                public_button->click();
+                shown.emplace_back(after_private, dialog->directory().absolutePath());
+            }
+            dialog->reject();
+        }
+    });
+    platform::FileDialogRequest request;
+    request.title = "Open";
+    request.folder = base.string();
+    request.filters = {{"Lens files", "*.len"}, {"Procedures", "*.kpl;*.txt"}, {"All", "*.*"}};
+    EXPECT_EQ(ui->file_dialog(request), platform::DialogResult::cancelled);
+    ASSERT_EQ(shown.size(), std::size(cases));
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+        EXPECT_EQ(shown[k].first, cases[k].private_folder) << k;
+        EXPECT_EQ(shown[k].second, cases[k].public_folder) << k;
+    }
+    platform::set_file_dialog_folders({});
     fs::remove_all(base);
 }
 

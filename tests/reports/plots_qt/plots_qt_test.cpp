@@ -739,6 +739,37 @@ TEST_F(PlotsQt, EveryPlotAndPageKeepsItsTextsInsideTheWindowAndApart) {
     }
 }
 
+// The title block of an image plot drawn in a graphics window of its first size is as legible as
+// the labels beside the plot's box: no text of its cells is drawn smaller than they are, though
+// each cell holds two items a quarter of the window wide.
+TEST_F(PlotsQt, AnImagePlotsTitleBlockIsAsLegibleAsItsLabels) {
+    lines(long_title_triplet());
+    for (const char* plot : {"pls", "plot_wavefront map 0 0 0"}) {
+        SCOPED_TRACE(plot);
+        lines({plot});
+        const QImage image = grab();
+        ASSERT_FALSE(image.isNull());
+        const std::vector<DrawnText> texts = drawn_texts({image.width(), image.height()});
+        // The labels beside the box stand below the title block, a tenth of the window high.
+        int label = image.height();
+        std::vector<DrawnText> block;
+        for (const DrawnText& t : texts) {
+            if (t.box.bottom() < image.height() / 8) {
+                block.push_back(t);
+            } else if (t.text.size() > 2) {
+                label = std::min(label, t.box.height());
+            }
+        }
+        ASSERT_LT(label, image.height());
+        ASSERT_GE(block.size(), 3u);
+        // A pixel is left for the rounding of a text's place.
+        for (const DrawnText& t : block) {
+            EXPECT_GE(t.box.height(), label - 1) << "\"" << t.text << "\"";
+            EXPECT_GE(t.box.height(), 6) << "\"" << t.text << "\"";
+        }
+    }
+}
+
 // The console program with its windows, as PlotsQt starts it but without the Qt interface.
 class PlotsConsole : public ::testing::Test {
 protected:

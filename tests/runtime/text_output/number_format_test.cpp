@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -107,6 +108,28 @@ TEST(FormatNumber, HugePrecisionStaysBounded) {
     const std::string big = format_number(1e300, 100000, 2);
     EXPECT_EQ(big.size(), 301u + 1u + 100u);
     reset_output_options();
+}
+
+// A radius offered for a curvature kept as its reciprocal: the shortest text that, typed back,
+// gives the very same curvature, where 1 / curvature spells out a neighbour of the radius typed.
+TEST(ShortestReciprocalText, GivesTheRadiusAsTypedForItsCurvature) {
+    struct Case {
+        const char* radius;  // as a user types it
+    };
+    const Case cases[] = {{"-124.1"}, {"50.0"},  {"3.0"},        {"7331.288"},
+                          {"0.3"},    {"-1e-7"}, {"123456.789"}, {"1e+20"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.radius);
+        const double curvature = 1.0 / std::strtod(c.radius, nullptr);
+        EXPECT_EQ(std::string(shortest_reciprocal_text(curvature)), c.radius);
+    }
+    // A curvature that no short radius gives still reads back to itself.
+    for (const double curvature : {0.0123456789012345, -3.3e-9, 1.0 / 3.0}) {
+        SCOPED_TRACE(curvature);
+        EXPECT_EQ(1.0 / std::strtod(shortest_reciprocal_text(curvature), nullptr), curvature);
+    }
+    EXPECT_EQ(std::string(shortest_reciprocal_text(0.0)), "0.0");
+    EXPECT_EQ(std::string(shortest_reciprocal_text(1e-320)), "0.0");
 }
 
 }  // namespace
