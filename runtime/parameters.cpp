@@ -803,6 +803,7 @@ int evaluate_answer(const ParamDescriptor& d, char* text, std::size_t size, ArgC
     bool ignored = false;
     bool& none = not_an_answer != nullptr ? *not_an_answer : ignored;
     none = false;
+    g_params.answered_value.clear();
     const bool text_param = is_text_param(d);
     if (value_list_count() > 0) {
         int index = -1;
@@ -850,6 +851,8 @@ int evaluate_answer(const ParamDescriptor& d, char* text, std::size_t size, ArgC
 int prompt_param(int n, ArgCell* cell) {
     const ParamDescriptor* d = param_descriptor(n);
     if (d == nullptr) return kStopped;
+    // An answer taken as the default offered is evaluated nowhere: nothing of a question
+    // before it may stand for it.
     g_params.answered_value.clear();
     const int r = make_param_list(n, true);
     g_params.prompt_list_selected = r == 0;

@@ -19,8 +19,6 @@ constexpr int kModeEditWindow = 4;
 
 struct Folders {
     std::string title;
-    std::string private_folder;
-    std::string public_folder;
 };
 
 Folders g;
@@ -42,15 +40,13 @@ void set_file_dialog_folders(const char* title, const char* private_label,
                              const char* private_folder, const char* public_label,
                              const char* public_folder) {
     g.title = title != nullptr ? title : "";
-    g.private_folder = private_folder != nullptr ? private_folder : "";
-    g.public_folder = public_folder != nullptr ? public_folder : "";
     // Every file dialog of the program carries the buttons, whoever opens it.
     platform::FileDialogFolders folders;
     folders.row_label = msg_text(kMsgFolderButtonsLabel);
     folders.private_label = private_label != nullptr ? private_label : "";
-    folders.private_folder = g.private_folder;
+    folders.private_folder = private_folder != nullptr ? private_folder : "";
     folders.public_label = public_label != nullptr ? public_label : "";
-    folders.public_folder = g.public_folder;
+    folders.public_folder = public_folder != nullptr ? public_folder : "";
     folders.private_help_topic = kHelpTopicPrivateFolderButton;
     folders.public_help_topic = kHelpTopicPublicFolderButton;
     platform::set_file_dialog_folders(folders);
@@ -99,10 +95,11 @@ int file_dialog(int* type, int mode, int type_list, int filter_list, const char*
         request.path = cut == std::string::npos ? path : path.substr(cut + 1);
     }
     if (kind == kModeErase) request.ok_label = "Erase";
-    request.private_label = platform::file_dialog_folders().private_label;
-    request.private_folder = type_folder(g.private_folder, extension);
-    request.public_label = platform::file_dialog_folders().public_label;
-    request.public_folder = type_folder(g.public_folder, extension);
+    const platform::FileDialogFolders& folders = platform::file_dialog_folders();
+    request.private_label = folders.private_label;
+    request.private_folder = type_folder(folders.private_folder, extension);
+    request.public_label = folders.public_label;
+    request.public_folder = type_folder(folders.public_folder, extension);
     request.help_topic = kHelpTopicFileDialog;
     request.private_help_topic = kHelpTopicPrivateFolderButton;
     request.public_help_topic = kHelpTopicPublicFolderButton;
