@@ -441,12 +441,7 @@ bool command_line_key(const platform::KeyEvent& event) {
 
 bool line_runs_as_command(std::string_view line) {
     const std::string text(line);
-    const int symbol = lookup_symbol(text.c_str());
-    const Definitions& d = definitions();
-    const bool named = symbol >= kUserSymbolBase
-                           ? symbol - kUserSymbolBase < d.procedure_count
-                           : symbol >= 0 && d.commands != nullptr && symbol < d.command_count;
-    return named && line_compiles_as_command(text.c_str());
+    return line_compiles_as_command(text.c_str());
 }
 
 void command_window_keydown(const platform::KeyEvent& event) {

@@ -157,7 +157,10 @@ void show_compile_errors() {
     const int word = tables_stale();
     const bool private_tree = (word & kStalePrivateTables) != 0;
     const std::string folder = private_tree ? data_folder() : root_folder();
-    status_msg(private_tree ? kMsgPrivateCompileFailed : kMsgPublicCompileFailed);
+    // Whole in the text output, above the compiler's own words: the status field keeps only
+    // the start of a text this long.
+    print_msg(private_tree ? kMsgPrivateCompileFailed : kMsgPublicCompileFailed);
+    text_printf("\n");
     print_msg(kMsgCompileErrorsHeading);
     // The stale mark stays for this run; the result bits are cleared.
     set_tables_stale(word & kStalePrivateTables);

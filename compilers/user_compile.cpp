@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "platform/environment.h"
+#include "platform/text_file.h"
 #include "runtime/message_table.h"
 #include "runtime/text_case.h"
 #include "tools/table_builder/builders.h"
@@ -324,6 +325,9 @@ bool is_source_of(Tool tool, const std::string& file_name) {
 }
 
 int run(Tool tool, const std::vector<std::string>& args) {
+    // Past a file-size limit a table's write fails and its temporary file goes, as the
+    // program's own writes do, instead of the signal ending the compiler half-way.
+    platform::ignore_file_size_signal();
     Pass pass(tool, args);
     return pass.run();
 }

@@ -26,11 +26,19 @@ constexpr int kGeneralSeriesCount = 28;
 const char* const kKindWords[kGrinKindCount] = {"ARG", "WOD", "AEG", "SPH", "MXF", "LBG",
                                                 "USR", "SNS", "TAP", "SEL", "GRD", "UGR"};
 
-int prompted_int(int param, int fallback) {
+// The user's answer to the parameter's question; false when the question was cancelled (Escape,
+// or a script's line that was no answer).
+bool prompted_int(int param, int& value) {
     ArgCell cell{};
-    if (prompt_param(param, &cell) != 0) return fallback;
-    if (cell.type == kArgDouble) return static_cast<int>(cell.value.d);
-    return cell.value.i;
+    if (prompt_param(param, &cell) != 0) return false;
+    if (cell.type == kArgDouble) {
+        const double v = cell.value.d;
+        if (!(v >= -2147483648.0 && v <= 2147483647.0)) return false;
+        value = static_cast<int>(v);
+    } else {
+        value = cell.value.i;
+    }
+    return true;
 }
 
 // Whether the record's kind uses the coefficient of command.
@@ -133,11 +141,12 @@ int set_grin_kind(int n, int kind, int count) {
     int rc = 0;
     {
         UpdateOutputSwitch output;
-        free_surface_grin(n);
+        // A cancelled question makes no medium and keeps the one there was.
         if (kind == 0) {
-            kind = prompted_int(kParamGrinKind, 1);
-            if (kind == kGrinUserCount) count = prompted_int(kParamGrinCount, kDefaultUserCount);
+            if (!prompted_int(kParamGrinKind, kind)) return 0;
+            if (kind == kGrinUserCount && !prompted_int(kParamGrinCount, count)) return 0;
         }
+        free_surface_grin(n);
         if (kind == kGrinGeneralSeries) count = kGeneralSeriesCount;
         if (kind == kGrinUserCount && count < 1) count = kDefaultUserCount;
         if (kind < 1 || kind > kGrinKindCount) return 0;

@@ -364,8 +364,12 @@ int save_graphics_to_file(const std::string& given_name) {
     } else {
         return set_error_msg(kMsgGraphicsFileType, file_name.c_str());
     }
-    if (result == 0) return 0;
-    if (result == kErrorTextReady) show_error(result);
+    if (result == 0) {
+        msg_box(kMsgDrawingFileWritten, file_name.c_str());
+        return 0;
+    }
+    // The writer's own words say why (the file too large, the folder missing): one message.
+    if (result == kErrorTextReady) return result;
     return set_error_msg(kMsgGraphicsNotWritten, graphics_current(), file_name.c_str());
 }
 
@@ -473,8 +477,11 @@ int cmd_plot_graphics() {
 int cmd_hpgl_file() {
     const std::string name = cell_text(0);
     const int result = graphwin_write_hpgl(name, 0, 0, 0, 0);
-    if (result == 0) return 0;
-    if (result == kErrorTextReady) show_error(result);
+    if (result == 0) {
+        msg_box(kMsgDrawingFileWritten, name.c_str());
+        return 0;
+    }
+    if (result == kErrorTextReady) return result;
     return set_error_msg(kMsgGraphicsNotWritten, graphics_current(), name.c_str());
 }
 

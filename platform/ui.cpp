@@ -412,6 +412,66 @@ bool ask_again_after(std::string_view refused_line, UiBackend* ui) {
     return false;
 }
 
+namespace {
+
+bool is_blank(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+std::string_view without_blanks(std::string_view line) {
+    while (!line.empty() && is_blank(line.front())) line.remove_prefix(1);
+    while (!line.empty() && is_blank(line.back())) line.remove_suffix(1);
+    return line;
+}
+
+}  // namespace
+
+std::string typed_name(std::string_view line) {
+    std::string_view name = without_blanks(line);
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"' &&
+        name.substr(1, name.size() - 2).find('"') == std::string_view::npos) {
+        name = name.substr(1, name.size() - 2);
+    }
+    return std::string(name);
+}
+
+bool names_a_file(std::string_view name) {
+    if (name.empty()) return false;
+    for (const char c : name) {
+        if (is_blank(c) || c == '"' || c == '\'' || c == ';' || c == '{' || c == '}') return false;
+    }
+    const std::string text(name);
+    char* end = nullptr;
+    std::strtod(text.c_str(), &end);
+    if (end != nullptr && *end == '\0') return false;
+    if (name.find_first_of("/\\") != std::string_view::npos) return true;
+    const std::size_t dot = name.rfind('.');
+    return dot != std::string_view::npos && dot + 1 < name.size();
+}
+
+bool UiBackend::is_no_text_answer(std::string_view line, bool word_is_name) const {
+    const std::string_view text = without_blanks(line);
+    const std::string name = typed_name(line);
+    if (name.empty()) return true;
+    // A comment is checked before the folder: "// a comment" is no path at the root.
+    if (text.rfind("//", 0) == 0 || text.rfind("/*", 0) == 0) return true;
+    if (names_a_file(name)) return false;
+    // A number answers a question of any text (a slope, a glass's index).
+    char* end = nullptr;
+    std::strtod(name.c_str(), &end);
+    if (end != nullptr && *end == '\0') return false;
+    if (word_is_name && name.size() == text.size() &&
+        std::all_of(name.begin(), name.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-';
+        })) {
+        return false;
+    }
+    if (is_command_line(line)) return true;
+    // A quoted command stays the line it is ("mtf" in quotes), where a quoted name that the
+    // language does not know ("my lens") is the name it quotes.
+    return name.size() != text.size() && is_command_line(name);
+}
+
 // --- defaults of the optional backend services -----------------------------------------------
 
 int UiBackend::add_tool_button(int, const ToolButton&) {

@@ -378,8 +378,8 @@ using KeyHook = bool (*)(int window, const KeyEvent& event);
 // Sees the keys typed in the command line (without Ctrl or Alt) before the line does: the moves
 // of a sheet, Escape; true when it took the key.
 using CommandKeyHook = bool (*)(const KeyEvent& event);
-// True for a line the command language would run as a command line (one that begins with the
-// name of a command or procedure): such a line is no file name or other answer of a dialog.
+// True for a line the command language would run as a command line: it compiles as one (any
+// statement: a command, an assignment, a list with ';', a block, a loop, an expression).
 using CommandLineTest = bool (*)(std::string_view line);
 
 // ---------------------------------------------------------------------------------------------
@@ -640,6 +640,13 @@ public:
     bool is_command_line(std::string_view line) const {
         return command_line_test_ != nullptr && command_line_test_(line);
     }
+    // The one rule for a script's line given to a question that takes any text (a file dialog,
+    // a font, a text prompt): the line is no answer when the command language would run it,
+    // that is when it is blank, a comment, or compiles as a command line. A name with a folder
+    // or an extension ("DIR/A.txt", "open.len"), quoted or not, is a name all the same, and so
+    // is a number. word_is_name: a word alone answers too, as a prompt for a name takes it (a
+    // glass "B"), where a file dialog takes a command's name for the command.
+    bool is_no_text_answer(std::string_view line, bool word_is_name = false) const;
 
     // Starts a print job; null with result cancelled (the print dialog was cancelled) or failed
     // (no printer, the document cannot start). A backend without printers fails.
@@ -958,6 +965,12 @@ UiBackend* current_ui();
 // (give_back_line), where it runs as the command line it is. True when the question is asked
 // again.
 bool ask_again_after(std::string_view refused_line, UiBackend* ui = current_ui());
+// The text a line typed as a name stands for: without the blanks around it and without one pair
+// of double quotes around the whole.
+std::string typed_name(std::string_view line);
+// True for a name with a folder or an extension: "DIR/A.txt", "open.len", "/tmp/x" (a number
+// such as "1.5" is none).
+bool names_a_file(std::string_view name);
 UiBackend& ui();
 
 // Clipboard formats of the program's own data: a name gets a number of its own for the whole run

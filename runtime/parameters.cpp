@@ -485,6 +485,13 @@ int make_value_list(const ParamDescriptor& d, bool asked) {
     }
 }
 
+// Left out where 0 or an empty text means nothing to the command (a surface, a file name): the
+// user says it. A command with a form of its own, called to open it, asks there.
+bool asked_when_left_out(const ParamDescriptor& d, int state) {
+    return state < kPromptingNone && d.prompt_mode == kPromptAsk &&
+           (d.flags & kParamAskedWhenLeftOut) != 0 && interactive_call() <= 0;
+}
+
 int make_param_list(int n, bool asked) {
     const ParamDescriptor* d = param_descriptor(n);
     const int r = d != nullptr ? make_value_list(*d, asked) : kMsgEmptyList;
@@ -639,8 +646,9 @@ int evaluate_default(const ParamDescriptor& d, char* buffer, std::size_t size, A
     bool has_default = mode != kPromptAsk && d.default_handle != 0;
 
     // Reduce the mode to take or show.
+    if (asked_when_left_out(d, state)) return kPromptAsk;
     if (state < kPromptingNone) {
-        // An omitted argument is never asked for.
+        // Any other omitted argument is never asked for.
         mode = kPromptTakeDefault;
         if (state == kPromptingOmitted &&
             !(interactive_call() > 0 && g_params.prompt_list_selected)) {
@@ -774,6 +782,26 @@ int prompt_loop(const ParamDescriptor& d, char* buffer, std::size_t size, ArgCel
                 g_params.hooks.collect_answer(answer, quoted);
             break;
         }
+        if (is_text_param(d) && !requires_list(d)) {
+            // What was left out and had to be asked for is not left empty: an empty answer
+            // cancels, as Escape does, rather than name no file.
+            if (asked_when_left_out(d, state) && answer[0] == '\0') {
+                result = kStopped;
+                break;
+            }
+            // Any text answers but a script's line that the command language would run (a
+            // word of the question's list stays its answer): that line is the script's next
+            // command.
+            int index = -1;
+            platform::UiBackend* ui = platform::current_ui();
+            if (ui != nullptr && ui->answers_from_script() && answer[0] != '\0' &&
+                (value_list_count() == 0 || match_list_word(answer, &index) == nullptr) &&
+                ui->is_no_text_answer(answer, true) && !platform::ask_again_after(answer, ui)) {
+                msg_box(kMsgPromptNotAnswered, prompt.c_str());
+                result = kStopped;
+                break;
+            }
+        }
         copy_text(buffer, size, answer);
         bool not_an_answer = false;
         result = evaluate_answer(d, buffer, size, cell, &not_an_answer);
@@ -783,9 +811,11 @@ int prompt_loop(const ParamDescriptor& d, char* buffer, std::size_t size, ArgCel
             break;
         }
         if (result == kStopped || result == kMsgOutOfMemory || running_flag() == 0) break;
-        show_error(result);
         // A refused value was meant as the answer: the question comes again. A line that is no
-        // answer at all may be a script's next command.
+        // answer at all may be a script's next command, which says itself what is wrong with it
+        // when it runs.
+        const platform::UiBackend* ui = platform::current_ui();
+        if (!(not_an_answer && ui != nullptr && ui->answers_from_script())) show_error(result);
         if (not_an_answer && !platform::ask_again_after(answer)) {
             // No value: the command is cancelled as by Escape, and the line runs next.
             msg_box(kMsgPromptNotAnswered, prompt.c_str());
@@ -889,7 +919,7 @@ int prompt_argument(const ParamDescriptor& d, int mode, char* buffer, std::size_
         return 0;
     }
     // An argument marked with '?' is asked for whatever runs it.
-    const int r = make_value_list(d, mode == kPromptingMarked);
+    const int r = make_value_list(d, mode == kPromptingMarked || asked_when_left_out(d, mode));
     g_params.prompt_list_selected = r == 0;
     if (r != 0) {
         clear_value_list();

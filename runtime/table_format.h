@@ -191,6 +191,9 @@ inline constexpr std::uint8_t kParamPlainText = 0x20;
 inline constexpr std::uint8_t kParamRequiresList = 0x02;  // only a word of its value list
 inline constexpr std::uint8_t kParamByReference = 0x04;   // the argument names a variable
 inline constexpr std::uint8_t kParamQuoteAnswer = 0x08;   // the answer is recorded quoted
+// Asked for when a typed line leaves it out, where it would otherwise be 0 or an empty text that
+// means nothing to its command (a surface, a file name).
+inline constexpr std::uint8_t kParamAskedWhenLeftOut = 0x10;
 // An optional leading word of the parameter's list: any other token leaves the parameter to its
 // default and is read as the next argument.
 inline constexpr std::uint8_t kParamOptionalWord = 0x40;

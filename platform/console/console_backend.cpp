@@ -493,7 +493,11 @@ std::unique_ptr<PrintJob> ConsoleBackend::start_print_offering_selection(
     if (printer_ && request.ask) {
         std::string answer;
         const auto all_or_selection = [](const std::string& line) {
-            return line.empty() || std::strchr("aAsS", line[0]) != nullptr;
+            std::string word;
+            for (const char c : line)
+                word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            return word.empty() || word == "a" || word == "all" || word == "s" ||
+                   word == "selection";
         };
         if (!checked_dialog_answer(request.document + ": print all or the selection?", answer,
                                    all_or_selection) ||
@@ -533,16 +537,35 @@ bool ConsoleBackend::dialog_answer(const std::string& question, std::string& ans
     return next_input_line(answer);
 }
 
-template <class Check>
 bool ConsoleBackend::checked_dialog_answer(const std::string& question, std::string& answer,
-                                           Check check) {
+                                           const std::function<bool(const std::string&)>& check) {
     bool from_input = false;
     if (!dialog_answer(question, answer, &from_input)) return false;
-    if (!is_command_line(answer) && check(answer)) return true;
+    if (check) {
+        if (check(answer)) return true;
+    } else {
+        // Any text but a line the command language would run; a blank line cancels, with
+        // nothing in it to run.
+        if (typed_name(answer).empty()) return false;
+        if (!is_no_text_answer(answer)) return true;
+    }
     *err_ << "Not an answer: " << answer << '\n';
     // The script's next command: it goes back to run (a test's queued answer is only dropped).
     if (from_input) give_back_line(answer);
     return false;
+}
+
+std::string ConsoleBackend::chosen_extension(const FileDialogRequest& request) {
+    std::string extension = request.default_extension;
+    if (request.filter_index >= 0 &&
+        request.filter_index < static_cast<int>(request.filters.size())) {
+        const std::string& pattern =
+            request.filters[static_cast<std::size_t>(request.filter_index)].pattern;
+        const std::size_t dot = pattern.rfind('.');
+        const std::string own = dot == std::string::npos ? "" : pattern.substr(dot + 1);
+        if (!own.empty() && own.find_first_of("*?;") == std::string::npos) extension = own;
+    }
+    return extension.find_first_of("*?") == std::string::npos ? extension : std::string();
 }
 
 bool ConsoleBackend::next_input_line(std::string& answer) {
@@ -557,16 +580,27 @@ DialogResult ConsoleBackend::file_dialog(FileDialogRequest& request) {
     file_dialogs_.push_back(request);
     keep_recent(file_dialogs_, kKeptRecords);
     std::string answer;
-    if (!checked_dialog_answer(request.title + ": file name?", answer,
-                               [](const std::string&) { return true; }) ||
-        answer.empty()) {
+    if (!checked_dialog_answer(request.title + ": file name?", answer, nullptr)) {
         return DialogResult::cancelled;
+    }
+    if (!file_filters_.empty()) {
+        request.filter_index = file_filters_.front();
+        file_filters_.pop_front();
     }
     // A name typed in a dialog is a name in the folder the dialog shows, as the graphical
     // dialog takes it, whatever folder the program was started in; the caller gets it whole.
-    answer = to_native_path(answer);
+    answer = to_native_path(typed_name(answer));
     if (!request.folder.empty() && !absolute_name(answer)) {
         answer = join_path(to_native_path(request.folder), answer);
+    }
+    // A name typed without an extension gets the chosen type's, as in the graphical dialog; an
+    // Open dialog takes the name as typed when that file is there.
+    const std::string extension = chosen_extension(request);
+    const std::size_t last = answer.find_last_of('/');
+    if (!extension.empty() &&
+        answer.find('.', last == std::string::npos ? 0 : last + 1) == std::string::npos &&
+        (request.save || !path_exists(answer))) {
+        answer += "." + extension;
     }
     // As the graphical Save dialog does: a file that is there is replaced only when the user
     // says so.
@@ -580,10 +614,6 @@ DialogResult ConsoleBackend::file_dialog(FileDialogRequest& request) {
         if (message_box(replace) != MessageAnswer::yes) return DialogResult::cancelled;
     }
     request.path = answer;
-    if (!file_filters_.empty()) {
-        request.filter_index = file_filters_.front();
-        file_filters_.pop_front();
-    }
     return DialogResult::ok;
 }
 
@@ -698,8 +728,9 @@ DialogResult ConsoleBackend::font_dialog(const std::string& caption, FontDescrip
     std::string answer;
     FontDescription chosen = font;
     if (!checked_dialog_answer(caption + " face,height[,bold][,italic]?", answer,
-                               [&chosen](const std::string& line) {
-                                   return line.empty() || read_font_answer(line, chosen);
+                               [this, &chosen](const std::string& line) {
+                                   return line.empty() || (!is_no_text_answer(line) &&
+                                                           read_font_answer(line, chosen));
                                }) ||
         answer.empty()) {
         return DialogResult::cancelled;

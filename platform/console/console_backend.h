@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <iosfwd>
 #include <map>
 #include <string>
@@ -295,11 +296,15 @@ private:
     // from_input: set when the answer is a line of the input, not one a test queued.
     bool dialog_answer(const std::string& question, std::string& answer,
                        bool* from_input = nullptr);
-    // A dialog's answer that must pass check (true: an answer) and be no command line. False
-    // when the dialog takes its harmless answer (Cancel): at the end of the input, or for a
-    // line that is no answer, which goes back to the input to run.
-    template <class Check>
-    bool checked_dialog_answer(const std::string& question, std::string& answer, Check check);
+    // A dialog's answer: one that passes check (true: an answer), or without a check any text
+    // that is no line the command language would run (is_no_text_answer). False when the
+    // dialog takes its harmless answer (Cancel): at the end of the input, for a blank line, or
+    // for a line that is no answer, which goes back to the input to run.
+    bool checked_dialog_answer(const std::string& question, std::string& answer,
+                               const std::function<bool(const std::string&)>& check);
+    // The extension of the file type chosen in a file dialog (its filter's, else the request's
+    // default); empty for any type.
+    static std::string chosen_extension(const FileDialogRequest& request);
     // The next line entered or read, waiting for it; false at the end of the input.
     bool next_input_line(std::string& line);
     std::deque<std::string> dialog_answers_;

@@ -197,6 +197,7 @@ bool read_definitions(const std::string& path, Sources& s, std::string& error) {
             continue;
         }
         in_heading = false;
+        const bool right_below_comment = previous_comment;
         previous_comment = false;
         const auto it = by_number.find(static_cast<int>(i + 1));
         if (it == by_number.end()) continue;
@@ -206,7 +207,9 @@ bool read_definitions(const std::string& path, Sources& s, std::string& error) {
             Command c;
             c.number = n;
             c.file = group.stem;
-            c.doc = comment;
+            // A comment documents the command it stands right above; one further down, without
+            // its own, is not described by another's text.
+            if (right_below_comment) c.doc = comment;
             std::stringstream names(t[2]);
             for (std::string name; std::getline(names, name, ',');) c.names.push_back(name);
             for (std::size_t k = 3; k < t.size(); ++k) {
@@ -458,8 +461,17 @@ struct Writer {
         const std::string fallback = handle_text(key("default"));
         if (!mode.empty() && mode != "0" && !fallback.empty()) {
             parts.push_back("default " + fallback);
-        } else if (mode.empty() || mode == "0") {
+        } else if (key("asked") == "1") {
             parts.push_back("asked for when left out");
+        } else if (mode.empty() || mode == "0") {
+            // What a line that leaves it out gets; a value of any type is only not given.
+            if (p.kind == "any") {
+                parts.push_back("may be left out");
+            } else if (p.kind == "text" || p.kind == "plain_text") {
+                parts.push_back("empty when left out");
+            } else {
+                parts.push_back("0 when left out");
+            }
         }
         const std::string prompt = handle_text(key("prompt"));
         if (!prompt.empty()) parts.push_back("the question: " + prompt);

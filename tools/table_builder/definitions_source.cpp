@@ -12,6 +12,7 @@
 //     body "<command-language text>"   (body lines are joined with line ends)
 //     param <name> int|double|char|text|plain_text [default=<h>] [list=<h>] [lower=<h>]
 //           [upper=<h>] [prompt=<h>] [mode=<n>] [if=<condition>] [flags=<n>] [number=<n>]
+//           [asked=1]   (asked for when a line leaves it out: only without a mode)
 //   descriptor <n> <name> <type> [keys as for param]   (a descriptor of no command)
 //   global <name> <int32>
 //   value <n> number <double> | value <n> text "<text>"
@@ -457,6 +458,8 @@ bool parse_param(State& s, const SourceLine& line, Command* current, std::string
         } else if (k == "flags" && parse_int(v, x) && x >= 0 &&
                    x <= std::numeric_limits<std::uint8_t>::max()) {
             p.flags = static_cast<std::uint8_t>(x);
+        } else if (k == "asked" && v == "1") {
+            p.flags |= kParamAskedWhenLeftOut;
         } else if (k == "number" && !loose && parse_int(v, x) && x >= 0 && x <= 0x3FFF) {
             p.number = static_cast<int>(x);
         } else if (k == "if") {
@@ -467,6 +470,10 @@ bool parse_param(State& s, const SourceLine& line, Command* current, std::string
             error = "bad field '" + t[i] + "'";
             return false;
         }
+    }
+    if ((p.flags & kParamAskedWhenLeftOut) != 0 && p.mode != 0) {
+        error = "asked=1 is for a parameter without a default mode";
+        return false;
     }
     if (loose) {
         s.loose.push_back(p);

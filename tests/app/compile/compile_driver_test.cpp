@@ -139,7 +139,7 @@ TEST_F(CompileDriver, CompileErrorsListTheDiagnosticsFileAndDeleteIt) {
     // The public pass failed: no private pass.
     EXPECT_EQ(calls(), "vdm -a tv -m " + errs(root(), "vdm") + " -D _TAVO_LIGHT_\n");
     EXPECT_THAT(output(), HasSubstr("Compiler diagnostics:\nvdm says: errors in the public tree"));
-    EXPECT_THAT(errors(), HasSubstr("The public tables could not be compiled"));
+    EXPECT_THAT(output(), HasSubstr("The public tables could not be compiled\n"));
     EXPECT_FALSE(fs::exists(errs(root(), "vdm")));
     EXPECT_EQ(tables_stale(), 0);
 }
@@ -170,7 +170,10 @@ TEST_F(CompileDriver, AFailedPrivatePassMarksThePrivateTablesStale) {
     compile_on_save(root().string() + "/public/kpl/a_string1.kpl");
     main_loop_pass(false);
     EXPECT_EQ(tables_stale(), kStalePrivateTables);
-    EXPECT_THAT(errors(), HasSubstr("The private tables could not be compiled"));
+    // Whole, where the status field would keep only its start.
+    EXPECT_THAT(
+        output(),
+        HasSubstr("The private tables could not be compiled; the public tables are used\n"));
     EXPECT_THAT(output(), HasSubstr("vdm says: errors in the private tree"));
     EXPECT_FALSE(fs::exists(errs(data(), "vdm")));
 }
@@ -224,7 +227,7 @@ TEST_F(CompileWithVdm, DiagnosticsOfTheCompilerAppearInTheTextOutput) {
     write_text(root() / "public/kpl/a_string1.kpl", "501: info, \"x\";\n");
     type("compile 0 101");
     EXPECT_THAT(output(), HasSubstr(" a_string1.kpl 1: String number outside 1..500\n"));
-    EXPECT_THAT(errors(), HasSubstr("The public tables could not be compiled"));
+    EXPECT_THAT(output(), HasSubstr("The public tables could not be compiled\n"));
 }
 
 TEST_F(CompileWithVdm, AfterAFailedPrivatePassTheNextStartReadsThePublicTables) {

@@ -305,13 +305,22 @@ TEST_F(GraphicsFiles, UnknownKindsAndUnwritableFilesAreRefused) {
             "\"\nhpgl_file \"" + file("none/p.hgl") + "\"\n");
     EXPECT_NE(shown.find("graphics files end in .bmp, .rle, .wmf, .emf or .hgl"), std::string::npos)
         << shown;
-    EXPECT_NE(shown.find("Graphics window 1 could not be written to " + file("none/p.bmp")),
-              std::string::npos)
-        << shown;
-    EXPECT_NE(shown.find("Graphics window 1 could not be written to " + file("none/p.hgl")),
-              std::string::npos)
-        << shown;
+    // The writer says why, once.
+    for (const char* name : {"none/p.bmp", "none/p.hgl"}) {
+        const std::string reason =
+            "The file " + file(name) + " cannot be written (No such file or directory)";
+        EXPECT_NE(shown.find(reason), std::string::npos) << shown;
+        EXPECT_EQ(shown.find(reason), shown.rfind(reason)) << shown;
+    }
+    EXPECT_EQ(shown.find("could not be written"), std::string::npos) << shown;
     EXPECT_FALSE(fs::exists(file("p.xyz")));
+}
+
+TEST_F(GraphicsFiles, AWrittenFileIsNamed) {
+    const std::string shown =
+        run(picture() + "plot 1 \"" + file("p.bmp") + "\"\nhpgl_file \"" + file("p.hgl") + "\"\n");
+    EXPECT_NE(shown.find(file("p.bmp") + " written"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(file("p.hgl") + " written"), std::string::npos) << shown;
 }
 
 }  // namespace

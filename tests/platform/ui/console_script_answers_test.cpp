@@ -93,7 +93,7 @@ TEST(ConsoleScriptAnswers, ALineThatIsNoAnswerRunsAsTheCommandItIs) {
 }
 
 // A value out of range was meant as the answer: it is refused and asked again. A word that is
-// no number is named in the prompt's message and then runs as a command.
+// no number cancels the question and then runs as a command, which names it once.
 TEST(ConsoleScriptAnswers, APromptAsksAgainAfterAValueOutOfRange) {
     tavo_test::TempTree tree;
     const std::string shown = script_output(
@@ -101,9 +101,10 @@ TEST(ConsoleScriptAnswers, APromptAsksAgainAfterAValueOutOfRange) {
     EXPECT_NE(shown.find("The value must not be above 1"), std::string::npos) << shown;
     EXPECT_EQ(times_shown(shown, "Enter expand:\n"), 3) << shown;
     EXPECT_NE(shown.find("TEM    25.000000"), std::string::npos) << shown;
-    const std::size_t named = shown.find("Unknown name banana [OK]");
-    ASSERT_NE(named, std::string::npos) << shown;
-    EXPECT_LT(named, shown.find("No answer to \"Enter expand:\"")) << shown;
+    // The word is named once, when it runs as the line it is.
+    EXPECT_EQ(times_shown(shown, "Unknown name banana"), 1) << shown;
+    EXPECT_GT(shown.find("Unknown name banana"), shown.find("No answer to \"Enter expand:\""))
+        << shown;
     EXPECT_EQ(shown.find("TEM    30.000000"), std::string::npos) << shown;
     EXPECT_NE(shown.find("w_on\n"), std::string::npos) << shown;
 }
@@ -148,6 +149,147 @@ TEST(ConsoleScriptAnswers, ASaveDialogAsksBeforeItReplacesAFile) {
                 << shown;
             EXPECT_EQ(tavo_test::read_file(mine) != "keep me\n", a.replaced)
                 << tavo_test::read_file(mine);
+        }
+    }
+}
+
+// Every kind of statement a script holds is its next line at a file dialog, to save or to
+// open: it runs once as the line it is, and no file is named after it (a comment is no path
+// at the root either). A name with a folder or an extension stays a file name.
+TEST(ConsoleScriptAnswers, NoStatementOfAScriptIsTakenForAFileName) {
+    struct Dialog {
+        const char* command;
+        std::string before;  // "@" stands for the tree's folder
+    };
+    const std::string triplet = "open . \"" TAVO_INSTALL_DIR "/public/len/cooke_triplet.len\" no\n";
+    const Dialog dialogs[] = {
+        {"file_save_as", triplet},
+        {"file_save", "gto 1\nth 9\n"},
+        {"edit_save", "view_file 4 2 \"@/B.txt\"\n"},
+        {"edit_save_as", "open . \"@/B.txt\" no 4\n"},
+        {"print_text 1", triplet + "LEN -1\n"},
+        {"export_dxf", triplet},
+        {"plot 1", triplet + "pls\n"},
+        {"open_text_dialog", ""},
+        {"edit_file", ""},
+        {"new_lens", ""},
+    };
+    // Each line with what it shows when it runs.
+    struct Line {
+        const char* typed;
+        const char* shown;
+        int times;
+    };
+    const Line lines[] = {
+        {"q = 41", nullptr, 0},
+        {"x; print \"m_list\"", "m_list\n", 1},
+        {"{ print \"m_block\" }", "m_block\n", 1},
+        {"for (j = 0; j < 2; j++) { print \"m_loop\" }", "m_loop\n", 2},
+        {"if (1) { print \"m_if\" }", "m_if\n", 1},
+        {"k++", nullptr, 0},
+        {"2*3", "Value: 6\n", 1},
+        {"\"mtf\"", "Syntax error at mtf", 1},
+        {"\tprint \"m_tab\"", "m_tab\n", 1},
+        {"   ", nullptr, 0},
+        {"// a comment", nullptr, 0},
+    };
+    for (const Dialog& d : dialogs) {
+        SCOPED_TRACE(d.command);
+        tavo_test::TempTree tree;
+        tree.write_file("B.txt", "beta\n");
+        std::string typed = d.before + "k = 0\n";
+        for (const Line& l : lines) typed += std::string(d.command) + "\n" + l.typed + "\n";
+        typed += "if (q == 41 && k == 1) { print \"m_counted\" }\n";
+        for (std::size_t at = typed.find('@'); at != std::string::npos; at = typed.find('@'))
+            typed.replace(at, 1, tree.base().string());
+        const std::string shown = script_output(tree, typed);
+        EXPECT_EQ(times_shown(shown, "file name?"), static_cast<int>(std::size(lines))) << shown;
+        for (const Line& l : lines) {
+            if (l.shown != nullptr) {
+                EXPECT_EQ(times_shown(shown, l.shown), l.times) << l.typed;
+            }
+        }
+        EXPECT_NE(shown.find("m_counted\n"), std::string::npos) << shown;
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(tree.base())) {
+            const std::string name = e.path().filename().string();
+            for (const char* part : {"print", "m_", "mtf", "2*3", "comment", "++", "41", "   "})
+                EXPECT_EQ(name.find(part), std::string::npos) << e.path();
+        }
+        EXPECT_FALSE(fs::exists("/ a comment"));
+    }
+}
+
+// A name typed without an extension gets the type's, as the graphical dialog gives it; a path
+// with a folder stays a file name, and an Open dialog finds the file by the name without its
+// extension.
+TEST(ConsoleScriptAnswers, ANameWithoutAnExtensionGetsTheFileTypes) {
+    struct Case {
+        const char* command;
+        const char* saved;  // below the tree
+    };
+    const std::string triplet = "open . \"" TAVO_INSTALL_DIR "/public/len/cooke_triplet.len\" no\n";
+    const Case cases[] = {
+        {"file_save_as", "data/len/banana.len"}, {"print_text 1", "data/banana.txt"},
+        {"export_dxf", "data/banana.dxf"},       {"export_iges", "data/banana.igs"},
+        {"plot 1", "data/banana.wmf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        tavo_test::TempTree tree;
+        const std::string shown =
+            script_output(tree, triplet + "LEN -1\npls\n" + c.command + "\nbanana\n");
+        const fs::path saved = tree.base() / c.saved;
+        EXPECT_TRUE(fs::exists(saved)) << shown;
+        EXPECT_FALSE(fs::exists(saved.parent_path() / "banana")) << shown;
+    }
+    // An unnamed lens saved for the first time, and a relative path with a folder.
+    tavo_test::TempTree tree;
+    fs::create_directories(tree.data() / "len/sub");
+    const std::string shown = script_output(
+        tree, "gto 1\nth 9\nfile_save\nsub/apple\nopen_lens_dialog\napple\nprint \"w_on\"\n");
+    EXPECT_TRUE(fs::exists(tree.data() / "len/sub/apple.len")) << shown;
+    EXPECT_NE(shown.find("/len/sub/apple.len opened"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("w_on\n"), std::string::npos) << shown;
+}
+
+// A command typed without the argument its help says is asked for asks for it: answered, it
+// runs with the answer; a blank answer or a line that is no answer cancels it (and the line
+// runs), so that nothing is written under an empty name.
+TEST(ConsoleScriptAnswers, ACommandAsksForWhatALineLeavesOut) {
+    struct Case {
+        const char* typed;  // the command and the answers
+        const char* asked;  // the question
+        const char* done;   // what the command shows when it runs
+        bool answered;
+    };
+    const Case cases[] = {
+        {"save_as\n@\nplum\n", "Enter folder:\nEnter name:", "plum.len saved", true},
+        {"save_as\n@\n\n", "Enter name:", "saved", false},
+        {"save_as\nprint \"w_one\"\n", "Enter folder:", "saved", false},
+        {"gto\n2\nth 7\n", "Enter surface:", "CURRENT SURFACE 2", true},
+        {"gto 2\ngto\nprint \"w_one\"\nth 7\n", "Enter surface:", "CURRENT SURFACE 0", false},
+        {"hpgl_file\n@/plot.hgl\n", "Enter file:", "plot.hgl written", true},
+        {"hpgl_file\n\n", "Enter file:", "written", false},
+        {"set_setting\nprint \"w_one\"\n", "Enter setting:", "takes a number", false},
+        {"script\nprint \"w_one\"\n", "Enter entry:", "was not found", false},
+        // A question of the command itself: cancelled, it makes nothing.
+        {"nz1 3 WV1 1.5\n1\n", "Enter kind:", "GDT ARG", true},
+        {"nz1 3 WV1 1.5\nprint \"w_one\"\n", "Enter kind:", "GDT", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        tavo_test::TempTree tree;
+        std::string typed = std::string("new_lens t 0 3\nexit_levels\n") + c.typed;
+        for (std::size_t at = typed.find('@'); at != std::string::npos; at = typed.find('@'))
+            typed.replace(at, 1, tree.base().string());
+        const bool runs_on = typed.find("w_one") != std::string::npos;
+        const std::string shown = script_output(tree, typed + "print \"w_two\"\n");
+        EXPECT_NE(shown.find(c.asked), std::string::npos) << shown;
+        EXPECT_EQ(shown.find(c.done) != std::string::npos, c.answered) << shown;
+        EXPECT_EQ(times_shown(shown, "w_one\n"), runs_on ? 1 : 0) << shown;
+        EXPECT_NE(shown.find("w_two\n"), std::string::npos) << shown;
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(tree.base())) {
+            EXPECT_NE(e.path().filename().string().front(), '.') << e.path();
         }
     }
 }
