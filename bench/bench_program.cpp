@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "app/main_loop.h"
 #include "app/startup.h"
@@ -23,6 +24,9 @@ bool start(BenchProgram& p) {
     fs::create_directories(data);
     ::setenv("TVROOT", TAVO_INSTALL_DIR, 1);
     ::setenv("TVDATA", data.c_str(), 1);
+    // The profile names the data folder: without one the program's settings file would go to
+    // the installation's own private folder.
+    std::ofstream(data / "profile.ini") << "[TAVO LT 5.40]\nTVDATA=" << data.string() << "\n";
     ::setenv("TAVO_PROFILE", (data / "profile.ini").c_str(), 1);
     platform::ConsoleOptions options;
     options.input = &p.input;

@@ -48,6 +48,8 @@ SessionFigures run_session(const fs::path& folder, int pages) {
     SessionFigures figures;
     const fs::path script = folder / ("pages" + std::to_string(pages) + ".txt");
     std::ofstream(script) << session_script(pages);
+    // The profile names the data folder, or the settings would go to the installation's.
+    std::ofstream(folder / "profile.ini") << "[TAVO LT 5.40]\nTVDATA=" << folder.string() << "\n";
     const std::string program = std::string(TAVO_INSTALL_DIR) + "/tavolt";
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = ::fork();
