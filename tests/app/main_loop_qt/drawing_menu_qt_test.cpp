@@ -1,7 +1,9 @@
-// Drawing > Lens drawing, clicked in the frame's menu, draws the lens with the rays of the ray
-// sets its drawing conditions hold, and the scale bar names the lens unit.
+// Drawing > Lens drawing, clicked in the frame's menu, opens the lens picture's form, whose OK
+// draws the lens with the rays of the ray sets its drawing conditions hold; the scale bar names
+// the lens unit.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -18,8 +20,10 @@
 #include <vector>
 
 #include "app/main_loop.h"
+#include "app/startup.h"
 #include "graphics/graphics_window.h"
 #include "lens/lens_data.h"
+#include "runtime/command_levels.h"
 #include "runtime/table_messages.h"
 #include "tests/support/display_list_text.h"
 #include "tests/support/qt_session.h"
@@ -58,6 +62,8 @@ protected:
     void SetUp() override {
         ASSERT_EQ(session_.start(), 0);
         ASSERT_NE(build_menu(msg_text(kMsgMainMenuList), platform::kWindowFrame, true), 0);
+        // The sheet window with its strip, as the program's start makes it.
+        ASSERT_EQ(register_window_classes(), 0);
         frame_ = find_widget<QMainWindow>("tavo_window_0");
         ASSERT_NE(frame_, nullptr);
         settle();
@@ -74,7 +80,8 @@ protected:
         settle();
     }
 
-    tavo_test::QtSession session_;
+    // With the installation's pictures, the form has its strip with OK.
+    tavo_test::QtSession session_{true};
     QMainWindow* frame_ = nullptr;
 };
 
@@ -99,6 +106,13 @@ TEST_F(QtDrawingMenu, LensDrawingDrawsTheRaySetsAndAScaleBarInLensUnits) {
     ASSERT_NE(drawing, nullptr);
     drawing->trigger();
     settle();
+    // The form, left as it opens: OK in the sheet's strip.
+    ASSERT_EQ(level_count(), 1);
+    auto* ok = find_widget<QAbstractButton>("tavo_tool_3_101");
+    ASSERT_NE(ok, nullptr);
+    ok->click();
+    for (int k = 0; k < 3; ++k) settle();
+    EXPECT_EQ(level_count(), 0);
     // The same lens, and each ray set in a pen of its own, one polyline a ray.
     std::map<int, int> drawn = polylines_by_colour();
     EXPECT_EQ(drawn[lens_colour], lens_only.begin()->second);
