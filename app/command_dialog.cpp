@@ -191,7 +191,7 @@ int cmd_open_command_dialog() {
     if (r != 0) return r;
     restore_form_fields(command);
     set_level_option();
-    if (command == kCmdDrawLens)
+    if (command == kCmdDrawLens || command == kCmdLensPicture)
         set_level_button(msg_text(kMsgDrawingConditions), kDrawingConditionsButton);
     return 0;
 }

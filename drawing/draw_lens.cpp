@@ -421,21 +421,31 @@ void apply_scale(double scale_argument) {
     }
 }
 
+// The lens units by their millimetres: as the title block names them, and as a length on the
+// scale bar is written.
+struct DrawingUnit {
+    double mm;
+    const char* title;
+    const char* length;
+};
+constexpr DrawingUnit kDrawingUnits[] = {{1.0, "MM", "mm"},
+                                         {10.0, "CM", "cm"},
+                                         {25.4, "IN", "in"},
+                                         {1000.0, "M", "m"},
+                                         {0.001, "UM", "mu"}};
+
+const DrawingUnit* drawing_unit() {
+    const double u = lens_data().units;
+    for (const DrawingUnit& unit : kDrawingUnits) {
+        if (std::fabs(u - unit.mm) < kZero) return &unit;
+    }
+    return nullptr;
+}
+
 void print_units_and_designer() {
     const LensData& lens = lens_data();
-    const double u = lens.units;
-    const char* text = "UNK";
-    if (std::fabs(u - 1.0) < kZero) {
-        text = "MM";
-    } else if (std::fabs(u - 10.0) < kZero) {
-        text = "CM";
-    } else if (std::fabs(u - 25.4) < kZero) {
-        text = "IN";
-    } else if (std::fabs(u - 1000.0) < kZero) {
-        text = "M";
-    } else if (std::fabs(u - 0.001) < kZero) {
-        text = "UM";
-    }
+    const DrawingUnit* unit = drawing_unit();
+    const char* text = unit != nullptr ? unit->title : "UNK";
     gfx_move_to(0.875, 0.95);
     gfx_set_text_anchor(4, 0);
     // The units and the designer keep to their quarter of the header, whole.
@@ -538,7 +548,14 @@ void draw_scale_bar() {
     gfx_move_to(world.xmin + 0.07 * w, world.ymax - 0.05 * h);
     gfx_set_text_anchor(4, 0);
     gfx_set_text_size(1.2, 0, 0);
-    gfx_print_msg(kMsgDrawingScaleBar, format_number(0.1 * w, 6, 0));
+    // The bar's length in lens units, which are named; a unit of another size is written as
+    // its millimetres ("x 2 mm").
+    const DrawingUnit* unit = drawing_unit();
+    const std::string length = format_number(0.1 * w, 6, 0);
+    const std::string name =
+        unit != nullptr ? std::string(unit->length)
+                        : "x " + std::string(format_number(lens_data().units, 6, 0)) + " mm";
+    gfx_print_msg(kMsgDrawingScaleBar, length, name);
 }
 
 // Command 808: one note into the drawing there is.

@@ -306,6 +306,24 @@ void gfx_set_color_cycle(const std::int32_t* entries) {
     g_draw.sequence_position = 0;
 }
 
+ColourCycle gfx_color_cycle() {
+    ColourCycle c;
+    std::copy(std::begin(g_draw.sequence), std::end(g_draw.sequence), c.entries.begin());
+    c.loaded = g_draw.sequence_loaded;
+    c.position = g_draw.sequence_position;
+    return c;
+}
+
+void gfx_rewind_color_cycle() {
+    g_draw.sequence_position = 1;
+}
+
+void gfx_restore_color_cycle(const ColourCycle& cycle) {
+    std::copy(cycle.entries.begin(), cycle.entries.end(), g_draw.sequence);
+    g_draw.sequence_loaded = cycle.loaded;
+    g_draw.sequence_position = cycle.position;
+}
+
 void gfx_set_output_scale(std::int32_t pen_width) {
     g_draw.output_scale = pen_width;
 }
@@ -362,6 +380,10 @@ void restore_text_settings(const TextSettings& saved) {
 
 void set_default_text_size(int code) {
     g_draw.default_size = code == 0 ? 10 : code;
+}
+
+int default_text_size() {
+    return g_draw.default_size;
 }
 
 void reset_draw_primitives() {

@@ -3,6 +3,7 @@
 // display list and, while drawing is immediate, draws at once.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -53,6 +54,16 @@ void gfx_set_color(int c);
 void gfx_set_line_style(int s);
 void gfx_set_fill_color(int c);
 void gfx_set_color_cycle(const std::int32_t* entries);  // 256 entries or null
+// The colour sequence with the place of the next automatic colour in it, as kept and put back.
+struct ColourCycle {
+    std::array<std::int32_t, 256> entries{};
+    bool loaded = false;
+    int position = 0;
+};
+ColourCycle gfx_color_cycle();
+// A new page starts the sequence again after its first entry, the page's pen colour 1.
+void gfx_rewind_color_cycle();
+void gfx_restore_color_cycle(const ColourCycle& cycle);
 void gfx_set_output_scale(std::int32_t pen_width);
 std::int32_t gfx_output_scale();
 int gfx_map_color(int c);
@@ -65,6 +76,7 @@ const TextSettings& text_settings();
 void reset_text_settings();
 void restore_text_settings(const TextSettings& saved);
 void set_default_text_size(int code);  // the size the defaults take (each new viewport)
+int default_text_size();
 void gfx_set_text_anchor(int code, int angle);
 void gfx_set_text_slant(int angle, int slant);  // a slant outside -45..45 is taken as 0
 void gfx_set_text_size(double size, double extra_pitch, double extra_line_pitch);

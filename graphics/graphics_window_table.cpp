@@ -208,6 +208,7 @@ void graphwin_reset(int zoom_too) {
     if (g->has_list()) g->words[0] = 0;
     g->viewport = FrameBox{};
     g->world = FrameBox{};
+    set_default_text_size(g->viewport.word);
     g->pen_colour = 1;
     g_graphics.pen_colour = 1;
     g->line_style = 0;
@@ -240,6 +241,9 @@ platform::DeviceContext* graphwin_select(int n) {
     set_graphics_target(graphics_device_context(n));
     forget_selected_pen();
     graphics_apply_frames();
+    // The texts' default size is the character size of the viewport in force, which is this
+    // window's, not the one another window last set.
+    set_default_text_size(g.viewport.word);
     reset_text_settings();
     set_state_flag(kFlagGraphicsDeviceReady);
     if (g_graphics.slider_running && g.mark < 0) {
@@ -416,7 +420,8 @@ void graphwin_new_page(int clear_title) {
     g->layout_width = g->layout_height = 0;
     g->keeps_shape = false;
     graphwin_reset(0);
-    gfx_set_color_cycle(nullptr);
+    // The user's pen sequence stays; only its place goes back to the start.
+    gfx_rewind_color_cycle();
     graphics_apply_frames();
     reset_text_settings();
     if (g_graphics.slider_running) {

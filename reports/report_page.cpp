@@ -183,6 +183,7 @@ ReportPage::ReportPage(const PageKind& kind) : kind_(kind) {
 
     set_setting_flag(kSetGraphicsAutoclear, 0);
     graphwin_new_page(1);
+    graphics_.emplace();
     set_setting_flag(kSetGraphicsLabels, 0);
     set_setting_flag(kSetOutputOn, 0);
     if (kind.axes != PageAxes::kKept) {
@@ -203,12 +204,9 @@ ReportPage::~ReportPage() {
     set_setting_flag(kSetGraphicsAutoclear, autoclear_);
     set_setting_flag(kSetGraphicsAxes, axes_);
     if (wavelength_ >= 0 && wavelength_ < lens.wavelength_count) page_wavelength(wavelength_ + 1);
-    if (!kind_.keeps_final_scale) {
-        set_setting_double(kSetGraphicsScale, 0.0, 0, 0);
-        FrameBox whole;
-        whole.word = 1;
-        gfx_frame(1, 1, &whole);
-    }
+    if (!kind_.keeps_final_scale) set_setting_double(kSetGraphicsScale, 0.0, 0, 0);
+    // The viewport goes back to the whole window by the keeper, with the window's own text
+    // size: the captions' viewport word would leave later plots lettered a tenth as high.
 }
 
 void page_wavelength(int number) {

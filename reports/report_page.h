@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "graphics/graphics_keeper.h"
 #include "platform/clock.h"
 #include "runtime/arg_cells.h"
 
@@ -52,14 +54,16 @@ struct PageKind {
     PageAxes axes = PageAxes::kKept;
     bool automatic_scale = false;    // Graphics_scale 0 at the start
     bool opd_in_waves = true;        // the lens shows path differences in waves meanwhile
-    bool keeps_final_scale = false;  // Graphics_scale and the viewport are left as drawn
+    bool keeps_final_scale = false;  // Graphics_scale is left as drawn
 };
 
 // One report page in graphics window 1. Made, it has saved Graphics_labels, _autoclear, _axes,
 // the text output, the current wavelength and the lens flags a page may change (OPD in
-// waves, the fan abscissa, the MTF's peak-to-valley limit), started a new page and set the
-// page's settings; gone, it has put every one back, and Graphics_scale to 0 with the whole
-// window as viewport unless the page keeps them.
+// waves, the fan abscissa, the MTF's peak-to-valley limit), started a new page, kept what every
+// graphics window draws with (viewport and its text size, world frame, pens, text settings,
+// colour sequence) and set the page's settings; gone, it has put every one back, so that a plot
+// drawn afterwards in any window looks as it did before the page, and Graphics_scale to 0
+// unless the page keeps it.
 class ReportPage {
 public:
     explicit ReportPage(const PageKind& kind);
@@ -77,6 +81,8 @@ private:
     std::uint8_t labels_ = 0, autoclear_ = 0, axes_ = 0, output_ = 0, opdw_ = 0, htnu_ = 0;
     double mtf_path_limit_ = 0;
     int wavelength_ = 0;
+    // Made once the page is started: what it puts back is the fresh page in its own window.
+    std::optional<GraphicsKeeper> graphics_;
 };
 
 // Makes wavelength number (from 1) current, as the wavelength command does; another number is

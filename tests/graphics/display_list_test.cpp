@@ -21,6 +21,7 @@
 #include "graphics/graphics_files.h"
 #include "graphics/graphics_hooks.h"
 #include "graphics/graphics_hpgl.h"
+#include "graphics/graphics_keeper.h"
 #include "graphics/graphics_raster.h"
 #include "graphics/graphics_replay.h"
 #include "graphics/graphics_text.h"
@@ -29,6 +30,7 @@
 #include "runtime/messages.h"
 #include "runtime/state_flags.h"
 #include "tests/support/built_tables.h"
+#include "tests/support/display_list_text.h"
 #include "tests/support/temp_tree.h"
 #include "ui/window_table.h"
 
@@ -251,6 +253,83 @@ TEST_F(Graphics, AColourSequenceIsWalkedAndWraps) {
     gfx_set_color_cycle(nullptr);
     gfx_set_color(-1);  // without a sequence: the colour after the current one
     EXPECT_EQ(graphics_current_record()->pen_colour, 7);
+    // A new page keeps the user's sequence and walks it again from after its first entry, the
+    // page's colour 1.
+    std::int32_t own[256] = {1, 5, 3};
+    gfx_set_color_cycle(own);
+    gfx_set_color(-1);
+    graphwin_new_page(0);
+    seen.clear();
+    for (int k = 0; k < 3; ++k) {
+        gfx_set_color(-1);
+        seen.push_back(graphics_current_record()->pen_colour);
+    }
+    EXPECT_EQ(seen, (std::vector<int>{5, 3, 1}));
+}
+
+// A viewport's character size is the default of the texts drawn in its window only: another
+// window, and a new page, letter at their own.
+TEST_F(Graphics, TheDefaultTextSizeIsTheWindowsOwn) {
+    FrameBox tenth{0.0, 1.0, 0.0, 1.0, 1};
+    gfx_frame(1, 1, &tenth);
+    EXPECT_EQ(text_settings().size, 1);
+    ASSERT_EQ(graphwin_open(2, 0, 0, 0, 0), 0);
+    EXPECT_EQ(text_settings().size, 10);
+    graphwin_select(1);
+    EXPECT_EQ(text_settings().size, 1);
+    graphwin_new_page(0);
+    EXPECT_EQ(text_settings().size, 10);
+}
+
+// A keeper puts back what was drawn with in every window, and the window that was current, by
+// records that leave each list ending in that state.
+TEST_F(Graphics, AKeeperPutsEveryWindowBack) {
+    ASSERT_EQ(graphwin_open(2, 0, 0, 0, 0), 0);
+    FrameBox half{0.0, 0.5, 0.0, 1.0, 12};
+    gfx_frame(1, 1, &half);
+    gfx_set_color(3);
+    graphwin_select(1);
+    std::int32_t sequence[256] = {1, 4, 6};
+    gfx_set_color_cycle(sequence);
+    {
+        GraphicsKeeper keeper;
+        FrameBox tenth{0.2, 0.4, 0.2, 0.4, 1};
+        gfx_frame(1, 1, &tenth);
+        FrameBox world{-5.0, 5.0, -1.0, 1.0, 1};
+        gfx_frame(1, 0, &world);
+        gfx_set_color(-1);
+        gfx_set_line_style(2);
+        gfx_set_fill_color(5);
+        gfx_set_color_cycle(nullptr);
+        graphwin_select(2);
+        gfx_set_color(6);
+        gfx_set_text_size(2.0, 0, 0);
+    }
+    EXPECT_EQ(graphics_current(), 1);
+    const GraphicsWindow& one = graphics_record(1);
+    EXPECT_EQ(one.viewport.word, 0);
+    EXPECT_EQ(one.viewport.xmax, 1.0);
+    EXPECT_EQ(one.world.xmin, 0.0);
+    EXPECT_EQ(one.world.word, 0);
+    EXPECT_EQ(one.pen_colour, 1);
+    EXPECT_EQ(one.line_style, 0);
+    EXPECT_EQ(one.fill_colour, 0);
+    EXPECT_EQ(text_settings().size, 10);
+    const GraphicsWindow& two = graphics_record(2);
+    EXPECT_EQ(two.viewport.word, 12);
+    EXPECT_EQ(two.viewport.xmax, 0.5);
+    EXPECT_EQ(two.pen_colour, 3);
+    // The sequence is back, at its start.
+    std::vector<int> next;
+    for (int k = 0; k < 2; ++k) {
+        gfx_set_color(-1);
+        next.push_back(one.pen_colour);
+    }
+    EXPECT_EQ(next, (std::vector<int>{1, 4}));
+    // Window 1's list ends by setting back its fill, style, pen, viewport and world frame.
+    const std::string list = tavo_test::display_list_text(display_list_words());
+    EXPECT_NE(list.find("viewport 0 0 0 10000 10000"), std::string::npos) << list;
+    EXPECT_NE(list.rfind("style 0"), std::string::npos) << list;
 }
 
 TEST_F(Graphics, TextSettingsFromAnchorSlantAndSize) {

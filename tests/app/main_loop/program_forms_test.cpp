@@ -55,6 +55,7 @@ TEST_F(ProgramForms, EveryFormOpensWithItsFields) {
         {"insert_file", {"Insert a lens file", "File name", "Before surface"}},
         {"delete_file", {"Delete a file", "File type", "File name"}},
         {"draw_lens", {"Lens drawing", "View", "Object length", "Scale (0 automatic)"}},
+        {"lens_picture", {"Lens drawing", "Section (0 plan, 1 elevation", "Rays of the drawing"}},
         {"set_setting", {"Set a setting", "Setting", "Number value", "Switch value"}},
         {"private_glass_form", {"Private glass", "Glass name", "Formula", "a6", "TCE"}},
         {"inverse_sensitivity", {"Inverse sensitivity", "Tolerance kind", "Change of the error"}},

@@ -210,7 +210,7 @@ TEST_F(QtTaskMenus, EveryTaskItemRunsItsCommandFromAClickAndItsKey) {
         {"&Tolerance", "&Tolerance table", "tolerance_table"},
         {"&Tolerance", "Se&nsitivity", "sensitivity"},
         {"&Tolerance", "&Inverse sensitivity...", "inverse_sensitivity"},
-        {"&Drawing", "&Lens drawing\tCtrl+D", "draw_lens"},
+        {"&Drawing", "&Lens drawing\tCtrl+D", "lens_picture"},
         {"&Drawing", "&Element drawing...", "element_sheet"},
         {"&Drawing", "Element drawing de&faults", "element_defaults_sheet"},
         {"&Drawing", "Export &DXF...", "export_dxf"},
@@ -241,7 +241,7 @@ TEST_F(QtTaskMenus, EveryTaskItemRunsItsCommandFromAClickAndItsKey) {
          std::vector<std::pair<int, std::string>>{{Qt::Key_E, "surface_sheet"},
                                                   {Qt::Key_L, "len -1"},
                                                   {Qt::Key_I, "ite"},
-                                                  {Qt::Key_D, "draw_lens"},
+                                                  {Qt::Key_D, "lens_picture"},
                                                   {Qt::Key_Q, "exit"}}) {
         g_submitted.clear();
         QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier);

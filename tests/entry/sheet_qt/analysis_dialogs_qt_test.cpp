@@ -280,7 +280,7 @@ TEST_F(QtAnalysisDialogs, TheLensDrawingFormOpensItsDrawingConditions) {
     ASSERT_NE(button, nullptr);
     EXPECT_TRUE(button->isVisible());
     const std::string ran = ok();
-    EXPECT_EQ(ran.substr(0, ran.find(' ')), "draw_lens") << ran;
+    EXPECT_EQ(ran.substr(0, ran.find(' ')), "draw_picture") << ran;
     EXPECT_EQ(strip_button(3, label), nullptr);
 }
 
@@ -296,9 +296,9 @@ TEST_F(QtAnalysisDialogs, LeavingTheLevelsClosesAForm) {
         const char* runs;
     };
     const Case cases[] = {
-        {"Drawing", "Lens drawing", 0, false, "draw_lens"},
+        {"Drawing", "Lens drawing", 0, false, "draw_picture"},
         {"File", "Insert lens file", 3, false, "insert_file"},
-        {"Drawing", "Lens drawing", 3, true, "draw_lens"},
+        {"Drawing", "Lens drawing", 3, true, "draw_picture"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.item) + " " + std::to_string(c.strip));

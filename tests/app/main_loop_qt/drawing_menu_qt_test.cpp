@@ -1,0 +1,134 @@
+// Drawing > Lens drawing, clicked in the frame's menu, opens the lens picture's form, whose OK
+// draws the lens with the rays of the ray sets its drawing conditions hold; the scale bar names
+// the lens unit.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <algorithm>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/main_loop.h"
+#include "app/startup.h"
+#include "graphics/graphics_window.h"
+#include "lens/lens_data.h"
+#include "runtime/command_levels.h"
+#include "runtime/table_messages.h"
+#include "tests/support/display_list_text.h"
+#include "tests/support/qt_session.h"
+#include "tests/support/qt_test_app.h"
+#include "ui/menus.h"
+
+namespace {
+
+using tavo_test::find_widget;
+
+QAction* menu_item(QMenuBar* bar, const QString& title, const QString& label) {
+    for (QAction* top : bar->actions()) {
+        if (top->text() != title || top->menu() == nullptr) continue;
+        for (QAction* a : top->menu()->actions()) {
+            if (a->text() == label) return a;
+        }
+    }
+    return nullptr;
+}
+
+// The polylines of graphics window 1 by the pen colour they are drawn in.
+std::map<int, int> polylines_by_colour() {
+    graphwin_select(1);
+    std::istringstream list(tavo_test::display_list_text(display_list_words()));
+    std::map<int, int> count;
+    int colour = 1;
+    for (std::string line; std::getline(list, line);) {
+        if (line.rfind("colour ", 0) == 0) colour = std::stoi(line.substr(7));
+        if (line.rfind("polyline ", 0) == 0) ++count[colour];
+    }
+    return count;
+}
+
+class QtDrawingMenu : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(session_.start(), 0);
+        ASSERT_NE(build_menu(msg_text(kMsgMainMenuList), platform::kWindowFrame, true), 0);
+        // The sheet window with its strip, as the program's start makes it.
+        ASSERT_EQ(register_window_classes(), 0);
+        frame_ = find_widget<QMainWindow>("tavo_window_0");
+        ASSERT_NE(frame_, nullptr);
+        settle();
+    }
+    void settle() {
+        for (int k = 0; k < 5; ++k) main_loop_pass(false);
+    }
+    void type(const std::string& line) {
+        auto* combo = find_widget<QComboBox>("tavo_command_line");
+        ASSERT_NE(combo, nullptr);
+        combo->lineEdit()->setText(QString::fromStdString(line));
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(combo->lineEdit(), &enter);
+        settle();
+    }
+
+    // With the installation's pictures, the form has its strip with OK.
+    tavo_test::QtSession session_{true};
+    QMainWindow* frame_ = nullptr;
+};
+
+TEST_F(QtDrawingMenu, LensDrawingDrawsTheRaySetsAndAScaleBarInLensUnits) {
+    type("open \"" TAVO_INSTALL_DIR "/public/len\" \"cooke_triplet\"");
+    // The triplet's ray sets: 3 rays on axis, none at the 0.7 field, the chief ray at the full
+    // field; the 0.7 field is given 2 rim rays, as a user types it.
+    for (const char* line : {"len", "dlnr 1 2", "dlmn 1 -1", "dlmx 1 1", "end"}) type(line);
+    ASSERT_NE(lens_data().drawing_conditions, nullptr);
+    const DrawingConditions& c = *lens_data().drawing_conditions;
+    std::vector<int> rays;
+    for (int k = 0; k < c.row_count; ++k) rays.push_back(c.rows[k].ray_count);
+    ASSERT_EQ(rays, (std::vector<int>{3, 2, 1}));
+
+    // The lens alone, typed, for comparison: drawn in one pen.
+    type("draw_lens");
+    const std::map<int, int> lens_only = polylines_by_colour();
+    ASSERT_EQ(lens_only.size(), 1u);
+    const int lens_colour = lens_only.begin()->first;
+
+    QAction* drawing = menu_item(frame_->menuBar(), "&Drawing", "&Lens drawing\tCtrl+D");
+    ASSERT_NE(drawing, nullptr);
+    drawing->trigger();
+    settle();
+    // The form, left as it opens: OK in the sheet's strip.
+    ASSERT_EQ(level_count(), 1);
+    auto* ok = find_widget<QAbstractButton>("tavo_tool_3_101");
+    ASSERT_NE(ok, nullptr);
+    ok->click();
+    for (int k = 0; k < 3; ++k) settle();
+    EXPECT_EQ(level_count(), 0);
+    // The same lens, and each ray set in a pen of its own, one polyline a ray.
+    std::map<int, int> drawn = polylines_by_colour();
+    EXPECT_EQ(drawn[lens_colour], lens_only.begin()->second);
+    drawn.erase(lens_colour);
+    std::vector<int> per_set;
+    for (const auto& [colour, n] : drawn) per_set.push_back(n);
+    std::sort(per_set.rbegin(), per_set.rend());
+    EXPECT_EQ(per_set, (std::vector<int>{3, 2, 1}))
+        << tavo_test::display_list_text(display_list_words());
+
+    // The scale bar's length with the lens unit, the triplet's millimetres.
+    const std::vector<std::string> texts = tavo_test::display_list_texts(display_list_words());
+    const std::regex bar("[0-9.]+ mm");
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const std::string& t) {
+        return std::regex_match(t, bar);
+    })) << tavo_test::display_list_text(display_list_words());
+}
+
+}  // namespace
