@@ -459,40 +459,63 @@ TEST_F(QtAnalysisDialogs, TheFormInFrontOpenedAgainStaysAsItIs) {
     EXPECT_EQ(level_count(), 0);
 }
 
-// A form's text field takes a text longer than it shows, whole, and the form runs it whole.
+// A form's text field takes a text longer than it shows, whole, and the form runs it whole: a
+// new lens's file name, a lens file inserted by its name or by its full path.
 TEST_F(QtAnalysisDialogs, AFormsTextFieldKeepsTheWholeText) {
     namespace fs = std::filesystem;
     const fs::path folder = run_.tree.root() / "a folder with a long name" / "and another";
     fs::create_directories(folder);
     const std::string path = (folder / "lens_of_many_letters.len").string();
-    // The lens itself, saved there by the program, is the file inserted by its full path.
+    // The lens itself, saved there by the program, is the file inserted by its full path; saved,
+    // it lets a new lens come without a question.
     type("save_as \"" + folder.string() + "\" \"lens_of_many_letters\"");
     ASSERT_TRUE(fs::exists(path));
+    auto* frame = tavo_test::find_widget<QMainWindow>("tavo_window_0");
+    ASSERT_NE(frame, nullptr);
     struct Case {
+        const char* item;
+        int command;
+        int field;
         const char* typed;
-        int surfaces_added;
+        const char* after;   // what the line runs holds after the quoted text
+        int surfaces_added;  // -1: a new lens, whose surface sheet follows
     };
     const Case cases[] = {
-        {"abcdefghijkl.len", 0},  // no such file
-        {path.c_str(), 2},
+        {"New lens", kCmdNewLens, 0, "mylongname14", " 0", -1},
+        {"Insert lens file", kCmdInsertFile, 1, "abcdefghijkl.len", " 1 1", 0},  // no such file
+        {"Insert lens file", kCmdInsertFile, 1, path.c_str(), " 1 1", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         const int image = lens_data().image_surface;
-        open("File", "Insert lens file");
+        open("File", c.item);
         ASSERT_EQ(level_count(), 1);
-        press_cell(kCmdInsertFile, dialog_form_index(1, kDialogValueColumn));
+        press_cell(c.command, dialog_form_index(c.field, kDialogValueColumn));
         type_keys(c.typed);
         press(Qt::Key_Return);
-        EXPECT_EQ(qt_->status_text().find(msg_text(kMsgCellTextTooLong)), std::string::npos)
-            << qt_->status_text();
         ASSERT_EQ(level_count(), 1);
-        ASSERT_NE(saved_level_cell(1), nullptr);
-        EXPECT_STREQ(saved_level_cell(1)->value.text, c.typed);
-        const std::string ran = ok();
-        EXPECT_EQ(ran.rfind("insert_file ", 0), 0u) << ran;
-        EXPECT_NE(ran.find(" \"" + std::string(c.typed) + "\" 1 1"), std::string::npos) << ran;
-        EXPECT_EQ(lens_data().image_surface, image + c.surfaces_added);
+        ASSERT_NE(saved_level_cell(c.field), nullptr);
+        EXPECT_STREQ(saved_level_cell(c.field)->value.text, c.typed);
+        // The form shows it whole, or a long one by its end.
+        const std::string typed = c.typed;
+        const std::string shown = typed.substr(typed.size() > 50 ? typed.size() - 50 : 0);
+        EXPECT_NE(tavo_test::area_text(kSheetArea).find(shown), std::string::npos)
+            << tavo_test::area_text(kSheetArea);
+        auto* button = tavo_test::find_widget<QAbstractButton>("tavo_tool_3_101");
+        ASSERT_NE(button, nullptr);
+        button->click();
+        for (int k = 0; k < 3; ++k) settle();
+        const std::string ran = last_line();
+        EXPECT_NE(ran.find(" \"" + std::string(c.typed) + "\"" + c.after), std::string::npos)
+            << ran;
+        if (c.surfaces_added < 0) {
+            EXPECT_TRUE(frame->windowTitle().contains(QString(c.typed) + ".len"))
+                << frame->windowTitle().toStdString();
+            type("exit_levels");
+        } else {
+            EXPECT_EQ(lens_data().image_surface, image + c.surfaces_added);
+        }
+        EXPECT_EQ(level_count(), 0);
     }
 }
 
