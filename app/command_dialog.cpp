@@ -135,6 +135,28 @@ void restore_form_fields(int command) {
     }
 }
 
+// A field's list may preset the field's default as it is built (the analyses' first choices): a
+// number field that neither the caller nor the form's last run filled takes the default its
+// list presets, so that the first opening offers what every later one does.
+void take_preset_defaults(int command) {
+    for (int i = 0; i < saved_level_arg_count(); ++i) {
+        ArgCell& cell = *saved_level_cell(i);
+        if (cell.status == kArgGiven || is_text_field(cell)) continue;
+        const int descriptor = param_descriptor_index(command, i);
+        const int kind = param_value_kind(descriptor);
+        const ParamDescriptor* d = param_descriptor(descriptor);
+        if ((kind != 3 && kind != 4) || d == nullptr || offer_param_list(descriptor) != 0) continue;
+        ArgCell value = cell;
+        char buffer[kArgTextSize];
+        char shown[kArgTextSize];
+        if (evaluate_default(*d, buffer, sizeof buffer, &value, shown, sizeof shown) ==
+                kPromptTakeDefault &&
+            value.type == cell.type) {
+            cell.value = value.value;
+        }
+    }
+}
+
 }  // namespace
 
 void set_reference_ray_point_source(ReferenceRayPointSource source) {
@@ -184,12 +206,15 @@ int cmd_open_command_dialog() {
         set_current_command(command);
         if (saved == kStopped) return kStopped;
     }
+    // The form already in front stays as it is: a second one would only hide it.
+    if (level_interactive_word() == -2 && saved_level_command() == command) return 0;
     // The help block's flags (without the print bit) are the form's row count.
     const int rows = load_command_help(command);
     if (rows < 0) return 0;
     const int r = push_command_level(command_dialog_event, rows, 0);
     if (r != 0) return r;
     restore_form_fields(command);
+    take_preset_defaults(command);
     set_level_option();
     if (command == kCmdDrawLens || command == kCmdLensPicture)
         set_level_button(msg_text(kMsgDrawingConditions), kDrawingConditionsButton);
@@ -252,6 +277,7 @@ constexpr int kLevelHelpKey = 93;
 constexpr int kChoiceRowLimit = 10;   // a list of fewer entries is drawn as a row of words
 constexpr int kChoiceRowWidth = 64;   // a row of words longer than this goes on below
 constexpr int kFieldMinimum = 11;     // every value field is at least this wide
+constexpr int kTextShownLimit = 60;   // the most of a text a field shows
 constexpr int kListFieldWidth = 4;    // a list field's width before its entry names
 constexpr int kChosenFromList = 999;  // the column of a field's value hot spot
 constexpr int kDisabledChoice = 0x8000;
@@ -325,8 +351,15 @@ void draw_plain_value(int command, int field, int descriptor, const ArgCell& cel
     if (cell.type == kArgDouble) {
         text_number(cell.value.d);
     } else if (is_text_cell(cell)) {
+        // A text longer than its field widens it, up to a bound that keeps the form's line
+        // inside the window; a longer one shows its end, which tells files apart.
         const int upper = param_upper_bound(descriptor);
-        text_field(cell.value.text, upper > 0 ? upper : kFieldMinimum, false);
+        const int field = upper > 0 ? upper : kFieldMinimum;
+        std::string text = cell.value.text != nullptr ? cell.value.text : "";
+        if (text.size() > static_cast<std::size_t>(kTextShownLimit)) {
+            text = "..." + text.substr(text.size() - (kTextShownLimit - 3));
+        }
+        text_field(text.c_str(), std::max(field, static_cast<int>(text.size())), false);
     } else if (cell.type == kArgInt) {
         std::snprintf(value, sizeof value, "%5d      ", cell.value.i);
         write_output_text(value, false);
@@ -568,9 +601,11 @@ int command_dialog_event(GridEvent& event) {
             if (sync_dialog_fields(f) != 0) return redraw_form();
             return 0;
         }
-        case kLevelEventTypedLine: {
+        case kLevelEventTypedLine:
+        case kLevelEventTypedText: {
             // Without a form on screen (the console), a field is answered by a typed line
-            // "<field number> <value>".
+            // "<field number> <value>"; on screen, a line typed while a word of the form (or a
+            // field that takes no such line) is current reaches the form the same way.
             if (event.text == nullptr) return 0;
             const char* start = event.text + std::strspn(event.text, " \t");
             if (*start == '\0') return 0;

@@ -167,13 +167,20 @@ void accept_command_level() {
     set_run_state(kRunStateCloseLevel);
 }
 
-bool line_goes_to_level(const char* text) {
-    if (!level_active()) return false;
+namespace {
+
+// The line begins with a command that has a form of its own.
+bool names_form_command(const char* text) {
     const int symbol = lookup_symbol(text);
-    if (symbol < 0) return true;
     const Definitions& d = definitions();
-    if (d.commands == nullptr || symbol >= d.command_count) return true;
-    return d.commands[symbol].interactive_slot < 0;
+    return symbol >= 0 && d.commands != nullptr && symbol < d.command_count &&
+           d.commands[symbol].interactive_slot >= 0;
+}
+
+}  // namespace
+
+bool line_goes_to_level(const char* text) {
+    return level_active() && !names_form_command(text);
 }
 
 void submit_command_line(const char* text) {
@@ -190,7 +197,8 @@ void submit_command_line(const char* text) {
         refuse_long_line();
         return;
     }
-    if (interactive_call() >= 0) set_interactive_call(2);
+    // A command with a form opens it, over any form or sheet already open, as it does alone.
+    if (interactive_call() >= 0 || names_form_command(text)) set_interactive_call(2);
     if (line_goes_to_level(text)) set_run_state(kRunStateLevelLine);
     set_pending_line(text);
     clear_command_line();

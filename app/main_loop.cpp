@@ -198,7 +198,9 @@ void run_pending_line() {
     show_unsaved_mark();
     poll_escape();
     clear_pending_line();
-    if (interactive_call() > 0) set_interactive_call(0);
+    // The line has ended: the word is the open levels' again, unless a form it opened waits to
+    // be shown (its push has set the word).
+    if (!level_push_pending()) set_interactive_call(level_interactive_word());
     stop_answer_collection();
     set_wait_cursor(0);
 }

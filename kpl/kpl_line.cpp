@@ -402,9 +402,10 @@ int run_top_line(const char* text, int mode, int flags) {
     reset_code_buffer();
     g_lines.run_result = KplValue{};
     // Only the user's own line is a cell entry; lines that the program runs are commands.
-    if (command_string_nesting() == 0 && g_lines.cell_entry.in_edit != nullptr &&
-        g_lines.cell_entry.in_edit()) {
-        return g_lines.cell_entry.run(text);
+    const CellEntryHooks& cell = g_lines.cell_entry;
+    if (command_string_nesting() == 0 && cell.in_edit != nullptr && cell.in_edit() &&
+        (cell.leaves_to_commands == nullptr || !cell.leaves_to_commands(text))) {
+        return cell.run(text);
     }
     std::uint8_t* base = s.code + g_lines.line_top;
     KplCompileResult r;

@@ -62,10 +62,12 @@ void show_compile_error(const KplCompileResult& r);
 bool line_compiles_as_command(const char* text);
 
 // The spreadsheet grid, which sits above the command language, takes the user's line while it
-// edits a cell: in_edit tells whether it does, run takes the line. Null entries: no grid.
+// edits a cell: in_edit tells whether it does, run takes the line, and leaves_to_commands names
+// a line the grid leaves to run as a command even then. Null entries: no grid.
 struct CellEntryHooks {
     bool (*in_edit)() = nullptr;
     int (*run)(const char* text) = nullptr;
+    bool (*leaves_to_commands)(const char* text) = nullptr;
 };
 void set_cell_entry_hooks(const CellEntryHooks& hooks);
 

@@ -32,7 +32,9 @@ struct Levels {
     CommandLevel records[kLevelLimit];
     int count = 0;
     bool push_pending = false;
-    SavedCall saved;
+    // The call of each level that a form opened (command -1 for the others), by level.
+    SavedCall calls[kLevelLimit];
+    std::string composed;  // the command the last accepted form composed
     int output_mode = 0;
     int saved_output_window = 0;
     bool stop_request = false;
@@ -57,9 +59,24 @@ void show_level_prompt(const CommandLevel* level) {
     show_prompt(level != nullptr && level->prompt[0] != '\0' ? level->prompt : nullptr);
 }
 
-// The running interactive handler's cells become the saved call of the level.
-void save_interactive_call() {
-    SavedCall& s = g_levels.saved;
+// The level that the saved call belongs to: the nearest form at or below the top (a pushed level
+// counts as the top from its push on, its call being saved then); -1 without one.
+int call_level() {
+    const int top = g_levels.push_pending ? g_levels.count : g_levels.count - 1;
+    for (int n = top; n >= 0; --n) {
+        if (g_levels.calls[n].command >= 0) return n;
+    }
+    return -1;
+}
+
+SavedCall* current_call() {
+    const int n = call_level();
+    return n >= 0 ? &g_levels.calls[n] : nullptr;
+}
+
+// The running interactive handler's cells become the saved call of level n.
+void save_interactive_call(int n) {
+    SavedCall& s = g_levels.calls[n];
     s.command = current_command();
     s.count = arg_count() < kLevelSavedCells ? arg_count() : kLevelSavedCells;
     for (int i = 0; i < kLevelSavedCells; ++i) s.pointers[i] = &s.cells[i];
@@ -94,13 +111,10 @@ int push_command_level(LevelHandler handler, int rows, int size_mode) {
         (g_levels.push_pending && g_levels.count + 1 >= kLevelLimit)) {
         return set_error_msg(kMsgTooManyLevels, kLevelLimit);
     }
-    if (g_levels.count == 0) {
-        for (int i = 0; i < kLevelSavedCells; ++i)
-            g_levels.saved.pointers[i] = &g_levels.saved.cells[i];
-    }
+    g_levels.calls[g_levels.count] = SavedCall{};
     const int word = interactive_call();
     if (word == -1) {
-        save_interactive_call();
+        save_interactive_call(g_levels.count);
         set_interactive_call(-2);
     } else if (word < -1) {
         set_interactive_call(word - 1);
@@ -122,6 +136,10 @@ bool level_push_pending() {
 void commit_pushed_level() {
     if (!g_levels.push_pending) return;
     g_levels.push_pending = false;
+    if (g_levels.count > 0) {
+        CommandLevel& below = g_levels.records[g_levels.count - 1];
+        take_sheet_title(&below.sheet_title, &below.sheet_topic);
+    }
     ++g_levels.count;
     set_state_flag(kFlagLevelOpen);
     show_level_prompt(top_level());
@@ -152,19 +170,23 @@ void pop_command_level(bool by_escape) {
         run_command_level(e);
     }
     g_levels.records[g_levels.count - 1] = CommandLevel{};
+    g_levels.calls[g_levels.count - 1] = SavedCall{};
     --g_levels.count;
+    if (interactive_call() <= 0) set_interactive_call(level_interactive_word());
     // A range selected in the level's sheet does not outlive the level.
     clear_state_flag(kFlagRangeSelected);
     if (g_levels.count > 0) {
-        show_level_prompt(top_level());
+        CommandLevel* top = top_level();
+        restore_sheet_title(top->sheet_title, top->sheet_topic);
+        top->sheet_title.clear();
+        top->sheet_topic = kHelpTopicUnset;
+        show_level_prompt(top);
         build_level_display();
         return;
     }
     clear_state_flag(kFlagLevelOpen);
     if (g_levels.window_closer != nullptr) g_levels.window_closer();
     reset_sheet_title();
-    g_levels.saved = SavedCall{};
-    if (interactive_call() < 0) set_interactive_call(0);
     show_prompt(nullptr);
     if (platform::UiBackend* ui = platform::current_ui()) ui->set_status_text("");
     set_output_window(current_text_window());
@@ -176,18 +198,19 @@ int run_command_level(GridEvent& event) {
     const int saved_command = current_command();
     ArgCell** const saved_vector = arg_vector();
     const int saved_count = arg_count();
-    const bool interactive = interactive_call() < 0 && g_levels.saved.command >= 0;
+    SavedCall* call = current_call();
+    const bool interactive = call != nullptr;
     if (interactive) {
-        set_current_command(g_levels.saved.command);
-        set_arg_vector(g_levels.saved.pointers, g_levels.saved.count);
+        set_current_command(call->command);
+        set_arg_vector(call->pointers, call->count);
     }
     int result = 0;
     if (interactive && event.code == kLevelEventChange && event.argument == 0 &&
-        g_levels.count == 1) {
+        call_level() == g_levels.count - 1) {
         // The form was accepted: the command composed from its fields runs.
         char text[kHistoryLineSize] = {};
         const char* help =
-            load_command_help(g_levels.saved.command) >= 0 ? ctable_find_text(94, 92) : nullptr;
+            load_command_help(call->command) >= 0 ? ctable_find_text(94, 92) : nullptr;
         std::snprintf(text, sizeof text, "%s", help != nullptr ? help : "");
         GridEvent command;
         command.code = kLevelEventCommand;
@@ -272,29 +295,42 @@ void set_level_button(const char* text, int id) {
 }
 
 int saved_level_command() {
-    return g_levels.saved.command;
+    const SavedCall* call = current_call();
+    return call != nullptr ? call->command : -1;
 }
 
 int saved_level_arg_count() {
-    return g_levels.saved.count;
+    const SavedCall* call = current_call();
+    return call != nullptr ? call->count : 0;
 }
 
 ArgCell* saved_level_cell(int i) {
-    return i >= 0 && i < g_levels.saved.count ? &g_levels.saved.cells[i] : nullptr;
+    SavedCall* call = current_call();
+    return call != nullptr && i >= 0 && i < call->count ? &call->cells[i] : nullptr;
 }
 
 void store_level_field_value(int field, const ArgCell& value) {
     ArgCell* cell = saved_level_cell(field);
     if (cell == nullptr) return;
+    char* text = current_call()->texts[field];
     if (value.type == kArgChar && value.text_length > 0 && value.value.text != nullptr) {
-        std::snprintf(g_levels.saved.texts[field], kArgTextSize, "%s", value.value.text);
+        // The value may be the slot's own text.
+        const std::string copy = value.value.text;
+        std::snprintf(text, kArgTextSize, "%s", copy.c_str());
         *cell = value;
-        cell->value.text = g_levels.saved.texts[field];
-        cell->text_length = static_cast<std::int16_t>(std::strlen(g_levels.saved.texts[field]) + 1);
+        cell->value.text = text;
+        cell->text_length = static_cast<std::int16_t>(std::strlen(text) + 1);
     } else {
         *cell = value;
     }
     cell->status = 0;
+}
+
+int level_interactive_word() {
+    for (int n = g_levels.count - 1; n >= 0; --n) {
+        if (g_levels.calls[n].command >= 0) return -(1 + g_levels.count - n);
+    }
+    return 0;
 }
 
 void set_level_graphics_text(LevelGraphicsText hook) {
@@ -305,10 +341,17 @@ void level_command_text(const char* text) {
     std::string command;
     if (format_command_text(command, 0) < 0) return;
     set_pending_line(command.c_str());
+    g_levels.composed = command;
     clear_command_line();
     if (text != nullptr && text[0] != 0 && g_levels.graphics_text != nullptr) {
         g_levels.graphics_text(text, command.c_str());
     }
+}
+
+bool is_level_command_line(const char* text) {
+    const char* pending = pending_line();
+    return text != nullptr && pending != nullptr && !g_levels.composed.empty() &&
+           g_levels.composed == text && std::strcmp(pending, text) == 0;
 }
 
 void record_command_text() {
@@ -368,14 +411,23 @@ void clear_listing_stop() {
 }
 
 void reset_command_levels() {
-    Levels fresh;
-    fresh.show_prompt = g_levels.show_prompt;
-    fresh.level_change_sender = g_levels.level_change_sender;
-    fresh.window_closer = g_levels.window_closer;
-    fresh.graphics_text = g_levels.graphics_text;
-    fresh.refresh = g_levels.refresh;
-    fresh.output_preparer = g_levels.output_preparer;
-    g_levels = fresh;
+    // The levels as at start (held aside once: a copy on the stack would be large), with the
+    // hooks that were installed.
+    static const Levels fresh;
+    Levels& l = g_levels;
+    const auto show_prompt = l.show_prompt;
+    const auto level_change_sender = l.level_change_sender;
+    const auto window_closer = l.window_closer;
+    const auto graphics_text = l.graphics_text;
+    const auto refresh = l.refresh;
+    const auto output_preparer = l.output_preparer;
+    l = fresh;
+    l.show_prompt = show_prompt;
+    l.level_change_sender = level_change_sender;
+    l.window_closer = window_closer;
+    l.graphics_text = graphics_text;
+    l.refresh = refresh;
+    l.output_preparer = output_preparer;
 }
 
 void set_level_prompt_display(void (*show)(const char* text)) {

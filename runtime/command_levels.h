@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "runtime/arg_cells.h"
+#include "runtime/level_help.h"
 #include "tables/table_names.h"
 
 inline constexpr int kLevelLimit = 16;
@@ -69,6 +71,9 @@ struct CommandLevel {
     char prompt[kLevelPromptSize] = {};
     char button_text[kLevelPromptSize] = {};  // one button of the level's strip, when any
     int button_id = 0;
+    // The spreadsheet's title and help topic of this level while a level pushed over it is open.
+    std::string sheet_title;
+    int sheet_topic = kHelpTopicUnset;
 };
 
 // Open levels (0..16) and the top level's record (null without levels). A pushed level counts
@@ -99,12 +104,21 @@ void set_level_choices(int count, const LevelChoice* pairs);
 void set_level_prompt(const char* text);
 void set_level_button(const char* text, int id);
 
-// The saved call of the first interactive level.
+// The saved call of the form level nearest the top: each level opened by an interactive handler
+// (a form) keeps its own call, so that a form opened over another, or over a sheet, edits and
+// runs its own command, and the one below is found as it was when the form over it closes.
+// Levels pushed over a form without a call of their own (a sheet the form opens) see the form's.
 int saved_level_command();
 int saved_level_arg_count();
 ArgCell* saved_level_cell(int i);
 void store_level_field_value(int field, const ArgCell& value);
+// The interactive-call word that the open levels stand for: 0 without a form, else -2 when the
+// top level is the nearest form, one less for each level above it.
+int level_interactive_word();
 void level_command_text(const char* text);
+// The line is the command an accepted form composed, waiting to run: a command, never an entry
+// for a cell of the level that the form's closing shows again.
+bool is_level_command_line(const char* text);
 // With a text, the graphics code makes the text and the rebuilt command the current graphics
 // window's redraw text (the window code lies above: app/ installs it; null does nothing).
 using LevelGraphicsText = void (*)(const char* text, const char* command);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "platform/state_reset.h"
 #include "platform/ui.h"
@@ -104,6 +105,24 @@ const char* sheet_title() {
 
 void reset_sheet_title() {
     sheet_title_state() = SheetTitleState{};
+}
+
+void take_sheet_title(std::string* title, int* topic) {
+    SheetTitleState& s = sheet_title_state();
+    *title = std::move(s.title);
+    *topic = s.topic;
+    s = SheetTitleState{};
+}
+
+void restore_sheet_title(const std::string& title, int topic) {
+    SheetTitleState& s = sheet_title_state();
+    s.title = title;
+    s.topic = topic;
+    platform::UiBackend* ui = platform::current_ui();
+    if (topic != kHelpTopicUnset && ui != nullptr &&
+        ui->window_exists(platform::kWindowSpreadsheet)) {
+        ui->set_window_title(platform::kWindowSpreadsheet, s.title);
+    }
 }
 
 namespace {

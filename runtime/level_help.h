@@ -3,6 +3,8 @@
 // it is given, if that window exists then.
 #pragma once
 
+#include <string>
+
 inline constexpr int kNoHelpTopic = 8191;
 inline constexpr int kHelpTopicUnset = -1;
 
@@ -18,3 +20,8 @@ int sheet_help_topic();
 const char* sheet_title();
 // The spreadsheet's level has closed: the next level sets title and topic afresh.
 void reset_sheet_title();
+// A level pushed over the spreadsheet's level is titled by its own command: the title and topic
+// as they stand are handed out (and the next level sets them afresh), to be given back, with the
+// window's title, when the level over it closes.
+void take_sheet_title(std::string* title, int* topic);
+void restore_sheet_title(const std::string& title, int topic);

@@ -509,6 +509,10 @@ int select_param_list(int n) {
     return make_param_list(n, false);
 }
 
+int offer_param_list(int n) {
+    return make_param_list(n, true);
+}
+
 int param_choices_default_one(int choices, int argument) {
     if (select_param_list(choices) != 0) return 0;
     const ArgCell one = int_cell(1);

@@ -87,6 +87,9 @@ const char* param_display_name(const ParamDescriptor& d);
 int select_value_list(const ParamDescriptor& d);
 // 0 or -43 (or a list handler's failure); on failure the current list is emptied.
 int select_param_list(int n);
+// As select_param_list, the list made as for a question: a list that its handler builds is built
+// even while code runs (the handler may preset a default as it does).
+int offer_param_list(int n);
 // The handlers that offer a parameter's choices. Parameter `choices`'s list made current and the
 // default of parameter `argument` preset to its entry of value 1; 0 (a list that cannot be
 // selected leaves no list and no default).

@@ -134,6 +134,13 @@ struct GridState {
     char handed_line[kGridTextBufferSize] = {};
     // A text cell's text when it became current: leaving an edit shows it again.
     char saved_text[kGridTextBufferSize] = {};
+    // A form field's text as last entered, whole: the field's cell shows what its width holds,
+    // its next event hands the level all of it. Kept for the cell it was entered into (field
+    // code and index), until that event.
+    char entered_text[kGridTextBufferSize] = {};
+    bool entered_whole = false;
+    std::int32_t entered_code = 0;
+    std::int32_t entered_index = 0;
     int edit_scroll = 0;  // offset of the edit text inside the cell
 };
 

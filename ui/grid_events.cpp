@@ -364,10 +364,15 @@ int grid_dispatch_event(int code) {
         e.value.i = c.value.i;
     } else if (c.value_type == kGridValueDouble) {
         e.value.d = c.value.d;
+    } else if (g.entered_whole && g.entered_code == c.field_code &&
+               g.entered_index == c.field_index) {
+        std::snprintf(g.event_text, sizeof g.event_text, "%s", g.entered_text);
+        e.value.text = g.event_text;
     } else {
         copy_cell_text(c, g.event_text, sizeof g.event_text);
         e.value.text = g.event_text;
     }
+    g.entered_whole = false;
     if (code >= 9 && code <= 11) {
         e.code = code;
         const int r = call_level(e);

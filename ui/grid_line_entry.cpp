@@ -6,6 +6,7 @@
 #include "kpl/kpl_line.h"
 #include "runtime/command_levels.h"
 #include "runtime/definitions.h"
+#include "runtime/dispatch.h"
 #include "runtime/list_words.h"
 #include "runtime/menu_store.h"
 #include "runtime/messages.h"
@@ -59,14 +60,26 @@ int enter_cell_number(const char* text, bool level_open) {
 }
 
 // A text that begins with '"' is stored without its quotes (the closing one is optional), as the
-// command line reads a quoted text; any other text is stored as typed.
+// command line reads a quoted text; any other text is stored as typed. A sheet's text cell holds
+// what its width does; a form's field holds its whole text, which goes on to the form, whose
+// parameter has the say over its length, and shows what its width holds.
 int store_cell_text(const char* text) {
-    GridCell& cell = grid_state().current;
+    GridState& grid = grid_state();
+    GridCell& cell = grid.current;
     std::string work = text;
     const std::string stored = text[0] == '"' ? trim_and_unquote(work.data()) : work;
     const std::size_t width = cell.width > 0 ? static_cast<std::size_t>(cell.width) : 0;
+    const bool field = grid_entry_argument_group(cell.field_index) >= 0;
+    grid.entered_whole = field;
     int rc = 0;
-    if (stored.size() > width) rc = kMsgCellTextTooLong;
+    if (field) {
+        std::snprintf(grid.entered_text, sizeof grid.entered_text, "%s", stored.c_str());
+        grid.entered_code = cell.field_code;
+        grid.entered_index = cell.field_index;
+        if (stored.size() >= sizeof grid.entered_text) rc = kMsgCellTextTooLong;
+    } else if (stored.size() > width) {
+        rc = kMsgCellTextTooLong;
+    }
     grid_set_cell_text(stored.c_str());
     cell_entry_taken();
     message_location().pending_error = rc;
@@ -90,6 +103,17 @@ bool starts_with_command_name(const char* text) {
     const int symbol = lookup_symbol(text);
     const Definitions& d = definitions();
     return symbol >= 0 && d.commands != nullptr && symbol < d.command_count;
+}
+
+// A command given to open its form (from a menu, or typed) is no cell's entry: it opens the form
+// over the level, as it does without one. Nor is the command a form composed, which runs when
+// the form closes and the level below shows again.
+bool opens_form(const char* text) {
+    if (interactive_call() <= 0 && !is_level_command_line(text)) return false;
+    const int symbol = lookup_symbol(text);
+    const Definitions& d = definitions();
+    return symbol >= 0 && d.commands != nullptr && symbol < d.command_count &&
+           d.commands[symbol].interactive_slot >= 0;
 }
 
 }  // namespace
@@ -120,5 +144,6 @@ void install_grid_line_entry() {
     CellEntryHooks hooks;
     hooks.in_edit = grid_cell_in_edit;
     hooks.run = run_cell_entry;
+    hooks.leaves_to_commands = opens_form;
     set_cell_entry_hooks(hooks);
 }
