@@ -206,10 +206,6 @@ void get_window_placement(int n, int* x, int* y, int* width, int* height) {
 }
 
 platform::Rect placement_on_screen(int x, int y, int width, int height, platform::Size screen) {
-    // A placement kept from a larger screen is cut to this one: a window taller than the screen
-    // would have its title bar pushed above the top by the window system.
-    if (screen.width > 0) width = std::min(width, screen.width);
-    if (screen.height > 0) height = std::min(height, screen.height);
     x = std::clamp(x, 0, std::max(0, screen.width - width));
     y = std::clamp(y, 0, std::max(0, screen.height - height));
     return {x, y, x + width, y + height};
