@@ -37,6 +37,10 @@ struct CommandLineState {
     int answer_code = 0;
     char answer[kHistoryLineSize] = {};
     char prompt[kPromptTextLimit + 1] = {};
+    // Why the last answer to the question was refused, shown before the question while it is
+    // asked again (empty otherwise), and what the prompt field shows: the two together.
+    std::string refusal;
+    std::string shown;
     bool timer_running = false;
     bool prompt_in_field = false;
 };
@@ -57,6 +61,14 @@ void show_value_choices(const char* default_text) {
         return;
     }
     fill_choice_list(1, find_choice(default_text));
+}
+
+// A message of several lines as one line, to share the prompt field with the question.
+std::string one_line(std::string text) {
+    for (char& c : text) {
+        if (c == '\n' || c == '\r') c = ' ';
+    }
+    return text;
 }
 
 bool is_immediate(const char* text) {
@@ -204,6 +216,13 @@ void submit_command_line(const char* text) {
     clear_command_line();
 }
 
+void offer_command_line_text(const char* text) {
+    platform::UiBackend* ui = ui_or_null();
+    if (ui == nullptr) return;
+    ui->set_command_line_text(text != nullptr ? text : "");
+    ui->select_all_command_line();
+}
+
 bool take_typed_line() {
     platform::UiBackend* ui = ui_or_null();
     std::string line;
@@ -218,15 +237,19 @@ void show_prompt_text(const char* text) {
         if (g.timer_running && ui != nullptr) ui->kill_timer(platform::kWindowFrame, kPromptTimer);
         g.timer_running = false;
         // A question answered leaves no prompt behind; a message shown since stays.
-        if (ui != nullptr && g.prompt[0] != '\0' && ui->status_text() == g.prompt) {
+        if (ui != nullptr && g.prompt[0] != '\0' && ui->status_text() == g.shown) {
             ui->set_status_text("");
         }
         g.prompt[0] = '\0';
+        g.refusal.clear();
+        g.shown.clear();
         return;
     }
     const bool fresh = std::strncmp(g.prompt, text, kPromptTextLimit) != 0;
     std::snprintf(g.prompt, sizeof g.prompt, "%s", text);
-    if (ui != nullptr) ui->set_status_text(g.prompt);
+    if (fresh) g.refusal.clear();
+    g.shown = g.refusal.empty() ? std::string(g.prompt) : g.refusal + "  " + g.prompt;
+    if (ui != nullptr) ui->set_status_text(g.shown);
     if (fresh && output_option(kOptionEcho) != 0) echo_command_text(text, false);
     if (!g.timer_running && ui != nullptr &&
         ui->set_timer(platform::kWindowFrame, kPromptTimer, kPromptTimerMs) == 0) {
@@ -237,8 +260,8 @@ void show_prompt_text(const char* text) {
 void prompt_timer_tick() {
     platform::UiBackend* ui = ui_or_null();
     if (g.prompt_state > 0 && g.prompt_state < kPromptFlashLimit) ++g.prompt_state;
-    if (ui != nullptr && g.prompt[0] != '\0' && ui->status_text() != g.prompt) {
-        ui->set_status_text(g.prompt);
+    if (ui != nullptr && g.prompt[0] != '\0' && ui->status_text() != g.shown) {
+        ui->set_status_text(g.shown);
     }
     if (g.prompt_state == 0 || g.prompt_state >= kPromptFlashLimit) {
         if (ui != nullptr) ui->kill_timer(platform::kWindowFrame, kPromptTimer);
@@ -262,10 +285,18 @@ int ask_line(const char* prompt, char* answer, std::size_t size, const char* def
     g.prompt_state = 1;
     g.prompt_in_field = true;
     ui->poll_escape();
-    show_prompt_text(prompt != nullptr ? prompt : "");
+    if (prompt == nullptr) prompt = "";
+    // The same question asked again has refused its answer, and the field shows why: the
+    // question alone would cover the reason at once, and the answer would seem ignored.
+    const std::string status = ui->status_text();
+    if (g.prompt[0] != '\0' && std::strncmp(g.prompt, prompt, kPromptTextLimit) == 0 &&
+        status != g.shown && status.find_first_not_of(' ') != std::string::npos) {
+        g.refusal = one_line(status);
+    }
+    show_prompt_text(prompt);
     const char* offered = default_text != nullptr ? default_text : "";
     if (value_list_count() > 0) show_value_choices(offered);
-    ui->set_command_line_text(offered);
+    offer_command_line_text(offered);
     while (g.prompt_state != 0) {
         if (take_typed_line()) continue;
         if (!ui->process_one_event(true) && !take_typed_line()) {

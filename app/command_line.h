@@ -21,6 +21,9 @@ void escape_command_line();
 void accept_command_level();
 void submit_command_line(const char* text);
 bool line_goes_to_level(const char* text);
+// Puts a text into the command line to be taken or replaced: all of it selected, so that a key
+// typed replaces it and an arrow, Home or End edits it.
+void offer_command_line_text(const char* text);
 // Takes one line entered on the command line, if there is one, as Enter would; true if taken.
 bool take_typed_line();
 

@@ -436,9 +436,10 @@ bool main_loop_pass(bool wait) {
         update_menu_states(1);
         // What the last command drew but left pending is shown before waiting for the next.
         graphwin_refresh(0);
-        // A typed line that failed is given back once everything it caused has settled.
+        // A typed line that failed is given back once everything it caused has settled, to be
+        // put right or replaced by the next line typed; a line typed ahead meanwhile stays.
         if (!g.failed_line.empty()) {
-            set_command_line_text(g.failed_line.c_str());
+            if (ui->command_line_text().empty()) offer_command_line_text(g.failed_line.c_str());
             g.failed_line.clear();
         }
         // A selection of the edit window asked to run in the last pass runs without waiting.

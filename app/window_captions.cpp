@@ -135,14 +135,13 @@ void keep_window_on_screen(int window, int) {
 namespace {
 
 // The rectangle window n (1..16) takes when the settings hold none; false for a window that
-// places itself (the graphics windows when they are first opened).
+// places itself (the graphics windows when they are first opened, the edit window below the
+// frame's bars when it is made).
 bool default_child_rect(platform::UiBackend& ui, int n, platform::Rect* r) {
     const platform::Size screen = ui.screen_size();
     if (platform::is_text_window(n)) {
         const int at = 10 * n - 5;
         *r = {at, at, at + 80 * kFixedCharWidth + 24, at + 15 * (kFixedCharHeight + 1) + 30};
-    } else if (n == platform::kWindowEdit) {
-        *r = {5, 5, 5 + screen.width / 2, 5 + screen.height - 10};
     } else if (n == platform::kWindowSpreadsheet) {
         const int width = 80 * kFixedCharWidth + 24;
         *r = {(screen.width - width) / 2, 0, (screen.width + width) / 2, 200};

@@ -197,6 +197,8 @@ int backend_ask_line(const char* prompt, char* answer, std::size_t size, const c
     if (ui == nullptr) return kStopped;
     ui->set_status_text(prompt != nullptr ? prompt : "");
     ui->set_command_line_text(default_text != nullptr ? default_text : "");
+    // Offered selected: a typed answer replaces the default instead of following it.
+    ui->select_all_command_line();
     std::string line;
     while (!ui->take_command_line(line)) {
         if (ui->poll_escape()) return kStopped;

@@ -57,6 +57,7 @@
 #include "platform/locale.h"
 #include "platform/qt/qt_drawing.h"
 #include "platform/qt/qt_help.h"
+#include "platform/qt/qt_placement.h"
 #include "platform/qt/qt_printing.h"
 
 namespace platform {
@@ -656,7 +657,9 @@ int QtBackend::create_window(int window, std::string_view title, WindowHandler* 
     slot.outer->setWindowTitle(to_qstring(title));
     slots_[window] = slot;
     add_system_items(window);
-    slot.outer->show();
+    // A window of its own shows when the program shows it: shown and hidden again at once, the
+    // window system would report the first place late and undo a placement made meanwhile.
+    if (slot.sub != nullptr) slot.outer->show();
     return 0;
 }
 
@@ -726,10 +729,11 @@ void QtBackend::place_inside_area(int window) {
         area = screen->availableGeometry();
     }
     if (area.isEmpty()) return;
-    const QRect r = w->frameGeometry();
+    const QRect r = qt::outer_rect(w, frame_);
     const int x = std::max(area.left(), std::min(r.left(), area.right() + 1 - r.width()));
     const int y = std::max(area.top(), std::min(r.top(), area.bottom() + 1 - r.height()));
-    if (x != r.left() || y != r.top()) w->move(x, y);
+    if (x != r.left() || y != r.top())
+        qt::set_outer_rect(w, r.translated(x - r.left(), y - r.top()), frame_);
 }
 
 std::string QtBackend::shown_title(int window) const {
@@ -742,7 +746,9 @@ void QtBackend::tile_windows() {
 }
 
 // The MDI area's own cascade gives every window its size hint, which for a window drawn by the
-// program is a few pixels: each keeps its size here instead.
+// program is a few pixels: each keeps its size here instead. The sliders' window is no page of
+// the stack: it goes beside the stack (or stays where it was when there is no room) and in
+// front, since behind the pages its sliders could not be reached.
 void QtBackend::cascade_windows(std::span<const Size> least) {
     if (mdi_ == nullptr) return;
     const QSize area = mdi_->viewport()->size();
@@ -750,10 +756,12 @@ void QtBackend::cascade_windows(std::span<const Size> least) {
     QList<QMdiSubWindow*> order = mdi_->subWindowList(QMdiArea::StackingOrder);
     QMdiSubWindow* active = active_ >= 0 ? slots_[active_].sub : nullptr;
     if (active != nullptr && order.removeOne(active)) order.append(active);
+    QMdiSubWindow* sliders = slots_[kWindowControl].sub;
     int x = 0;
     int y = 0;
+    QRect stack;
     for (QMdiSubWindow* sub : order) {
-        if (!sub->isVisible() || sub->isMinimized()) continue;
+        if (!sub->isVisible() || sub->isMinimized() || sub == sliders) continue;
         if (sub->isMaximized()) sub->showNormal();
         const int window = window_of(sub);
         const Size asked = window >= 0 && static_cast<std::size_t>(window) < least.size()
@@ -765,6 +773,7 @@ void QtBackend::cascade_windows(std::span<const Size> least) {
         QSize size = sub->size().expandedTo(smallest);
         size = size.boundedTo(QSize(area.width() - x, area.height() - y)).expandedTo(smallest);
         sub->setGeometry(x, y, size.width(), size.height());
+        stack |= sub->geometry();
         sub->raise();
         const int step = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub) +
                          sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
@@ -773,6 +782,27 @@ void QtBackend::cascade_windows(std::span<const Size> least) {
         if (x + step > area.width()) x = 0;
     }
     if (active != nullptr) mdi_->setActiveSubWindow(active);
+    if (sliders != nullptr && sliders->isVisible() && !sliders->isMinimized()) {
+        // Beside the stack, or below it, where the area has room; else where it was.
+        QRect r = sliders->geometry();
+        const QRect room(QPoint(0, 0), area);
+        const QRect right(
+            QPoint(stack.right() + 1, std::clamp(r.top(), 0, area.height() - r.height())),
+            r.size());
+        const QRect below(
+            QPoint(std::clamp(r.left(), 0, area.width() - r.width()), stack.bottom() + 1),
+            r.size());
+        if (r.intersects(stack)) {
+            if (room.contains(right)) {
+                r = right;
+            } else if (room.contains(below)) {
+                r = below;
+            }
+        }
+        sliders->setGeometry(r);
+        place_inside_area(kWindowControl);
+        sliders->raise();
+    }
 }
 
 bool QtBackend::window_visible(int window) const {
@@ -1391,15 +1421,21 @@ void QtBackend::set_command_history(const std::vector<std::string>& newest_first
 int QtBackend::set_window_rect(int window, Rect outer) {
     if (!window_exists(window)) return kUiBadWindow;
     QWidget* w = slots_[window].outer;
-    w->move(outer.left, outer.top);
-    w->resize(std::max(outer.right - outer.left, 1), std::max(outer.bottom - outer.top, 1));
+    const QRect r(QPoint(outer.left, outer.top), QSize(std::max(outer.right - outer.left, 1),
+                                                       std::max(outer.bottom - outer.top, 1)));
+    if (w->isWindow()) {
+        qt::set_outer_rect(w, r, frame_);
+    } else {
+        w->setGeometry(r);
+    }
     if (w->isVisible()) place_inside_area(window);
     return 0;
 }
 
 Rect QtBackend::window_rect(int window) const {
     if (!window_exists(window)) return {};
-    const QRect r = slots_[window].outer->frameGeometry();
+    const QWidget* w = slots_[window].outer;
+    const QRect r = w->isWindow() ? qt::outer_rect(w, frame_) : w->frameGeometry();
     return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
@@ -2151,9 +2187,25 @@ DialogResult QtBackend::file_dialog(FileDialogRequest& request) {
         }
         row->addStretch(1);
         // The dialog's own layout is a grid: the strip takes a whole row of it, or it would be
-        // squeezed into the narrow first column and its buttons could not be seen.
+        // squeezed into the narrow first column and its buttons could not be seen. The row is
+        // the top one, above the folder the dialog shows: below the name field the list of
+        // names completing a typed one would cover it, and a click meant for a button would
+        // pick a file.
         if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
-            grid->addWidget(strip, grid->rowCount(), 0, 1, std::max(grid->columnCount(), 1));
+            struct Placed {
+                QLayoutItem* item;
+                int row, column, rows, columns;
+            };
+            std::vector<Placed> placed;
+            for (int k = grid->count() - 1; k >= 0; --k) {
+                Placed p{};
+                grid->getItemPosition(k, &p.row, &p.column, &p.rows, &p.columns);
+                p.item = grid->takeAt(k);
+                placed.push_back(p);
+            }
+            for (const Placed& p : placed)
+                grid->addItem(p.item, p.row + 1, p.column, p.rows, p.columns);
+            grid->addWidget(strip, 0, 0, 1, std::max(grid->columnCount(), 1));
         } else {
             layout->addWidget(strip);
         }

@@ -6,15 +6,19 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMdiArea>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform/help_viewer.h"
+#include "platform/qt/qt_placement.h"
 
 namespace platform::qt {
 
@@ -55,6 +59,24 @@ QPointer<QWidget>& help_window() {
     return window;
 }
 
+// A new help window opens beside the work, not over the owner's menu, tool and command bars:
+// at the top of the owner's window area, at its right, within the screen's free area.
+void place_help_window(QWidget* window, const QWidget* owner) {
+    const QScreen* screen = owner->screen();
+    if (screen == nullptr) return;
+    const QRect free = screen->availableGeometry();
+    const auto* area = owner->findChild<QMdiArea*>();
+    const QRect work =
+        area != nullptr ? QRect(area->mapToGlobal(QPoint(0, 0)), area->size()) : owner->geometry();
+    const QSize inside(760, 560);
+    QSize size = inside.grownBy(window_decoration(window, owner));
+    const int top = std::clamp(work.top(), free.top(), free.bottom());
+    size = size.boundedTo(QSize(free.width(), free.bottom() + 1 - top));
+    const int right = std::min(work.right(), free.right());
+    const int left = std::max(free.left(), right + 1 - size.width());
+    set_outer_rect(window, QRect(QPoint(left, top), size), owner);
+}
+
 // The page's sections are named by their id; the browser finds anchors by name.
 QString with_named_anchors(const QString& page) {
     static const QRegularExpression tag(
@@ -80,7 +102,7 @@ bool show_help_browser(QWidget* owner, const std::string& path, const std::strin
         auto* browser = new QTextBrowser(window);
         browser->setObjectName("tavo_help_browser");
         layout->addWidget(browser);
-        window->resize(760, 560);
+        place_help_window(window, owner);
     }
     auto* browser = window->findChild<QTextBrowser*>("tavo_help_browser");
     browser->document()->setBaseUrl(QUrl::fromLocalFile(info.absolutePath() + "/"));

@@ -204,10 +204,12 @@ TEST_F(Toolbar, CaptionsAndStoredPlacements) {
     set_setting_int(kSetWindowGeometry, 40, 1, 1);
     set_setting_int(kSetWindowGeometry, 300, 1, 2);
     set_setting_int(kSetWindowGeometry, 200, 1, 3);
+    const platform::Rect edit = ui().window_rect(platform::kWindowEdit);
     place_child_windows();
     EXPECT_EQ(ui().window_rect(1), (platform::Rect{30, 40, 330, 240}));
-    // Without a stored size the edit window takes half the screen's width.
-    EXPECT_EQ(ui().window_rect(platform::kWindowEdit), (platform::Rect{5, 5, 517, 763}));
+    // Without a stored size the edit window stays where it was placed when it was made (below
+    // the frame's bars): a screen-high placement here would push its title bar off the screen.
+    EXPECT_EQ(ui().window_rect(platform::kWindowEdit), edit);
 }
 
 std::vector<GridEvent> g_picks;

@@ -4,14 +4,21 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QTimer>
+#include <deque>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "app/command_line.h"
 #include "app/main_loop.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/state_reset.h"
+#include "runtime/messages.h"
 #include "tests/app/main_loop_qt/painted_text.h"
 #include "tests/app/startup/started_runtime.h"
 #include "tests/support/qt_session.h"
@@ -92,6 +99,147 @@ TEST(QtCommandLine, LinesTypedOneAfterAnotherEachRunAsTyped) {
     type("history");
     const std::string shown = tavo_test::area_text(platform::kWindowText1);
     EXPECT_NE(shown.find("2*3\n7+1\na = 777\na = 7\n"), std::string::npos) << shown;
+}
+
+// Keys typed into the command box one by one, as a person types them: a character, or Return
+// or Escape given as '\r' and '\x1b'. Each line the box holds when Return is pressed is kept
+// in entered.
+class Typist {
+public:
+    explicit Typist(QComboBox* combo) : combo_(combo) {}
+
+    void keys(const QString& text) {
+        for (const QChar c : text) {
+            const int key = c == '\r' ? Qt::Key_Return : c == '\x1b' ? Qt::Key_Escape : 0;
+            if (key == Qt::Key_Return) entered.push_back(combo_->lineEdit()->text().toStdString());
+            const QString shown = key == 0 ? QString(c) : QString();
+            QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, shown);
+            QApplication::sendEvent(combo_->lineEdit(), &down);
+            QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, shown);
+            QApplication::sendEvent(combo_->lineEdit(), &up);
+        }
+    }
+    // A line and Return, then what the program does with it.
+    void line(const QString& text) {
+        keys(text + '\r');
+        for (int k = 0; k < 5 && running_flag() != 0; ++k) main_loop_pass(false);
+    }
+    std::vector<std::string> entered;
+
+private:
+    QComboBox* combo_;
+};
+
+// Answers typed while a question waits: each answer is typed once the prompt field shows what
+// is expected of it (a refused answer's reason beside the question, say), never before, since
+// the question drops keys typed ahead of it. A question that does not come is left by Escape
+// and named in missed.
+class Answers {
+public:
+    struct Answer {
+        std::string status;
+        QString keys;
+    };
+    explicit Answers(Typist& typist) : typist_(typist) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+    }
+    void expect(std::deque<Answer> answers) {
+        waiting_ = std::move(answers);
+        deadline_ = QDeadlineTimer(10000);
+        timer_.start(1);
+    }
+    bool done() const { return waiting_.empty(); }
+    std::string missed;
+
+private:
+    void tick() {
+        if (waiting_.empty()) {
+            timer_.stop();
+            return;
+        }
+        if (prompt_state() != 0 &&
+            platform::current_ui()->status_text() == waiting_.front().status) {
+            const QString keys = waiting_.front().keys;
+            waiting_.pop_front();
+            typist_.keys(keys);
+        } else if (deadline_.hasExpired()) {
+            missed += waiting_.front().status + ";";
+            waiting_.clear();
+            if (prompt_state() != 0) typist_.keys("\x1b");
+        }
+    }
+    Typist& typist_;
+    std::deque<Answer> waiting_;
+    QTimer timer_;
+    QDeadlineTimer deadline_;
+};
+
+// A line that failed is given back selected: the next line typed replaces it instead of being
+// glued to it, so "mtff" then "exit" ends the program.
+TEST(QtCommandLine, TheLineTypedAfterAFailedOneReplacesIt) {
+    tavo_test::QtSession session;
+    ASSERT_EQ(session.start(), 0);
+    auto* combo = find_widget<QComboBox>("tavo_command_line");
+    ASSERT_NE(combo, nullptr);
+    Typist typist(combo);
+    typist.line("mtff");
+    EXPECT_EQ(combo->lineEdit()->text().toStdString(), "mtff");
+    EXPECT_EQ(combo->lineEdit()->selectedText().toStdString(), "mtff");
+    typist.line("exit");
+    EXPECT_EQ(running_flag(), 0) << combo->lineEdit()->text().toStdString() << " / "
+                                 << platform::current_ui()->status_text();
+}
+
+// Questions asked in the command box: the offered value is selected, so a typed answer replaces
+// it ("1" at "Enter expand:" with 0 offered is 1, "3" at a prompt offering 5 is 3); a refused
+// answer is asked again with its reason in the prompt field; Escape gives the asking line back
+// selected, and the next line typed replaces it.
+TEST(QtCommandLine, ATypedAnswerReplacesTheOfferedValueAndARefusalSaysWhy) {
+    tavo_test::QtSession session;
+    ASSERT_EQ(session.start(), 0);
+    auto* combo = find_widget<QComboBox>("tavo_command_line");
+    ASSERT_NE(combo, nullptr);
+    Typist typist(combo);
+    Answers answers(typist);
+    typist.line("new_lens t 0 2");
+    typist.line("exit_levels");
+
+    struct Case {
+        QString line;
+        std::deque<Answers::Answer> answers;
+        QString then;
+        std::vector<std::string> entered;
+        std::string last_shown;  // the last line of text window 1 after then
+    };
+    const Case cases[] = {
+        {"tem 30", {{"Enter expand:", "1\r"}}, "history", {"tem 30", "1", "history"}, "tem 30"},
+        {"prompt(a, \"Value: \", \"5\")",
+         {{"Value: ", "3\r"}},
+         "print a",
+         {"prompt(a, \"Value: \", \"5\")", "3", "print a"},
+         "   3.000000"},
+        {"tem 30",
+         {{"Enter expand:", "5\r"},
+          {"The value must not be above 1  Enter expand:", "banana\r"},
+          {"Unknown name banana  Enter expand:", "\x1b"}},
+         "history",
+         {"tem 30", "5", "banana", "history"},
+         "tem 30"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        typist.entered.clear();
+        answers.expect(c.answers);
+        typist.line(c.line);
+        EXPECT_TRUE(answers.done());
+        EXPECT_EQ(answers.missed, "");
+        typist.line(c.then);
+        EXPECT_EQ(typist.entered, c.entered);
+        const std::string shown = tavo_test::area_text(platform::kWindowText1);
+        const std::size_t end = shown.find_last_not_of('\n');
+        const std::size_t start = shown.rfind('\n', end);
+        EXPECT_EQ(shown.substr(start + 1, end - start), c.last_shown) << shown;
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -203,6 +204,19 @@ TEST_F(QtHelp, WithoutABrowserTheHelpOpensInTheProgramAtItsTopic) {
     auto* window = find_widget<QWidget>("tavo_help_window");
     ASSERT_NE(window, nullptr) << "no help window";
     EXPECT_TRUE(window->isVisible());
+    // It opens on the screen, beside the work and not over the menu and the command line.
+    const QRect placed = window->frameGeometry();
+    EXPECT_TRUE(window->screen()->availableGeometry().contains(placed));
+    auto* main = find_widget<QMainWindow>("tavo_window_0");
+    ASSERT_NE(main, nullptr);
+    const QWidget* bars[] = {main->menuBar(), find_widget<QWidget>("tavo_command_line"),
+                             find_widget<QWidget>("tavo_status")};
+    for (const QWidget* w : bars) {
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
+        EXPECT_FALSE(placed.intersects(QRect(w->mapToGlobal(QPoint(0, 0)), w->size())))
+            << w->objectName().toStdString();
+    }
     auto* browser = find_widget<QTextBrowser>("tavo_help_browser");
     ASSERT_NE(browser, nullptr);
     EXPECT_TRUE(browser->toPlainText().contains("select_ray_aberration"));

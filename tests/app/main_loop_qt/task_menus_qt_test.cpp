@@ -331,6 +331,40 @@ TEST_F(QtTaskMenus, CascadeKeepsEveryWindowAtAUsableSize) {
               QString("tavo_window_%1").arg(active));
 }
 
+// The sliders' window is no page of the stack: after Window > Cascade it keeps its size and
+// stands beside the stepped windows, covering none of them and covered by none, its slider free
+// to be dragged; the window that was active stays active.
+TEST_F(QtTaskMenus, AfterCascadeTheSlidersStandBesideTheStack) {
+    frame_->resize(1100, 850);
+    settle();
+    type("slider 3 0 0 \"Height\" move_to 0 1 0.25");
+    type("slider_layout");
+    type("graphwin_open 2");
+    type("graphwin_open 3");
+    auto* mdi = frame_->findChild<QMdiArea*>();
+    auto* sliders = find_widget<QMdiSubWindow>("tavo_window_6");
+    ASSERT_NE(mdi, nullptr);
+    ASSERT_NE(sliders, nullptr);
+    ASSERT_TRUE(sliders->isVisible());
+    const QSize size = sliders->size();
+    const int active = platform::current_ui()->active_window();
+    ASSERT_EQ(active, platform::kWindowGraphicsFirst + 2);
+    item(frame_->menuBar(), "&Window", "C&ascade")->trigger();
+    settle();
+    const QRect placed = sliders->geometry();
+    EXPECT_EQ(placed.size(), size);
+    EXPECT_TRUE(QRect(QPoint(0, 0), mdi->viewport()->size()).contains(placed));
+    int others = 0;
+    for (QMdiSubWindow* sub : mdi->subWindowList()) {
+        if (sub == sliders || !sub->isVisible()) continue;
+        ++others;
+        EXPECT_FALSE(sub->geometry().intersects(placed)) << sub->objectName().toStdString();
+    }
+    EXPECT_GE(others, 3);
+    EXPECT_EQ(mdi->subWindowList(QMdiArea::StackingOrder).back(), sliders);
+    EXPECT_EQ(platform::current_ui()->active_window(), active);
+}
+
 // Every Open and Save dialog carries the Private and Public buttons, whoever opens it: Ctrl+O,
 // a typed open_lens_dialog and File > Save As. Alt+U and Alt+R in the name field press them and
 // the dialog shows the lens folder under the public and the private folder; no "u" or "r" is

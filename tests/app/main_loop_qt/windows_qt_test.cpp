@@ -8,10 +8,12 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
@@ -33,6 +35,7 @@
 #include "tests/app/startup/started_runtime.h"
 #include "tests/support/qt_test_app.h"
 #include "ui/choice_lists.h"
+#include "ui/menus.h"
 #include "ui/window_table.h"
 
 namespace {
@@ -184,6 +187,29 @@ TEST_F(QtWindows, TheEditWindowHoldsAnEditorAndItsOwnMenu) {
     EXPECT_EQ(bar->actions()[0]->menu()->actions()[0]->text(), "&Save\tCtrl+S");
     ASSERT_NE(bar->actions()[1]->menu(), nullptr);
     EXPECT_EQ(bar->actions()[1]->menu()->actions()[0]->text(), "&Undo");
+}
+
+// Shown from the command line, the edit window opens whole on the screen, its title bar
+// included, over the frame's window area and not over its menu, tool and command bars.
+TEST_F(QtWindows, TheEditWindowOpensOnTheScreenBelowTheFramesBars) {
+    ASSERT_NE(build_menu(msg_text(kMsgMainMenuList), platform::kWindowFrame, true), 0);
+    submit_command_line("editwin_show");
+    settle();
+    auto* window = find_widget<QWidget>("tavo_window_5");
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->isVisible());
+    const QRect placed = window->frameGeometry();
+    EXPECT_TRUE(window->screen()->availableGeometry().contains(placed));
+    auto* main = find_widget<QMainWindow>("tavo_window_0");
+    ASSERT_NE(main, nullptr);
+    const QWidget* bars[] = {main->menuBar(), find_widget<QWidget>("tavo_command_line"),
+                             find_widget<QWidget>("tavo_status")};
+    for (const QWidget* w : bars) {
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
+        EXPECT_FALSE(placed.intersects(QRect(w->mapToGlobal(QPoint(0, 0)), w->size())))
+            << w->objectName().toStdString();
+    }
 }
 
 TEST_F(QtWindows, ACheckItemOfATextWindowsSystemMenuFlipsItsSetting) {

@@ -2,9 +2,10 @@
 # The program as a user starts it: the built program on a virtual X display (no window manager)
 # with a temporary profile and data folder. It runs the program already built, never ./run.sh,
 # which would rebuild the build folder while other tests run from it. The frame must show something (its screenshot is not one
-# colour), "2*3" and then "exit" typed on the command line, each with Enter and nothing cleared
-# between them, must end it with status 0 (the first line must leave the box empty), and the
-# settings file "tavo.ini" must be written into the data folder.
+# colour), "2*3", "mtff" and then "exit" typed on the command line, each with Enter and nothing
+# cleared between them, must end it with status 0 (a line that ran leaves the box empty, a
+# mistyped one is given back selected, so that the next line replaces it), and the settings file
+# "tavo.ini" must be written into the data folder.
 # Usage: run_on_xvfb.sh <built tavolt>. Exit 77 (skipped) when the X tools are missing.
 set -uo pipefail
 program="$1"
@@ -48,6 +49,9 @@ xdotool windowfocus --sync "$frame" 2> /dev/null || true
 xdotool mousemove --sync $((X + 60)) $((Y + 72)) click 1
 sleep 0.3
 xdotool type --delay 50 "2*3"
+xdotool key Return
+sleep 0.5
+xdotool type --delay 50 "mtff"
 xdotool key Return
 sleep 0.5
 xdotool type --delay 50 "exit"

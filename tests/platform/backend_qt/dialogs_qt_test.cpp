@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
+#include <QDeadlineTimer>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <memory>
@@ -17,6 +22,7 @@
 
 #include "platform/qt/qt_backend.h"
 #include "tests/support/qt_test_app.h"
+#include "tests/support/temp_tree.h"
 
 namespace {
 
@@ -72,6 +78,68 @@ TEST(QtDialogs, TheFolderButtonsMoveTheFileDialogToTheirFolders) {
     EXPECT_EQ(after_private, private_folder);
     EXPECT_EQ(after_public, public_folder);
     fs::remove_all(base);
+}
+
+// Typing the start of a name in a folder of many files shows the names that complete it; that
+// list covers neither folder button, so a click on a button presses it and picks no file.
+TEST(QtDialogs, TheNameCompletionListLeavesTheFolderButtonsFree) {
+    namespace fs = std::filesystem;
+    std::unique_ptr<platform::UiBackend> ui = tavo_test::make_test_qt_backend();
+    ASSERT_EQ(ui->create_frame("TAVO LT", nullptr), 0);
+    const tavo_test::TempTree tree;
+    for (int k = 0; k < 12; ++k)
+        tree.write_file("data/lenses/lens" + std::to_string(k) + ".len", "x");
+    fs::create_directories(tree.data() / "private");
+    fs::create_directories(tree.data() / "public");
+
+    int completions = 0;
+    int buttons_free = 0;
+    QTimer::singleShot(0, [&] {
+        QFileDialog* dialog = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* d = qobject_cast<QFileDialog*>(w); d != nullptr && d->isVisible()) dialog = d;
+        }
+        if (dialog == nullptr) return;
+        auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");
+        if (field != nullptr && field->completer() != nullptr) {
+            // The folder is read in the background: the names are typed once the dialog lists
+            // its files, as a person would see them first.
+            const QDeadlineTimer deadline(5000);
+            auto* files = dialog->findChild<QAbstractItemView*>("treeView");
+            while (files != nullptr && files->model()->rowCount(files->rootIndex()) < 12 &&
+                   !deadline.hasExpired()) {
+                QTest::qWait(10);
+            }
+            QApplication::setActiveWindow(dialog);
+            field->setFocus();
+            field->clear();
+            QTest::keyClicks(field, "le");
+            QAbstractItemView* list = field->completer()->popup();
+            while (!list->isVisible() && !deadline.hasExpired()) QTest::qWait(10);
+            if (list->isVisible()) {
+                completions = list->model()->rowCount();
+                const QRect covered(list->mapToGlobal(QPoint(0, 0)), list->size());
+                for (const char* name : {"tavo_private_button", "tavo_public_button"}) {
+                    auto* b = dialog->findChild<QPushButton*>(name);
+                    if (b == nullptr) continue;
+                    const QRect at(b->mapToGlobal(QPoint(0, 0)), b->size());
+                    buttons_free += b->isVisible() && !covered.intersects(at);
+                }
+            }
+        }
+        dialog->reject();
+    });
+    platform::FileDialogRequest request;
+    request.title = "Open";
+    request.folder = (tree.data() / "lenses").string();
+    request.filters.push_back({"Lens files", "*.len"});
+    request.private_label = "P&rivate";
+    request.private_folder = (tree.data() / "private").string();
+    request.public_label = "P&ublic";
+    request.public_folder = (tree.data() / "public").string();
+    EXPECT_EQ(ui->file_dialog(request), platform::DialogResult::cancelled);
+    EXPECT_GE(completions, 7);
+    EXPECT_EQ(buttons_free, 2);
 }
 
 // A dialog whose caller names no folders takes the buttons set at start-up: they jump to the
