@@ -306,9 +306,14 @@ struct Generator {
 
 SpotLattice spot_lattice(double divisions) {
     SpotLattice l{};
-    l.half_step = static_cast<std::int32_t>(std::floor(1.0 / (kLatticeUnit * divisions) + 0.5));
+    // Divisions so few that the lattice's integers could not hold the half step, or so many
+    // that it rounds to nothing, give the empty lattice (a half step of 0), which callers refuse.
+    if (!(divisions >= kLeastDivisions)) return l;
+    const double half_step = std::floor(1.0 / (kLatticeUnit * divisions) + 0.5);
+    if (!(half_step >= 1.0)) return l;
+    l.half_step = static_cast<std::int32_t>(half_step);
     l.steps = static_cast<std::int32_t>(divisions);
-    const auto h = static_cast<std::int32_t>((divisions - 1.0) * 0.5);
+    const auto h = static_cast<std::int32_t>(std::max((divisions - 1.0) * 0.5, 0.0));
     l.start = -(2 * h + 1) * l.half_step;
     return l;
 }
