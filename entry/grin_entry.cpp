@@ -29,8 +29,7 @@ const char* const kKindWords[kGrinKindCount] = {"ARG", "WOD", "AEG", "SPH", "MXF
 int prompted_int(int param, int fallback) {
     ArgCell cell{};
     if (prompt_param(param, &cell) != 0) return fallback;
-    if (cell.type == kArgDouble) return static_cast<int>(cell.value.d);
-    return cell.value.i;
+    return int_in_cell(cell);
 }
 
 // Whether the record's kind uses the coefficient of command.

@@ -277,7 +277,10 @@ struct Generator {
         const double unit = store.lattice_unit;
         for (int i = 1; i <= steps + 1; ++i) {
             const double a = (i - 1) * step;
-            const int m = static_cast<int>(std::sin(a) * 2.0 * std::numbers::pi / step + 0.5);
+            // A cone of no width has one point a ring (and no ring count to convert).
+            const double around =
+                step != 0.0 ? std::sin(a) * 2.0 * std::numbers::pi / step + 0.5 : 0.0;
+            const int m = around >= 1.0 && around < 1e9 ? static_cast<int>(around) : 0;
             const int points = m == 0 ? 1 : m;
             reserve_row(pending + static_cast<std::size_t>(points));
             for (int j = 0; j < points; ++j) {

@@ -829,7 +829,11 @@ int store_return_value(KplValue v, KplValue* out) {
     if (type == kKplDouble) {
         if (v.type != kKplDouble) v = kpl_double(v.v.i);
     } else if (type == kKplInt || type == kKplChar) {
-        if (v.type == kKplDouble) v = kpl_int(static_cast<std::int32_t>(std::trunc(v.v.d)));
+        if (v.type == kKplDouble) {
+            // A result that does not fit the procedure's int is refused, as a store of it is.
+            if (!(std::fabs(v.v.d) <= 2147483647.0)) return fail(kMsgIntRange);
+            v = kpl_int(static_cast<std::int32_t>(std::trunc(v.v.d)));
+        }
         if (type == kKplChar) {
             if (v.v.i < 0 || v.v.i > 255) return fail(kMsgCharRange);
             v.type = kKplChar;
