@@ -80,8 +80,8 @@ struct Spectrum {
     Complex at(int fx, int fy) const { return a[(fy + band) * side() + fx + band]; }
 };
 
-// The components of the grid's image. 0; 1 when the image aliases or holds no light (the cell
-// rule reads it); -10.
+// The components of the grid's image. 0; 1 when the image aliases or holds no light, or the
+// transform's memory cannot be had: the cell rule reads it then.
 int image_spectrum(const PsfGridView& view, Spectrum& out) {
     const int n = view.n;
     if (n < 2 || (n & (n - 1)) != 0) return 1;
@@ -89,7 +89,7 @@ int image_spectrum(const PsfGridView& view, Spectrum& out) {
     try {
         work.assign(2ULL * n * n, 0.0);
     } catch (const std::bad_alloc&) {
-        return -10;
+        return 1;
     }
     for (int r = 0; r < n; ++r) {
         for (int c = 0; c < n; ++c)
@@ -122,7 +122,7 @@ int image_spectrum(const PsfGridView& view, Spectrum& out) {
     try {
         out.a.assign(static_cast<std::size_t>(out.side()) * out.side(), Complex(0.0, 0.0));
     } catch (const std::bad_alloc&) {
-        return -10;
+        return 1;
     }
     const double scale = 1.0 / (static_cast<double>(n) * n);
     for (int fy = -band; fy <= band; ++fy) {
@@ -379,13 +379,12 @@ int energy_stats(const PsfGridView& view, double* values, double step, int count
     try {
         Spectrum spectrum;
         const int read = image_spectrum(view, spectrum);
-        if (read < 0) return read;
         if (read == 0) {
             // Exact as far as the circle stays inside the window (the square: all the way) and
             // the work allows.
             const double exact_reach = square ? reach : std::max(H - std::max(ox, oy), 0.0);
-            // The shortest period in the image, in cells of two: at least 1 (half the grid's
-            // own limit), more where the pupil samples are few against the grid.
+            // Half the image's shortest period, in cells: 1 where the pupil samples are half the
+            // grid, more where they are fewer.
             const double detail = std::max(1.0, spectrum.n / (2.0 * std::max(spectrum.band, 1)));
             std::vector<double> sizes;
             auto table = [&](const auto& sums) {
