@@ -1,6 +1,7 @@
 // Values that are not finite (a product that overflows, its negative, their difference) typed
 // into the lens every way a user can: the lens-data commands outside and inside a lens block,
-// the command language's lens variables, and a number cell of the surface sheet. Each is
+// the command language's lens variables, a number cell of the surface sheet, and the scaling of
+// the lens (by a factor too large as well). Each is
 // refused with a message naming the value, the lens keeps what it had, and the lens saved
 // afterwards opens again to the very same listing.
 #include <gtest/gtest.h>
@@ -41,6 +42,9 @@ const Case kCases[] = {
     {"dcx p\nEND", "inf"},
     // The surface sheet's current number cell.
     {"surface_sheet\np\nexit_levels", "inf"},
+    // Scaling the lens by a factor, and to a focal length.
+    {"scale 3 1 0 2 p", "inf"},
+    {"scale 0 0 0 0 q", "nan"},
 };
 
 // The whole-lens listing that follows each "LEN -1", up to the value printed after it.
@@ -61,6 +65,8 @@ TEST(NonFiniteConsole, EverySetterAndCellRefusesItAndTheSavedLensOpensTheSame) {
         "LEN NEW \"Mirror\"\nEBR 10\nANG 0.5\nNXT\nRD -200\nTH -100\nRFL\nCC -1\nNXT\nEND\n"
         "h = 1e30\np = h*h*h*h*h*h*h*h*h*h*h\nn = -p\nq = p - p\nLEN -1\n0 + ebr\n";
     for (const Case& c : kCases) lines += std::string(c.line) + "\n";
+    // A finite factor that would take the lens's lengths past what a number holds.
+    lines += "scale 3 1 0 2 h*h*h*h\n";
     lines += "LEN -1\n0 + ebr\nsave_as \"" + folder + "\" kept\nopen \"" + folder +
              "\" kept no\nLEN -1\n0 + ebr\n";
     const std::string shown = tavo_test::run_tavolt(tree, lines).shown;
@@ -75,6 +81,8 @@ TEST(NonFiniteConsole, EverySetterAndCellRefusesItAndTheSavedLensOpensTheSame) {
         at += message.size();
     }
     EXPECT_EQ(shown.find("is not a finite number", at), std::string::npos) << shown;
+    EXPECT_NE(shown.find("the factor must lie between 1e-100 and 1e100", at), std::string::npos)
+        << shown;
     // Before, after and reopened: the same lens.
     const std::vector<std::string> lens = listings(shown);
     ASSERT_EQ(lens.size(), 3u) << shown;
