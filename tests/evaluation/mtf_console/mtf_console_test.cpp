@@ -242,9 +242,16 @@ TEST(PsfConsole, EnergyListingsFollowTheAiryPatternOnEveryGrid) {
         }
         lines += "psf_ensquared mon 1 " + n + "\n";
     }
+    // Rows spread over the window (size step 0): the last square is the window's 127 cells.
+    lines += "psf_ensquared mon 1 128 64 0 1 0 0 5\n";
     const std::string shown = run_console(lines);
     const auto tables = psf_tables(shown);
-    ASSERT_EQ(tables.size(), 15u) << shown;
+    ASSERT_EQ(tables.size(), 16u) << shown;
+    const double cell = 0.58756e-3 * 64 / (2.0 * (10.0 / 100.25) * 128);
+    ASSERT_EQ(tables[15].size(), 5u);
+    EXPECT_NEAR(tables[15].back().first, 127 * cell, 2e-6);
+    EXPECT_EQ(tables[15].back().second, 1.0);
+    EXPECT_LT(tables[15][3].second, 1.0);
     // v = 2 pi NA r / lambda, NA the sine of the marginal ray's angle.
     const double k = 2.0 * kPi * (10.0 / 100.25) / 0.58756e-3;
     for (int gi = 0; gi < 3; ++gi) {
