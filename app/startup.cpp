@@ -454,8 +454,8 @@ void bind_kpl_variables() {
     LensData& lens = lens_data();
     // The interpreter's variable table and the start-up's own address table both take every
     // lens field of the lens-item list.
-#define ITEM_LENS_FIELD(number, name, field)                                          \
-    kpl_bind_sysvar(name, &lens.field, lens_item_type<decltype(lens.field)>(), 0, 0); \
+#define ITEM_LENS_FIELD(number, name, field)                                                \
+    kpl_bind_sysvar(name, &lens.field, lens_item_type<decltype(lens.field)>(), 0, 0, true); \
     bind(name, &lens.field);
 #include "lens/lens_item_list.h"
 #include "tables/table_names.h"

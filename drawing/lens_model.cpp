@@ -39,8 +39,8 @@ struct Patch {
 };
 
 int automatic_rings(double semi, double curvature) {
-    return std::min(static_cast<int>(std::floor(2.1 * std::fabs(semi * curvature))) + 3,
-                    kMaxAutomaticRings);
+    const double rings = std::floor(2.1 * std::fabs(semi * curvature)) + 3.0;
+    return rings < kMaxAutomaticRings ? static_cast<int>(rings) : kMaxAutomaticRings;
 }
 
 int spokes_for(int rings, int dlsp) {

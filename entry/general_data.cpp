@@ -68,7 +68,7 @@ int temperature(double d) {
         if (!arg_given(1)) {
             ArgCell cell{};
             if (prompt_param(kParamThermalExpansion, &cell) != 0) return 0;
-            expand = cell.type == kArgDouble ? static_cast<int>(cell.value.d) : cell.value.i;
+            expand = int_in_cell(cell);
         }
         l.reference_temperature = l.temperature;
         l.thermal_expansion = expand != 0 ? 1 : 0;

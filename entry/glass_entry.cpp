@@ -188,7 +188,7 @@ int fix_model_glass(int n, int catalog) {
     if (catalog < 0) {
         ArgCell cell{};
         if (const int rc = prompt_param(kParamGlassCatalog, &cell); rc != 0) return rc;
-        catalog = cell.type == kArgDouble ? static_cast<int>(cell.value.d) : cell.value.i;
+        catalog = int_in_cell(cell);
         if (catalog < 0 || catalog > kAllCatalogs) catalog = kAllCatalogs;
     }
     const std::string name = nearest_catalogue_glass(n, catalog == kAllCatalogs, catalog);

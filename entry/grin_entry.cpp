@@ -31,13 +31,7 @@ const char* const kKindWords[kGrinKindCount] = {"ARG", "WOD", "AEG", "SPH", "MXF
 bool prompted_int(int param, int& value) {
     ArgCell cell{};
     if (prompt_param(param, &cell) != 0) return false;
-    if (cell.type == kArgDouble) {
-        const double v = cell.value.d;
-        if (!(v >= -2147483648.0 && v <= 2147483647.0)) return false;
-        value = static_cast<int>(v);
-    } else {
-        value = cell.value.i;
-    }
+    value = int_in_cell(cell);
     return true;
 }
 

@@ -66,7 +66,7 @@ int ask_double(int param, double* value) {
 int ask_int(int param, int* value) {
     ArgCell cell{};
     if (const int rc = prompt_param(param, &cell); rc != 0) return rc;
-    *value = cell.type == kArgDouble ? static_cast<int>(cell.value.d) : cell.value.i;
+    *value = int_in_cell(cell);
     return 0;
 }
 

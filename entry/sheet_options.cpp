@@ -144,7 +144,7 @@ int delete_variable(int index) {
 int ask_source(int s, int* source) {
     ArgCell cell{};
     if (const int rc = prompt_param(kParamSourceSurface, &cell); rc != 0) return rc;
-    const int n = cell.type == kArgDouble ? static_cast<int>(cell.value.d) : cell.value.i;
+    const int n = int_in_cell(cell);
     if (n < 0 || n >= s) return set_error_msg(kMsgPickupSource, s);
     *source = n;
     return 0;
@@ -250,7 +250,7 @@ int decentre_pickup_choice(int s, int c) {
     }
     ArgCell cell{};
     if (const int rc = prompt_param(kParamSourceSurface, &cell); rc != 0) return rc;
-    const int source = cell.type == kArgDouble ? static_cast<int>(cell.value.d) : cell.value.i;
+    const int source = int_in_cell(cell);
     char line[48];
     std::snprintf(line, sizeof line, "PK %s %d", c == 2 ? "TDM" : "TD", source);
     return run_choice_line(line);
@@ -504,8 +504,7 @@ int glass_choice(int s, int c) {
     if (c == 2) {
         ArgCell cell{};
         if (const int rc = prompt_param(kParamGlassCatalog, &cell); rc != 0) return rc;
-        const int catalogue =
-            cell.type == kArgDouble ? static_cast<int>(cell.value.d) : cell.value.i;
+        const int catalogue = int_in_cell(cell);
         if (catalogue < 0 || catalogue >= kAllCatalogs) return set_error_msg(kMsgOneCatalogueOnly);
         return open_glass_list(catalogue);
     }

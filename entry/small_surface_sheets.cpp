@@ -268,7 +268,7 @@ int drawing_control_prompt() {
     set_param_default(kParamDrawingControl, &offered);
     ArgCell answer{};
     if (const int rc = prompt_param(kParamDrawingControl, &answer); rc != 0) return rc;
-    const int mode = answer.type == kArgDouble ? static_cast<int>(answer.value.d) : answer.value.i;
+    const int mode = int_in_cell(answer);
     if (mode < 0 || mode > 3) {
         status_msg(kMsgDrawingControlRefused, mode);
         return 0;

@@ -34,8 +34,10 @@ double unit_factor() {
 // rest of the sum); the two differ only in taking 360 or 0 for the last half degree.
 inline void add_phasor(const double* table, double a, double theta, double& s, double& c) {
     const double m = std::fabs(theta);
-    const int d = m < 1e15 ? static_cast<int>(static_cast<std::int64_t>(m + 0.5) % 360)
-                           : static_cast<int>(std::fmod(m, 360.0) + 0.5);
+    // A phase that is not finite adds the amplitude at 0 rather than reach a conversion.
+    const int d = m < 1e15    ? static_cast<int>(static_cast<std::int64_t>(m + 0.5) % 360)
+                  : m < 1e300 ? static_cast<int>(std::fmod(m, 360.0) + 0.5)
+                              : 0;
     const double sine = table[d];
     s += theta < 0.0 ? -a * sine : a * sine;
     c += a * table[d + 90];

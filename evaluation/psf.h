@@ -58,8 +58,9 @@ struct PsfGridView {
 };
 
 // Encircled (psf_width_stats) or ensquared (psf_energy_stats) energy about the grid's point
-// over the window, in cells; a cell's light counts in a circle or square by the part of the
-// cell inside it. Mode 0: count values of energy at sizes i * step (radius, or full width);
+// over the window, in cells, relative to the window's light: the integral of the band-limited
+// image the samples fix (psf_energy.cpp), never falling as the size grows and 1 once the
+// window is held. Mode 0: count values of energy at sizes i * step (radius, or full width);
 // mode 1: count sizes at energies i * step. 0 or -10.
 int psf_width_stats(const PsfGridView& grid, double* values, double step, int count, int mode);
 int psf_energy_stats(const PsfGridView& grid, double* values, double step, int count, int mode);

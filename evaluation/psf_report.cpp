@@ -217,7 +217,8 @@ int cmd_psf_report() {
         if (size_step >= kTiny && spacing > 0.0) {
             step_cells = size_step / spacing;
         } else {
-            step_cells = (2.0 * h) / (rows - 1);
+            // Over the window's 2h + 1 cells: the last square holds the whole window.
+            step_cells = (2.0 * h + 1.0) / (rows - 1);
             if (encircled) step_cells *= 0.5;
         }
     }

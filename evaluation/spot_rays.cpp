@@ -277,7 +277,10 @@ struct Generator {
         const double unit = store.lattice_unit;
         for (int i = 1; i <= steps + 1; ++i) {
             const double a = (i - 1) * step;
-            const int m = static_cast<int>(std::sin(a) * 2.0 * std::numbers::pi / step + 0.5);
+            // A cone of no width has one point a ring (and no ring count to convert).
+            const double around =
+                step != 0.0 ? std::sin(a) * 2.0 * std::numbers::pi / step + 0.5 : 0.0;
+            const int m = around >= 1.0 && around < 1e9 ? static_cast<int>(around) : 0;
             const int points = m == 0 ? 1 : m;
             reserve_row(pending + static_cast<std::size_t>(points));
             for (int j = 0; j < points; ++j) {
@@ -306,9 +309,14 @@ struct Generator {
 
 SpotLattice spot_lattice(double divisions) {
     SpotLattice l{};
-    l.half_step = static_cast<std::int32_t>(std::floor(1.0 / (kLatticeUnit * divisions) + 0.5));
+    // Divisions so few that the lattice's integers could not hold the half step, or so many
+    // that it rounds to nothing, give the empty lattice (a half step of 0), which callers refuse.
+    if (!(divisions >= kLeastDivisions)) return l;
+    const double half_step = std::floor(1.0 / (kLatticeUnit * divisions) + 0.5);
+    if (!(half_step >= 1.0)) return l;
+    l.half_step = static_cast<std::int32_t>(half_step);
     l.steps = static_cast<std::int32_t>(divisions);
-    const auto h = static_cast<std::int32_t>((divisions - 1.0) * 0.5);
+    const auto h = static_cast<std::int32_t>(std::max((divisions - 1.0) * 0.5, 0.0));
     l.start = -(2 * h + 1) * l.half_step;
     return l;
 }

@@ -29,6 +29,9 @@ struct SpotRay {
 inline constexpr int kReferenceFitSumCount = 14;
 inline constexpr int kSineTableSize = 452;  // sin of the whole degrees 0..451
 inline constexpr double kLatticeUnit = 1.0 / 16200.0;
+// The fewest aperture divisions: the lattice's half step (1 / (kLatticeUnit divisions)) and the
+// grid's corners must fit its 32-bit integers many times over.
+inline constexpr double kLeastDivisions = 1e-4;
 
 struct SpotStore {
     SpotRay* rays = nullptr;  // [capacity]

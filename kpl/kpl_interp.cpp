@@ -223,7 +223,8 @@ int step_variable(std::uint8_t* address, int type, int delta) {
     return store_variable(address, type, v);
 }
 
-int operate_on_variable(std::uint8_t* address, int type, KplValue* out);
+// lens_item: the variable is lens data, which takes no value that is not finite.
+int operate_on_variable(std::uint8_t* address, int type, KplValue* out, bool lens_item = false);
 
 bool modifies_variable(std::uint8_t b) {
     return b == kOp_pre_increment || b == kOp_pre_decrement || b == kOp_post_increment ||
@@ -246,7 +247,8 @@ int variable_operand(std::uint8_t ref, KplValue* out) {
     }
     const int type = ref & kRefTypeMask;
     if (!in_lens || !modifies_variable(g_interp.run.pc < g_interp.run.end ? *g_interp.run.pc : 0)) {
-        return operate_on_variable(address, type, out);
+        const KplSysVar* bound = t.sysvar >= 0 ? kpl_sysvar(t.sysvar) : nullptr;
+        return operate_on_variable(address, type, out, bound != nullptr && bound->lens_data);
     }
     // A store into lens data: the lens decides where it goes, and hears of it afterwards.
     void* target = nullptr;
@@ -255,13 +257,13 @@ int variable_operand(std::uint8_t ref, KplValue* out) {
         return fail(rc);
     }
     if (target == nullptr) return fail(kMsgLensItemMissing);
-    const int rc = operate_on_variable(static_cast<std::uint8_t*>(target), type, out);
+    const int rc = operate_on_variable(static_cast<std::uint8_t*>(target), type, out, true);
     handler_table().lens_item_stored(t.sysvar, lens_i, lens_j);
     return rc;
 }
 
 // Reads the variable at address, with the increments and the assignment that follow it.
-int operate_on_variable(std::uint8_t* address, int type, KplValue* out) {
+int operate_on_variable(std::uint8_t* address, int type, KplValue* out, bool lens_item) {
     std::uint8_t b = g_interp.run.pc < g_interp.run.end ? *g_interp.run.pc : 0;
     if (b == kOp_pre_increment || b == kOp_pre_decrement) {
         ++g_interp.run.pc;
@@ -285,6 +287,9 @@ int operate_on_variable(std::uint8_t* address, int type, KplValue* out) {
             result.op = op;
             const int r = apply_binary_op(result, right);
             if (r != 0) return fail(r);
+        }
+        if (lens_item && type == kKplDouble && result.type == kKplDouble) {
+            if (const int r = refuse_non_finite(result.v.d); r != 0) return fail(r);
         }
         if (store_variable(address, type, result) != 0) return g_interp.run.error;
         *out = result;
@@ -824,7 +829,11 @@ int store_return_value(KplValue v, KplValue* out) {
     if (type == kKplDouble) {
         if (v.type != kKplDouble) v = kpl_double(v.v.i);
     } else if (type == kKplInt || type == kKplChar) {
-        if (v.type == kKplDouble) v = kpl_int(static_cast<std::int32_t>(std::trunc(v.v.d)));
+        if (v.type == kKplDouble) {
+            // A result that does not fit the procedure's int is refused, as a store of it is.
+            if (!(std::fabs(v.v.d) <= 2147483647.0)) return fail(kMsgIntRange);
+            v = kpl_int(static_cast<std::int32_t>(std::trunc(v.v.d)));
+        }
         if (type == kKplChar) {
             if (v.v.i < 0 || v.v.i > 255) return fail(kMsgCharRange);
             v.type = kKplChar;

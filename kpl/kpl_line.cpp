@@ -289,6 +289,9 @@ int cell_expression(const char* text, bool double_cell, int width, KplValue* val
     if (v.type == kKplChar) v.type = kKplInt;
     if (double_cell) {
         if (v.type != kKplDouble) v = kpl_double(v.v.i);
+        // A cell's value becomes lens data or a command's argument: never one that is not
+        // finite.
+        if (const int refused = refuse_non_finite(v.v.d); refused != 0) return refused;
         *accepted = true;
     } else if (v.type == kKplInt) {
         const int lo = width < 5 ? -99 : -9999, hi = width < 5 ? 999 : 99999;

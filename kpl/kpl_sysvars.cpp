@@ -22,7 +22,7 @@ KplSysVar* kpl_sysvar(int n) {
     return n >= 0 && n < kKplSysVarCount ? &g_sysvars.table[n] : nullptr;
 }
 
-int kpl_bind_sysvar(int n, void* address, int type, int dim1, int dim2) {
+int kpl_bind_sysvar(int n, void* address, int type, int dim1, int dim2, bool lens_data) {
     KplSysVar* v = kpl_sysvar(n);
     if (v == nullptr || type < 1 || type > 3 || dim1 < 0 || dim1 > 32767 || dim2 < 0 ||
         dim2 > 32767 || (dim1 == 0 && dim2 != 0)) {
@@ -32,6 +32,7 @@ int kpl_bind_sysvar(int n, void* address, int type, int dim1, int dim2) {
     v->type = static_cast<std::uint16_t>(type);
     v->dim1 = static_cast<std::int16_t>(dim1);
     v->dim2 = static_cast<std::int16_t>(dim2);
+    v->lens_data = lens_data;
     return 0;
 }
 

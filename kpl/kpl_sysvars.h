@@ -25,13 +25,15 @@ struct KplSysVar {
     std::int16_t dim2;
     std::uint16_t type;      // element type: 1 int, 2 double, 3 char (0: not bound)
     std::uint16_t reserved;  // not read by the interpreter
+    bool lens_data;          // a datum of the lens: a store of a value that is not finite fails
 };
 
 // Entry n, or null outside 0..305.
 KplSysVar* kpl_sysvar(int n);
 // Binds variable n to program data: its address (null for a lens item), element type and
-// dimensions (0 for a scalar; dim2 0 for one index). 0, or -1 for a bad number or type.
-int kpl_bind_sysvar(int n, void* address, int type, int dim1, int dim2);
+// dimensions (0 for a scalar; dim2 0 for one index), and whether it is lens data. 0, or -1 for
+// a bad number or type.
+int kpl_bind_sysvar(int n, void* address, int type, int dim1, int dim2, bool lens_data = false);
 // Binds the variables the runtime itself owns (the on-error line and its code); other entries
 // are left as they are.
 void kpl_bind_runtime_sysvars();

@@ -17,6 +17,7 @@
 #include "runtime/table_format.h"
 #include "tables/table_names.h"
 #include "trace/object_point.h"
+#include "trace/ray_fan.h"
 
 namespace {
 
@@ -145,11 +146,17 @@ int check_wavelengths(int mode_cell, Wavelengths& out) {
     return 0;
 }
 
+// The fans take the rays per fan (the lens's, as the dialog just set it) and the abscissa
+// (htnu) as arguments of their own, so that the line the history shows gives the same fans in a
+// session where the lens's values are others.
 constexpr Branch kRayAberration[] = {
     {0, kCmdRayFan, 6, {given(0), copy(1), given(0), copy(4), copy(5), copy(8)}},
     {1, kCmdRayFan, 6, {given(1), copy(1), given(0), copy(6), copy(7), copy(8)}},
-    {2, kCmdPlotRayIntercepts, 5, {int_of(2), int_of(3), copy(9), copy(10), int_of(11)}},
-    {3, kCmdPlotOpdFans, 4, {int_of(2), copy(9), copy(10), int_of(11)}},
+    {2,
+     kCmdPlotRayIntercepts,
+     6,
+     {int_of(2), int_of(3), copy(9), copy(10), int_of(11), int_of(12)}},
+    {3, kCmdPlotOpdFans, 5, {int_of(2), copy(9), copy(10), int_of(11), int_of(12)}},
     {4, kCmdPlotAstigmatism, 2, {int_of(2), copy(9)}},
     {5, kCmdPlotDistortion, 2, {int_of(2), copy(9)}},
     {6, kCmdPlotLateralColor, 1, {copy(9)}},
@@ -234,11 +241,21 @@ void energy_steps(ArgCell* cells) {
     if (cells[6].value.i < 6) cells[6].value.i = 12;
 }
 
-// The ensquared energy plot's steps: an absent count asks for 12.
+// The ensquared energy plot's steps: an absent count, or one the plot cannot take (the dialog
+// offers 0), asks for 12.
 void ensquared_steps(ArgCell* cells) {
-    if (cells[2].status != kArgGiven) {
+    if (cells[2].status != kArgGiven || arg_int(3) < 1) {
         cells[2] = int_cell(12);
     }
+}
+
+// The line-spread plots take their half width from the dialog's end of range, which may be
+// negative; the plots read a negative width as none (the automatic one), as they do 0, and 0 is
+// what a typed line can give.
+void line_spread_width(ArgCell* cells) {
+    if (arg_int(0) != 1) return;
+    const int at = current_command() == kCmdSelectGeoSections ? 1 : 3;
+    if (cells[at].type == kArgDouble && cells[at].value.d < 0.0) cells[at].value.d = 0.0;
 }
 
 // The spot-ray listing's first two cells come from the dialog's form (c2) and sign (c1).
@@ -284,10 +301,23 @@ int cmd_select_ray_aberration() {
     const int choice = arg_int(0);
     if (choice == 2 || choice == 3) lens.htnu = arg_int(12) != 0 ? 1 : 0;
     return run_choice(kRayAberration, [](ArgCell* cells) {
-        // The fans' ray count is the lens's, as just set.
+        // The fans' ray count is the lens's, as just set; the listing's too, as the count it
+        // takes from the lens (an x fan from the axis takes half).
         const int kind = arg_int(0);
-        if (kind == 2) cells[4] = int_cell(lens_data().fan_rays);
-        if (kind == 3) cells[3] = int_cell(lens_data().fan_rays);
+        const int fan_rays = lens_data().fan_rays;
+        if (kind == 0 || kind == 1) {
+            const ArgCell& first = cells[3];
+            const bool on_axis = first.status != kArgGiven || arg_double(kind == 0 ? 4 : 6) == 0.0;
+            cells[2] = int_cell(fan_ray_count(kind, on_axis, 0, fan_rays));
+        }
+        if (kind == 2) {
+            cells[4] = int_cell(fan_rays);
+            cells[5] = int_cell(lens_data().htnu != 0 ? 1 : 0);
+        }
+        if (kind == 3) {
+            cells[3] = int_cell(fan_rays);
+            cells[4] = int_cell(lens_data().htnu != 0 ? 1 : 0);
+        }
     });
 }
 
@@ -345,11 +375,11 @@ int cmd_select_mtf() {
 }
 
 int cmd_select_geo_sections() {
-    return run_choice(kGeoSections);
+    return run_choice(kGeoSections, line_spread_width);
 }
 
 int cmd_select_psf_sections() {
-    return run_choice(kPsfSections);
+    return run_choice(kPsfSections, line_spread_width);
 }
 
 int cmd_select_energy_analysis() {

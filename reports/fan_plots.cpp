@@ -49,6 +49,7 @@ struct FanArgs {
     double scale = 0.0;
     double abscissa_scale = 0.0;
     double rays = 0.0;  // formed in double: a huge count is refused, never wrapped
+    int htnu = -1;      // the abscissa asked for (1 the image-space slope), -1 the lens's HTNU
 };
 
 FanArgs read_args() {
@@ -62,6 +63,8 @@ FanArgs read_args() {
     a.abscissa_scale = arg_double(i++);
     const ArgCell* rays = arg_cell(i);
     a.rays = rays == nullptr || rays->status != 0 ? lens_data().fan_rays : arg_double(i);
+    const ArgCell* htnu = arg_cell(++i);
+    if (htnu != nullptr && htnu->status == 0) a.htnu = arg_int(i) != 0 ? 1 : 0;
     return a;
 }
 
@@ -452,10 +455,15 @@ int cmd_plot_ray_fans() {
     const bool opd = a.command != kCmdPlotRayIntercepts;
     if (a.rays > kMostPlotPoints) return kMsgPlotCountTooLarge;
     FanCurves f;
-    if (const int rc = compute_fan_curves(opd, a.selection, a.component,
+    {
+        // An abscissa asked for holds for these fans only; the lens keeps its own.
+        LensData& lens = lens_data();
+        const std::uint8_t kept = lens.htnu;
+        if (a.htnu >= 0) lens.htnu = static_cast<std::uint8_t>(a.htnu);
+        const int rc = compute_fan_curves(opd, a.selection, a.component,
                                           static_cast<int>(std::max(a.rays, 0.0)), f);
-        rc != 0) {
-        return rc;
+        lens.htnu = kept;
+        if (rc != 0) return rc;
     }
     double scale;
     if (a.scale > kTiny) {

@@ -181,7 +181,8 @@ int cmd_report_psf_page() {
         }
         int window = a.window;
         if (patch > kTiny && spacing > kTiny) {
-            window = std::min(window, static_cast<int>(std::floor(patch / spacing + 0.5)) + 1);
+            const double cells = std::floor(patch / spacing + 0.5) + 1.0;
+            if (cells < window) window = static_cast<int>(cells);
             if (window % 2 == 0) --window;
         }
         window = std::max(window, kLeastWindow);

@@ -70,7 +70,7 @@ double cell_number(const ArgCell& cell) {
 }
 
 int cell_int(const ArgCell& cell) {
-    return cell.type == kArgDouble ? static_cast<int>(cell.value.d) : cell.value.i;
+    return int_in_cell(cell);
 }
 
 // The text the window keeps, before the ending: empty when a question was cancelled.

@@ -425,7 +425,9 @@ int cmd_plot_psf() {
     PsfGrid g(n);
     if (const int rc = fill_psf(g, polychromatic, number, sampling); rc != 0) return rc;
     if (width > kTiny && g.spacing > kTiny) {
-        m = std::min(m, static_cast<int>(std::floor(std::fabs(width / g.spacing) + 0.5)) + 1);
+        // Compared as a double first: a width of any size only narrows the window to the grid's.
+        const double cells = std::floor(std::fabs(width / g.spacing) + 0.5) + 1.0;
+        if (cells < m) m = static_cast<int>(cells);
         if (m % 2 == 0) --m;
     }
     if (m < kLeastPerspectiveWindow) return kMsgPsfWindowTooSmall;

@@ -63,14 +63,18 @@ ArgCell* arg_cell(int i) {
 
 std::int32_t arg_int(int i) {
     const ArgCell* c = arg_cell(i);
-    if (c == nullptr) return 0;
-    switch (c->type) {
+    return c != nullptr ? int_in_cell(*c) : 0;
+}
+
+std::int32_t int_in_cell(const ArgCell& c) {
+    switch (c.type) {
         case kArgInt:
-            return c->value.i;
+            return c.value.i;
         case kArgDouble:
-            return std::fabs(c->value.d) < 2147483648.0 ? static_cast<std::int32_t>(c->value.d) : 0;
+            // Only a value that fits is converted (NaN fails the comparison).
+            return std::fabs(c.value.d) < 2147483648.0 ? static_cast<std::int32_t>(c.value.d) : 0;
         case kArgChar:
-            return c->text_length == 0 ? static_cast<unsigned char>(c->value.c) : 0;
+            return c.text_length == 0 ? static_cast<unsigned char>(c.value.c) : 0;
         default:
             return 0;
     }

@@ -80,6 +80,8 @@ ArgCell* arg_cell(int i);
 // The number in cell i: an int, a double (truncated; 0 when it does not fit an int) or a single
 // character; 0 for a missing cell or a text.
 std::int32_t arg_int(int i);
+// The same of any cell (a question's answer, a cell made by the program).
+std::int32_t int_in_cell(const ArgCell& cell);
 // The number in cell i as a double; 0 for a missing cell or a text.
 double arg_double(int i);
 // The text in cell i, up to its first NUL within the cell's length; empty for a missing cell or

@@ -6,6 +6,7 @@
 #include "runtime/definitions.h"
 #include "runtime/lens_data_guard.h"
 #include "runtime/messages.h"
+#include "runtime/parameters.h"
 #include "runtime/table_help.h"
 
 namespace {
@@ -129,6 +130,22 @@ void reset_line_runner_hooks() {
     dispatch_state().hooks = LineRunnerHooks{};
 }
 
+namespace {
+
+// Lens data takes no value that is not finite: a lens holding one could be neither set up nor
+// listed, and its file would not read back. 0, or the message that refuses the first such value.
+int refuse_non_finite_lens_data(const CommandRecord& record) {
+    if ((record.flags & kRecordLensData) == 0) return 0;
+    for (int i = 0; i < arg_count(); ++i) {
+        const ArgCell* c = arg_cell(i);
+        if (c == nullptr || c->type != kArgDouble) continue;
+        if (const int rc = refuse_non_finite(c->value.d); rc != 0) return rc;
+    }
+    return 0;
+}
+
+}  // namespace
+
 int run_command(int command) {
     handler_table();
     const CommandRecord* record = command_record(command);
@@ -154,6 +171,7 @@ int run_command(int command) {
 
     const CommandHandler handler = slot_handler(record->plain_slot);
     if (handler == nullptr) return 0;
+    if (const int rc = refuse_non_finite_lens_data(*record); rc != 0) return rc;
     ++dispatch_state().depth;
     const int r = handler();
     --dispatch_state().depth;
@@ -213,6 +231,7 @@ int call_command_handler(int command, const ArgCell* cells, int count) {
     for (int i = 0; i < count; ++i) *scratch[i] = cells[i];
     set_arg_vector(scratch, count);
     set_current_command(command);
+    if (const int rc = refuse_non_finite_lens_data(*record); rc != 0) return rc;
     return handler();
 }
 

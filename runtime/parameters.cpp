@@ -557,6 +557,11 @@ int param_upper_bound(int n) {
     return t > INT32_MAX ? INT32_MAX : t < INT32_MIN ? INT32_MIN : static_cast<int>(t);
 }
 
+int refuse_non_finite(double value) {
+    if (std::isfinite(value)) return 0;
+    return set_error_msg(kMsgNotFinite, std::isnan(value) ? "nan" : value > 0.0 ? "inf" : "-inf");
+}
+
 int check_double_bounds(const ParamDescriptor& d, double value) {
     double bound = 0;
     if (d.upper_handle != 0) {
@@ -881,6 +886,9 @@ int evaluate_answer(const ParamDescriptor& d, char* text, std::size_t size, ArgC
         none = true;
         return r;
     }
+    if (value.type == kArgDouble) {
+        if (const int rc = refuse_non_finite(value.value.d); rc != 0) return rc;
+    }
     return store_param_value(&d, value, cell);
 }
 
@@ -979,6 +987,9 @@ int evaluate_level_field(int command, int arg, const ArgCell& edited, ArgCell* c
     const ParamDescriptor* d = param_descriptor(param_descriptor_index(command, arg));
     if (d == nullptr) return kMsgBadDefault;
     cell->status = kArgGiven;
+    if (edited.type == kArgDouble) {
+        if (const int rc = refuse_non_finite(edited.value.d); rc != 0) return rc;
+    }
     if (edited.type == kArgInt || edited.type == kArgDouble) {
         return store_param_value(d, edited, cell);
     }

@@ -136,6 +136,11 @@ int store_param_value(const ParamDescriptor* d, const ArgCell& value, ArgCell* c
 int evaluate_level_field(int command, int arg, const ArgCell& edited, ArgCell* cell, char* buffer,
                          std::size_t size);
 
+// 0 for a finite value; otherwise the message that refuses it ("inf", "-inf" or "nan" in its
+// text). Lens data, answers to questions and the cells of forms and sheets take no value that is
+// not finite: nothing could be computed from it, and a lens file could not hold it.
+int refuse_non_finite(double value);
+
 // 0, -40 (a bound that cannot be read) or -9998 with the bound in the error text.
 int check_double_bounds(const ParamDescriptor& d, double value);
 int check_int_bounds(const ParamDescriptor& d, std::int64_t value);

@@ -8,6 +8,7 @@
 #include "runtime/arg_cells.h"
 #include "runtime/dispatch.h"
 #include "runtime/messages.h"
+#include "runtime/parameters.h"
 #include "runtime/run_as.h"
 #include "runtime/text_output.h"
 #include "trace/lens_setup.h"
@@ -314,6 +315,20 @@ int check_scale_range(int first, int last, int quantity) {
     return 0;
 }
 
+namespace {
+
+// The widest scale a lens takes: its lengths (up to the 1e20 of an object at infinity, which
+// stays) and curvatures stay numbers a lens file can hold. 0, or the message that refuses f.
+constexpr double kWidestScale = 1e100;
+int check_scale_factor(double f) {
+    if (!std::isfinite(f)) return refuse_non_finite(f);
+    const double a = std::fabs(f);
+    if (a > kWidestScale || a < 1.0 / kWidestScale) return set_error_msg(kMsgScaleFactorRange, f);
+    return 0;
+}
+
+}  // namespace
+
 int scale_lens_dimensions(int first, int last, double* value, int mode) {
     LensData& l = lens_data();
     const int image = l.image_surface;
@@ -328,6 +343,7 @@ int scale_lens_dimensions(int first, int last, double* value, int mode) {
         }
         f = *value * efl_inverse / den;
     }
+    if (const int rc = check_scale_factor(f); rc != 0) return rc;
     if ((mode & kScaleRangeOnly) == 0) {
         if (l.aperture_is_na == 0) l.entrance_beam_radius = std::fabs(l.entrance_beam_radius * f);
         if (l.field_is_angle == 0) l.object_height *= f;
@@ -401,6 +417,7 @@ int scale_image_height(double* value, int mode) {
         if (std::fabs(height) < kParaxialZero) return kMsgCannotScale;
         f = *value / height;
     }
+    if (const int rc = check_scale_factor(f); rc != 0) return rc;
     if (l.field_is_angle == 0) {
         l.object_height *= f;
     } else {
@@ -447,6 +464,7 @@ int scale_f_number(double* value, int mode) {
             if (u < 0) factor = -factor;
         }
     }
+    if (const int rc = check_scale_factor(factor); rc != 0) return rc;
     if (l.aperture_is_na == 0) {
         l.entrance_beam_radius = std::fabs(l.entrance_beam_radius * factor);
     } else {
@@ -491,6 +509,7 @@ int cmd_scale_lens() {
         }
     }
     // A zero target or factor would wreck the lens (infinite curvatures), whichever command.
+    if (const int rc = refuse_non_finite(value); rc != 0) return rc;
     if (!(std::fabs(value) >= kParaxialZero)) return kMsgScaleValueZero;
     const int check = check_scale_range(first, last, quantity);
     if (check != 0) return check;

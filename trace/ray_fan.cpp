@@ -137,15 +137,9 @@ FanArguments read_fan_arguments() {
 // The number of rays: the lens's fan count when none is given; an x fan from the axis covers
 // half the pupil, half the default count, odd.
 void settle_ray_count(FanArguments& a, const LensData& lens) {
-    if (!a.y_fan() && (a.first_omitted || a.first == 0.0)) {
-        a.first = 0.0;
-        if (a.count == 0) {
-            a.count = lens.fan_rays / 2;
-            if (a.count % 2 == 0) ++a.count;
-        }
-    }
-    if (a.count == 0) a.count = lens.fan_rays;
-    if (a.count < 1) a.count = 1;
+    const bool on_axis = !a.y_fan() && (a.first_omitted || a.first == 0.0);
+    if (on_axis) a.first = 0.0;
+    a.count = fan_ray_count(a.direction, on_axis, a.count, lens.fan_rays);
 }
 
 void print_fan_heading(const FanArguments& a, bool on_axis, int w) {
@@ -304,6 +298,16 @@ void print_fan_row(const FanTable& t, int number, FanRay& f, const RayRecord& re
 }
 
 }  // namespace
+
+int fan_ray_count(int direction, bool starts_on_axis, int rays, int fan_rays) {
+    int count = rays;
+    if (count == 0 && direction != 0 && starts_on_axis) {
+        count = fan_rays / 2;
+        if (count % 2 == 0) ++count;
+    }
+    if (count == 0) count = fan_rays;
+    return count < 1 ? 1 : count;
+}
 
 int cmd_trace_ray_fan() {
     LensData& lens = lens_data();

@@ -13,6 +13,10 @@ TEST_F(Kpl, ProceduresFromTheCodeTableTakeArgumentsAndReturnValues) {
     EXPECT_EQ(global_int(0), 6);
     EXPECT_EQ(run_line("vi = add3(1, 2.9, 1)"), 0);  // the int result truncates 3.9
     EXPECT_EQ(global_int(0), 3);
+    // A result beyond an int is refused rather than converted (undefined behaviour).
+    EXPECT_EQ(run_line("vi = add3(1, 1e30, 2)"), kMsgIntRange);
+    EXPECT_EQ(run_line("vi = add3(1, -3e9, 2)"), kMsgIntRange);
+    EXPECT_EQ(global_int(0), 3);
     EXPECT_EQ(run_line("setvi 21"), 0);
     EXPECT_EQ(global_int(0), 42);
     EXPECT_EQ(run_line("vi = label_length(\"hello\")"), 0);

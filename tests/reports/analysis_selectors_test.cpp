@@ -68,8 +68,8 @@ TEST_F(AnalysisSelectors, EachChoiceRunsAndRecordsItsCommand) {
     const std::vector<Case> cases = {
         {"select_ray_aberration 0", kCmdRayFan, 6, false},
         {"select_ray_aberration 1", kCmdRayFan, 6, false},
-        {"select_ray_aberration 2", kCmdPlotRayIntercepts, 5, true},
-        {"select_ray_aberration 3", kCmdPlotOpdFans, 4, true},
+        {"select_ray_aberration 2", kCmdPlotRayIntercepts, 6, true},
+        {"select_ray_aberration 3", kCmdPlotOpdFans, 5, true},
         {"select_ray_aberration 4", kCmdPlotAstigmatism, 2, true},
         {"select_ray_aberration 5", kCmdPlotDistortion, 2, true},
         {"select_ray_aberration 7", kCmdPlotLongitudinalAberration, 2, true},
@@ -118,14 +118,19 @@ TEST_F(AnalysisSelectors, ACellMapTakesTheDialogsFields) {
     };
     const std::vector<Case> cases = {
         // Every cell in the dialog's order, the list cells too. The sagittal fan: direction 1,
-        // mode, all rays, the x range and the fixed coordinate.
-        {"select_ray_aberration 1 2 0 0 -0.5 0.5 -0.7 0.6 0.1", {1, 2, 0, -0.7, 0.6, 0.1}},
-        // Rays per fan go to the lens and from it to the plot.
-        {"select_ray_aberration 3 0 wvt 0 0 0 0 0 0 0.2 0.3 13 1", {1, 0.2, 0.3, 13}},
+        // mode, the lens's rays per fan, the x range and the fixed coordinate; from the axis it
+        // covers half the pupil with half the rays, odd.
+        {"select_ray_aberration 1 2 0 0 -0.5 0.5 -0.7 0.6 0.1", {1, 2, 21, -0.7, 0.6, 0.1}},
+        {"select_ray_aberration 1 2 0 0 -0.5 0.5 0 0.6 0.1", {1, 2, 11, 0, 0.6, 0.1}},
+        // Rays per fan go to the lens and from it to the plot, the abscissa (htnu) too.
+        {"select_ray_aberration 3 0 wvt 0 0 0 0 0 0 0.2 0.3 13 1", {1, 0.2, 0.3, 13, 1}},
+        {"select_ray_aberration 0 1 0 0 -1 1", {0, 1, 13, -1, 1, 0}},
         // Fewer than 6 steps ask for 12.
         {"select_energy 2 0.1 0 4 0.02 0.5", {0, 0, 0, 0, 0, 0.02, 12, 0.5, 0, 0}},
         {"select_energy 3 0.1", {0, 0, 12, 0}},
         {"select_energy 3 0.1 0 8 0.02 0.5", {0, 0.02, 8, 0.5}},
+        // The dialog's steps of 0 are no count the plot can take: 12 as well.
+        {"select_energy 3 0.1 0 0 0.02 0.5", {0, 0.02, 12, 0.5}},
         // The spot rays about the reference: mode 2 with centre -2.
         {"select_spot 0 chf 1 0 0.1 0.2 0.3 2 5", {2, -2, 2, 5, 0.1, 0.2, 0.3}},
         {"select_spot 0 chf 2 0 0.1 0.2 0.3 2 5", {3, 0, 2, 5, 0.1, 0.2, 0.3}},

@@ -1,6 +1,7 @@
 // The analysis dialogs' commands typed with every cell of their dialogs, in the dialog's order:
 // each gives what the command it stands for gives when that command is typed directly, and the
 // history shows that command in a line that, typed again, gives the same.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -104,7 +105,7 @@ TEST_F(SelectorCells, EverySelectorTypedWithAllItsCellsEqualsItsCommandTypedDire
 TEST_F(SelectorCells, TheRayFanOfEveryDialogCellListsTheFanItStandsFor) {
     const std::string by_selector = shown_by("select_ray_aberration 0 2 0 0 -1 1 0 0 0 0 0 21 0");
     EXPECT_EQ(boxes(), 0u) << last_box();
-    EXPECT_STREQ(history_line(history_count() - 1), "ray_fan 0 2 0 -1.0 1.0 0.0");
+    EXPECT_STREQ(history_line(history_count() - 1), "ray_fan 0 2 21 -1.0 1.0 0.0");
     const std::string direct = shown_by("ray_fan 0 2 21 -1 1 0");
     EXPECT_EQ(by_selector, direct);
     EXPECT_NE(by_selector.find("\n 21 "), std::string::npos) << by_selector;
@@ -121,6 +122,8 @@ TEST_F(SelectorCells, EachDialogsFormRunsItsAnalysisWithItsDefaultsAndAChangedFi
         const char* changed;
     };
     const std::vector<Case> cases = {
+        // (Apart from the other energy case: the history keeps one of two equal lines.)
+        {"select_energy", "0 ensquared_plot", "plot_ensquared_energy"},
         {"select_ray_aberration", "0 intercepts", "plot_ray_intercepts"},
         {"select_spot", "0 plot", "plot_spot_diagram"},
         {"select_diffraction", "0 sections", "plot_intensity_sections"},
@@ -158,6 +161,16 @@ TEST_F(SelectorCells, EachDialogsFormRunsItsAnalysisWithItsDefaultsAndAChangedFi
             }
             // Its output: a listing's lines or a plot.
             EXPECT_TRUE(output().size() > written + 40 || !display_list_words().empty()) << ran;
+            if (name == "plot_ensquared_energy") {
+                // The dialog's steps of 0 ask for the plot's 12: a curve, and a line the
+                // history can run again.
+                EXPECT_EQ(ran, "plot_ensquared_energy smo 0.0 12 0.0");
+                std::size_t longest = 0;
+                for (const auto& line : tavo_test::display_list_polylines(display_list_words())) {
+                    longest = std::max(longest, line.size());
+                }
+                EXPECT_GT(longest, 12u) << list_text();
+            }
         }
     }
 }

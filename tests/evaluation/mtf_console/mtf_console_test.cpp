@@ -178,6 +178,152 @@ TEST(PsfConsole, PerfectMirrorReportsTheAiryPattern) {
     EXPECT_EQ(shown.find("nan"), std::string::npos) << shown;
 }
 
+// Every table of the PSF reports in shown, in order: its rows as (first, second) pairs.
+std::vector<std::vector<std::pair<double, double>>> psf_tables(const std::string& shown) {
+    std::vector<std::vector<std::pair<double, double>>> tables;
+    std::istringstream in(shown);
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        const bool heading =
+            line.ends_with("ENERGY") || line.ends_with("RADIUS") || line.ends_with("FULL WIDTH");
+        if (heading && line.find("PSF") == std::string::npos) {
+            tables.emplace_back();
+            inside = true;
+            continue;
+        }
+        if (line.find("MOMENTS") != std::string::npos) inside = false;
+        if (!inside) continue;
+        std::istringstream cells(line);
+        std::string a, b;
+        cells >> a >> b;
+        tables.back().push_back({a == "--" ? 0.0 : std::stod(a), b == "--" ? 0.0 : std::stod(b)});
+    }
+    return tables;
+}
+
+// The Airy pattern's light within a circle of radius v (in units of lambda / 2 pi NA) and
+// within a square of half-width v: 1 - J0^2 - J1^2, and that integrated over the square's
+// eighths in polar form, (4/pi) times the integral over 0..pi/4 of the circle's at v / cos t
+// (Simpson's rule; the integrand is smooth).
+double airy_in_circle(double v) {
+    if (v <= 0.0) return 0.0;
+    const double j0 = std::cyl_bessel_j(0.0, v), j1 = std::cyl_bessel_j(1.0, v);
+    return 1.0 - j0 * j0 - j1 * j1;
+}
+double airy_in_square(double v) {
+    constexpr int kIntervals = 200;
+    const double h = kPi / 4.0 / kIntervals;
+    double sum = 0.0;
+    for (int i = 0; i <= kIntervals; ++i) {
+        const double w = i == 0 || i == kIntervals ? 1.0 : (i % 2 == 1 ? 4.0 : 2.0);
+        sum += w * airy_in_circle(v / std::cos(i * h));
+    }
+    return 4.0 / kPi * sum * h / 3.0;
+}
+
+// Encircled and ensquared energy of the perfect mirror on coarse and fine grids (a cell of half
+// lambda F on the default grid 128 and on grid 64, where the 64 pupil samples become 32; a
+// quarter of it on grid 256): every row within a few thousandths of the Airy pattern's, through
+// the first dark rings where the light of a coarse grid's cells is hardest to place; rows that
+// never fall and reach the whole at the window's edge; and the full width of the square that
+// holds 85 % within 3 % of the Airy pattern's.
+TEST(PsfConsole, EnergyListingsFollowTheAiryPatternOnEveryGrid) {
+    struct Grid {
+        int size;
+        double tolerance;
+    };
+    const Grid grids[] = {{64, 0.0035}, {128, 0.002}, {256, 0.002}};
+    std::string lines = paraboloid("-100", "");
+    for (const Grid& g : grids) {
+        const std::string n = std::to_string(g.size);
+        for (const char* kind : {"psf_encircled", "psf_ensquared"}) {
+            lines += std::string(kind) + " mon 1 " + n + " 64 0 1 0 0.0001 101\n";
+            lines += std::string(kind) + " mon 1 " + n + " 64 0 1 0 0.0003 650\n";
+        }
+        lines += "psf_ensquared mon 1 " + n + "\n";
+    }
+    // Rows spread over the window (size step 0): the last square is the window's 127 cells.
+    lines += "psf_ensquared mon 1 128 64 0 1 0 0 5\n";
+    const std::string shown = run_console(lines);
+    const auto tables = psf_tables(shown);
+    ASSERT_EQ(tables.size(), 16u) << shown;
+    const double cell = 0.58756e-3 * 64 / (2.0 * (10.0 / 100.25) * 128);
+    ASSERT_EQ(tables[15].size(), 5u);
+    EXPECT_NEAR(tables[15].back().first, 127 * cell, 2e-6);
+    EXPECT_EQ(tables[15].back().second, 1.0);
+    EXPECT_LT(tables[15][3].second, 1.0);
+    // v = 2 pi NA r / lambda, NA the sine of the marginal ray's angle.
+    const double k = 2.0 * kPi * (10.0 / 100.25) / 0.58756e-3;
+    for (int gi = 0; gi < 3; ++gi) {
+        SCOPED_TRACE(grids[gi].size);
+        for (int kind = 0; kind < 2; ++kind) {
+            SCOPED_TRACE(kind == 0 ? "encircled" : "ensquared");
+            const auto& fine = tables[static_cast<std::size_t>(gi * 5 + kind * 2)];
+            const auto& whole = tables[static_cast<std::size_t>(gi * 5 + kind * 2 + 1)];
+            ASSERT_EQ(fine.size(), 101u);
+            ASSERT_EQ(whole.size(), 650u);
+            for (std::size_t i = 0; i < fine.size(); ++i) {
+                const double size = 0.0001 * i;
+                ASSERT_NEAR(fine[i].first, size, 1e-9);
+                // The ensquared table's size is the full width.
+                const double airy =
+                    kind == 0 ? airy_in_circle(k * size) : airy_in_square(k * size / 2.0);
+                EXPECT_NEAR(fine[i].second, airy, grids[gi].tolerance) << size;
+                if (i > 0) {
+                    EXPECT_GE(fine[i].second, fine[i - 1].second) << size;
+                }
+            }
+            for (std::size_t i = 1; i < whole.size(); ++i) {
+                EXPECT_GE(whole[i].second, whole[i - 1].second) << whole[i].first;
+            }
+            EXPECT_EQ(whole.back().second, 1.0);
+        }
+        // Size against energy: the row of 0.85.
+        const auto& widths = tables[static_cast<std::size_t>(gi * 5 + 4)];
+        ASSERT_EQ(widths.size(), 21u);
+        ASSERT_NEAR(widths[17].first, 0.85, 1e-9);
+        double lo = 0.0, hi = 20.0;
+        for (int it = 0; it < 60; ++it) {
+            const double mid = 0.5 * (lo + hi);
+            (airy_in_square(mid) < 0.85 ? lo : hi) = mid;
+        }
+        const double airy_width = 2.0 * lo / k;
+        EXPECT_NEAR(widths[17].second, airy_width, 0.03 * airy_width);
+    }
+}
+
+// An aberrated image off the grid's centre (the paraboloid's coma half a degree off axis, the
+// reference ray through the pupil's upper part, a little out of focus): the energy about its
+// centroid rises to the whole, and the two listings, one integrated over circles and the other
+// over squares, agree as the figures nest: the circle of radius r lies in the square of full
+// width 2r, which lies in the circle of radius r sqrt 2.
+TEST(PsfConsole, AnAberratedImageOffCentreNestsCirclesAndSquares) {
+    const std::string shown = run_console(
+        "LEN NEW \"Paraboloid\"\nEBR 10\nANG 0.5\nNXT\nRD -200\nTH -100.05\nRFL\nCC -1\n"
+        "NXT\nEND\ntrr 1 0.3 0 0 0\npsf_encircled mon 1 128 64 0 1 0 0.0002 700\n"
+        "psf_encircled mon 1 128 64 0 1 0 0.000282842712474619 700\n"
+        "psf_ensquared mon 1 128 64 0 1 0 0.0004 700\n");
+    const auto tables = psf_tables(shown);
+    ASSERT_EQ(tables.size(), 3u) << shown;
+    // Off the centre by more than a cell (0.0015).
+    EXPECT_GT(std::fabs(number_after(shown, "CENTROID")), 0.0015) << shown;
+    for (const auto& t : tables) {
+        ASSERT_EQ(t.size(), 700u);
+        for (std::size_t i = 1; i < t.size(); ++i) {
+            EXPECT_GE(t[i].second, t[i - 1].second) << i;
+        }
+        EXPECT_EQ(t.back().second, 1.0);
+    }
+    const auto& circle = tables[0];
+    const auto& wider_circle = tables[1];
+    const auto& square = tables[2];
+    for (std::size_t i = 1; i < square.size(); ++i) {
+        // Radius 0.0002 i, full width 0.0004 i, radius 0.0002 i sqrt 2; six printed digits.
+        EXPECT_LE(circle[i].second, square[i].second + 1e-6) << i;
+        EXPECT_LE(square[i].second, wider_circle[i].second + 1e-6) << i;
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -259,17 +405,27 @@ TEST(CouplingConsole, MatchedWaistTakesAllTheLight) {
 
 namespace {
 
-// Above 32400 divisions the lattice's half step rounds to nothing: refused with a message
-// rather than tracing forever; the diagram and its MTF are still made at a sound count.
+// Aperture divisions the spot diagram's lattice cannot hold are refused before a ray is laid
+// out: so many that its step rounds to nothing, or so few (or not finite) that the step and the
+// lattice's corners would not fit its integers, where the conversion itself would be undefined
+// (the sanitizer build stops at it). The diagram and its MTF are still made at a sound count.
 TEST(SpotDivisionsConsole, DivisionsBeyondTheLatticeAreRefused) {
     const std::string shown =
-        run_console(paraboloid("-100", "") + "spd mon 40000\nspd mon 99999.5\nspd mon 17\nmtf\n");
+        run_console(paraboloid("-100", "") +
+                    "spd mon 40000\nspd mon 99999.5\nspot_diagram chr gauss 1e-20 32768 0.77 -53\n"
+                    "spd mon 0.00009\nspd mon -3\nh = 1e30\np = h*h*h*h*h*h*h*h*h*h*h\nspd chr p\n"
+                    "spd mon 0.0001\nspd mon 17\nmtf\n");
     std::size_t refusals = 0;
-    for (std::size_t at = shown.find("below 32400"); at != std::string::npos;
-         at = shown.find("below 32400", at + 1)) {
+    for (std::size_t at = shown.find("from 0.0001 to 32400"); at != std::string::npos;
+         at = shown.find("from 0.0001 to 32400", at + 1)) {
         ++refusals;
     }
-    EXPECT_EQ(refusals, 2u) << shown;
+    EXPECT_EQ(refusals, 5u) << shown;
+    // A negative number is below the parameter's bound.
+    EXPECT_NE(shown.find("must not be below 0"), std::string::npos) << shown;
+    // 0.0001 divisions: a lattice step wider than the pupil, whose one point misses it.
+    EXPECT_NE(shown.find("No ray of the spot diagram reached the image"), std::string::npos)
+        << shown;
     EXPECT_NE(shown.find("CUT-OFF FREQUENCY"), std::string::npos) << shown;
 }
 

@@ -300,9 +300,9 @@ double psf_size_holding_all_energy(const std::string& text, const std::string& h
 
 // The default 128-cell grid sampled 64 times across the pupil has cells of lambda m / (2 NA n);
 // the rim ray of the f/5 paraboloid meets the focus 100.25 from the mirror (the sag at height
-// 10 is 0.25), so NA = 10 / 100.25. The window of 127 cells reaches 63 cells each side of the
-// centred PSF: all its energy lies within the half-diagonal 63 sqrt 2 cells, and within the
-// square of full width 126 cells.
+// 10 is 0.25), so NA = 10 / 100.25. The window of 127 cells reaches 63.5 cells each side of the
+// centred PSF (to the outer edges of its outermost cells): all its energy lies within the
+// half-diagonal 63.5 sqrt 2 cells, and within the square of full width 127 cells, and no less.
 TEST(SpotConsole, AllTheEnergyOfThePsfWindowLiesWithinItsCorners) {
     const std::string shown =
         run_console(std::string(kParaboloid) + "psf_encircled\npsf_ensquared\n");
@@ -310,7 +310,7 @@ TEST(SpotConsole, AllTheEnergyOfThePsfWindowLiesWithinItsCorners) {
     const struct {
         const char* heading;
         double cells;
-    } cases[] = {{"PSF ENCIRCLED ENERGY", 63.0 * std::sqrt(2.0)}, {"PSF ENSQUARED ENERGY", 126.0}};
+    } cases[] = {{"PSF ENCIRCLED ENERGY", 63.5 * std::sqrt(2.0)}, {"PSF ENSQUARED ENERGY", 127.0}};
     for (const auto& c : cases) {
         EXPECT_NEAR(psf_size_holding_all_energy(shown, c.heading), c.cells * cell, 2e-6)
             << c.heading << "\n"

@@ -372,7 +372,7 @@ TEST_F(SpotSheet, AcceptingRunsTheSpotDiagramOnlyWhenTheCommandOpenedIt) {
         const int rc = leave(0);
         EXPECT_EQ(rc, c.refused ? kErrorTextReady : 0) << output() << errors();
         if (c.refused) {
-            EXPECT_NE(std::string(error_text_buffer()).find("below 32400"), std::string::npos)
+            EXPECT_NE(std::string(error_text_buffer()).find("to 32400"), std::string::npos)
                 << error_text_buffer();
         }
         EXPECT_EQ(s().aperture_divisions, c.divisions);

@@ -35,7 +35,9 @@ TEST(PlotsConsole, EveryPlotCommandDraws) {
                   "plr wvt yx\nplo\nplf\npla wvt\nplot_distortion all\nplot_lateral_color\n"
                   "spd mon 32\nplot_intensity_sections mon 0 0 21\nplot_psf y mon 0 0 16 peak "
                   "0 15 0\nplot_psf_encircled\nplot_psf_ensquared\nplot_line_spread both\n"
-                  "plot_psf_line_spread lsf\n");
+                  "plot_psf_line_spread lsf\n"
+                  // Widths far beyond the grid: the window, never a count converted from them.
+                  "plot_psf y mon 0 0 16 peak 0 15 1e30\nreport_psf 64 0 0 1 0 0 1e30\n");
     EXPECT_EQ(shown.find("rror"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("cannot"), std::string::npos) << shown;
 }

@@ -1,0 +1,157 @@
+// The analysis dialogs' commands, one branch after another, as the console program runs them on
+// the Cooke triplet: the line each records in the history in its place, typed into a fresh
+// session on the same lens, shows the same text and draws the same picture, whatever the
+// dialog changed on the way (the lens's rays per fan and its fan abscissa, a count the plot
+// cannot take, a width the plot reads as none).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/tavolt_run.h"
+#include "tests/support/temp_tree.h"
+
+namespace selector_replay {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Case {
+    const char* dialog;
+    bool plot;
+};
+
+const Case kCases[] = {
+    // Ray fans of 11 and of the lens's rays; the x fan from the axis takes half of them.
+    {"select_ray_aberration 0 2 0 0 -1 1 0 0 0 0 0 11 0", false},
+    {"select_ray_aberration 0 1 0 0 -0.8 0.6 0 0 0.1 0 0 0 0", false},
+    {"select_ray_aberration 1 1 0 0 -1 1 0 0.6 0 0 0 15 0", false},
+    {"select_ray_aberration 1 1 0 0 -1 1 -0.8 0.6 0.1 0 0 15 0", false},
+    // Fans against the image-space slope (htnu), which the lens did not have.
+    {"select_ray_aberration 2 0 1 1 -1 1 -1 1 0 0.2 0.3 17 1", true},
+    {"select_ray_aberration 3 0 2 0 -1 1 -1 1 0 0.5 0 9 1", true},
+    {"select_ray_aberration 4 0 1 0 -1 1 -1 1 0 0.1 0 0 0", true},
+    {"select_ray_aberration 5 0 2 0 -1 1 -1 1 0 0 0 0 0", true},
+    {"select_ray_aberration 6 0 0 0 -1 1 -1 1 0 0.01 0 0 0", true},
+    {"select_ray_aberration 7 0 1 0 -1 1 -1 1 0 0 0 0 0", true},
+    {"select_spot 0 1 0 0 0 0 0.01 1 5 0", false},
+    {"select_spot 0 1 1 0 0 0 0.01 1 5 0", false},
+    {"select_spot 0 0 2 0 0 0.1 0 3 6 0", false},
+    {"select_spot 0 0 3 0 0 0 -0.02 1 4 0", false},
+    {"select_spot 1 1 0 1 0 0 0.02 1 1 0", true},
+    {"select_spot 2 0 0 0 0 0 0 1 1 0", false},
+    {"select_wavefront 1 0 0 0 0 0 16", true},
+    {"select_diffraction 0 0 1 0 1 0.01 0.02 0 0 0 32 0 0 0 64 0", false},
+    {"select_diffraction 1 1 0 0 0 0 0 0 1 0.04 32 1 0 0 16 8", true},
+    {"select_diffraction 1 0 0 0 0 0 0 0.1 1 0.04 16 0 2 0 64 0", true},
+    {"select_diffraction 2 0 0 0 0 0 0 0.2 0 0.05 31 0 0.5 0 64 0", true},
+    // The listing's focus shift before the focus.
+    {"select_mtf 0 0 0 0 1 50 5 -0.01 0 0 0 0 0 1 21 7", false},
+    {"select_mtf 0 0 0 1 1 0 0 0.01 0 0 0 0 0 3 11 5", true},
+    {"select_mtf 1 0 1 0 0 0 0 0 50 0.2 0.05 0 0 1 21 7", false},
+    {"select_mtf 1 0 0 1 1 0 0 0 30 0 0 0 0.4 3 21 5", true},
+    {"select_geo_sections 0 0 1 -0.01 0.01 11 0.001 0 101", false},
+    // The plot's half width from an end of range below 0: the automatic width.
+    {"select_geo_sections 1 2 0 0 -0.02 21 0.001 0 31", true},
+    {"select_psf_sections 0 0 1 0 0 -0.01 0.01 11 32 16 0", false},
+    {"select_psf_sections 1 1 0 0 0 0 -0.02 21 32 16 0", true},
+    {"select_energy 0 0.2 0 0 0.01 0", false},
+    {"select_energy 1 0.2 0 0 0.01 0", false},
+    {"select_energy 2 0.1 1 4 0.01 0.5", true},
+    // Steps of 0, the dialog's own, and none at all.
+    {"select_energy 3 0.1 0 0 0 0", true},
+    {"select_energy 3 0.1 stair 0", true},
+    {"select_psf 0 0 0 32 16 0 0 0 0 0.1 0 11", false},
+    {"select_psf 1 0 0 32 16 0 0 0 1 0.1 0 11", false},
+    {"select_psf 2 0 0 32 16 0 0.5 0 0 0.05 0 21", true},
+    {"select_psf 3 0 0 32 16 0 0 0.4 0 0.05 0 21", true},
+};
+
+const char* const kOpened = "cooke_triplet.len opened\n";
+
+// What each run shows after the lens is opened, up to the history typed after it, and the
+// last line of that history other than a plot's: the line the history recorded for the dialog.
+struct Shown {
+    std::string text;
+    std::string recorded;
+};
+
+std::vector<Shown> shown_after_openings(const std::string& shown) {
+    std::vector<Shown> out;
+    for (std::size_t at = shown.find(kOpened); at != std::string::npos;
+         at = shown.find(kOpened, at + 1)) {
+        const std::size_t from = at + std::string(kOpened).size();
+        const std::size_t history = shown.find("Command history:\n", from);
+        if (history == std::string::npos) break;
+        Shown s;
+        s.text = shown.substr(from, history - from);
+        std::istringstream lines(shown.substr(history + std::string("Command history:\n").size()));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.empty() || line.starts_with("Surface ") || line.starts_with("Lens file") ||
+                line.starts_with("TAVO LT")) {
+                break;
+            }
+            if (!line.starts_with("plot 1 ")) s.recorded = line;
+        }
+        out.push_back(s);
+    }
+    return out;
+}
+
+std::string run_console(tavo_test::TempTree& tree, const std::string& lines) {
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    return tavo_test::run_tavolt(tree, lines).shown;
+}
+
+std::string plot_line(const fs::path& file) {
+    return "plot 1 \"" + file.string() + "\"\n";
+}
+
+TEST(SelectorReplay, EveryRecordedLineTypedInAFreshSessionShowsWhatTheDialogShowed) {
+    tavo_test::TempTree tree;
+    const fs::path lens = tree.data() / "len" / "cooke_triplet.len";
+    tree.write_file(
+        lens.lexically_relative(tree.base()),
+        tavo_test::read_file(tavo_test::built_root() / "public" / "len" / "cooke_triplet.len"));
+    const std::string open = "open \"" + lens.parent_path().string() + "\" cooke_triplet no\n";
+    std::string lines;
+    std::size_t index = 0;
+    for (const Case& c : kCases) {
+        lines += open + c.dialog + "\n";
+        if (c.plot) lines += plot_line(tree.base() / ("dialog" + std::to_string(index) + ".hgl"));
+        lines += "history\n";
+        ++index;
+    }
+    const std::string shown = run_console(tree, lines);
+    const std::vector<Shown> dialogs = shown_after_openings(shown);
+    ASSERT_EQ(dialogs.size(), std::size(kCases)) << shown;
+    index = 0;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.dialog);
+        const Shown& dialog = dialogs[index];
+        const std::string name = dialog.recorded.substr(0, dialog.recorded.find(' '));
+        EXPECT_FALSE(name.empty() || name.starts_with("select_")) << dialog.recorded;
+        EXPECT_EQ(dialog.text.find("Error"), std::string::npos) << dialog.text;
+        tavo_test::TempTree fresh;
+        const fs::path picture = fresh.base() / "typed.hgl";
+        const std::string typed =
+            run_console(fresh, open + dialog.recorded + "\n" + (c.plot ? plot_line(picture) : "") +
+                                   "history\n");
+        const std::vector<Shown> replay = shown_after_openings(typed);
+        ASSERT_EQ(replay.size(), 1u) << typed;
+        EXPECT_EQ(replay[0].recorded, dialog.recorded);
+        EXPECT_EQ(replay[0].text, dialog.text) << dialog.recorded;
+        if (c.plot) {
+            const std::string drawn =
+                tavo_test::read_file(tree.base() / ("dialog" + std::to_string(index) + ".hgl"));
+            EXPECT_GT(drawn.size(), 100u);
+            EXPECT_TRUE(tavo_test::read_file(picture) == drawn) << dialog.recorded;
+        }
+        ++index;
+    }
+}
+
+}  // namespace
+}  // namespace selector_replay
