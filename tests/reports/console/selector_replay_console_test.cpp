@@ -86,7 +86,11 @@ std::vector<Shown> shown_after_openings(const std::string& shown) {
         const std::size_t history = shown.find("Command history:\n", from);
         if (history == std::string::npos) break;
         Shown s;
-        s.text = shown.substr(from, history - from);
+        // What is shown but the name of the picture file written, which differs by run.
+        std::istringstream text(shown.substr(from, history - from));
+        for (std::string line; std::getline(text, line);) {
+            if (!line.ends_with(".hgl written")) s.text += line + "\n";
+        }
         std::istringstream lines(shown.substr(history + std::string("Command history:\n").size()));
         for (std::string line; std::getline(lines, line);) {
             if (line.empty() || line.starts_with("Surface ") || line.starts_with("Lens file") ||
