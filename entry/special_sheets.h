@@ -53,6 +53,9 @@ int get_lens_int_value(int item, int index);
 // Opening: the changed flag is whether the record was there before (not when the sheet comes
 // back from a level above it, whose copy it kept), then the revert copy.
 void special_sheet_begin(SheetKit& kit, bool had_record);
+// The lens the sheet was opened on has been replaced by another (the sheet is about to be left
+// and touches nothing of the new lens).
+bool special_sheet_lens_gone();
 // Level end: an empty record the sheet made is dropped (drop, then the set-up) unless the sheet
 // changed it or it is kept for a level above; then the revert copy's handling. 0 or a failure.
 int special_sheet_end(SheetKit& kit, int end_mode, bool empty_record, void (*drop)());
@@ -60,7 +63,8 @@ int special_sheet_end(SheetKit& kit, int end_mode, bool empty_record, void (*dro
 void special_sheet_number_text(GridEvent& event, double value);
 // A delete button or a typed line that left no record: the set-up runs and the level ends.
 int special_sheet_record_gone();
-// A line typed into a special-data sheet: its failure is returned. When there (null for a sheet
+// A line typed into a special-data sheet: its failure is returned, and nothing more is done
+// when the line replaced the lens. When there (null for a sheet
 // whose surface always has what it shows) finds that the surface the line was typed at lost the
 // sheet's record, the level ends as after a delete button; else the set-up runs and the sheet is
 // written again.

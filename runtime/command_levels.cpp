@@ -155,6 +155,13 @@ void pop_command_level(bool by_escape) {
     --g_levels.count;
     // A range selected in the level's sheet does not outlive the level.
     clear_state_flag(kFlagRangeSelected);
+    if (g_levels.push_pending) {
+        // The level waiting to be built moves down into the place that became free and is
+        // shown there; the level below stays covered, as it was.
+        g_levels.records[g_levels.count] = g_levels.records[g_levels.count + 1];
+        g_levels.records[g_levels.count + 1] = CommandLevel{};
+        return;
+    }
     if (g_levels.count > 0) {
         show_level_prompt(top_level());
         build_level_display();
@@ -269,6 +276,11 @@ void set_level_button(const char* text, int id) {
     if (l == nullptr) return;
     std::snprintf(l->button_text, sizeof l->button_text, "%s", text != nullptr ? text : "");
     l->button_id = id;
+}
+
+void set_level_lens_stamp(std::int64_t stamp) {
+    if (CommandLevel* l = g_levels.push_pending ? &g_levels.records[g_levels.count] : top_level())
+        l->lens_stamp = stamp;
 }
 
 int saved_level_command() {

@@ -69,6 +69,9 @@ struct CommandLevel {
     char prompt[kLevelPromptSize] = {};
     char button_text[kLevelPromptSize] = {};  // one button of the level's strip, when any
     int button_id = 0;
+    // A level that edits one lens (a surface's special data) holds the stamp of that lens, which
+    // the layers above compare with the lens in memory; -1 for a level bound to none.
+    std::int64_t lens_stamp = -1;
 };
 
 // Open levels (0..16) and the top level's record (null without levels). A pushed level counts
@@ -82,6 +85,8 @@ int push_command_level(LevelHandler handler, int rows, int size_mode);
 // The main loop's half of a push (run state 108): the level counts from now on.
 void commit_pushed_level();
 bool level_push_pending();
+// Closes the top level. A level pushed meanwhile and not yet built takes the closed level's
+// place, so that it still opens.
 void pop_command_level(bool by_escape);
 int run_command_level(GridEvent& event);
 // True while a level handler runs (events asked for meanwhile are not delivered).
@@ -98,6 +103,8 @@ void set_level_cursor(int field, int index, int flag);
 void set_level_choices(int count, const LevelChoice* pairs);
 void set_level_prompt(const char* text);
 void set_level_button(const char* text, int id);
+// Binds the level being pushed (else the top level) to the lens of that stamp.
+void set_level_lens_stamp(std::int64_t stamp);
 
 // The saved call of the first interactive level.
 int saved_level_command();

@@ -20,6 +20,7 @@
 #include "runtime/dispatch.h"
 #include "runtime/messages.h"
 #include "runtime/run_state.h"
+#include "runtime/safe_format.h"
 #include "runtime/state_flags.h"
 #include "tables/table_names.h"
 #include "tests/entry/surface_sheet/sheet_fixture.h"
@@ -534,7 +535,13 @@ TEST_F(SpecialSheet, AnAsphereOfAnotherKindIsOpenedAsItIs) {
         if (c.before != nullptr) {
             ASSERT_EQ(run_choice_line(c.before), 0) << c.before;
         }
-        ASSERT_EQ(open_direct(c.choice), 0) << c.choice << " " << error_text_buffer();
+        // A sheet that cannot make its record says so.
+        ASSERT_EQ(open_direct(c.choice), c.opened ? 0 : kErrorTextReady)
+            << c.choice << " " << error_text_buffer();
+        if (!c.opened) {
+            const FormatArg at[] = {FormatArg(2)};
+            EXPECT_EQ(error_text_buffer(), format_message(kMsgSpecialSheetNeedsData, at));
+        }
         EXPECT_EQ(level_count(), c.opened ? 1 : 0) << c.choice;
         if (c.kind < 0) {
             EXPECT_EQ(surface(2).asphere, nullptr) << c.choice;
@@ -621,7 +628,8 @@ TEST_F(SpecialSheet, ADiffractiveRecordOfTheOtherFamilyIsReplaced) {
         if (c.with_doe) {
             ASSERT_EQ(run_choice_line("DOE DFR 10"), 0) << error_text_buffer();
         }
-        ASSERT_EQ(open_direct(c.choice), 0) << c.choice << " " << error_text_buffer();
+        ASSERT_EQ(open_direct(c.choice), c.kind >= 0 ? 0 : kErrorTextReady)
+            << c.choice << " " << error_text_buffer();
         EXPECT_EQ(level_count(), c.kind >= 0 ? 1 : 0) << c.choice;
         if (c.kind < 0) {
             EXPECT_EQ(surface(2).diffractive, nullptr);
