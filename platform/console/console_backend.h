@@ -99,7 +99,8 @@ public:
     Colour system_colour(SystemColour which) const override;
 
     // The items are written to standard error, numbered from 1, the preselected one marked.
-    void show_choice_list(const std::vector<std::string>& items, int selected) override;
+    void show_choice_list(const std::vector<std::string>& items, int selected,
+                          const std::vector<std::string>& numbers) override;
     void hide_choice_list() override {
         choices_.clear();
         UiBackend::select_choice_item(-1);

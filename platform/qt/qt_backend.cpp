@@ -313,7 +313,8 @@ public:
     int tool_strip_height(int window) const override;
     Colour system_colour(SystemColour which) const override;
 
-    void show_choice_list(const std::vector<std::string>& items, int selected) override;
+    void show_choice_list(const std::vector<std::string>& items, int selected,
+                          const std::vector<std::string>& numbers) override;
     void hide_choice_list() override;
     void set_choice_list_size(Size client) override;
     void select_choice_item(int index) override;
@@ -1285,7 +1286,10 @@ Colour QtBackend::system_colour(SystemColour which) const {
 }
 
 // The list window is window 4: an owned popup holding the list box.
-void QtBackend::show_choice_list(const std::vector<std::string>& items, int selected) {
+// The list is picked from with the mouse or the keys: the numbers a typed answer takes are not
+// shown.
+void QtBackend::show_choice_list(const std::vector<std::string>& items, int selected,
+                                 const std::vector<std::string>&) {
     if (frame_ == nullptr) return;
     if (choice_window_ == nullptr) {
         if (slots_[kWindowList].outer != nullptr) destroy_window(kWindowList);
