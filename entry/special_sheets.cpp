@@ -128,6 +128,18 @@ int open_sheet(int choice) {
 }  // namespace
 
 int cmd_open_special_sheet() {
+    if (current_command() == kCmdSpecialDataSheet) {
+        // Which surface first, the one the user is at offered; the choices follow it.
+        ArgCell at{};
+        const int rc =
+            prompt_param_offering(kParamSheetSurface, int_cell(lens_data().current_surface), &at);
+        if (rc != 0) return rc;
+        if (at.type != kArgInt || !valid_surface(at.value.i)) {
+            return set_error_msg(kMsgSpecialSheetNoSurface, at.type == kArgInt ? at.value.i : -1,
+                                 lens_data().image_surface);
+        }
+        lens_data().current_surface = at.value.i;
+    }
     if (!valid_surface(lens_data().current_surface)) return 0;
     const ArgCell* a = arg_cell(0);
     ArgCell asked{};

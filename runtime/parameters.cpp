@@ -38,6 +38,10 @@ struct ParametersState {
     // list answers with the entry's value (else with its place in the list).
     const ParamDescriptor* asking = nullptr;
     bool entry_values = false;
+    // A value the caller offers as the answer of the next question, in place of the
+    // parameter's own default (prompt_param_offering).
+    bool offering = false;
+    ArgCell offered{};
     char answer_buffer[kArgTextSize] = {};
     char display_name[64] = {};
 };
@@ -717,7 +721,16 @@ int evaluate_default(const ParamDescriptor& d, char* buffer, std::size_t size, A
 int prompt_loop(const ParamDescriptor& d, char* buffer, std::size_t size, ArgCell* cell) {
     char shown[kArgTextSize];
     const int state = g_params.prompting_word;
-    const int r = evaluate_default(d, buffer, size, cell, shown, sizeof shown);
+    int r = evaluate_default(d, buffer, size, cell, shown, sizeof shown);
+    if (g_params.offering && (r == kPromptAsk || r == kPromptShowDefault)) {
+        // The value offered stands as the default shown; taken as it is, it is the answer.
+        g_params.offering = false;
+        const std::int16_t status = cell->status;
+        *cell = g_params.offered;
+        cell->status = status;
+        format_shown_value(d, *cell, shown, sizeof shown);
+        r = kPromptShowDefault;
+    }
     if (r == kPromptTakeDefault) {
         cell->status = state < kPromptingNone ? kArgDefaultForced : kArgDefaultTaken;
         g_params.prompting_word = kPromptingNone;
@@ -871,6 +884,14 @@ int prompt_param(int n, ArgCell* cell) {
     const int result = prompt_loop(*d, g_params.answer_buffer, sizeof g_params.answer_buffer, cell);
     g_params.prompt_list_selected = false;
     return result;
+}
+
+int prompt_param_offering(int n, const ArgCell& offered, ArgCell* cell) {
+    g_params.offering = true;
+    g_params.offered = offered;
+    const int asked = prompt_param(n, cell);
+    g_params.offering = false;
+    return asked;
 }
 
 int prompt_param_entry_value(int n, ArgCell* cell) {

@@ -110,6 +110,9 @@ int prompt_argument(const ParamDescriptor& d, int mode, char* buffer, std::size_
                     ArgCell* cell);
 // Asks for parameter n into cell: 0, -9999 or a message number.
 int prompt_param(int n, ArgCell* cell);
+// As prompt_param, offering a number the caller knows (the surface the user is at) in place of
+// the parameter's default: the answer taken as offered is that number.
+int prompt_param_offering(int n, const ArgCell& offered, ArgCell* cell);
 // As prompt_param, for a number list whose entries carry their values (a standard wavelength,
 // a kind of special data): an entry picked from the list gives the number its value text holds,
 // not its position in the list; a number typed outside the list is taken as typed.
