@@ -160,6 +160,8 @@ void pop_command_level(bool by_escape) {
         // shown there; the level below stays covered, as it was.
         g_levels.records[g_levels.count] = g_levels.records[g_levels.count + 1];
         g_levels.records[g_levels.count + 1] = CommandLevel{};
+        // In the place of the first level it is titled as a first level is.
+        if (g_levels.count == 0) reset_sheet_title();
         return;
     }
     if (g_levels.count > 0) {

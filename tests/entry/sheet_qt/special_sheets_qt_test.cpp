@@ -339,23 +339,30 @@ TEST_F(QtSpecialSheetStrip, TheLensMenusSheetAsksTheSurfaceAndCancelKeepsIt) {
     EXPECT_EQ(lens_data().current_surface, 2);
 }
 
-// A line typed into a special-data sheet over the lens's sheet that makes a new lens ends the
-// special-data sheet; the lens's sheet shows the new lens.
+// A line typed into a special-data sheet that makes a new lens ends the special-data sheet; the
+// lens's sheet shows the new lens, in the window titled as its own.
 TEST_F(QtSpecialSheet, ANewLensTypedIntoASpecialDataSheetEndsIt) {
-    for (const char* open : {"specialspr 7", "specialspr 11", "specialspr 24", "specialspr 36"}) {
-        SCOPED_TRACE(open);
-        open_sheet_on_lens("45");
-        click(kThicknessCell, 2);
-        type(open);
-        ASSERT_EQ(level_count(), 2);
-        type_keys("new_lens t 0 4");
-        press(Qt::Key_Return);
-        settle();
-        EXPECT_EQ(lens_data().image_surface, 5);
-        ASSERT_EQ(level_count(), 1);
-        EXPECT_EQ(top_level()->handler, surface_sheet_event);
-        EXPECT_NE(tavo_test::area_text(kSheetArea).find(" IMS "), std::string::npos);
-        leave_sheet();
+    for (const bool over_the_lens_sheet : {true, false}) {
+        for (const char* open :
+             {"specialspr 7", "specialspr 11", "specialspr 24", "specialspr 36"}) {
+            SCOPED_TRACE(std::string(open) + (over_the_lens_sheet ? " over" : " alone"));
+            open_sheet_on_lens("45");
+            click(kThicknessCell, 2);
+            if (!over_the_lens_sheet) leave_sheet();
+            type(open);
+            ASSERT_EQ(level_count(), over_the_lens_sheet ? 2 : 1);
+            type_keys("new_lens t 0 4");
+            press(Qt::Key_Return);
+            settle();
+            EXPECT_EQ(lens_data().image_surface, 5);
+            ASSERT_EQ(level_count(), 1);
+            EXPECT_EQ(top_level()->handler, surface_sheet_event);
+            EXPECT_NE(tavo_test::area_text(kSheetArea).find(" IMS "), std::string::npos);
+            auto* window = tavo_test::find_widget<QWidget>("tavo_window_3");
+            ASSERT_NE(window, nullptr);
+            EXPECT_EQ(window->windowTitle().toStdString(), msg_text(kMsgSurfaceSheetTitle));
+            leave_sheet();
+        }
     }
 }
 
