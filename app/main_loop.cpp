@@ -382,8 +382,13 @@ int install_main_loop() {
     ParamHooks& params = param_hooks();
     params.ask_line = ask_line;
     params.collect_answer = collect_answer;
+    // An answered question leaves no prompt behind: the open level's own comes back.
     params.close_prompt = [] {
-        if (level_count() == 0) show_prompt_text(nullptr);
+        if (level_count() == 0) {
+            show_prompt_text(nullptr);
+        } else {
+            show_top_level_prompt();
+        }
     };
     set_kpl_run_state_source(run_state);
     set_level_prompt_display(show_prompt_text);

@@ -115,6 +115,10 @@ int push_command_level(LevelHandler handler, int rows, int size_mode) {
     return 0;
 }
 
+void show_top_level_prompt() {
+    show_level_prompt(top_level());
+}
+
 bool level_push_pending() {
     return g_levels.push_pending;
 }

@@ -85,6 +85,9 @@ int push_command_level(LevelHandler handler, int rows, int size_mode);
 // The main loop's half of a push (run state 108): the level counts from now on.
 void commit_pushed_level();
 bool level_push_pending();
+// The top level's own prompt shown again (none clears the prompt), as after a question asked
+// while the level is open.
+void show_top_level_prompt();
 // Closes the top level. A level pushed meanwhile and not yet built takes the closed level's
 // place, so that it still opens.
 void pop_command_level(bool by_escape);

@@ -182,8 +182,10 @@ TEST_F(QtSpecialSheet, TheStandardLinesShowAndAPickOrANameIsTheWavelength) {
 
     std::vector<std::string> offered;
     bool popup_shown = false;
+    std::string question;
     when_popup_shows([&](QMenu* menu) {
         popup_shown = menu != nullptr;
+        question = platform::current_ui()->status_text();
         // Without the list the user gives the question up.
         if (menu == nullptr) {
             press(Qt::Key_Escape);
@@ -220,7 +222,10 @@ TEST_F(QtSpecialSheet, TheStandardLinesShowAndAPickOrANameIsTheWavelength) {
     EXPECT_EQ(offered.size(), 13u);
     EXPECT_EQ(offered.front(), "i   0.36501");
     EXPECT_DOUBLE_EQ(lens_data().wavelengths[1].wavelength, 0.36501);
-    EXPECT_EQ(prompt_state(), 0);  // nothing left waiting for an answer
+    // Nothing is left waiting for an answer, nor its question shown.
+    EXPECT_EQ(prompt_state(), 0);
+    EXPECT_FALSE(question.empty());
+    EXPECT_NE(platform::current_ui()->status_text(), question);
 
     // The list put away (Escape), the line's name typed at the question.
     bool shown_again = false;
@@ -239,6 +244,7 @@ TEST_F(QtSpecialSheet, TheStandardLinesShowAndAPickOrANameIsTheWavelength) {
     EXPECT_TRUE(shown_again);
     EXPECT_DOUBLE_EQ(lens_data().wavelengths[1].wavelength, 0.54607);
     EXPECT_EQ(prompt_state(), 0);
+    EXPECT_NE(platform::current_ui()->status_text(), question);
     leave_sheet();
 }
 
