@@ -37,10 +37,12 @@ inline constexpr int kStandardAsphereRows = 10;
 inline constexpr int kGratingRows = 4;
 
 // Handler kSlotOpenSpecialSheet: the argument is the choice list's value (the kind + 1), asked for
-// when it is missing. 0 (also for the kinds that open nothing), -250 for a choice that is no
-// integer, a refused question's code, the failure of a
-// record's creation or of a set-up (-9998 with its text), or -9998 for the element drawing when
-// no drawing code is installed.
+// when it is missing; special_data_sheet asks the surface first, offering the current one. 0,
+// -250 for a choice that is no integer, a refused question's code, -9998 with its text for a
+// choice that names no sheet, a surface the lens lacks or a sheet that cannot make the record it
+// edits, the failure of a record's creation or of a set-up (-9998 with its text), or -9998 for
+// the element drawing when no drawing code is installed. Cancel on a replacement question opens
+// nothing and says nothing.
 int cmd_open_special_sheet();
 
 // The integer behind a cell: 588 the return surface, 625 and 633 the diffraction order, 636 the
