@@ -246,11 +246,30 @@ void apply_leave_count() {
     }
 }
 
+// A sheet bound to a lens that another lens has replaced is left (its edits stay with the lens
+// they were made on); true when one was.
+bool leave_outlived_level() {
+    if (!level_outlived_lens(top_level())) return false;
+    grid_clear_selection();
+    grid_drop_current();
+    pop_command_level(false);
+    return true;
+}
+
 // main_loop_pass, last: the run state a command or a level left is carried out, so that
 // leaving levels, re-running an entry or ending the run happen between lines, never inside one.
 void carry_out_run_state() {
     switch (run_state()) {
         case kRunStateNone:
+            // A level pushed while another closed still opens: nothing else can be taken from
+            // the user while it waits.
+            if (level_push_pending()) {
+                set_run_state(kRunStatePushLevel);
+                carry_out_run_state();
+                return;
+            }
+            while (leave_outlived_level()) {
+            }
             return;
         case kRunStateExit:
             set_run_state(0);
@@ -293,6 +312,9 @@ void carry_out_run_state() {
             break;
         }
         case kRunStatePushLevel: {
+            // A sheet of a lens that has just been replaced goes before the new level covers it.
+            while (leave_outlived_level()) {
+            }
             // The new level's sheet starts without a current cell or a selected range.
             grid_clear_selection();
             grid_drop_current();
@@ -362,8 +384,13 @@ int install_main_loop() {
     ParamHooks& params = param_hooks();
     params.ask_line = ask_line;
     params.collect_answer = collect_answer;
+    // An answered question leaves no prompt behind: the open level's own comes back.
     params.close_prompt = [] {
-        if (level_count() == 0) show_prompt_text(nullptr);
+        if (level_count() == 0) {
+            show_prompt_text(nullptr);
+        } else {
+            show_top_level_prompt();
+        }
     };
     set_kpl_run_state_source(run_state);
     set_level_prompt_display(show_prompt_text);

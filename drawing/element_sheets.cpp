@@ -216,7 +216,8 @@ int run_with_element_current(const std::string& line) {
     set_state_flag(kFlagSingleCommandUpdate);
     const int rc = run_command_string(line.c_str(), 0);
     if (!was_update) clear_state_flag(kFlagSingleCommandUpdate);
-    lens_data().current_surface = saved;
+    // A lens that replaced the sheet's keeps its own current surface.
+    if (!level_outlived_lens(top_level())) lens_data().current_surface = saved;
     return rc;
 }
 
@@ -461,10 +462,20 @@ void print_defaults_sheet() {
     end_line();
 }
 
+// A line that replaced the lens leaves the sheet, which drew an element of the lens gone, to
+// be left as it is.
 int typed(const char* text, const SheetKit& kit) {
     const int rc = run_with_element_current(text);
-    if (rc != 0) return rc;
+    if (rc != 0 || level_outlived_lens(top_level())) return rc;
     return sheet_rewrite(kit);
+}
+
+// The element sheets edit the drawing of the lens they were opened on: a lens that replaces it
+// ends them.
+int push_bound(LevelHandler handler, int rows) {
+    const int rc = push_command_level(handler, rows, 0);
+    if (rc == 0) bind_level_to_lens();
+    return rc;
 }
 
 int open_side_sheet(int side) {
@@ -472,14 +483,14 @@ int open_side_sheet(int side) {
     const ElementSide* s = shown_side();
     if (s == nullptr) return 0;
     state().side_before = *s;
-    const int rc = push_command_level(side_sheet_event, kSideSheetRows, 0);
+    const int rc = push_bound(side_sheet_event, kSideSheetRows);
     if (rc == 0) set_level_prompt(msg_text(kMsgElementSidePrompt));
     return rc;
 }
 
 int open_defaults_sheet() {
     state().defaults_before = lens_data().element_drawing_defaults;
-    return push_command_level(element_defaults_event, kElementDefaultsRows, 0);
+    return push_bound(element_defaults_event, kElementDefaultsRows);
 }
 
 // Button 17: the element's record deleted after a yes; the sheet closes.
@@ -613,7 +624,7 @@ int open_element_sheet(int n) {
     } else {
         element_class_defaults(*s.element_drawing);
     }
-    return push_command_level(element_sheet_event, kElementSheetRows, 0);
+    return push_bound(element_sheet_event, kElementSheetRows);
 }
 
 int cmd_open_element_sheet() {

@@ -578,7 +578,7 @@ int spline_edited(const GridEvent& event) {
 // fail it.
 int spline_typed(const char*, const GridEvent& event) {
     const int n = current_index();
-    if (const int rc = sheet_run_line(event); rc != 0) return rc;
+    if (const int rc = sheet_run_line(event); rc != 0 || special_sheet_lens_gone()) return rc;
     if (surface(n).spline == nullptr) return special_sheet_record_gone();
     return sheet_rewrite(g_sheets.spline);
 }

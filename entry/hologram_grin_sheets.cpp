@@ -484,7 +484,7 @@ int grin_edited(const GridEvent& event) {
 // The medium is made ready for the trace as the sheet is left, whatever the end.
 int grin_closing(int end_mode) {
     const int n = current_index();
-    if (surface(n).grin != nullptr) prepare_grin_record(n);
+    if (surface(n).grin != nullptr && !special_sheet_lens_gone()) prepare_grin_record(n);
     return special_sheet_end(g_sheets.grin, end_mode, false, nullptr);
 }
 

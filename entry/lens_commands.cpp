@@ -121,12 +121,16 @@ int ask_new_lens_name(std::string* name) {
     return ask_for_file(request, name);
 }
 
+bool sheet_covered() {
+    return g_sheet.sheet_covered != nullptr && g_sheet.sheet_covered();
+}
+
 // The spreadsheet takes its old lens back after a refused new lens.
-void back_to_sheet() {
+void back_to_sheet(bool covered) {
     if (g_sheet.read_revert_copy != nullptr) g_sheet.read_revert_copy(kMsgRevertBeforeNewLens);
     set_state_flag(kFlagSingleCommandUpdate);
     set_state_flag(kFlagSpreadsheetOpen);
-    push_command_context(kLensEntryContext);
+    if (!covered) push_command_context(kLensEntryContext);
 }
 
 // A command that would run code: an undefined number or an empty slot does nothing at all.
@@ -156,6 +160,7 @@ int open_surface_sheet(int lens_surfaces) {
 int new_lens() {
     const int command = current_command();
     const bool sheet_mode = sheet_new_lens_mode();
+    const bool covered = sheet_mode && sheet_covered();
     if (sheet_mode) {
         if (g_sheet.save_revert_copy != nullptr) {
             if (const int rc = g_sheet.save_revert_copy(kMsgRevertBeforeNewLens); rc != 0) {
@@ -163,7 +168,7 @@ int new_lens() {
             }
         }
         if (g_sheet.leave_for_new_lens != nullptr) g_sheet.leave_for_new_lens();
-        pop_command_context();
+        if (!covered) pop_command_context();
         clear_state_flag(kFlagSpreadsheetOpen);
         clear_state_flag(kFlagSingleCommandUpdate);
         clear_group_selection();
@@ -174,7 +179,7 @@ int new_lens() {
         // From the File menu the command comes without a name: the designer names the new
         // lens's file as for Save As (nothing is written until the lens is saved).
         if (const int asked = ask_new_lens_name(&request.file_name); asked != 0) {
-            if (sheet_mode) back_to_sheet();
+            if (sheet_mode) back_to_sheet(covered);
             return asked == kStopped ? 0 : asked;
         }
     }
@@ -182,7 +187,7 @@ int new_lens() {
     int rc = new_lens_from_request(request, result);
     if (rc == kMsgSurfaceLimit) rc = set_error_msg(kMsgSurfaceLimit, surface_limit());
     if (rc != 0) {
-        if (sheet_mode) back_to_sheet();
+        if (sheet_mode) back_to_sheet(covered);
         return rc;
     }
     update_lens_array_bounds();
@@ -217,7 +222,7 @@ int new_lens() {
     if (result.value_kind) field = kFieldFirstOrderValue;
     set_state_flag(kFlagSingleCommandUpdate);
     set_state_flag(kFlagSpreadsheetOpen);
-    push_command_context(kLensEntryContext);
+    if (!covered) push_command_context(kLensEntryContext);
     if (g_sheet.show_new_lens != nullptr) g_sheet.show_new_lens(rows, field);
     record_reference_sums();
     return 0;

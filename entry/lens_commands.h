@@ -15,6 +15,10 @@ inline constexpr int kCmdOpenSurfaceSheet = kCmdSurfaceSheet;
 // point to reset (reset_object_point); the others are only called in the new-lens mode.
 struct NewLensSheetHooks {
     bool (*new_lens_mode)();
+    // In new-lens mode: the spreadsheet lies under sheets of the lens's special data, which the
+    // new lens ends; it shows the new lens when it comes back (the command context on top is
+    // not its own meanwhile).
+    bool (*sheet_covered)();
     // The spreadsheet gives the lens up: its state words cleared, graphics window 9 closed and
     // the element drawings of surfaces that no longer start an element dropped.
     void (*leave_for_new_lens)();

@@ -7,6 +7,8 @@
 
 inline constexpr int kSpecialDataNamesSize = 256;
 inline constexpr int kParamSpecialDataChoices = 1092;
+// The surface the special-data sheet of the Lens menu asks for.
+inline constexpr int kParamSheetSurface = 1301;
 
 // The datum of field id `field` at `index` (a surface, a wavelength or an entry number); 0 for
 // ids not known here and for records the surface lacks.

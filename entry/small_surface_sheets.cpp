@@ -76,10 +76,12 @@ void number_cell(int field, int index, double value, bool active) {
 }
 
 // A line typed into one of these sheets: the set-up and the sheet written again come first;
-// then the level ends when the line took away what the sheet shows (gone may be null).
+// then the level ends when the line took away what the sheet shows (gone may be null). A line
+// that replaced the lens leaves the sheet to be left as it is.
 int typed_line(SheetKit& kit, const GridEvent& event, bool (*gone)()) {
     int rc = sheet_run_line(event);
-    if (rc == 0) rc = sheet_after_change(kit);
+    if (rc != 0 || special_sheet_lens_gone()) return rc;
+    rc = sheet_after_change(kit);
     return rc == 0 && gone != nullptr && gone() ? special_sheet_record_gone() : rc;
 }
 
@@ -476,7 +478,7 @@ int note_edited(const GridEvent& event) {
 // An emptied note goes as the sheet is left, whatever the end.
 int note_closing(int end_mode) {
     const SurfaceRecord& s = current();
-    if (s.note != nullptr && s.note[0] == '\0') free_note();
+    if (s.note != nullptr && s.note[0] == '\0' && !special_sheet_lens_gone()) free_note();
     return sheet_close(g_sheets.note, end_mode);
 }
 

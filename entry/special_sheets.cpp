@@ -59,19 +59,29 @@ int push(LevelHandler handler, int rows) {
 
 }  // namespace
 
-int cmd_open_special_sheet() {
-    if (!valid_surface(lens_data().current_surface)) return 0;
-    const ArgCell* a = arg_cell(0);
-    ArgCell asked{};
-    if (a == nullptr || a->status != kArgGiven) {
-        // Without a choice the list of the surface's special data is offered.
-        if (const int rc = prompt_param_entry_value(kParamSpecialDataChoices, &asked); rc != 0)
-            return rc;
-        a = &asked;
+namespace {
+
+bool is_sheet_choice(int choice) {
+    switch (choice) {
+        case kSpecialSurfaceNote:
+        case kSpecialSurfaceOptions:
+        case kSpecialElementDrawing:
+        case kSpecialCoordinates:
+        case kSpecialPerfectLens:
+        case kSpecialConicToric:
+        case kSpecialStandardAsphere:
+        case kSpecialSplineProfile:
+        case kSpecialGrating:
+        case kSpecialHologram:
+            return true;
+        default:
+            return (choice >= kSpecialFirstAsphere && choice <= kSpecialLastAsphere) ||
+                   (choice >= kSpecialFirstDiffractive && choice <= kSpecialLastDiffractive) ||
+                   (choice >= kSpecialFirstGrin && choice <= kSpecialLastGrin);
     }
-    if (a->type != kArgInt) return kMsgSettingRefused;
-    // The list's values are the kinds + 1; 0 marks an entry the list drops.
-    const int choice = a->value.i - 1;
+}
+
+int open_sheet(int choice) {
     const int n = lens_data().current_surface;
     switch (choice) {
         case kSpecialSurfaceNote: {
@@ -111,12 +121,44 @@ int cmd_open_special_sheet() {
     if (choice >= kSpecialFirstDiffractive && choice <= kSpecialLastDiffractive) {
         return open_diffractive_sheet(choice);
     }
-    if (choice >= kSpecialFirstAsphere && choice <= kSpecialLastAsphere) {
-        if (spline_gives_way(n) != 0) return 0;
-        return open_asphere_sheet(choice);
+    if (spline_gives_way(n) != 0) return 0;
+    return open_asphere_sheet(choice);
+}
+
+}  // namespace
+
+int cmd_open_special_sheet() {
+    if (current_command() == kCmdSpecialDataSheet) {
+        // Which surface first, the one the user is at offered; the choices follow it.
+        ArgCell at{};
+        const int rc =
+            prompt_param_offering(kParamSheetSurface, int_cell(lens_data().current_surface), &at);
+        if (rc != 0) return rc;
+        if (at.type != kArgInt || !valid_surface(at.value.i)) {
+            return set_error_msg(kMsgSpecialSheetNoSurface, at.type == kArgInt ? at.value.i : -1,
+                                 lens_data().image_surface);
+        }
+        lens_data().current_surface = at.value.i;
     }
-    // The entries that are only headings or reserved, and the values past the list.
-    return 0;
+    if (!valid_surface(lens_data().current_surface)) return 0;
+    const ArgCell* a = arg_cell(0);
+    ArgCell asked{};
+    if (a == nullptr || a->status != kArgGiven) {
+        // Without a choice the list of the surface's special data is offered.
+        if (const int rc = prompt_param_entry_value(kParamSpecialDataChoices, &asked); rc != 0)
+            return rc;
+        a = &asked;
+    }
+    if (a->type != kArgInt) return kMsgSettingRefused;
+    // The list's values are the kinds + 1: a heading, an unused entry or a number past the list
+    // opens nothing, and the user is told so.
+    const int choice = a->value.i - 1;
+    if (!is_sheet_choice(choice)) return set_error_msg(kMsgSpecialChoiceNoSheet, a->value.i);
+    const bool waiting = level_push_pending();
+    const int rc = open_sheet(choice);
+    // The sheet edits the surface of this lens: a lens that replaces it ends the sheet.
+    if (rc == 0 && !waiting && level_push_pending()) bind_level_to_lens();
+    return rc;
 }
 
 int get_lens_int_value(int item, int index) {
@@ -153,9 +195,15 @@ void special_sheet_begin(SheetKit& kit, bool had_record) {
     sheet_take_copy(kit);
 }
 
+bool special_sheet_lens_gone() {
+    return level_outlived_lens(top_level());
+}
+
 int special_sheet_end(SheetKit& kit, int end_mode, bool empty_record, void (*drop)()) {
     int rc = 0;
-    if (!kit.changed && end_mode < 1 && empty_record && drop != nullptr) {
+    // The current surface of a lens that replaced the sheet's is none of the sheet's business.
+    if (!kit.changed && end_mode < 1 && empty_record && drop != nullptr &&
+        !special_sheet_lens_gone()) {
         drop();
         rc = lens_setup_or_error();
     }
@@ -175,7 +223,8 @@ int special_sheet_record_gone() {
 
 int special_sheet_typed(SheetKit& kit, const GridEvent& event, bool (*there)(int n)) {
     const int n = lens_data().current_surface;
-    if (const int rc = sheet_run_line(event); rc != 0) return rc;
+    const int rc = sheet_run_line(event);
+    if (rc != 0 || special_sheet_lens_gone()) return rc;
     if (there != nullptr && !there(n)) return special_sheet_record_gone();
     return sheet_after_change(kit);
 }
@@ -196,12 +245,12 @@ int special_sheet_open_on(SheetKit& kit, bool make_it, const SpecialRecordMaker&
         if (rc == 0 && maker.make != nullptr) rc = lens_setup_or_error();
         if (rc != 0 || maker.make == nullptr) {
             sheet_release_copy(kit, 0);
-            return rc;
+            return rc != 0 ? rc : set_error_msg(kMsgSpecialSheetNeedsData, n);
         }
     }
     if (!maker.there(n)) {
         sheet_release_copy(kit, 0);
-        return 0;
+        return set_error_msg(kMsgSpecialSheetNeedsData, n);
     }
     return push_command_level(handler, rows(), 0);
 }

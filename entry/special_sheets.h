@@ -37,10 +37,12 @@ inline constexpr int kStandardAsphereRows = 10;
 inline constexpr int kGratingRows = 4;
 
 // Handler kSlotOpenSpecialSheet: the argument is the choice list's value (the kind + 1), asked for
-// when it is missing. 0 (also for the kinds that open nothing), -250 for a choice that is no
-// integer, a refused question's code, the failure of a
-// record's creation or of a set-up (-9998 with its text), or -9998 for the element drawing when
-// no drawing code is installed.
+// when it is missing; special_data_sheet asks the surface first, offering the current one. 0,
+// -250 for a choice that is no integer, a refused question's code, -9998 with its text for a
+// choice that names no sheet, a surface the lens lacks or a sheet that cannot make the record it
+// edits, the failure of a record's creation or of a set-up (-9998 with its text), or -9998 for
+// the element drawing when no drawing code is installed. Cancel on a replacement question opens
+// nothing and says nothing.
 int cmd_open_special_sheet();
 
 // The integer behind a cell: 588 the return surface, 625 and 633 the diffraction order, 636 the
@@ -53,6 +55,9 @@ int get_lens_int_value(int item, int index);
 // Opening: the changed flag is whether the record was there before (not when the sheet comes
 // back from a level above it, whose copy it kept), then the revert copy.
 void special_sheet_begin(SheetKit& kit, bool had_record);
+// The lens the sheet was opened on has been replaced by another (the sheet is about to be left
+// and touches nothing of the new lens).
+bool special_sheet_lens_gone();
 // Level end: an empty record the sheet made is dropped (drop, then the set-up) unless the sheet
 // changed it or it is kept for a level above; then the revert copy's handling. 0 or a failure.
 int special_sheet_end(SheetKit& kit, int end_mode, bool empty_record, void (*drop)());
@@ -60,7 +65,8 @@ int special_sheet_end(SheetKit& kit, int end_mode, bool empty_record, void (*dro
 void special_sheet_number_text(GridEvent& event, double value);
 // A delete button or a typed line that left no record: the set-up runs and the level ends.
 int special_sheet_record_gone();
-// A line typed into a special-data sheet: its failure is returned. When there (null for a sheet
+// A line typed into a special-data sheet: its failure is returned, and nothing more is done
+// when the line replaced the lens. When there (null for a sheet
 // whose surface always has what it shows) finds that the surface the line was typed at lost the
 // sheet's record, the level ends as after a delete button; else the set-up runs and the sheet is
 // written again.

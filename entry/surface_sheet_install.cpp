@@ -12,9 +12,26 @@
 
 namespace {
 
+// The surface sheet's level, when nothing but sheets bound to the lens lies above it (a new lens
+// ends them); -1 otherwise.
+int sheet_level() {
+    for (int k = level_count() - 1; k >= 0; --k) {
+        const CommandLevel* level = level_record(k);
+        if (level->handler == surface_sheet_event) return k;
+        if (level->lens_stamp < 0) return -1;
+    }
+    return -1;
+}
+
+bool sheet_covered() {
+    const int k = sheet_level();
+    return k >= 0 && k < level_count() - 1;
+}
+
+// The new lens goes into the open surface sheet, also from a special-data sheet above it.
 bool sheet_on_top() {
-    const CommandLevel* top = top_level();
-    return surface_sheet_state().open != 0 && top != nullptr && top->handler == surface_sheet_event;
+    const int k = sheet_level();
+    return k >= 0 && (sheet_covered() || surface_sheet_state().open != 0);
 }
 
 void leave_for_new_lens() {
@@ -40,6 +57,14 @@ void delete_copy(int message) {
 }
 
 void show_new_lens(int rows, int field) {
+    if (sheet_covered()) {
+        // The sheets above end with the lens they edited; the sheet is written when it shows.
+        CommandLevel* level = level_record(sheet_level());
+        level->rows = rows;
+        level->cursor_field = field;
+        level->cursor_index = 0;
+        return;
+    }
     set_level_rows(rows);
     set_level_cursor(field, 0, 0);
     GridEvent e;
@@ -55,6 +80,7 @@ void install_surface_sheet() {
     set_handler(kSlotSpecialDataMenu, cmd_special_data_menu);
     NewLensSheetHooks& h = new_lens_sheet_hooks();
     h.new_lens_mode = sheet_on_top;
+    h.sheet_covered = sheet_covered;
     h.leave_for_new_lens = leave_for_new_lens;
     h.save_revert_copy = save_copy;
     h.read_revert_copy = read_copy;

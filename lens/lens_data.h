@@ -700,6 +700,10 @@ struct LensFlags {
     std::uint8_t old_file = 0;
     // The lens-file version of the lens in memory.
     char file_version[8] = "5.40";
+    // How many times another lens has replaced the one in memory (a new lens, a lens file read
+    // or imported); a sheet's revert copy read back is the same lens and does not count.
+    std::int64_t replacements = 0;
+    std::uint8_t reading_sheet_copy = 0;  // a sheet's revert copy is being read back
 };
 LensFlags& lens_flags();
 

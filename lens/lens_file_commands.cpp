@@ -246,7 +246,18 @@ int revert_copy_restore(int message, int mode) {
                      ? set_error_msg(kMsgCannotOpenLensInput, path.c_str())
                      : 0;
     std::string comment;
-    if (result == 0) result = read_lens_lines(lines, &comment);
+    if (result == 0) {
+        // The lens read back is the same lens, and the user stays at the surface they were at
+        // (reading leaves the last surface read current).
+        LensFlags& flags = lens_flags();
+        const std::uint8_t was_reading = flags.reading_sheet_copy;
+        const int at = lens_data().current_surface;
+        flags.reading_sheet_copy = 1;
+        result = read_lens_lines(lines, &comment);
+        flags.reading_sheet_copy = was_reading;
+        LensData& l = lens_data();
+        l.current_surface = std::clamp(at, 0, l.image_surface);
+    }
     if (result == 0) set_setting_text(kSetLensFile, comment.c_str(), 0);
     if (mode != -1) platform::remove_file(path);
     clear_state_flag(kFlagRevertRestored);

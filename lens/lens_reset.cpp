@@ -484,6 +484,8 @@ int lens_new() {
     if (const int rc = make_new_lens_records(test_state_flag(kFlagRevertRestored) != 0); rc != 0) {
         return rc;
     }
+    LensFlags& flags = lens_flags();
+    if (flags.reading_sheet_copy == 0) ++flags.replacements;
     clear_state_flag(kFlagClearedByNewLens);
     set_state_flag(kFlagSetByNewLens);
     optimise_new_lens();

@@ -505,7 +505,8 @@ Colour UiBackend::system_colour(SystemColour which) const {
     return {};
 }
 
-void UiBackend::show_choice_list(const std::vector<std::string>&, int) {}
+void UiBackend::show_choice_list(const std::vector<std::string>&, int,
+                                 const std::vector<std::string>&) {}
 void UiBackend::hide_choice_list() {}
 void UiBackend::set_command_history(const std::vector<std::string>&) {}
 

@@ -569,9 +569,11 @@ public:
     virtual bool tool_button_enabled(int window, int id) const;
     virtual Colour system_colour(SystemColour which) const;
 
-    // The list of choices offered at a prompt, with item selected (-1: none) preselected;
-    // hiding it when none is shown does nothing.
-    virtual void show_choice_list(const std::vector<std::string>& items, int selected);
+    // The list of choices offered at a prompt, with item selected (-1: none) preselected, and
+    // for each item the number that typed as the answer stands for it ("" for none; numbers
+    // may be empty when none stands for any); hiding it when none is shown does nothing.
+    virtual void show_choice_list(const std::vector<std::string>& items, int selected,
+                                  const std::vector<std::string>& numbers);
     virtual void hide_choice_list();
 
     // The lines the command line's drop-down list offers, newest first.

@@ -92,6 +92,20 @@ void save_interactive_call(int n) {
     }
 }
 
+// The saved call of level from becomes level to's, its cells pointing into their new place.
+void move_call(int from, int to) {
+    SavedCall& source = g_levels.calls[from];
+    SavedCall& target = g_levels.calls[to];
+    target = source;
+    for (int i = 0; i < kLevelSavedCells; ++i) {
+        target.pointers[i] = &target.cells[i];
+        if (target.cells[i].type == kArgChar && target.cells[i].value.text == source.texts[i]) {
+            target.cells[i].value.text = target.texts[i];
+        }
+    }
+    source = SavedCall{};
+}
+
 }  // namespace
 
 int level_count() {
@@ -127,6 +141,10 @@ int push_command_level(LevelHandler handler, int rows, int size_mode) {
     g_levels.push_pending = true;
     set_run_state(kRunStatePushLevel);
     return 0;
+}
+
+void show_top_level_prompt() {
+    show_level_prompt(top_level());
 }
 
 bool level_push_pending() {
@@ -175,6 +193,16 @@ void pop_command_level(bool by_escape) {
     if (interactive_call() <= 0) set_interactive_call(level_interactive_word());
     // A range selected in the level's sheet does not outlive the level.
     clear_state_flag(kFlagRangeSelected);
+    if (g_levels.push_pending) {
+        // The level waiting to be built moves down into the place that became free and is
+        // shown there; the level below stays covered, as it was.
+        g_levels.records[g_levels.count] = g_levels.records[g_levels.count + 1];
+        g_levels.records[g_levels.count + 1] = CommandLevel{};
+        move_call(g_levels.count + 1, g_levels.count);
+        // In the place of the first level it is titled as a first level is.
+        if (g_levels.count == 0) reset_sheet_title();
+        return;
+    }
     if (g_levels.count > 0) {
         CommandLevel* top = top_level();
         restore_sheet_title(top->sheet_title, top->sheet_topic);
@@ -292,6 +320,11 @@ void set_level_button(const char* text, int id) {
     if (l == nullptr) return;
     std::snprintf(l->button_text, sizeof l->button_text, "%s", text != nullptr ? text : "");
     l->button_id = id;
+}
+
+void set_level_lens_stamp(std::int64_t stamp) {
+    if (CommandLevel* l = g_levels.push_pending ? &g_levels.records[g_levels.count] : top_level())
+        l->lens_stamp = stamp;
 }
 
 int saved_level_command() {

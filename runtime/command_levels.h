@@ -74,6 +74,9 @@ struct CommandLevel {
     // The spreadsheet's title and help topic of this level while a level pushed over it is open.
     std::string sheet_title;
     int sheet_topic = kHelpTopicUnset;
+    // A level that edits one lens (a surface's special data) holds the stamp of that lens, which
+    // the layers above compare with the lens in memory; -1 for a level bound to none.
+    std::int64_t lens_stamp = -1;
 };
 
 // Open levels (0..16) and the top level's record (null without levels). A pushed level counts
@@ -87,6 +90,11 @@ int push_command_level(LevelHandler handler, int rows, int size_mode);
 // The main loop's half of a push (run state 108): the level counts from now on.
 void commit_pushed_level();
 bool level_push_pending();
+// The top level's own prompt shown again (none clears the prompt), as after a question asked
+// while the level is open.
+void show_top_level_prompt();
+// Closes the top level. A level pushed meanwhile and not yet built takes the closed level's
+// place, so that it still opens.
 void pop_command_level(bool by_escape);
 int run_command_level(GridEvent& event);
 // True while a level handler runs (events asked for meanwhile are not delivered).
@@ -103,6 +111,8 @@ void set_level_cursor(int field, int index, int flag);
 void set_level_choices(int count, const LevelChoice* pairs);
 void set_level_prompt(const char* text);
 void set_level_button(const char* text, int id);
+// Binds the level being pushed (else the top level) to the lens of that stamp.
+void set_level_lens_stamp(std::int64_t stamp);
 
 // The saved call of the form level nearest the top: each level opened by an interactive handler
 // (a form) keeps its own call, so that a form opened over another, or over a sheet, edits and

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -64,6 +65,27 @@ bool entry_matches(int i, const std::string& word) {
         return equals_lowered(list_entry_word(first), std::strlen(list_entry_word(first)), word);
     }
     return equals_lowered(first, std::strlen(first), word);
+}
+
+// An entry whose word (or alias) is spelt exactly as typed: it wins over one that differs only
+// in case ("D" and "d" name two lines of a list).
+int find_exact_entry(const char* word) {
+    const int count = value_list_count();
+    for (int i = 0; i < count; ++i) {
+        const char* second = value_list_second(i);
+        if (second != nullptr && second[0] == '$') continue;
+        const char* first = value_list_first(i);
+        if (first == nullptr) continue;
+        if (first[0] == '{') {
+            const char* alias = first + 1;
+            std::size_t n = 0;
+            while (alias[n] != '\0' && alias[n] != '}' && alias[n] != ' ') ++n;
+            if (std::string_view(alias, n) == word) return i;
+            first = list_entry_word(first);
+        }
+        if (std::strcmp(first, word) == 0) return i;
+    }
+    return -1;
 }
 
 int find_entry(const std::string& word) {
@@ -164,6 +186,7 @@ const char* match_list_word(const char* word, int* index) {
         found = find_entry(lowered.substr(0, length - digits) + "_");
         if (found < 0) number.clear();
     }
+    if (found < 0) found = find_exact_entry(word);
     if (found < 0) found = find_entry(lowered);
     if (found < 0) return nullptr;
 

@@ -34,6 +34,14 @@ struct ParametersState {
     bool prompt_list_selected = false;
     // The value text of the list entry the last answer of a number named; empty for none.
     std::string answered_value;
+    // The parameter whose question waits for its answer, and whether an entry picked from its
+    // list answers with the entry's value (else with its place in the list).
+    const ParamDescriptor* asking = nullptr;
+    bool entry_values = false;
+    // A value the caller offers as the answer of the next question, in place of the
+    // parameter's own default (prompt_param_offering).
+    bool offering = false;
+    ArgCell offered{};
     char answer_buffer[kArgTextSize] = {};
     char display_name[64] = {};
 };
@@ -732,7 +740,16 @@ int evaluate_default(const ParamDescriptor& d, char* buffer, std::size_t size, A
 int prompt_loop(const ParamDescriptor& d, char* buffer, std::size_t size, ArgCell* cell) {
     char shown[kArgTextSize];
     const int state = g_params.prompting_word;
-    const int r = evaluate_default(d, buffer, size, cell, shown, sizeof shown);
+    int r = evaluate_default(d, buffer, size, cell, shown, sizeof shown);
+    if (g_params.offering && (r == kPromptAsk || r == kPromptShowDefault)) {
+        // The value offered stands as the default shown; taken as it is, it is the answer.
+        g_params.offering = false;
+        const std::int16_t status = cell->status;
+        *cell = g_params.offered;
+        cell->status = status;
+        format_shown_value(d, *cell, shown, sizeof shown);
+        r = kPromptShowDefault;
+    }
     if (r == kPromptTakeDefault) {
         cell->status = state < kPromptingNone ? kArgDefaultForced : kArgDefaultTaken;
         g_params.prompting_word = kPromptingNone;
@@ -783,6 +800,8 @@ int prompt_loop(const ParamDescriptor& d, char* buffer, std::size_t size, ArgCel
         g_params.hooks.ask_line != nullptr ? g_params.hooks.ask_line : backend_ask_line;
     const bool quoted = (d.flags & kParamQuoteAnswer) != 0;
     int result = 0;
+    const ParamDescriptor* const asked_before = g_params.asking;
+    g_params.asking = &d;
     for (;;) {
         char answer[kArgTextSize];
         result = ask(prompt.c_str(), answer, sizeof answer, r == kPromptShowDefault ? shown : "",
@@ -834,6 +853,7 @@ int prompt_loop(const ParamDescriptor& d, char* buffer, std::size_t size, ArgCel
             break;
         }
     }
+    g_params.asking = asked_before;
     g_params.prompting_word = kPromptingNone;
     if (g_params.hooks.close_prompt != nullptr) g_params.hooks.close_prompt();
     return result;
@@ -910,8 +930,20 @@ int prompt_param(int n, ArgCell* cell) {
     return result;
 }
 
+int prompt_param_offering(int n, const ArgCell& offered, ArgCell* cell) {
+    g_params.offering = true;
+    g_params.offered = offered;
+    const int asked = prompt_param(n, cell);
+    g_params.offering = false;
+    return asked;
+}
+
 int prompt_param_entry_value(int n, ArgCell* cell) {
-    if (const int rc = prompt_param(n, cell); rc != 0) return rc;
+    const bool before = g_params.entry_values;
+    g_params.entry_values = true;
+    const int asked = prompt_param(n, cell);
+    g_params.entry_values = before;
+    if (asked != 0) return asked;
     if (g_params.answered_value.empty()) return 0;
     const double v = std::strtod(g_params.answered_value.c_str(), nullptr);
     if (cell->type == kArgInt) {
@@ -921,6 +953,22 @@ int prompt_param_entry_value(int n, ArgCell* cell) {
         cell->value.d = v;
     }
     return 0;
+}
+
+std::string prompt_choice_number(int entry) {
+    const ParamDescriptor* d = g_params.asking;
+    if (d == nullptr || param_type(*d) != kArgInt || requires_list(*d) || entry < 0 ||
+        entry >= value_list_count()) {
+        return {};
+    }
+    if (!g_params.entry_values) return std::to_string(entry);
+    // The value the entry answers with, when it is a whole number.
+    const char* second = value_list_second(entry);
+    const std::string value = second != nullptr ? strip_value_mask(second) : "";
+    if (value.empty()) return std::to_string(entry);
+    char* end = nullptr;
+    const long number = std::strtol(value.c_str(), &end, 10);
+    return end != value.c_str() && *end == '\0' ? std::to_string(number) : std::string();
 }
 
 int prompt_argument(const ParamDescriptor& d, int mode, char* buffer, std::size_t size,

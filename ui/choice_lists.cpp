@@ -7,6 +7,7 @@
 #include "platform/state_reset.h"
 #include "runtime/list_words.h"
 #include "runtime/messages.h"
+#include "runtime/parameters.h"
 #include "runtime/table_messages.h"
 #include "ui/window_table.h"
 
@@ -112,9 +113,11 @@ int fill_choice_list(int show, int selected) {
         return 0;
     }
     std::vector<std::string> texts;
+    std::vector<std::string> numbers;
     std::size_t longest = 0;
     for (int entry : selectable_entries()) {
         texts.push_back(display_text(value_list_first(entry)));
+        numbers.push_back(prompt_choice_number(entry));
         longest = std::max(longest, texts.back().size());
     }
     if (texts.empty()) return fill_choice_list(0);
@@ -128,7 +131,7 @@ int fill_choice_list(int show, int selected) {
     r.min_width = r.max_width = client.width;
     r.min_height = r.max_height = client.height;
     if (selected < 0 || selected >= count) selected = 0;
-    ui->show_choice_list(texts, selected);
+    ui->show_choice_list(texts, selected, numbers);
     ui->set_choice_list_size(client);
     if (ui->window_exists(platform::kWindowList)) {
         ui->set_window_title(platform::kWindowList, msg_text(kMsgListWindowTitle));

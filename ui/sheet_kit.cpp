@@ -42,6 +42,15 @@ void reset_sheet_kit() {
     g_kit = SheetKitGlobals{};
 }
 
+void bind_level_to_lens() {
+    set_level_lens_stamp(lens_flags().replacements);
+}
+
+bool level_outlived_lens(const CommandLevel* level) {
+    return level != nullptr && level->lens_stamp >= 0 &&
+           level->lens_stamp != lens_flags().replacements;
+}
+
 int sheet_push(LevelHandler handler, int rows, int status_message) {
     if (const int rc = push_command_level(handler, rows, 0); rc != 0) return rc;
     set_level_option();

@@ -35,6 +35,14 @@ SheetKitGlobals& sheet_kit_globals();
 // A fresh process's state; the sheets' own records are reset by their owners.
 void reset_sheet_kit();
 
+// A sheet that edits the lens it was opened on (a surface's special data) is bound to that
+// lens: once another lens has replaced it (a new lens, a lens file read or imported), the sheet
+// has nothing left to edit and the main loop leaves it. Binds the level being pushed (else the
+// top level) to the lens in memory.
+void bind_level_to_lens();
+// The level is bound to a lens that another has replaced since (false for none).
+bool level_outlived_lens(const CommandLevel* level);
+
 // Pushes a sheet's level (rows lines, sized by them) with the level option, and shows the
 // status message: 0 or the push's failure.
 int sheet_push(LevelHandler handler, int rows, int status_message);

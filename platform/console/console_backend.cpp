@@ -1016,12 +1016,16 @@ void ConsoleBackend::set_system_colour(SystemColour which, Colour colour) {
     colours_[which] = colour;
 }
 
-void ConsoleBackend::show_choice_list(const std::vector<std::string>& items, int selected) {
+void ConsoleBackend::show_choice_list(const std::vector<std::string>& items, int selected,
+                                      const std::vector<std::string>& numbers) {
     choices_ = items;
     UiBackend::select_choice_item(selected < static_cast<int>(items.size()) ? selected : -1);
+    // Each item with the number that answers for it, where one does: the list is read and
+    // answered on the same lines.
     for (std::size_t k = 0; k < items.size(); ++k) {
-        *err_ << (static_cast<int>(k) == selected ? "* " : "  ") << k + 1 << ' ' << items[k]
-              << '\n';
+        *err_ << (static_cast<int>(k) == selected ? "* " : "  ");
+        if (k < numbers.size() && !numbers[k].empty()) *err_ << numbers[k] << ' ';
+        *err_ << items[k] << '\n';
     }
     err_->flush();
 }

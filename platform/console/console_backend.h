@@ -99,8 +99,10 @@ public:
     bool tool_button_enabled(int window, int id) const override;
     Colour system_colour(SystemColour which) const override;
 
-    // The items are written to standard error, numbered from 1, the preselected one marked.
-    void show_choice_list(const std::vector<std::string>& items, int selected) override;
+    // The items are written to standard error, each after the number that answers for it (when
+    // one does), the preselected one marked.
+    void show_choice_list(const std::vector<std::string>& items, int selected,
+                          const std::vector<std::string>& numbers) override;
     void hide_choice_list() override {
         choices_.clear();
         UiBackend::select_choice_item(-1);

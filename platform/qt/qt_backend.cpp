@@ -314,7 +314,8 @@ public:
     int tool_strip_height(int window) const override;
     Colour system_colour(SystemColour which) const override;
 
-    void show_choice_list(const std::vector<std::string>& items, int selected) override;
+    void show_choice_list(const std::vector<std::string>& items, int selected,
+                          const std::vector<std::string>& numbers) override;
     void hide_choice_list() override;
     void set_choice_list_size(Size client) override;
     void select_choice_item(int index) override;
@@ -1315,7 +1316,10 @@ Colour QtBackend::system_colour(SystemColour which) const {
 }
 
 // The list window is window 4: an owned popup holding the list box.
-void QtBackend::show_choice_list(const std::vector<std::string>& items, int selected) {
+// The list is picked from with the mouse or the keys: the numbers a typed answer takes are not
+// shown.
+void QtBackend::show_choice_list(const std::vector<std::string>& items, int selected,
+                                 const std::vector<std::string>&) {
     if (frame_ == nullptr) return;
     if (choice_window_ == nullptr) {
         if (slots_[kWindowList].outer != nullptr) destroy_window(kWindowList);
@@ -1358,8 +1362,23 @@ void QtBackend::show_choice_list(const std::vector<std::string>& items, int sele
 
 void QtBackend::set_choice_list_size(Size client) {
     if (choice_window_ == nullptr) return;
+    int width = client.width;
+    int height = client.height;
+    if (choice_list_ != nullptr && choice_list_->count() > 0) {
+        // The program counts characters of its fixed font; the list draws its entries with
+        // margins, a frame and a scroll bar of the style's own: it takes what they need, so
+        // that no entry is cut and no row hides under a scroll bar.
+        const int count = choice_list_->count();
+        const int line = std::max(1, QFontMetrics(choice_list_->font()).height());
+        const int rows = std::clamp((client.height + line / 2) / line, 1, count);
+        const int frame = 2 * choice_list_->frameWidth();
+        int needed = choice_list_->sizeHintForColumn(0) + frame;
+        if (rows < count) needed += choice_list_->verticalScrollBar()->sizeHint().width();
+        width = std::max(width, needed);
+        height = std::max(height, rows * std::max(1, choice_list_->sizeHintForRow(0)) + frame);
+    }
     // The window fits the list exactly: it cannot be resized.
-    choice_window_->setFixedSize(std::max(client.width, 1), std::max(client.height, 1));
+    choice_window_->setFixedSize(std::max(width, 1), std::max(height, 1));
 }
 
 void QtBackend::select_choice_item(int index) {

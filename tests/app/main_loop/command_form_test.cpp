@@ -29,12 +29,17 @@ TEST_F(Loop, AnAskedArgumentOffersItsValueListAsChoices) {
     set_setting_int(kSetGraphicsPenWidth, 40, 0, 0);
     input("Graphics_pen_width\n");
     type("show_setting ?");
-    EXPECT_NE(errors().find("  18 Graphics_pen_width\n"), std::string::npos) << errors();
-    EXPECT_NE(errors().find("  19 Designer\n"), std::string::npos) << errors();
+    // Each choice shows the number that, typed as the answer, names it.
+    EXPECT_NE(errors().find("  17 Graphics_pen_width\n"), std::string::npos) << errors();
+    EXPECT_NE(errors().find("  18 Designer\n"), std::string::npos) << errors();
     EXPECT_TRUE(ui().choice_list().empty());  // closed with the answer
     EXPECT_EQ(ui().status_text(), "Graphics pen width = 40");
     ASSERT_EQ(history_count(), 1);
     EXPECT_STREQ(history_line(0), "show_setting Graphics_pen_width");
+    ui().set_status_text("");
+    input("17\n");
+    type("show_setting ?");
+    EXPECT_EQ(ui().status_text(), "Graphics pen width = 40");
 
     // A parameter without a value list asks without choices.
     const std::size_t shown = errors().size();

@@ -158,9 +158,10 @@ TEST_F(Toolbar, AChoiceOfTheListAnswersThePrompt) {
     char answer[256];
     ASSERT_EQ(ask_line("Setting?", answer, sizeof answer, "Designer", 0), 0);
     EXPECT_STREQ(answer, "Graphics_pen_width");
-    EXPECT_NE(errors().find("  18 Graphics_pen_width"), std::string::npos) << errors();
-    EXPECT_NE(errors().find("* 19 Designer"), std::string::npos);  // the default preselected
-    EXPECT_TRUE(ui().choice_list().empty());                       // closed with the answer
+    // Asked without a parameter's question, no number stands for a choice.
+    EXPECT_NE(errors().find("  Graphics_pen_width\n"), std::string::npos) << errors();
+    EXPECT_NE(errors().find("* Designer\n"), std::string::npos);  // the default preselected
+    EXPECT_TRUE(ui().choice_list().empty());                      // closed with the answer
     clear_value_list();
 
     // The drop-down list of the command line holds the history, newest first.

@@ -38,6 +38,7 @@
 #include "app/command_line.h"
 #include "app/main_loop.h"
 #include "app/startup.h"
+#include "lens/lens_data.h"
 #include "platform/qt/qt_backend.h"
 #include "runtime/command_context.h"
 #include "runtime/command_history.h"
@@ -198,7 +199,7 @@ TEST_F(QtTaskMenus, EveryTaskItemRunsItsCommandFromAClickAndItsKey) {
     const Case cases[] = {
         {"&Lens", "&Surface sheet\tCtrl+E", "surface_sheet"},
         {"&Lens", "&Lens listing\tCtrl+L", "len -1"},
-        {"&Lens", "S&pecial data sheet...", "specialspr"},
+        {"&Lens", "S&pecial data sheet...", "special_data_sheet"},
         {"&Lens", "&Wavelength sheet", "wavelength_sheet"},
         {"&Optimise", "&Operands sheet", "ose"},
         {"&Optimise", "&Variables sheet", "vse"},
@@ -467,18 +468,30 @@ protected:
     }
 };
 
-// Lens > Special data sheet asks which sheet with the current surface's choices in the list
-// window, clear of the command line and its prompt; the entry picked opens its sheet.
+// Lens > Special data sheet asks which surface, offering the current one, then which sheet with
+// that surface's choices in the list window, clear of the command line and its prompt; the
+// entry picked opens its sheet.
 TEST_F(QtSheetButtons, TheSpecialDataItemOffersTheSurfacesChoicesWithItsPrompt) {
     type("len new \"Choices\"");
     type("th 5");
     type("end");
     std::vector<std::string> offered;
     std::string prompt;
+    std::string surface_offered;
+    const std::string current = std::to_string(lens_data().current_surface);
     bool covers_the_line = true;
     QElapsedTimer waited;
     waited.start();
     when_shown([&] {
+        auto* edit = find_widget<QComboBox>("tavo_command_line");
+        if (surface_offered.empty() && prompt_state() != 0 && edit != nullptr &&
+            platform::current_ui()->status_text() == "Enter surface:") {
+            // The surface offered is taken as it stands.
+            surface_offered = edit->lineEdit()->text().toStdString();
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(edit->lineEdit(), &enter);
+            return false;
+        }
         auto* window = find_widget<QWidget>("tavo_window_4");
         auto* list = find_widget<QListWidget>("tavo_choice_list");
         auto* combo = find_widget<QComboBox>("tavo_command_line");
@@ -512,6 +525,7 @@ TEST_F(QtSheetButtons, TheSpecialDataItemOffersTheSurfacesChoicesWithItsPrompt) 
     settle();
     EXPECT_NE(std::find(offered.begin(), offered.end(), "~ Surface note"), offered.end());
     EXPECT_NE(std::find(offered.begin(), offered.end(), "~ Conic and toric"), offered.end());
+    EXPECT_EQ(surface_offered, current);
     EXPECT_EQ(prompt, "Enter choice:");
     EXPECT_FALSE(covers_the_line);
     // The conic sheet of the current surface is open, and the question has left the status line.

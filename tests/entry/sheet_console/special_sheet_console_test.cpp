@@ -1,9 +1,13 @@
 // The special-data sheets in the console program: the special-data command asks which sheet,
-// offering the surface's choices; the surface-note sheet opens with the current cell on the
-// note, and a typed line is the note.
+// offering the surface's choices with the numbers that answer for them; the surface-note sheet
+// opens with the current cell on the note, and a typed line is the note; a lens that replaces the
+// one a sheet edits ends the sheet.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/tavolt_run.h"
 #include "tests/support/temp_tree.h"
@@ -42,6 +46,108 @@ TEST(SpecialSheetConsole, TheQuestionOffersTheSurfacesChoicesAndTheOnePickedOpen
     ASSERT_NE(conic, std::string::npos) << shown;
     EXPECT_NE(shown.find("Conic constant", conic), std::string::npos) << shown;
     EXPECT_EQ(shown.find("Error"), std::string::npos) << shown;
+}
+
+// The installed example lens the runs open, by its whole name.
+const std::string kLens = TAVO_INSTALL_DIR "/public/len/cooke_triplet.len";
+
+TEST(SpecialSheetConsole, TheNumberShownBesideAChoiceIsTheNumberThatOpensIt) {
+    const std::string opened = "open . \"" + kLens + "\" no\ngto 1\n";
+    // The list as the question shows it on surface 1 (the first of an element).
+    const std::string listed = run_special_console(opened + "specialspr\n");
+    const std::size_t asked = listed.find("Enter choice:\n");
+    ASSERT_NE(asked, std::string::npos) << listed;
+    // Each choice and the text its sheet shows first.
+    const std::map<std::string, std::string> sheets = {
+        {"Coordinates", "Coordinate return:"},
+        {"Conic and toric", "Conic constant:"},
+        {"Standard asphere", "th order deformation coefficient:"},
+        {"Even polynomial asphere (ASR)", "ASP ASR"},
+        {"Radial polynomial asphere (ARA)", "ASP ARA"},
+        {"Odd polynomial asphere (ISR)", "ASP ISR"},
+        {"Cone (CNR)", "ASP CNR"},
+        {"Zernike asphere (ZSR)", "ASP ZSR"},
+        {"Grating", "Grating spacing:"},
+        {"Diffractive surface", "DOE DFR"},
+        {"Kinoform", "DOE DRA"},
+        {"Zernike phase surface", "ZOE ZRR"},
+        {"Axial and radial gradient (ARG)", "GDT ARG"},
+        {"Radial gradient (WOD)", "GDT WOD"},
+        {"Radial gradient (SEL)", "GDT SEL"},
+    };
+    std::map<std::string, std::string> numbers;
+    std::istringstream lines(listed.substr(asked));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line.size() > 2 ? line.substr(2) : "");
+        std::string number;
+        words >> number;
+        for (const auto& [label, shows] : sheets) {
+            if (line.size() > label.size() &&
+                line.compare(line.size() - label.size(), label.size(), label) == 0) {
+                numbers[label] = number;
+            }
+        }
+    }
+    ASSERT_EQ(numbers.size(), sheets.size()) << listed;
+    // Each number typed as the answer opens the sheet beside which it stands (on the lens as
+    // read, which no sheet before has given a record); a number beside no sheet says so.
+    std::string script;
+    for (const auto& [label, number] : numbers) {
+        script += opened + "print \"at " + label + "\"\nspecialspr\n" + number + "\nexit_levels\n";
+    }
+    script += "print \"at none\"\nspecialspr\n2\n";
+    const std::string shown = run_special_console(script);
+    for (const auto& [label, shows] : sheets) {
+        const std::size_t at = shown.find("at " + label + "\n");
+        ASSERT_NE(at, std::string::npos) << label << shown;
+        const std::size_t next = shown.find("\nat ", at + 1);
+        EXPECT_NE(shown.substr(at, next - at).find(shows), std::string::npos)
+            << label << " (" << numbers[label] << ")" << shown.substr(at, next - at);
+    }
+    EXPECT_NE(shown.find("no sheet numbered 2", shown.find("at none")), std::string::npos) << shown;
+}
+
+// Every special-data sheet, open on surface 1, with each line that replaces the lens typed into
+// it: the run goes on to the next line and ends (it never spins), line after line.
+TEST(SpecialSheetConsole, EveryLensReplacingLineEndsEverySheet) {
+    const std::string seq = TAVO_SOURCE_DIR "/tests/fixtures/foreign/singlet_curvatures.seq";
+    // The lens is changed first, so that the lines that ask to save it always ask.
+    const std::string opened = "open . \"" + kLens + "\" no\ngto 7\nTH 77\ngto 1\n";
+    const std::vector<std::string> replacing = {
+        "new_lens t 0 2",
+        "new_lens_value t 50",
+        "new_perfect_lens t 2 0 100 0 0.1",
+        "open . \"" + kLens + "\" no",
+        "open_lens_dialog\nNo\n" + kLens,
+        "revert\nNo",
+        "import_lens 0 \"" + seq + "\"\nNo",
+        "LEN NEW \"anew\"\nNXT\nEND",
+    };
+    // The list values of the sheets that open on surface 1.
+    std::vector<int> sheets = {1, 3, 6, 7, 8, 10, 11, 12, 14, 16, 20, 22, 24, 26, 27, 28, 30, 32};
+    for (int v = 36; v <= 47; ++v) sheets.push_back(v);
+    std::string script;
+    for (std::size_t c = 0; c < replacing.size(); ++c) {
+        for (const int v : sheets) {
+            script += opened + "specialspr " + std::to_string(v) + "\n" + replacing[c] +
+                      "\nprint \"ended " + std::to_string(v) + " " + std::to_string(c) +
+                      "\"\nexit_levels\n";
+        }
+    }
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    std::filesystem::create_directories(tree.data() / "len");
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt(tree, script);
+    EXPECT_EQ(run.exit_code, 0);
+    std::size_t at = 0;
+    for (std::size_t c = 0; c < replacing.size(); ++c) {
+        for (const int v : sheets) {
+            const std::string ended = "ended " + std::to_string(v) + " " + std::to_string(c) + "\n";
+            const std::size_t found = run.shown.find(ended, at);
+            ASSERT_NE(found, std::string::npos) << ended << replacing[c] << run.shown.substr(at);
+            at = found;
+        }
+    }
 }
 
 TEST(SpecialSheetConsole, ASheetOpenedAloneLeavesTheLensEntryEchoOnAfterIt) {

@@ -2,21 +2,87 @@
 // their commands typed at a row of surface 2 of the lens's sheet: a value typed into a cell (click,
 // keys, Enter) is the lens, and the cell is drawn as the same sheet draws the lens entered by
 // commands.
+#include <QAbstractButton>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QTimer>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "app/command_line.h"
 
 #include "entry/small_surface_sheets.h"
 #include "entry/wavelength_sheet.h"
 #include "runtime/command_levels.h"
 #include "runtime/table_messages.h"
+#include "tests/app/main_loop_qt/painted_text.h"
 #include "tests/entry/sheet_qt/sheet_qt_fixture.h"
 #include "ui/grid_cells.h"
+#include "ui/menus.h"
+#include "ui/window_table.h"
 
 namespace {
 
 using QtSpecialSheet = tavo_test::QtNestedSheet;
 using tavo_test::NestedCase;
+
+// The popup menu that shows while the program waits for its choice, or null.
+QMenu* shown_popup() {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    return menu != nullptr && menu->isVisible() ? menu : nullptr;
+}
+
+// What the user does once something shows (the program waits for it meanwhile): act is called
+// with true when shown says so, or with false after about five seconds.
+void when_shown(std::function<bool()> shown, std::function<void(bool)> act) {
+    auto* timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, shown, act] {
+        const bool there = shown();
+        if (!there && ++*tries < 250) return;
+        timer->stop();
+        timer->deleteLater();
+        act(there);
+    });
+    timer->start(20);
+}
+
+void when_popup_shows(std::function<void(QMenu*)> act) {
+    when_shown([] { return shown_popup() != nullptr; }, [act](bool) { act(shown_popup()); });
+}
+
+// The shown box asking a question, or null.
+QMessageBox* shown_box() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(top);
+        if (box != nullptr && box->isVisible()) return box;
+    }
+    return nullptr;
+}
+
+// The frame's menu item whose label, without its key marks, begins with label.
+QAction* menu_item(const char* menu, const char* label) {
+    auto* frame = tavo_test::find_widget<QMainWindow>("tavo_window_0");
+    if (frame == nullptr) return nullptr;
+    if (frame->menuBar()->actions().isEmpty()) {
+        build_menu(msg_text(kMsgMainMenuList), platform::kWindowFrame, true);
+    }
+    for (QAction* top : frame->menuBar()->actions()) {
+        if (QString(top->text()).remove('&') != menu || top->menu() == nullptr) continue;
+        for (QAction* a : top->menu()->actions()) {
+            if (QString(a->text()).remove('&').startsWith(label)) return a;
+        }
+    }
+    return nullptr;
+}
 
 TEST_F(QtSpecialSheet, AValueTypedIntoASheetIsTheLensAndIsDrawnAsEntered) {
     const NestedCase cases[] = {
@@ -99,6 +165,210 @@ TEST_F(QtSpecialSheet, RadiosShowTheirLabelsWholeAndTakeAClick) {
             EXPECT_EQ(surface(2).toric != 0, toric) << field;
         }
         leave_sheet();
+    }
+}
+
+// The wavelength cell of the wavelength sheet offers the standard lines: a double click shows
+// them, a click on one is its wavelength (the i line is 0.36501, not its place in the list) and
+// nothing is left asking; a line's name typed at the question answers it too.
+TEST_F(QtSpecialSheet, TheStandardLinesShowAndAPickOrANameIsTheWavelength) {
+    open_sheet_on_lens("45");
+    click(kThicknessCell, 2);
+    type("wavelength_sheet");
+    ASSERT_EQ(level_count(), 2);
+    const QRect cell = cell_rect(kGridKindSelectable | kFieldWavelengthCell, 1);
+    QWidget* surface = tavo_test::find_widget<QWidget>("tavo_surface_3");
+    ASSERT_NE(surface, nullptr);
+
+    std::vector<std::string> offered;
+    bool popup_shown = false;
+    std::string question;
+    when_popup_shows([&](QMenu* menu) {
+        popup_shown = menu != nullptr;
+        question = platform::current_ui()->status_text();
+        // Without the list the user gives the question up.
+        if (menu == nullptr) {
+            press(Qt::Key_Escape);
+            return;
+        }
+        QAction* line_i = nullptr;
+        for (QAction* a : menu->actions()) {
+            offered.push_back(a->text().toStdString());
+            if (a->text().startsWith("i ")) line_i = a;
+        }
+        if (line_i == nullptr) {
+            menu->close();
+            return;
+        }
+        const QPoint at = menu->actionGeometry(line_i).center();
+        QMouseEvent press(QEvent::MouseButtonPress, at, menu->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(menu, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, menu->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(menu, &release);
+    });
+    // A double click, as the user makes it.
+    const QPointF at(cell.left() + 6, cell.top() + 7);
+    for (const QEvent::Type kind : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                    QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+        const Qt::MouseButtons held =
+            kind == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(kind, at, surface->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(surface, &e);
+    }
+    settle();
+    ASSERT_TRUE(popup_shown);
+    EXPECT_EQ(offered.size(), 13u);
+    EXPECT_EQ(offered.front(), "i   0.36501");
+    EXPECT_DOUBLE_EQ(lens_data().wavelengths[1].wavelength, 0.36501);
+    // Nothing is left waiting for an answer, nor its question shown.
+    EXPECT_EQ(prompt_state(), 0);
+    EXPECT_FALSE(question.empty());
+    EXPECT_NE(platform::current_ui()->status_text(), question);
+
+    // The list put away (Escape), the line's name typed at the question.
+    bool shown_again = false;
+    when_popup_shows([&](QMenu* menu) {
+        shown_again = menu != nullptr;
+        if (menu != nullptr) menu->close();
+        // The line the cell holds is offered: the name typed over it.
+        QTimer::singleShot(0, [&] {
+            press(Qt::Key_A, Qt::ControlModifier);
+            type_keys("e");
+            press(Qt::Key_Return);
+        });
+    });
+    // A click on the current cell activates it.
+    click(kGridKindSelectable | kFieldWavelengthCell, 1);
+    EXPECT_TRUE(shown_again);
+    EXPECT_DOUBLE_EQ(lens_data().wavelengths[1].wavelength, 0.54607);
+    EXPECT_EQ(prompt_state(), 0);
+    EXPECT_NE(platform::current_ui()->status_text(), question);
+    leave_sheet();
+}
+
+// Lens > Special data sheet... asks which surface, offering the one the user is at, then which
+// sheet, in a list window wide enough for every entry; the sheet is that surface's. Cancelled
+// after an edit (the question answered OK), the lens is as it was and the user still at the
+// surface.
+class QtSpecialSheetStrip : public QtSpecialSheet {
+protected:
+    void SetUp() override {
+        // The installation's pictures, so that the sheet has its strip of buttons.
+        namespace fs = std::filesystem;
+        fs::create_directories(run_.tree.root() / "bin/bma");
+        for (const auto& e : fs::directory_iterator(fs::path(TAVO_INSTALL_DIR) / "bin/bma")) {
+            fs::copy_file(e.path(), run_.tree.root() / "bin/bma" / e.path().filename(),
+                          fs::copy_options::overwrite_existing);
+        }
+        QtSpecialSheet::SetUp();
+    }
+};
+
+TEST_F(QtSpecialSheetStrip, TheLensMenusSheetAsksTheSurfaceAndCancelKeepsIt) {
+    for (const char* line : {"LEN NEW \"Menu\"", "TH 100", "NXT", "SRF 50 5 N-BK7 10", "AST",
+                             "SRF -50 45 AIR 10", "END", "gto 2"}) {
+        type(line);
+    }
+    QAction* item = menu_item("Lens", "Special data sheet");
+    ASSERT_NE(item, nullptr);
+    std::string offered;
+    bool listed = false;
+    bool whole = false;
+    when_shown([] { return prompt_state() != 0; },
+               [&](bool asked) {
+                   offered = line_edit() != nullptr ? line_edit()->text().toStdString() : "";
+                   press(asked ? Qt::Key_Return : Qt::Key_Escape);
+               });
+    auto* choices = static_cast<QListWidget*>(nullptr);
+    when_shown(
+        [&] {
+            choices = tavo_test::find_widget<QListWidget>("tavo_choice_list");
+            return choices != nullptr && choices->isVisible() && choices->count() > 0;
+        },
+        [&](bool shown) {
+            listed = shown;
+            if (!shown) {
+                press(Qt::Key_Escape);
+                return;
+            }
+            QApplication::processEvents();
+            // Every entry shows whole: no scrolling sideways.
+            whole = choices->sizeHintForColumn(0) <= choices->viewport()->width() &&
+                    !choices->horizontalScrollBar()->isVisible();
+            const QList<QListWidgetItem*> conic =
+                choices->findItems("Conic and toric", Qt::MatchEndsWith);
+            if (conic.isEmpty()) {
+                press(Qt::Key_Escape);
+                return;
+            }
+            // A double click on it.
+            const QPointF at = choices->visualItemRect(conic.front()).center();
+            for (const QEvent::Type kind :
+                 {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                  QEvent::MouseButtonRelease}) {
+                const Qt::MouseButtons held =
+                    kind == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+                QMouseEvent e(kind, at, choices->viewport()->mapToGlobal(at), Qt::LeftButton, held,
+                              Qt::NoModifier);
+                QApplication::sendEvent(choices->viewport(), &e);
+            }
+        });
+    item->trigger();
+    settle();
+    EXPECT_EQ(offered, "2");
+    EXPECT_TRUE(listed);
+    EXPECT_TRUE(whole);
+    ASSERT_EQ(level_count(), 1);
+    EXPECT_EQ(lens_data().current_surface, 2);
+
+    click(kCmdCcL, 2);
+    enter_value("-0.2");
+    EXPECT_DOUBLE_EQ(surface(2).conic, -0.2);
+    std::string asked;
+    when_shown([] { return shown_box() != nullptr; },
+               [&](bool shown) {
+                   if (!shown) return;
+                   QMessageBox* box = shown_box();
+                   asked = box->text().toStdString();
+                   if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
+               });
+    auto* cancel = tavo_test::find_widget<QAbstractButton>(
+        ("tavo_tool_3_" + std::to_string(kSheetCancelCommand)).c_str());
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+    settle();
+    EXPECT_FALSE(asked.empty());
+    EXPECT_EQ(level_count(), 0);
+    EXPECT_DOUBLE_EQ(surface(2).conic, 0.0);
+    EXPECT_EQ(lens_data().current_surface, 2);
+}
+
+// A line typed into a special-data sheet that makes a new lens ends the special-data sheet; the
+// lens's sheet shows the new lens, in the window titled as its own.
+TEST_F(QtSpecialSheet, ANewLensTypedIntoASpecialDataSheetEndsIt) {
+    for (const bool over_the_lens_sheet : {true, false}) {
+        for (const char* open :
+             {"specialspr 7", "specialspr 11", "specialspr 24", "specialspr 36"}) {
+            SCOPED_TRACE(std::string(open) + (over_the_lens_sheet ? " over" : " alone"));
+            open_sheet_on_lens("45");
+            click(kThicknessCell, 2);
+            if (!over_the_lens_sheet) leave_sheet();
+            type(open);
+            ASSERT_EQ(level_count(), over_the_lens_sheet ? 2 : 1);
+            type_keys("new_lens t 0 4");
+            press(Qt::Key_Return);
+            settle();
+            EXPECT_EQ(lens_data().image_surface, 5);
+            ASSERT_EQ(level_count(), 1);
+            EXPECT_EQ(top_level()->handler, surface_sheet_event);
+            EXPECT_NE(tavo_test::area_text(kSheetArea).find(" IMS "), std::string::npos);
+            auto* window = tavo_test::find_widget<QWidget>("tavo_window_3");
+            ASSERT_NE(window, nullptr);
+            EXPECT_EQ(window->windowTitle().toStdString(), msg_text(kMsgSurfaceSheetTitle));
+            leave_sheet();
+        }
     }
 }
 

@@ -317,14 +317,21 @@ TEST_F(WavelengthSheet, UnusualWavelengthsAreStoredWithAWarning) {
 }
 
 // The wavelength cell's button offers the standard lines: one picked from the list (its text
-// entered, as a pick enters it) is its wavelength, not its place in the list; a number typed
-// instead is taken as it stands.
+// entered, as a pick enters it) or named is its wavelength, not its place in the list; a number
+// typed instead is taken as it stands.
 TEST_F(WavelengthSheet, AStandardLinePickedFromTheListIsItsWavelength) {
     const struct {
         const char* answer;
         double wavelength;
-    } cases[] = {
-        {"e   0.54607", 0.54607}, {"C'  0.64385", 0.64385}, {"i   0.36501", 0.36501}, {"0.6", 0.6}};
+    } cases[] = {{"e   0.54607", 0.54607},
+                 {"C'  0.64385", 0.64385},
+                 {"i   0.36501", 0.36501},
+                 {"0.6", 0.6},
+                 {"e", 0.54607},
+                 {"D", 0.58929},
+                 {"d", 0.58756},
+                 {"F'", 0.47999},
+                 {"F", 0.48613}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
         ui().enter_command_line(c.answer);

@@ -20,6 +20,7 @@
 #include "runtime/dispatch.h"
 #include "runtime/messages.h"
 #include "runtime/run_state.h"
+#include "runtime/safe_format.h"
 #include "runtime/state_flags.h"
 #include "tables/table_names.h"
 #include "tests/entry/surface_sheet/sheet_fixture.h"
@@ -165,9 +166,15 @@ TEST_F(SpecialSheet, EachChoiceOpensItsSheetOrNothing) {
     };
     for (const auto& c : cases) {
         lens_at(2);
+        const std::size_t shown = errors().size();
         const int levels = open_choice(c.choice);
         if (c.handler == nullptr) {
             EXPECT_EQ(levels, 0) << c.choice;
+            // The user is told why nothing opened.
+            const FormatArg number[] = {FormatArg(c.choice + 1)};
+            EXPECT_NE(errors().find(format_message(kMsgSpecialChoiceNoSheet, number), shown),
+                      std::string::npos)
+                << c.choice << errors().substr(shown);
             continue;
         }
         ASSERT_EQ(levels, 1) << c.choice << " " << errors();
@@ -271,6 +278,8 @@ TEST_F(SpecialSheet, ACancelledSheetLeavesTheLensAsItWas) {
         leave(-1);
         EXPECT_EQ(lens_text(), before) << c.choice;
         EXPECT_EQ(test_state_flag(kFlagTemporaryLensCopy), 0) << c.choice;
+        // The lens read back leaves the user at the surface the sheet was for.
+        EXPECT_EQ(lens_data().current_surface, 2) << c.choice;
         close_all();
     }
 }
@@ -299,6 +308,8 @@ TEST_F(SpecialSheet, ACancelledRecordSheetLeavesTheLensAsItWas) {
         leave(-1);
         EXPECT_EQ(lens_text(), before) << c.choice;
         EXPECT_EQ(test_state_flag(kFlagTemporaryLensCopy), 0) << c.choice;
+        // The lens read back leaves the user at the surface the sheet was for.
+        EXPECT_EQ(lens_data().current_surface, 2) << c.choice;
         close_all();
     }
 }
@@ -331,6 +342,78 @@ TEST_F(SpecialSheet, ATypedLineThatTakesTheRecordAwayEndsTheSheet) {
         for (int k = 0; k < 3 && level_count() > 0; ++k) main_loop_pass(false);
         EXPECT_EQ(level_count(), 0) << c.choice;
         EXPECT_EQ(test_state_flag(kFlagTemporaryLensCopy), 0) << c.choice;
+    }
+}
+
+// A lens that replaces the one a sheet edits ends the sheet (it never spins): a new lens opens
+// its surface sheet in the sheet's place, or in the surface sheet the special-data sheet was
+// opened from; a lens typed anew leaves no sheet but that surface sheet. The line comes typed
+// into the sheet, or run by the program as a menu's or a form's command is (not as the sheet's
+// line).
+TEST_F(SpecialSheet, ALensThatReplacesTheSheetsLensEndsTheSheet) {
+    const int choices[] = {kSpecialSurfaceOptions,  kSpecialCoordinates,      kSpecialConicToric,
+                           kSpecialStandardAsphere, kSpecialFirstAsphere,     kSpecialSplineProfile,
+                           kSpecialHologram,        kSpecialFirstDiffractive, kSpecialFirstGrin};
+    const struct {
+        const char* what;
+        bool over_surface_sheet;
+        bool by_program;
+        std::vector<std::string> lines;
+        int image_surface;   // of the new lens (the typed one has 3)
+        bool surface_sheet;  // what is open afterwards
+    } cases[] = {
+        {"new lens typed", false, false, {"new_lens t 0 4"}, 5, true},
+        {"new lens by the program", false, true, {"new_lens t 0 4"}, 5, true},
+        {"new lens in the sheet below", true, false, {"new_lens t 0 4"}, 5, true},
+        {"new lens by the program over the sheet", true, true, {"new_lens_value t 50"}, 1, true},
+        {"lens typed anew", false, false, {"LEN NEW \"other\"", "NXT", "END"}, 2, false},
+        {"lens typed anew in the sheet below",
+         true,
+         false,
+         {"LEN NEW \"other\"", "NXT", "END"},
+         2,
+         true},
+    };
+    for (const auto& c : cases) {
+        for (const int choice : choices) {
+            SCOPED_TRACE(std::string(c.what) + " " + std::to_string(choice));
+            small_lens("TH 100");
+            if (c.over_surface_sheet) {
+                open_sheet();
+                // Typed at the row of surface 2.
+                lens_data().current_surface = 2;
+                ASSERT_EQ(typed(("specialspr " + std::to_string(choice + 1)).c_str()), 0)
+                    << error_text_buffer();
+                for (int k = 0; k < 3 && level_push_pending(); ++k) main_loop_pass(false);
+                ASSERT_EQ(level_count(), 2) << errors();
+            } else {
+                lens_at(2);
+                ASSERT_EQ(open_choice(choice), 1) << errors();
+            }
+            for (const std::string& line : c.lines) {
+                if (c.by_program) {
+                    set_program_line(line.c_str());
+                    main_loop_pass(false);
+                } else {
+                    type(line);
+                }
+            }
+            // The passes that carry out what the line left to do.
+            for (int k = 0; k < 4 && (level_push_pending() || run_state() != 0); ++k) {
+                main_loop_pass(false);
+            }
+            EXPECT_EQ(lens_data().image_surface, c.image_surface);
+            ASSERT_EQ(level_count(), c.surface_sheet ? 1 : 0);
+            if (c.surface_sheet) {
+                EXPECT_EQ(top_handler(), surface_sheet_event);
+                EXPECT_NE(surface_sheet_state().open, 0);
+                // Left as OK leaves it.
+                end_command_level();
+                main_loop_pass(false);
+                EXPECT_EQ(level_count(), 0);
+            }
+            EXPECT_EQ(test_state_flag(kFlagTemporaryLensCopy), 0);
+        }
     }
 }
 
@@ -534,7 +617,13 @@ TEST_F(SpecialSheet, AnAsphereOfAnotherKindIsOpenedAsItIs) {
         if (c.before != nullptr) {
             ASSERT_EQ(run_choice_line(c.before), 0) << c.before;
         }
-        ASSERT_EQ(open_direct(c.choice), 0) << c.choice << " " << error_text_buffer();
+        // A sheet that cannot make its record says so.
+        ASSERT_EQ(open_direct(c.choice), c.opened ? 0 : kErrorTextReady)
+            << c.choice << " " << error_text_buffer();
+        if (!c.opened) {
+            const FormatArg at[] = {FormatArg(2)};
+            EXPECT_EQ(error_text_buffer(), format_message(kMsgSpecialSheetNeedsData, at));
+        }
         EXPECT_EQ(level_count(), c.opened ? 1 : 0) << c.choice;
         if (c.kind < 0) {
             EXPECT_EQ(surface(2).asphere, nullptr) << c.choice;
@@ -621,7 +710,8 @@ TEST_F(SpecialSheet, ADiffractiveRecordOfTheOtherFamilyIsReplaced) {
         if (c.with_doe) {
             ASSERT_EQ(run_choice_line("DOE DFR 10"), 0) << error_text_buffer();
         }
-        ASSERT_EQ(open_direct(c.choice), 0) << c.choice << " " << error_text_buffer();
+        ASSERT_EQ(open_direct(c.choice), c.kind >= 0 ? 0 : kErrorTextReady)
+            << c.choice << " " << error_text_buffer();
         EXPECT_EQ(level_count(), c.kind >= 0 ? 1 : 0) << c.choice;
         if (c.kind < 0) {
             EXPECT_EQ(surface(2).diffractive, nullptr);
