@@ -11,7 +11,10 @@ namespace tavo_test {
 TavoltRun run_tavolt(const TempTree& tree, const std::string& lines) {
     const auto input = tree.write_file("lines.txt", lines);
     const std::filesystem::path output = tree.base() / "out.txt";
-    const std::string command = "TAVO_UI=console '" TAVO_INSTALL_DIR "/tavolt' < '" +
+    // A program that never ends by itself (a loop that spins) is stopped, and the test fails
+    // on its exit code, rather than hanging until ctest gives up on the whole program.
+    const std::string command = "TAVO_UI=console timeout -k 10 300 '" TAVO_INSTALL_DIR
+                                "/tavolt' < '" +
                                 input.string() + "' > '" + output.string() + "' 2>&1";
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status));

@@ -14,7 +14,8 @@ struct TavoltRun {
 };
 
 // Runs the installed tavolt with TAVO_UI=console on lines, written to lines.txt in the tree; what
-// it shows is kept in out.txt there. A run that does not end by itself fails the test.
+// it shows is kept in out.txt there. A run that does not end by itself within five minutes is
+// stopped (exit code 124), which fails a test that expects it to end.
 TavoltRun run_tavolt(const TempTree& tree, const std::string& lines);
 
 }  // namespace tavo_test
