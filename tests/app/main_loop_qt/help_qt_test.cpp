@@ -37,6 +37,7 @@
 #include "runtime/command_levels.h"
 #include "runtime/program_arguments.h"
 #include "runtime/table_messages.h"
+#include "tests/app/main_loop_qt/frame_bars.h"
 #include "tests/app/startup/started_runtime.h"
 #include "tests/support/qt_test_app.h"
 #include "ui/grid_control.h"
@@ -205,18 +206,7 @@ TEST_F(QtHelp, WithoutABrowserTheHelpOpensInTheProgramAtItsTopic) {
     ASSERT_NE(window, nullptr) << "no help window";
     EXPECT_TRUE(window->isVisible());
     // It opens on the screen, beside the work and not over the menu and the command line.
-    const QRect placed = window->frameGeometry();
-    EXPECT_TRUE(window->screen()->availableGeometry().contains(placed));
-    auto* main = find_widget<QMainWindow>("tavo_window_0");
-    ASSERT_NE(main, nullptr);
-    const QWidget* bars[] = {main->menuBar(), find_widget<QWidget>("tavo_command_line"),
-                             find_widget<QWidget>("tavo_status")};
-    for (const QWidget* w : bars) {
-        ASSERT_NE(w, nullptr);
-        ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
-        EXPECT_FALSE(placed.intersects(QRect(w->mapToGlobal(QPoint(0, 0)), w->size())))
-            << w->objectName().toStdString();
-    }
+    tavo_test::expect_clear_of_frame_bars(window);
     auto* browser = find_widget<QTextBrowser>("tavo_help_browser");
     ASSERT_NE(browser, nullptr);
     EXPECT_TRUE(browser->toPlainText().contains("select_ray_aberration"));

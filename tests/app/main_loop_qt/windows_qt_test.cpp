@@ -32,6 +32,7 @@
 #include "runtime/list_words.h"
 #include "runtime/settings.h"
 #include "runtime/table_messages.h"
+#include "tests/app/main_loop_qt/frame_bars.h"
 #include "tests/app/startup/started_runtime.h"
 #include "tests/support/qt_test_app.h"
 #include "ui/choice_lists.h"
@@ -198,18 +199,7 @@ TEST_F(QtWindows, TheEditWindowOpensOnTheScreenBelowTheFramesBars) {
     auto* window = find_widget<QWidget>("tavo_window_5");
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(window->isVisible());
-    const QRect placed = window->frameGeometry();
-    EXPECT_TRUE(window->screen()->availableGeometry().contains(placed));
-    auto* main = find_widget<QMainWindow>("tavo_window_0");
-    ASSERT_NE(main, nullptr);
-    const QWidget* bars[] = {main->menuBar(), find_widget<QWidget>("tavo_command_line"),
-                             find_widget<QWidget>("tavo_status")};
-    for (const QWidget* w : bars) {
-        ASSERT_NE(w, nullptr);
-        ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
-        EXPECT_FALSE(placed.intersects(QRect(w->mapToGlobal(QPoint(0, 0)), w->size())))
-            << w->objectName().toStdString();
-    }
+    tavo_test::expect_clear_of_frame_bars(window);
 }
 
 TEST_F(QtWindows, ACheckItemOfATextWindowsSystemMenuFlipsItsSetting) {

@@ -27,6 +27,7 @@
 
 namespace {
 
+using tavo_test::menu_item;
 using tavo_test::QtSheet;
 
 constexpr int kDialogChoiceCell = 0x2000;
@@ -72,21 +73,6 @@ protected:
                        Qt::NoModifier);
         QApplication::sendEvent(surface, &up);
         settle();
-    }
-    // The frame's menu item whose label, without its key marks, begins with label.
-    QAction* menu_item(const char* menu, const char* label) {
-        auto* frame = tavo_test::find_widget<QMainWindow>("tavo_window_0");
-        if (frame == nullptr) return nullptr;
-        if (frame->menuBar()->actions().isEmpty()) {
-            build_menu(msg_text(kMsgMainMenuList), platform::kWindowFrame, true);
-        }
-        for (QAction* top : frame->menuBar()->actions()) {
-            if (QString(top->text()).remove('&') != menu || top->menu() == nullptr) continue;
-            for (QAction* a : top->menu()->actions()) {
-                if (QString(a->text()).remove('&').startsWith(label)) return a;
-            }
-        }
-        return nullptr;
     }
     // The button of a strip whose tooltip is tip: 0 the frame's toolbar, 3 the sheet's strip.
     static QToolButton* strip_button(int window, const QString& tip) {

@@ -9,6 +9,9 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <cstdlib>
 #include <cstring>
@@ -24,12 +27,32 @@
 #include "platform/state_reset.h"
 #include "runtime/command_levels.h"
 #include "runtime/settings.h"
+#include "runtime/table_messages.h"
+#include "tables/table_names.h"
 #include "tests/app/startup/started_runtime.h"
 #include "tests/support/qt_test_app.h"
 #include "ui/grid_control.h"
+#include "ui/menus.h"
 #include "ui/text_area.h"
 
 namespace tavo_test {
+
+// The frame's menu item whose label, without its key marks, begins with label (the menu bar is
+// built first when the test's start has not built it).
+inline QAction* menu_item(const char* menu, const char* label) {
+    auto* frame = find_widget<QMainWindow>("tavo_window_0");
+    if (frame == nullptr) return nullptr;
+    if (frame->menuBar()->actions().isEmpty()) {
+        build_menu(msg_text(kMsgMainMenuList), platform::kWindowFrame, true);
+    }
+    for (QAction* top : frame->menuBar()->actions()) {
+        if (QString(top->text()).remove('&') != menu || top->menu() == nullptr) continue;
+        for (QAction* a : top->menu()->actions()) {
+            if (QString(a->text()).remove('&').startsWith(label)) return a;
+        }
+    }
+    return nullptr;
+}
 
 class QtSheet : public ::testing::Test {
 protected:

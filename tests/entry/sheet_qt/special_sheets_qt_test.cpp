@@ -32,6 +32,7 @@
 namespace {
 
 using QtSpecialSheet = tavo_test::QtNestedSheet;
+using tavo_test::menu_item;
 using tavo_test::NestedCase;
 
 // The popup menu that shows while the program waits for its choice, or null.
@@ -64,22 +65,6 @@ QMessageBox* shown_box() {
     for (QWidget* top : QApplication::topLevelWidgets()) {
         auto* box = qobject_cast<QMessageBox*>(top);
         if (box != nullptr && box->isVisible()) return box;
-    }
-    return nullptr;
-}
-
-// The frame's menu item whose label, without its key marks, begins with label.
-QAction* menu_item(const char* menu, const char* label) {
-    auto* frame = tavo_test::find_widget<QMainWindow>("tavo_window_0");
-    if (frame == nullptr) return nullptr;
-    if (frame->menuBar()->actions().isEmpty()) {
-        build_menu(msg_text(kMsgMainMenuList), platform::kWindowFrame, true);
-    }
-    for (QAction* top : frame->menuBar()->actions()) {
-        if (QString(top->text()).remove('&') != menu || top->menu() == nullptr) continue;
-        for (QAction* a : top->menu()->actions()) {
-            if (QString(a->text()).remove('&').startsWith(label)) return a;
-        }
     }
     return nullptr;
 }
