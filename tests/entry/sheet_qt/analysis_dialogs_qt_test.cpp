@@ -41,13 +41,7 @@ int dialog_form_index(int field, int column) {
 class QtAnalysisDialogs : public QtSheet {
 protected:
     void SetUp() override {
-        // The installation's pictures, so that the sheet has its strip of buttons.
-        namespace fs = std::filesystem;
-        fs::create_directories(run_.tree.root() / "bin/bma");
-        for (const auto& e : fs::directory_iterator(fs::path(TAVO_INSTALL_DIR) / "bin/bma")) {
-            fs::copy_file(e.path(), run_.tree.root() / "bin/bma" / e.path().filename(),
-                          fs::copy_options::overwrite_existing);
-        }
+        tavo_test::copy_toolbar_bitmaps(run_.tree.root());
         QtSheet::SetUp();
         for (const char* line : {"LEN NEW \"Dialogs\"", "EBR 5", "NXT", "SRF 50 5 N-BK7 10", "AST",
                                  "SRF -50 45 AIR 10", "END"}) {

@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -52,6 +53,17 @@ inline QAction* menu_item(const char* menu, const char* label) {
         }
     }
     return nullptr;
+}
+
+// The installation's pictures copied into a test's installation, so that sheets have their strip
+// of buttons.
+inline void copy_toolbar_bitmaps(const std::filesystem::path& root) {
+    namespace fs = std::filesystem;
+    fs::create_directories(root / "bin/bma");
+    for (const auto& e : fs::directory_iterator(fs::path(TAVO_INSTALL_DIR) / "bin/bma")) {
+        fs::copy_file(e.path(), root / "bin/bma" / e.path().filename(),
+                      fs::copy_options::overwrite_existing);
+    }
 }
 
 class QtSheet : public ::testing::Test {

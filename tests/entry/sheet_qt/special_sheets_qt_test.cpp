@@ -240,13 +240,7 @@ TEST_F(QtSpecialSheet, TheStandardLinesShowAndAPickOrANameIsTheWavelength) {
 class QtSpecialSheetStrip : public QtSpecialSheet {
 protected:
     void SetUp() override {
-        // The installation's pictures, so that the sheet has its strip of buttons.
-        namespace fs = std::filesystem;
-        fs::create_directories(run_.tree.root() / "bin/bma");
-        for (const auto& e : fs::directory_iterator(fs::path(TAVO_INSTALL_DIR) / "bin/bma")) {
-            fs::copy_file(e.path(), run_.tree.root() / "bin/bma" / e.path().filename(),
-                          fs::copy_options::overwrite_existing);
-        }
+        tavo_test::copy_toolbar_bitmaps(run_.tree.root());
         QtSpecialSheet::SetUp();
     }
 };
