@@ -424,6 +424,23 @@ std::string_view without_blanks(std::string_view line) {
     return line;
 }
 
+// The text is a number, whole ("1.5", "-2e3").
+bool is_number(const std::string& text) {
+    char* end = nullptr;
+    std::strtod(text.c_str(), &end);
+    return !text.empty() && end != nullptr && *end == '\0';
+}
+
+// A name with a folder or an extension: "DIR/A.txt", "open.len", "/tmp/x".
+bool names_a_file(std::string_view name) {
+    for (const char c : name) {
+        if (is_blank(c) || c == '"' || c == '\'' || c == ';' || c == '{' || c == '}') return false;
+    }
+    if (name.find_first_of("/\\") != std::string_view::npos) return true;
+    const std::size_t dot = name.rfind('.');
+    return dot != std::string_view::npos && dot + 1 < name.size();
+}
+
 }  // namespace
 
 std::string typed_name(std::string_view line) {
@@ -435,31 +452,14 @@ std::string typed_name(std::string_view line) {
     return std::string(name);
 }
 
-bool names_a_file(std::string_view name) {
-    if (name.empty()) return false;
-    for (const char c : name) {
-        if (is_blank(c) || c == '"' || c == '\'' || c == ';' || c == '{' || c == '}') return false;
-    }
-    const std::string text(name);
-    char* end = nullptr;
-    std::strtod(text.c_str(), &end);
-    if (end != nullptr && *end == '\0') return false;
-    if (name.find_first_of("/\\") != std::string_view::npos) return true;
-    const std::size_t dot = name.rfind('.');
-    return dot != std::string_view::npos && dot + 1 < name.size();
-}
-
 bool UiBackend::is_no_text_answer(std::string_view line, bool word_is_name) const {
     const std::string_view text = without_blanks(line);
     const std::string name = typed_name(line);
     if (name.empty()) return true;
     // A comment is checked before the folder: "// a comment" is no path at the root.
     if (text.rfind("//", 0) == 0 || text.rfind("/*", 0) == 0) return true;
-    if (names_a_file(name)) return false;
     // A number answers a question of any text (a slope, a glass's index).
-    char* end = nullptr;
-    std::strtod(name.c_str(), &end);
-    if (end != nullptr && *end == '\0') return false;
+    if (is_number(name) || names_a_file(name)) return false;
     if (word_is_name && name.size() == text.size() &&
         std::all_of(name.begin(), name.end(), [](char c) {
             return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-';

@@ -970,9 +970,6 @@ bool ask_again_after(std::string_view refused_line, UiBackend* ui = current_ui()
 // The text a line typed as a name stands for: without the blanks around it and without one pair
 // of double quotes around the whole.
 std::string typed_name(std::string_view line);
-// True for a name with a folder or an extension: "DIR/A.txt", "open.len", "/tmp/x" (a number
-// such as "1.5" is none).
-bool names_a_file(std::string_view name);
 UiBackend& ui();
 
 // Clipboard formats of the program's own data: a name gets a number of its own for the whole run
