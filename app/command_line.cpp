@@ -9,6 +9,7 @@
 #include "app/main_loop.h"
 #include "app/startup.h"
 #include "kpl/kpl_line.h"
+#include "platform/modal_wait.h"
 #include "platform/state_reset.h"
 #include "runtime/arg_cells.h"
 #include "runtime/command_history.h"
@@ -297,6 +298,13 @@ int ask_line(const char* prompt, char* answer, std::size_t size, const char* def
     const char* offered = default_text != nullptr ? default_text : "";
     if (value_list_count() > 0) show_value_choices(offered);
     offer_command_line_text(offered);
+    // A pick in a popup of the choices has answered already.
+    if (g.prompt_state != 0) {
+        platform::modal_wait_begins({platform::ModalWaitKind::prompt, ui->status_text(), [] {
+                                         g.answer_code = kStopped;
+                                         g.prompt_state = 0;
+                                     }});
+    }
     while (g.prompt_state != 0) {
         if (take_typed_line()) continue;
         if (!ui->process_one_event(true) && !take_typed_line()) {

@@ -4,11 +4,9 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QTimer>
 #include <deque>
 #include <memory>
 #include <string>
@@ -130,48 +128,35 @@ private:
     QComboBox* combo_;
 };
 
-// Answers typed while a question waits: each answer is typed once the prompt field shows what
-// is expected of it (a refused answer's reason beside the question, say), never before, since
-// the question drops keys typed ahead of it. A question that does not come is left by Escape
-// and named in missed.
+// Answers typed while a question waits: each answer is typed once the question shows what is
+// expected of it (a refused answer's reason beside the question, say), never before, since the
+// question drops keys typed ahead of it. A question that shows something else is given up and
+// named in missed; one that does not come leaves done() false.
 class Answers {
 public:
     struct Answer {
         std::string status;
         QString keys;
     };
-    explicit Answers(Typist& typist) : typist_(typist) {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+    explicit Answers(Typist& typist) : typist_(typist) {}
+    void expect(const std::deque<Answer>& answers) {
+        for (const Answer& a : answers) {
+            book_.then(platform::ModalWaitKind::prompt, [this, a](const platform::ModalWait&) {
+                if (platform::current_ui()->status_text() != a.status) {
+                    missed += a.status + ";";
+                    return false;
+                }
+                typist_.keys(a.keys);
+                return true;
+            });
+        }
     }
-    void expect(std::deque<Answer> answers) {
-        waiting_ = std::move(answers);
-        deadline_ = QDeadlineTimer(10000);
-        timer_.start(1);
-    }
-    bool done() const { return waiting_.empty(); }
+    bool done() const { return book_.untaken() == 0; }
     std::string missed;
 
 private:
-    void tick() {
-        if (waiting_.empty()) {
-            timer_.stop();
-            return;
-        }
-        if (prompt_state() != 0 &&
-            platform::current_ui()->status_text() == waiting_.front().status) {
-            const QString keys = waiting_.front().keys;
-            waiting_.pop_front();
-            typist_.keys(keys);
-        } else if (deadline_.hasExpired()) {
-            missed += waiting_.front().status + ";";
-            waiting_.clear();
-            if (prompt_state() != 0) typist_.keys("\x1b");
-        }
-    }
     Typist& typist_;
-    std::deque<Answer> waiting_;
-    QTimer timer_;
-    QDeadlineTimer deadline_;
+    tavo_test::ModalAnswers book_;
 };
 
 // A line that failed is given back selected: the next line typed replaces it instead of being
