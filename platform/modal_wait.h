@@ -1,9 +1,9 @@
 // The waits in which the program stops for the user's answer to one thing: a question box, a
 // question in the command line, a popup menu, a common or text dialog, a click in a graphics
-// window; and the Cancel box of a print, which offers an answer while the print goes on. Only the answer ends such a wait, so whoever drives the
-// program without a user at the screen must know the moment each one begins: an observer set
-// here is told then, once what waits is shown and before its answer is taken, and may answer it
-// as a user would or give it up.
+// window; and the Cancel box of a print, which offers an answer while the print goes on. Only the
+// answer ends such a wait, so whoever drives the program without a user at the screen must know the
+// moment each one begins: an observer set here is told then, once what waits is shown and before
+// its answer is taken, and may answer it as a user would or give it up.
 #pragma once
 
 #include <functional>

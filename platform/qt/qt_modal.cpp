@@ -25,8 +25,8 @@ int exec_dialog(QDialog& dialog, ModalWaitKind kind, const std::string& text) {
 }
 
 QAction* exec_menu(QMenu& menu, const QPoint& at) {
-    tell_when_shown(&menu, {ModalWaitKind::popup_menu, menu.title().toStdString(),
-                            [&menu] { menu.close(); }});
+    tell_when_shown(
+        &menu, {ModalWaitKind::popup_menu, menu.title().toStdString(), [&menu] { menu.close(); }});
     return menu.exec(at);
 }
 

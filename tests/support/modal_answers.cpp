@@ -43,16 +43,15 @@ ModalAnswers::~ModalAnswers() {
     g_books.erase(std::remove(g_books.begin(), g_books.end(), this), g_books.end());
 }
 
-ModalAnswers& ModalAnswers::then(Kind kind, Act act, std::source_location where) {
-    answers_.push_back({kind, std::move(act), where});
+ModalAnswers& ModalAnswers::then(Kind kind, Act act, const char* file, int line) {
+    answers_.push_back({kind, std::move(act), file, line});
     return *this;
 }
 
 void ModalAnswers::expect_all_taken() {
     for (const Answer& a : answers_) {
-        ADD_FAILURE_AT(a.where.file_name(), static_cast<int>(a.where.line()))
-            << "the program never waited on the " << platform::modal_wait_kind_name(a.kind)
-            << " this answers";
+        ADD_FAILURE_AT(a.file, a.line) << "the program never waited on the "
+                                       << platform::modal_wait_kind_name(a.kind) << " this answers";
     }
     answers_.clear();
 }
@@ -72,16 +71,16 @@ void ModalAnswers::begins(const platform::ModalWait& wait) {
     const Answer answer = std::move(answers_.front());
     answers_.pop_front();
     if (answer.kind != wait.kind) {
-        ADD_FAILURE_AT(answer.where.file_name(), static_cast<int>(answer.where.line()))
-            << "the program waits on a " << kind << " (\"" << wait.text << "\") where this answers a "
-            << platform::modal_wait_kind_name(answer.kind) << "; given up";
+        ADD_FAILURE_AT(answer.file, answer.line)
+            << "the program waits on a " << kind << " (\"" << wait.text
+            << "\") where this answers a " << platform::modal_wait_kind_name(answer.kind)
+            << "; given up";
         give_up(wait);
         return;
     }
     if (!answer.act(wait)) {
-        ADD_FAILURE_AT(answer.where.file_name(), static_cast<int>(answer.where.line()))
-            << "this answer found nothing to act on at the " << kind << " (\"" << wait.text
-            << "\"); given up";
+        ADD_FAILURE_AT(answer.file, answer.line) << "this answer found nothing to act on at the "
+                                                 << kind << " (\"" << wait.text << "\"); given up";
         give_up(wait);
     }
 }

@@ -6,14 +6,14 @@
 // A wait the test gives no answer to, or one of another kind than the next answer is for, fails
 // the test and is given up as Escape gives it up, so the program goes on instead of waiting for
 // ever; so is a wait whose answer finds nothing to act on. A wait that goes on by itself (the
-// Cancel box of a print) needs no answer, and takes one only when the next answer is for it. An answer the program never asked for
-// fails the test when the answers are checked, at the latest when they go.
+// Cancel box of a print) needs no answer, and takes one only when the next answer is for it. An
+// answer the program never asked for fails the test when the answers are checked, at the latest
+// when they go.
 #pragma once
 
 #include <cstddef>
 #include <deque>
 #include <functional>
-#include <source_location>
 
 #include "platform/modal_wait.h"
 
@@ -36,9 +36,10 @@ public:
     ModalAnswers(const ModalAnswers&) = delete;
     ModalAnswers& operator=(const ModalAnswers&) = delete;
 
-    // The next wait, after those already answered, is of this kind and act answers it.
-    ModalAnswers& then(Kind kind, Act act,
-                       std::source_location where = std::source_location::current());
+    // The next wait, after those already answered, is of this kind and act answers it. A
+    // failure about it names the line that gave it.
+    ModalAnswers& then(Kind kind, Act act, const char* file = __builtin_FILE(),
+                       int line = __builtin_LINE());
     // Every answer given was taken; each one that was not fails the test, and is forgotten.
     void expect_all_taken();
     std::size_t untaken() const { return answers_.size(); }
@@ -52,7 +53,8 @@ private:
     struct Answer {
         Kind kind;
         Act act;
-        std::source_location where;
+        const char* file;
+        int line;
     };
     std::deque<Answer> answers_;
     int waits_seen_ = 0;
