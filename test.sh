@@ -16,7 +16,7 @@ tools/install-deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 TIMEFORMAT="stage time: wall %R s, user %U s, system %S s"
 test_limit=300       # seconds, one test of the normal build
-program_limit=1800   # seconds, a whole test program (the sanitizer build; repeated and shuffled)
+program_limit=900    # seconds, a whole test program (the sanitizer build; repeated and shuffled)
 
 echo "== format"
 time tools/check_format.sh

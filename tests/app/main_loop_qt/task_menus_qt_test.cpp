@@ -121,7 +121,7 @@ protected:
     }
 
     // The question box that shows next gets its button pressed; what it asked is kept. A box
-    // that does not come leaves the text empty.
+    // that does not come leaves the text empty, and fails the test when the answers are checked.
     void answer_next_box(QMessageBox::StandardButton button) {
         asked_.clear();
         answers_.then(Wait::message_box, tavo_test::press_box_button(button, &asked_));
