@@ -13,6 +13,14 @@
 namespace plot_test {
 namespace {
 
+// The command a recorded line runs: its first word after the statements that set what the
+// dialog set in the lens ("fanr = 21; htnu = 0; ").
+std::string command_word(const std::string& line) {
+    const std::size_t lead = line.rfind("; ");
+    const std::string command = lead == std::string::npos ? line : line.substr(lead + 2);
+    return command.substr(0, command.find(' '));
+}
+
 class SelectorCells : public PlotLoop {
 protected:
     void SetUp() override {
@@ -89,7 +97,7 @@ TEST_F(SelectorCells, EverySelectorTypedWithAllItsCellsEqualsItsCommandTypedDire
         ASSERT_GT(history_count(), 0);
         const std::string recorded = history_line(history_count() - 1);
         const std::string name = c.direct.substr(0, c.direct.find(' '));
-        EXPECT_EQ(recorded.substr(0, recorded.find(' ')), name) << recorded;
+        EXPECT_EQ(command_word(recorded), name) << recorded;
         const std::string direct = shown_by(c.direct);
         ASSERT_EQ(boxes(), shown) << last_box();
         EXPECT_GT(direct.size(), std::string("\n--- plot ---\n").size());
@@ -105,7 +113,8 @@ TEST_F(SelectorCells, EverySelectorTypedWithAllItsCellsEqualsItsCommandTypedDire
 TEST_F(SelectorCells, TheRayFanOfEveryDialogCellListsTheFanItStandsFor) {
     const std::string by_selector = shown_by("select_ray_aberration 0 2 0 0 -1 1 0 0 0 0 0 21 0");
     EXPECT_EQ(boxes(), 0u) << last_box();
-    EXPECT_STREQ(history_line(history_count() - 1), "ray_fan 0 2 21 -1.0 1.0 0.0");
+    // The count the dialog gives the lens stands in the line before the fan.
+    EXPECT_STREQ(history_line(history_count() - 1), "fanr = 21; ray_fan 0 2 21 -1.0 1.0 0.0");
     const std::string direct = shown_by("ray_fan 0 2 21 -1 1 0");
     EXPECT_EQ(by_selector, direct);
     EXPECT_NE(by_selector.find("\n 21 "), std::string::npos) << by_selector;
@@ -153,7 +162,7 @@ TEST_F(SelectorCells, EachDialogsFormRunsItsAnalysisWithItsDefaultsAndAChangedFi
             ASSERT_GT(history_count(), before);
             const std::string ran = history_line(history_count() - 1);
             // The defaults run the dialog's first or second analysis, as its list presets it.
-            const std::string name = ran.substr(0, ran.find(' '));
+            const std::string name = command_word(ran);
             if (change) {
                 EXPECT_EQ(name, c.changed) << ran;
             } else {
