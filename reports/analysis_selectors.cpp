@@ -305,17 +305,19 @@ int cmd_select_ray_aberration() {
     if (test_state_flag(kFlagReferenceRayCurrent) == 0) {
         if (const int rc = set_object_point(); rc != 0) return rc;
     }
-    // An omitted count keeps the lens's own. What the dialog sets in the lens stands before the
-    // command in the line the history keeps, so that the line leaves the lens as the dialog did.
+    // An omitted count keeps the lens's own. What the dialog changes in the lens stands before
+    // the command in the line the history keeps, so that the line leaves the lens as the dialog
+    // did.
     LensData& lens = lens_data();
     std::string lead;
-    if (arg_int(11) > 0) {
+    if (arg_int(11) > 0 && arg_int(11) != lens.fan_rays) {
         lens.fan_rays = arg_int(11);
         lead += assignment(kCmdFanr, lens.fan_rays);
     }
     const int choice = arg_int(0);
-    if (choice == 2 || choice == 3) {
-        lens.htnu = arg_int(12) != 0 ? 1 : 0;
+    const std::uint8_t htnu = arg_int(12) != 0 ? 1 : 0;
+    if ((choice == 2 || choice == 3) && htnu != lens.htnu) {
+        lens.htnu = htnu;
         lead += assignment(kCmdHtnu, lens.htnu);
     }
     return run_choice(

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "lens/lens_data.h"
 #include "runtime/command_history.h"
 #include "runtime/command_levels.h"
 #include "tests/reports/plot_fixture.h"
@@ -113,12 +114,16 @@ TEST_F(SelectorCells, EverySelectorTypedWithAllItsCellsEqualsItsCommandTypedDire
 TEST_F(SelectorCells, TheRayFanOfEveryDialogCellListsTheFanItStandsFor) {
     const std::string by_selector = shown_by("select_ray_aberration 0 2 0 0 -1 1 0 0 0 0 0 21 0");
     EXPECT_EQ(boxes(), 0u) << last_box();
-    // The count the dialog gives the lens stands in the line before the fan.
-    EXPECT_STREQ(history_line(history_count() - 1), "fanr = 21; ray_fan 0 2 21 -1.0 1.0 0.0");
+    // The lens has 21 rays per fan already: the line is the fan alone.
+    EXPECT_STREQ(history_line(history_count() - 1), "ray_fan 0 2 21 -1.0 1.0 0.0");
     const std::string direct = shown_by("ray_fan 0 2 21 -1 1 0");
     EXPECT_EQ(by_selector, direct);
     EXPECT_NE(by_selector.find("\n 21 "), std::string::npos) << by_selector;
     EXPECT_NE(by_selector.find("-1.000000"), std::string::npos) << by_selector;
+    // Another count becomes the lens's, and the line sets it before the fan.
+    shown_by("select_ray_aberration 0 2 0 0 -1 1 0 0 0 0 0 15 0");
+    EXPECT_STREQ(history_line(history_count() - 1), "fanr = 15; ray_fan 0 2 15 -1.0 1.0 0.0");
+    EXPECT_EQ(lens_data().fan_rays, 15);
 }
 
 // The dialogs as a form on the console: opened as the Analysis menu opens them, a field answered
