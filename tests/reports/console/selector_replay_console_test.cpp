@@ -238,5 +238,25 @@ TEST(SelectorReplay, EveryRecordedLineTypedInAFreshSessionShowsWhatTheDialogShow
     }
 }
 
+// A command a dialog runs that fails is reported under its own name, as the history keeps it;
+// what the dialog refuses itself, under the dialog's.
+TEST(SelectorReplay, AFailureIsReportedUnderTheCommandThatFailed) {
+    tavo_test::TempTree tree;
+    const fs::path lens = tree.data() / "len" / "cooke_triplet.len";
+    tree.write_file(
+        lens.lexically_relative(tree.base()),
+        tavo_test::read_file(tavo_test::built_root() / "public" / "len" / "cooke_triplet.len"));
+    const std::string shown = run_console(
+        tree, "open \"" + lens.parent_path().string() +
+                  "\" cooke_triplet no\nselect_energy 0 0.0000001\nselect_mtf tfr mon 9\n");
+    EXPECT_NE(shown.find("Error in the call of encircled_energy: \nThe energy step gives more"),
+              std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("Error in the call of select_mtf: \nWavelength 9 has no rays"),
+              std::string::npos)
+        << shown;
+    EXPECT_EQ(shown.find("Error in the call of select_energy"), std::string::npos) << shown;
+}
+
 }  // namespace
 }  // namespace selector_replay
