@@ -29,9 +29,6 @@ namespace {
 struct ParametersState {
     ParamHooks hooks;
     int prompting_word = kPromptingNone;
-    // Whether the value list of the parameter being asked for could be made current; the caller
-    // of the prompt loop selects it once, before the default is looked at.
-    bool prompt_list_selected = false;
     // The value text of the list entry the last answer of a number named; empty for none.
     std::string answered_value;
     // The parameter whose question waits for its answer, and whether an entry picked from its
@@ -667,12 +664,9 @@ int evaluate_default(const ParamDescriptor& d, char* buffer, std::size_t size, A
     // Reduce the mode to take or show.
     if (asked_when_left_out(d, state)) return kPromptAsk;
     if (state < kPromptingNone) {
-        // Any other omitted argument is never asked for.
+        // Any other omitted argument is never asked for: it takes its default, whether given
+        // arguments follow it or not, as '*' does.
         mode = kPromptTakeDefault;
-        if (state == kPromptingOmitted &&
-            !(interactive_call() > 0 && g_params.prompt_list_selected)) {
-            has_default = false;
-        }
     } else if (state > kPromptingNone) {
         // The argument is asked for: offer the default, except that a parameter meant to take
         // its default still takes it when the '?' mark asks for it.
@@ -919,15 +913,12 @@ int prompt_param(int n, ArgCell* cell) {
     // before it may stand for it.
     g_params.answered_value.clear();
     const int r = make_param_list(n, true);
-    g_params.prompt_list_selected = r == 0;
     if (r != 0) return r;
     g_params.prompting_word = kPromptingDirect;
     cell->status = kArgGiven;
     const LineRunnerHooks& line = line_runner_hooks();
     if (line.stop_answer_collection != nullptr) line.stop_answer_collection();
-    const int result = prompt_loop(*d, g_params.answer_buffer, sizeof g_params.answer_buffer, cell);
-    g_params.prompt_list_selected = false;
-    return result;
+    return prompt_loop(*d, g_params.answer_buffer, sizeof g_params.answer_buffer, cell);
 }
 
 int prompt_param_offering(int n, const ArgCell& offered, ArgCell* cell) {
@@ -982,7 +973,6 @@ int prompt_argument(const ParamDescriptor& d, int mode, char* buffer, std::size_
     }
     // An argument marked with '?' is asked for whatever runs it.
     const int r = make_value_list(d, mode == kPromptingMarked || asked_when_left_out(d, mode));
-    g_params.prompt_list_selected = r == 0;
     if (r != 0) {
         clear_value_list();
         g_params.prompting_word = kPromptingNone;
@@ -991,7 +981,6 @@ int prompt_argument(const ParamDescriptor& d, int mode, char* buffer, std::size_
     g_params.prompting_word = mode;
     const int result = prompt_loop(d, buffer, size, cell);
     g_params.prompting_word = kPromptingNone;
-    g_params.prompt_list_selected = false;
     return result;
 }
 

@@ -42,8 +42,8 @@ enum PromptMode : int {
 enum PromptingState : int {
     // The argument and every one after it were omitted: each takes its default unasked.
     kPromptingCompleting = -2,
-    // This argument was omitted and a later one given: it takes zero unasked (its default only
-    // in an interactive call whose value list could be made current).
+    // This argument was omitted ('*' or nothing) and a later one given: it takes its default
+    // unasked, as the ones at the end do.
     kPromptingOmitted = -1,
     kPromptingNone = 0,    // no argument is being prompted for
     kPromptingMarked = 1,  // the argument was marked to be asked ('?')

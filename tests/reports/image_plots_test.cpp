@@ -124,11 +124,12 @@ TEST_F(ImagePlots, TypedLinesFillTheCellsTheirWordsLeave) {
         std::vector<double> cells;
     };
     const Case cases[] = {
-        // Skipped positions stay 0.
-        {"plot_rad_energy_dist geo smo 0.0 20 0.05 1", {0, 0, 0, 0, 0, 0.0, 20, 0.05, 0, 1}},
-        {"plot_rad_energy_dist dif ref mon 2 0.01 0.02 32", {1, 0, 1, 0, 2, 0.01, 0, 0.02, 32, 1}},
-        {"plm tfo chr 25.0 0.1 -1 7 Yes", {1, 1, 0, 0, 25.0, 0, 0.1, -1, 0, 7, 1}},
-        {"plm tfr mon 1 0.0 100.0 3 21 No", {0, 0, 1, 0.0, 0, 100.0, 0, 3, 21, 0, 0}},
+        // Skipped positions take their defaults, those between given ones too (the grid 24,
+        // the steps 20, the frequencies 21, the focus positions 7).
+        {"plot_rad_energy_dist geo smo 0.0 20 0.05 1", {0, 0, 0, 0, 0, 0.0, 20, 0.05, 24, 1}},
+        {"plot_rad_energy_dist dif ref mon 2 0.01 0.02 32", {1, 0, 1, 0, 2, 0.01, 20, 0.02, 32, 1}},
+        {"plm tfo chr 25.0 0.1 -1 7 Yes", {1, 1, 0, 0, 25.0, 0, 0.1, -1, 21, 7, 1}},
+        {"plm tfr mon 1 0.0 100.0 3 21 No", {0, 0, 1, 0.0, 0, 100.0, 0, 3, 21, 7, 0}},
         {"plot_spot_diagram cen sym 0.0 0.05", {0, 1, 0.0, 0.05}},
         {"pls abs spt 0.1", {2, 0, 0.1, 0}},
         {"plot_wavefront map 1 0.25 0.0", {0, 0, 0, 1, 0.25, 0.0, 32}},

@@ -664,10 +664,11 @@ TEST_F(Dispatch, DefaultsFollowThePromptingMode) {
         {"direct: offers it", &if_enabled, kPromptingDirect, true, kPromptShowDefault, 0},
         {"direct: offers it", &unless_asked, kPromptingDirect, true, kPromptShowDefault, 0},
 
-        // Omitted arguments are never asked for: a gap in a call takes zero, the end of a call
-        // the defaults.
-        {"gap: zero", &take, kPromptingOmitted, true, kPromptTakeDefault, 0},
-        {"gap: zero", &show, kPromptingOmitted, false, kPromptTakeDefault, 0},
+        // Omitted arguments are never asked for: a gap in a call takes the default as the end of
+        // a call does; without a default, zero.
+        {"gap: the default", &take, kPromptingOmitted, true, kPromptTakeDefault, 4},
+        {"gap: the default", &show, kPromptingOmitted, false, kPromptTakeDefault, 4},
+        {"gap, no default: zero", &ask, kPromptingOmitted, true, kPromptTakeDefault, 0},
         {"completing: the default", &show, kPromptingCompleting, false, kPromptTakeDefault, 4},
         {"completing: the default", &unless_asked, kPromptingCompleting, true, kPromptTakeDefault,
          4},
