@@ -55,9 +55,9 @@ constexpr double kFineStep = 0.125;
 constexpr double kFineReach = 8.0;
 constexpr double kCoarseStep = 0.25;
 // At most this many table points times terms of the sums (a Bessel pair for a circle, a complex
-// product for a square): a grid with a very wide spectrum keeps the exact curve near the centre
-// and takes the cell rule beyond. A square's terms are cheap enough to reach the whole window on
-// every grid up to 2048 cells, and on the largest grids for all but its faint outer light.
+// product for a square): a grid with a very wide spectrum keeps the exact circle near the centre
+// and takes the cell rule beyond. A square's terms are cheap enough for the whole window on
+// every grid (4096 cells and 2048 pupil samples need 8 10^7).
 constexpr double kExactWork = 4e6;
 constexpr double kSquareWork = 1e8;
 // Rings of the cell rule: quarter cells near the centre, whole cells beyond.
