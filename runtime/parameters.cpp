@@ -745,8 +745,8 @@ namespace {
 // the list's words only).
 std::string choice_number(const ParamDescriptor& d, int entry) {
     const int type = param_type(d);
-    if ((type != kArgInt && type != kArgChar) || requires_list(d) || entry < 0 ||
-        entry >= value_list_count()) {
+    if ((type != kArgInt && type != kArgChar && type != kArgDouble) || requires_list(d) ||
+        entry < 0 || entry >= value_list_count()) {
         return {};
     }
     const char* second = value_list_second(entry);
@@ -754,12 +754,19 @@ std::string choice_number(const ParamDescriptor& d, int entry) {
     const std::string value = second != nullptr ? strip_value_mask(second) : "";
     if (value.empty()) return std::to_string(entry);
     char* end = nullptr;
+    if (type == kArgDouble) {
+        // A number of any kind: the value typed is the value the entry gives.
+        std::strtod(value.c_str(), &end);
+        return end != value.c_str() && *end == '\0' ? value : std::string();
+    }
     const long number = std::strtol(value.c_str(), &end, 10);
     return end != value.c_str() && *end == '\0' ? std::to_string(number) : std::string();
 }
 
 // Whether every entry of the current list that can be chosen has a number of d's that names it.
 bool numbered_choices(const ParamDescriptor& d) {
+    // A number of a question of any number is itself the value, not the name of a choice.
+    if (param_type(d) == kArgDouble) return false;
     bool any = false;
     for (int i = 0; i < value_list_count(); ++i) {
         const char* first = value_list_first(i);
@@ -1034,7 +1041,16 @@ int prompt_param_offering(int n, const ArgCell& offered, ArgCell* cell) {
 
 std::string prompt_choice_number(int entry) {
     const ParamDescriptor* d = g_params.asking;
-    return d != nullptr ? choice_number(*d, entry) : std::string();
+    if (d == nullptr) return {};
+    std::string number = choice_number(*d, entry);
+    // An entry that shows its value already (a standard line with its wavelength) is not
+    // numbered twice.
+    const char* first = value_list_first(entry);
+    if (param_type(*d) == kArgDouble && !number.empty() && first != nullptr &&
+        std::strstr(first, number.c_str()) != nullptr) {
+        return {};
+    }
+    return number;
 }
 
 int prompt_argument(const ParamDescriptor& d, int mode, char* buffer, std::size_t size,

@@ -120,9 +120,9 @@ int prompt_param(int n, ArgCell* cell);
 // the parameter's default: the answer taken as offered is that number.
 int prompt_param_offering(int n, const ArgCell& offered, ArgCell* cell);
 // While a question waits whose parameter offers the current value list: the number that, typed
-// as the answer, stands for entry `entry` of the list (the whole number its word stands for),
-// or "" when a number typed stands for no entry (a heading, a question of text, of a number
-// that is itself the value, or of the list's words only).
+// as the answer, stands for entry `entry` of the list (the number its word stands for), or ""
+// when none does or the entry shows it already (a heading, a question of text or of the list's
+// words only, a standard line with its wavelength).
 std::string prompt_choice_number(int entry);
 // Remembers the cell's value as parameter n's default (an entry of its value list).
 void set_param_default(int n, const ArgCell* cell);
