@@ -745,8 +745,8 @@ namespace {
 // the list's words only).
 std::string choice_number(const ParamDescriptor& d, int entry) {
     const int type = param_type(d);
-    if ((type != kArgInt && type != kArgChar && type != kArgDouble) || requires_list(d) ||
-        entry < 0 || entry >= value_list_count()) {
+    if ((type != kArgInt && type != kArgChar && type != kArgDouble) || is_text_param(d) ||
+        requires_list(d) || entry < 0 || entry >= value_list_count()) {
         return {};
     }
     const char* second = value_list_second(entry);

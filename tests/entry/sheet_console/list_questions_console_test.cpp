@@ -106,4 +106,16 @@ TEST(ListQuestionsConsole, TheChoicesOfferedAtASheetsCellAreListedWithTheirNumbe
     EXPECT_NE(seen.find("Conic constant:", again), std::string::npos) << seen;
 }
 
+// A question of a text takes the text typed: its list has no numbers, whatever the words stand
+// for (the curvature options stand for codes, the standard divisions for themselves).
+TEST(ListQuestionsConsole, AQuestionOfATextListsItsWordsWithoutNumbers) {
+    const std::string shown = run_list_console(std::string(kChoicesLens) +
+                                               "gto 3\nprint \"case text\"\ncurvopt ?\nfixed\n"
+                                               "print \"case end\"\n");
+    const std::string seen = marked_case(shown, "text");
+    const std::size_t asked = seen.find("Enter choice:\n* free\n  pk_cv\n  pk_cvm\n  pu\n");
+    EXPECT_NE(asked, std::string::npos) << seen;
+    EXPECT_EQ(seen.find(" 5 free"), std::string::npos) << seen;
+}
+
 }  // namespace
