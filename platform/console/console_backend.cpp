@@ -1043,6 +1043,12 @@ void ConsoleBackend::describe_menu(int menu, int depth, std::vector<std::string>
 int ConsoleBackend::track_popup_menu(int menu, int, Point, bool) {
     std::vector<std::string> lines;
     describe_menu(menu, 0, lines);
+    // The choices a question offers at a sheet's cell are read on the same lines as its answer,
+    // as the list window's are, the checked ones marked.
+    for (const std::string& line : lines) {
+        *err_ << (line.rfind("* ", 0) == 0 ? "" : "  ") << line << '\n';
+    }
+    err_->flush();
     popups_shown_.push_back(std::move(lines));
     keep_recent(popups_shown_, kKeptRecords);
     if (popup_choices_.empty()) return 0;

@@ -1315,11 +1315,10 @@ Colour QtBackend::system_colour(SystemColour which) const {
             static_cast<std::uint8_t>(c.blue())};
 }
 
-// The list window is window 4: an owned popup holding the list box.
-// The list is picked from with the mouse or the keys: the numbers a typed answer takes are not
-// shown.
+// The list window is window 4: an owned popup holding the list box. Each item shows the number
+// that, typed in the command box, answers for it, right-aligned in a column of its own.
 void QtBackend::show_choice_list(const std::vector<std::string>& items, int selected,
-                                 const std::vector<std::string>&) {
+                                 const std::vector<std::string>& numbers) {
     if (frame_ == nullptr) return;
     if (choice_window_ == nullptr) {
         if (slots_[kWindowList].outer != nullptr) destroy_window(kWindowList);
@@ -1351,9 +1350,17 @@ void QtBackend::show_choice_list(const std::vector<std::string>& items, int sele
             choice_window_->move(screen->availableGeometry().center() - QPoint(100, 75));
         }
     }
+    std::size_t width = 0;
+    for (const std::string& number : numbers) width = std::max(width, number.size());
     filling_choices_ = true;
     choice_list_->clear();
-    for (const std::string& item : items) choice_list_->addItem(to_qstring(item));
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        const std::string number = k < numbers.size() ? numbers[k] : std::string();
+        const std::string shown =
+            width == 0 ? items[k]
+                       : std::string(width - number.size(), ' ') + number + "  " + items[k];
+        choice_list_->addItem(to_qstring(shown));
+    }
     filling_choices_ = false;
     select_choice_item(selected);
     choice_window_->show();

@@ -90,12 +90,13 @@ TEST(SpecialSheetConsole, TheNumberShownBesideAChoiceIsTheNumberThatOpensIt) {
     }
     ASSERT_EQ(numbers.size(), sheets.size()) << listed;
     // Each number typed as the answer opens the sheet beside which it stands (on the lens as
-    // read, which no sheet before has given a record); a number beside no sheet says so.
+    // read, which no sheet before has given a record); a number beside no sheet is refused and
+    // the question asked again, which the next line answers.
     std::string script;
     for (const auto& [label, number] : numbers) {
         script += opened + "print \"at " + label + "\"\nspecialspr\n" + number + "\nexit_levels\n";
     }
-    script += "print \"at none\"\nspecialspr\n2\n";
+    script += "print \"at none\"\nspecialspr\n2\n" + numbers["Coordinates"] + "\nexit_levels\n";
     const std::string shown = run_special_console(script);
     for (const auto& [label, shows] : sheets) {
         const std::size_t at = shown.find("at " + label + "\n");
@@ -104,7 +105,12 @@ TEST(SpecialSheetConsole, TheNumberShownBesideAChoiceIsTheNumberThatOpensIt) {
         EXPECT_NE(shown.substr(at, next - at).find(shows), std::string::npos)
             << label << " (" << numbers[label] << ")" << shown.substr(at, next - at);
     }
-    EXPECT_NE(shown.find("no sheet numbered 2", shown.find("at none")), std::string::npos) << shown;
+    const std::size_t none = shown.find("at none");
+    const std::size_t refused = shown.find("2 is not one of the choices: 1, 3,", none);
+    ASSERT_NE(refused, std::string::npos) << shown.substr(none);
+    const std::size_t again = shown.find("Enter choice:", refused);
+    ASSERT_NE(again, std::string::npos) << shown.substr(none);
+    EXPECT_NE(shown.find("Coordinate return:", again), std::string::npos) << shown.substr(none);
 }
 
 // Every special-data sheet, open on surface 1, with each line that replaces the lens typed into

@@ -507,11 +507,12 @@ TEST_F(Dispatch, RequiredListRefusesAnUnknownWordNamingIt) {
                   .find("rhombus"),
               std::string::npos);
 
-    // A known word gives its entry number.
+    // A known word gives the value it stands for on a command line, or its entry number when
+    // it carries none.
     std::snprintf(text, sizeof text, "surf");
     ASSERT_EQ(evaluate_answer(d, text, sizeof text, &cell), 0);
     EXPECT_EQ(cell.type, kArgInt);
-    EXPECT_EQ(cell.value.i, 0);
+    EXPECT_EQ(cell.value.i, 7);
     std::snprintf(text, sizeof text, "Flat_Mirror");
     ASSERT_EQ(evaluate_answer(d, text, sizeof text, &cell), 0);
     EXPECT_EQ(cell.value.i, 4);
