@@ -9,7 +9,8 @@
 #include "tests/support/tavolt_run.h"
 #include "tests/support/temp_tree.h"
 
-namespace {
+// A namespace of its own: the test programs are built from combined sources.
+namespace private_catalog_console {
 
 namespace fs = std::filesystem;
 
@@ -47,13 +48,13 @@ TEST(PrivateCatalogConsole, ACatalogueWhoseCountDiffersFromItsGlassesIsNeverRewr
         const std::string before = std::string(c.header) + kZeta + kZetb;
         const fs::path catalogue = tree.write_file("data/bin/glc/private.glc", before);
         const std::string path = catalogue.string();
-        const tavo_test::TavoltRun run = tavo_test::run_tavolt(
-            tree,
-            "private_glass 0 0 \"NEWONE\" 2.25\n"
-            "private_glass 0 0 \"ZETA\" 2.4\n"
-            "private_glass 1 0 \"ZETB\"\n"
-            "glass_catalog 2 7 0 0 \"ZETB\"\n"
-            "new_lens t 0 2\nexit_levels\ngla 1 ZETB\nprint \"on\"\n");
+        const tavo_test::TavoltRun run =
+            tavo_test::run_tavolt(tree,
+                                  "private_glass 0 0 \"NEWONE\" 2.25\n"
+                                  "private_glass 0 0 \"ZETA\" 2.4\n"
+                                  "private_glass 1 0 \"ZETB\"\n"
+                                  "glass_catalog 2 7 0 0 \"ZETB\"\n"
+                                  "new_lens t 0 2\nexit_levels\ngla 1 ZETB\nprint \"on\"\n");
         EXPECT_EQ(run.exit_code, 0);
         const std::string mismatch = "The glass catalogue " + path +
                                      " holds 2 glasses where its first line says " +
@@ -73,4 +74,4 @@ TEST(PrivateCatalogConsole, ACatalogueWhoseCountDiffersFromItsGlassesIsNeverRewr
     }
 }
 
-}  // namespace
+}  // namespace private_catalog_console
