@@ -15,11 +15,14 @@
 #include "app/main_loop.h"
 #include "lens/lens_data.h"
 #include "platform/ui.h"
+#include "runtime/command_levels.h"
 #include "runtime/messages.h"
 #include "runtime/settings.h"
+#include "runtime/table_messages.h"
 #include "tests/support/qt_session.h"
 #include "tests/support/qt_test_app.h"
 #include "tests/support/temp_tree.h"
+#include "ui/menus.h"
 
 // After the program's headers: Qt's "slots" keyword would rename a field of theirs.
 #include <QAbstractItemView>
@@ -239,6 +242,55 @@ TEST(QtFileDialogs, ACancelledSaveDialogCancelsTheCommandThatAskedForIt) {
             EXPECT_DOUBLE_EQ(surface(1).thickness, 7.0);
         }
     }
+}
+
+// File > New lens asks the save question as its form opens, and Cancel in the Save dialog of
+// a Yes keeps the lens; answered No, the lens the form makes under a name chosen in the Save
+// dialog is not asked about again.
+TEST(QtFileDialogs, TheNewLensFormAsksTheSaveQuestionOnce) {
+    tavo_test::QtSession session;
+    ASSERT_EQ(session.start(), 0);
+    // The frame's menus, as the program's start builds them after the session's part.
+    ASSERT_NE(build_menu(msg_text(kMsgMainMenuList), platform::kWindowFrame, true), 0);
+    settle();
+    const fs::path base = session.run.tree.base();
+    type("gto 1");
+    type("th 9");
+    auto* frame = find_widget<QMainWindow>("tavo_window_0");
+    ASSERT_NE(frame, nullptr);
+    QAction* new_lens = nullptr;
+    for (QAction* top : frame->menuBar()->actions()) {
+        if (top->text() != "&File" || top->menu() == nullptr) continue;
+        for (QAction* a : top->menu()->actions()) {
+            if (a->text().startsWith("&New lens")) new_lens = a;
+        }
+    }
+    ASSERT_NE(new_lens, nullptr);
+
+    DialogDriver driver;
+    driver.expect({DialogDriver::press(QMessageBox::Yes), DialogDriver::cancel_button()});
+    new_lens->trigger();
+    settle();
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(driver.unexpected, 0);
+    EXPECT_EQ(level_count(), 0);
+    EXPECT_DOUBLE_EQ(surface(1).thickness, 9.0);
+
+    driver.expect({DialogDriver::press(QMessageBox::No)});
+    new_lens->trigger();
+    settle();
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(driver.asked.size(), 1u);
+    ASSERT_EQ(level_count(), 1);  // the form
+    // The form's file name left empty: OK asks for it in the Save dialog.
+    driver.expect({DialogDriver::type_name(base.string() + "/fresh")});
+    accept_command_level();
+    settle();
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(driver.unexpected, 0);
+    EXPECT_EQ(driver.asked.size(), 0u);
+    EXPECT_EQ(setting_text(kSetLensFile), (base / "fresh.len").string());
+    EXPECT_NE(surface(1).thickness, 9.0);
 }
 
 // A name typed without an extension in the graphical dialogs gets the chosen file type's, as in
