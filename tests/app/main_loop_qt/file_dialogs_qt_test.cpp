@@ -293,6 +293,54 @@ TEST(QtFileDialogs, TheNewLensFormAsksTheSaveQuestionOnce) {
     EXPECT_NE(surface(1).thickness, 9.0);
 }
 
+// File > 1 (the most recent lens file) replaces a changed lens only as open does: after the
+// save question, and not when the Save dialog of a Yes is cancelled.
+TEST(QtFileDialogs, ARecentFileItemAsksBeforeItReplacesAChangedLens) {
+    tavo_test::QtSession session;
+    ASSERT_EQ(session.start(), 0);
+    ASSERT_NE(build_menu(msg_text(kMsgMainMenuList), platform::kWindowFrame, true), 0);
+    settle();
+    const fs::path base = session.run.tree.base();
+    fs::create_directories(base / "DIR");
+    fs::copy_file(TAVO_INSTALL_DIR "/public/len/cooke_triplet.len", base / "DIR/trip.len");
+    fs::copy_file(fs::path(TAVO_FIXTURES_DIR) / "foreign/achromat_lower_case.seq",
+                  base / "DIR/doublet.seq");
+    type("open \"" + base.string() + "/DIR\" \"trip.len\" no");
+    // A lens imported from another program's file is saved through the Save dialog.
+    type("import_lens 3 \"" + base.string() + "/DIR/doublet.seq\"");
+    type("gto 1");
+    type("th 9");
+    settle();
+    auto* frame = find_widget<QMainWindow>("tavo_window_0");
+    ASSERT_NE(frame, nullptr);
+    QAction* recent = nullptr;
+    for (QAction* top : frame->menuBar()->actions()) {
+        if (top->text() != "&File" || top->menu() == nullptr) continue;
+        for (QAction* a : top->menu()->actions()) {
+            if (a->text().startsWith("&1") && a->text().endsWith("trip.len")) recent = a;
+        }
+    }
+    ASSERT_NE(recent, nullptr);
+    const std::string imported = setting_text(kSetLensFile);
+
+    DialogDriver driver;
+    driver.expect({DialogDriver::press(QMessageBox::Yes), DialogDriver::escape()});
+    recent->trigger();
+    settle();
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(driver.unexpected, 0);
+    EXPECT_EQ(driver.asked.size(), 1u);
+    EXPECT_EQ(setting_text(kSetLensFile), imported);
+    EXPECT_DOUBLE_EQ(surface(1).thickness, 9.0);
+
+    driver.expect({DialogDriver::press(QMessageBox::No)});
+    recent->trigger();
+    settle();
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(driver.unexpected, 0);
+    EXPECT_EQ(setting_text(kSetLensFile), (base / "DIR/trip.len").string());
+}
+
 // A name typed without an extension in the graphical dialogs gets the chosen file type's, as in
 // the console: the type offered, or the one the user picks; with .tav lens files on, a lens is
 // saved as .tav and opened again by its bare name.
