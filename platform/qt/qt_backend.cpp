@@ -1,5 +1,6 @@
 #include "platform/qt/qt_backend.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -7,6 +8,7 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -16,6 +18,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -2139,14 +2142,69 @@ void QtBackend::arrange_icons() {
 
 // --- dialogs ---------------------------------------------------------------------------------
 
+namespace {
+
+// The file dialog that completes a typed name by the rule the console's dialog follows
+// (complete_dialog_name) just before it takes it: the name field then holds the full file
+// meant, so that the dialog's own checks (a file that must be there, a file it would replace)
+// are made on that file, and the caller learns whether the name was completed.
+class CompletingFileDialog : public QFileDialog {
+public:
+    CompletingFileDialog(QWidget* parent, const FileDialogRequest& request,
+                         const QStringList& filters)
+        : QFileDialog(parent, to_qstring(request.title), to_qstring(request.folder)),
+          request_(request),
+          filters_(filters) {}
+
+    bool completed() const { return completed_; }
+    int chosen_filter() const {
+        return std::max(0, static_cast<int>(filters_.indexOf(selectedNameFilter())));
+    }
+    // The extension the dialog itself adds follows the chosen type, so that Open is offered for
+    // a name typed without the extension of a file that is there.
+    void follow_chosen_type() {
+        setDefaultSuffix(to_qstring(file_dialog_extension(request_, chosen_filter())));
+    }
+
+    void accept() override {
+        completed_ = false;
+        auto* edit = findChild<QLineEdit*>("fileNameEdit");
+        const QString typed = edit != nullptr ? edit->text() : QString();
+        // Several quoted names, a name from the home folder, or a folder to go into: the
+        // dialog's own.
+        if (typed.isEmpty() || typed.contains(u'"') || typed.startsWith(u'~')) {
+            QFileDialog::accept();
+            return;
+        }
+        const QString full =
+            QDir::cleanPath(QDir::isAbsolutePath(typed) ? typed : directory().filePath(typed));
+        if (QFileInfo(full).isDir()) {
+            QFileDialog::accept();
+            return;
+        }
+        const std::string named =
+            complete_dialog_name(request_, chosen_filter(), full.toStdString(), &completed_);
+        // The field holds the file meant, and no file picked in the list stands for it instead.
+        if (auto* list = findChild<QAbstractItemView*>("listView");
+            list != nullptr && list->selectionModel() != nullptr) {
+            list->selectionModel()->clearSelection();
+        }
+        {
+            const QSignalBlocker quiet(edit);
+            edit->setText(to_qstring(named));
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    const FileDialogRequest& request_;
+    const QStringList& filters_;
+    bool completed_ = false;
+};
+
+}  // namespace
+
 DialogResult QtBackend::file_dialog(FileDialogRequest& request) {
-    QFileDialog dialog(frame_, to_qstring(request.title), to_qstring(request.folder));
-    dialog.setObjectName("tavo_file_dialog");
-    // Our own dialog, not the desktop's: it carries the two folder buttons.
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setDefaultSuffix(to_qstring(request.default_extension));
     QStringList filters;
     for (const FileFilter& f : request.filters) {
         // Descriptions that already name their pattern ("Lens files (*.len)") show it once.
@@ -2156,11 +2214,20 @@ DialogResult QtBackend::file_dialog(FileDialogRequest& request) {
             f.description.compare(f.description.size() - named.size(), named.size(), named) == 0;
         filters << to_qstring(has_pattern ? f.description : f.description + " " + named);
     }
+    CompletingFileDialog dialog(frame_, request, filters);
+    dialog.setObjectName("tavo_file_dialog");
+    // Our own dialog, not the desktop's: it carries the two folder buttons.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);
         const int index = std::clamp(request.filter_index, 0, static_cast<int>(filters.size()) - 1);
         dialog.selectNameFilter(filters[index]);
     }
+    dialog.follow_chosen_type();
+    QObject::connect(&dialog, &QFileDialog::filterSelected,
+                     [&dialog](const QString&) { dialog.follow_chosen_type(); });
     if (request.save && !request.path.empty()) {
         dialog.selectFile(QFileInfo(to_qstring(request.path)).fileName());
     }
@@ -2241,8 +2308,8 @@ DialogResult QtBackend::file_dialog(FileDialogRequest& request) {
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return DialogResult::cancelled;
     request.path = chosen.front().toStdString();
-    request.filter_index =
-        std::max(0, static_cast<int>(filters.indexOf(dialog.selectedNameFilter())));
+    request.filter_index = dialog.chosen_filter();
+    request.completed = dialog.completed();
     return DialogResult::ok;
 }
 
