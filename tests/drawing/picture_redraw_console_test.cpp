@@ -82,13 +82,10 @@ TEST_F(PictureRedraw, TheRedrawAndTheRecordedLineDrawTheRaysThePictureDrew) {
 // A line recorded before the picture kept its rays, without the last word, still draws the lens
 // alone; the word 0 does the same, and the word 1 adds the ray sets.
 TEST_F(PictureRedraw, TheLastWordOfTheLineDecidesTheRays) {
-    const std::string shown = run("draw_lens\n" + plot("lens.hgl") +
-                                  "draw_picture elev 0 0 0.0 0.0 1 7 0.0 0.0 0.0\n" +
-                                  plot("ten.hgl") +
-                                  "draw_picture elev 0 0 0.0 0.0 1 7 0.0 0.0 0.0 0\n" +
-                                  plot("none.hgl") +
-                                  "draw_picture elev 0 0 0.0 0.0 1 7 0.0 0.0 0.0 1\n" +
-                                  plot("rays.hgl"));
+    const std::string shown = run(
+        "draw_lens\n" + plot("lens.hgl") + "draw_picture elev 0 0 0.0 0.0 1 7 0.0 0.0 0.0\n" +
+        plot("ten.hgl") + "draw_picture elev 0 0 0.0 0.0 1 7 0.0 0.0 0.0 0\n" + plot("none.hgl") +
+        "draw_picture elev 0 0 0.0 0.0 1 7 0.0 0.0 0.0 1\n" + plot("rays.hgl"));
     const std::string lens = picture("lens.hgl");
     EXPECT_EQ(pens(picture("ten.hgl")), pens(lens)) << shown;
     EXPECT_EQ(pens(picture("none.hgl")), pens(lens)) << shown;
