@@ -21,6 +21,7 @@
 
 #include "entry/small_surface_sheets.h"
 #include "entry/wavelength_sheet.h"
+#include "lens/lens_file_commands.h"
 #include "runtime/command_levels.h"
 #include "runtime/table_messages.h"
 #include "tests/app/main_loop_qt/painted_text.h"
@@ -322,6 +323,110 @@ TEST_F(QtSpecialSheetStrip, TheLensMenusSheetAsksTheSurfaceAndCancelKeepsIt) {
     EXPECT_EQ(level_count(), 0);
     EXPECT_DOUBLE_EQ(surface(2).conic, 0.0);
     EXPECT_EQ(lens_data().current_surface, 2);
+}
+
+// Every box that shows while the watch runs is answered OK, and what it said is kept.
+class BoxWatch {
+public:
+    BoxWatch() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (QMessageBox* box = shown_box()) {
+                said.push_back(box->text().toStdString());
+                if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
+            }
+        });
+        timer_.start(10);
+    }
+    std::vector<std::string> said;
+
+private:
+    QTimer timer_;
+};
+
+// The frame's title: a '*' marks a lens with changes not saved.
+std::string frame_title() {
+    auto* frame = tavo_test::find_widget<QMainWindow>("tavo_window_0");
+    return frame != nullptr ? frame->windowTitle().toStdString() : std::string();
+}
+
+// Each special-data sheet the list offers on surface 6 of the triplet (the first of an element,
+// without special data), opened and cancelled at once by the sheet's Cancel button: nothing is
+// asked or reported, and the lens is as it was, its file's lens, unmarked.
+TEST_F(QtSpecialSheetStrip, EverySheetCancelledUntouchedAsksNothingAndLeavesTheLens) {
+    type("open \"" TAVO_INSTALL_DIR "/public/len\" \"cooke_triplet\"");
+    type("gto 6");
+    ASSERT_EQ(lens_data().current_surface, 6);
+    int failure = 0;
+    const std::string before = lens_file_text(nullptr, nullptr, &failure);
+    ASSERT_EQ(failure, 0);
+    ASSERT_EQ(frame_title().find('*'), std::string::npos) << frame_title();
+    auto* cancel = tavo_test::find_widget<QAbstractButton>(
+        ("tavo_tool_3_" + std::to_string(kSheetCancelCommand)).c_str());
+    ASSERT_NE(cancel, nullptr);
+    BoxWatch boxes;
+    // The list's numbers: note, options, element drawing, coordinates, perfect lens, conic,
+    // the aspheres, spline, grating, hologram, the diffractive surfaces, the gradients.
+    for (const int choice : {1, 3, 6, 7, 8, 10, 11, 12, 14, 16, 20, 22, 24, 26, 27, 28, 30, 32,
+                             36, 37, 38, 39}) {
+        SCOPED_TRACE(choice);
+        type("specialspr " + std::to_string(choice));
+        ASSERT_EQ(level_count(), 1);
+        cancel->click();
+        settle();
+        EXPECT_EQ(level_count(), 0);
+        EXPECT_EQ(boxes.said, std::vector<std::string>{});
+        boxes.said.clear();
+        EXPECT_EQ(lens_file_text(nullptr, nullptr, &failure), before);
+        EXPECT_EQ(frame_title().find('*'), std::string::npos) << frame_title();
+        EXPECT_EQ(lens_data().current_surface, 6);
+    }
+}
+
+// Drawing > Element drawing... asks which element, offering the one the user is at (at the
+// back surface of an element, that element); Return opens its sheet, and Cancel leaves it
+// without a question and without the record the opening made.
+TEST_F(QtSpecialSheetStrip, TheDrawingMenusElementDrawingAsksTheElementTheUserIsAt) {
+    for (const char* line : {"LEN NEW \"Menu\"", "TH 100", "NXT", "SRF 50 5 N-BK7 10", "AST",
+                             "SRF -50 45 AIR 10", "END", "gto 2"}) {
+        type(line);
+    }
+    int failure = 0;
+    const std::string before = lens_file_text(nullptr, nullptr, &failure);
+    QAction* item = menu_item("Drawing", "Element drawing...");
+    ASSERT_NE(item, nullptr);
+    std::string offered;
+    std::string question;
+    // The key goes to the command line as the window system sends it; the program's own loop
+    // takes it while the question waits.
+    when_shown([] { return prompt_state() != 0; },
+               [&](bool asked) {
+                   QLineEdit* edit = line_edit();
+                   if (edit == nullptr) return;
+                   offered = edit->text().toStdString();
+                   question = platform::current_ui()->status_text();
+                   QKeyEvent key(QEvent::KeyPress, asked ? Qt::Key_Return : Qt::Key_Escape,
+                                 Qt::NoModifier);
+                   QApplication::sendEvent(edit, &key);
+               });
+    item->trigger();
+    settle();
+    EXPECT_EQ(offered, "1");
+    EXPECT_NE(question.find("surface"), std::string::npos) << question;
+    ASSERT_EQ(level_count(), 1);
+    EXPECT_NE(tavo_test::area_text(kSheetArea).find("Element Surfaces 1 - 2"), std::string::npos)
+        << tavo_test::area_text(kSheetArea);
+    EXPECT_NE(surface(1).element_drawing, nullptr);
+
+    BoxWatch boxes;
+    auto* cancel = tavo_test::find_widget<QAbstractButton>(
+        ("tavo_tool_3_" + std::to_string(kSheetCancelCommand)).c_str());
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+    settle();
+    EXPECT_EQ(level_count(), 0);
+    EXPECT_EQ(boxes.said, std::vector<std::string>{});
+    EXPECT_EQ(surface(1).element_drawing, nullptr);
+    EXPECT_EQ(lens_file_text(nullptr, nullptr, &failure), before);
 }
 
 // A line typed into a special-data sheet that makes a new lens ends the special-data sheet; the
