@@ -366,8 +366,8 @@ TEST_F(QtSpecialSheetStrip, EverySheetCancelledUntouchedAsksNothingAndLeavesTheL
     BoxWatch boxes;
     // The list's numbers: note, options, element drawing, coordinates, perfect lens, conic,
     // the aspheres, spline, grating, hologram, the diffractive surfaces, the gradients.
-    for (const int choice : {1, 3, 6, 7, 8, 10, 11, 12, 14, 16, 20, 22, 24, 26, 27, 28, 30, 32,
-                             36, 37, 38, 39}) {
+    for (const int choice :
+         {1, 3, 6, 7, 8, 10, 11, 12, 14, 16, 20, 22, 24, 26, 27, 28, 30, 32, 36, 37, 38, 39}) {
         SCOPED_TRACE(choice);
         type("specialspr " + std::to_string(choice));
         ASSERT_EQ(level_count(), 1);
