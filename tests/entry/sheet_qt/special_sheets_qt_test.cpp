@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolButton>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "entry/small_surface_sheets.h"
 #include "entry/wavelength_sheet.h"
 #include "lens/lens_file_commands.h"
+#include "runtime/command_history.h"
 #include "runtime/command_levels.h"
 #include "runtime/table_messages.h"
 #include "tests/app/main_loop_qt/painted_text.h"
@@ -427,6 +429,68 @@ TEST_F(QtSpecialSheetStrip, TheDrawingMenusElementDrawingAsksTheElementTheUserIs
     EXPECT_EQ(boxes.said, std::vector<std::string>{});
     EXPECT_EQ(surface(1).element_drawing, nullptr);
     EXPECT_EQ(lens_file_text(nullptr, nullptr, &failure), before);
+}
+
+// "Leave the command levels" pressed while a sheet's question waits (the standard lines of the
+// wavelength cell offered) gives the question up and leaves every level; the next line typed
+// runs as a line of its own, not as the question's answer. The button of the frame's toolbar
+// and the one of the sheet's strip alike.
+TEST_F(QtSpecialSheetStrip, LeavingTheLevelsWhileASheetAsksGivesTheQuestionUp) {
+    for (const char* strip : {"tavo_tool_", "tavo_tool_3_"}) {
+        SCOPED_TRACE(strip);
+        open_sheet_on_lens("45");
+        type("wavelength_sheet");
+        ASSERT_EQ(level_count(), 2);
+        const double before = lens_data().wavelengths[1].wavelength;
+        // The strip's button by its tooltip.
+        QToolButton* leave = nullptr;
+        const QString prefix(strip);
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            for (QToolButton* b : top->findChildren<QToolButton*>()) {
+                const QString name = b->objectName();
+                if (name.startsWith(prefix) && !name.mid(prefix.size()).contains('_') &&
+                    b->toolTip() == "Leave the command levels") {
+                    leave = b;
+                }
+            }
+        }
+        ASSERT_NE(leave, nullptr);
+        bool asked = false;
+        bool still_asking = false;
+        when_popup_shows([&](QMenu* menu) {
+            asked = menu != nullptr && prompt_state() != 0;
+            // The click on the button closes the list first, as it does on the screen.
+            if (menu != nullptr) menu->close();
+            leave->click();
+            // A question still waiting is given up by Escape, so that the test goes on.
+            still_asking = prompt_state() != 0;
+            if (still_asking) escape_command_line();
+        });
+        // A double click on the wavelength cell, as the user makes it.
+        const QRect cell = cell_rect(kGridKindSelectable | kFieldWavelengthCell, 1);
+        QWidget* surface = tavo_test::find_widget<QWidget>("tavo_surface_3");
+        ASSERT_NE(surface, nullptr);
+        const QPointF at(cell.left() + 6, cell.top() + 7);
+        for (const QEvent::Type kind : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                        QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+            const Qt::MouseButtons held =
+                kind == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+            QMouseEvent e(kind, at, surface->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+            QApplication::sendEvent(surface, &e);
+        }
+        settle();
+        settle();
+        EXPECT_TRUE(asked);
+        EXPECT_FALSE(still_asking);
+        EXPECT_EQ(level_count(), 0);
+        // The next line is a line of its own.
+        type_keys("3*3");
+        press(Qt::Key_Return);
+        EXPECT_EQ(lens_data().wavelengths[1].wavelength, before);
+        EXPECT_EQ(level_count(), 0);
+        ASSERT_GT(history_count(), 0);
+        EXPECT_EQ(std::string(history_line(history_count() - 1)), "3*3");
+    }
 }
 
 // A line typed into a special-data sheet that makes a new lens ends the special-data sheet; the
