@@ -228,6 +228,29 @@ TEST_F(ImagePlots, TheMtfLegendNamesTheCurvesDrawn) {
     }
 }
 
+// A plot drawn anew starts with the whole picture in view, however the last one was zoomed;
+// the window's own line drawing it again keeps the zoom the user chose.
+TEST_F(ImagePlots, ANewPlotStartsUnzoomedAndARedrawKeepsTheZoom) {
+    mirror(200.0, -1.0, 10.0, 0.0, 0.0);
+    type("spd mon 16");
+    const auto zoom = [] {
+        const GraphicsWindow* g = graphics_current_record();
+        return g != nullptr ? g->zoom : -1;
+    };
+    type("pls");
+    ASSERT_EQ(zoom(), 1000);
+    type("graphics_zoom 2");
+    ASSERT_EQ(zoom(), 2000);
+    type("graphwin_update 1");
+    EXPECT_EQ(zoom(), 2000);
+    type("pls");
+    EXPECT_EQ(zoom(), 1000);
+    type("graphics_zoom 4");
+    type("plm tfr mon 0 0 0 1 21 no");
+    EXPECT_EQ(zoom(), 1000);
+    ASSERT_EQ(boxes(), 0u) << last_box();
+}
+
 TEST_F(ImagePlots, AllWavelengthsOfAOneWavelengthLensPlotIt) {
     type_all({"LEN NEW \"One\"", "EBR 10", "ANG 0", "WV 0.58756", "NXT", "RD -200", "TH -100",
               "RFL", "CC -1", "NXT", "END"});
