@@ -60,6 +60,7 @@ int sheet_push(LevelHandler handler, int rows, int status_message) {
 
 void sheet_take_copy(SheetKit& kit) {
     if (kit.revert_message == 0 || kit.kept || kit.holds_copy) return;
+    kit.opened_on_sums = lens_sums_in_memory();
     revert_copy_save(kit.revert_message);
     kit.holds_copy = true;
     ++g_kit.copies_held;
@@ -71,6 +72,7 @@ int sheet_release_copy(SheetKit& kit, int mode) {
     if (!kit.holds_copy) return 0;
     kit.holds_copy = false;
     kit.shown_sums_known = false;
+    forget_sheet_opening_sums(kit.revert_message);
     if (g_kit.copies_held > 0) --g_kit.copies_held;
     if (g_kit.copies_held == 0) clear_state_flag(kFlagTemporaryLensCopy);
     return revert_copy_restore(kit.revert_message, mode);
@@ -83,7 +85,10 @@ int sheet_open(SheetKit& kit) {
         kit.update_mode_before = test_state_flag(kFlagSingleCommandUpdate) != 0;
         // A record the opening made is part of what the sheet shows, not a change of the user's.
         kit.shown_sums_known = kit.holds_copy;
-        if (kit.holds_copy) kit.shown_sums = lens_sums_in_memory();
+        if (kit.holds_copy) {
+            kit.shown_sums = lens_sums_in_memory();
+            set_sheet_opening_sums(kit.revert_message, kit.shown_sums, kit.opened_on_sums);
+        }
     }
     kit.shown = true;
     set_state_flag(kFlagSingleCommandUpdate);

@@ -26,8 +26,9 @@ struct SheetKit {
     int (*rows)() = nullptr;
     // Update mode was already on when the sheet was first shown (another sheet edits in it).
     bool update_mode_before = false;
-    // The lens as the sheet first showed it, with what its opening made (an empty record to
-    // fill in): leaving it so is no change the user made.
+    // The lens the sheet was opened on (its copy's), and as the sheet first showed it, with what
+    // its opening made (an empty record to fill in): leaving it so is no change the user made.
+    LensSums opened_on_sums{};
     LensSums shown_sums{};
     bool shown_sums_known = false;
 };

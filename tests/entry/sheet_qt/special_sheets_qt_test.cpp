@@ -352,8 +352,9 @@ std::string frame_title() {
 }
 
 // Each special-data sheet the list offers on surface 6 of the triplet (the first of an element,
-// without special data), opened and cancelled at once by the sheet's Cancel button: nothing is
-// asked or reported, and the lens is as it was, its file's lens, unmarked.
+// without special data), opened and cancelled at once by the sheet's Cancel button: the title
+// marks no change while it is open, nothing is asked or reported, and the lens is as it was,
+// its file's lens, unmarked.
 TEST_F(QtSpecialSheetStrip, EverySheetCancelledUntouchedAsksNothingAndLeavesTheLens) {
     type("open \"" TAVO_INSTALL_DIR "/public/len\" \"cooke_triplet\"");
     type("gto 6");
@@ -373,6 +374,8 @@ TEST_F(QtSpecialSheetStrip, EverySheetCancelledUntouchedAsksNothingAndLeavesTheL
         SCOPED_TRACE(choice);
         type("specialspr " + std::to_string(choice));
         ASSERT_EQ(level_count(), 1);
+        // Opening changed nothing: the title marks no change.
+        EXPECT_EQ(frame_title().find('*'), std::string::npos) << frame_title();
         cancel->click();
         settle();
         EXPECT_EQ(level_count(), 0);
@@ -382,6 +385,19 @@ TEST_F(QtSpecialSheetStrip, EverySheetCancelledUntouchedAsksNothingAndLeavesTheL
         EXPECT_EQ(frame_title().find('*'), std::string::npos) << frame_title();
         EXPECT_EQ(lens_data().current_surface, 6);
     }
+    // A value typed into a sheet is a change: the title marks it, and Cancel asks before it
+    // gives the lens back.
+    type("specialspr 7");
+    ASSERT_EQ(level_count(), 1);
+    type("DCY 1");
+    EXPECT_NE(lens_file_text(nullptr, nullptr, &failure), before);
+    EXPECT_NE(frame_title().find('*'), std::string::npos) << frame_title();
+    cancel->click();
+    settle();
+    EXPECT_EQ(level_count(), 0);
+    EXPECT_EQ(boxes.said.size(), 1u);
+    EXPECT_EQ(lens_file_text(nullptr, nullptr, &failure), before);
+    EXPECT_EQ(frame_title().find('*'), std::string::npos) << frame_title();
 }
 
 // Drawing > Element drawing... asks which element, offering the one the user is at (at the
