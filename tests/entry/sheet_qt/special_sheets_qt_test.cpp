@@ -475,12 +475,21 @@ TEST_F(QtSpecialSheetStrip, LeavingTheLevelsWhileASheetAsksGivesTheQuestionUp) {
         bool still_asking = false;
         when_popup_shows([&](QMenu* menu) {
             asked = menu != nullptr && prompt_state() != 0;
-            // The click on the button closes the list first, as it does on the screen.
-            if (menu != nullptr) menu->close();
-            leave->click();
-            // A question still waiting is given up by Escape, so that the test goes on.
-            still_asking = prompt_state() != 0;
-            if (still_asking) escape_command_line();
+            if (menu == nullptr) return;
+            // The press on the button, outside the list, goes to the list first: it closes.
+            const QPoint global = leave->mapToGlobal(leave->rect().center());
+            const QPointF inside_menu = menu->mapFromGlobal(global);
+            QMouseEvent down(QEvent::MouseButtonPress, inside_menu, QPointF(global), Qt::LeftButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(menu, &down);
+            // What the program queues as the list closes runs first; a question still waiting
+            // after it is given up by Escape, so that the test ends.
+            QTimer::singleShot(0, [&] {
+                QTimer::singleShot(0, [&] {
+                    still_asking = prompt_state() != 0;
+                    if (still_asking) escape_command_line();
+                });
+            });
         });
         // A double click on the wavelength cell, as the user makes it.
         const QRect cell = cell_rect(kGridKindSelectable | kFieldWavelengthCell, 1);
