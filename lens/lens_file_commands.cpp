@@ -45,6 +45,27 @@ ReferenceSums g_reference;
 // replace it (new lens): the command the form runs does not ask again for that lens.
 ReferenceSums g_agreed;
 
+// The lens as an open sheet first showed it (with the record its opening made) and the lens it
+// was opened on, one pair for each sheet that made one.
+struct OpeningSums {
+    int sheet = 0;
+    LensSums shown;
+    LensSums opened_on;
+};
+std::vector<OpeningSums> g_openings;
+
+// The sums the change test compares: a lens as a sheet's opening left it counts as the lens the
+// sheet was opened on.
+LensSums compared_sums(LensSums now) {
+    for (std::size_t pass = 0; pass < g_openings.size(); ++pass) {
+        const auto it = std::find_if(g_openings.begin(), g_openings.end(),
+                                     [&](const OpeningSums& o) { return o.shown == now; });
+        if (it == g_openings.end()) break;
+        now = it->opened_on;
+    }
+    return now;
+}
+
 // The header of the file at path, when it has one.
 bool file_header(const std::string& path, LensHeader* header) {
     platform::LineReader reader;
@@ -82,6 +103,15 @@ LensSums lens_sums_in_memory() {
     channel.select(kSectionNone);
     set_current_lens_channel(outer);
     return channel.sums();
+}
+
+void set_sheet_opening_sums(int sheet, const LensSums& shown, const LensSums& opened_on) {
+    forget_sheet_opening_sums(sheet);
+    if (shown != opened_on) g_openings.push_back({sheet, shown, opened_on});
+}
+
+void forget_sheet_opening_sums(int sheet) {
+    std::erase_if(g_openings, [&](const OpeningSums& o) { return o.sheet == sheet; });
 }
 
 void record_reference_sums() {
@@ -122,7 +152,7 @@ namespace {
 // Whether the lens in memory differs from its file (or, without one, from the lens it started
 // as); version gets the version of the file it would be saved over.
 bool lens_changed_since_saved(std::string& version) {
-    const LensSums now = lens_sums_in_memory();
+    const LensSums now = compared_sums(lens_sums_in_memory());
     version = "3.00";
     const std::string file = setting_text(kSetLensFile);
     if (file.empty()) {
@@ -408,6 +438,7 @@ namespace {
 void reset_lens_file_commands() {
     g_reference = ReferenceSums{};
     g_agreed = ReferenceSums{};
+    g_openings.clear();
 }
 const platform::StateReset lens_file_commands_state_reset{
     "lens/lens_file_commands", reset_lens_file_commands, platform::ResetLayer::lens};

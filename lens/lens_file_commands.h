@@ -25,6 +25,13 @@ LensSums lens_sums_in_memory();
 // The sums of the empty lens at start-up: the change test of a lens without a file name.
 void record_reference_sums();
 
+// A sheet (named by its revert copy's message) that made an empty record on opening: while the
+// lens is as the sheet first showed it (shown), the change test takes it for the lens the sheet
+// was opened on, so that opening a sheet marks no change; forgotten when the sheet lets its copy
+// go.
+void set_sheet_opening_sums(int sheet, const LensSums& shown, const LensSums& opened_on);
+void forget_sheet_opening_sums(int sheet);
+
 // Writes the lens to path: 0, or -9998 after -1246, or -1247 or -1249 (path and the
 // system's reason; -1249 when there was no old file to keep).
 // Success makes path the lens file and the most recent file and shows -1154.

@@ -1407,6 +1407,37 @@ void QtBackend::hide_choice_list() {
     if (choice_window_ != nullptr) choice_window_->hide();
 }
 
+namespace {
+
+// A press outside a popup menu closes the menu, and on this window system goes no further. A
+// press so on a tool button is given to the button once the menu has closed: the program's
+// buttons (Leave the command levels) do what they say at the first press, also while a list
+// is offered.
+class PressOutsideMenu : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
+            const auto* press = static_cast<QMouseEvent*>(event);
+            if (!static_cast<QWidget*>(watched)->rect().contains(press->position().toPoint())) {
+                at = press->globalPosition().toPoint();
+                pressed = true;
+            }
+        }
+        return false;
+    }
+    // The tool button the press fell on, pressed once the menu is gone.
+    void pass_on() const {
+        if (!pressed) return;
+        auto* button = qobject_cast<QToolButton*>(QApplication::widgetAt(at));
+        if (button == nullptr || !button->isEnabled() || !button->isVisible()) return;
+        QTimer::singleShot(0, button, [button] { button->click(); });
+    }
+    QPoint at;
+    bool pressed = false;
+};
+
+}  // namespace
+
 int QtBackend::track_popup_menu(int menu, int window, Point at, bool) {
     if (menu_entries(menu) == nullptr || frame_ == nullptr) return 0;
     QWidget* owner = window_exists(window) ? slots_[window].outer : frame_;
@@ -1425,9 +1456,13 @@ int QtBackend::track_popup_menu(int menu, int window, Point at, bool) {
             }
         });
     }
+    PressOutsideMenu outside;
+    for (QMenu* m : menus) m->installEventFilter(&outside);
     // Either button picks an item of a Qt popup menu.
     QAction* chosen = popup.exec(owner->mapToGlobal(QPoint(at.x, at.y)));
+    for (QMenu* m : menus) m->removeEventFilter(&outside);
     force_c_numeric_locale();
+    if (chosen == nullptr) outside.pass_on();
     return chosen != nullptr && chosen->isEnabled() ? chosen->data().toInt() : 0;
 }
 
