@@ -32,7 +32,7 @@ public:
 
     // The innermost ModalAnswers alive takes the waits.
     ModalAnswers();
-    ~ModalAnswers();
+    virtual ~ModalAnswers();
     ModalAnswers(const ModalAnswers&) = delete;
     ModalAnswers& operator=(const ModalAnswers&) = delete;
 
@@ -46,9 +46,13 @@ public:
     // How many waits began while this was the innermost, answered or not.
     int waits_seen() const { return waits_seen_; }
 
+protected:
+    // Called as each wait begins while this is the innermost: takes the next answer. A driver
+    // of its own kind of answers overrides it.
+    virtual void begins(const platform::ModalWait& wait);
+
 private:
     friend void answer_wait(const platform::ModalWait& wait);
-    void begins(const platform::ModalWait& wait);
 
     struct Answer {
         Kind kind;
