@@ -781,7 +781,12 @@ void QtBackend::place_inside_area(int window) {
 
 std::string QtBackend::shown_title(int window) const {
     if (!window_exists(window) || is_pane(window)) return {};
-    return slots_[window].outer->windowTitle().toStdString();
+    // The place Qt keeps in a title for the mark of unsaved changes shows as the mark or as
+    // nothing, never as itself.
+    const QWidget* w = slots_[window].outer;
+    QString title = w->windowTitle();
+    title.replace("[*]", w->isWindowModified() ? "*" : "");
+    return title.toStdString();
 }
 
 void QtBackend::tile_windows() {
