@@ -1,5 +1,6 @@
 #include "platform/qt/qt_help.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -88,6 +89,41 @@ QString with_named_anchors(const QString& page) {
 
 }  // namespace
 
+namespace {
+
+// Help asked from a dialog the program waits on (the Help button of the Open and Save dialogs)
+// belongs to that dialog while it is open: it stands in front of it and takes the mouse and
+// keys, where a window of the frame would wait behind the dialog. When the dialog closes, the
+// help stays open, the frame's again.
+void keep_above_waiting_dialog(QWidget* window, QWidget* owner) {
+    QWidget* waiting = QApplication::activeModalWidget();
+    if (waiting == window) return;
+    QWidget* parent = waiting != nullptr ? waiting : owner;
+    if (window->parentWidget() == parent) return;
+    const QRect placed = window->geometry();
+    const bool shown = window->isVisible();
+    window->setParent(parent, Qt::Window);
+    window->setGeometry(placed);
+    if (shown) window->show();
+    auto* dialog = qobject_cast<QDialog*>(waiting);
+    if (dialog == nullptr) return;
+    QPointer<QWidget> kept(window);
+    QPointer<QWidget> frame(owner);
+    QObject::connect(
+        dialog, &QDialog::finished, window,
+        [kept, frame] {
+            if (kept.isNull() || frame.isNull()) return;
+            const QRect at = kept->geometry();
+            const bool open = kept->isVisible();
+            kept->setParent(frame, Qt::Window);
+            kept->setGeometry(at);
+            if (open) kept->show();
+        },
+        Qt::SingleShotConnection);
+}
+
+}  // namespace
+
 bool show_help_browser(QWidget* owner, const std::string& path, const std::string& anchor) {
     const QFileInfo info(QString::fromStdString(path));
     QFile file(info.absoluteFilePath());
@@ -109,6 +145,7 @@ bool show_help_browser(QWidget* owner, const std::string& path, const std::strin
     browser->setHtml(with_named_anchors(page));
     const QString title = browser->documentTitle();
     window->setWindowTitle(title.isEmpty() ? info.fileName() : title);
+    keep_above_waiting_dialog(window, owner);
     window->show();
     window->raise();
     window->activateWindow();
