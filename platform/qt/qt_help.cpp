@@ -61,11 +61,14 @@ QPointer<QWidget>& help_window() {
 }
 
 // A new help window opens beside the work, not over the owner's menu, tool and command bars:
-// at the top of the owner's window area, at its right, within the screen's free area.
+// at the top of the owner's window area, at its right, within the screen's free area. A few
+// pixels stay free at the right and the bottom for the window system's borders, which it
+// measures only once it has framed the window (a maximised owner shows none to go by).
 void place_help_window(QWidget* window, const QWidget* owner) {
     const QScreen* screen = owner->screen();
     if (screen == nullptr) return;
-    const QRect free = screen->availableGeometry();
+    constexpr int kBorderRoom = 8;
+    const QRect free = screen->availableGeometry().adjusted(0, 0, -kBorderRoom, -kBorderRoom);
     const auto* area = owner->findChild<QMdiArea*>();
     const QRect work =
         area != nullptr ? QRect(area->mapToGlobal(QPoint(0, 0)), area->size()) : owner->geometry();
@@ -146,6 +149,8 @@ bool show_help_browser(QWidget* owner, const std::string& path, const std::strin
     const QString title = browser->documentTitle();
     window->setWindowTitle(title.isEmpty() ? info.fileName() : title);
     keep_above_waiting_dialog(window, owner);
+    // Help asked for shows, also when the user had put its window away.
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
     window->raise();
     window->activateWindow();
