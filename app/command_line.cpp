@@ -313,7 +313,10 @@ int ask_line(const char* prompt, char* answer, std::size_t size, const char* def
     show_prompt_text(prompt);
     const char* offered = default_text != nullptr ? default_text : "";
     if (value_list_count() > 0) show_value_choices(offered);
-    offer_command_line_text(offered);
+    // A popup menu waits for its pick, which has answered the question and emptied the command
+    // line: offered then, the old value would stay there selected, to be entered as the next
+    // line.
+    if (g.prompt_state != 0) offer_command_line_text(offered);
     while (g.prompt_state != 0) {
         if (take_typed_line()) continue;
         if (!ui->process_one_event(true) && !take_typed_line()) {
