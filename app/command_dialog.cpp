@@ -12,6 +12,7 @@
 
 #include "platform/state_reset.h"
 #include "runtime/arg_cells.h"
+#include "runtime/command_history.h"
 #include "runtime/dispatch.h"
 #include "runtime/level_help.h"
 #include "runtime/list_words.h"
@@ -615,6 +616,9 @@ int command_dialog_event(GridEvent& event) {
                 // from the toolbar, a listing looked at while the form waits.
                 return run_command_string(start, 0);
             }
+            // A field's answer is the form's, not a command to recall: the command the form
+            // composes is what the history keeps.
+            forget_history_line();
             char* rest = nullptr;
             const long f = std::strtol(event.text, &rest, 10);
             if (rest == event.text || f < 0 || f >= saved_level_arg_count()) return kMsgNoSuchField;

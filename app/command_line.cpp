@@ -314,9 +314,11 @@ int ask_line(const char* prompt, char* answer, std::size_t size, const char* def
     show_prompt_text(prompt);
     const char* offered = default_text != nullptr ? default_text : "";
     if (value_list_count() > 0) show_value_choices(offered);
-    offer_command_line_text(offered);
-    // A pick in a popup of the choices has answered already.
+    // A popup menu waits for its pick, which has answered the question and emptied the command
+    // line: offered then, the old value would stay there selected, to be entered as the next
+    // line. The wait begins only for a question the pick has not answered.
     if (g.prompt_state != 0) {
+        offer_command_line_text(offered);
         platform::modal_wait_begins({platform::ModalWaitKind::prompt, ui->status_text(), [] {
                                          g.answer_code = kStopped;
                                          g.prompt_state = 0;

@@ -153,6 +153,8 @@ void run_pending_line() {
         set_run_state(0);
         GridState& grid = grid_state();
         const bool activation = line[0] == '\0' || std::strcmp(line, grid.edit_text) == 0;
+        // The cell's own text given back is no command to recall.
+        if (activation) forget_history_line();
         if (!activation && hooks.run_top_line != nullptr) {
             hooks.run_top_line(line, 0, 0);
             report_pending_kpl_error();

@@ -600,7 +600,11 @@ int exit_hook() {
     set_setting_text(kSetPlotFile, choices.plot_file.c_str(), 0);
 
     set_startup_done(false);
-    store_window_placements();
+    // A run without windows (the console) leaves the places the windows were given as they
+    // were: its windows in memory have none a user chose.
+    if (platform::UiBackend* ui = ui_or_null(); ui != nullptr && ui->shows_windows()) {
+        store_window_placements();
+    }
     store_pending_capacities();
     write_settings_file(g_state.settings_path);
     return 0;

@@ -179,7 +179,9 @@ void place_child_windows() {
         } else if (!default_child_rect(*ui, n, &r)) {
             continue;  // graphics windows place themselves when they are first opened
         }
-        ui->set_window_rect(n, r);
+        // A placement kept by an earlier run (maybe on another screen) opens usable and on the
+        // screen; a child of the frame's window area is kept inside it when it shows.
+        ui->set_window_rect(n, placement_in_view(n, r, ui->screen_size()));
     }
 }
 

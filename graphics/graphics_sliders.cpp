@@ -203,13 +203,12 @@ void sliders_show() {
     set_window_placement(kControlWindow, x, y, w, height);
     ui->set_size_limits(kControlWindow, {rec.min_width, rec.min_height},
                         {rec.max_width, rec.max_height});
+    // As tall as its sliders and wide enough to move them, placed before it shows: showing
+    // keeps it clear of the windows already open where the frame has room, and in front.
+    ui->set_window_rect(
+        kControlWindow,
+        placement_in_view(kControlWindow, {x, y, x + w, y + rec.min_height}, ui->screen_size()));
     ui->show_window(kControlWindow, true);
-    // Placed once shown and as tall as its sliders. A window system may place the inside of
-    // a new window where it was asked: kept a caption's height down, its title bar stays on
-    // the screen either way.
-    const int top = std::max(y, kCaptionHeight + 2 * kSizingBorder);
-    ui->set_window_rect(kControlWindow,
-                        placement_on_screen(x, top, w, rec.min_height, ui->screen_size()));
     ui->invalidate(kControlWindow);
     update_graphics_flags();
 }

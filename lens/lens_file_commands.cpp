@@ -353,10 +353,28 @@ platform::FileDialogRequest lens_file_dialog_request(int title, bool save) {
     return request;
 }
 
+namespace {
+
+// The folder the Open dialog shows first: the folder of the lens in hand (the one last opened
+// or saved, or where a new lens was named), else the lens folder. The Save dialog keeps to the
+// lens folder: a lens opened from the installation's examples is saved among the user's own.
+std::string lens_dialog_folder() {
+    const std::string file = setting_text(kSetLensFile);
+    const std::size_t slash = file.find_last_of('/');
+    if (slash != std::string::npos) {
+        const std::string folder = file.substr(0, slash == 0 ? 1 : slash);
+        if (platform::is_folder(folder)) return folder;
+    }
+    return setting_text(kSetCurrentDirectory);
+}
+
+}  // namespace
+
 int open_lens_file_dialog() {
     const int asked = save_if_changed();
     if (asked == kStopped) return 0;
     platform::FileDialogRequest request = lens_file_dialog_request(kMsgInsertDialogTitle, false);
+    request.folder = lens_dialog_folder();
     std::string path;
     if (const int chosen = ask_for_file(request, &path); chosen != 0) {
         return chosen == kStopped ? 0 : chosen;

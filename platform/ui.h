@@ -500,6 +500,9 @@ public:
     virtual ~UiBackend() = default;
 
     virtual const char* name() const = 0;  // "console" or "qt"
+    // False where the windows live in memory only (the console): nobody sees or places them, so
+    // their places are none to keep for a run with windows.
+    virtual bool shows_windows() const { return true; }
 
     // The frame (window 0) with its command line and status field. handler may be null.
     virtual int create_frame(std::string_view title, WindowHandler* handler) = 0;

@@ -230,8 +230,10 @@ int editwin_close() {
 int editwin_show() {
     platform::UiBackend* ui = editor_ui();
     if (ui == nullptr) return 0;
+    // Shown, or brought forward when it is: the keyboard stays where the user had it (the
+    // command line the line was typed into); a click in the editor moves it there.
     if (ui->window_visible(kEdit)) {
-        ui->activate_window(kEdit);
+        ui->show_window(kEdit, true);
         return 0;
     }
     take_edit_snapshot();

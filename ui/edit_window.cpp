@@ -91,8 +91,9 @@ int create_edit_window() {
             x = frame.left + 40;
             y = frame.top + kEditWindowTop;
         }
-        ui->set_window_rect(platform::kWindowEdit,
-                            placement_on_screen(x, y, width, height, screen));
+        ui->set_window_rect(
+            platform::kWindowEdit,
+            placement_in_view(platform::kWindowEdit, {x, y, x + width, y + height}, screen));
     }
     if (output_option(kOptionMenubar) != 0) {
         build_menu(msg_text(kMsgEditMenuList), platform::kWindowEdit, false);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "kpl/kpl_line.h"
+#include "runtime/command_history.h"
 #include "runtime/command_levels.h"
 #include "runtime/definitions.h"
 #include "runtime/dispatch.h"
@@ -116,12 +117,10 @@ bool opens_form(const char* text) {
            d.commands[symbol].interactive_slot >= 0;
 }
 
-}  // namespace
-
 // A line typed while the grid edits a cell. A range selection (state flag 3) owns the line, and
 // so does a cell without a value; a numeric cell takes a numeric expression (with a level open it
 // hands any other line to the level); a text cell takes a text and hands on a command.
-int run_cell_entry(const char* text) {
+int enter_cell_line(const char* text) {
     const GridCell& cell = grid_state().current;
     if (test_state_flag(kFlagRangeSelected) != 0) return hand_line_to_level(text);
     switch (cell.value_type) {
@@ -138,6 +137,16 @@ int run_cell_entry(const char* text) {
         default:
             return hand_line_to_level(text);
     }
+}
+
+}  // namespace
+
+int run_cell_entry(const char* text) {
+    const int rc = enter_cell_line(text);
+    // A value for a cell is no command: the history keeps only lines that run again as they
+    // did. A line the cell hands on to its level is the level's to keep or not.
+    if (run_state() != kRunStateRunForLevel) forget_history_line();
+    return rc;
 }
 
 void install_grid_line_entry() {

@@ -211,6 +211,39 @@ platform::Rect placement_on_screen(int x, int y, int width, int height, platform
     return {x, y, x + width, y + height};
 }
 
+platform::Size usable_window_size(int n) {
+    const FontMetricsCell font = fixed_font();
+    const int frame_width = 2 * kSizingBorder;
+    const int frame_height = 2 * kSizingBorder + kCaptionHeight;
+    const WindowRecord& r = window_record(n);
+    if (platform::is_text_window(n)) {
+        return {kScrollBarWidth + 40 * font.char_width + 2 + frame_width,
+                kScrollBarHeight + 8 * (font.char_height + 1) + 4 + frame_height};
+    }
+    if (n == platform::kWindowSpreadsheet) return {r.min_width, r.min_height};
+    if (n == platform::kWindowEdit) {
+        return {kScrollBarWidth + 60 * font.char_width + 2 * font.char_width + frame_width,
+                kScrollBarHeight + 20 * (font.char_height + 1) + frame_height};
+    }
+    if (n == platform::kWindowControl) return {400, std::max(r.min_height, 0)};
+    if (platform::is_graphics_window(n)) {
+        const bool small = n == platform::kWindowGraphicsLast;
+        platform::UiBackend* ui = ui_or_null();
+        const int strip = ui != nullptr && ui->window_exists(n) ? ui->tool_strip_height(n) : 0;
+        return {(small ? 160 : 320) + frame_width, (small ? 100 : 200) + strip + frame_height};
+    }
+    return {0, 0};
+}
+
+platform::Rect placement_in_view(int n, platform::Rect kept, platform::Size area) {
+    const platform::Size least = usable_window_size(n);
+    int width = std::max(kept.right - kept.left, least.width);
+    int height = std::max(kept.bottom - kept.top, least.height);
+    if (area.width > 0) width = std::min(width, area.width);
+    if (area.height > 0) height = std::min(height, area.height);
+    return placement_on_screen(kept.left, kept.top, width, height, area);
+}
+
 void set_window_placement(int n, int x, int y, int width, int height) {
     if (!platform::is_valid_window(n)) return;
     WindowRecord& r = g_windows.windows[n];
@@ -301,10 +334,12 @@ void set_control_window_handler(platform::WindowHandler* handler) {
 int create_control_window() {
     platform::UiBackend* ui = ui_or_null();
     if (ui == nullptr) return -1;
+    // Made once: made already, it keeps its place (where the user may have moved it) and
+    // stays shown or hidden.
+    if (ui->window_exists(platform::kWindowControl)) return 0;
     WindowRecord& r = g_windows.windows[platform::kWindowControl];
     r.in_use = 0;
-    if (!ui->window_exists(platform::kWindowControl) &&
-        ui->create_window(platform::kWindowControl, msg_text(kMsgControlWindowTitle),
+    if (ui->create_window(platform::kWindowControl, msg_text(kMsgControlWindowTitle),
                           &g_windows.control_forwarder) != 0) {
         return -1;
     }
@@ -322,7 +357,8 @@ int create_control_window() {
         r.height = (screen.height + kCaptionHeight) / 2 - 20;
     }
     ui->set_window_rect(platform::kWindowControl,
-                        placement_on_screen(r.x, r.y, r.width, r.height, screen));
+                        placement_in_view(platform::kWindowControl,
+                                          {r.x, r.y, r.x + r.width, r.y + r.height}, screen));
     ui->show_window(platform::kWindowControl, false);
     return 0;
 }

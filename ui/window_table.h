@@ -38,6 +38,15 @@ void set_window_placement(int n, int x, int y, int width, int height);
 // A placement moved as little as needed to lie on the screen: a settings file written on a
 // larger screen, or by another desktop, must not leave a title bar out of reach.
 platform::Rect placement_on_screen(int x, int y, int width, int height, platform::Size screen);
+// The least outer size at which child window n shows what it is for: a text window 40 columns
+// by 8 lines, the sheet its least size, the editor 60 columns by 20 lines, the sliders' window
+// 400 pixels across and as tall as its sliders, a graphics window a drawing area of 320 x 200
+// (160 x 100 for window 15); 0 x 0 for a window sized by what it shows (the list, window 16).
+platform::Size usable_window_size(int n);
+// Where child window n opens from a placement kept for it (the settings, a run on a larger
+// screen): no smaller than its usable size, no larger than the area (the screen), and moved as
+// little as needed to lie inside it.
+platform::Rect placement_in_view(int n, platform::Rect kept, platform::Size area);
 
 // The pixel size of a text window of `columns` x `rows` characters (columns 20..128, rows
 // 8..50) in the fixed font.
@@ -84,8 +93,8 @@ void hide_spreadsheet_window();
 // its rows, as far as the frame has room; a sheet that fits, or that the user made larger,
 // keeps its size.
 void fit_spreadsheet_to_lines();
-// The control window (6) for the sliders: an owned popup titled by message -172, at the right
-// half of the screen; made hidden. 0 or -1.
+// The control window (6) for the sliders: titled by message -172, at its kept place or at the
+// right half of the screen; made hidden, once (made already, it is left as it is). 0 or -1.
 int create_control_window();
 // Who paints the control window and takes its events (the sliders); null: nobody.
 void set_control_window_handler(platform::WindowHandler* handler);

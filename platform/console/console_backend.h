@@ -36,6 +36,7 @@ public:
     ConsoleBackend& operator=(const ConsoleBackend&) = delete;
 
     const char* name() const override { return "console"; }
+    bool shows_windows() const override { return false; }
 
     int create_frame(std::string_view title, WindowHandler* handler) override;
     void set_frame_title(std::string_view title) override;

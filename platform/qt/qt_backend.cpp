@@ -82,6 +82,21 @@ QString with_modified_mark(const QString& title) {
     return title.contains("[*]") ? title : title + "[*]";
 }
 
+// Where a window at r goes so as not to cover the windows within taken: beside them, or below
+// them, where room holds it whole; else it stays at r.
+QRect clear_of(const QRect& r, const QRect& taken, const QRect& room) {
+    if (!r.intersects(taken)) return r;
+    const int top =
+        std::clamp(r.top(), room.top(), std::max(room.top(), room.bottom() + 1 - r.height()));
+    const int left =
+        std::clamp(r.left(), room.left(), std::max(room.left(), room.right() + 1 - r.width()));
+    const QRect right(QPoint(taken.right() + 1, top), r.size());
+    const QRect below(QPoint(left, taken.bottom() + 1), r.size());
+    if (room.contains(right)) return right;
+    if (room.contains(below)) return below;
+    return r;
+}
+
 // Windows whose surface shows lines of a text area, with the area's scroll bars beside it.
 bool has_scroll_bars(int window) {
     return is_text_window(window) || window == kWindowSpreadsheet || window == kWindowList;
@@ -422,6 +437,8 @@ private:
     void command_line_entered();
     void keys_to_command_line_after_click(int window, const MouseEvent& e);
     void place_inside_area(int window);
+    void place_clear_of_others(int window);
+    void keep_sliders_in_front();
     bool recall_history(const QKeyEvent& key);
 
     std::unique_ptr<QApplication> own_app_;
@@ -602,11 +619,9 @@ int QtBackend::create_window(int window, std::string_view title, WindowHandler* 
             };
         }
         slot.surface = new DrawingSurface(std::move(events), nullptr);
-        // A text window only shows lines, a graphics window a picture: showing one or a click
-        // on it leaves the keys to the command line.
-        if (has_scroll_bars(window) || is_graphics_window(window)) {
-            slot.surface->setFocusPolicy(Qt::NoFocus);
-        }
+        // A surface only shows (lines, cells, a picture, the sliders, moved by the mouse):
+        // showing its window or a click on it leaves the keys to the command line.
+        slot.surface->setFocusPolicy(Qt::NoFocus);
         content = slot.surface;
     }
     content->setObjectName(QString("tavo_surface_%1").arg(window));
@@ -643,8 +658,10 @@ int QtBackend::create_window(int window, std::string_view title, WindowHandler* 
     }
 
     if (is_popup_window(window)) {
-        // Owned by the frame: stays above it, outside the MDI area.
+        // Owned by the frame: stays above it, outside the MDI area. It comes into view without
+        // the keyboard, which stays with the command line until the user clicks into it.
         auto* popup = new QWidget(frame_, Qt::Tool);
+        popup->setAttribute(Qt::WA_ShowWithoutActivating);
         auto* layout = new QVBoxLayout(popup);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(content);
@@ -713,11 +730,36 @@ bool QtBackend::window_exists(int window) const {
 
 int QtBackend::show_window(int window, bool visible) {
     if (!window_exists(window) || is_pane(window)) return kUiBadWindow;
-    const bool was_hidden = !slots_[window].outer->isVisible();
-    slots_[window].outer->setVisible(visible);
+    QWidget* w = slots_[window].outer;
+    const bool was_hidden = !w->isVisible();
+    w->setVisible(visible);
     if (visible && was_hidden) place_inside_area(window);
+    if (visible && window == kWindowControl && was_hidden) place_clear_of_others(window);
+    // Shown again, a window of its own comes to the front, still without the keyboard.
+    if (visible && slots_[window].sub == nullptr) w->raise();
+    if (visible) keep_sliders_in_front();
     if (!visible && active_ == window) activate_next_child(window);
     return 0;
+}
+
+// The sliders' window stands above the other windows of the area, as a window the frame owns
+// does: a graphics window opened or brought forward after it must not cover its sliders.
+void QtBackend::keep_sliders_in_front() {
+    QMdiSubWindow* sliders = slots_[kWindowControl].sub;
+    if (sliders != nullptr && sliders->isVisible()) sliders->raise();
+}
+
+// A window coming into view over others moves beside or below them where the area has room
+// for it whole, and otherwise stays where it was placed.
+void QtBackend::place_clear_of_others(int window) {
+    QMdiSubWindow* sub = slots_[window].sub;
+    if (sub == nullptr || mdi_ == nullptr) return;
+    QRect taken;
+    for (QMdiSubWindow* other : mdi_->subWindowList()) {
+        if (other != sub && other->isVisible() && !other->isMinimized()) taken |= other->geometry();
+    }
+    const QRect room(QPoint(0, 0), mdi_->viewport()->size());
+    sub->setGeometry(clear_of(sub->geometry(), taken, room));
 }
 
 // A window coming into view lies where the user can reach it: an MDI child inside the MDI
@@ -743,7 +785,12 @@ void QtBackend::place_inside_area(int window) {
 
 std::string QtBackend::shown_title(int window) const {
     if (!window_exists(window) || is_pane(window)) return {};
-    return slots_[window].outer->windowTitle().toStdString();
+    // The place Qt keeps in a title for the mark of unsaved changes shows as the mark or as
+    // nothing, never as itself.
+    const QWidget* w = slots_[window].outer;
+    QString title = w->windowTitle();
+    title.replace("[*]", w->isWindowModified() ? "*" : "");
+    return title.toStdString();
 }
 
 void QtBackend::tile_windows() {
@@ -788,23 +835,7 @@ void QtBackend::cascade_windows(std::span<const Size> least) {
     }
     if (active != nullptr) mdi_->setActiveSubWindow(active);
     if (sliders != nullptr && sliders->isVisible() && !sliders->isMinimized()) {
-        // Beside the stack, or below it, where the area has room; else where it was.
-        QRect r = sliders->geometry();
-        const QRect room(QPoint(0, 0), area);
-        const QRect right(
-            QPoint(stack.right() + 1, std::clamp(r.top(), 0, area.height() - r.height())),
-            r.size());
-        const QRect below(
-            QPoint(std::clamp(r.left(), 0, area.width() - r.width()), stack.bottom() + 1),
-            r.size());
-        if (r.intersects(stack)) {
-            if (room.contains(right)) {
-                r = right;
-            } else if (room.contains(below)) {
-                r = below;
-            }
-        }
-        sliders->setGeometry(r);
+        sliders->setGeometry(clear_of(sliders->geometry(), stack, QRect(QPoint(0, 0), area)));
         place_inside_area(kWindowControl);
         sliders->raise();
     }
@@ -846,6 +877,7 @@ int QtBackend::activate_window(int window) {
     if (was_hidden) place_inside_area(window);
     if (slot.sub != nullptr) {
         mdi_->setActiveSubWindow(slot.sub);
+        keep_sliders_in_front();
         // Showing a child gives it the keyboard; typing goes on in the command line all the
         // same, except in the edit window, which is typed into.
         if (window != kWindowEdit && command_line_ != nullptr) command_line_->setFocus();
@@ -900,6 +932,7 @@ void QtBackend::keys_to_command_line_after_click(int window, const MouseEvent& e
 
 void QtBackend::sub_window_activated(QMdiSubWindow* sub) {
     if (sub == nullptr) return;
+    keep_sliders_in_front();
     const int window = window_of(sub);
     // Typing goes on in the command line whichever child came to the front. The child takes
     // the focus itself once it is active (a picture has no widget that would take it), so the

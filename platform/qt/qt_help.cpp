@@ -1,5 +1,6 @@
 #include "platform/qt/qt_help.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -60,11 +61,14 @@ QPointer<QWidget>& help_window() {
 }
 
 // A new help window opens beside the work, not over the owner's menu, tool and command bars:
-// at the top of the owner's window area, at its right, within the screen's free area.
+// at the top of the owner's window area, at its right, within the screen's free area. A few
+// pixels stay free at the right and the bottom for the window system's borders, which it
+// measures only once it has framed the window (a maximised owner shows none to go by).
 void place_help_window(QWidget* window, const QWidget* owner) {
     const QScreen* screen = owner->screen();
     if (screen == nullptr) return;
-    const QRect free = screen->availableGeometry();
+    constexpr int kBorderRoom = 8;
+    const QRect free = screen->availableGeometry().adjusted(0, 0, -kBorderRoom, -kBorderRoom);
     const auto* area = owner->findChild<QMdiArea*>();
     const QRect work =
         area != nullptr ? QRect(area->mapToGlobal(QPoint(0, 0)), area->size()) : owner->geometry();
@@ -84,6 +88,41 @@ QString with_named_anchors(const QString& page) {
     QString out = page;
     out.replace(tag, QStringLiteral(R"re(\1<a name="\2"></a>)re"));
     return out;
+}
+
+}  // namespace
+
+namespace {
+
+// Help asked from a dialog the program waits on (the Help button of the Open and Save dialogs)
+// belongs to that dialog while it is open: it stands in front of it and takes the mouse and
+// keys, where a window of the frame would wait behind the dialog. When the dialog closes, the
+// help stays open, the frame's again.
+void keep_above_waiting_dialog(QWidget* window, QWidget* owner) {
+    QWidget* waiting = QApplication::activeModalWidget();
+    if (waiting == window) return;
+    QWidget* parent = waiting != nullptr ? waiting : owner;
+    if (window->parentWidget() == parent) return;
+    const QRect placed = window->geometry();
+    const bool shown = window->isVisible();
+    window->setParent(parent, Qt::Window);
+    window->setGeometry(placed);
+    if (shown) window->show();
+    auto* dialog = qobject_cast<QDialog*>(waiting);
+    if (dialog == nullptr) return;
+    QPointer<QWidget> kept(window);
+    QPointer<QWidget> frame(owner);
+    QObject::connect(
+        dialog, &QDialog::finished, window,
+        [kept, frame] {
+            if (kept.isNull() || frame.isNull()) return;
+            const QRect at = kept->geometry();
+            const bool open = kept->isVisible();
+            kept->setParent(frame, Qt::Window);
+            kept->setGeometry(at);
+            if (open) kept->show();
+        },
+        Qt::SingleShotConnection);
 }
 
 }  // namespace
@@ -109,6 +148,9 @@ bool show_help_browser(QWidget* owner, const std::string& path, const std::strin
     browser->setHtml(with_named_anchors(page));
     const QString title = browser->documentTitle();
     window->setWindowTitle(title.isEmpty() ? info.fileName() : title);
+    keep_above_waiting_dialog(window, owner);
+    // Help asked for shows, also when the user had put its window away.
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
     window->raise();
     window->activateWindow();

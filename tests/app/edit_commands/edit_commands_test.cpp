@@ -224,11 +224,14 @@ TEST_F(EditCommands, ShowingTakesASnapshotAndClearsTheModifiedMarkClosingHides) 
     EXPECT_NE(test_state_flag(kFlagEditWindowShown), 0);
     EXPECT_EQ(edit_snapshot(), "first edit");
     EXPECT_FALSE(ui().edit_modified(kEdit));
-    // Shown already: brought to the front, the snapshot kept.
+    // Shown already: it stays shown with its snapshot, and the keyboard stays where the line
+    // was typed.
     ui().set_edit_text(kEdit, "second");
+    const int active = ui().active_window();
     type("editwin_show");
+    EXPECT_TRUE(ui().window_visible(kEdit));
     EXPECT_EQ(edit_snapshot(), "first edit");
-    EXPECT_EQ(ui().active_window(), kEdit);
+    EXPECT_EQ(ui().active_window(), active);
     type("editwin_close");
     EXPECT_FALSE(ui().window_visible(kEdit));
     EXPECT_EQ(test_state_flag(kFlagEditWindowShown), 0);

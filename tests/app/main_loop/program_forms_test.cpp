@@ -93,7 +93,9 @@ TEST_F(ProgramForms, ThePrivateGlassFormRecordsTheEditItRan) {
 // A line typed while a form waits answers a field when it begins with the field's number, and
 // is a command like any other when it names none: a listing runs with the form kept, and
 // leaving the levels closes the form as its OK does. A number that is no field is refused.
+// The history keeps the commands, not the fields' answers, which would run as commands again.
 TEST_F(ProgramForms, ALineThatNamesNoFieldRunsAsACommand) {
+    type("a = 6*7");
     ASSERT_TRUE(open_form("draw_lens")) << errors();
     type("99 1");
     EXPECT_NE(errors().find("no field of this number"), std::string::npos) << errors();
@@ -107,6 +109,12 @@ TEST_F(ProgramForms, ALineThatNamesNoFieldRunsAsACommand) {
     main_loop_pass(false);
     EXPECT_EQ(level_count(), 0);
     EXPECT_EQ(last_history().rfind("draw_lens ", 0), 0u) << last_history();
+    std::vector<std::string> kept;
+    for (int k = 0; k < history_count(); ++k) kept.emplace_back(history_line(k));
+    ASSERT_EQ(kept.size(), 4u);
+    EXPECT_EQ(kept[0], "a = 6*7");
+    EXPECT_EQ(kept[1], "history");
+    EXPECT_EQ(kept[2], "exit_levels");
 }
 
 }  // namespace

@@ -203,14 +203,21 @@ TEST_F(Toolbar, CaptionsAndStoredPlacements) {
 
     set_setting_int(kSetWindowGeometry, 30, 1, 0);
     set_setting_int(kSetWindowGeometry, 40, 1, 1);
-    set_setting_int(kSetWindowGeometry, 300, 1, 2);
-    set_setting_int(kSetWindowGeometry, 200, 1, 3);
+    set_setting_int(kSetWindowGeometry, 500, 1, 2);
+    set_setting_int(kSetWindowGeometry, 300, 1, 3);
     const platform::Rect edit = ui().window_rect(platform::kWindowEdit);
     place_child_windows();
-    EXPECT_EQ(ui().window_rect(1), (platform::Rect{30, 40, 330, 240}));
+    EXPECT_EQ(ui().window_rect(1), (platform::Rect{30, 40, 530, 340}));
     // Without a stored size the edit window stays where it was placed when it was made (below
     // the frame's bars): a screen-high placement here would push its title bar off the screen.
     EXPECT_EQ(ui().window_rect(platform::kWindowEdit), edit);
+    // Kept smaller than it is usable at (four lines), it opens usable from the same corner.
+    const int kept[4] = {40, 150, 200, 100};
+    for (int k = 0; k < 4; ++k) set_setting_int(kSetWindowGeometry, kept[k], 5, k);
+    place_child_windows();
+    const platform::Size usable = usable_window_size(platform::kWindowEdit);
+    EXPECT_EQ(ui().window_rect(platform::kWindowEdit),
+              (platform::Rect{40, 150, 40 + usable.width, 150 + usable.height}));
 }
 
 std::vector<GridEvent> g_picks;

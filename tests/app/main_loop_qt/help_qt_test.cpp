@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QWindow>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -245,6 +246,51 @@ TEST_F(QtHelp, WithoutABrowserTheHelpOpensInTheProgramAtItsTopic) {
     browser->setSource(QUrl("#using_help"));
     EXPECT_FALSE(shown("select_ray_aberration"));
     EXPECT_FALSE(fs::exists(record_));
+}
+
+// With no browser installed, the Help button of the Open dialog shows the help in front of the
+// dialog the program waits on: while the dialog is open the help window belongs to it (one of
+// the frame's would wait behind it, out of reach); when the dialog closes, the help stays open,
+// the frame's again.
+TEST_F(QtHelp, WithoutABrowserTheFileDialogsHelpShowsInFrontOfIt) {
+    const fs::path empty = run_.tree.base() / "nobrowser";
+    fs::create_directories(empty);
+    platform::environment_set("PATH", empty.string());
+    auto* frame = find_widget<QMainWindow>("tavo_window_0");
+    ASSERT_NE(frame, nullptr);
+    bool pressed = false;
+    bool shown = false;
+    bool above_dialog = false;
+    ModalAnswers answers;
+    answers.then(Wait::file_dialog, [&](const platform::ModalWait&) {
+        auto* dialog = tavo_test::shown_modal<QFileDialog>();
+        if (dialog == nullptr) return false;
+        auto* help = dialog->findChild<QAbstractButton*>("tavo_help_button");
+        if (help == nullptr) return false;
+        help->click();
+        pressed = true;
+        QApplication::processEvents();
+        if (auto* window = find_widget<QWidget>("tavo_help_window")) {
+            shown = window->isVisible();
+            above_dialog = window->windowHandle() != nullptr &&
+                           window->windowHandle()->transientParent() == dialog->windowHandle();
+        }
+        dialog->reject();
+        return true;
+    });
+    type("open_lens_dialog");
+    answers.expect_all_taken();
+    ASSERT_TRUE(pressed);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(above_dialog);
+    auto* window = find_widget<QWidget>("tavo_help_window");
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_NE(window->windowHandle(), nullptr);
+    EXPECT_EQ(window->windowHandle()->transientParent(), frame->windowHandle());
+    auto* browser = find_widget<QTextBrowser>("tavo_help_browser");
+    ASSERT_NE(browser, nullptr);
+    EXPECT_GT(browser->verticalScrollBar()->value(), 0);  // at the dialog's topic
 }
 
 // The print and page set-up dialogs show only with a printer installed, which a test machine

@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -49,6 +50,7 @@
 #include "tests/support/qt_session.h"
 #include "tests/support/qt_test_app.h"
 #include "ui/menus.h"
+#include "ui/window_table.h"
 
 namespace {
 
@@ -622,6 +624,90 @@ TEST_F(QtTaskMenus, AMistypedLineIsReportedOnTheStatusLineAndKept) {
     // The next line typed runs as usual.
     type("history");
     EXPECT_TRUE(combo->lineEdit()->text().isEmpty()) << combo->lineEdit()->text().toStdString();
+}
+
+// The sliders' window comes into view clear of the windows open, at a size that moves its
+// slider, and stays in front of a graphics window opened after it; a line typed after the
+// sliders are laid out runs: the keyboard stays with the command line, which the user typed
+// into. (The editor shown by a typed line is walked on a window system: this one gives every
+// window shown the keyboard.)
+TEST_F(QtTaskMenus, TheSlidersStayInViewAndInFrontAndTheNextTypedLineRuns) {
+    frame_->resize(1280, 1000);
+    settle();
+    auto* combo = find_widget<QComboBox>("tavo_command_line");
+    ASSERT_NE(combo, nullptr);
+    // Keys as the user types them: to the widget with the keyboard, after a click into the
+    // command line at the start.
+    frame_->activateWindow();
+    combo->lineEdit()->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    const auto type_keys = [&](const char* line) {
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr) << "nothing has the keyboard before " << line;
+        QTest::keyClicks(target, line);
+        QTest::keyClick(target, Qt::Key_Return);
+        settle();
+        QApplication::processEvents();
+    };
+    const auto last_line = [] {
+        return history_count() > 0 ? std::string(history_line(history_count() - 1)) : "";
+    };
+    type_keys("graphwin_open 7");
+    type_keys("slider 3 0 0 \"Height\" move_to 0 1 0.25");
+    type_keys("slider_layout");
+    auto* mdi = frame_->findChild<QMdiArea*>();
+    auto* sliders = find_widget<QMdiSubWindow>("tavo_window_6");
+    ASSERT_NE(mdi, nullptr);
+    ASSERT_NE(sliders, nullptr);
+    ASSERT_TRUE(sliders->isVisible());
+    const QRect area(QPoint(0, 0), mdi->viewport()->size());
+    const QRect placed = sliders->geometry();
+    EXPECT_TRUE(area.contains(placed)) << placed.x() << "," << placed.y();
+    EXPECT_GE(placed.width(), usable_window_size(platform::kWindowControl).width);
+    for (QMdiSubWindow* sub : mdi->subWindowList()) {
+        if (sub == sliders || !sub->isVisible()) continue;
+        EXPECT_FALSE(sub->geometry().intersects(placed)) << sub->objectName().toStdString();
+    }
+    type_keys("6*6");
+    EXPECT_EQ(last_line(), "6*6");
+    // Opened after the sliders, as the slider design opens its analysis window, and brought
+    // forward from the Window menu.
+    type_keys("graphwin_open 8");
+    EXPECT_EQ(mdi->subWindowList(QMdiArea::StackingOrder).back(), sliders);
+    type_keys("window_activate 14");
+    EXPECT_EQ(platform::current_ui()->active_window(), platform::kWindowGraphicsFirst + 7);
+    EXPECT_EQ(mdi->subWindowList(QMdiArea::StackingOrder).back(), sliders);
+    type_keys("slider_layout");
+    EXPECT_EQ(sliders->geometry(), placed);
+    type_keys("7*7");
+    EXPECT_EQ(last_line(), "7*7");
+}
+
+// The Window menu names the editor as its title bar shows it: with a "*" while its text has
+// changes not saved, and never with the place the title keeps for that mark.
+TEST_F(QtSheetButtons, TheWindowMenuNamesTheEditorAsItsTitleShowsIt) {
+    session_.run.tree.write_file("data/notes.txt", "first line\n");
+    type("edit_file \"notes.txt\"");
+    auto* editor = find_widget<QPlainTextEdit>("tavo_editor_5");
+    ASSERT_NE(editor, nullptr);
+    const auto editor_entry = [&]() -> std::string {
+        settle();
+        QMenu* window_menu = popup(frame_->menuBar(), "&Window");
+        if (window_menu == nullptr) return "no Window menu";
+        std::string found;
+        for (QAction* a : window_menu->actions()) {
+            const std::string text = a->text().toStdString();
+            EXPECT_EQ(text.find("[*]"), std::string::npos) << text;
+            if (a->text().contains("notes.txt")) found = text;
+        }
+        return found;
+    };
+    const std::string unchanged = editor_entry();
+    ASSERT_FALSE(unchanged.empty());
+    EXPECT_NE(unchanged.back(), '*') << unchanged;
+    editor->insertPlainText("x = 1");
+    const std::string changed = editor_entry();
+    EXPECT_EQ(changed, unchanged + "*");
 }
 
 // Escape leaves the surface sheet after a row was inserted, as before.

@@ -2,12 +2,15 @@
 // be closed, graphics windows cascading by their number, and placements kept in "tavo.ini".
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "runtime/settings_file.h"
 #include "tests/app/startup/started_runtime.h"
+#include "tests/support/tavolt_run.h"
+#include "tests/support/temp_tree.h"
 #include "ui/edit_window.h"
 #include "ui/text_area.h"
 #include "ui/window_table.h"
@@ -170,11 +173,13 @@ TEST_F(WindowTable, GraphicsWindowsCascadeByTheirNumber) {
     EXPECT_EQ(fifteen.bottom - fifteen.top, 100 + 2 * kSizingBorder + kCaptionHeight);
 }
 
+// What a run with windows keeps at its end and reads at its next start.
 TEST_F(WindowTable, PlacementsRoundTripThroughTheSettingsFile) {
     ui().set_window_rect(1, {30, 40, 530, 440});
     ui().set_window_maximised(0, true);
     set_window_placement(6, 11, 12, 13, 14);  // never made: its stored placement counts
-    ASSERT_EQ(exit_hook(), 0);
+    store_window_placements();
+    write_settings_file(run_.ini_path().string());
 
     std::ifstream file(run_.ini_path());
     std::stringstream text;
@@ -197,6 +202,75 @@ TEST_F(WindowTable, PlacementsRoundTripThroughTheSettingsFile) {
     const WindowRecord& six = window_record(6);
     EXPECT_EQ(six.x, 11);
     EXPECT_EQ(six.height, 14);
+}
+
+// A placement kept for a window opens it at least at its usable size and no larger than the
+// screen, moved as little as needed to lie on it.
+TEST_F(WindowTable, AKeptPlacementOpensUsableAndOnTheScreen) {
+    ui().set_screen_size({1280, 1024});
+    ASSERT_EQ(create_edit_window(), 0);
+    ASSERT_EQ(create_control_window(), 0);
+    const platform::Size edit = usable_window_size(platform::kWindowEdit);
+    const platform::Size text = usable_window_size(1);
+    // The editor holds 60 columns of 20 lines of the console's 8 x 16 cell, the sliders' window
+    // a bar to move; a text window 40 columns of 8 lines.
+    EXPECT_GE(edit.width, 60 * 8);
+    EXPECT_GE(edit.height, 20 * 17);
+    EXPECT_EQ(usable_window_size(platform::kWindowControl).width, 400);
+    EXPECT_GE(text.width, 40 * 8);
+    EXPECT_GE(text.height, 8 * 17);
+    struct Case {
+        int window;
+        platform::Rect kept, opened;
+    };
+    const Case cases[] = {
+        // The editor's place as a run without windows once kept it: grown from its corner.
+        {platform::kWindowEdit, {40, 150, 240, 250}, {40, 150, 40 + edit.width, 150 + edit.height}},
+        // Large enough: as it was kept.
+        {platform::kWindowEdit, {100, 120, 800, 620}, {100, 120, 800, 620}},
+        // From a larger screen: cut to this one, its title bar on it.
+        {platform::kWindowEdit, {-50, -30, 1950, 1170}, {0, 0, 1280, 1024}},
+        // Off the right edge: moved back whole.
+        {1, {1200, 900, 1900, 1300}, {580, 624, 1280, 1024}},
+        // The sliders' window as a run without windows once kept it: a bar to move, and as
+        // tall as the window may be (150 until sliders show).
+        {platform::kWindowControl, {814, 384, 1014, 484}, {814, 384, 1214, 534}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(placement_in_view(c.window, c.kept, {1280, 1024}), c.opened)
+            << c.window << " from " << c.kept.left << "," << c.kept.top;
+    }
+}
+
+// A run without windows (the console) leaves the places of the windows as it found them: no
+// row for a fresh installation, the rows a run with windows kept for the next. The console's
+// windows in memory have places nobody chose.
+TEST(ConsoleSession, LeavesTheWindowPlacementsOfTheSettingsFileAsTheyWere) {
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    ASSERT_EQ(tavo_test::run_tavolt(tree, "exit\n").exit_code, 0);
+    const std::filesystem::path ini = tree.data() / "tavo.ini";
+    std::string first = tavo_test::read_file(ini);
+    for (int n = 0; n < platform::kWindowCount; ++n) {
+        const std::string row = "Window_geometry_" + std::to_string(n) + "=0 0 0 0\n";
+        EXPECT_NE(first.find(row), std::string::npos) << row << first;
+    }
+    // The rows as a run with windows writes them.
+    const std::string kept[][2] = {
+        {"Window_geometry_0=0 0 0 0", "Window_geometry_0=0 0 1280 990"},
+        {"Window_geometry_1=0 0 0 0", "Window_geometry_1=5 5 664 285"},
+        {"Window_geometry_5=0 0 0 0", "Window_geometry_5=40 150 730 760"},
+        {"Window_geometry_6=0 0 0 0", "Window_geometry_6=760 520 400 72"},
+        {"Window_geometry_13=0 0 0 0", "Window_geometry_13=700 20 480 380"}};
+    for (const auto& [fresh, windowed] : kept)
+        first.replace(first.find(fresh), fresh.size(), windowed);
+    tree.write_file("data/tavo.ini", first);
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt(tree, "edit_file \"notes.txt\"\nexit\n");
+    EXPECT_EQ(run.exit_code, 0) << run.shown;
+    const std::string after = tavo_test::read_file(ini);
+    for (const auto& [fresh, windowed] : kept) {
+        EXPECT_NE(after.find(windowed + "\n"), std::string::npos) << windowed << "\n" << after;
+    }
 }
 
 TEST_F(WindowTable, TitleOfTheCurrentTextWindowIsCutTo47Characters) {

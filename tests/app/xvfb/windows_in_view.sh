@@ -1,0 +1,250 @@
+#!/usr/bin/env bash
+# The windows of the graphical program after a console session of the same installation, on a
+# virtual X display of 1280 x 1024 with a window manager (openbox): the console run must leave
+# the windows' places of the settings file alone, and then the edit window, the help window,
+# the sliders' window and the graphics windows of the slider design open on the screen and at
+# least at the size they are usable at; the help of the Open dialog stands in front of it; and
+# a line typed after editwin_show, after the slider design and after slider_layout runs (each
+# probe line saves the lens to a file of its own, which must appear). The places of the
+# windows inside the frame are read from the settings file the program writes at its end.
+# Usage: windows_in_view.sh <built tavolt>. Exit 77 (skipped) when the X tools are missing or
+# the X server cannot start. TAVO_KEEP_SCREENSHOTS=<folder> keeps the screenshots.
+set -uo pipefail
+program="$1"
+[[ -x "$program" ]] || { echo "FAILED: no program $program"; exit 1; }
+for tool in Xvfb openbox xdotool xprop import timeout; do
+    command -v "$tool" > /dev/null 2>&1 || { echo "skipped: $tool is missing"; exit 77; }
+done
+source "$(cd "$(dirname "$0")" && pwd)/waits.sh"
+work="$(mktemp -d)"
+server=""
+wm=""
+pid=""
+finish() {
+    [[ -n "$pid" ]] && kill "$pid" 2> /dev/null
+    [[ -n "$wm" ]] && kill "$wm" 2> /dev/null
+    [[ -n "$server" ]] && kill "$server" 2> /dev/null
+    if [[ -n "${TAVO_KEEP_SCREENSHOTS:-}" ]]; then
+        mkdir -p "$TAVO_KEEP_SCREENSHOTS" && cp "$work"/*.png "$TAVO_KEEP_SCREENSHOTS"/ 2> /dev/null
+    fi
+    rm -rf "$work"
+}
+trap finish EXIT
+
+# An empty folder is the program's PATH: no browser, the program shows its help itself.
+mkdir -p "$work/data" "$work/nobrowser"
+printf '[TAVO LT 5.40]\nTVDATA=%s\n' "$work/data" > "$work/profile.ini"
+export TAVO_PROFILE="$work/profile.ini"
+unset TAVO_UI QT_QPA_PLATFORM
+lens="$work/double_gauss.len"
+cp "$(dirname "$program")/public/len/double_gauss.len" "$lens" || { echo "FAILED: no lens"; exit 1; }
+printf 'first line\nsecond line\n' > "$work/data/e.txt"
+
+step() { echo "-- $*"; }
+fail() {
+    echo "FAILED: $*"
+    [[ -n "$server" ]] && import -window root "$work/failed.png" 2> /dev/null
+    tail -30 "$work/program.out" 2> /dev/null
+    exit 1
+}
+
+step "a console session of the same installation"
+printf 'edit_file "e.txt"\nexit\n' | TAVO_UI=console "$program" > "$work/console.out" 2>&1 ||
+    fail "the console run ended with status $?"
+[[ -s "$work/data/tavo.ini" ]] || fail "the console run wrote no settings file"
+grep -q '^Window_geometry_5=0 0 0 0$' "$work/data/tavo.ini" ||
+    fail "the console run kept a place for the edit window: $(grep Window_geometry_5 "$work/data/tavo.ini")"
+
+# The X server picks a free display and names it.
+exec 3> "$work/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+server=$!
+wait_until 120 test -s "$work/display"
+exec 3>&-
+if [[ ! -s "$work/display" ]] || ! kill -0 "$server" 2> /dev/null; then
+    echo "skipped: Xvfb could not start"
+    cat "$work/xvfb.log"
+    exit 77
+fi
+export DISPLAY=":$(head -1 "$work/display")"
+openbox > "$work/openbox.log" 2>&1 &
+wm=$!
+
+# Until a condition holds (within two minutes): the program answers when it is ready.
+wait_for() {
+    wait_until 120 eval "$1" || fail "$2"
+}
+# The id of the visible window whose name matches, once it shows, in the variable named. A
+# search that meets a window going away fails: it is made again.
+wait_window() {
+    local id=""
+    for _ in $(seq 1 $((${3:-60} * 5))); do
+        id="$(xdotool search --onlyvisible --name "$2" 2> /dev/null | head -1)"
+        [[ -n "$id" ]] && break
+        sleep 0.2
+    done
+    [[ -n "$id" ]] || fail "no window named '$2'"
+    printf -v "$1" '%s' "$id"
+}
+shot() { import -window root "$work/$1.png"; }
+# The program waits for input: keys sent while a line runs are dropped with its Escape poll.
+at_rest() {
+    program_at_rest 120 || fail "the program did not come to rest"
+}
+# A line typed into the command line, which has the keyboard, once the program is at rest.
+type_line() {
+    at_rest
+    xdotool type --delay 20 "$1"
+    xdotool key Return
+}
+# Keys, once the program is at rest.
+keys() {
+    at_rest
+    xdotool key --delay 60 "$@"
+}
+# A line that saves the lens to a file of its own: it runs only when the line typed before it
+# has run and the keyboard is still with the command line.
+probe=0
+runs_next_line() {
+    probe=$((probe + 1))
+    type_line "save_as . \"$work/probe$probe\""
+    wait_for '[[ -s "$work/probe$probe.len" ]]' "a line typed after $1 did not run"
+}
+# The window's outer place on the screen: x y width height.
+place_of() {
+    local X=-1 Y=-1 WIDTH=0 HEIGHT=0
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    echo "$X $Y $WIDTH $HEIGHT"
+}
+# x y width height inside the screen and at least the least width and height.
+in_view() {
+    local what="$1" x="$2" y="$3" w="$4" h="$5" least_w="$6" least_h="$7" screen_h="${8:-1024}"
+    echo "   $what: $w x $h at $x,$y"
+    ((x >= 0 && y >= 0 && x + w <= 1280 && y + h <= screen_h)) || fail "$what is not whole in view"
+    ((w >= least_w && h >= least_h)) || fail "$what is $w x $h, below $least_w x $least_h"
+}
+
+PATH="$work/nobrowser" "$program" "$lens" > "$work/program.out" 2>&1 &
+pid=$!
+PROGRAM_PID=$pid
+# The frame names the lens once the start has opened it, after the splash; the splash (named
+# as the program) would take the first key while it shows.
+wait_window frame '^TAVO LT - .*double_gauss\.len' 90
+wait_for '[[ -z "$(xdotool search --onlyvisible --name "^tavolt$" 2> /dev/null)" ]]' \
+    "the splash stayed"
+xdotool windowactivate --sync "$frame" 2> /dev/null || true
+shot started
+
+step "the edit window"
+type_line 'edit_file "e.txt"'
+wait_window editor '^e\.txt'
+read -r ex ey ew eh <<< "$(place_of "$editor")"
+in_view "edit window" "$ex" "$ey" "$ew" "$eh" 480 300
+runs_next_line "edit_file"
+type_line 'editwin_show'
+runs_next_line "editwin_show"
+shot editor
+
+step "the help window"
+type_line 'help 1 10737'
+wait_window help '^tavo help'
+read -r hx hy hw hh <<< "$(place_of "$help")"
+in_view "help window" "$hx" "$hy" "$hw" "$hh" 600 400
+shot help
+xdotool windowminimize --sync "$help" 2> /dev/null || true
+xdotool windowactivate --sync "$frame" 2> /dev/null || true
+
+step "the Open dialog's Help"
+xdotool key --clearmodifiers ctrl+o
+wait_window dialog '^Open'
+# The Help button at the dialog's bottom right corner, clicked.
+read -r dx dy dw dh <<< "$(place_of "$dialog")"
+xdotool mousemove --sync $((dx + dw - 50)) $((dy + dh - 44)) click 1
+# The help stands in front of the dialog: later in the window manager's stacking order.
+stacked() {
+    xprop -root _NET_CLIENT_LIST_STACKING | tr -d ',' | tr ' ' '\n' | grep '^0x' |
+        while read -r w; do printf '%d\n' "$w"; done
+}
+wait_for '[[ -n "$(xdotool search --onlyvisible --name "^tavo help" 2> /dev/null)" ]]' \
+    "the Open dialog's Help showed no help"
+help="$(xdotool search --onlyvisible --name '^tavo help' | head -1)"
+order="$(stacked)"
+help_at="$(grep -n -x "$help" <<< "$order" | cut -d: -f1)"
+dialog_at="$(grep -n -x "$dialog" <<< "$order" | cut -d: -f1)"
+frame_at="$(grep -n -x "$frame" <<< "$order" | cut -d: -f1)"
+shot dialog_help
+[[ -n "$help_at" && -n "$dialog_at" && -n "$frame_at" ]] || fail "a window is not stacked"
+((help_at > dialog_at && help_at > frame_at)) || fail "the help is behind the dialog or the frame"
+xdotool windowminimize --sync "$help" 2> /dev/null || true
+xdotool windowactivate --sync "$dialog" 2> /dev/null || true
+xdotool key --clearmodifiers Escape
+wait_for '[[ -z "$(xdotool search --onlyvisible --name "^Open" 2> /dev/null)" ]]' \
+    "the Open dialog stayed open"
+# A box telling of the cancelled dialog may follow.
+box="$(xdotool search --onlyvisible --name '^TAVO LT$' 2> /dev/null | head -1)"
+[[ -n "$box" ]] && xdotool windowactivate --sync "$box" key Return
+xdotool windowactivate --sync "$frame" 2> /dev/null || true
+runs_next_line "the Open dialog"
+
+step "the slider design: surface 7's curvature, half range 0.005, spot diagram"
+type_line 'slider_design'
+# In its sheet by keys: Tab goes from cell to cell, a value and Enter take it.
+keys Tab Tab Tab Tab Tab Tab shift+Tab
+type_line 7
+keys shift+Tab
+type_line 0.005
+keys Tab Tab Tab Tab Tab Tab Tab Return
+at_rest
+shot slider_sheet
+type_line 'exit_levels'
+runs_next_line "the slider design"
+shot sliders
+type_line 'slider_layout'
+runs_next_line "slider_layout"
+type_line 'editwin_show'
+runs_next_line "editwin_show after the sliders"
+shot sliders_again
+
+step "exit"
+type_line 'exit'
+status=124
+for _ in $(seq 1 150); do
+    if ! kill -0 "$pid" 2> /dev/null; then
+        wait "$pid"
+        status=$?
+        break
+    fi
+    # A question about changes not saved is answered No.
+    box="$(xdotool search --onlyvisible --name '^TAVO LT$' 2> /dev/null | head -1)"
+    [[ -n "$box" ]] && xdotool windowactivate --sync "$box" key --clearmodifiers alt+n
+    sleep 0.2
+done
+pid_left="$pid"
+pid=""
+if [[ $status -eq 124 ]]; then
+    kill "$pid_left" 2> /dev/null
+    fail "the program did not end"
+fi
+[[ $status -eq 0 ]] || fail "the program ended with status $status"
+
+step "the places the program kept"
+row() {
+    grep "^Window_geometry_$1=" "$work/data/tavo.ini" | cut -d= -f2
+}
+read -r fx fy fw fh <<< "$(row 0)"
+# The frame's window area below its bars (a maximised frame keeps zeros: the whole screen).
+area_h=1024
+((fh > 0)) && area_h=$fh
+read -r ex ey ew eh <<< "$(row 5)"
+in_view "edit window (kept)" "$ex" "$ey" "$ew" "$eh" 480 300
+read -r sx sy sw sh <<< "$(row 6)"
+in_view "sliders" "$sx" "$sy" "$sw" "$sh" 400 50 "$area_h"
+for n in 13 14; do
+    read -r gx gy gw gh <<< "$(row $n)"
+    in_view "graphics $((n - 6))" "$gx" "$gy" "$gw" "$gh" 328 228 "$area_h"
+    # The sliders cover no graphics window of the design.
+    if ((sx < gx + gw && gx < sx + sw && sy < gy + gh && gy < sy + sh)); then
+        fail "the sliders cover graphics $((n - 6))"
+    fi
+done
+echo "passed"

@@ -1,0 +1,41 @@
+// The Open dialog as the console program shows it: it starts in the folder of the lens in hand,
+// so a name typed in it is a file of that folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/tavolt_run.h"
+#include "tests/support/temp_tree.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A lens opened from one folder, then a new lens named in another and saved as Ctrl+S saves it:
+// the next Open shows the new lens's folder, not the one the last Open used. Both folders hold
+// a lens of the name typed; the one opened tells which folder the dialog showed.
+TEST(OpenDialogFolder, StartsInTheFolderOfTheLensLastSaved) {
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    const fs::path opened_from = tree.base() / "opened";
+    const fs::path saved_in = tree.base() / "saved";
+    const fs::path example = fs::path(TAVO_INSTALL_DIR) / "public/len/cooke_triplet.len";
+    for (const fs::path& folder : {opened_from, saved_in}) {
+        fs::create_directories(folder);
+        fs::copy_file(example, folder / "second.len");
+    }
+    fs::copy_file(example, opened_from / "first.len");
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt(
+        tree, "open_lens_dialog\n" + (opened_from / "first").string() + "\nnew_lens \"" +
+                  (saved_in / "fresh").string() +
+                  "\" 0 2\nexit_levels\nfile_save\nopen_lens_dialog\nsecond\nexit\n");
+    EXPECT_EQ(run.exit_code, 0) << run.shown;
+    EXPECT_TRUE(fs::exists(saved_in / "fresh.len")) << run.shown;
+    EXPECT_NE(run.shown.find((saved_in / "second.len").string() + " opened"), std::string::npos)
+        << run.shown;
+    EXPECT_EQ(run.shown.find((opened_from / "second.len").string()), std::string::npos)
+        << run.shown;
+}
+
+}  // namespace
