@@ -58,9 +58,14 @@ void pick_when_the_popup_shows(tavo_test::ModalAnswers& answers, const QString& 
     answers.then(platform::ModalWaitKind::prompt, [](const platform::ModalWait&) {
         auto* combo = tavo_test::find_widget<QComboBox>("tavo_command_line");
         if (combo == nullptr) return false;
+        // The keys go to the command line once the frame is active again and the line has
+        // the focus, as the window system gives them back when the popup has gone.
+        combo->window()->activateWindow();
+        QApplication::processEvents();
+        combo->lineEdit()->setFocus();
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QApplication::sendEvent(combo->lineEdit(), &escape);
-        return true;
+        return prompt_state() == 0;
     });
 }
 
