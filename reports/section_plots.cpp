@@ -506,7 +506,7 @@ int cmd_plot_psf_energy() {
     curve.scale = scale;
     curve.spacing = spacing;
     double x0 = 0.0, y0 = 0.0;
-    psf_centroid(image.rows(), &x0, &y0, n, window);
+    image.centroid(window, &x0, &y0);
     // The listing's own curve, read at the plot's sizes: cells of the grid the energy is read on
     // per unit of the plot's abscissa (0 to 1 across the scale).
     const PsfGridView view = image.energy_view(window, x0, y0);

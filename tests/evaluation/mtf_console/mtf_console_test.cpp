@@ -387,6 +387,31 @@ TEST(PsfConsole, SamplingBeyondHalfTheGridIsReadOnAFinerGrid) {
         << shown;
 }
 
+// The peak and its widths, and the moments, are read on the samples that follow the image: with
+// 96 pupil samples the cells of grid 128 are three quarters of lambda F apart, more than half the
+// image's finest period, and the width at half maximum read between them came out 22 % below
+// the Airy pattern's (0.002349 for 0.00303), narrower than a perfect lens can focus. The same
+// image on grid 256 gives the same figures, and both keep near the Airy widths.
+TEST(PsfConsole, ThePeakWidthsAndMomentsBeyondHalfTheGridAreThoseOfTheImage) {
+    const std::string shown = run_console(paraboloid("-100", "") +
+                                          "psf_encircled mon 1 128 96 0 0 0.5 0 2\n"
+                                          "psf_encircled mon 1 256 96 0 0 0.5 0 2\n");
+    const std::size_t second = shown.find("PSF ENCIRCLED ENERGY", shown.find("WIDTH AT 1/E2"));
+    ASSERT_NE(second, std::string::npos) << shown;
+    const std::string coarse = shown.substr(0, second), fine = shown.substr(second);
+    const double unit = 0.58756e-3 / (10.0 / 100.25);
+    for (const char* label : {"WIDTH AT HALF MAXIMUM", "WIDTH AT 1/E2", "PEAK VALUE",
+                              "MEAN ABSOLUTE DEVIATION", "STANDARD DEVIATION"}) {
+        SCOPED_TRACE(label);
+        const double a = number_after(coarse, label), b = number_after(fine, label);
+        ASSERT_GT(b, 0.0) << shown;
+        EXPECT_NEAR(a, b, 0.01 * b) << shown;
+    }
+    // Airy: full width 0.5145 lambda / NA at half maximum, 0.8225 at 1/e^2.
+    EXPECT_NEAR(number_after(coarse, "WIDTH AT HALF MAXIMUM"), 0.5145 * unit, 0.07 * 0.5145 * unit);
+    EXPECT_NEAR(number_after(coarse, "WIDTH AT 1/E2"), 0.8225 * unit, 0.07 * 0.8225 * unit);
+}
+
 }  // namespace
 
 namespace {
