@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <new>
 #include <span>
 #include <string>
@@ -535,7 +534,7 @@ int cmd_plot_line_spread() {
     for (auto& axis : arrays) {
         for (auto& a : axis) a.assign(kSpreadCurvePoints, 0.0);
     }
-    std::unique_ptr<PsfGrid> grid;
+    PsfImage image;
     PsfGridView view;
     if (command == kCmdPlotLineSpread) {
         half_width = arg_double(1);
@@ -569,22 +568,18 @@ int cmd_plot_line_spread() {
         if (sampling >= n) sampling = n / 2;
         if (sampling < 1) sampling = 1;
         const int window = arg_int(6);
-        try {
-            grid = std::make_unique<PsfGrid>(n);
-        } catch (const std::bad_alloc&) {
-            return kMsgOutOfMemory;
+        {
+            CommandKept kept;
+            if (const int rc = image.compute(polychromatic, number - 1, n, sampling); rc != 0) {
+                return rc;
+            }
         }
-        if (const int rc = fill_psf(*grid, polychromatic, number, sampling); rc != 0) return rc;
         const int m = 2 * psf_window_half(n, window) + 1;
-        if (half_width < kTiny) half_width = plot_scale_step((m / 2) * grid->spacing, 2);
-        double x0 = 0.0, y0 = 0.0;
-        psf_centroid(grid->rows, &x0, &y0, n, window);
-        view = PsfGridView{.cells = grid->rows,
-                           .n = n,
-                           .window = window,
-                           .x0 = x0,
-                           .y0 = y0,
-                           .spacing = grid->spacing};
+        if (half_width < kTiny) half_width = plot_scale_step((m / 2) * image.spacing(), 2);
+        // The sections follow the image between the grid's cells only where they are close
+        // enough: beyond half the grid they are read on the finer grid.
+        view = image.sample_view(window);
+        psf_centroid(view.cells, &view.x0, &view.y0, view.n, view.window);
     }
     set_setting_double(kSetGraphicsCurrentScale, half_width, 0, 0);
     for (int axis = 0; axis < 2; ++axis) {

@@ -466,6 +466,40 @@ TEST(SectionsConsole, SymmetricImagesGiveSymmetricSections) {
     EXPECT_NEAR(p[4][1], 1.0, 0.02);
 }
 
+// With more pupil samples than half the grid the cells are too far apart to follow the image
+// between them: the sections are those of the same image on the grid twice as fine, listed and
+// drawn (96 samples on grid 128 listed the line spread 0.0061 for 0.0131 and the edge spread
+// 0.0717 for 0.0914 at 2 um from the centre of the perfect f/5 image).
+TEST(SectionsConsole, SectionsBeyondHalfTheGridAreThoseOfTheImage) {
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    std::string lines = paraboloid("-100", "");
+    for (const char* grid : {"128", "256"}) {
+        lines += std::string("psf_sections 0 mon 0 -0.008 0.008 17 ") + grid + " 96 0\n";
+        lines += std::string("psf_sections 1 mon 0 -0.02 0.02 9 ") + grid + " 96 0\n";
+        lines += std::string("plot_psf_line_spread both mon 0 0 96 ") + grid + " 0\n";
+        lines +=
+            "plot 1 " + (tree.base() / (std::string("spread") + grid + ".hgl")).string() + "\n";
+    }
+    const std::string shown = tavo_test::run_tavolt(tree, lines).shown;
+    EXPECT_EQ(shown.find("rror"), std::string::npos) << shown;
+    const std::size_t second = shown.find("PSF SECTION Y", shown.find("PSF SECTION X"));
+    ASSERT_NE(second, std::string::npos) << shown;
+    const std::string coarse = shown.substr(0, second), fine = shown.substr(second);
+    for (const char* heading : {"PSF SECTION Y", "PSF SECTION X"}) {
+        SCOPED_TRACE(heading);
+        const auto a = triples_after(coarse, heading), b = triples_after(fine, heading);
+        ASSERT_FALSE(b.empty()) << shown;
+        ASSERT_EQ(a.size(), b.size()) << shown;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(a[i][k], b[i][k], 2e-6) << i;
+        }
+    }
+    const std::string picture = tavo_test::read_file(tree.base() / "spread128.hgl");
+    EXPECT_GT(picture.size(), 1000u);
+    EXPECT_EQ(picture, tavo_test::read_file(tree.base() / "spread256.hgl"));
+}
+
 }  // namespace
 
 namespace {
