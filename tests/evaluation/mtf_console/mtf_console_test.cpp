@@ -293,6 +293,25 @@ TEST(PsfConsole, EnergyListingsFollowTheAiryPatternOnEveryGrid) {
     }
 }
 
+// The largest grids: a spectrum of a million frequencies on grid 2048 with 1024 pupil samples,
+// and on the grid of 2048 that 700 samples on grid 1024 are read from. Their circles were
+// integrated only a cell or two out and the cells' light shared out beyond, 1.3 % off the Airy
+// pattern at the first dark ring; the energy follows it as closely as on the smaller grids.
+TEST(PsfConsole, EncircledEnergyOnTheLargestGridsFollowsTheAiryPattern) {
+    const std::string shown = run_console(paraboloid("-100", "") +
+                                          "psf_encircled mon 1 2048 1024 0 1 0 0.0002 51\n"
+                                          "psf_encircled mon 1 1024 700 0 1 0 0.0002 51\n");
+    const auto tables = psf_tables(shown);
+    ASSERT_EQ(tables.size(), 2u) << shown;
+    const double k = 2.0 * kPi * (10.0 / 100.25) / 0.58756e-3;
+    for (const auto& rows : tables) {
+        ASSERT_EQ(rows.size(), 51u);
+        for (const auto& [radius, energy] : rows) {
+            EXPECT_NEAR(energy, airy_in_circle(k * radius), 3e-4) << radius;
+        }
+    }
+}
+
 // An aberrated image off the grid's centre (the paraboloid's coma half a degree off axis, the
 // reference ray through the pupil's upper part, a little out of focus): the energy about its
 // centroid rises to the whole, and the two listings, one integrated over circles and the other
