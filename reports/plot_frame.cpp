@@ -352,6 +352,14 @@ int plot_monotone_curve(int n, double x0, double dx, int subdivisions, double sc
     return 0;
 }
 
+void plot_straight_curve(int n, double x0, double dx, double scale, int mode,
+                         const double* values) {
+    if (n < 1 || values == nullptr || mode == kCurveSampled) return;
+    if (std::fabs(scale) < kTiny) scale = 1.0;
+    straight_curve(n, x0, dx, 1, scale, mode, values, {});
+    flush_pending_polyline();
+}
+
 void plot_curve_markers(int n, double x0, double dx, double scale, int mode, int marker,
                         const double* values) {
     if (n < 1 || values == nullptr || mode == kCurveSampled) return;

@@ -67,6 +67,11 @@ int plot_curve(int n, double x0, double dx, int subdivisions, double scale, int 
 int plot_monotone_curve(int n, double x0, double dx, int subdivisions, double scale, int mode,
                         int marker, const double* values);
 
+// The curve through (x0 + i dx, values[i] / scale), i < n (modes 0 and 1), as straight pieces
+// between the points: for a curve sampled finely from its own definition, which a spline
+// through a few of its points would swing away from.
+void plot_straight_curve(int n, double x0, double dx, double scale, int mode, const double* values);
+
 // The markers plot_curve puts on the curve through (x0 + i dx, values[i] / scale), i < n,
 // without the curve (modes 0 and 1).
 void plot_curve_markers(int n, double x0, double dx, double scale, int mode, int marker,

@@ -38,6 +38,11 @@ constexpr double kAiryRadii = 5.0;
 constexpr int kLeastSectionPoints = 5;
 constexpr int kLeastSpreadPoints = 2;
 constexpr int kSpreadCurvePoints = 41;
+// The spread curves are drawn through ten times as many points of their own sections, straight
+// between them: a spline through the 41 points swung below zero and above the whole where an
+// image a few microns wide rises within a plot a tenth of a millimetre across.
+constexpr int kSpreadDensity = 10;
+constexpr int kSpreadDrawnPoints = (kSpreadCurvePoints - 1) * kSpreadDensity + 1;
 constexpr int kEnergyPoints = 41;
 constexpr double kEnergyStep = 0.025;
 // The energy curve is drawn from straight pieces, 200 to start with (the 40 intervals of its
@@ -532,7 +537,7 @@ int cmd_plot_line_spread() {
     SectionCurves out[2];
     std::vector<double> arrays[2][3];
     for (auto& axis : arrays) {
-        for (auto& a : axis) a.assign(kSpreadCurvePoints, 0.0);
+        for (auto& a : axis) a.assign(kSpreadDrawnPoints, 0.0);
     }
     PsfImage image;
     PsfGridView view;
@@ -585,7 +590,7 @@ int cmd_plot_line_spread() {
     for (int axis = 0; axis < 2; ++axis) {
         const SectionSampling sampling{.start = -half_width,
                                        .end = half_width,
-                                       .points = kSpreadCurvePoints,
+                                       .points = kSpreadDrawnPoints,
                                        .axis = axis,
                                        .with_edge = with_edge};
         const SectionCurves curves{arrays[axis][0].data(), arrays[axis][1].data(),
@@ -604,9 +609,12 @@ int cmd_plot_line_spread() {
         if ((edge && mode == 0) || (!edge && mode == 1)) continue;
         for (int axis = 0; axis < 2; ++axis) {
             gfx_set_color(-1);
-            const int rc = plot_curve(kSpreadCurvePoints, 0.0, step, 5, 1.0, kCurveUpward, marker++,
-                                      edge ? out[axis].edge : out[axis].line, nullptr);
-            if (rc != 0) return rc == kErrorTextReady ? rc : set_error_msg(rc);
+            const double* values = edge ? out[axis].edge : out[axis].line;
+            plot_straight_curve(kSpreadDrawnPoints, 0.0, step / kSpreadDensity, 1.0, kCurveUpward,
+                                values);
+            double marked[kSpreadCurvePoints];
+            for (int i = 0; i < kSpreadCurvePoints; ++i) marked[i] = values[i * kSpreadDensity];
+            plot_curve_markers(kSpreadCurvePoints, 0.0, step, 1.0, kCurveUpward, marker++, marked);
         }
     }
     return 0;
