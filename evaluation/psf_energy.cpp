@@ -154,10 +154,10 @@ std::vector<double> exact_sizes(double last, double points, double detail) {
 // distance from the zero frequency, each integrating over a disk to R n J1(2 pi rho R) / rho
 // (rho = |f| / n), pi R^2 for the mean.
 //
-// A wide spectrum has so many distances (a million on the largest grids) that the sums could be
-// tabled only a cell or two out, and the cell rule took over where the curve still bends most:
-// 1.3 % off on grid 2048 with 1024 pupil samples. There the components are gathered into narrow
-// bands of distance instead, each summed with its weight and first moment about the band's
+// A wide spectrum has so many distances (a million on the largest grids) that within the work
+// the sums would reach only a cell or two out, leaving the cell rule where the curve still bends
+// most (1.3 % off on grid 2048 with 1024 pupil samples). There the components are gathered into
+// narrow bands of distance instead, each summed with its weight and first moment about the band's
 // middle, so that a band stands for its components to first order in the spread of 2 pi rho R
 // across it; its width keeps that spread below kBandTurn for every radius up to the reach the
 // bands are made for.
