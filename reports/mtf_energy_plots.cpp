@@ -175,8 +175,9 @@ int geometric_energy(bool radial, double s, double dz, int n, int marker, bool s
     }
     gfx_set_color(-1);
     if (!staircase) {
-        return plot_curve(n + 1, 0.0, 1.0 / n, kEnergySubdivisions, s, kCurveAcross, marker,
-                          curve.data(), nullptr);
+        // The radius grows with the energy it holds: the curve never turns back.
+        return plot_monotone_curve(n + 1, 0.0, 1.0 / n, kEnergySubdivisions, s, kCurveAcross,
+                                   marker, curve.data());
     }
     double weight = spot_stats().weight;
     if (std::fabs(weight) < kTiny) weight = 1.0;
@@ -217,8 +218,9 @@ int diffraction_energy(double s, double dz) {
         return rc;
     }
     gfx_set_color(-1);
-    return plot_curve(n / 2 + 1, 0.0, 2.0 / n, kEnergySubdivisions, 1.0, kCurveUpward, 1,
-                      rings.data(), nullptr);
+    // The energy grows with the radius: the curve never falls between its rings.
+    return plot_monotone_curve(n / 2 + 1, 0.0, 2.0 / n, kEnergySubdivisions, 1.0, kCurveUpward, 1,
+                               rings.data());
 }
 
 // One MTF request of the plot: the modulus of one azimuth at n frequencies from 0 with step
