@@ -168,7 +168,8 @@ int save_if_changed() {
     // A lens imported from another program's file is never written over that file.
     const bool foreign = !file.empty() && file == imported_file();
     const int saved = run_command_string(file.empty() || foreign ? "file_save_as" : "file_save", 0);
-    return saved == 0 ? 0 : kErrorTextReady;
+    // The save has said why it failed: what asked for it stops without saying it again.
+    return saved == 0 ? 0 : kStopped;
 }
 
 void update_mru_list(const std::string& path) {
@@ -346,6 +347,8 @@ int cmd_file_operations() {
         case kCmdInsertFile:
             return insert_lens_file(lens_file_path(arg_string(0), arg_string(1)), arg_int(2));
         case kCmdSaveAs:
+            if (platform::names_no_file(arg_string(1)))
+                return set_error_msg(kMsgNoFileName, arg_string(1).c_str());
             return save_lens_file(lens_file_path(arg_string(0), arg_string(1)));
         case kCmdFileSave: {
             const std::string file = setting_text(kSetLensFile);

@@ -32,8 +32,8 @@ int save_lens_file(const std::string& path);
 // and the most recent file and shows -1153.
 int open_lens_file(const std::string& path);
 
-// 1 nothing asked (Revert_enable off) or No, 0 unchanged or saved, -9999 cancelled, -9998 the
-// save failed (its message set).
+// 1 nothing asked (Revert_enable off) or No, 0 unchanged or saved, -9999 cancelled or the save
+// failed (the save has shown why).
 int save_if_changed();
 // Whether the lens differs from its file (or from the lens it started as): what the save
 // prompt asks about, nothing asked or written.

@@ -1,5 +1,6 @@
 #include "runtime/parameters.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -42,6 +43,8 @@ struct ParametersState {
     // parameter's own default (prompt_param_offering).
     bool offering = false;
     ArgCell offered{};
+    // The cell of the last answer to a question of an argument left out (answered_when_left_out).
+    const ArgCell* left_out_answer = nullptr;
     char answer_buffer[kArgTextSize] = {};
     char display_name[64] = {};
 };
@@ -737,6 +740,19 @@ int evaluate_default(const ParamDescriptor& d, char* buffer, std::size_t size, A
     return kPromptTakeDefault;
 }
 
+namespace {
+
+// A text answer as the history line records it: one that is no plain word goes in quotes, so
+// that the line taken from the history runs with the same text ("my lens2.len").
+std::string recorded_text(const std::string& text) {
+    const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '.';
+    });
+    return plain ? text : '"' + text + '"';
+}
+
+}  // namespace
+
 int prompt_loop(const ParamDescriptor& d, char* buffer, std::size_t size, ArgCell* cell) {
     char shown[kArgTextSize];
     const int state = g_params.prompting_word;
@@ -812,24 +828,24 @@ int prompt_loop(const ParamDescriptor& d, char* buffer, std::size_t size, ArgCel
                 g_params.hooks.collect_answer(answer, quoted);
             break;
         }
+        platform::UiBackend* ui = platform::current_ui();
+        std::string collected = answer;
         if (is_text_param(d) && !requires_list(d)) {
-            // What was left out and had to be asked for is not left empty: an empty answer
-            // cancels, as Escape does, rather than name no file.
-            if (asked_when_left_out(d, state) && answer[0] == '\0') {
-                result = kStopped;
-                break;
-            }
-            // Any text answers but a script's line that the command language would run (a
-            // word of the question's list stays its answer): that line is the script's next
-            // command.
+            // Any text answers but a line that is no answer (a word of the question's list stays
+            // its answer): a blank line, a comment, a line the command language would run. The
+            // question is cancelled, as by Escape, and the line runs next. Quotes and blanks
+            // around a name are no part of it.
             int index = -1;
-            platform::UiBackend* ui = platform::current_ui();
-            if (ui != nullptr && ui->answers_from_script() && answer[0] != '\0' &&
-                (value_list_count() == 0 || match_list_word(answer, &index) == nullptr) &&
-                ui->is_no_text_answer(answer, true) && !platform::ask_again_after(answer, ui)) {
-                msg_box(kMsgPromptNotAnswered, prompt.c_str());
-                result = kStopped;
-                break;
+            if (value_list_count() == 0 || match_list_word(answer, &index) == nullptr) {
+                if (ui != nullptr && ui->is_no_answer(answer)) {
+                    platform::give_back_unanswered(answer, ui);
+                    msg_box(kMsgPromptNotAnswered, prompt.c_str());
+                    result = kStopped;
+                    break;
+                }
+                const std::string name = platform::typed_name(answer);
+                collected = quoted ? name : recorded_text(name);
+                copy_text(answer, sizeof answer, name.c_str());
             }
         }
         copy_text(buffer, size, answer);
@@ -837,14 +853,21 @@ int prompt_loop(const ParamDescriptor& d, char* buffer, std::size_t size, ArgCel
         result = evaluate_answer(d, buffer, size, cell, &not_an_answer);
         if (result == 0) {
             if (g_params.hooks.collect_answer != nullptr)
-                g_params.hooks.collect_answer(answer, quoted);
+                g_params.hooks.collect_answer(collected.c_str(), quoted);
+            if (asked_when_left_out(d, state)) g_params.left_out_answer = cell;
             break;
         }
         if (result == kStopped || result == kMsgOutOfMemory || running_flag() == 0) break;
-        // A refused value was meant as the answer: the question comes again. A line that is no
-        // answer at all may be a script's next command, which says itself what is wrong with it
-        // when it runs.
-        const platform::UiBackend* ui = platform::current_ui();
+        // A line that is no value and one the command language would run (or a blank line with
+        // nothing offered) is no answer: the command is cancelled and the line runs next.
+        if (not_an_answer && ui != nullptr && ui->is_no_answer(answer)) {
+            platform::give_back_unanswered(answer, ui);
+            msg_box(kMsgPromptNotAnswered, prompt.c_str());
+            result = kStopped;
+            break;
+        }
+        // A refused value was meant as the answer: the question comes again. Any other line
+        // may be a script's next command, which says itself what is wrong with it when it runs.
         if (!(not_an_answer && ui != nullptr && ui->answers_from_script())) show_error(result);
         if (not_an_answer && !platform::ask_again_after(answer)) {
             // No value: the command is cancelled as by Escape, and the line runs next.
@@ -910,6 +933,14 @@ int evaluate_answer(const ParamDescriptor& d, char* text, std::size_t size, ArgC
         if (const int rc = refuse_non_finite(value.value.d); rc != 0) return rc;
     }
     return store_param_value(&d, value, cell);
+}
+
+bool answered_when_left_out(const ArgCell* cell) {
+    return cell != nullptr && cell == g_params.left_out_answer;
+}
+
+void forget_left_out_answer() {
+    g_params.left_out_answer = nullptr;
 }
 
 int prompt_param(int n, ArgCell* cell) {

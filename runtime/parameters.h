@@ -111,6 +111,11 @@ int param_upper_bound(int n);
 // or a message number; a list that cannot be selected (-43) fails the argument.
 int prompt_argument(const ParamDescriptor& d, int mode, char* buffer, std::size_t size,
                     ArgCell* cell);
+// Whether the cell holds the answer to the question of an argument that the line left out and
+// that is asked for when left out (the command said nothing of it), for the handler of the call
+// whose arguments are being run. The call forgets it when it ends (forget_left_out_answer).
+bool answered_when_left_out(const ArgCell* cell);
+void forget_left_out_answer();
 // Asks for parameter n into cell: 0, -9999 or a message number.
 int prompt_param(int n, ArgCell* cell);
 // As prompt_param, offering a number the caller knows (the surface the user is at) in place of
