@@ -101,7 +101,8 @@ int prompt_for_variable(const std::string& prompt) {
     }
     if (hooks.evaluate_expression == nullptr) return kStopped;
     ArgCell value{};
-    if (const int r = hooks.evaluate_expression(answer.data(), &value); r != 0) {
+    const std::string number = platform::typed_name(answer.data());
+    if (const int r = hooks.evaluate_expression(number.c_str(), &value); r != 0) {
         // No number: the command fails with the evaluation's message. A line the command
         // language would run is its next command and runs after the failure, as does any
         // script's line that is no number.

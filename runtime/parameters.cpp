@@ -829,39 +829,40 @@ int prompt_loop(const ParamDescriptor& d, char* buffer, std::size_t size, ArgCel
             break;
         }
         platform::UiBackend* ui = platform::current_ui();
-        std::string collected = answer;
-        if (is_text_param(d) && !requires_list(d)) {
+        // The line as typed; the answer is the name it holds, without the quotes and blanks
+        // around it ("my lens2.len", "  3  ").
+        const std::string typed = answer;
+        const std::string name = platform::typed_name(typed);
+        int index = -1;
+        if (is_text_param(d) && !requires_list(d) &&
+            (value_list_count() == 0 || match_list_word(name.c_str(), &index) == nullptr) &&
+            ui != nullptr && ui->is_no_answer(typed)) {
             // Any text answers but a line that is no answer (a word of the question's list stays
             // its answer): a blank line, a comment, a line the command language would run. The
-            // question is cancelled, as by Escape, and the line runs next. Quotes and blanks
-            // around a name are no part of it.
-            int index = -1;
-            if (value_list_count() == 0 || match_list_word(answer, &index) == nullptr) {
-                if (ui != nullptr && ui->is_no_answer(answer)) {
-                    platform::give_back_unanswered(answer, ui);
-                    msg_box(kMsgPromptNotAnswered, prompt.c_str());
-                    result = kStopped;
-                    break;
-                }
-                const std::string name = platform::typed_name(answer);
-                collected = quoted ? name : recorded_text(name);
-                copy_text(answer, sizeof answer, name.c_str());
-            }
+            // question is cancelled, as by Escape, and the line runs next.
+            platform::give_back_unanswered(typed, ui);
+            msg_box(kMsgPromptNotAnswered, prompt.c_str());
+            result = kStopped;
+            break;
         }
+        copy_text(answer, sizeof answer, name.c_str());
         copy_text(buffer, size, answer);
         bool not_an_answer = false;
         result = evaluate_answer(d, buffer, size, cell, &not_an_answer);
         if (result == 0) {
-            if (g_params.hooks.collect_answer != nullptr)
-                g_params.hooks.collect_answer(collected.c_str(), quoted);
+            if (g_params.hooks.collect_answer != nullptr) {
+                const std::string recorded =
+                    quoted || !is_text_param(d) ? name : recorded_text(name);
+                g_params.hooks.collect_answer(recorded.c_str(), quoted);
+            }
             if (asked_when_left_out(d, state)) g_params.left_out_answer = cell;
             break;
         }
         if (result == kStopped || result == kMsgOutOfMemory || running_flag() == 0) break;
         // A line that is no value and one the command language would run (or a blank line with
         // nothing offered) is no answer: the command is cancelled and the line runs next.
-        if (not_an_answer && ui != nullptr && ui->is_no_answer(answer)) {
-            platform::give_back_unanswered(answer, ui);
+        if (not_an_answer && ui != nullptr && ui->is_no_answer(typed)) {
+            platform::give_back_unanswered(typed, ui);
             msg_box(kMsgPromptNotAnswered, prompt.c_str());
             result = kStopped;
             break;
@@ -869,7 +870,7 @@ int prompt_loop(const ParamDescriptor& d, char* buffer, std::size_t size, ArgCel
         // A refused value was meant as the answer: the question comes again. Any other line
         // may be a script's next command, which says itself what is wrong with it when it runs.
         if (!(not_an_answer && ui != nullptr && ui->answers_from_script())) show_error(result);
-        if (not_an_answer && !platform::ask_again_after(answer)) {
+        if (not_an_answer && !platform::ask_again_after(typed)) {
             // No value: the command is cancelled as by Escape, and the line runs next.
             msg_box(kMsgPromptNotAnswered, prompt.c_str());
             result = kStopped;

@@ -639,6 +639,8 @@ DialogResult ConsoleBackend::text_fields_dialog(TextFieldsDialog& dialog) {
             if (from_input) give_back_unanswered(answer, this);
             return DialogResult::cancelled;
         }
+        // Quotes keep the blanks a text begins or ends with; without them those go.
+        answer = typed_name(answer);
         if (static_cast<int>(answer.size()) > dialog.max_length) {
             answer.resize(static_cast<std::size_t>(std::max(dialog.max_length, 0)));
         }
@@ -679,7 +681,8 @@ DialogResult ConsoleBackend::text_fields_dialog(TextFieldsDialog& dialog) {
 namespace {
 
 // "face,height[,bold][,italic]" read over font; false for a line that is no such answer.
-bool read_font_answer(const std::string& answer, FontDescription& font) {
+bool read_font_answer(const std::string& line, FontDescription& font) {
+    const std::string answer = typed_name(line);
     std::vector<std::string> parts;
     std::size_t start = 0;
     for (;;) {
