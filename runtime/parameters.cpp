@@ -43,6 +43,8 @@ struct ParametersState {
     // parameter's own default (prompt_param_offering).
     bool offering = false;
     ArgCell offered{};
+    // The answer goes on to the line the history keeps (prompt_param_completing).
+    bool collecting = false;
     // The cell of the last answer to a question of an argument left out (answered_when_left_out).
     const ArgCell* left_out_answer = nullptr;
     char answer_buffer[kArgTextSize] = {};
@@ -956,7 +958,8 @@ int prompt_param(int n, ArgCell* cell) {
     g_params.prompting_word = kPromptingDirect;
     cell->status = kArgGiven;
     const LineRunnerHooks& line = line_runner_hooks();
-    if (line.stop_answer_collection != nullptr) line.stop_answer_collection();
+    if (!g_params.collecting && line.stop_answer_collection != nullptr)
+        line.stop_answer_collection();
     const int result = prompt_loop(*d, g_params.answer_buffer, sizeof g_params.answer_buffer, cell);
     g_params.prompt_list_selected = false;
     return result;
@@ -966,6 +969,16 @@ int prompt_param_offering(int n, const ArgCell& offered, ArgCell* cell) {
     g_params.offering = true;
     g_params.offered = offered;
     const int asked = prompt_param(n, cell);
+    g_params.offering = false;
+    return asked;
+}
+
+int prompt_param_completing(int n, const ArgCell* offered, ArgCell* cell) {
+    g_params.offering = offered != nullptr;
+    if (offered != nullptr) g_params.offered = *offered;
+    g_params.collecting = true;
+    const int asked = prompt_param(n, cell);
+    g_params.collecting = false;
     g_params.offering = false;
     return asked;
 }

@@ -121,6 +121,10 @@ int prompt_param(int n, ArgCell* cell);
 // As prompt_param, offering a number the caller knows (the surface the user is at) in place of
 // the parameter's default: the answer taken as offered is that number.
 int prompt_param_offering(int n, const ArgCell& offered, ArgCell* cell);
+// As prompt_param (offering the value when one is given), for a value a command asks after the
+// arguments a line left out: the answer goes on to the line the history keeps, as an
+// argument's answer does, so that the line taken from the history runs whole.
+int prompt_param_completing(int n, const ArgCell* offered, ArgCell* cell);
 // As prompt_param, for a number list whose entries carry their values (a standard wavelength,
 // a kind of special data): an entry picked from the list gives the number its value text holds,
 // not its position in the list; a number typed outside the list is taken as typed.

@@ -105,8 +105,8 @@ int value_cell_of(const SettingDef& d) {
 }
 
 // Asks for what the line left out of the setting: its index (row and column) where it has one,
-// then its value, each offered as it is now, so that Enter keeps it. 0, or the question's
-// failure (-9999 when cancelled).
+// then its value, each offered as it is now, so that Enter keeps it; the answers complete the
+// line the history keeps. 0, or the question's failure (-9999 when cancelled).
 int ask_setting_value(int id, const SettingDef& d) {
     std::vector<int> index_cells;
     if (d.type == kSettingChar) {
@@ -120,7 +120,8 @@ int ask_setting_value(int id, const SettingDef& d) {
         ArgCell* c = arg_cell(k);
         if (c == nullptr) return kMsgSettingRefused;
         const int n = param_descriptor_index(kCmdSetSetting, k);
-        if (const int r = prompt_param_offering(n, int_cell(0), c); r != 0) return r;
+        const ArgCell first = int_cell(0);
+        if (const int r = prompt_param_completing(n, &first, c); r != 0) return r;
     }
     SettingIndex x;
     if (addressed_setting(&id, &x) == nullptr) return refuse_setting_value(id, d);
@@ -128,14 +129,18 @@ int ask_setting_value(int id, const SettingDef& d) {
     ArgCell* value = arg_cell(k);
     if (value == nullptr) return kMsgSettingRefused;
     const int n = param_descriptor_index(kCmdSetSetting, k);
-    if (d.type == kSettingInt)
-        return prompt_param_offering(n, int_cell(get_setting_int(id, x.i, x.j)), value);
-    if (d.type == kSettingDouble)
-        return prompt_param_offering(n, double_cell(get_setting_double(id, x.i, x.j)), value);
-    if (is_flag(d)) {
-        return prompt_param_offering(n, char_cell(static_cast<char>(get_setting_flag(id))), value);
+    ArgCell now{};
+    if (d.type == kSettingInt) {
+        now = int_cell(get_setting_int(id, x.i, x.j));
+    } else if (d.type == kSettingDouble) {
+        now = double_cell(get_setting_double(id, x.i, x.j));
+    } else if (is_flag(d)) {
+        now = char_cell(static_cast<char>(get_setting_flag(id)));
+    } else {
+        // A text is asked without an offer: an empty line leaves it as it is.
+        return prompt_param_completing(n, nullptr, value);
     }
-    return prompt_param(n, value);
+    return prompt_param_completing(n, &now, value);
 }
 
 }  // namespace
