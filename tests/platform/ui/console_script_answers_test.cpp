@@ -278,6 +278,9 @@ TEST(ConsoleScriptAnswers, ACommandAsksForWhatALineLeavesOut) {
          "Enter int value:", "Graphics pen width = 7", true},
         {"set_setting\nWindow_geometry\n2\n3\n77\nshow_setting Window_geometry 2 3\n",
          "Enter row:\nEnter column:\nEnter int value:", "Window geometry[2][3] = 77", true},
+        // The history keeps the command whole, as it runs again.
+        {"set_setting\nWindow_geometry\n2\n3\n78\nhistory\n",
+         "Enter int value:", "\nset_setting Window_geometry 2 3 78\n", true},
         {"set_setting\nGraphics_pen_width\nprint \"w_one\"\n",
          "Enter int value:", "Graphics pen width takes", false},
         {"script\nprint \"w_one\"\n", "Enter entry:", "was not found", false},
