@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/main_loop.h"
@@ -43,6 +44,9 @@ struct CommandLineState {
     std::string shown;
     bool timer_running = false;
     bool prompt_in_field = false;
+    // A line that gave the question up (leaving the levels), to run once the question's command
+    // has returned.
+    std::string after_question;
 };
 
 CommandLineState g;
@@ -202,6 +206,14 @@ void submit_command_line(const char* text) {
         return;
     }
     if (g.prompt_state != 0) {
+        // Leaving the levels (a button while a sheet's question waits) gives the question up as
+        // Escape does, and then leaves: the question belongs to a level that goes, and the next
+        // line typed must not become its answer.
+        if (lookup_symbol(text) == kCmdExitLevels) {
+            g.after_question = text;
+            escape_command_line();
+            return;
+        }
         beep();
         return;
     }
@@ -214,6 +226,11 @@ void submit_command_line(const char* text) {
     if (line_goes_to_level(text)) set_run_state(kRunStateLevelLine);
     set_pending_line(text);
     clear_command_line();
+}
+
+std::string take_line_after_question() {
+    if (g.prompt_state != 0) return {};
+    return std::exchange(g.after_question, std::string());
 }
 
 void offer_command_line_text(const char* text) {

@@ -21,6 +21,9 @@ void escape_command_line();
 void accept_command_level();
 void submit_command_line(const char* text);
 bool line_goes_to_level(const char* text);
+// The line that gave a waiting question up, once no question waits any more ("" when none): it
+// is submitted when the question's command has returned.
+std::string take_line_after_question();
 // Puts a text into the command line to be taken or replaced: all of it selected, so that a key
 // typed replaces it and an arrow, Home or End edits it.
 void offer_command_line_text(const char* text);

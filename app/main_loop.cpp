@@ -455,6 +455,11 @@ bool main_loop_pass(bool wait) {
     show_requested_windows();
     run_requested_grid_action();
     if (output_option(kOptionPageMode) != 0) set_page_full_check_armed(true);
+    if (pending_line() == nullptr && run_state() == 0 && !level_push_pending()) {
+        if (const std::string after = take_line_after_question(); !after.empty()) {
+            submit_command_line(after.c_str());
+        }
+    }
     // A request of the run state is carried out before anything else is taken from the user.
     if (pending_line() == nullptr && ui != nullptr && run_state() == 0 && !level_push_pending()) {
         if (level_count() == 0) show_prompt_text(nullptr);

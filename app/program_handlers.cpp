@@ -196,7 +196,8 @@ void install_upward_hooks() {
 }
 
 // Lens files: the set-up after reading, the focal length of the "LEN NEW" line, and the save
-// prompt that the new-lens dialogs run (a failed save stops them as a cancel does).
+// prompt that the new-lens dialogs run (a failed or cancelled save stops them; an answer holds
+// for the new lens the form goes on to make).
 void install_lens_files() {
     install_lens_file_commands();
     install_text_file_commands();
@@ -216,7 +217,9 @@ void install_lens_files() {
     });
     set_save_prompt([] {
         const int r = save_if_changed();
-        return r == kStopped || r == kErrorTextReady ? kStopped : 0;
+        if (r == kStopped) return kStopped;
+        agree_lens_replacement();
+        return 0;
     });
 }
 

@@ -586,7 +586,7 @@ int exit_hook() {
     // save keeps the program running.
     if (lens_data().image_surface <= 1) {
         set_setting_text(kSetLensFile, "", 0);
-    } else if (const int asked = save_if_changed(); asked == kStopped || asked == kErrorTextReady) {
+    } else if (const int asked = save_if_changed(); asked == kStopped) {
         return asked;
     }
     // Typed text in the edit window is offered the same way.

@@ -44,7 +44,8 @@ constexpr int kNoteStart = 9;
 constexpr int kNoteMarker = 10;
 
 // The argument cells of the commands drawn here, in the order of their parameters in
-// tables/definitions/drawing.def. draw_picture takes the cells of draw_lens.
+// tables/definitions/drawing.def. draw_picture takes the cells of draw_lens and one more, its
+// rays.
 enum DrawLensCell : int {
     kLensCellView = 0,
     kLensCellSelection = 1,
@@ -57,6 +58,8 @@ enum DrawLensCell : int {
     kLensCellShiftY = 8,
     kLensCellScale = 9,
     kLensCells = 10,
+    kPictureCellRaysAsked = 10,
+    kPictureCells = 11,
 };
 // export_dxf and export_iges draw with their own cells: view and selection where draw_lens has
 // them, then the every-surface switch (DXF only) and the range, without lengths or shifts.
@@ -638,7 +641,9 @@ void drawing_title_values(double* first, double* second, bool* afocal) {
     *second = *afocal ? 0.0 : (std::isfinite(v[2]) ? v[2] : 0.0);
 }
 
-int cmd_draw_lens() {
+namespace {
+
+int draw_lens() {
     LensDrawingState& st = g_state;
     if (current_command() == kCmdDrawNote) {
         if (!test_state_flag(kFlagLensDrawingShown)) return kMsgNoLensDrawing;
@@ -730,6 +735,22 @@ int cmd_draw_lens() {
     return 0;
 }
 
+// The lens picture's line asks for the ray sets in its last cell.
+bool picture_rays_asked() {
+    return current_command() == kCmdDrawPicture && arg_count() > kPictureCellRaysAsked &&
+           cell_given(kPictureCellRaysAsked) && arg_int(kPictureCellRaysAsked) != 0;
+}
+
+}  // namespace
+
+// The rays are drawn here rather than by the lens picture alone: the line it records, and with
+// it the line that redraws its window, then shows the rays it drew.
+int cmd_draw_lens() {
+    int result = draw_lens();
+    if (result == 0 && picture_rays_asked()) result = cmd_draw_field_rays();
+    return result;
+}
+
 int cmd_draw_lens_picture() {
     const LensData& lens = lens_data();
     const DrawingConditions& c = conditions();
@@ -751,7 +772,7 @@ int cmd_draw_lens_picture() {
     if (last == 0) last = lens.image_surface - 1;
     const bool rays = arg_int(kPictureCellRays) != 0;
     const double scale = arg_double(kPictureCellScale);
-    ArgCell cells[kLensCells];
+    ArgCell cells[kPictureCells];
     cells[kLensCellView] = int_cell(kind);
     cells[kLensCellSelection] = int_cell(0);
     cells[kLensCellEvery] = int_cell(0);
@@ -762,19 +783,19 @@ int cmd_draw_lens_picture() {
     cells[kLensCellShiftX] = double_cell(c.view[2]);
     cells[kLensCellShiftY] = double_cell(c.view[3]);
     cells[kLensCellScale] = double_cell(scale);
-    ArgCell* vector[kLensCells];
-    for (int i = 0; i < kLensCells; ++i) {
+    cells[kPictureCellRaysAsked] = int_cell(rays ? 1 : 0);
+    ArgCell* vector[kPictureCells];
+    for (int i = 0; i < kPictureCells; ++i) {
         cells[i].status = kArgGiven;
         vector[i] = &cells[i];
     }
     ArgCell** saved_vector = arg_vector();
     const int saved_count = arg_count();
     const int saved_command = current_command();
-    set_arg_vector(vector, kLensCells);
+    set_arg_vector(vector, kPictureCells);
     set_current_command(kCmdDrawPicture);
     record_command_text();
-    int result = cmd_draw_lens();
-    if (result == 0 && rays) result = cmd_draw_field_rays();
+    const int result = cmd_draw_lens();
     set_arg_vector(saved_vector, saved_count);
     set_current_command(saved_command);
     return result;

@@ -74,7 +74,8 @@ LensDrawingState& lens_drawing_state();
 // A fresh process's drawing state.
 void reset_lens_drawing_state();
 
-// Handler of the draw-lens family (commands 809 and 806) and of the note command 808.
+// Handler of the draw-lens family (commands 809 and 806; 806 draws the ray sets as well when its
+// rays cell asks) and of the note command 808.
 int cmd_draw_lens();
 // Handler of the lens picture (command 1270).
 int cmd_draw_lens_picture();

@@ -18,6 +18,7 @@
 #include "runtime/dispatch_slots.h"
 #include "runtime/level_help.h"
 #include "runtime/messages.h"
+#include "runtime/parameters.h"
 #include "runtime/state_flags.h"
 #include "runtime/table_messages.h"
 #include "runtime/text_output.h"
@@ -627,8 +628,34 @@ int open_element_sheet(int n) {
     return push_bound(element_sheet_event, kElementSheetRows);
 }
 
+namespace {
+
+// The question "surface" (tables/definitions/sheet.def), the one the special-data sheet asks.
+constexpr int kParamElementSurface = 1301;
+
+// The element the user is at: the current surface when it begins one, else the surface before
+// it when that one does (the user is at the element's back), else the current surface.
+int element_at_current_surface() {
+    const int n = lens_data().current_surface;
+    if (n > 0 && n <= lens_data().image_surface && !is_element_start(n) &&
+        is_element_start(n - 1)) {
+        return n - 1;
+    }
+    return n;
+}
+
+}  // namespace
+
 int cmd_open_element_sheet() {
-    return open_element_sheet(arg_int(0));
+    const ArgCell* given = arg_cell(0);
+    if (given != nullptr && given->status == kArgGiven) return open_element_sheet(arg_int(0));
+    // Which element, the one the user is at offered (the Drawing menu's item names none).
+    ArgCell at{};
+    const int rc =
+        prompt_param_offering(kParamElementSurface, int_cell(element_at_current_surface()), &at);
+    if (rc != 0) return rc;
+    if (at.type != kArgInt) return set_error_msg(kMsgElementNoSurface, -1);
+    return open_element_sheet(at.value.i);
 }
 
 int cmd_open_element_defaults_sheet() {

@@ -400,7 +400,7 @@ int open_spline_sheet() {
         free_asphere();
     }
     SheetKit& kit = g_sheets.spline;
-    sheet_take_copy(kit);
+    special_sheet_begin(kit, s.spline != nullptr);
     if (s.spline == nullptr) {
         // A new profile has its points still at 0, which the set-up refuses: it runs when the
         // points have been typed and the sheet is left.
@@ -583,9 +583,13 @@ int spline_typed(const char*, const GridEvent& event) {
     return sheet_rewrite(g_sheets.spline);
 }
 
-// The set-up runs once the sheet is left, on the lens as it is then.
+// The set-up runs once the sheet is left for good, on the lens as it is then: a level pushed
+// over the sheet finds its points perhaps not typed yet. A profile the opening made and nobody
+// filled in goes: its points at 0 are no profile.
 int spline_closing(int end_mode) {
-    const int restored = special_sheet_end(g_sheets.spline, end_mode, false, nullptr);
+    if (end_mode == 1) return special_sheet_end(g_sheets.spline, end_mode, false, nullptr);
+    const int restored = special_sheet_end(g_sheets.spline, end_mode, true,
+                                           [] { free_surface_spline(current_index()); });
     const int setup = lens_setup_or_error();
     return restored != 0 ? restored : setup;
 }

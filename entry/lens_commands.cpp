@@ -111,13 +111,7 @@ NewLensRequest read_request(int command) {
 // The new lens's file name chosen in the Save dialog: 0, kStopped when cancelled, or the
 // dialog's failure.
 int ask_new_lens_name(std::string* name) {
-    platform::FileDialogRequest request;
-    request.save = true;
-    request.title = msg_text(kMsgNewLensDialogTitle);
-    const char* folder = get_setting_text(kSetCurrentDirectory, 0);
-    request.folder = folder != nullptr ? folder : "";
-    request.default_extension = "len";
-    request.filters = {{"Lens files (*.len)", "*.len"}, {"All files (*.*)", "*.*"}};
+    platform::FileDialogRequest request = lens_file_dialog_request(kMsgNewLensDialogTitle, true);
     return ask_for_file(request, name);
 }
 
@@ -161,6 +155,15 @@ int new_lens() {
     const int command = current_command();
     const bool sheet_mode = sheet_new_lens_mode();
     const bool covered = sheet_mode && sheet_covered();
+    // Read before the save question, which runs commands of its own.
+    NewLensRequest request = read_request(command);
+    // A new lens named in the Save dialog is made at the user's hand (a script names its lens):
+    // a changed lens is offered for saving first, unless the form that runs this asked already,
+    // and a cancelled or failed save keeps it.
+    if (!sheet_mode && request.file_name.empty()) {
+        const int asked = save_if_changed_unless_agreed();
+        if (asked == kStopped) return 0;
+    }
     if (sheet_mode) {
         if (g_sheet.save_revert_copy != nullptr) {
             if (const int rc = g_sheet.save_revert_copy(kMsgRevertBeforeNewLens); rc != 0) {
@@ -174,7 +177,6 @@ int new_lens() {
         clear_group_selection();
     }
 
-    NewLensRequest request = read_request(command);
     if (request.file_name.empty()) {
         // From the File menu the command comes without a name: the designer names the new
         // lens's file as for Save As (nothing is written until the lens is saved).

@@ -145,8 +145,7 @@ int cmd_open_special_sheet() {
     ArgCell asked{};
     if (a == nullptr || a->status != kArgGiven) {
         // Without a choice the list of the surface's special data is offered.
-        if (const int rc = prompt_param_entry_value(kParamSpecialDataChoices, &asked); rc != 0)
-            return rc;
+        if (const int rc = prompt_param(kParamSpecialDataChoices, &asked); rc != 0) return rc;
         a = &asked;
     }
     if (a->type != kArgInt) return kMsgSettingRefused;

@@ -203,7 +203,7 @@ int wavelength_button() {
     ArgCell cell = double_cell(0.54607);
     ArgCell answer{};
     set_param_default(kParamStandardWavelengths, &cell);
-    const int rc = prompt_param_entry_value(kParamStandardWavelengths, &answer);
+    const int rc = prompt_param(kParamStandardWavelengths, &answer);
     if (rc != 0) return rc;
     const double v = answer.type == kArgInt ? answer.value.i : answer.value.d;
     if (std::fabs(v) > 0 && l.wavelengths != nullptr) {

@@ -172,8 +172,7 @@ int choose_wavelength(int row) {
     ArgCell offered = double_cell(offered_wavelength(l.wavelengths[row].wavelength));
     set_param_default(kParamStandardWavelengths, &offered);
     ArgCell answer{};
-    if (const int rc = prompt_param_entry_value(kParamStandardWavelengths, &answer); rc != 0)
-        return rc;
+    if (const int rc = prompt_param(kParamStandardWavelengths, &answer); rc != 0) return rc;
     const double w = std::fabs(answer.type == kArgInt ? answer.value.i : answer.value.d);
     if (w != 0.0) {
         l.wavelengths[row].wavelength = w;

@@ -8,6 +8,7 @@
 #include "evaluation/spot_statistics.h"
 #include "lens/lens_data.h"
 #include "numeric/fft.h"
+#include "numeric/memory.h"
 #include "runtime/messages.h"
 #include "runtime/settings.h"
 #include "trace/object_point.h"
@@ -18,6 +19,8 @@ namespace {
 
 constexpr double kTiny = 1e-40;
 constexpr double kTwoPi = 6.283185307179586;
+// The largest grid the energy's finer image is computed on.
+constexpr int kLargestEnergyGrid = 4096;
 
 // "APCK" and the text-output setting are off while the pupil is searched; both come back on
 // every exit.
@@ -344,4 +347,56 @@ void psf_centroid(double* const* grid, double* x, double* y, int n, int window) 
     }
     *x = S >= kTiny ? Sx / S : 0.0;
     *y = S >= kTiny ? Sy / S : 0.0;
+}
+
+PsfImage::~PsfImage() {
+    if (rows_ != nullptr) free_matrix_of(rows_);
+    if (fine_ != nullptr) free_matrix_of(fine_);
+}
+
+int PsfImage::compute(bool polychromatic, int wave, int n, int m) {
+    if (rows_ != nullptr) free_matrix_of(rows_);
+    if (fine_ != nullptr) free_matrix_of(fine_);
+    rows_ = fine_ = nullptr;
+    n_ = n;
+    spacing_ = 0.0;
+    if (n < 1 || (n & (n - 1)) != 0) return kMsgBadFftSize;
+    const bool finer = 2 * m > n;
+    if (finer && 2 * n > kLargestEnergyGrid) {
+        return set_error_msg(kMsgPsfEnergySampling, n, n / 2);
+    }
+    rows_ = alloc_matrix_of<double>(n, n);
+    if (rows_ == nullptr) return -10;
+    if (!finer) return compute_psf(rows_, &spacing_, nullptr, polychromatic, wave, n, m);
+    const int f = 2 * n;
+    fine_ = alloc_matrix_of<double>(f, f);
+    if (fine_ == nullptr) return -10;
+    double fine_spacing = 0.0;
+    if (const int r = compute_psf(fine_, &fine_spacing, nullptr, polychromatic, wave, f, m);
+        r != 0) {
+        return r;
+    }
+    // The same pupil samples on twice the cells: the image is the same, sampled twice as
+    // closely, and the centre cell n/2 of the n grid is the centre cell n of the finer one.
+    for (int r = 0; r < n; ++r) {
+        for (int c = 0; c < n; ++c) rows_[r][c] = fine_[2 * r][2 * c];
+    }
+    spacing_ = 2.0 * fine_spacing;
+    return 0;
+}
+
+PsfGridView PsfImage::energy_view(int window, double x0, double y0) const {
+    if (fine_ == nullptr) {
+        return {.cells = rows_, .n = n_, .window = window, .x0 = x0, .y0 = y0, .spacing = spacing_};
+    }
+    // The window of 2h + 1 cells ends halfway through the finer grid's cells 2h + 1 from the
+    // centre.
+    const int h = psf_window_half(n_, window);
+    return {.cells = fine_,
+            .n = 2 * n_,
+            .window = 4 * h + 3,
+            .x0 = 2.0 * x0,
+            .y0 = 2.0 * y0,
+            .spacing = 0.5 * spacing_,
+            .half_side = 2.0 * h + 1.0};
 }

@@ -9,6 +9,8 @@
 // the same pupil amplitudes.
 #pragma once
 
+#include <vector>
+
 #include "tables/table_names.h"
 
 // The FFT size for m pupil samples: m below 32 gives 16, below 64 gives 32, and so on by
@@ -47,7 +49,7 @@ void psf_centroid(double* const* grid, double* x, double* y, int n, int window);
 
 // A PSF grid as its statistics and sections read it: n x n cells, the window argument (see
 // psf_window_half), the point (x0, y0) in cells from the centre they are taken about, and the
-// image distance between cells (read by the sections).
+// image distance between cells (read by the sections and by the callers of the energy).
 struct PsfGridView {
     double* const* cells = nullptr;
     int n = 0;
@@ -55,12 +57,71 @@ struct PsfGridView {
     double x0 = 0.0;
     double y0 = 0.0;
     double spacing = 0.0;
+    // The window's half side in cells, for a grid finer than the window's own cells (PsfImage):
+    // its outermost cells then lie partly outside. 0: the window rule's h + 0.5.
+    double half_side = 0.0;
 };
 
-// Encircled (psf_width_stats) or ensquared (psf_energy_stats) energy about the grid's point
-// over the window, in cells, relative to the window's light: the integral of the band-limited
-// image the samples fix (psf_energy.cpp), never falling as the size grows and 1 once the
-// window is held. Mode 0: count values of energy at sizes i * step (radius, or full width);
-// mode 1: count sizes at energies i * step. 0 or -10.
+// The light of a PSF grid inside circles (encircled) or squares (ensquared) about the grid's
+// point over the window, relative to the window's light: the integral of the band-limited image
+// the samples fix (psf_energy.cpp), never falling as the size grows and 1 once the window is
+// held. Built once, read at any size or energy: the listings and the plots read the same curve.
+// Sizes are in cells of the grid: the radius of a circle, the full width of a square.
+class PsfEnergyProfile {
+public:
+    // 0 or -10.
+    int build(const PsfGridView& grid, bool square);
+    // The energy inside a circle of radius `size` (a square of full width `size`).
+    double energy_at(double size) const;
+    // The least size holding `energy`; 0 for an energy beyond the whole (a rounding error past
+    // it still asks for all of it).
+    double size_at(double energy) const;
+    // The size that holds the whole window from the point: its farthest corner (a circle), or
+    // its farthest side (a square).
+    double whole_size() const { return reach_ * abscissa_scale_; }
+
+private:
+    // Sizes (radius or half-width, in cells) with the energy inside them; the first `exact_`
+    // carry the curve's slope as well, and between two of them the curve is the cubic through
+    // both values and slopes; elsewhere the straight line.
+    std::vector<double> size_, energy_, slope_;
+    int exact_ = 0;
+    double reach_ = 0.0;
+    double abscissa_scale_ = 1.0;
+    double value_in(int k, double s) const;
+    double size_in(int k, double e) const;
+};
+
+// Encircled (psf_width_stats) or ensquared (psf_energy_stats) energy of the grid's profile.
+// Mode 0: count values of energy at sizes i * step (radius, or full width); mode 1: count sizes
+// at energies i * step. 0 or -10.
 int psf_width_stats(const PsfGridView& grid, double* values, double step, int count, int mode);
 int psf_energy_stats(const PsfGridView& grid, double* values, double step, int count, int mode);
+
+// A point-spread image for its energy: compute_psf's grid of n cells and, when the m pupil
+// samples are more than half of n, the same image on a grid of 2n cells as well. The image's
+// finest detail is then less than two cells of n, so those samples do not fix it between them
+// (the image aliases); on the grid of 2n they do, and every other cell of it is a cell of the n
+// grid, which is taken from it.
+class PsfImage {
+public:
+    PsfImage() = default;
+    ~PsfImage();
+    PsfImage(const PsfImage&) = delete;
+    PsfImage& operator=(const PsfImage&) = delete;
+    // 0, -10, compute_psf's failures, or kMsgPsfEnergySampling when the grid of 2n would pass
+    // the largest grid.
+    int compute(bool polychromatic, int wave, int n, int m);
+    double** rows() const { return rows_; }
+    int n() const { return n_; }
+    double spacing() const { return spacing_; }
+    // The grid the energy statistics read for the window about (x0, y0), both in cells of the
+    // n grid: the finer grid when there is one, in its own cells and spacing.
+    PsfGridView energy_view(int window, double x0, double y0) const;
+
+private:
+    int n_ = 0;
+    double spacing_ = 0.0;
+    double** rows_ = nullptr;
+    double** fine_ = nullptr;
+};

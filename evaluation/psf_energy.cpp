@@ -10,14 +10,18 @@
 // is as good on a coarse grid, where five cells hold most of the light, as on a fine one.
 //
 // The window's square bounds the light counted. A square about the point is cut by it to a
-// rectangle, which integrates exactly all the way out. A circle is integrated exactly while it
-// lies inside the window; beyond that (where only the faint outer light is left) and wherever
-// the exact sums would cost too much, a cell's light is taken as even over the cell and shared
-// among the rings by the part of the cell each one holds.
+// rectangle, which integrates exactly all the way out: within each stretch of sizes where the
+// same sides of the square are cut, the products of the kernels gather into one sum of
+// exponentials of the size, so each size costs a sum over the frequencies of one axis rather
+// than over the whole spectrum. A circle is integrated exactly while it lies inside the window;
+// beyond that (where only the faint outer light is left) and wherever the exact sums would cost
+// too much, a cell's light is taken as even over the cell and shared among the rings by the part
+// of the cell each one holds.
 //
 // A grid whose image aliases (more pupil samples than half the grid, or a grid not made by the
 // transform) holds light on the lines of half the sampling frequency; its samples are read by
-// that cell rule throughout.
+// that cell rule throughout. The commands compute such an image on a grid twice as fine instead
+// (PsfImage).
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -50,25 +54,15 @@ constexpr double kAliased = 1e-9;
 constexpr double kFineStep = 0.125;
 constexpr double kFineReach = 8.0;
 constexpr double kCoarseStep = 0.25;
-// At most this many table points times terms of the sums: a grid with a very wide spectrum
-// keeps the exact curve near the centre and takes the cell rule beyond.
+// At most this many table points times terms of the sums (a Bessel pair for a circle, a complex
+// product for a square): a grid with a very wide spectrum keeps the exact circle near the centre
+// and takes the cell rule beyond. A square's terms are cheap enough for the whole window on
+// every grid (4096 cells and 2048 pupil samples need 8 10^7).
 constexpr double kExactWork = 4e6;
+constexpr double kSquareWork = 1e8;
 // Rings of the cell rule: quarter cells near the centre, whole cells beyond.
 constexpr double kQuarterStep = 0.25;
 constexpr double kQuarterReach = 8.0;
-
-// The energy curve: sizes (radius or half-width in cells) with the energy inside them. The
-// first `exact` points carry the curve's slope as well; between two of them the curve is the
-// cubic through both values and slopes, elsewhere the straight line.
-struct Curve {
-    std::vector<double> size, energy, slope;
-    int exact = 0;
-    void add(double s, double e, double d) {
-        size.push_back(s);
-        energy.push_back(e);
-        slope.push_back(d);
-    }
-};
 
 // The image as its Fourier components about the grid's centre, x to the right and y upwards in
 // cells: I(x, y) = sum of a(fx, fy) exp(2 pi i (fx x + fy y) / n) over |fx|, |fy| <= band.
@@ -177,6 +171,9 @@ public:
         }
     }
     std::size_t terms() const { return rho_.size(); }
+    // A circle inside the window bends nowhere.
+    std::vector<double> kinks() const { return {}; }
+    void at(double R, double& energy, double& slope, bool /*below*/) const { at(R, energy, slope); }
     // The light inside radius R and its derivative.
     void at(double R, double& energy, double& slope) const {
         energy = slope = 0.0;
@@ -199,74 +196,174 @@ private:
 };
 
 // The light of the image inside squares of half-width s about (x0, y0) cut by the window
-// |x|, |y| <= H: a rectangle, whose integral is a product of one-dimensional integrals.
+// |x|, |y| <= H: a rectangle, whose integral is a product of one-dimensional integrals. Along
+// an axis with centre u the integral of exp(i w f t) over the cut interval is, with z =
+// exp(i w s), P z^f + M z^-f + K for f != 0 (P from the upper end while it moves with s, M from
+// the lower one, K from the ends the window holds fixed) and sigma s + kappa for f = 0. The
+// products over all components gather, for each stretch of sizes with the same moving ends,
+// into sum C_k z^k + s sum D_k z^k + e2 s^2.
 class SquareSums {
 public:
     SquareSums(const Spectrum& s, double x0, double y0, double H)
-        : s_(s),
-          x0_(x0),
-          y0_(y0),
-          H_(H),
-          fx_(s.side()),
-          fdx_(s.side()),
-          fy_(s.side()),
-          fdy_(s.side()) {}
-    double terms() const { return 2.0 * s_.side() * s_.side(); }
-    void at(double half, double& energy, double& slope) const {
-        integrals(x0_, half, fx_, fdx_);
-        integrals(y0_, half, fy_, fdy_);
-        const int b = s_.band;
-        Complex e(0.0, 0.0), d(0.0, 0.0);
-        for (int fy = -b; fy <= b; ++fy) {
-            Complex g(0.0, 0.0), gd(0.0, 0.0);
-            const Complex* row = &s_.a[(fy + b) * s_.side()];
-            for (int k = 0; k < s_.side(); ++k) {
-                g += row[k] * fx_[k];
-                gd += row[k] * fdx_[k];
-            }
-            const int j = fy + b;
-            e += fy_[j] * g;
-            d += fdy_[j] * g + fy_[j] * gd;
+        : band_(s.band), w_(2.0 * kPi / s.n) {
+        // Where a side of the square reaches the window: the near side, then the far one.
+        std::vector<double> from{0.0, H - std::fabs(x0), H + std::fabs(x0), H - std::fabs(y0),
+                                 H + std::fabs(y0)};
+        std::sort(from.begin(), from.end());
+        from.erase(std::unique(from.begin(), from.end()), from.end());
+        for (std::size_t k = 0; k < from.size(); ++k) {
+            if (from[k] < 0.0) continue;
+            // Which ends move is read in the middle of the stretch (past the last breakpoint,
+            // none do).
+            const double probe =
+                k + 1 < from.size() ? 0.5 * (from[k] + from[k + 1]) : from[k] + 1.0;
+            stretches_.push_back(gather(s, x0, y0, H, probe));
+            stretches_.back().from = from[k];
         }
-        energy = e.real();
-        slope = d.real();
+    }
+    double terms() const { return 4.0 * band_ + 1.0; }
+    // The sizes where a side of the square meets the window: the curve bends there.
+    std::vector<double> kinks() const {
+        std::vector<double> out;
+        for (const Stretch& st : stretches_) {
+            if (st.from > 0.0) out.push_back(st.from);
+        }
+        return out;
+    }
+    // The light inside the square and its derivative; at a kink, from below (the stretch that
+    // ends there) or from above.
+    void at(double half, double& energy, double& slope, bool below = false) const {
+        std::size_t k = 0;
+        while (k + 1 < stretches_.size() &&
+               (below ? stretches_[k + 1].from < half : stretches_[k + 1].from <= half)) {
+            ++k;
+        }
+        const Stretch& st = stretches_[k];
+        const int b2 = 2 * band_;
+        double c = 0.0, cd = 0.0, d = 0.0, dd = 0.0;
+        const Complex z = std::polar(1.0, w_ * half);
+        Complex up(1.0, 0.0);
+        for (int j = 0; j <= b2; ++j) {
+            // Powers of z by products, set afresh now and then so that rounding does not pile up.
+            if (j % kFreshPower == 0) up = std::polar(1.0, w_ * j * half);
+            const Complex down = std::conj(up);
+            const double wj = w_ * j;
+            const Complex cp = st.C[b2 + j] * up, cm = st.C[b2 - j] * down;
+            c += cp.real() + (j > 0 ? cm.real() : 0.0);
+            cd += wj * (-cp.imag() + (j > 0 ? cm.imag() : 0.0));
+            if (j <= band_) {
+                const Complex dp = st.D[band_ + j] * up, dm = st.D[band_ - j] * down;
+                d += dp.real() + (j > 0 ? dm.real() : 0.0);
+                dd += wj * (-dp.imag() + (j > 0 ? dm.imag() : 0.0));
+            }
+            up *= z;
+        }
+        energy = c + half * d + st.e2 * half * half;
+        slope = cd + d + half * dd + 2.0 * st.e2 * half;
     }
 
 private:
-    // The integrals of exp(2 pi i f t / n) over [c - half, c + half] cut to [-H, H], and their
-    // derivatives in half, for f = -band..band.
-    void integrals(double c, double half, std::vector<Complex>& value,
-                   std::vector<Complex>& rate) const {
-        const double lo = std::max(c - half, -H_), hi = std::min(c + half, H_);
-        const bool lo_moves = c - half > -H_, hi_moves = c + half < H_;
-        const double w = 2.0 * kPi / s_.n;
-        const int b = s_.band;
-        for (int f = -b; f <= b; ++f) {
-            Complex v(0.0, 0.0), r(0.0, 0.0);
-            if (hi > lo) {
-                const Complex at_hi = std::polar(1.0, w * f * hi);
-                const Complex at_lo = std::polar(1.0, w * f * lo);
-                v = f == 0 ? Complex(hi - lo, 0.0) : (at_hi - at_lo) / Complex(0.0, w * f);
-                if (hi_moves) r += at_hi;
-                if (lo_moves) r += at_lo;
+    static constexpr int kFreshPower = 64;
+    struct Stretch {
+        double from = 0.0;
+        std::vector<Complex> C, D;  // C_k at 2 band + k, D_k at band + k
+        double e2 = 0.0;
+    };
+    // The integrals along one axis as functions of the half-width, in a stretch where the upper
+    // and lower ends move (or are held by the window) as at the half-width probe.
+    struct Axis {
+        std::vector<Complex> P, M, K;  // at band + f
+        double sigma = 0.0, kappa = 0.0;
+    };
+    Axis axis(double u, double H, double probe) const {
+        Axis a;
+        const int side = 2 * band_ + 1;
+        a.P.assign(side, Complex(0.0, 0.0));
+        a.M = a.P;
+        a.K = a.P;
+        const bool hi_moves = u + probe<H, lo_moves = u - probe> - H;
+        a.sigma = (hi_moves ? 1.0 : 0.0) + (lo_moves ? 1.0 : 0.0);
+        a.kappa = (hi_moves ? u : H) - (lo_moves ? u : -H);
+        for (int f = -band_; f <= band_; ++f) {
+            if (f == 0) continue;
+            const Complex inv = 1.0 / Complex(0.0, w_ * f);
+            const Complex at_u = std::polar(1.0, w_ * f * u) * inv;
+            if (hi_moves) {
+                a.P[band_ + f] = at_u;
+            } else {
+                a.K[band_ + f] += std::polar(1.0, w_ * f * H) * inv;
             }
-            value[f + b] = v;
-            rate[f + b] = r;
+            if (lo_moves) {
+                a.M[band_ + f] = -at_u;
+            } else {
+                a.K[band_ + f] -= std::polar(1.0, -w_ * f * H) * inv;
+            }
         }
+        return a;
+    }
+    Stretch gather(const Spectrum& s, double x0, double y0, double H, double probe) const {
+        const int b = band_, b2 = 2 * b;
+        Stretch st;
+        st.C.assign(2 * b2 + 1, Complex(0.0, 0.0));
+        st.D.assign(2 * b + 1, Complex(0.0, 0.0));
+        const Axis X = axis(x0, H, probe), Y = axis(y0, H, probe);
+        Complex e2(0.0, 0.0);
+        for (int fy = -b; fy <= b; ++fy) {
+            const Complex py = Y.P[b + fy], my = Y.M[b + fy], ky = Y.K[b + fy];
+            for (int fx = -b; fx <= b; ++fx) {
+                const Complex a = s.at(fx, fy);
+                if (a == Complex(0.0, 0.0)) continue;
+                const Complex px = X.P[b + fx], mx = X.M[b + fx], kx = X.K[b + fx];
+                if (fx != 0 && fy != 0) {
+                    st.C[b2 + fx + fy] += a * px * py;
+                    st.C[b2 + fx - fy] += a * px * my;
+                    st.C[b2 - fx + fy] += a * mx * py;
+                    st.C[b2 - fx - fy] += a * mx * my;
+                    st.C[b2 + fx] += a * px * ky;
+                    st.C[b2 - fx] += a * mx * ky;
+                    st.C[b2 + fy] += a * kx * py;
+                    st.C[b2 - fy] += a * kx * my;
+                    st.C[b2] += a * kx * ky;
+                } else if (fy != 0) {
+                    st.D[b + fy] += a * X.sigma * py;
+                    st.D[b - fy] += a * X.sigma * my;
+                    st.D[b] += a * X.sigma * ky;
+                    st.C[b2 + fy] += a * X.kappa * py;
+                    st.C[b2 - fy] += a * X.kappa * my;
+                    st.C[b2] += a * X.kappa * ky;
+                } else if (fx != 0) {
+                    st.D[b + fx] += a * Y.sigma * px;
+                    st.D[b - fx] += a * Y.sigma * mx;
+                    st.D[b] += a * Y.sigma * kx;
+                    st.C[b2 + fx] += a * Y.kappa * px;
+                    st.C[b2 - fx] += a * Y.kappa * mx;
+                    st.C[b2] += a * Y.kappa * kx;
+                } else {
+                    e2 += a * (X.sigma * Y.sigma);
+                    st.D[b] += a * (X.sigma * Y.kappa + X.kappa * Y.sigma);
+                    st.C[b2] += a * (X.kappa * Y.kappa);
+                }
+            }
+        }
+        st.e2 = e2.real();
+        return st;
     }
 
-    const Spectrum& s_;
-    double x0_, y0_, H_;
-    mutable std::vector<Complex> fx_, fdx_, fy_, fdy_;
+    int band_;
+    double w_;
+    std::vector<Stretch> stretches_;
 };
 
 // The cell rule: the light of every window cell taken as even over the cell and shared among
 // rings of the given sizes (increasing) by the part of the cell each holds beyond the one
 // inside it; what lies inside the first size is left out. added[i] is the light ring i adds.
-void share_cells(const PsfGridView& view, int h, double x0, double y0, bool square,
+// Cells that reach past the window's half side H (on a grid finer than the window's cells)
+// count only with their part inside it.
+void share_cells(const PsfGridView& view, int h, double H, double x0, double y0, bool square,
                  const std::vector<double>& sizes, std::vector<double>& added) {
     const int n = view.n;
     const int count = static_cast<int>(sizes.size());
+    const bool cut = H < h + 0.5;
     added.assign(sizes.size(), 0.0);
     auto inside = [&](double x1, double x2, double y1, double y2, double s) {
         return square ? square_rectangle_area(x1, x2, y1, y2, s)
@@ -278,7 +375,16 @@ void share_cells(const PsfGridView& view, int h, double x0, double y0, bool squa
             const double v = std::max(view.cells[row][c], 0.0);
             if (v == 0.0) continue;
             const double dx = (c - n / 2) - x0, dy = (n / 2 - row) - y0;
-            const double x1 = dx - 0.5, x2 = dx + 0.5, y1 = dy - 0.5, y2 = dy + 0.5;
+            double x1 = dx - 0.5, x2 = dx + 0.5, y1 = dy - 0.5, y2 = dy + 0.5;
+            double area = 1.0;
+            if (cut) {
+                x1 = std::max(x1, -H - x0);
+                x2 = std::min(x2, H - x0);
+                y1 = std::max(y1, -H - y0);
+                y2 = std::min(y2, H - y0);
+                if (!(x2 > x1) || !(y2 > y1)) continue;
+                area = (x2 - x1) * (y2 - y1);
+            }
             const double near_x = x1 > 0.0 ? x1 : (x2 < 0.0 ? -x2 : 0.0);
             const double near_y = y1 > 0.0 ? y1 : (y2 < 0.0 ? -y2 : 0.0);
             const double far_x = std::max(std::fabs(x1), std::fabs(x2));
@@ -292,11 +398,11 @@ void share_cells(const PsfGridView& view, int h, double x0, double y0, bool squa
                 std::lower_bound(sizes.begin(), sizes.end(), farthest) - sizes.begin());
             double held = 0.0;
             for (int i = first; i < whole && i < count; ++i) {
-                const double part = std::min(inside(x1, x2, y1, y2, sizes[i]), 1.0);
+                const double part = std::min(inside(x1, x2, y1, y2, sizes[i]), area);
                 added[i] += v * (part - held);
                 held = part;
             }
-            if (whole < count) added[whole] += v * (1.0 - held);
+            if (whole < count) added[whole] += v * (area - held);
         }
     }
 }
@@ -327,30 +433,30 @@ double cubic_at(double a, double b, double ea, double eb, double da, double db, 
            (t3 - t2) * w * db;
 }
 
-// The curve's value at size s inside interval k (sizes k and k + 1).
-double value_in(const Curve& c, int k, double s) {
-    const double a = c.size[k], b = c.size[k + 1];
-    const double ea = c.energy[k], eb = c.energy[k + 1];
+}  // namespace
+
+double PsfEnergyProfile::value_in(int k, double s) const {
+    const double a = size_[k], b = size_[k + 1];
+    const double ea = energy_[k], eb = energy_[k + 1];
     if (!(b > a)) return eb;
-    if (k + 1 < c.exact) {
-        double da = c.slope[k], db = c.slope[k + 1];
+    if (k + 1 < exact_) {
+        double da = slope_[k], db = slope_[k + 1];
         monotone_slopes(b - a, ea, eb, da, db);
         return std::clamp(cubic_at(a, b, ea, eb, da, db, s), ea, eb);
     }
     return ea + (eb - ea) * (s - a) / (b - a);
 }
 
-// The size in interval k (sizes k and k + 1) where the curve reaches energy e.
-double size_in(const Curve& c, int k, double e) {
-    const double a = c.size[k], b = c.size[k + 1];
-    const double ea = c.energy[k], eb = c.energy[k + 1];
+double PsfEnergyProfile::size_in(int k, double e) const {
+    const double a = size_[k], b = size_[k + 1];
+    const double ea = energy_[k], eb = energy_[k + 1];
     if (!(eb > ea)) return a;
-    if (k + 1 >= c.exact) return a + (b - a) * (e - ea) / (eb - ea);
+    if (k + 1 >= exact_) return a + (b - a) * (e - ea) / (eb - ea);
     // The cubic never falls here: halving the interval finds the crossing.
     double lo = a, hi = b;
     for (int i = 0; i < 60 && hi - lo > 1e-12 * (1.0 + b); ++i) {
         const double mid = 0.5 * (lo + hi);
-        if (value_in(c, k, mid) < e) {
+        if (value_in(k, mid) < e) {
             lo = mid;
         } else {
             hi = mid;
@@ -359,22 +465,27 @@ double size_in(const Curve& c, int k, double e) {
     return 0.5 * (lo + hi);
 }
 
-int energy_stats(const PsfGridView& view, double* values, double step, int count, int mode,
-                 bool square) {
+int PsfEnergyProfile::build(const PsfGridView& view, bool square) {
+    size_.clear();
+    energy_.clear();
+    slope_.clear();
+    exact_ = 0;
     const int n = view.n;
-    double x0 = view.x0, y0 = view.y0;
     const int h = psf_window_half(n, view.window);
-    if (!std::isfinite(x0) || !std::isfinite(y0) || std::fabs(x0) > n || std::fabs(y0) > n) {
-        x0 = y0 = 0.0;
-    }
     // The window's half side, and the size that holds it all: the farthest window corner from
     // the point (a circle), or the square reaching the window's farthest side.
-    const double H = h + 0.5;
+    const double H = view.half_side > 0.0 ? view.half_side : h + 0.5;
+    double x0 = view.x0, y0 = view.y0;
+    if (!(std::fabs(x0) < H) || !(std::fabs(y0) < H)) x0 = y0 = 0.0;
     const double ox = std::fabs(x0), oy = std::fabs(y0);
-    const double reach = square ? H + std::max(ox, oy) : std::hypot(H + ox, H + oy);
-    const double abscissa_scale = square ? 2.0 : 1.0;
+    reach_ = square ? H + std::max(ox, oy) : std::hypot(H + ox, H + oy);
+    abscissa_scale_ = square ? 2.0 : 1.0;
 
-    Curve curve;
+    auto add = [this](double s, double e, double d) {
+        size_.push_back(s);
+        energy_.push_back(e);
+        slope_.push_back(d);
+    };
     double start = 0.0;  // where the cell rule takes over
     try {
         Spectrum spectrum;
@@ -382,92 +493,111 @@ int energy_stats(const PsfGridView& view, double* values, double step, int count
         if (read == 0) {
             // Exact as far as the circle stays inside the window (the square: all the way) and
             // the work allows.
-            const double exact_reach = square ? reach : std::max(H - std::max(ox, oy), 0.0);
+            const double exact_reach = square ? reach_ : std::max(H - std::max(ox, oy), 0.0);
             // Half the image's shortest period, in cells: 1 where the pupil samples are half the
             // grid, more where they are fewer.
             const double detail = std::max(1.0, spectrum.n / (2.0 * std::max(spectrum.band, 1)));
-            std::vector<double> sizes;
-            auto table = [&](const auto& sums) {
-                const double points =
-                    std::max(kExactWork / std::max(1.0, double(sums.terms())), 2.0);
-                sizes = exact_sizes(exact_reach, points, detail);
+            auto table = [&](const auto& sums, double work) {
+                const double points = std::max(work / std::max(1.0, double(sums.terms())), 2.0);
+                std::vector<double> sizes = exact_sizes(exact_reach, points, detail);
+                std::vector<double> kinks;
+                for (const double k : sums.kinks()) {
+                    if (k <= sizes.back()) kinks.push_back(k);
+                }
+                sizes.insert(sizes.end(), kinks.begin(), kinks.end());
+                std::sort(sizes.begin(), sizes.end());
+                sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+                // A kink is tabled twice, with the slope from below and from above, so that no
+                // cubic spans it (at the end of the table, from below only).
                 for (const double s : sizes) {
                     double e = 0.0, d = 0.0;
-                    sums.at(s, e, d);
-                    curve.add(s, e, d);
+                    const bool kink = std::find(kinks.begin(), kinks.end(), s) != kinks.end();
+                    if (kink) {
+                        sums.at(s, e, d, true);
+                        add(s, e, d);
+                        if (s == sizes.back()) continue;
+                    }
+                    sums.at(s, e, d, false);
+                    add(s, e, d);
                 }
             };
             if (square) {
-                table(SquareSums(spectrum, x0, y0, H));
+                table(SquareSums(spectrum, x0, y0, H), kSquareWork);
             } else {
-                table(DiskSums(spectrum, x0, y0));
+                table(DiskSums(spectrum, x0, y0), kExactWork);
             }
-            curve.exact = static_cast<int>(curve.size.size());
-            start = curve.size.back();
+            exact_ = static_cast<int>(size_.size());
+            start = size_.back();
             // The exact light at size 0 is 0; rounding in the sums leaves no trace there.
-            curve.energy[0] = 0.0;
+            energy_[0] = 0.0;
         } else {
-            curve.add(0.0, 0.0, 0.0);
+            add(0.0, 0.0, 0.0);
         }
-        if (start < reach) {
+        if (start < reach_) {
             std::vector<double> rings{start}, added;
-            for (double s = start; s < reach;) {
+            for (double s = start; s < reach_;) {
                 s = (read != 0 && s < kQuarterReach) ? s + kQuarterStep : s + 1.0;
-                rings.push_back(std::min(s, reach));
+                rings.push_back(std::min(s, reach_));
             }
-            share_cells(view, h, x0, y0, square, rings, added);
-            double running = curve.energy.back();
+            share_cells(view, h, H, x0, y0, square, rings, added);
+            double running = energy_.back();
             for (std::size_t i = 1; i < rings.size(); ++i) {
                 running += added[i];
-                curve.add(rings[i], running, 0.0);
+                add(rings[i], running, 0.0);
             }
         }
     } catch (const std::bad_alloc&) {
+        size_.clear();
+        energy_.clear();
+        slope_.clear();
+        exact_ = 0;
         return -10;
     }
     // The whole window's light is the last sum; dividing by that very sum ends the curve at
     // exactly 1. A sampled image that aliases can dip below zero between its samples: the curve
     // keeps the most it has reached.
-    const int last = static_cast<int>(curve.size.size()) - 1;
-    const double total = curve.energy[last];
+    const int last = static_cast<int>(size_.size()) - 1;
+    const double total = energy_[last];
     const double scale = total >= kTiny ? 1.0 / total : 1.0;
     for (int k = 0; k <= last; ++k) {
-        curve.energy[k] *= scale;
-        curve.slope[k] *= scale;
-        if (k > 0) curve.energy[k] = std::max(curve.energy[k], curve.energy[k - 1]);
+        energy_[k] *= scale;
+        slope_[k] *= scale;
+        if (k > 0) energy_[k] = std::max(energy_[k], energy_[k - 1]);
     }
-    if (total >= kTiny) curve.energy[last] = 1.0;
+    if (total >= kTiny) energy_[last] = 1.0;
+    return 0;
+}
 
-    if (mode == 0) {
-        for (int i = 0; i < count; ++i) {
-            const double s = i * step / abscissa_scale;
-            double v = 1.0;
-            if (s <= curve.size[last]) {
-                const int k = static_cast<int>(
-                    std::upper_bound(curve.size.begin(), curve.size.end(), s) - curve.size.begin());
-                v = k == 0     ? curve.energy[0]
-                    : k > last ? curve.energy[last]
-                               : value_in(curve, k - 1, s);
-            }
-            values[i] = v;
-        }
-        return 0;
-    }
+double PsfEnergyProfile::energy_at(double size) const {
+    if (size_.empty()) return 0.0;
+    const int last = static_cast<int>(size_.size()) - 1;
+    const double s = size / abscissa_scale_;
+    if (!(s <= size_[last])) return 1.0;
+    const int k = static_cast<int>(std::upper_bound(size_.begin(), size_.end(), s) - size_.begin());
+    return k == 0 ? energy_[0] : k > last ? energy_[last] : value_in(k - 1, s);
+}
+
+double PsfEnergyProfile::size_at(double e) const {
+    if (size_.empty()) return 0.0;
+    const int last = static_cast<int>(size_.size()) - 1;
+    // A row that lands a rounding error past the whole energy still asks for all of it.
+    if (e > energy_[last] && e - energy_[last] <= kEnergyRounding) e = energy_[last];
+    if (!(e <= energy_[last])) return 0.0;
+    int k = 0;
+    while (k < last && e > energy_[k]) ++k;
+    const double v = k == 0 ? size_[0] : size_in(k - 1, e);
+    // The last ring reaches past the farthest cell; no light lies beyond that cell.
+    return std::min(v, reach_) * abscissa_scale_;
+}
+
+namespace {
+
+int energy_stats(const PsfGridView& view, double* values, double step, int count, int mode,
+                 bool square) {
+    PsfEnergyProfile profile;
+    if (const int r = profile.build(view, square); r != 0) return r;
     for (int i = 0; i < count; ++i) {
-        double e = i * step;
-        // A row that lands a rounding error past the whole energy still asks for all of it.
-        if (e > curve.energy[last] && e - curve.energy[last] <= kEnergyRounding) {
-            e = curve.energy[last];
-        }
-        double v = 0.0;
-        if (e <= curve.energy[last]) {
-            int k = 0;
-            while (k < last && e > curve.energy[k]) ++k;
-            v = k == 0 ? curve.size[0] : size_in(curve, k - 1, e);
-            // The last ring reaches past the farthest cell; no light lies beyond that cell.
-            v = std::min(v, reach) * abscissa_scale;
-        }
-        values[i] = v;
+        values[i] = mode == 0 ? profile.energy_at(i * step) : profile.size_at(i * step);
     }
     return 0;
 }

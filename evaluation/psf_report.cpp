@@ -8,7 +8,6 @@
 #include "evaluation/psf.h"
 #include "lens/lens_data.h"
 #include "lens/lens_echo.h"
-#include "numeric/memory.h"
 #include "runtime/arg_cells.h"
 #include "runtime/messages.h"
 #include "runtime/state_flags.h"
@@ -192,42 +191,41 @@ int cmd_psf_report() {
     const int rows = std::max(arg_int(8), 2);
     if (rows > kMaxPsfRows) return set_error_msg(kMsgPsfTooManyRows, kMaxPsfRows);
 
-    double** grid = alloc_matrix_of<double>(n, n);
-    double* values = alloc_array_of<double>(rows);
-    struct Free {
-        double** g;
-        double* v;
-        ~Free() {
-            if (g != nullptr) free_matrix_of(g);
-            mem_free(v);
-        }
-    } free_guard{grid, values};
-    if (grid == nullptr || values == nullptr) return -10;
-
-    double spacing = 0.0, scale = 0.0;
-    if (const int r = compute_psf(grid, &spacing, &scale, polychromatic, number - 1, n, m);
-        r != 0) {
-        return r;
+    std::vector<double> values;
+    try {
+        values.assign(static_cast<std::size_t>(rows), 0.0);
+    } catch (const std::bad_alloc&) {
+        return -10;
     }
+    PsfImage image;
+    if (const int r = image.compute(polychromatic, number - 1, n, m); r != 0) return r;
+    double** grid = image.rows();
+    const double spacing = image.spacing();
     PsfMoments mx, my;
     psf_moments(grid, &mx, &my, n, window);
-    const int h = psf_window_half(n, window);
+    // The energy in cells of the grid it is read on (a finer one when the sampling needs it).
+    const PsfGridView view = image.energy_view(window, mx.centroid, my.centroid);
+    PsfEnergyProfile profile;
+    if (const int r = profile.build(view, !encircled); r != 0) return r;
+    const double cell = view.spacing;
     double step_cells = energy_step;
     if (energy_against_size) {
-        if (size_step >= kTiny && spacing > 0.0) {
-            step_cells = size_step / spacing;
+        if (size_step >= kTiny && cell > 0.0) {
+            step_cells = size_step / cell;
+        } else if (encircled) {
+            // Out to the circle that touches the window's sides.
+            const double half_side =
+                view.half_side > 0.0 ? view.half_side : psf_window_half(view.n, view.window) + 0.5;
+            step_cells = half_side / (rows - 1);
         } else {
-            // Over the window's 2h + 1 cells: the last square holds the whole window.
-            step_cells = (2.0 * h + 1.0) / (rows - 1);
-            if (encircled) step_cells *= 0.5;
+            // Out to the square that holds the whole window.
+            step_cells = profile.whole_size() / (rows - 1);
         }
     }
-    const int mode = energy_against_size ? 0 : 1;
-    const PsfGridView view{
-        .cells = grid, .n = n, .window = window, .x0 = mx.centroid, .y0 = my.centroid};
-    const int r = encircled ? psf_width_stats(view, values, step_cells, rows, mode)
-                            : psf_energy_stats(view, values, step_cells, rows, mode);
-    if (r != 0) return r;
+    for (int i = 0; i < rows; ++i) {
+        values[i] = energy_against_size ? profile.energy_at(i * step_cells)
+                                        : profile.size_at(i * step_cells);
+    }
 
     print_msg(encircled ? -2177 : -2178);
     text_newline();
@@ -263,9 +261,9 @@ int cmd_psf_report() {
     text_newline();
     for (int i = 0; i < rows; ++i) {
         text_spaces(3);
-        text_number(energy_against_size ? i * step_cells * spacing : i * energy_step);
+        text_number(energy_against_size ? i * step_cells * cell : i * energy_step);
         text_spaces(6);
-        text_number(energy_against_size ? std::min(values[i], 1.0) : values[i] * spacing);
+        text_number(energy_against_size ? std::min(values[i], 1.0) : values[i] * cell);
         text_newline();
     }
     const double s = spacing;

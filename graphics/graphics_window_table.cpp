@@ -419,7 +419,10 @@ void graphwin_new_page(int clear_title) {
     // A new page is laid out for the area as it is now.
     g->layout_width = g->layout_height = 0;
     g->keeps_shape = false;
-    graphwin_reset(0);
+    // A new picture starts whole in view; the window's own line drawing it again (a redraw, an
+    // update of every window, a slider moved) keeps the view the user zoomed to.
+    const bool redraw = test_state_flag(kFlagOutputHeldBack) != 0 || g_graphics.slider_running;
+    graphwin_reset(redraw ? 0 : 1);
     // The user's pen sequence stays; only its place goes back to the start.
     gfx_rewind_color_cycle();
     graphics_apply_frames();

@@ -370,6 +370,24 @@ int assign_to_parameter(const ParamDescriptor* d, const KplValue& value, void** 
     return 0;
 }
 
+bool is_text_parameter(const ParamDescriptor* d) {
+    return d != nullptr && (d->type_flags & (kParamText | kParamPlainText)) != 0;
+}
+
+// A text parameter's own text: a char array holding a copy of text, at least as large as a
+// command's text argument so that an answer asked into it fits whole. Its slot holds the
+// header, as the procedure's code reads the parameter as an array.
+int own_text_parameter(const char* text, std::size_t length, void** slot) {
+    const std::size_t capacity = std::max(kKplArgTextSize, length + 1);
+    if (capacity > static_cast<std::size_t>(kKplDimensionMax)) return fail(kMsgVariableSpace);
+    std::uint8_t* p = alloc_variable(kKplChar, static_cast<int>(capacity), 0);
+    if (p == nullptr) return fail(kMsgVariableSpace);
+    std::memcpy(p + kKplArrayHeaderSize, text, length);
+    p[kKplArrayHeaderSize + length] = 0;
+    *slot = p;
+    return 0;
+}
+
 // A text held in the code (kOp_inline_text after kOp_reference_arg): the header is the array
 // header of a char array; a first dimension of 0 names a string preference by its list index.
 int inline_text_target(Target& t, std::uint8_t* scratch, std::size_t scratch_size) {
@@ -458,6 +476,15 @@ int call_user_function(std::uint8_t code, KplValue* out) {
                 r = fail(a);
                 break;
             }
+            if (is_text_parameter(d)) {
+                // The cell points at the default or the answer; the parameter gets a copy.
+                const char* text =
+                    cell.type == kArgChar && cell.text_length > 0 && cell.value.text != nullptr
+                        ? cell.value.text
+                        : "";
+                r = own_text_parameter(text, std::strlen(text), &g_interp.run.slots[s]);
+                continue;
+            }
             KplValue v = cell.type == kArgDouble ? kpl_double(cell.value.d) : kpl_int(cell.value.i);
             if (cell.type == kArgChar) v.v.i = static_cast<unsigned char>(cell.value.c);
             r = assign_to_parameter(d, v, &g_interp.run.slots[s]);
@@ -471,20 +498,30 @@ int call_user_function(std::uint8_t code, KplValue* out) {
                 break;
             }
             if (reference_target(t, scratch + kKplArrayHeaderSize, kKplArgTextSize) != 0) break;
-            if (t.dim1 > 0 && t.header == nullptr) {
-                // A built-in array (or a preference text) is handed over as an alias header.
-                std::uint8_t* alias = scratch;
-                if (t.sysvar >= 0) {
-                    alias[0] = kKplAliasDimension >> 8;
-                    alias[1] = kKplAliasDimension & 0xFF;
-                    alias[2] = static_cast<std::uint8_t>(t.sysvar >> 8);
-                    alias[3] = static_cast<std::uint8_t>(t.sysvar);
-                } else {
-                    alias[0] = static_cast<std::uint8_t>(t.dim1 >> 8);
-                    alias[1] = static_cast<std::uint8_t>(t.dim1);
-                    alias[2] = alias[3] = 0;
+            const bool in_code = t.header != nullptr && t.header >= g_interp.run.code &&
+                                 t.header < g_interp.run.code + g_interp.run.code_size;
+            if (t.dim1 > 0 && t.header == nullptr && t.sysvar >= 0) {
+                // A built-in array is handed over as an alias header.
+                scratch[0] = kKplAliasDimension >> 8;
+                scratch[1] = kKplAliasDimension & 0xFF;
+                scratch[2] = static_cast<std::uint8_t>(t.sysvar >> 8);
+                scratch[3] = static_cast<std::uint8_t>(t.sysvar);
+                g_interp.run.slots[s] = scratch;
+            } else if (t.dim1 > 0 && t.header == nullptr) {
+                // A preference's text, copied into the scratch text: the parameter owns it.
+                g_interp.run.slots[s] = scratch;
+            } else if (in_code) {
+                // A text written in the code is the parameter's own copy: what the procedure
+                // writes into it (an answer it asks for) must not change the code, and may be
+                // longer than the text written.
+                const char* text = reinterpret_cast<const char*>(t.data);
+                const std::size_t length = std::strlen(text);
+                if (length < kKplArgTextSize) {
+                    std::memcpy(scratch + kKplArrayHeaderSize, text, length + 1);
+                    g_interp.run.slots[s] = scratch;
+                } else if (own_text_parameter(text, length, &g_interp.run.slots[s]) != 0) {
+                    break;
                 }
-                g_interp.run.slots[s] = alias;
             } else {
                 g_interp.run.slots[s] = t.header != nullptr ? t.header : t.data;
             }

@@ -1,5 +1,6 @@
 #include "lens/glass_catalog.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -166,10 +167,25 @@ void empty_catalog(GlassCatalog& catalog) {
     catalog.count = 0;
     catalog.version = 0.0;
     catalog.refused = false;
+    catalog.header_count = 0;
+    catalog.glass_lines = 0;
 }
 
-// Loads the header and glass lines of an open catalogue file. 0 on success, 1 when the header
-// count had to be cut to the room, -1 when the file is malformed.
+bool blank_line(const char* line) {
+    for (; *line != '\0'; ++line) {
+        if (!std::isspace(static_cast<unsigned char>(*line))) return false;
+    }
+    return true;
+}
+
+constexpr int kLoadedBeyondRoom = 1;
+constexpr int kLoadedCountDiffers = 2;
+
+// Loads the header and every glass line of an open catalogue file, up to the room: a glass
+// added by hand without the header's count, or a count edited too high, loses no glass that is
+// there. 0 on success, kLoadedBeyondRoom when the file holds more glasses than the room,
+// kLoadedCountDiffers when the header counts other than the glass lines, -1 when the file is
+// malformed. Blank lines are no glass lines.
 int load_open_catalog(GlassCatalog& catalog, std::FILE* file) {
     char header[kCatalogHeaderBuffer];
     if (read_line(file, header) != LineRead::kOk) return -1;
@@ -177,23 +193,29 @@ int load_open_catalog(GlassCatalog& catalog, std::FILE* file) {
     double version;
     int count;
     if (!fields.real(version) || !fields.integer(count) || count < 0) return -1;
-    int result = 0;
-    if (count > kCatalogRoom) {
-        count = kCatalogRoom;
-        result = 1;
-    }
     catalog.version = version;
     char line[kCatalogLineBuffer];
-    for (int i = 0; i < count; ++i) {
+    int lines = 0;
+    for (;;) {
         long position = std::ftell(file);
         if (position < 0 || position > INT32_MAX) return -1;
-        if (read_line(file, line) != LineRead::kOk) return -1;
-        FormulaData formula;
-        if (!parse_glass_line(line, catalog.glasses[i], formula)) return -1;
-        catalog.glasses[i].file_position = static_cast<std::int32_t>(position);
+        const LineRead read = read_line(file, line);
+        if (read == LineRead::kEnd) break;
+        if (read != LineRead::kOk) return -1;
+        if (blank_line(line)) continue;
+        if (lines < kCatalogRoom) {
+            FormulaData formula;
+            if (!parse_glass_line(line, catalog.glasses[lines], formula)) return -1;
+            catalog.glasses[lines].file_position = static_cast<std::int32_t>(position);
+        }
+        ++lines;
     }
-    catalog.count = count;
-    return result;
+    if (std::ferror(file) != 0) return -1;
+    catalog.count = std::min(lines, kCatalogRoom);
+    catalog.header_count = count;
+    catalog.glass_lines = lines;
+    if (lines > kCatalogRoom) return kLoadedBeyondRoom;
+    return lines == count ? 0 : kLoadedCountDiffers;
 }
 
 }  // namespace
@@ -226,23 +248,31 @@ int read_catalog_file(int index, const std::string& path) {
         return kMsgCatalogUnreadable;
     }
     catalog.file = file;
-    // Glasses beyond the room are not in memory; rewriting the file would lose them.
+    // Glasses beyond the room are not in memory, and a count that differs from the glass
+    // lines leaves unsaid which of them the user meant to keep: rewriting the file could lose
+    // glasses either way.
     if (loaded != 0 && index == kPrivateCatalog) catalog.refused = true;
+    if (loaded == kLoadedCountDiffers) return kMsgCatalogCountDiffers;
     return loaded == 0 ? 0 : kMsgCatalogUnreadable;
 }
 
 std::vector<GlassLoadReport> read_glass_catalogs(const std::string& root, const std::string& data,
                                                  OldPrivateConverter convert) {
     std::vector<GlassLoadReport> reports;
-    auto report = [&](const std::string& path) {
-        reports.push_back({kMsgCatalogUnreadable, path});
-        msg_box(kMsgCatalogUnreadable, path.c_str());
+    auto report = [&](const std::string& path, int message = kMsgCatalogUnreadable, int index = 0) {
+        reports.push_back({message, path});
+        if (message == kMsgCatalogCountDiffers) {
+            const GlassCatalog& catalog = g_glass_catalogs.catalogs[index];
+            msg_box(message, path.c_str(), catalog.glass_lines, catalog.header_count);
+        } else {
+            msg_box(message, path.c_str());
+        }
     };
     g_glass_catalogs.private_path = glass_catalog_path(kPrivateCatalog, root, data);
     for (int index = 0; index < kPrivateCatalog; ++index) {
         std::string path = glass_catalog_path(index, root, data);
         g_glass_catalogs.catalog_paths[index] = path;
-        if (read_catalog_file(index, path) != 0) report(path);
+        if (const int read = read_catalog_file(index, path); read != 0) report(path, read, index);
     }
 
     g_glass_catalogs.catalog_paths[kPrivateCatalog] = g_glass_catalogs.private_path;
@@ -268,8 +298,9 @@ std::vector<GlassLoadReport> read_glass_catalogs(const std::string& root, const 
             return reports;
         }
     }
-    if (read_catalog_file(kPrivateCatalog, g_glass_catalogs.private_path) != 0)
-        report(g_glass_catalogs.private_path);
+    if (const int read = read_catalog_file(kPrivateCatalog, g_glass_catalogs.private_path);
+        read != 0)
+        report(g_glass_catalogs.private_path, read, kPrivateCatalog);
     return reports;
 }
 

@@ -57,7 +57,12 @@ struct GlassCatalog {
     std::FILE* file;  // open while the catalogue is loaded; null when it could not be read
     // Set when the file exists but was refused as malformed: its glasses are not in memory,
     // so whoever rewrites the file must not take the empty record block for its contents.
+    // Set too when the file holds more glasses than the room, or other than its header counts.
     bool refused;
+    // The count the header line gives, and the glass lines that follow it (all of them are
+    // read, up to the room): a file edited by hand may have them differ.
+    std::int32_t header_count;
+    std::int32_t glass_lines;
 };
 
 // One glass with its formula data: an entry of the glass cache, or a scratch record.
@@ -105,8 +110,10 @@ std::string glass_catalog_path(int index, const std::string& root, const std::st
 
 // Loads all eight catalogues. A catalogue that cannot be opened or is malformed is left empty
 // and reported: message -1100 with its path is shown, and the reports are returned as well;
-// loading goes on with the next. A private catalogue in the old binary layout is handed to
-// convert first (null: it counts as a failed conversion, and the old file is marked refused).
+// loading goes on with the next. A catalogue whose header counts other than the glass lines it
+// holds keeps every glass line and is reported with -1123. A private catalogue in the old
+// binary layout is handed to convert first (null: it counts as a failed conversion, and the
+// old file is marked refused).
 std::vector<GlassLoadReport> read_glass_catalogs(
     const std::string& root, const std::string& data,
     OldPrivateConverter convert = convert_private_catalog);
@@ -114,7 +121,8 @@ std::vector<GlassLoadReport> read_glass_catalogs(
 // The path of catalogue index as the last load built it (empty before).
 const std::string& glass_catalog_file(int index);
 
-// (Re)loads one catalogue from path; 0, or -1100 with the catalogue left empty.
+// (Re)loads one catalogue from path; 0, -1100 with the catalogue left empty (or cut to the
+// room), or -1123 when its header counts other than its glass lines (all of them loaded).
 int read_catalog_file(int index, const std::string& path);
 
 // Closes every catalogue file and empties the catalogues.

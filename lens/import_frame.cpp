@@ -690,7 +690,6 @@ void reset_stored_object_point() {
 int cmd_import_lens() {
     const int asked = save_if_changed();
     if (asked == kStopped) return 0;
-    if (asked == kErrorTextReady) return asked;
     const std::string path = import_text_arg(1);
     const int kind = import_kind_for(arg_int(0), path);
     int result = read_import_file(kind, path);
@@ -712,7 +711,6 @@ int reimport_lens_file() {
 int cmd_import_lens_dialog() {
     const int asked = save_if_changed();
     if (asked == kStopped) return 0;
-    if (asked == kErrorTextReady) return asked;
     platform::FileDialogRequest request;
     request.title = msg_text(kMsgImportDialogTitle);
     const char* folder = get_setting_text(kSetCurrentDirectory, 0);

@@ -41,6 +41,30 @@ struct ReferenceSums {
 };
 
 ReferenceSums g_reference;
+// The lens as it was when the user answered the save question of a form that goes on to
+// replace it (new lens): the command the form runs does not ask again for that lens.
+ReferenceSums g_agreed;
+
+// The lens as an open sheet first showed it (with the record its opening made) and the lens it
+// was opened on, one pair for each sheet that made one.
+struct OpeningSums {
+    int sheet = 0;
+    LensSums shown;
+    LensSums opened_on;
+};
+std::vector<OpeningSums> g_openings;
+
+// The sums the change test compares: a lens as a sheet's opening left it counts as the lens the
+// sheet was opened on.
+LensSums compared_sums(LensSums now) {
+    for (std::size_t pass = 0; pass < g_openings.size(); ++pass) {
+        const auto it = std::find_if(g_openings.begin(), g_openings.end(),
+                                     [&](const OpeningSums& o) { return o.shown == now; });
+        if (it == g_openings.end()) break;
+        now = it->opened_on;
+    }
+    return now;
+}
 
 // The header of the file at path, when it has one.
 bool file_header(const std::string& path, LensHeader* header) {
@@ -81,6 +105,15 @@ LensSums lens_sums_in_memory() {
     return channel.sums();
 }
 
+void set_sheet_opening_sums(int sheet, const LensSums& shown, const LensSums& opened_on) {
+    forget_sheet_opening_sums(sheet);
+    if (shown != opened_on) g_openings.push_back({sheet, shown, opened_on});
+}
+
+void forget_sheet_opening_sums(int sheet) {
+    std::erase_if(g_openings, [&](const OpeningSums& o) { return o.sheet == sheet; });
+}
+
 void record_reference_sums() {
     g_reference.sums = lens_sums_in_memory();
     g_reference.recorded = true;
@@ -119,7 +152,7 @@ namespace {
 // Whether the lens in memory differs from its file (or, without one, from the lens it started
 // as); version gets the version of the file it would be saved over.
 bool lens_changed_since_saved(std::string& version) {
-    const LensSums now = lens_sums_in_memory();
+    const LensSums now = compared_sums(lens_sums_in_memory());
     version = "3.00";
     const std::string file = setting_text(kSetLensFile);
     if (file.empty()) {
@@ -149,6 +182,7 @@ bool lens_unsaved() {
 
 int save_if_changed() {
     // Asked whenever the lens changed: Revert_enable governs the revert copies only.
+    g_agreed.recorded = false;
     std::string version;
     if (!lens_changed_since_saved(version)) return 0;
     const std::string file = setting_text(kSetLensFile);
@@ -168,8 +202,22 @@ int save_if_changed() {
     // A lens imported from another program's file is never written over that file.
     const bool foreign = !file.empty() && file == imported_file();
     const int saved = run_command_string(file.empty() || foreign ? "file_save_as" : "file_save", 0);
-    // The save has said why it failed: what asked for it stops without saying it again.
-    return saved == 0 ? 0 : kStopped;
+    // The save command has shown its own failure: the caller, cancelled, shows it no more. A
+    // Save dialog that was cancelled ends its command without an error, having saved nothing:
+    // the lens is still unsaved, and whatever asked must not drop it.
+    if (saved != 0 || lens_changed_since_saved(version)) return kStopped;
+    return 0;
+}
+
+void agree_lens_replacement() {
+    g_agreed.sums = lens_sums_in_memory();
+    g_agreed.recorded = true;
+}
+
+int save_if_changed_unless_agreed() {
+    const bool agreed = g_agreed.recorded && g_agreed.sums == lens_sums_in_memory();
+    g_agreed.recorded = false;
+    return agreed ? 1 : save_if_changed();
 }
 
 void update_mru_list(const std::string& path) {
@@ -284,7 +332,6 @@ int cmd_edit_or_revert() {
     if (file.empty()) return set_error_msg(kMsgNothingToRevert);
     const int asked = save_if_changed();
     if (asked == kStopped) return 0;
-    if (asked == kErrorTextReady) return asked;
     set_state_flag(kFlagRevertRestored);
     // A lens imported from another program's file is read again by its own reader: the
     // native reader would take the foreign lines for lens commands.
@@ -293,15 +340,23 @@ int cmd_edit_or_revert() {
     return result;
 }
 
+platform::FileDialogRequest lens_file_dialog_request(int title, bool save) {
+    platform::FileDialogRequest request;
+    request.save = save;
+    request.title = msg_text(title);
+    request.folder = setting_text(kSetCurrentDirectory);
+    const platform::FileFilter len{"Lens files (*.len)", "*.len"};
+    const platform::FileFilter tav{"Lens files (*.tav)", "*.tav"};
+    const bool tav_first = get_setting_flag(kSetTavLensFileExtension) != 0;
+    request.default_extension = tav_first ? "tav" : "len";
+    request.filters = {tav_first ? tav : len, tav_first ? len : tav, {"All files (*.*)", "*.*"}};
+    return request;
+}
+
 int open_lens_file_dialog() {
     const int asked = save_if_changed();
     if (asked == kStopped) return 0;
-    if (asked == kErrorTextReady) return asked;
-    platform::FileDialogRequest request;
-    request.title = msg_text(kMsgInsertDialogTitle);
-    request.folder = setting_text(kSetCurrentDirectory);
-    request.default_extension = "len";
-    request.filters = {{"Lens files (*.len)", "*.len"}, {"All files (*.*)", "*.*"}};
+    platform::FileDialogRequest request = lens_file_dialog_request(kMsgInsertDialogTitle, false);
     std::string path;
     if (const int chosen = ask_for_file(request, &path); chosen != 0) {
         return chosen == kStopped ? 0 : chosen;
@@ -315,13 +370,8 @@ int open_lens_file_dialog() {
 }
 
 int save_lens_file_as() {
-    platform::FileDialogRequest request;
-    request.save = true;
-    request.title = msg_text(kMsgSaveDialogTitle);
-    request.folder = setting_text(kSetCurrentDirectory);
+    platform::FileDialogRequest request = lens_file_dialog_request(kMsgSaveDialogTitle, true);
     request.path = setting_text(kSetLensFile);
-    request.default_extension = "len";
-    request.filters = {{"Lens files (*.len)", "*.len"}, {"All files (*.*)", "*.*"}};
     std::string path;
     if (const int chosen = ask_for_file(request, &path); chosen != 0) {
         return chosen == kStopped ? 0 : chosen;
@@ -363,7 +413,6 @@ int cmd_file_operations() {
             if (arg_int(2) != 0) {
                 const int asked = save_if_changed();
                 if (asked == kStopped) return 0;
-                if (asked == kErrorTextReady) return asked;
             }
             return open_lens_file(lens_file_path(arg_string(0), arg_string(1)));
         }
@@ -389,8 +438,9 @@ void install_lens_file_commands() {
 
 namespace {
 void reset_lens_file_commands() {
-    g_reference.sums = LensSums{};
-    g_reference.recorded = false;
+    g_reference = ReferenceSums{};
+    g_agreed = ReferenceSums{};
+    g_openings.clear();
 }
 const platform::StateReset lens_file_commands_state_reset{
     "lens/lens_file_commands", reset_lens_file_commands, platform::ResetLayer::lens};

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "lens/lens_file_format.h"
+#include "platform/ui.h"
 #include "runtime/messages.h"
 #include "tables/table_names.h"
 
@@ -24,6 +25,13 @@ LensSums lens_sums_in_memory();
 // The sums of the empty lens at start-up: the change test of a lens without a file name.
 void record_reference_sums();
 
+// A sheet (named by its revert copy's message) that made an empty record on opening: while the
+// lens is as the sheet first showed it (shown), the change test takes it for the lens the sheet
+// was opened on, so that opening a sheet marks no change; forgotten when the sheet lets its copy
+// go.
+void set_sheet_opening_sums(int sheet, const LensSums& shown, const LensSums& opened_on);
+void forget_sheet_opening_sums(int sheet);
+
 // Writes the lens to path: 0, or -9998 after -1246, or -1247 or -1249 (path and the
 // system's reason; -1249 when there was no old file to keep).
 // Success makes path the lens file and the most recent file and shows -1154.
@@ -32,12 +40,23 @@ int save_lens_file(const std::string& path);
 // and the most recent file and shows -1153.
 int open_lens_file(const std::string& path);
 
-// 1 nothing asked (Revert_enable off) or No, 0 unchanged or saved, -9999 cancelled or the save
-// failed (the save has shown why).
+// 1 No, 0 unchanged or saved, -9999 cancelled: at the question, in the Save dialog it opened,
+// or by a save that failed (its error shown already). Whatever asked goes on only after 0 or 1.
 int save_if_changed();
+// The user has answered the save question for the lens as it is now (saved it, or chose No),
+// asked by a form that goes on to replace it: the command the form runs asks no more.
+void agree_lens_replacement();
+// save_if_changed, for a command about to replace the lens, unless the user has answered for
+// the lens as it is now (agree_lens_replacement): then 1. The answer counts for one command.
+int save_if_changed_unless_agreed();
 // Whether the lens differs from its file (or from the lens it started as): what the save
 // prompt asks about, nothing asked or written.
 bool lens_unsaved();
+
+// A file dialog on lens files in the lens folder, titled by message title: the lens files of the
+// extension a lens is saved with (".tav" with Tav_lens_file_extension on) offered first, so that
+// a name typed without an extension gets that one, then the other lens extension, then all files.
+platform::FileDialogRequest lens_file_dialog_request(int title, bool save);
 
 // The path moves to the top of the recent files (compared without regard to case).
 void update_mru_list(const std::string& path);

@@ -174,12 +174,7 @@ int insert_lens_file(const std::string& path, int target) {
 }
 
 int insert_lens_file_dialog(int target) {
-    platform::FileDialogRequest request;
-    request.title = msg_text(kMsgInsertDialogTitle);
-    const char* folder = get_setting_text(kSetCurrentDirectory, 0);
-    request.folder = folder != nullptr ? folder : "";
-    request.default_extension = "len";
-    request.filters = {{"Lens files (*.len)", "*.len"}, {"All files (*.*)", "*.*"}};
+    platform::FileDialogRequest request = lens_file_dialog_request(kMsgInsertDialogTitle, false);
     std::string path;
     if (const int chosen = ask_for_file(request, &path); chosen != 0) {
         return chosen == kStopped ? 0 : chosen;

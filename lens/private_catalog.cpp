@@ -456,6 +456,10 @@ int cmd_private_glass() {
     char name[kGlassNameLength + 1];
     name_arg(2, name);
     GlassCatalog& cat = glass_catalog(kPrivateCatalog);
+    if (cat.refused && cat.header_count != cat.glass_lines && cat.glass_lines <= kCatalogRoom) {
+        return set_error_msg(kMsgCatalogCountDiffers, private_catalog_path().c_str(),
+                             cat.glass_lines, cat.header_count);
+    }
     if (cat.refused) {
         return set_error_msg(kMsgPrivateCatalogRefused, private_catalog_path().c_str());
     }

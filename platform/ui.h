@@ -415,7 +415,21 @@ struct FileDialogRequest {
     int help_topic = 0;
     int private_help_topic = 0;
     int public_help_topic = 0;
+    // Set on OK when the file chosen is not the name as it was typed: the dialog completed it
+    // with an extension (complete_dialog_name). A caller about to delete asks first then.
+    bool completed = false;
 };
+
+// The extension a name typed without one gets in a file dialog while filter `filter` is chosen:
+// the filter's (that of its first pattern, "*.kpl" of "*.kpl;*.txt"), else the request's
+// default; empty when neither names one ("*.*").
+std::string file_dialog_extension(const FileDialogRequest& request, int filter);
+// The file a name typed in a file dialog stands for, path being the name made full: one whose
+// last part has no extension gets the chosen filter's, except in an Open dialog when a file of
+// the name as typed is there. Both user interfaces complete names by this one rule; completed
+// tells whether the name was changed.
+std::string complete_dialog_name(const FileDialogRequest& request, int filter,
+                                 const std::string& path, bool* completed);
 
 // What every file dialog carries beside its own buttons, set once at start-up: the label of the
 // row of folder buttons, each button's label (its '&' marks its Alt key) and help topic, and the

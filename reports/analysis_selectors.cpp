@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <span>
+#include <string>
 
 #include "evaluation/mtf_curves.h"
 #include "evaluation/spot_rays.h"
@@ -96,8 +97,10 @@ CommandHandler plain_handler(int command) {
     return slot >= 0 && slot < kHandlerSlotCount ? handler_table().slots[slot] : nullptr;
 }
 
-// Runs the target on the cells made from the dialog's; adjust may change them first.
-int run_branch(const Branch& b, void (*adjust)(ArgCell*) = nullptr, const Wavelengths& waves = {}) {
+// Runs the target on the cells made from the dialog's; adjust may change them first. lead goes
+// before the command in the recorded line.
+int run_branch(const Branch& b, void (*adjust)(ArgCell*) = nullptr, const Wavelengths& waves = {},
+               const char* lead = nullptr) {
     ArgCell cells[11];
     for (int k = 0; k < b.count; ++k) cells[k] = make_cell(b.cells[k]);
     if (waves.changed && b.wave_at >= 0) {
@@ -107,14 +110,15 @@ int run_branch(const Branch& b, void (*adjust)(ArgCell*) = nullptr, const Wavele
     if (adjust != nullptr) adjust(cells);
     const CommandHandler handler = plain_handler(b.command);
     if (handler == nullptr) return 0;
-    return run_as_command(b.command, handler, cells, b.count);
+    return run_as_command(b.command, handler, cells, b.count, lead);
 }
 
 // The branch of the dialog's choice; 0 without running anything when no branch has it.
-int run_choice(std::span<const Branch> branches, void (*adjust)(ArgCell*) = nullptr) {
+int run_choice(std::span<const Branch> branches, void (*adjust)(ArgCell*) = nullptr,
+               const char* lead = nullptr) {
     const int choice = arg_int(0);
     for (const Branch& b : branches)
-        if (b.choice == choice) return run_branch(b, adjust);
+        if (b.choice == choice) return run_branch(b, adjust, {}, lead);
     return 0;
 }
 
@@ -258,6 +262,12 @@ void line_spread_width(ArgCell* cells) {
     if (cells[at].type == kArgDouble && cells[at].value.d < 0.0) cells[at].value.d = 0.0;
 }
 
+// The statement that sets the lens item of the lens-data command's name to value.
+std::string assignment(int command, int value) {
+    const char* name = symbol_name(command);
+    return std::string(name != nullptr ? name : "") + " = " + std::to_string(value) + "; ";
+}
+
 // The spot-ray listing's first two cells come from the dialog's form (c2) and sign (c1).
 int spot_rays() {
     const int sign = arg_int(1) > 0 ? 1 : 0;
@@ -295,30 +305,44 @@ int cmd_select_ray_aberration() {
     if (test_state_flag(kFlagReferenceRayCurrent) == 0) {
         if (const int rc = set_object_point(); rc != 0) return rc;
     }
-    // An omitted count keeps the lens's own.
+    // An omitted count keeps the lens's own. What the dialog changes in the lens stands before
+    // the command in the line the history keeps, so that the line leaves the lens as the dialog
+    // did.
     LensData& lens = lens_data();
-    if (arg_int(11) > 0) lens.fan_rays = arg_int(11);
+    std::string lead;
+    if (arg_int(11) > 0 && arg_int(11) != lens.fan_rays) {
+        lens.fan_rays = arg_int(11);
+        lead += assignment(kCmdFanr, lens.fan_rays);
+    }
     const int choice = arg_int(0);
-    if (choice == 2 || choice == 3) lens.htnu = arg_int(12) != 0 ? 1 : 0;
-    return run_choice(kRayAberration, [](ArgCell* cells) {
-        // The fans' ray count is the lens's, as just set; the listing's too, as the count it
-        // takes from the lens (an x fan from the axis takes half).
-        const int kind = arg_int(0);
-        const int fan_rays = lens_data().fan_rays;
-        if (kind == 0 || kind == 1) {
-            const ArgCell& first = cells[3];
-            const bool on_axis = first.status != kArgGiven || arg_double(kind == 0 ? 4 : 6) == 0.0;
-            cells[2] = int_cell(fan_ray_count(kind, on_axis, 0, fan_rays));
-        }
-        if (kind == 2) {
-            cells[4] = int_cell(fan_rays);
-            cells[5] = int_cell(lens_data().htnu != 0 ? 1 : 0);
-        }
-        if (kind == 3) {
-            cells[3] = int_cell(fan_rays);
-            cells[4] = int_cell(lens_data().htnu != 0 ? 1 : 0);
-        }
-    });
+    const std::uint8_t htnu = arg_int(12) != 0 ? 1 : 0;
+    if ((choice == 2 || choice == 3) && htnu != lens.htnu) {
+        lens.htnu = htnu;
+        lead += assignment(kCmdHtnu, lens.htnu);
+    }
+    return run_choice(
+        kRayAberration,
+        [](ArgCell* cells) {
+            // The fans' ray count is the lens's, as just set; the listing's too, as the count it
+            // takes from the lens (an x fan from the axis takes half).
+            const int kind = arg_int(0);
+            const int fan_rays = lens_data().fan_rays;
+            if (kind == 0 || kind == 1) {
+                const ArgCell& first = cells[3];
+                const bool on_axis =
+                    first.status != kArgGiven || arg_double(kind == 0 ? 4 : 6) == 0.0;
+                cells[2] = int_cell(fan_ray_count(kind, on_axis, 0, fan_rays));
+            }
+            if (kind == 2) {
+                cells[4] = int_cell(fan_rays);
+                cells[5] = int_cell(lens_data().htnu != 0 ? 1 : 0);
+            }
+            if (kind == 3) {
+                cells[3] = int_cell(fan_rays);
+                cells[4] = int_cell(lens_data().htnu != 0 ? 1 : 0);
+            }
+        },
+        lead.c_str());
 }
 
 int cmd_select_spot_analysis() {

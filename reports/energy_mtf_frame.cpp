@@ -19,6 +19,7 @@
 namespace {
 
 constexpr int kMtfCurveMarker = 7;  // the diffraction-limited curve
+constexpr int kMtfCellIdeal = 10;   // plot_mtf's switch of that curve
 constexpr std::size_t kLongTitle = 36;
 // The title block's cells as fractions of the window's width: the title left of the split at
 // 0.6, the legend and field point right of it.
@@ -91,7 +92,20 @@ void draw_frame(double dval) {
         draw_title_block(0.6, true);
         plot_text_at(0.8, 0.9, 4);
         if (mtf) {
-            print_msg_within(kLegendCell, kMsgMtfLegend, marker, marker + 1, kMtfCurveMarker);
+            // The curves the plot draws, no more: the diffraction limit only when asked for,
+            // and a negative marker draws the azimuth-0 curve alone, in marker 1.
+            const bool limit = arg_int(kMtfCellIdeal) != 0;
+            if (negative_marker) {
+                if (limit) {
+                    print_msg_within(kLegendCell, kMsgMtfLegendSingle, 1, kMtfCurveMarker);
+                } else {
+                    print_msg_within(kLegendCell, kMsgMtfLegendSingleNoLimit, 1);
+                }
+            } else if (limit) {
+                print_msg_within(kLegendCell, kMsgMtfLegend, marker, marker + 1, kMtfCurveMarker);
+            } else {
+                print_msg_within(kLegendCell, kMsgMtfLegendNoLimit, marker, marker + 1);
+            }
         } else {
             print_msg_within(kLegendCell, kMsgPlotFocusShift,
                              std::string(format_number(dval, 6, 0)));

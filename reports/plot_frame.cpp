@@ -307,6 +307,41 @@ int plot_curve(int n, double x0, double dx, int subdivisions, double scale, int 
     return 0;
 }
 
+void plot_curve_markers(int n, double x0, double dx, double scale, int mode, int marker,
+                        const double* values) {
+    if (n < 1 || values == nullptr || mode == kCurveSampled) return;
+    if (std::fabs(scale) < kTiny) scale = 1.0;
+    place_markers(n, x0, dx, scale, mode, marker, values, n < 3);
+    flush_pending_polyline();
+}
+
+void plot_function_curve(double x0, double x1, int pieces, double tolerance, int depth,
+                         const std::function<double(double)>& f) {
+    if (pieces < 1) pieces = 1;
+    CurveSink sink(kCurveUpward, {});
+    // Each piece's points after its start, by halving while the middle strays.
+    const auto piece = [&](auto&& self, double a, double fa, double b, double fb,
+                           int left) -> void {
+        const double mid = 0.5 * (a + b), fm = f(mid);
+        if (left > 0 && std::fabs(fm - 0.5 * (fa + fb)) > tolerance) {
+            self(self, a, fa, mid, fm, left - 1);
+            self(self, mid, fm, b, fb, left - 1);
+            return;
+        }
+        sink.point(b, fb);
+    };
+    double a = x0, fa = f(x0);
+    sink.point(a, fa);
+    for (int i = 1; i <= pieces; ++i) {
+        const double b = i == pieces ? x1 : x0 + (x1 - x0) * i / pieces;
+        const double fb = f(b);
+        piece(piece, a, fa, b, fb, depth);
+        a = b;
+        fa = fb;
+    }
+    flush_pending_polyline();
+}
+
 double plot_marker_size() {
     FrameBox v;
     gfx_frame(2, 1, &v);

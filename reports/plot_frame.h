@@ -6,6 +6,7 @@
 // runs from -1 to +1 and its end stands for one scale unit.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 
@@ -57,6 +58,18 @@ enum PlotCurveMode : int {
 // the scale into out, never beyond its end. 0, or -1842 when the spline cannot be formed.
 int plot_curve(int n, double x0, double dx, int subdivisions, double scale, int mode, int marker,
                const double* values, const double* start_slope, std::span<double> out = {});
+
+// The markers plot_curve puts on the curve through (x0 + i dx, values[i] / scale), i < n,
+// without the curve (modes 0 and 1).
+void plot_curve_markers(int n, double x0, double dx, double scale, int mode, int marker,
+                        const double* values);
+
+// Draws the curve (x, f(x)) upward over [x0, x1] as straight pieces whose ends lie on it:
+// `pieces` equal ones, each halved while its middle lies more than tolerance from the line
+// through its ends, down to a 2^depth-th of it. For a curve known everywhere, which a spline
+// through a few of its points would bend away from.
+void plot_function_curve(double x0, double x1, int pieces, double tolerance, int depth,
+                         const std::function<double(double)>& f);
 
 // The number of samples plot_curve writes in mode 2.
 int plot_curve_sample_count(int n, int subdivisions);

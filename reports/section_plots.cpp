@@ -41,6 +41,12 @@ constexpr int kLeastSpreadPoints = 2;
 constexpr int kSpreadCurvePoints = 41;
 constexpr int kEnergyPoints = 41;
 constexpr double kEnergyStep = 0.025;
+// The energy curve is drawn from straight pieces, 200 to start with (the 40 intervals of its
+// points, 5 each), halved up to 8 times while they stray from it by more than a 5000th of the
+// plot's height.
+constexpr int kEnergyPieces = 200;
+constexpr double kEnergyTolerance = 2e-4;
+constexpr int kEnergyHalvings = 8;
 constexpr int kLargestGridArgument = 8191;
 constexpr int kLargestFftGrid = 4096;
 constexpr int kLeastPerspectiveWindow = 3;
@@ -479,34 +485,40 @@ int cmd_plot_psf_energy() {
     } catch (const std::bad_alloc&) {
         return kMsgOutOfMemory;
     }
-    PsfGrid g(n);
-    if (const int rc = fill_psf(g, polychromatic, number, sampling); rc != 0) return rc;
+    PsfImage image;
+    {
+        CommandKept kept;
+        if (const int rc = image.compute(polychromatic, number - 1, n, sampling); rc != 0) {
+            return rc;
+        }
+    }
+    const double spacing = image.spacing();
     const int m = 2 * psf_window_half(n, window) + 1;
     double scale;
     if (given > kTiny) {
         scale = given;
         set_setting_double(kSetGraphicsCurrentScale, scale, 0, 0);
     } else {
-        double s = (m - 1) * g.spacing;
+        double s = (m - 1) * spacing;
         if (command == kCmdPlotPsfEncircled) s /= 2.0;
         scale = plot_scale_step(s, 2);
     }
     curve.scale = scale;
-    curve.spacing = g.spacing;
+    curve.spacing = spacing;
     double x0 = 0.0, y0 = 0.0;
-    psf_centroid(g.rows, &x0, &y0, n, window);
-    const PsfGridView view{
-        .cells = g.rows, .n = n, .window = window, .x0 = x0, .y0 = y0, .spacing = g.spacing};
-    const double step = g.spacing > kTiny ? scale * kEnergyStep / g.spacing : 0.0;
-    const int stats = command == kCmdPlotPsfEncircled
-                          ? psf_width_stats(view, curve.values.data(), step, kEnergyPoints, 0)
-                          : psf_energy_stats(view, curve.values.data(), step, kEnergyPoints, 0);
-    if (stats != 0) return stats;
+    psf_centroid(image.rows(), &x0, &y0, n, window);
+    // The listing's own curve, read at the plot's sizes: cells of the grid the energy is read on
+    // per unit of the plot's abscissa (0 to 1 across the scale).
+    const PsfGridView view = image.energy_view(window, x0, y0);
+    PsfEnergyProfile profile;
+    if (const int rc = profile.build(view, command != kCmdPlotPsfEncircled); rc != 0) return rc;
+    const double cells = view.spacing > kTiny ? scale / view.spacing : 0.0;
+    const auto energy = [&](double t) { return profile.energy_at(t * cells); };
+    for (int i = 0; i < kEnergyPoints; ++i) curve.values[i] = energy(i * kEnergyStep);
     draw_energy_mtf_frame(0.0);
     gfx_set_color(-1);
-    const int rc = plot_curve(kEnergyPoints, 0.0, kEnergyStep, 5, 1.0, kCurveUpward, 1,
-                              curve.values.data(), nullptr);
-    if (rc != 0) return rc == kErrorTextReady ? rc : set_error_msg(rc);
+    plot_function_curve(0.0, 1.0, kEnergyPieces, kEnergyTolerance, kEnergyHalvings, energy);
+    plot_curve_markers(kEnergyPoints, 0.0, kEnergyStep, 1.0, kCurveUpward, 1, curve.values.data());
     return 0;
 }
 

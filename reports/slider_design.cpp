@@ -185,13 +185,20 @@ int field_plot(int kind) {
     }
 }
 
-void field_label(double fraction) {
+// The label of a field's panel at the top left of the panel, its top below the point. It is
+// drawn in the window's own viewport at the default text size: a panel's viewport would squeeze
+// the characters to the panel's height. The panel's viewport is set again for its plot.
+void field_label(double fraction, const FrameBox& panel) {
     gfx_set_color(1);
+    FrameBox whole{0.0, 1.0, 0.0, 1.0, 0};
+    gfx_frame(1, 1, &whole);
     FrameBox world{0.0, 1.0, 0.0, 1.0, 0};
     gfx_frame(1, 0, &world);
-    gfx_move_to(0.05, 0.95);
+    gfx_move_to(0.05, panel.ymin + 0.95 * (panel.ymax - panel.ymin));
     gfx_set_text_anchor(3, 0);
     gfx_print_msg(kMsgSliderFieldCaption, format_number(fraction, kCaptionNumber, 0));
+    FrameBox back = panel;
+    gfx_frame(1, 1, &back);
 }
 
 // Set when a tilt or decentre is adjusted or the lens holds a decentre record anywhere.
@@ -448,7 +455,7 @@ int run_slider_analysis(int first) {
     if (g_state.one_field != 0) {
         FrameBox whole{0.0, 1.0, 0.0, 1.0, 1};
         gfx_frame(1, 1, &whole);
-        field_label(g_state.field_fraction);
+        field_label(g_state.field_fraction, whole);
         if (first == 0) use_remembered_scale();
         if (field_ray(g_state.field_fraction)) rc = field_plot(kind);
         if (first != 0) g_state.remembered_scale = current_scale();
@@ -465,7 +472,7 @@ int run_slider_analysis(int first) {
     for (const Panel& p : panels) {
         FrameBox viewport{0.0, 1.0, p.ymin, p.ymax, 0};
         gfx_frame(1, 1, &viewport);
-        field_label(p.field);
+        field_label(p.field, viewport);
         if (field_ray(p.field)) rc = field_plot(kind);
         // The other panels take the first one's scale.
         if (first_panel && first != 0) g_state.remembered_scale = current_scale();

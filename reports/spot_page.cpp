@@ -24,6 +24,10 @@ constexpr double kFieldSize = 0.7;
 constexpr double kEnergyCaptionSize = 2 * kCaptionSize;
 // Under the row of focus offsets, clear of them and of the rule below.
 constexpr double kFocusShiftSize = 0.9;
+// The energy axis's caption, turned to read upwards, stands with its foot here (a fraction of
+// the captions' viewport): its characters, which lie left of the foot, keep as much room from the
+// page's rule at the viewport's left edge as from the axis's numbers on their right.
+constexpr double kEnergyAxisCaptionX = 0.038;
 
 struct SpotField {
     double fraction;
@@ -103,7 +107,7 @@ void draw_energy_captions(bool afocal) {
     gfx_frame(1, 0, &world);
     gfx_set_color(1);
     page_text(0.52, 0.015, kEnergyCaptionSize, 4, "CIRCLE RADIUS");
-    gfx_move_to(0.05, 0.465);
+    gfx_move_to(kEnergyAxisCaptionX, 0.465);
     gfx_set_text_size(kEnergyCaptionSize, 0.0, 0.0);
     gfx_set_text_anchor(4, -90);
     gfx_print_msg(kMsgPlotText, "FRACTIONAL ENERGY");

@@ -387,9 +387,9 @@ bool is_level_command_line(const char* text) {
            g_levels.composed == text && std::strcmp(pending, text) == 0;
 }
 
-void record_command_text() {
+void record_command_text(const char* lead) {
     if (history_recording_flag() == 0) return;
-    std::string command;
+    std::string command = lead != nullptr ? lead : "";
     if (format_command_text(command, 0) < 0) return;
     replace_pending_line(command.c_str());
 }

@@ -133,7 +133,9 @@ bool is_level_command_line(const char* text);
 // window's redraw text (the window code lies above: app/ installs it; null does nothing).
 using LevelGraphicsText = void (*)(const char* text, const char* command);
 void set_level_graphics_text(LevelGraphicsText hook);
-void record_command_text();
+// The running command with its arguments as the history's line for the line typed; lead, when
+// given, stands before it (statements that set what the command reads of the lens).
+void record_command_text(const char* lead = nullptr);
 
 // Output of the level's window.
 int begin_level_output();

@@ -1,11 +1,13 @@
 #include "runtime/format_print.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <vector>
 
 #include "platform/ui.h"
 #include "runtime/arg_cells.h"
+#include "runtime/command_history.h"
 #include "runtime/dispatch.h"
 #include "runtime/dispatch_slots.h"
 #include "runtime/lens_data_guard.h"
@@ -82,7 +84,10 @@ int prompt_for_variable(const std::string& prompt) {
     const ArgCell* initial = arg_cell(2);
     const char* offered =
         is_text_cell(initial) && initial->status == kArgGiven ? initial->value.text : "";
-    std::vector<char> answer(text ? static_cast<std::size_t>(arg_text_capacity(0)) : 256, '\0');
+    // The answer is read whole, whatever the variable holds, so that one too long for it is
+    // refused rather than cut.
+    const std::size_t capacity = text ? static_cast<std::size_t>(arg_text_capacity(0)) : 0;
+    std::vector<char> answer(std::max(capacity, kHistoryLineSize) + 1, '\0');
     const int asked = hooks.ask_line(prompt.c_str(), answer.data(), answer.size(), offered, 0);
     if (hooks.close_prompt != nullptr) hooks.close_prompt();
     if (asked != 0) return asked;
@@ -95,6 +100,9 @@ int prompt_for_variable(const std::string& prompt) {
             return kStopped;
         }
         const std::string name = platform::typed_name(answer.data());
+        if (name.size() + 1 > capacity) {
+            return set_error_msg(kMsgTextTooLong, static_cast<int>(capacity) - 1);
+        }
         std::memcpy(target->value.text, name.c_str(), name.size() + 1);
         set_int_result(0);
         return 0;

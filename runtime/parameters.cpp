@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/state_reset.h"
 #include "platform/ui.h"
@@ -30,15 +32,10 @@ namespace {
 struct ParametersState {
     ParamHooks hooks;
     int prompting_word = kPromptingNone;
-    // Whether the value list of the parameter being asked for could be made current; the caller
-    // of the prompt loop selects it once, before the default is looked at.
-    bool prompt_list_selected = false;
-    // The value text of the list entry the last answer of a number named; empty for none.
-    std::string answered_value;
-    // The parameter whose question waits for its answer, and whether an entry picked from its
-    // list answers with the entry's value (else with its place in the list).
+    // The parameter whose question waits for its answer.
     const ParamDescriptor* asking = nullptr;
-    bool entry_values = false;
+    // The next prompt loop takes only its list's choices, by word or by number (prompt_param).
+    bool choices_only = false;
     // A value the caller offers as the answer of the next question, in place of the
     // parameter's own default (prompt_param_offering).
     bool offering = false;
@@ -672,12 +669,9 @@ int evaluate_default(const ParamDescriptor& d, char* buffer, std::size_t size, A
     // Reduce the mode to take or show.
     if (asked_when_left_out(d, state)) return kPromptAsk;
     if (state < kPromptingNone) {
-        // Any other omitted argument is never asked for.
+        // Any other omitted argument is never asked for: it takes its default, whether given
+        // arguments follow it or not, as '*' does.
         mode = kPromptTakeDefault;
-        if (state == kPromptingOmitted &&
-            !(interactive_call() > 0 && g_params.prompt_list_selected)) {
-            has_default = false;
-        }
     } else if (state > kPromptingNone) {
         // The argument is asked for: offer the default, except that a parameter meant to take
         // its default still takes it when the '?' mark asks for it.
@@ -753,6 +747,89 @@ std::string recorded_text(const std::string& text) {
     return plain ? text : '"' + text + '"';
 }
 
+// The number that names entry `entry` of the current list at a question of d, as its word does:
+// the whole number the entry stands for (its place in the list when it carries no value), or ""
+// when none does (a heading, a question of text or of a number that is itself the value, or of
+// the list's words only).
+std::string choice_number(const ParamDescriptor& d, int entry) {
+    const int type = param_type(d);
+    if ((type != kArgInt && type != kArgChar && type != kArgDouble) || is_text_param(d) ||
+        requires_list(d) || entry < 0 || entry >= value_list_count()) {
+        return {};
+    }
+    const char* second = value_list_second(entry);
+    if (second != nullptr && second[0] == '$') return {};
+    const std::string value = second != nullptr ? strip_value_mask(second) : "";
+    if (value.empty()) return std::to_string(entry);
+    char* end = nullptr;
+    if (type == kArgDouble) {
+        // A number of any kind: the value typed is the value the entry gives.
+        std::strtod(value.c_str(), &end);
+        return end != value.c_str() && *end == '\0' ? value : std::string();
+    }
+    const long number = std::strtol(value.c_str(), &end, 10);
+    return end != value.c_str() && *end == '\0' ? std::to_string(number) : std::string();
+}
+
+// Whether every entry of the current list that can be chosen has a number of d's that names it.
+bool numbered_choices(const ParamDescriptor& d) {
+    // A number of a question of any number is itself the value, not the name of a choice.
+    if (param_type(d) == kArgDouble) return false;
+    bool any = false;
+    for (int i = 0; i < value_list_count(); ++i) {
+        const char* first = value_list_first(i);
+        const char* second = value_list_second(i);
+        if ((i == 0 && first != nullptr && first[0] == '@') ||
+            (second != nullptr && second[0] == '$'))
+            continue;
+        if (choice_number(d, i).empty()) return false;
+        any = true;
+    }
+    return any;
+}
+
+// The numbers that name the choices of the current list at a question of d.
+std::vector<std::string> choice_numbers(const ParamDescriptor& d) {
+    std::vector<std::string> numbers;
+    for (int i = 0; i < value_list_count(); ++i) {
+        std::string number = choice_number(d, i);
+        if (!number.empty()) numbers.push_back(std::move(number));
+    }
+    return numbers;
+}
+
+// A number answered at a question that takes its list's choices alone: the message when it
+// names none of them, else 0.
+int refuse_unlisted_number(const std::vector<std::string>& numbers, const char* answer,
+                           const ArgCell& cell) {
+    const double typed = cell.type == kArgDouble ? cell.value.d : int_in_cell(cell);
+    std::string choices;
+    for (const std::string& number : numbers) {
+        if (std::strtod(number.c_str(), nullptr) == typed) return 0;
+        if (!choices.empty()) choices += ", ";
+        choices += number;
+    }
+    return set_error_msg(kMsgNotAChoiceOf, answer, choices.c_str());
+}
+
+// The entries of the current list, kept to offer them again when an answer refused as a value
+// has dropped the list.
+struct KeptList {
+    std::vector<std::pair<std::string, std::string>> entries;
+    KeptList() {
+        for (int i = 0; i < value_list_count(); ++i) {
+            const char* first = value_list_first(i);
+            const char* second = value_list_second(i);
+            entries.emplace_back(first != nullptr ? first : "", second != nullptr ? second : "");
+        }
+    }
+    void offer_again() const {
+        if (entries.empty() || value_list_count() > 0) return;
+        start_built_list();
+        for (const auto& [first, second] : entries) add_built_list_entry(first, second);
+    }
+};
+
 }  // namespace
 
 int prompt_loop(const ParamDescriptor& d, char* buffer, std::size_t size, ArgCell* cell) {
@@ -820,6 +897,9 @@ int prompt_loop(const ParamDescriptor& d, char* buffer, std::size_t size, ArgCel
     int result = 0;
     const ParamDescriptor* const asked_before = g_params.asking;
     g_params.asking = &d;
+    const bool choices_only = g_params.choices_only;
+    g_params.choices_only = false;
+    const KeptList offered_list;
     for (;;) {
         char answer[kArgTextSize];
         result = ask(prompt.c_str(), answer, sizeof answer, r == kPromptShowDefault ? shown : "",
@@ -850,7 +930,12 @@ int prompt_loop(const ParamDescriptor& d, char* buffer, std::size_t size, ArgCel
         copy_text(answer, sizeof answer, name.c_str());
         copy_text(buffer, size, answer);
         bool not_an_answer = false;
+        int entry = -1;
+        const bool typed_number = choices_only && match_list_word(answer, &entry) == nullptr;
+        const std::vector<std::string> numbers =
+            typed_number ? choice_numbers(d) : std::vector<std::string>();
         result = evaluate_answer(d, buffer, size, cell, &not_an_answer);
+        if (result == 0 && typed_number) result = refuse_unlisted_number(numbers, answer, *cell);
         if (result == 0) {
             if (g_params.hooks.collect_answer != nullptr) {
                 const std::string recorded =
@@ -878,6 +963,7 @@ int prompt_loop(const ParamDescriptor& d, char* buffer, std::size_t size, ArgCel
             result = kStopped;
             break;
         }
+        offered_list.offer_again();
     }
     g_params.asking = asked_before;
     g_params.prompting_word = kPromptingNone;
@@ -890,7 +976,6 @@ int evaluate_answer(const ParamDescriptor& d, char* text, std::size_t size, ArgC
     bool ignored = false;
     bool& none = not_an_answer != nullptr ? *not_an_answer : ignored;
     none = false;
-    g_params.answered_value.clear();
     const bool text_param = is_text_param(d);
     if (value_list_count() > 0) {
         int index = -1;
@@ -906,9 +991,14 @@ int evaluate_answer(const ParamDescriptor& d, char* text, std::size_t size, ArgC
             const std::string word = list_entry_word(value_list_first(index));
             copy_text(text, size, word.c_str());
         } else {
-            std::snprintf(text, size, "%d", index);
-            const char* second = value_list_second(index);
-            g_params.answered_value = second != nullptr ? strip_value_mask(second) : "";
+            // The value the word stands for, as on a command line (the entry's place when it
+            // carries none).
+            const char* number = strip_value_mask(value);
+            if (*number != '\0') {
+                copy_text(text, size, number);
+            } else {
+                std::snprintf(text, size, "%d", index);
+            }
         }
     }
 
@@ -949,19 +1039,18 @@ void forget_left_out_answer() {
 int prompt_param(int n, ArgCell* cell) {
     const ParamDescriptor* d = param_descriptor(n);
     if (d == nullptr) return kStopped;
-    // An answer taken as the default offered is evaluated nowhere: nothing of a question
-    // before it may stand for it.
-    g_params.answered_value.clear();
     const int r = make_param_list(n, true);
-    g_params.prompt_list_selected = r == 0;
     if (r != 0) return r;
     g_params.prompting_word = kPromptingDirect;
     cell->status = kArgGiven;
     const LineRunnerHooks& line = line_runner_hooks();
     if (!g_params.collecting && line.stop_answer_collection != nullptr)
         line.stop_answer_collection();
+    // A handler that offers a number's choices acts on them alone: a number that names none
+    // is refused at the question, which is asked again.
+    g_params.choices_only = numbered_choices(*d);
     const int result = prompt_loop(*d, g_params.answer_buffer, sizeof g_params.answer_buffer, cell);
-    g_params.prompt_list_selected = false;
+    g_params.choices_only = false;
     return result;
 }
 
@@ -983,37 +1072,18 @@ int prompt_param_completing(int n, const ArgCell* offered, ArgCell* cell) {
     return asked;
 }
 
-int prompt_param_entry_value(int n, ArgCell* cell) {
-    const bool before = g_params.entry_values;
-    g_params.entry_values = true;
-    const int asked = prompt_param(n, cell);
-    g_params.entry_values = before;
-    if (asked != 0) return asked;
-    if (g_params.answered_value.empty()) return 0;
-    const double v = std::strtod(g_params.answered_value.c_str(), nullptr);
-    if (cell->type == kArgInt) {
-        cell->value.i = static_cast<std::int32_t>(v);
-    } else {
-        cell->type = kArgDouble;
-        cell->value.d = v;
-    }
-    return 0;
-}
-
 std::string prompt_choice_number(int entry) {
     const ParamDescriptor* d = g_params.asking;
-    if (d == nullptr || param_type(*d) != kArgInt || requires_list(*d) || entry < 0 ||
-        entry >= value_list_count()) {
+    if (d == nullptr) return {};
+    std::string number = choice_number(*d, entry);
+    // An entry that shows its value already (a standard line with its wavelength) is not
+    // numbered twice.
+    const char* first = value_list_first(entry);
+    if (param_type(*d) == kArgDouble && !number.empty() && first != nullptr &&
+        std::strstr(first, number.c_str()) != nullptr) {
         return {};
     }
-    if (!g_params.entry_values) return std::to_string(entry);
-    // The value the entry answers with, when it is a whole number.
-    const char* second = value_list_second(entry);
-    const std::string value = second != nullptr ? strip_value_mask(second) : "";
-    if (value.empty()) return std::to_string(entry);
-    char* end = nullptr;
-    const long number = std::strtol(value.c_str(), &end, 10);
-    return end != value.c_str() && *end == '\0' ? std::to_string(number) : std::string();
+    return number;
 }
 
 int prompt_argument(const ParamDescriptor& d, int mode, char* buffer, std::size_t size,
@@ -1027,7 +1097,6 @@ int prompt_argument(const ParamDescriptor& d, int mode, char* buffer, std::size_
     }
     // An argument marked with '?' is asked for whatever runs it.
     const int r = make_value_list(d, mode == kPromptingMarked || asked_when_left_out(d, mode));
-    g_params.prompt_list_selected = r == 0;
     if (r != 0) {
         clear_value_list();
         g_params.prompting_word = kPromptingNone;
@@ -1036,7 +1105,6 @@ int prompt_argument(const ParamDescriptor& d, int mode, char* buffer, std::size_
     g_params.prompting_word = mode;
     const int result = prompt_loop(d, buffer, size, cell);
     g_params.prompting_word = kPromptingNone;
-    g_params.prompt_list_selected = false;
     return result;
 }
 

@@ -42,8 +42,8 @@ enum PromptMode : int {
 enum PromptingState : int {
     // The argument and every one after it were omitted: each takes its default unasked.
     kPromptingCompleting = -2,
-    // This argument was omitted and a later one given: it takes zero unasked (its default only
-    // in an interactive call whose value list could be made current).
+    // This argument was omitted ('*' or nothing) and a later one given: it takes its default
+    // unasked, as the ones at the end do.
     kPromptingOmitted = -1,
     kPromptingNone = 0,    // no argument is being prompted for
     kPromptingMarked = 1,  // the argument was marked to be asked ('?')
@@ -116,7 +116,10 @@ int prompt_argument(const ParamDescriptor& d, int mode, char* buffer, std::size_
 // whose arguments are being run. The call forgets it when it ends (forget_left_out_answer).
 bool answered_when_left_out(const ArgCell* cell);
 void forget_left_out_answer();
-// Asks for parameter n into cell: 0, -9999 or a message number.
+// Asks for parameter n into cell: 0, -9999 or a message number. A word of the parameter's list
+// answers with the value it stands for, as on a command line; a number typed is taken as it
+// stands, except at a question of whole numbers whose list numbers every choice, which takes
+// only those numbers and asks again after any other.
 int prompt_param(int n, ArgCell* cell);
 // As prompt_param, offering a number the caller knows (the surface the user is at) in place of
 // the parameter's default: the answer taken as offered is that number.
@@ -125,14 +128,10 @@ int prompt_param_offering(int n, const ArgCell& offered, ArgCell* cell);
 // arguments a line left out: the answer goes on to the line the history keeps, as an
 // argument's answer does, so that the line taken from the history runs whole.
 int prompt_param_completing(int n, const ArgCell* offered, ArgCell* cell);
-// As prompt_param, for a number list whose entries carry their values (a standard wavelength,
-// a kind of special data): an entry picked from the list gives the number its value text holds,
-// not its position in the list; a number typed outside the list is taken as typed.
-int prompt_param_entry_value(int n, ArgCell* cell);
 // While a question waits whose parameter offers the current value list: the number that, typed
-// as the answer, stands for entry `entry` of the list (its place in the list, or for
-// prompt_param_entry_value its whole-number value), or "" when a number typed stands for no
-// entry (a question of text, of a number that is itself the value, or of the list's words only).
+// as the answer, stands for entry `entry` of the list (the number its word stands for), or ""
+// when none does or the entry shows it already (a heading, a question of text or of the list's
+// words only, a standard line with its wavelength).
 std::string prompt_choice_number(int entry);
 // Remembers the cell's value as parameter n's default (an entry of its value list).
 void set_param_default(int n, const ArgCell* cell);

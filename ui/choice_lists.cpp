@@ -84,7 +84,10 @@ bool fill_popup(platform::UiBackend& ui, int menu, int from, int to, int base) {
             continue;
         }
         const int id = i - base + 1;
-        ui.append_menu_command(menu, id, display_text(first));
+        // The number that answers for the entry at the question, as the list window shows it.
+        const std::string number = prompt_choice_number(i);
+        ui.append_menu_command(
+            menu, id, number.empty() ? display_text(first) : number + "  " + display_text(first));
         if (checked) ui.check_menu_entry(menu, id, true);
         any_checked = any_checked || checked;
     }
@@ -115,11 +118,15 @@ int fill_choice_list(int show, int selected) {
     std::vector<std::string> texts;
     std::vector<std::string> numbers;
     std::size_t longest = 0;
+    std::size_t widest = 0;
     for (int entry : selectable_entries()) {
         texts.push_back(display_text(value_list_first(entry)));
         numbers.push_back(prompt_choice_number(entry));
         longest = std::max(longest, texts.back().size());
+        widest = std::max(widest, numbers.back().size());
     }
+    // The numbers stand in a column before the texts, two blanks from them.
+    if (widest > 0) longest += widest + 2;
     if (texts.empty()) return fill_choice_list(0);
     const platform::TextMetrics m = fixed_metrics();
     const int count = static_cast<int>(texts.size());

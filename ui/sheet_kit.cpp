@@ -60,6 +60,7 @@ int sheet_push(LevelHandler handler, int rows, int status_message) {
 
 void sheet_take_copy(SheetKit& kit) {
     if (kit.revert_message == 0 || kit.kept || kit.holds_copy) return;
+    kit.opened_on_sums = lens_sums_in_memory();
     revert_copy_save(kit.revert_message);
     kit.holds_copy = true;
     ++g_kit.copies_held;
@@ -70,6 +71,8 @@ int sheet_release_copy(SheetKit& kit, int mode) {
     kit.kept = false;
     if (!kit.holds_copy) return 0;
     kit.holds_copy = false;
+    kit.shown_sums_known = false;
+    forget_sheet_opening_sums(kit.revert_message);
     if (g_kit.copies_held > 0) --g_kit.copies_held;
     if (g_kit.copies_held == 0) clear_state_flag(kFlagTemporaryLensCopy);
     return revert_copy_restore(kit.revert_message, mode);
@@ -78,7 +81,15 @@ int sheet_release_copy(SheetKit& kit, int mode) {
 int sheet_open(SheetKit& kit) {
     sheet_take_copy(kit);
     kit.kept = false;
-    if (!kit.shown) kit.update_mode_before = test_state_flag(kFlagSingleCommandUpdate) != 0;
+    if (!kit.shown) {
+        kit.update_mode_before = test_state_flag(kFlagSingleCommandUpdate) != 0;
+        // A record the opening made is part of what the sheet shows, not a change of the user's.
+        kit.shown_sums_known = kit.holds_copy;
+        if (kit.holds_copy) {
+            kit.shown_sums = lens_sums_in_memory();
+            set_sheet_opening_sums(kit.revert_message, kit.shown_sums, kit.opened_on_sums);
+        }
+    }
     kit.shown = true;
     set_state_flag(kFlagSingleCommandUpdate);
     // A letter already on top is not pushed again, and so not taken off on closing.
@@ -89,8 +100,11 @@ int sheet_open(SheetKit& kit) {
 }
 
 int sheet_may_close(const SheetKit& kit) {
-    return kit.revert_message != 0 && kit.holds_copy ? revert_copy_unchanged(kit.revert_message)
-                                                     : 1;
+    if (kit.revert_message == 0 || !kit.holds_copy) return 1;
+    // Left as it was shown, the sheet has nothing to ask about: its copy is read back all the
+    // same, taking away whatever its opening made.
+    if (kit.shown_sums_known && lens_sums_in_memory() == kit.shown_sums) return 1;
+    return revert_copy_unchanged(kit.revert_message);
 }
 
 int sheet_close(SheetKit& kit, int end_mode) {

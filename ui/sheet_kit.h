@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "lens/lens_file_format.h"
 #include "runtime/command_levels.h"
 
 struct SheetKit {
@@ -25,6 +26,11 @@ struct SheetKit {
     int (*rows)() = nullptr;
     // Update mode was already on when the sheet was first shown (another sheet edits in it).
     bool update_mode_before = false;
+    // The lens the sheet was opened on (its copy's), and as the sheet first showed it, with what
+    // its opening made (an empty record to fill in): leaving it so is no change the user made.
+    LensSums opened_on_sums{};
+    LensSums shown_sums{};
+    bool shown_sums_known = false;
 };
 
 // What the kit keeps for all sheets: the number of sheets that hold a revert copy.
@@ -55,7 +61,8 @@ int sheet_release_copy(SheetKit& kit, int mode);
 // Event 8: the copy (sheet_take_copy), state flag 17, command context 'L' (once per opening),
 // the sheet written; end_level_output's result.
 int sheet_open(SheetKit& kit);
-// Event 22: revert_copy_unchanged of the sheet's copy (1 without one).
+// Event 22: 1 without a copy, or when the lens is as the sheet first showed it; else
+// revert_copy_unchanged of the sheet's copy.
 int sheet_may_close(const SheetKit& kit);
 // Event 7 with its end mode: 1 keeps the copy (once the sheet has been shown), -1 restores the
 // lens from it, anything else deletes it. The context pushed on opening is taken off. 0 or the

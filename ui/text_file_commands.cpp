@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "lens/lens_file_commands.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/state_reset.h"
@@ -145,18 +146,35 @@ int close_edit_window() {
     return 0;
 }
 
+// Whether the user, asked, wants path deleted; No (and no answer) keeps it.
+bool delete_confirmed(const std::string& path) {
+    platform::UiBackend* ui = platform::current_ui();
+    if (ui == nullptr) return false;
+    platform::MessageBoxRequest request;
+    const FormatArg named[] = {FormatArg(path.c_str())};
+    request.text = format_message(kMsgDeleteCompletedName, named);
+    request.title = msg_text(kMsgQuestionCaption);
+    request.buttons = platform::MessageButtons::yes_no;
+    request.icon = platform::MessageIcon::question;
+    request.default_answer = platform::MessageAnswer::no;
+    return ui->message_box(request) == platform::MessageAnswer::yes;
+}
+
 int delete_file_dialog() {
-    platform::FileDialogRequest request;
-    request.title = msg_text(kMsgDeleteFileTitle);
-    request.folder = setting_text(kSetCurrentDirectory);
-    request.filters = {{"Lens files (*.len)", "*.len"}, {"All files (*.*)", "*.*"}};
+    platform::FileDialogRequest request = lens_file_dialog_request(kMsgDeleteFileTitle, false);
     std::string path;
     const int chosen = ask_for_file(request, &path);
     if (chosen != 0) return dialog_result(chosen);
-    if (!platform::path_exists(path) || platform::is_folder(path) ||
-        platform::remove_file(path) != 0) {
+    if (!platform::path_exists(path) || platform::is_folder(path)) {
         return set_error_msg(kMsgFileNotDeleted, path.c_str());
     }
+    // A file the dialog found by completing the name typed is not the one named: it is deleted
+    // only when the user says so.
+    if (request.completed && !delete_confirmed(path)) {
+        msg_box(kMsgCancelledDialog);
+        return 0;
+    }
+    if (platform::remove_file(path) != 0) return set_error_msg(kMsgFileNotDeleted, path.c_str());
     msg_box(kMsgFileDeleted, path.c_str());
     return 0;
 }

@@ -554,19 +554,6 @@ bool ConsoleBackend::checked_dialog_answer(const std::string& question, std::str
     return false;
 }
 
-std::string ConsoleBackend::chosen_extension(const FileDialogRequest& request) {
-    std::string extension = request.default_extension;
-    if (request.filter_index >= 0 &&
-        request.filter_index < static_cast<int>(request.filters.size())) {
-        const std::string& pattern =
-            request.filters[static_cast<std::size_t>(request.filter_index)].pattern;
-        const std::size_t dot = pattern.rfind('.');
-        const std::string own = dot == std::string::npos ? "" : pattern.substr(dot + 1);
-        if (!own.empty() && own.find_first_of("*?;") == std::string::npos) extension = own;
-    }
-    return extension.find_first_of("*?") == std::string::npos ? extension : std::string();
-}
-
 bool ConsoleBackend::next_input_line(std::string& answer) {
     while (entered_lines_.empty() && !input_ended_) read_input_line(-1);
     if (entered_lines_.empty()) return false;
@@ -597,15 +584,9 @@ DialogResult ConsoleBackend::file_dialog(FileDialogRequest& request) {
     if (!request.folder.empty() && !absolute_name(answer)) {
         answer = join_path(to_native_path(request.folder), answer);
     }
-    // A name typed without an extension gets the chosen type's, as in the graphical dialog; an
-    // Open dialog takes the name as typed when that file is there.
-    const std::string extension = chosen_extension(request);
-    const std::size_t last = answer.find_last_of('/');
-    if (!extension.empty() &&
-        answer.find('.', last == std::string::npos ? 0 : last + 1) == std::string::npos &&
-        (request.save || !path_exists(answer))) {
-        answer += "." + extension;
-    }
+    // A name typed without an extension gets the chosen type's by the graphical dialog's rule;
+    // an Open dialog takes the name as typed when that file is there.
+    answer = complete_dialog_name(request, request.filter_index, answer, &request.completed);
     // As the graphical Save dialog does: a file that is there is replaced only when the user
     // says so.
     if (request.save && path_exists(answer) && !is_folder(answer)) {
@@ -1058,6 +1039,12 @@ void ConsoleBackend::describe_menu(int menu, int depth, std::vector<std::string>
 int ConsoleBackend::track_popup_menu(int menu, int, Point, bool) {
     std::vector<std::string> lines;
     describe_menu(menu, 0, lines);
+    // The choices a question offers at a sheet's cell are read on the same lines as its answer,
+    // as the list window's are, the checked ones marked.
+    for (const std::string& line : lines) {
+        *err_ << (line.rfind("* ", 0) == 0 ? "" : "  ") << line << '\n';
+    }
+    err_->flush();
     popups_shown_.push_back(std::move(lines));
     keep_recent(popups_shown_, kKeptRecords);
     if (popup_choices_.empty()) return 0;

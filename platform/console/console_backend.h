@@ -305,9 +305,6 @@ private:
     // answer, which goes back to the input to run.
     bool checked_dialog_answer(const std::string& question, std::string& answer,
                                const std::function<bool(const std::string&)>& check);
-    // The extension of the file type chosen in a file dialog (its filter's, else the request's
-    // default); empty for any type.
-    static std::string chosen_extension(const FileDialogRequest& request);
     // The next line entered or read, waiting for it; false at the end of the input.
     bool next_input_line(std::string& line);
     std::deque<std::string> dialog_answers_;

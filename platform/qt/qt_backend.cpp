@@ -1,5 +1,6 @@
 #include "platform/qt/qt_backend.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -7,6 +8,7 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -16,6 +18,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -1317,11 +1320,10 @@ Colour QtBackend::system_colour(SystemColour which) const {
             static_cast<std::uint8_t>(c.blue())};
 }
 
-// The list window is window 4: an owned popup holding the list box.
-// The list is picked from with the mouse or the keys: the numbers a typed answer takes are not
-// shown.
+// The list window is window 4: an owned popup holding the list box. Each item shows the number
+// that, typed in the command box, answers for it, right-aligned in a column of its own.
 void QtBackend::show_choice_list(const std::vector<std::string>& items, int selected,
-                                 const std::vector<std::string>&) {
+                                 const std::vector<std::string>& numbers) {
     if (frame_ == nullptr) return;
     if (choice_window_ == nullptr) {
         if (slots_[kWindowList].outer != nullptr) destroy_window(kWindowList);
@@ -1353,9 +1355,17 @@ void QtBackend::show_choice_list(const std::vector<std::string>& items, int sele
             choice_window_->move(screen->availableGeometry().center() - QPoint(100, 75));
         }
     }
+    std::size_t width = 0;
+    for (const std::string& number : numbers) width = std::max(width, number.size());
     filling_choices_ = true;
     choice_list_->clear();
-    for (const std::string& item : items) choice_list_->addItem(to_qstring(item));
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        const std::string number = k < numbers.size() ? numbers[k] : std::string();
+        const std::string shown =
+            width == 0 ? items[k]
+                       : std::string(width - number.size(), ' ') + number + "  " + items[k];
+        choice_list_->addItem(to_qstring(shown));
+    }
     filling_choices_ = false;
     select_choice_item(selected);
     choice_window_->show();
@@ -1399,6 +1409,37 @@ void QtBackend::hide_choice_list() {
     if (choice_window_ != nullptr) choice_window_->hide();
 }
 
+namespace {
+
+// A press outside a popup menu closes the menu, and on this window system goes no further. A
+// press so on a tool button is given to the button once the menu has closed: the program's
+// buttons (Leave the command levels) do what they say at the first press, also while a list
+// is offered.
+class PressOutsideMenu : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
+            const auto* press = static_cast<QMouseEvent*>(event);
+            if (!static_cast<QWidget*>(watched)->rect().contains(press->position().toPoint())) {
+                at = press->globalPosition().toPoint();
+                pressed = true;
+            }
+        }
+        return false;
+    }
+    // The tool button the press fell on, pressed once the menu is gone.
+    void pass_on() const {
+        if (!pressed) return;
+        auto* button = qobject_cast<QToolButton*>(QApplication::widgetAt(at));
+        if (button == nullptr || !button->isEnabled() || !button->isVisible()) return;
+        QTimer::singleShot(0, button, [button] { button->click(); });
+    }
+    QPoint at;
+    bool pressed = false;
+};
+
+}  // namespace
+
 int QtBackend::track_popup_menu(int menu, int window, Point at, bool) {
     if (menu_entries(menu) == nullptr || frame_ == nullptr) return 0;
     QWidget* owner = window_exists(window) ? slots_[window].outer : frame_;
@@ -1417,9 +1458,13 @@ int QtBackend::track_popup_menu(int menu, int window, Point at, bool) {
             }
         });
     }
+    PressOutsideMenu outside;
+    for (QMenu* m : menus) m->installEventFilter(&outside);
     // Either button picks an item of a Qt popup menu.
     QAction* chosen = popup.exec(owner->mapToGlobal(QPoint(at.x, at.y)));
+    for (QMenu* m : menus) m->removeEventFilter(&outside);
     force_c_numeric_locale();
+    if (chosen == nullptr) outside.pass_on();
     return chosen != nullptr && chosen->isEnabled() ? chosen->data().toInt() : 0;
 }
 
@@ -2134,14 +2179,69 @@ void QtBackend::arrange_icons() {
 
 // --- dialogs ---------------------------------------------------------------------------------
 
+namespace {
+
+// The file dialog that completes a typed name by the rule the console's dialog follows
+// (complete_dialog_name) just before it takes it: the name field then holds the full file
+// meant, so that the dialog's own checks (a file that must be there, a file it would replace)
+// are made on that file, and the caller learns whether the name was completed.
+class CompletingFileDialog : public QFileDialog {
+public:
+    CompletingFileDialog(QWidget* parent, const FileDialogRequest& request,
+                         const QStringList& filters)
+        : QFileDialog(parent, to_qstring(request.title), to_qstring(request.folder)),
+          request_(request),
+          filters_(filters) {}
+
+    bool completed() const { return completed_; }
+    int chosen_filter() const {
+        return std::max(0, static_cast<int>(filters_.indexOf(selectedNameFilter())));
+    }
+    // The extension the dialog itself adds follows the chosen type, so that Open is offered for
+    // a name typed without the extension of a file that is there.
+    void follow_chosen_type() {
+        setDefaultSuffix(to_qstring(file_dialog_extension(request_, chosen_filter())));
+    }
+
+    void accept() override {
+        completed_ = false;
+        auto* edit = findChild<QLineEdit*>("fileNameEdit");
+        const QString typed = edit != nullptr ? edit->text() : QString();
+        // Several quoted names, a name from the home folder, or a folder to go into: the
+        // dialog's own.
+        if (typed.isEmpty() || typed.contains(u'"') || typed.startsWith(u'~')) {
+            QFileDialog::accept();
+            return;
+        }
+        const QString full =
+            QDir::cleanPath(QDir::isAbsolutePath(typed) ? typed : directory().filePath(typed));
+        if (QFileInfo(full).isDir()) {
+            QFileDialog::accept();
+            return;
+        }
+        const std::string named =
+            complete_dialog_name(request_, chosen_filter(), full.toStdString(), &completed_);
+        // The field holds the file meant, and no file picked in the list stands for it instead.
+        if (auto* list = findChild<QAbstractItemView*>("listView");
+            list != nullptr && list->selectionModel() != nullptr) {
+            list->selectionModel()->clearSelection();
+        }
+        {
+            const QSignalBlocker quiet(edit);
+            edit->setText(to_qstring(named));
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    const FileDialogRequest& request_;
+    const QStringList& filters_;
+    bool completed_ = false;
+};
+
+}  // namespace
+
 DialogResult QtBackend::file_dialog(FileDialogRequest& request) {
-    QFileDialog dialog(frame_, to_qstring(request.title), to_qstring(request.folder));
-    dialog.setObjectName("tavo_file_dialog");
-    // Our own dialog, not the desktop's: it carries the two folder buttons.
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setDefaultSuffix(to_qstring(request.default_extension));
     QStringList filters;
     for (const FileFilter& f : request.filters) {
         // Descriptions that already name their pattern ("Lens files (*.len)") show it once.
@@ -2151,11 +2251,20 @@ DialogResult QtBackend::file_dialog(FileDialogRequest& request) {
             f.description.compare(f.description.size() - named.size(), named.size(), named) == 0;
         filters << to_qstring(has_pattern ? f.description : f.description + " " + named);
     }
+    CompletingFileDialog dialog(frame_, request, filters);
+    dialog.setObjectName("tavo_file_dialog");
+    // Our own dialog, not the desktop's: it carries the two folder buttons.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);
         const int index = std::clamp(request.filter_index, 0, static_cast<int>(filters.size()) - 1);
         dialog.selectNameFilter(filters[index]);
     }
+    dialog.follow_chosen_type();
+    QObject::connect(&dialog, &QFileDialog::filterSelected,
+                     [&dialog](const QString&) { dialog.follow_chosen_type(); });
     if (request.save && !request.path.empty()) {
         dialog.selectFile(QFileInfo(to_qstring(request.path)).fileName());
     }
@@ -2236,8 +2345,8 @@ DialogResult QtBackend::file_dialog(FileDialogRequest& request) {
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return DialogResult::cancelled;
     request.path = chosen.front().toStdString();
-    request.filter_index =
-        std::max(0, static_cast<int>(filters.indexOf(dialog.selectedNameFilter())));
+    request.filter_index = dialog.chosen_filter();
+    request.completed = dialog.completed();
     return DialogResult::ok;
 }
 

@@ -124,11 +124,12 @@ TEST_F(ImagePlots, TypedLinesFillTheCellsTheirWordsLeave) {
         std::vector<double> cells;
     };
     const Case cases[] = {
-        // Skipped positions stay 0.
-        {"plot_rad_energy_dist geo smo 0.0 20 0.05 1", {0, 0, 0, 0, 0, 0.0, 20, 0.05, 0, 1}},
-        {"plot_rad_energy_dist dif ref mon 2 0.01 0.02 32", {1, 0, 1, 0, 2, 0.01, 0, 0.02, 32, 1}},
-        {"plm tfo chr 25.0 0.1 -1 7 Yes", {1, 1, 0, 0, 25.0, 0, 0.1, -1, 0, 7, 1}},
-        {"plm tfr mon 1 0.0 100.0 3 21 No", {0, 0, 1, 0.0, 0, 100.0, 0, 3, 21, 0, 0}},
+        // Skipped positions take their defaults, those between given ones too (the grid 24,
+        // the steps 20, the frequencies 21, the focus positions 7).
+        {"plot_rad_energy_dist geo smo 0.0 20 0.05 1", {0, 0, 0, 0, 0, 0.0, 20, 0.05, 24, 1}},
+        {"plot_rad_energy_dist dif ref mon 2 0.01 0.02 32", {1, 0, 1, 0, 2, 0.01, 20, 0.02, 32, 1}},
+        {"plm tfo chr 25.0 0.1 -1 7 Yes", {1, 1, 0, 0, 25.0, 0, 0.1, -1, 21, 7, 1}},
+        {"plm tfr mon 1 0.0 100.0 3 21 No", {0, 0, 1, 0.0, 0, 100.0, 0, 3, 21, 7, 0}},
         {"plot_spot_diagram cen sym 0.0 0.05", {0, 1, 0.0, 0.05}},
         {"pls abs spt 0.1", {2, 0, 0.1, 0}},
         {"plot_wavefront map 1 0.25 0.0", {0, 0, 0, 1, 0.25, 0.0, 32}},
@@ -191,6 +192,64 @@ TEST_F(ImagePlots, MtfOfThePerfectPupilIsTheDiffractionLimit) {
     EXPECT_TRUE(drawn("MODULUS"));
     // All wavelengths need a diagram of all wavelengths.
     expect_refused("plm tfr chr 0 0 1 21 no", "spot diagram of all wavelengths");
+}
+
+// The legend names the curves the plot draws: the diffraction limit only when it is drawn, and
+// the azimuth-0 curve alone (in marker 1) for a negative marker.
+TEST_F(ImagePlots, TheMtfLegendNamesTheCurvesDrawn) {
+    mirror(200.0, -1.0, 10.0, 0.0, 0.0);
+    type("spd mon 32");
+    const struct {
+        const char* line;
+        std::size_t curves;
+        const char* legend;
+    } cases[] = {
+        {"plm tfr mon 0 0 0 1 21 yes", 3, "AZ1 @1  AZ0 @2  LIMIT @7"},
+        {"plm tfr mon 0 0 0 1 21 no", 2, "AZ1 @1  AZ0 @2"},
+        {"plm tfr mon 0 0 0 3 21 no", 2, "AZ1 @3  AZ0 @4"},
+        {"plm tfr mon 0 0 0 -1 21 yes", 2, "AZ0 @1  LIMIT @7"},
+        {"plm tfr mon 0 0 0 -1 21 no", 1, "AZ0 @1"},
+        {"plm tfo mon 0 50 0 1 7 no", 2, "AZ1 @1  AZ0 @2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        type(c.line);
+        ASSERT_EQ(boxes(), 0u) << last_box();
+        const std::vector<std::string> drawn_texts = texts();
+        const auto legend = std::find_if(drawn_texts.begin(), drawn_texts.end(),
+                                         [](const std::string& t) { return t.find("AZ") == 0; });
+        ASSERT_NE(legend, drawn_texts.end()) << list_text();
+        EXPECT_EQ(*legend, c.legend);
+        // The curves: every polyline of more points than a frame's line.
+        std::size_t curves = 0;
+        for (const auto& l : tavo_test::display_list_polylines(display_list_words())) {
+            curves += l.size() > 20 ? 1 : 0;
+        }
+        EXPECT_EQ(curves, c.curves) << list_text();
+    }
+}
+
+// A plot drawn anew starts with the whole picture in view, however the last one was zoomed;
+// the window's own line drawing it again keeps the zoom the user chose.
+TEST_F(ImagePlots, ANewPlotStartsUnzoomedAndARedrawKeepsTheZoom) {
+    mirror(200.0, -1.0, 10.0, 0.0, 0.0);
+    type("spd mon 16");
+    const auto zoom = [] {
+        const GraphicsWindow* g = graphics_current_record();
+        return g != nullptr ? g->zoom : -1;
+    };
+    type("pls");
+    ASSERT_EQ(zoom(), 1000);
+    type("graphics_zoom 2");
+    ASSERT_EQ(zoom(), 2000);
+    type("graphwin_update 1");
+    EXPECT_EQ(zoom(), 2000);
+    type("pls");
+    EXPECT_EQ(zoom(), 1000);
+    type("graphics_zoom 4");
+    type("plm tfr mon 0 0 0 1 21 no");
+    EXPECT_EQ(zoom(), 1000);
+    ASSERT_EQ(boxes(), 0u) << last_box();
 }
 
 TEST_F(ImagePlots, AllWavelengthsOfAOneWavelengthLensPlotIt) {

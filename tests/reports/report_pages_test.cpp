@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <numbers>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -659,6 +660,117 @@ TEST_F(ReportPageKinds, TheSpotPageRunsItsDiagramsAndRowsThroughFocus) {
         if (*it == "SPOT SIZE") on_axis_size = *(it + 1);
     }
     EXPECT_NEAR(std::atof(on_axis_size.c_str()), rms, 0.05 * rms) << on_axis_size;
+}
+
+// The cell of each text of the current window's list, in surface units: the characters' advance
+// along the text, 12 character units from the foot across it, from the viewport and the size
+// each was drawn with (the largest the text can have: isomorphic labels only make it smaller).
+struct TextCell {
+    std::string text;
+    double x0, y0, x1, y1;
+};
+std::vector<TextCell> text_cells() {
+    std::vector<TextCell> out;
+    std::istringstream list(tavo_test::display_list_text(display_list_words()));
+    double vw = 1.0, vh = 1.0;
+    int viewport_size = 10, size = 10, angle = 0;
+    for (std::string line; std::getline(list, line);) {
+        std::istringstream words(line);
+        std::string kind;
+        words >> kind;
+        if (kind == "viewport") {
+            int code = 0, x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+            words >> code >> x0 >> y0 >> x1 >> y1;
+            vw = (x1 - x0) / 10000.0;
+            vh = (y1 - y0) / 10000.0;
+            viewport_size = code == 0 ? 10 : code;
+            size = viewport_size;
+            angle = 0;
+        } else if (kind == "attributes") {
+            std::string first;
+            words >> first;
+            if (first == "default") continue;
+            int pitch = 0, line_pitch = 0, packed = 0;
+            words >> pitch >> line_pitch >> packed;
+            angle = std::stoi(first);
+            size = packed & 0xFF;
+        } else if (kind == "text") {
+            std::string at;
+            words >> at;
+            double x = std::stod(at.substr(0, at.find(',')));
+            double y = std::stod(at.substr(at.find(',') + 1));
+            double dx = 0, dy = 0;
+            std::string rest;
+            std::getline(words, rest);
+            rest = rest.substr(rest.find_first_not_of(' '));
+            if (rest[0] == '+') {
+                dx = std::stod(rest.substr(1, rest.find(',') - 1));
+                dy =
+                    std::stod(rest.substr(rest.find(',') + 1, rest.find(' ') - rest.find(',') - 1));
+                rest = rest.substr(rest.find(' ') + 1);
+            }
+            std::string text = rest.substr(1, rest.size() - 2);
+            int visible = 0;
+            for (std::size_t k = 0; k < text.size(); ++k) {
+                if (text[k] == '@') {
+                    ++k;
+                    continue;
+                }
+                ++visible;
+            }
+            const double along = visible > 0 ? 6 + 10.0 * (visible - 1) : 0;
+            const double ux = size * 3.2 * vw, uy = -size * 3.2 * vh;
+            // The unit vectors along the text and across it (towards its top).
+            double ax = ux, ay = 0, cx = 0, cy = uy;
+            if (angle == -90) {
+                ax = 0, ay = uy, cx = -ux, cy = 0;
+            } else if (angle == 90) {
+                ax = 0, ay = -uy, cx = ux, cy = 0;
+            }
+            x += dx * ax + dy * cx;
+            y += dx * ay + dy * cy;
+            const double xs[] = {x, x + along * ax, x + 12 * cx, x + along * ax + 12 * cx};
+            const double ys[] = {y, y + along * ay, y + 12 * cy, y + along * ay + 12 * cy};
+            out.push_back({text, *std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4),
+                           *std::max_element(xs, xs + 4), *std::max_element(ys, ys + 4)});
+            size = viewport_size;
+            angle = 0;
+        }
+    }
+    return out;
+}
+
+// The energy curve's turned caption stands clear of the axis's numbers beside it, and of every
+// other text of the page, by half a percent of the page's width at least.
+TEST_F(ReportPageKinds, TheSpotPagesEnergyCaptionIsClearOfTheAxisNumbers) {
+    mirror_in({});
+    type("report_spot 1 0.2 0 0.05");
+    ASSERT_EQ(boxes(), 0u) << last_box();
+    const std::vector<TextCell> cells = text_cells();
+    const auto caption = std::find_if(cells.begin(), cells.end(), [](const TextCell& c) {
+        return c.text == "FRACTIONAL ENERGY";
+    });
+    ASSERT_NE(caption, cells.end()) << list_text();
+    // It reads upwards: taller than wide.
+    EXPECT_GT(caption->y1 - caption->y0, caption->x1 - caption->x0);
+    const double margin = 0.005 * plot_surface().width;
+    bool beside_a_number = false;
+    for (const TextCell& c : cells) {
+        if (&c == &*caption) continue;
+        const bool apart = c.x0 > caption->x1 + margin || c.x1 < caption->x0 - margin ||
+                           c.y0 > caption->y1 + margin || c.y1 < caption->y0 - margin;
+        EXPECT_TRUE(apart) << c.text << " at " << c.x0 << ".." << c.x1 << ", " << c.y0 << ".."
+                           << c.y1 << "; the caption at " << caption->x0 << ".." << caption->x1
+                           << ", " << caption->y0 << ".." << caption->y1;
+        // The axis's numbers on the caption's right, at its height.
+        if (c.text == "0.6" && c.x0 > caption->x1 && c.y0 < caption->y1 && c.y1 > caption->y0) {
+            beside_a_number = true;
+        }
+    }
+    EXPECT_TRUE(beside_a_number) << list_text();
+    // Inside the page's energy quarter: right of the rule at 0.4 of the page's width.
+    const PlotSurface& p = plot_surface();
+    EXPECT_GT(caption->x0, 0.4 * p.width - p.cx + margin);
 }
 
 TEST_F(ReportPageKinds, ThePsfPageTracesEachFieldAndCaptionsItsPatch) {

@@ -3,7 +3,10 @@
 // central profile, the encircled energy inside the first dark ring; the width rule itself on
 // profiles worked by hand; the refusals of counts the plots cannot draw.
 #include <cmath>
+#include <numbers>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/state_reset.h"
@@ -137,6 +140,103 @@ TEST_F(SectionPlots, EncircledEnergyInsideTheFirstDarkRing) {
     EXPECT_GT(section_plot_state().energy.values[40], encircled);
     EXPECT_LT(section_plot_state().energy.values[40], 1.0);
     EXPECT_TRUE(drawn("ENSQUARED ENERGY")) << list_text();
+}
+
+// The rows (size, energy) of the last energy-against-size listing in the output.
+std::vector<std::pair<double, double>> listed_energies(const std::string& text) {
+    std::vector<std::pair<double, double>> rows;
+    std::size_t at = text.rfind("ENERGY\n");
+    if (at == std::string::npos) return rows;
+    std::istringstream lines(text.substr(at + 7));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream cells(line);
+        std::string size, energy, more;
+        if (!(cells >> size >> energy) || (cells >> more)) break;
+        const auto value = [](const std::string& word) {
+            return word == "--" ? 0.0 : std::stod(word);
+        };
+        rows.emplace_back(value(size), value(energy));
+    }
+    return rows;
+}
+
+// The energy curve as drawn: the longest run of polylines that each start where the one
+// before ends (a long line is recorded in pieces), in the plot's world (the abscissa a part of
+// the scale, the ordinate the energy).
+std::vector<std::pair<double, double>> drawn_curve() {
+    std::vector<ListPoint> longest, run;
+    for (const auto& line : tavo_test::display_list_polylines(display_list_words())) {
+        if (line.empty()) continue;
+        const bool joins =
+            !run.empty() && run.back().x == line.front().x && run.back().y == line.front().y;
+        if (!joins) run.clear();
+        run.insert(run.end(), line.begin() + (joins ? 1 : 0), line.end());
+        if (run.size() > longest.size()) longest = run;
+    }
+    const ListPoint o = stored(0.0, 0.0), u = stored(1.0, 1.0);
+    std::vector<std::pair<double, double>> curve;
+    for (const ListPoint& p : longest) {
+        curve.emplace_back(double(p.x - o.x) / (u.x - o.x), double(p.y - o.y) / (u.y - o.y));
+    }
+    return curve;
+}
+
+// The drawn curve at abscissa x, between its points.
+double drawn_at(const std::vector<std::pair<double, double>>& curve, double x) {
+    for (std::size_t k = 1; k < curve.size(); ++k) {
+        const auto& [xa, ya] = curve[k - 1];
+        const auto& [xb, yb] = curve[k];
+        if (x <= xb) return xb > xa ? ya + (yb - ya) * (x - xa) / (xb - xa) : yb;
+    }
+    return NAN;
+}
+
+// At their automatic scale the energy plots draw what the listings give, on coarse and fine
+// grids: 401 listed rows across the plot's scale against the drawn curve between its points
+// (the drawing's own resolution leaves about 0.0015 where the curve is steepest); the curve
+// never falls. With 64 pupil samples the listed encircled energy is the Airy pattern's, 1 -
+// J0(v)^2 - J1(v)^2 with v = 2 pi NA r / lambda, through its first rings. A spline through the
+// curve's 41 points overshoots its steep start (0.40 for 0.21 at 0.9 um) and falls past the
+// first ring.
+TEST_F(SectionPlots, EnergyPlotsAtTheirAutomaticScaleDrawTheListing) {
+    mirror(200.0, -1.0, 10.0, 0.0, 0.0);
+    const double k = 2.0 * std::numbers::pi * na() / lambda_mm();
+    // Grid 64 holds 32 pupil samples; 96 samples are more than grid 128 holds by itself.
+    const struct {
+        std::string grid, samples;
+    } cases[] = {{"64", "64"}, {"128", "64"}, {"1024", "64"}, {"128", "96"}};
+    for (const auto& [grid, samples] : cases) {
+        for (const std::string kind : {"encircled", "ensquared"}) {
+            SCOPED_TRACE(kind + " on " + grid + " with " + samples);
+            type("plot_psf_" + kind + " mon 1 " + samples + " " + grid);
+            ASSERT_EQ(boxes(), 0u) << last_box();
+            const double scale = section_plot_state().energy.scale;
+            const auto curve = drawn_curve();
+            ASSERT_GT(curve.size(), 200u);
+            EXPECT_NEAR(curve.front().first, 0.0, 1e-3);
+            EXPECT_NEAR(curve.back().first, 1.0, 1e-3);
+            for (std::size_t i = 1; i < curve.size(); ++i) {
+                ASSERT_GT(curve[i].first, curve[i - 1].first) << i;
+                ASSERT_GE(curve[i].second, curve[i - 1].second) << i;
+            }
+            const std::size_t from = output().size();
+            type("psf_" + kind + " mon 1 " + grid + " " + samples + " 0 1 0 " +
+                 number(scale / 400) + " 401");
+            const auto rows = listed_energies(output().substr(from));
+            ASSERT_EQ(rows.size(), 401u) << output().substr(from);
+            // 32 pupil samples are too few for the Airy pattern's digits.
+            const bool airy = kind == "encircled" && grid != "64";
+            for (int i = 0; i <= 400; ++i) {
+                const auto [size, listed] = rows[i];
+                EXPECT_NEAR(drawn_at(curve, i / 400.0), listed, 0.002) << size;
+                if (airy && k * size <= 4.0 * std::numbers::pi) {
+                    const double j0 = std::cyl_bessel_j(0.0, k * size);
+                    const double j1 = std::cyl_bessel_j(1.0, k * size);
+                    EXPECT_NEAR(listed, 1.0 - j0 * j0 - j1 * j1, 0.002) << size;
+                }
+            }
+        }
+    }
 }
 
 TEST_F(SectionPlots, LineSpreadPlotsDraw) {

@@ -6,12 +6,21 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "lens/lens_data.h"
 #include "runtime/command_history.h"
 #include "runtime/command_levels.h"
 #include "tests/reports/plot_fixture.h"
 
 namespace plot_test {
 namespace {
+
+// The command a recorded line runs: its first word after the statements that set what the
+// dialog set in the lens ("fanr = 21; htnu = 0; ").
+std::string command_word(const std::string& line) {
+    const std::size_t lead = line.rfind("; ");
+    const std::string command = lead == std::string::npos ? line : line.substr(lead + 2);
+    return command.substr(0, command.find(' '));
+}
 
 class SelectorCells : public PlotLoop {
 protected:
@@ -89,7 +98,7 @@ TEST_F(SelectorCells, EverySelectorTypedWithAllItsCellsEqualsItsCommandTypedDire
         ASSERT_GT(history_count(), 0);
         const std::string recorded = history_line(history_count() - 1);
         const std::string name = c.direct.substr(0, c.direct.find(' '));
-        EXPECT_EQ(recorded.substr(0, recorded.find(' ')), name) << recorded;
+        EXPECT_EQ(command_word(recorded), name) << recorded;
         const std::string direct = shown_by(c.direct);
         ASSERT_EQ(boxes(), shown) << last_box();
         EXPECT_GT(direct.size(), std::string("\n--- plot ---\n").size());
@@ -105,11 +114,16 @@ TEST_F(SelectorCells, EverySelectorTypedWithAllItsCellsEqualsItsCommandTypedDire
 TEST_F(SelectorCells, TheRayFanOfEveryDialogCellListsTheFanItStandsFor) {
     const std::string by_selector = shown_by("select_ray_aberration 0 2 0 0 -1 1 0 0 0 0 0 21 0");
     EXPECT_EQ(boxes(), 0u) << last_box();
+    // The lens has 21 rays per fan already: the line is the fan alone.
     EXPECT_STREQ(history_line(history_count() - 1), "ray_fan 0 2 21 -1.0 1.0 0.0");
     const std::string direct = shown_by("ray_fan 0 2 21 -1 1 0");
     EXPECT_EQ(by_selector, direct);
     EXPECT_NE(by_selector.find("\n 21 "), std::string::npos) << by_selector;
     EXPECT_NE(by_selector.find("-1.000000"), std::string::npos) << by_selector;
+    // Another count becomes the lens's, and the line sets it before the fan.
+    shown_by("select_ray_aberration 0 2 0 0 -1 1 0 0 0 0 0 15 0");
+    EXPECT_STREQ(history_line(history_count() - 1), "fanr = 15; ray_fan 0 2 15 -1.0 1.0 0.0");
+    EXPECT_EQ(lens_data().fan_rays, 15);
 }
 
 // The dialogs as a form on the console: opened as the Analysis menu opens them, a field answered
@@ -153,7 +167,7 @@ TEST_F(SelectorCells, EachDialogsFormRunsItsAnalysisWithItsDefaultsAndAChangedFi
             ASSERT_GT(history_count(), before);
             const std::string ran = history_line(history_count() - 1);
             // The defaults run the dialog's first or second analysis, as its list presets it.
-            const std::string name = ran.substr(0, ran.find(' '));
+            const std::string name = command_word(ran);
             if (change) {
                 EXPECT_EQ(name, c.changed) << ran;
             } else {

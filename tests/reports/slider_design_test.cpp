@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -422,6 +423,65 @@ TEST_F(SliderDesign, ACurvatureMoveChangesSurfaceAAndRedrawsBothWindows) {
     EXPECT_EQ(get_setting_flag(kSetGraphicsAutoclear), 1);
     EXPECT_EQ(get_setting_flag(kSetGraphicsAxes), 1);
     EXPECT_EQ(get_setting_flag(kSetOutputOn), 1);
+}
+
+// The field labels of the analysis window are drawn at the window's text size (in the whole
+// window's viewport, not squeezed to a panel's height), each inside the top of its own panel:
+// three panels, or the whole window for one field.
+TEST_F(SliderDesign, TheFieldLabelsHaveTheWindowsTextSizeInsideTheirPanels) {
+    constexpr int kOneFieldChoice = 503;  // the sheet's "One field"
+    struct Label {
+        std::string text;
+        std::string viewport;  // the viewport the label was drawn in
+        double height = 0;     // the label's start, as a fraction of the window from its foot
+    };
+    const auto labels = [] {
+        std::vector<Label> out;
+        std::istringstream list(tavo_test::display_list_text(list_of(kSliderAnalysisWindow)));
+        std::string viewport;
+        for (std::string line; std::getline(list, line);) {
+            if (line.rfind("viewport ", 0) == 0) viewport = line;
+            const std::size_t q = line.find("\"FIELD ");
+            if (line.rfind("text ", 0) != 0 || q == std::string::npos) continue;
+            const int y = std::stoi(line.substr(line.find(',') + 1));
+            const PlotSurface& p = plot_surface();
+            out.push_back({line.substr(q + 1, line.size() - q - 2), viewport,
+                           1.0 - static_cast<double>(y + p.cy) / p.height});
+        }
+        return out;
+    };
+    const struct {
+        bool one_field;
+        std::vector<std::string> texts;
+        std::vector<std::pair<double, double>> panels;  // foot and top, fractions of the window
+    } cases[] = {
+        {false,
+         {"FIELD 1", "FIELD 0.7", "FIELD 0"},
+         {{0.66666, 1.0}, {0.33333, 0.66666}, {0.0, 0.33333}}},
+        {true, {"FIELD 0"}, {{0.0, 1.0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.one_field);
+        open();
+        side(0, kSliderCurvature, 7, 0.005);
+        ASSERT_EQ(pick(kSliderAnalysisSpot), 0);
+        if (c.one_field) {
+            ASSERT_EQ(pick(kOneFieldChoice), 0);
+        }
+        ASSERT_EQ(accept(), 0) << error_text_buffer();
+        const std::vector<Label> drawn = labels();
+        ASSERT_EQ(drawn.size(), c.texts.size())
+            << tavo_test::display_list_text(list_of(kSliderAnalysisWindow));
+        for (std::size_t k = 0; k < drawn.size(); ++k) {
+            EXPECT_EQ(drawn[k].text, c.texts[k]);
+            EXPECT_EQ(drawn[k].viewport, "viewport 0 0 0 10000 10000") << drawn[k].text;
+            const auto [foot, top] = c.panels[k];
+            // In the upper part of its panel, with room above it for its characters.
+            EXPECT_GT(drawn[k].height, foot + 0.8 * (top - foot)) << drawn[k].text;
+            EXPECT_LT(drawn[k].height, top - 0.03) << drawn[k].text;
+        }
+        while (level_count() > 0) pop_command_level(true);
+    }
 }
 
 // Moving the index of a model glass given at three wavelengths keeps its principal dispersion

@@ -1,6 +1,7 @@
-// Drawing > Lens drawing, clicked in the frame's menu, opens the lens picture's form, whose OK
-// draws the lens with the rays of the ray sets its drawing conditions hold; the scale bar names
-// the lens unit.
+// Drawing > Lens drawing, clicked in the frame's menu or by its Ctrl+D, opens the lens picture's
+// form, whose OK draws the lens with the rays of the ray sets its drawing conditions hold; the
+// scale bar names the lens unit. The window redrawn, and the line the picture recorded typed
+// again, show the same rays.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -23,6 +24,7 @@
 #include "app/startup.h"
 #include "graphics/graphics_window.h"
 #include "lens/lens_data.h"
+#include "runtime/command_history.h"
 #include "runtime/command_levels.h"
 #include "runtime/table_messages.h"
 #include "tests/support/display_list_text.h"
@@ -81,9 +83,25 @@ protected:
     }
 
     // With the installation's pictures, the form has its strip with OK.
+    // The form the lens picture opens, left as it opens: OK in the sheet's strip.
+    void press_ok() {
+        ASSERT_EQ(level_count(), 1);
+        auto* ok = find_widget<QAbstractButton>("tavo_tool_3_101");
+        ASSERT_NE(ok, nullptr);
+        ok->click();
+        for (int k = 0; k < 3; ++k) settle();
+        EXPECT_EQ(level_count(), 0);
+    }
+
     tavo_test::QtSession session_{true};
     QMainWindow* frame_ = nullptr;
 };
+
+// Window 1's display list as text.
+std::string window_list() {
+    graphwin_select(1);
+    return tavo_test::display_list_text(display_list_words());
+}
 
 TEST_F(QtDrawingMenu, LensDrawingDrawsTheRaySetsAndAScaleBarInLensUnits) {
     type("open \"" TAVO_INSTALL_DIR "/public/len\" \"cooke_triplet\"");
@@ -106,13 +124,7 @@ TEST_F(QtDrawingMenu, LensDrawingDrawsTheRaySetsAndAScaleBarInLensUnits) {
     ASSERT_NE(drawing, nullptr);
     drawing->trigger();
     settle();
-    // The form, left as it opens: OK in the sheet's strip.
-    ASSERT_EQ(level_count(), 1);
-    auto* ok = find_widget<QAbstractButton>("tavo_tool_3_101");
-    ASSERT_NE(ok, nullptr);
-    ok->click();
-    for (int k = 0; k < 3; ++k) settle();
-    EXPECT_EQ(level_count(), 0);
+    press_ok();
     // The same lens, and each ray set in a pen of its own, one polyline a ray.
     std::map<int, int> drawn = polylines_by_colour();
     EXPECT_EQ(drawn[lens_colour], lens_only.begin()->second);
@@ -129,6 +141,39 @@ TEST_F(QtDrawingMenu, LensDrawingDrawsTheRaySetsAndAScaleBarInLensUnits) {
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const std::string& t) {
         return std::regex_match(t, bar);
     })) << tavo_test::display_list_text(display_list_words());
+}
+
+// Ctrl+D typed on the command line, and OK: the picture with its rays. The window redrawn from
+// the line it keeps, and the line the history recorded typed again, draw the same rays.
+TEST_F(QtDrawingMenu, TheRedrawAndTheRecordedLineKeepTheRaysCtrlDDrew) {
+    type("open \"" TAVO_INSTALL_DIR "/public/len\" \"cooke_triplet\"");
+    type("draw_lens");
+    const std::size_t lens_pens = polylines_by_colour().size();
+    auto* combo = find_widget<QComboBox>("tavo_command_line");
+    ASSERT_NE(combo, nullptr);
+    QApplication::setActiveWindow(frame_);
+    combo->lineEdit()->setFocus();
+    ASSERT_TRUE(combo->lineEdit()->hasFocus());
+    QKeyEvent ctrl_d(QEvent::KeyPress, Qt::Key_D, Qt::ControlModifier);
+    QApplication::sendEvent(combo->lineEdit(), &ctrl_d);
+    settle();
+    press_ok();
+    const std::string drawn = window_list();
+    // The triplet's two ray sets that hold rays (the third holds none), each in a pen of its
+    // own beside the lens's.
+    ASSERT_EQ(polylines_by_colour().size(), lens_pens + 2) << drawn;
+    ASSERT_GT(history_count(), 0);
+    const std::string recorded = history_line(history_count() - 1);
+    EXPECT_EQ(recorded.rfind("draw_picture ", 0), 0u) << recorded;
+
+    type("graphwin_update 1");
+    EXPECT_EQ(window_list(), drawn);
+    type("draw_lens");
+    ASSERT_EQ(polylines_by_colour().size(), lens_pens);
+    type(recorded);
+    EXPECT_EQ(window_list(), drawn) << recorded;
+    type("graphwin_update 1");
+    EXPECT_EQ(window_list(), drawn) << recorded;
 }
 
 }  // namespace

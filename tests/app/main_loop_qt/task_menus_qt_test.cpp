@@ -523,8 +523,15 @@ TEST_F(QtSheetButtons, TheSpecialDataItemOffersTheSurfacesChoicesWithItsPrompt) 
     });
     item(frame_->menuBar(), "&Lens", "S&pecial data sheet...")->trigger();
     settle();
-    EXPECT_NE(std::find(offered.begin(), offered.end(), "~ Surface note"), offered.end());
-    EXPECT_NE(std::find(offered.begin(), offered.end(), "~ Conic and toric"), offered.end());
+    // Each entry after the number that answers for it.
+    const auto listed = [&](const std::string& number, const std::string& label) {
+        return std::any_of(offered.begin(), offered.end(), [&](const std::string& entry) {
+            return entry.rfind(number + " ", 0) == 0 && entry.size() > label.size() &&
+                   entry.compare(entry.size() - label.size(), label.size(), label) == 0;
+        });
+    };
+    EXPECT_TRUE(listed("1", "~ Surface note"));
+    EXPECT_TRUE(listed("10", "~ Conic and toric"));
     EXPECT_EQ(surface_offered, current);
     EXPECT_EQ(prompt, "Enter choice:");
     EXPECT_FALSE(covers_the_line);

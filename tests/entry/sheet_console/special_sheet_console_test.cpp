@@ -1,7 +1,8 @@
 // The special-data sheets in the console program: the special-data command asks which sheet,
 // offering the surface's choices with the numbers that answer for them; the surface-note sheet
 // opens with the current cell on the note, and a typed line is the note; a lens that replaces the
-// one a sheet edits ends the sheet.
+// one a sheet edits ends the sheet; a sheet cancelled untouched asks nothing and leaves the lens
+// as it was.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -90,12 +91,13 @@ TEST(SpecialSheetConsole, TheNumberShownBesideAChoiceIsTheNumberThatOpensIt) {
     }
     ASSERT_EQ(numbers.size(), sheets.size()) << listed;
     // Each number typed as the answer opens the sheet beside which it stands (on the lens as
-    // read, which no sheet before has given a record); a number beside no sheet says so.
+    // read, which no sheet before has given a record); a number beside no sheet is refused and
+    // the question asked again, which the next line answers.
     std::string script;
     for (const auto& [label, number] : numbers) {
         script += opened + "print \"at " + label + "\"\nspecialspr\n" + number + "\nexit_levels\n";
     }
-    script += "print \"at none\"\nspecialspr\n2\n";
+    script += "print \"at none\"\nspecialspr\n2\n" + numbers["Coordinates"] + "\nexit_levels\n";
     const std::string shown = run_special_console(script);
     for (const auto& [label, shows] : sheets) {
         const std::size_t at = shown.find("at " + label + "\n");
@@ -104,7 +106,12 @@ TEST(SpecialSheetConsole, TheNumberShownBesideAChoiceIsTheNumberThatOpensIt) {
         EXPECT_NE(shown.substr(at, next - at).find(shows), std::string::npos)
             << label << " (" << numbers[label] << ")" << shown.substr(at, next - at);
     }
-    EXPECT_NE(shown.find("no sheet numbered 2", shown.find("at none")), std::string::npos) << shown;
+    const std::size_t none = shown.find("at none");
+    const std::size_t refused = shown.find("2 is not one of the choices: 1, 3,", none);
+    ASSERT_NE(refused, std::string::npos) << shown.substr(none);
+    const std::size_t again = shown.find("Enter choice:", refused);
+    ASSERT_NE(again, std::string::npos) << shown.substr(none);
+    EXPECT_NE(shown.find("Coordinate return:", again), std::string::npos) << shown.substr(none);
 }
 
 // Every special-data sheet, open on surface 1, with each line that replaces the lens typed into
@@ -160,6 +167,54 @@ TEST(SpecialSheetConsole, ASheetOpenedAloneLeavesTheLensEntryEchoOnAfterIt) {
             "\nexit_levels\nLEN NEW \"b\"\nNXT\nSRF 50 6.5 N-BK7 10\nEND\n");
         EXPECT_NE(shown.find("TH      5.000000"), std::string::npos) << shown;
         EXPECT_NE(shown.find("TH      6.500000"), std::string::npos) << shown;
+    }
+}
+
+// Every sheet the special-data list offers on a surface without special data (the first of an
+// element, so that its element drawing is offered too), opened and cancelled at once: nothing
+// is asked or reported (no question about changes, no set-up of a record the opening made), and
+// the lens saved afterwards is the lens saved before.
+TEST(SpecialSheetConsole, ASheetCancelledUntouchedAsksNothingAndLeavesTheLens) {
+    const std::string opened = "open . \"" + kLens + "\" no\ngto 6\n";
+    const std::string listed = run_special_console(opened + "specialspr\n");
+    const std::size_t asked = listed.find("Enter choice:\n");
+    ASSERT_NE(asked, std::string::npos) << listed;
+    // The number of each entry of the list ("  7      ~ Coordinates").
+    std::vector<std::string> numbers;
+    bool element_drawing = false;
+    std::istringstream lines(listed.substr(asked));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(" ~ ") == std::string::npos) continue;
+        std::istringstream words(line.substr(2));
+        std::string number;
+        words >> number;
+        numbers.push_back(number);
+        element_drawing = element_drawing || line.ends_with("~ Element drawing");
+    }
+    ASSERT_GE(numbers.size(), 20u) << listed;
+    EXPECT_TRUE(element_drawing) << listed;
+
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    const auto saved = [&](const std::string& name) { return (tree.base() / name).string(); };
+    std::string script = opened + "save_as . \"" + saved("before") + "\"\n";
+    for (const std::string& n : numbers) {
+        script += opened + "print \"at " + n + "\"\nspecialspr " + n +
+                  "\nexit_levels 1\nprint \"left " + n + "\"\nsave_as . \"" + saved(n) + "\"\n";
+    }
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt(tree, script);
+    EXPECT_EQ(run.exit_code, 0);
+    const std::string before = tavo_test::read_file(tree.base() / "before.len");
+    ASSERT_FALSE(before.empty()) << run.shown;
+    for (const std::string& n : numbers) {
+        SCOPED_TRACE(n);
+        const std::size_t at = run.shown.find("at " + n + "\n");
+        const std::size_t left = run.shown.find("left " + n + "\n", at);
+        ASSERT_NE(left, std::string::npos) << run.shown.substr(at == std::string::npos ? 0 : at);
+        // Between opening and leaving, the sheet and nothing else: no question, no message.
+        const std::string between = run.shown.substr(at, left - at);
+        EXPECT_EQ(between.find("TAVO LT:"), std::string::npos) << between;
+        EXPECT_EQ(tavo_test::read_file(tree.base() / (n + ".len")), before);
     }
 }
 

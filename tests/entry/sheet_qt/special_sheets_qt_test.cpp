@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolButton>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -21,6 +22,8 @@
 
 #include "entry/small_surface_sheets.h"
 #include "entry/wavelength_sheet.h"
+#include "lens/lens_file_commands.h"
+#include "runtime/command_history.h"
 #include "runtime/command_levels.h"
 #include "runtime/table_messages.h"
 #include "tests/app/main_loop_qt/painted_text.h"
@@ -322,6 +325,197 @@ TEST_F(QtSpecialSheetStrip, TheLensMenusSheetAsksTheSurfaceAndCancelKeepsIt) {
     EXPECT_EQ(level_count(), 0);
     EXPECT_DOUBLE_EQ(surface(2).conic, 0.0);
     EXPECT_EQ(lens_data().current_surface, 2);
+}
+
+// Every box that shows while the watch runs is answered OK, and what it said is kept.
+class BoxWatch {
+public:
+    BoxWatch() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (QMessageBox* box = shown_box()) {
+                said.push_back(box->text().toStdString());
+                if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
+            }
+        });
+        timer_.start(10);
+    }
+    std::vector<std::string> said;
+
+private:
+    QTimer timer_;
+};
+
+// The frame's title: a '*' marks a lens with changes not saved.
+std::string frame_title() {
+    auto* frame = tavo_test::find_widget<QMainWindow>("tavo_window_0");
+    return frame != nullptr ? frame->windowTitle().toStdString() : std::string();
+}
+
+// Each special-data sheet the list offers on surface 6 of the triplet (the first of an element,
+// without special data), opened and cancelled at once by the sheet's Cancel button: the title
+// marks no change while it is open, nothing is asked or reported, and the lens is as it was,
+// its file's lens, unmarked.
+TEST_F(QtSpecialSheetStrip, EverySheetCancelledUntouchedAsksNothingAndLeavesTheLens) {
+    type("open \"" TAVO_INSTALL_DIR "/public/len\" \"cooke_triplet\"");
+    type("gto 6");
+    ASSERT_EQ(lens_data().current_surface, 6);
+    int failure = 0;
+    const std::string before = lens_file_text(nullptr, nullptr, &failure);
+    ASSERT_EQ(failure, 0);
+    ASSERT_EQ(frame_title().find('*'), std::string::npos) << frame_title();
+    auto* cancel = tavo_test::find_widget<QAbstractButton>(
+        ("tavo_tool_3_" + std::to_string(kSheetCancelCommand)).c_str());
+    ASSERT_NE(cancel, nullptr);
+    BoxWatch boxes;
+    // The list's numbers: note, options, element drawing, coordinates, perfect lens, conic,
+    // the aspheres, spline, grating, hologram, the diffractive surfaces, the gradients.
+    for (const int choice :
+         {1, 3, 6, 7, 8, 10, 11, 12, 14, 16, 20, 22, 24, 26, 27, 28, 30, 32, 36, 37, 38, 39}) {
+        SCOPED_TRACE(choice);
+        type("specialspr " + std::to_string(choice));
+        ASSERT_EQ(level_count(), 1);
+        // Opening changed nothing: the title marks no change.
+        EXPECT_EQ(frame_title().find('*'), std::string::npos) << frame_title();
+        cancel->click();
+        settle();
+        EXPECT_EQ(level_count(), 0);
+        EXPECT_EQ(boxes.said, std::vector<std::string>{});
+        boxes.said.clear();
+        EXPECT_EQ(lens_file_text(nullptr, nullptr, &failure), before);
+        EXPECT_EQ(frame_title().find('*'), std::string::npos) << frame_title();
+        EXPECT_EQ(lens_data().current_surface, 6);
+    }
+    // A value typed into a sheet is a change: the title marks it, and Cancel asks before it
+    // gives the lens back.
+    type("specialspr 7");
+    ASSERT_EQ(level_count(), 1);
+    type("DCY 1");
+    EXPECT_NE(lens_file_text(nullptr, nullptr, &failure), before);
+    EXPECT_NE(frame_title().find('*'), std::string::npos) << frame_title();
+    cancel->click();
+    settle();
+    EXPECT_EQ(level_count(), 0);
+    EXPECT_EQ(boxes.said.size(), 1u);
+    EXPECT_EQ(lens_file_text(nullptr, nullptr, &failure), before);
+    EXPECT_EQ(frame_title().find('*'), std::string::npos) << frame_title();
+}
+
+// Drawing > Element drawing... asks which element, offering the one the user is at (at the
+// back surface of an element, that element); Return opens its sheet, and Cancel leaves it
+// without a question and without the record the opening made.
+TEST_F(QtSpecialSheetStrip, TheDrawingMenusElementDrawingAsksTheElementTheUserIsAt) {
+    for (const char* line : {"LEN NEW \"Menu\"", "TH 100", "NXT", "SRF 50 5 N-BK7 10", "AST",
+                             "SRF -50 45 AIR 10", "END", "gto 2"}) {
+        type(line);
+    }
+    int failure = 0;
+    const std::string before = lens_file_text(nullptr, nullptr, &failure);
+    QAction* item = menu_item("Drawing", "Element drawing...");
+    ASSERT_NE(item, nullptr);
+    std::string offered;
+    std::string question;
+    // The key goes to the command line as the window system sends it; the program's own loop
+    // takes it while the question waits.
+    when_shown([] { return prompt_state() != 0; },
+               [&](bool asked) {
+                   QLineEdit* edit = line_edit();
+                   if (edit == nullptr) return;
+                   offered = edit->text().toStdString();
+                   question = platform::current_ui()->status_text();
+                   QKeyEvent key(QEvent::KeyPress, asked ? Qt::Key_Return : Qt::Key_Escape,
+                                 Qt::NoModifier);
+                   QApplication::sendEvent(edit, &key);
+               });
+    item->trigger();
+    settle();
+    EXPECT_EQ(offered, "1");
+    EXPECT_NE(question.find("surface"), std::string::npos) << question;
+    ASSERT_EQ(level_count(), 1);
+    EXPECT_NE(tavo_test::area_text(kSheetArea).find("Element Surfaces 1 - 2"), std::string::npos)
+        << tavo_test::area_text(kSheetArea);
+    EXPECT_NE(surface(1).element_drawing, nullptr);
+
+    BoxWatch boxes;
+    auto* cancel = tavo_test::find_widget<QAbstractButton>(
+        ("tavo_tool_3_" + std::to_string(kSheetCancelCommand)).c_str());
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+    settle();
+    EXPECT_EQ(level_count(), 0);
+    EXPECT_EQ(boxes.said, std::vector<std::string>{});
+    EXPECT_EQ(surface(1).element_drawing, nullptr);
+    EXPECT_EQ(lens_file_text(nullptr, nullptr, &failure), before);
+}
+
+// "Leave the command levels" pressed while a sheet's question waits (the standard lines of the
+// wavelength cell offered) gives the question up and leaves every level; the next line typed
+// runs as a line of its own, not as the question's answer. The button of the frame's toolbar
+// and the one of the sheet's strip alike.
+TEST_F(QtSpecialSheetStrip, LeavingTheLevelsWhileASheetAsksGivesTheQuestionUp) {
+    for (const char* strip : {"tavo_tool_", "tavo_tool_3_"}) {
+        SCOPED_TRACE(strip);
+        open_sheet_on_lens("45");
+        type("wavelength_sheet");
+        ASSERT_EQ(level_count(), 2);
+        const double before = lens_data().wavelengths[1].wavelength;
+        // The strip's button by its tooltip.
+        QToolButton* leave = nullptr;
+        const QString prefix(strip);
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            for (QToolButton* b : top->findChildren<QToolButton*>()) {
+                const QString name = b->objectName();
+                if (name.startsWith(prefix) && !name.mid(prefix.size()).contains('_') &&
+                    b->toolTip() == "Leave the command levels") {
+                    leave = b;
+                }
+            }
+        }
+        ASSERT_NE(leave, nullptr);
+        bool asked = false;
+        bool still_asking = false;
+        when_popup_shows([&](QMenu* menu) {
+            asked = menu != nullptr && prompt_state() != 0;
+            if (menu == nullptr) return;
+            // The press on the button, outside the list, goes to the list first: it closes.
+            const QPoint global = leave->mapToGlobal(leave->rect().center());
+            const QPointF inside_menu = menu->mapFromGlobal(global);
+            QMouseEvent down(QEvent::MouseButtonPress, inside_menu, QPointF(global), Qt::LeftButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(menu, &down);
+            // What the program queues as the list closes runs first; a question still waiting
+            // after it is given up by Escape, so that the test ends.
+            QTimer::singleShot(0, [&] {
+                QTimer::singleShot(0, [&] {
+                    still_asking = prompt_state() != 0;
+                    if (still_asking) escape_command_line();
+                });
+            });
+        });
+        // A double click on the wavelength cell, as the user makes it.
+        const QRect cell = cell_rect(kGridKindSelectable | kFieldWavelengthCell, 1);
+        QWidget* surface = tavo_test::find_widget<QWidget>("tavo_surface_3");
+        ASSERT_NE(surface, nullptr);
+        const QPointF at(cell.left() + 6, cell.top() + 7);
+        for (const QEvent::Type kind : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                        QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+            const Qt::MouseButtons held =
+                kind == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+            QMouseEvent e(kind, at, surface->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+            QApplication::sendEvent(surface, &e);
+        }
+        settle();
+        settle();
+        EXPECT_TRUE(asked);
+        EXPECT_FALSE(still_asking);
+        EXPECT_EQ(level_count(), 0);
+        // The next line is a line of its own.
+        type_keys("3*3");
+        press(Qt::Key_Return);
+        EXPECT_EQ(lens_data().wavelengths[1].wavelength, before);
+        EXPECT_EQ(level_count(), 0);
+        ASSERT_GT(history_count(), 0);
+        EXPECT_EQ(std::string(history_line(history_count() - 1)), "3*3");
+    }
 }
 
 // A line typed into a special-data sheet that makes a new lens ends the special-data sheet; the

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -302,12 +303,13 @@ TEST(PsfConsole, AnAberratedImageOffCentreNestsCirclesAndSquares) {
         "LEN NEW \"Paraboloid\"\nEBR 10\nANG 0.5\nNXT\nRD -200\nTH -100.05\nRFL\nCC -1\n"
         "NXT\nEND\ntrr 1 0.3 0 0 0\npsf_encircled mon 1 128 64 0 1 0 0.0002 700\n"
         "psf_encircled mon 1 128 64 0 1 0 0.000282842712474619 700\n"
-        "psf_ensquared mon 1 128 64 0 1 0 0.0004 700\n");
+        "psf_ensquared mon 1 128 64 0 1 0 0.0004 700\npsf_ensquared mon 1 128 64 0 1 0 0 5\n"
+        "psf_ensquared mon 1 128 64 1 1 0 0 2\n");
     const auto tables = psf_tables(shown);
-    ASSERT_EQ(tables.size(), 3u) << shown;
+    ASSERT_EQ(tables.size(), 5u) << shown;
     // Off the centre by more than a cell (0.0015).
     EXPECT_GT(std::fabs(number_after(shown, "CENTROID")), 0.0015) << shown;
-    for (const auto& t : tables) {
+    for (const auto& t : std::span(tables).first(3)) {
         ASSERT_EQ(t.size(), 700u);
         for (std::size_t i = 1; i < t.size(); ++i) {
             EXPECT_GE(t[i].second, t[i - 1].second) << i;
@@ -322,6 +324,67 @@ TEST(PsfConsole, AnAberratedImageOffCentreNestsCirclesAndSquares) {
         EXPECT_LE(circle[i].second, square[i].second + 1e-6) << i;
         EXPECT_LE(square[i].second, wider_circle[i].second + 1e-6) << i;
     }
+    // Rows spread over the window (size step 0) end with the square about the centroid that
+    // holds the whole window, wider than the window's 127 cells by twice the centroid's offset.
+    // A window of one cell spreads them over that cell.
+    const auto& spread = tables[3];
+    ASSERT_EQ(spread.size(), 5u);
+    ASSERT_EQ(tables[4].size(), 2u);
+    const double cell = tables[4].back().first;
+    // The centroid's y and x, the larger offset deciding.
+    std::istringstream centroid(shown.substr(shown.find("CENTROID") + 8));
+    std::string y, x;
+    centroid >> y >> x;
+    const auto value = [](const std::string& v) { return v == "--" ? 0.0 : std::stod(v); };
+    const double offset = std::max(std::fabs(value(y)), std::fabs(value(x)));
+    EXPECT_NEAR(spread.back().first, 127 * cell + 2.0 * offset, 1e-4) << shown;
+    EXPECT_EQ(spread.back().second, 1.0);
+    EXPECT_LT(spread[3].second, 1.0);
+}
+
+// More pupil samples than half the grid make an image finer than two cells, which the grid's
+// samples do not fix between them: the energy is read from the same image on a grid twice as
+// fine, and follows the Airy pattern as closely as with fewer samples (96 samples on grid 128
+// put the 75 % radius 29 % out, 65 the ensquared width 11 %). On the largest grid, where no
+// finer one is computed, such a sampling is refused with its reason.
+TEST(PsfConsole, SamplingBeyondHalfTheGridIsReadOnAFinerGrid) {
+    const std::string shown = run_console(paraboloid("-100", "") +
+                                          "psf_encircled mon 1 128 96 0 1 0 0.0001 61\n"
+                                          "psf_ensquared mon 1 128 96 0 1 0 0.0002 61\n"
+                                          "psf_encircled mon 1 128 96 0 0 0.05 0 21\n"
+                                          "psf_ensquared mon 1 128 65 0 0 0.05 0 21\n"
+                                          "psf_encircled mon 1 4096 3000\n");
+    const auto tables = psf_tables(shown);
+    ASSERT_EQ(tables.size(), 4u) << shown;
+    const double k = 2.0 * kPi * (10.0 / 100.25) / 0.58756e-3;
+    for (int kind = 0; kind < 2; ++kind) {
+        SCOPED_TRACE(kind == 0 ? "encircled" : "ensquared");
+        const auto& rows = tables[static_cast<std::size_t>(kind)];
+        ASSERT_EQ(rows.size(), 61u);
+        for (const auto& [size, energy] : rows) {
+            const double airy = kind == 0 ? airy_in_circle(k * size) : airy_in_square(k * size / 2);
+            EXPECT_NEAR(energy, airy, 0.002) << size;
+        }
+    }
+    // The sizes that hold 75 %: radius 96 samples, full width 65.
+    const auto airy_size = [&](double (*airy)(double), double energy) {
+        double lo = 0.0, hi = 20.0;
+        for (int it = 0; it < 60; ++it) {
+            const double mid = 0.5 * (lo + hi);
+            (airy(mid) < energy ? lo : hi) = mid;
+        }
+        return lo / k;
+    };
+    ASSERT_EQ(tables[2].size(), 21u);
+    ASSERT_EQ(tables[3].size(), 21u);
+    ASSERT_NEAR(tables[2][15].first, 0.75, 1e-9);
+    const double radius = airy_size(airy_in_circle, 0.75);
+    EXPECT_NEAR(tables[2][15].second, radius, 0.01 * radius);
+    const double width = 2.0 * airy_size(airy_in_square, 0.75);
+    EXPECT_NEAR(tables[3][15].second, width, 0.01 * width);
+    EXPECT_NE(shown.find("On a grid of 4096 cells the energy takes at most 2048 pupil samples"),
+              std::string::npos)
+        << shown;
 }
 
 }  // namespace

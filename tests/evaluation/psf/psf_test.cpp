@@ -223,3 +223,70 @@ TEST(PsfRings, ACircleThroughACellHoldsThePartOfItInside) {
 }
 
 }  // namespace
+
+namespace {
+
+// A band-limited image worked by hand on a grid of 128: 1 + 0.5 cos(a x + 0.3) cos(b y) +
+// 0.3 sin(c x + d y + 0.1) + 0.15 cos(e x - f y + 0.2), with a .. f = 2 pi (3, 5, 2, 7, 60, 57)
+// / 128 (the last close to the grid's limit), nowhere negative, and its integral over a
+// rectangle in closed form.
+struct HandImage {
+    static constexpr int kN = 128;
+    static constexpr double kW = 2.0 * std::numbers::pi / kN;
+    static double at(double x, double y) {
+        return 1.0 + 0.5 * std::cos(3 * kW * x + 0.3) * std::cos(5 * kW * y) +
+               0.3 * std::sin(2 * kW * x + 7 * kW * y + 0.1) +
+               0.15 * std::cos(60 * kW * x - 57 * kW * y + 0.2);
+    }
+    static double over(double x1, double x2, double y1, double y2) {
+        const double a = 3 * kW, b = 5 * kW;
+        const double waves = (std::sin(a * x2 + 0.3) - std::sin(a * x1 + 0.3)) / a *
+                             (std::sin(b * y2) - std::sin(b * y1)) / b;
+        // The double integral of sin (cos) of c x + d y + p is -(the four corners' alternating
+        // sum of sin (cos) of it) / (c d).
+        const auto slanted = [&](double c, double d, double p, bool cosine) {
+            const auto f = [&](double x, double y) {
+                return cosine ? std::cos(c * x + d * y + p) : std::sin(c * x + d * y + p);
+            };
+            return -(f(x2, y2) - f(x2, y1) - f(x1, y2) + f(x1, y1)) / (c * d);
+        };
+        return (x2 - x1) * (y2 - y1) + 0.5 * waves + 0.3 * slanted(2 * kW, 7 * kW, 0.1, false) +
+               0.15 * slanted(60 * kW, -57 * kW, 0.2, true);
+    }
+};
+
+// Squares about points on and off the centre, cut by the window once they reach it, hold the
+// integral of the image over the cut square, at every size from a sliver to the square that
+// holds the whole window; a window of 81 cells cuts them earlier. The curve bends where a side
+// meets the window, and near the grid's limit the image changes within a cell.
+TEST(PsfRings, SquaresHoldTheIntegralOfTheBandLimitedImage) {
+    const int n = HandImage::kN;
+    LitGrid g(n);
+    for (int r = 0; r < n; ++r) {
+        for (int c = 0; c < n; ++c) g.rows[r][c] = HandImage::at(c - n / 2, n / 2 - r);
+    }
+    const double points[][2] = {{0.0, 0.0}, {4.3, -2.7}, {-21.6, 0.4}};
+    for (const int window : {0, 81}) {
+        const double H = window == 0 ? 63.5 : 40.5;
+        const double whole = HandImage::over(-H, H, -H, H);
+        for (const auto& p : points) {
+            SCOPED_TRACE(testing::Message() << window << ": " << p[0] << " " << p[1]);
+            const PsfGridView view{
+                .cells = g.rows.data(), .n = n, .window = window, .x0 = p[0], .y0 = p[1]};
+            const int count = 400;
+            const double reach = H + std::max(std::fabs(p[0]), std::fabs(p[1]));
+            const double step = 2.0 * reach / (count - 1);
+            std::vector<double> out(count);
+            ASSERT_EQ(psf_energy_stats(view, out.data(), step, count, 0), 0);
+            for (int i = 0; i < count; ++i) {
+                const double s = 0.5 * i * step;
+                const double held = HandImage::over(std::max(p[0] - s, -H), std::min(p[0] + s, H),
+                                                    std::max(p[1] - s, -H), std::min(p[1] + s, H));
+                EXPECT_NEAR(out[i], held / whole, 1e-6) << s;
+            }
+            EXPECT_EQ(out.back(), 1.0);
+        }
+    }
+}
+
+}  // namespace

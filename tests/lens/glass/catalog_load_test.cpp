@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "lens/glass_cache.h"
 #include "lens/glass_catalog.h"
@@ -76,8 +77,8 @@ TEST_F(GlassLoadTest, MissingCatalogueGivesOneReportAndLoadingGoesOn) {
 }
 
 TEST_F(GlassLoadTest, MalformedCataloguesAreRefusedWithTheirPath) {
-    const char* cases[] = {"bad_number.glc", "not_finite.glc",  "short_file.glc",
-                           "long_line.glc",  "long_bubble.glc", "missing_formula.glc"};
+    const char* cases[] = {"bad_number.glc", "not_finite.glc", "long_line.glc", "long_bubble.glc",
+                           "missing_formula.glc"};
     for (const char* name : cases) {
         SCOPED_TRACE(name);
         install_all();
@@ -107,6 +108,62 @@ TEST_F(GlassLoadTest, HeaderCountAboveTheRoomIsCappedAndReported) {
     EXPECT_EQ(reports[0].path, (tree.root() / "bin/glc/hoya.glc").string());
     EXPECT_EQ(glass_catalog(3).count, kCatalogRoom);
     EXPECT_STREQ(glass_catalog(3).glasses[kCatalogRoom - 1].name, "G0399     ");
+}
+
+// A header whose count is above or below the glass lines that follow (one byte edited, a glass
+// added by hand): every glass line is read and the catalogue is reported; the private one is
+// marked so that no store rewrites it. Blank lines are no glass lines.
+TEST_F(GlassLoadTest, HeaderCountOtherThanTheGlassLinesKeepsEveryGlassAndIsReported) {
+    const std::string glass = " 1.5 50 0 0 0 0 0 0 0 ? ? 0 0 0 0 0 0\n";
+    struct Case {
+        const char* name;
+        int catalog;
+        std::string text;
+        int header;
+        std::vector<const char*> glasses;
+    };
+    const Case cases[] = {
+        {"count above the lines",
+         5,
+         tavo_test::read_file(fs::path(TAVO_FIXTURES_DIR) / "glass" / "short_file.glc"),
+         3,
+         {"ALPHA     "}},
+        {"count below the lines",
+         kPrivateCatalog,
+         "5.40     1 Private\nAAA       " + glass + "BBB       " + glass + "\nCCC       " + glass +
+             "\n",
+         1,
+         {"AAA       ", "BBB       ", "CCC       "}},
+        {"count of none",
+         kPrivateCatalog,
+         "5.40     0 Private\nAAA       " + glass,
+         0,
+         {"AAA       "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        install_all();
+        const fs::path path = c.catalog == kPrivateCatalog ? tree.data() / "bin/glc/private.glc"
+                                                           : tree.root() / "bin/glc/schott.glc";
+        tree.write_file(fs::relative(path, tree.base()), c.text);
+        auto reports = load();
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].message, kMsgCatalogCountDiffers);
+        EXPECT_EQ(reports[0].path, path.string());
+        const GlassCatalog& catalog = glass_catalog(c.catalog);
+        EXPECT_EQ(catalog.header_count, c.header);
+        ASSERT_EQ(catalog.count, static_cast<int>(c.glasses.size()));
+        EXPECT_EQ(catalog.glass_lines, catalog.count);
+        for (int k = 0; k < catalog.count; ++k) EXPECT_STREQ(catalog.glasses[k].name, c.glasses[k]);
+        EXPECT_NE(catalog.file, nullptr);
+        EXPECT_EQ(catalog.refused, c.catalog == kPrivateCatalog);
+        close_glass_catalogs();
+    }
+    // A count that matches, with a blank line at the end, is no mismatch.
+    install_all();
+    tree.write_file("data/bin/glc/private.glc", "5.40     1 Private\nAAA       " + glass + "\n");
+    EXPECT_TRUE(load().empty());
+    EXPECT_FALSE(glass_catalog(kPrivateCatalog).refused);
 }
 
 TEST_F(GlassLoadTest, OldPrivateLayoutWithoutConversionLeavesThePrivateCatalogueEmpty) {

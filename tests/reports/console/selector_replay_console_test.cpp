@@ -1,8 +1,10 @@
-// The analysis dialogs' commands, one branch after another, as the console program runs them on
-// the Cooke triplet: the line each records in the history in its place, typed into a fresh
-// session on the same lens, shows the same text and draws the same picture, whatever the
+// The analysis dialogs' commands and the other commands that run one of several reports, one
+// branch after another, as the console program runs them on the Cooke triplet: the line each
+// records in the history in its place, typed into a fresh session on the same lens, shows the
+// same text, draws the same picture and leaves the lens as the dialog left it, whatever the
 // dialog changed on the way (the lens's rays per fan and its fan abscissa, a count the plot
-// cannot take, a width the plot reads as none).
+// cannot take, a width the plot reads as none) and whether its fields were typed, written as
+// '*' or left out, so that their defaults are the dialog's and not the command's.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -67,12 +69,88 @@ const Case kCases[] = {
     {"select_psf 1 0 0 32 16 0 0 0 1 0.1 0 11", false},
     {"select_psf 2 0 0 32 16 0 0.5 0 0 0.05 0 21", true},
     {"select_psf 3 0 0 32 16 0 0 0.4 0 0.05 0 21", true},
+
+    // Every branch with the dialog's defaults: fields left out, or written as '*' before a given
+    // one. The dialog's defaults are not always its command's (32 points for the intensity
+    // sections, where the command takes 21; 201 for the line spread, where it takes 41).
+    {"select_ray_aberration 0", false},
+    {"select_ray_aberration 1", false},
+    {"select_ray_aberration 2", true},
+    {"select_ray_aberration 3", true},
+    {"select_ray_aberration 4", true},
+    {"select_ray_aberration 7", true},
+    {"select_ray_aberration 0 2 * * * * * * 0.1 * * 13", false},
+    {"select_ray_aberration 1 1 * * * * -0.5 * * * * 9", false},
+    {"select_ray_aberration 2 * * * * * * * * 0.05 * 9 1", true},
+    {"select_ray_aberration 3 * * * * * * * * * * * 1", true},
+    {"select_spot 0", false},
+    {"select_spot 0 * 2 * * * * 2", false},
+    {"select_spot 1", true},
+    {"select_wavefront", true},
+    {"select_wavefront * * * * 0.5", true},
+    {"select_diffraction 0", false},
+    {"select_diffraction 0 * 1 * * 0.001", false},
+    {"select_diffraction 1", true},
+    {"select_diffraction 1 0", true},
+    {"select_diffraction 2", true},
+    {"select_diffraction 2 * * * * * * * * 0.02 * * 0.5", true},
+    {"select_mtf", true},
+    {"select_mtf tfr mon 0 0", false},
+    {"select_mtf tfo * * 0 * * * * 30", false},
+    {"select_mtf tfo * * 1", true},
+    {"select_geo_sections 0", false},
+    {"select_geo_sections 1", true},
+    {"select_geo_sections 1 esf * * 0.02 * * * 51", true},
+    {"select_psf_sections 0", false},
+    {"select_psf_sections 1", true},
+    {"select_psf_sections 1 esf * * * * * * 64 32", true},
+    {"select_energy 0", false},
+    {"select_energy 2", true},
+    {"select_energy 3", true},
+    {"select_energy 2 * * 8", true},
+    {"select_psf 0", false},
+    {"select_psf 1", false},
+    {"select_psf 2", true},
+    {"select_psf 3", true},
+    {"select_psf 0 * * 64 32 * * * 1 * 0.001 5", false},
+    {"select_psf 2 * * 64 * * 0.3", true},
+
+    // The spot and wavefront reports, the paraxial listings and the coupling efficiency, each
+    // of which runs as the command it chooses.
+    {"spot_report", false},
+    {"spot_report 0 * 0.01", false},
+    {"spot_report 1 0", false},
+    {"wavefront_report", false},
+    {"wavefront_report 1 2", false},
+    {"wavefront_report 1 0 0.1 0 0 1", false},
+    {"wavefront_report 2", false},
+    {"wavefront_report 2 3 * * * * * 9", false},
+    {"par_select 0", false},
+    {"par_select 1 0 2 4", false},
+    {"par_aberrations 1 0 1 3", false},
+    {"par_aberrations 5", false},
+    {"coupling", false},
+    {"coupling 0 1 0.02", false},
 };
+
+// After each dialog, what it may have left in the lens: the rays per fan and the fan abscissa,
+// read and used.
+const char* const kFirstReading = "ray_fan 0 0\n";
+const std::string kLeftInTheLens = std::string(kFirstReading) + "printf \"%d %d\\n\", fanr, htnu\n";
+
+// The command a recorded line runs: its first word after the statements that set what the
+// dialog set in the lens ("fanr = 21; htnu = 0; ").
+std::string command_word(const std::string& line) {
+    const std::size_t lead = line.rfind("; ");
+    const std::string command = lead == std::string::npos ? line : line.substr(lead + 2);
+    return command.substr(0, command.find(' '));
+}
 
 const char* const kOpened = "cooke_triplet.len opened\n";
 
 // What each run shows after the lens is opened, up to the history typed after it, and the
-// last line of that history other than a plot's: the line the history recorded for the dialog.
+// line of that history before the lines that read the lens, other than a plot's: the line the
+// history recorded for the dialog.
 struct Shown {
     std::string text;
     std::string recorded;
@@ -92,12 +170,14 @@ std::vector<Shown> shown_after_openings(const std::string& shown) {
             if (!line.ends_with(".hgl written")) s.text += line + "\n";
         }
         std::istringstream lines(shown.substr(history + std::string("Command history:\n").size()));
+        std::string before_reading;
         for (std::string line; std::getline(lines, line);) {
             if (line.empty() || line.starts_with("Surface ") || line.starts_with("Lens file") ||
                 line.starts_with("TAVO LT")) {
                 break;
             }
-            if (!line.starts_with("plot 1 ")) s.recorded = line;
+            if (line + "\n" == kFirstReading) s.recorded = before_reading;
+            if (!line.starts_with("plot 1 ")) before_reading = line;
         }
         out.push_back(s);
     }
@@ -125,7 +205,7 @@ TEST(SelectorReplay, EveryRecordedLineTypedInAFreshSessionShowsWhatTheDialogShow
     for (const Case& c : kCases) {
         lines += open + c.dialog + "\n";
         if (c.plot) lines += plot_line(tree.base() / ("dialog" + std::to_string(index) + ".hgl"));
-        lines += "history\n";
+        lines += kLeftInTheLens + "history\n";
         ++index;
     }
     const std::string shown = run_console(tree, lines);
@@ -135,14 +215,15 @@ TEST(SelectorReplay, EveryRecordedLineTypedInAFreshSessionShowsWhatTheDialogShow
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.dialog);
         const Shown& dialog = dialogs[index];
-        const std::string name = dialog.recorded.substr(0, dialog.recorded.find(' '));
-        EXPECT_FALSE(name.empty() || name.starts_with("select_")) << dialog.recorded;
+        // The command the dialog ran, not the dialog.
+        const std::string name = command_word(dialog.recorded);
+        EXPECT_FALSE(name.empty() || name == command_word(c.dialog)) << dialog.recorded;
         EXPECT_EQ(dialog.text.find("Error"), std::string::npos) << dialog.text;
         tavo_test::TempTree fresh;
         const fs::path picture = fresh.base() / "typed.hgl";
         const std::string typed =
             run_console(fresh, open + dialog.recorded + "\n" + (c.plot ? plot_line(picture) : "") +
-                                   "history\n");
+                                   kLeftInTheLens + "history\n");
         const std::vector<Shown> replay = shown_after_openings(typed);
         ASSERT_EQ(replay.size(), 1u) << typed;
         EXPECT_EQ(replay[0].recorded, dialog.recorded);
@@ -155,6 +236,26 @@ TEST(SelectorReplay, EveryRecordedLineTypedInAFreshSessionShowsWhatTheDialogShow
         }
         ++index;
     }
+}
+
+// A command a dialog runs that fails is reported under its own name, as the history keeps it;
+// what the dialog refuses itself, under the dialog's.
+TEST(SelectorReplay, AFailureIsReportedUnderTheCommandThatFailed) {
+    tavo_test::TempTree tree;
+    const fs::path lens = tree.data() / "len" / "cooke_triplet.len";
+    tree.write_file(
+        lens.lexically_relative(tree.base()),
+        tavo_test::read_file(tavo_test::built_root() / "public" / "len" / "cooke_triplet.len"));
+    const std::string shown = run_console(
+        tree, "open \"" + lens.parent_path().string() +
+                  "\" cooke_triplet no\nselect_energy 0 0.0000001\nselect_mtf tfr mon 9\n");
+    EXPECT_NE(shown.find("Error in the call of encircled_energy: \nThe energy step gives more"),
+              std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("Error in the call of select_mtf: \nWavelength 9 has no rays"),
+              std::string::npos)
+        << shown;
+    EXPECT_EQ(shown.find("Error in the call of select_energy"), std::string::npos) << shown;
 }
 
 }  // namespace

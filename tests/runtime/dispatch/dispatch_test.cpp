@@ -507,11 +507,12 @@ TEST_F(Dispatch, RequiredListRefusesAnUnknownWordNamingIt) {
                   .find("rhombus"),
               std::string::npos);
 
-    // A known word gives its entry number.
+    // A known word gives the value it stands for on a command line, or its entry number when
+    // it carries none.
     std::snprintf(text, sizeof text, "surf");
     ASSERT_EQ(evaluate_answer(d, text, sizeof text, &cell), 0);
     EXPECT_EQ(cell.type, kArgInt);
-    EXPECT_EQ(cell.value.i, 0);
+    EXPECT_EQ(cell.value.i, 7);
     std::snprintf(text, sizeof text, "Flat_Mirror");
     ASSERT_EQ(evaluate_answer(d, text, sizeof text, &cell), 0);
     EXPECT_EQ(cell.value.i, 4);
@@ -664,10 +665,11 @@ TEST_F(Dispatch, DefaultsFollowThePromptingMode) {
         {"direct: offers it", &if_enabled, kPromptingDirect, true, kPromptShowDefault, 0},
         {"direct: offers it", &unless_asked, kPromptingDirect, true, kPromptShowDefault, 0},
 
-        // Omitted arguments are never asked for: a gap in a call takes zero, the end of a call
-        // the defaults.
-        {"gap: zero", &take, kPromptingOmitted, true, kPromptTakeDefault, 0},
-        {"gap: zero", &show, kPromptingOmitted, false, kPromptTakeDefault, 0},
+        // Omitted arguments are never asked for: a gap in a call takes the default as the end of
+        // a call does; without a default, zero.
+        {"gap: the default", &take, kPromptingOmitted, true, kPromptTakeDefault, 4},
+        {"gap: the default", &show, kPromptingOmitted, false, kPromptTakeDefault, 4},
+        {"gap, no default: zero", &ask, kPromptingOmitted, true, kPromptTakeDefault, 0},
         {"completing: the default", &show, kPromptingCompleting, false, kPromptTakeDefault, 4},
         {"completing: the default", &unless_asked, kPromptingCompleting, true, kPromptTakeDefault,
          4},

@@ -1,0 +1,436 @@
+// The graphical program's file dialogs, answered as a user does: a Yes to the save question of a
+// command that replaces a changed lens, then Escape or Cancel in the Save dialog, cancels that
+// command (the program runs on, the lens as it was); a name typed without an extension gets the
+// chosen file type's, as in the console; the delete dialog asks before it deletes a file it
+// found by completing the name typed.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/main_loop.h"
+#include "lens/lens_data.h"
+#include "platform/ui.h"
+#include "runtime/command_levels.h"
+#include "runtime/messages.h"
+#include "runtime/settings.h"
+#include "runtime/table_messages.h"
+#include "tests/support/qt_session.h"
+#include "tests/support/qt_test_app.h"
+#include "tests/support/temp_tree.h"
+#include "ui/menus.h"
+
+// After the program's headers: Qt's "slots" keyword would rename a field of theirs.
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QCompleter>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+// A namespace of its own: the test programs are built from combined sources.
+namespace file_dialogs_qt {
+
+namespace fs = std::filesystem;
+using tavo_test::find_widget;
+
+void settle() {
+    for (int k = 0; k < 5 && running_flag() != 0; ++k) {
+        QApplication::processEvents();
+        main_loop_pass(false);
+    }
+}
+
+// A line typed into the command box key by key, and Return.
+void type(const std::string& line) {
+    auto* combo = find_widget<QComboBox>("tavo_command_line");
+    ASSERT_NE(combo, nullptr);
+    QLineEdit* edit = combo->lineEdit();
+    edit->selectAll();
+    QTest::keyClicks(edit, QString::fromStdString(line));
+    QTest::keyClick(edit, Qt::Key_Return);
+    settle();
+}
+
+// Answers the program's modal dialogs as they show, never on a clock: each dialog that shows
+// takes the next step. A dialog for which no step is left is closed with Escape and counted, so
+// that nothing waits on it.
+class DialogDriver : public QObject {
+public:
+    using Step = std::function<void(QDialog*)>;
+    DialogDriver() { qApp->installEventFilter(this); }
+    ~DialogDriver() override { qApp->removeEventFilter(this); }
+
+    void expect(std::deque<Step> steps) {
+        steps_ = std::move(steps);
+        unexpected = 0;
+        asked.clear();
+    }
+    bool done() const { return steps_.empty(); }
+
+    int unexpected = 0;
+    std::vector<std::string> asked;  // the text of each question box, as it came
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* dialog = event->type() == QEvent::Show ? qobject_cast<QDialog*>(watched) : nullptr;
+        if (dialog == nullptr || !dialog->isWindow() || !dialog->isModal()) return false;
+        if (auto* box = qobject_cast<QMessageBox*>(dialog))
+            asked.push_back(box->text().toStdString());
+        Step step;
+        if (!steps_.empty()) {
+            step = std::move(steps_.front());
+            steps_.pop_front();
+        } else {
+            ++unexpected;
+            step = escape();
+        }
+        QPointer<QDialog> shown(dialog);
+        QTimer::singleShot(0, dialog, [shown, step] {
+            if (!shown) return;
+            step(shown);
+            // A step that could not be taken fails its test and closes the dialog, so that the
+            // program does not wait on it.
+            if (shown && shown->isVisible() && ::testing::Test::HasFatalFailure()) shown->reject();
+        });
+        return false;
+    }
+
+public:
+    static Step press(QMessageBox::StandardButton button) {
+        return [button](QDialog* d) {
+            auto* box = qobject_cast<QMessageBox*>(d);
+            ASSERT_NE(box, nullptr);
+            ASSERT_NE(box->button(button), nullptr) << box->text().toStdString();
+            box->button(button)->click();
+        };
+    }
+    // Escape where the keys go: the dialog's field with the focus.
+    static Step escape() {
+        return [](QDialog* d) {
+            QWidget* focus = d->focusWidget() != nullptr ? d->focusWidget() : d;
+            QTest::keyClick(focus, Qt::Key_Escape);
+        };
+    }
+    static Step cancel_button() {
+        return [](QDialog* d) {
+            auto* buttons = d->findChild<QDialogButtonBox*>("buttonBox");
+            ASSERT_NE(buttons, nullptr);
+            ASSERT_NE(buttons->button(QDialogButtonBox::Cancel), nullptr);
+            buttons->button(QDialogButtonBox::Cancel)->click();
+        };
+    }
+    // A name typed into the file dialog's name field, and Return; first, when asked, the file
+    // type of that many steps down the type list, chosen with the arrow key.
+    static Step type_name(const std::string& name, int type_steps = 0) {
+        return [name, type_steps](QDialog* d) {
+            ASSERT_NE(qobject_cast<QFileDialog*>(d), nullptr);
+            if (type_steps > 0) {
+                auto* types = d->findChild<QComboBox*>("fileTypeCombo");
+                ASSERT_NE(types, nullptr);
+                for (int k = 0; k < type_steps; ++k) QTest::keyClick(types, Qt::Key_Down);
+            }
+            auto* field = d->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(field, nullptr);
+            // The user types into the name field of the dialog in front.
+            QApplication::setActiveWindow(d);
+            field->setFocus();
+            field->selectAll();
+            QTest::keyClicks(field, QString::fromStdString(name));
+            // The list of names completing the one typed is passed over, as a user who goes
+            // on typing does: Return takes the name as typed.
+            if (QCompleter* names = field->completer();
+                names != nullptr && names->popup() != nullptr && names->popup()->isVisible()) {
+                names->popup()->hide();
+            }
+            QTest::keyClick(field, Qt::Key_Return);
+        };
+    }
+
+private:
+    std::deque<Step> steps_;
+};
+
+std::string with_folder(std::string text, const fs::path& folder) {
+    for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@'))
+        text.replace(at, 1, folder.string());
+    return text;
+}
+
+int lens_files_below(const fs::path& folder) {
+    int count = 0;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder)) {
+        const std::string extension = e.path().extension().string();
+        if (extension == ".len" || extension == ".tav") ++count;
+    }
+    return count;
+}
+
+TEST(QtFileDialogs, ACancelledSaveDialogCancelsTheCommandThatAskedForIt) {
+    struct Asker {
+        const char* name;
+        const char* before;  // how the lens comes to be changed; "@" stands for the tree
+        const char* asking;  // typed, or null: the frame's close button
+    };
+    const Asker askers[] = {
+        {"exit", "", "exit"},
+        {"closing the frame", "", nullptr},
+        {"open by name", "", "open \"@/DIR\" \"trip.len\" yes"},
+        {"open by dialog", "", "open_lens_dialog"},
+        {"a new lens", "", "new_lens"},
+        {"import by dialog", "", "import_lens_dialog"},
+        {"revert", "import_lens 3 \"@/DIR/doublet.seq\"", "revert"},
+    };
+    struct Way {
+        const char* name;
+        DialogDriver::Step step;
+    };
+    const Way ways[] = {{"Escape", DialogDriver::escape()},
+                        {"Cancel", DialogDriver::cancel_button()}};
+    for (const Asker& a : askers) {
+        for (const Way& way : ways) {
+            SCOPED_TRACE(std::string(a.name) + " / " + way.name);
+            tavo_test::QtSession session;
+            ASSERT_EQ(session.start(), 0);
+            const fs::path base = session.run.tree.base();
+            fs::create_directories(base / "DIR");
+            fs::copy_file(TAVO_INSTALL_DIR "/public/len/cooke_triplet.len", base / "DIR/trip.len");
+            fs::copy_file(fs::path(TAVO_FIXTURES_DIR) / "foreign/achromat_lower_case.seq",
+                          base / "DIR/doublet.seq");
+            settle();
+            if (a.before[0] != '\0') type(with_folder(a.before, base));
+            type("gto 1");
+            type("th 9");
+            const std::string lens_file = setting_text(kSetLensFile);
+
+            DialogDriver driver;
+            driver.expect({DialogDriver::press(QMessageBox::Yes), way.step});
+            if (a.asking != nullptr) {
+                type(with_folder(a.asking, base));
+            } else {
+                auto* frame = find_widget<QMainWindow>("tavo_window_0");
+                ASSERT_NE(frame, nullptr);
+                frame->close();
+                settle();
+            }
+            EXPECT_TRUE(driver.done());
+            EXPECT_EQ(driver.unexpected, 0);
+            ASSERT_EQ(driver.asked.size(), 1u);
+            EXPECT_NE(driver.asked[0].find("Save it?"), std::string::npos) << driver.asked[0];
+            // The program runs on with the lens it had.
+            EXPECT_EQ(running_flag(), 1);
+            EXPECT_DOUBLE_EQ(surface(1).thickness, 9.0);
+            EXPECT_EQ(setting_text(kSetLensFile), lens_file);
+            EXPECT_EQ(lens_files_below(base), 1);  // trip.len alone
+            auto* frame = find_widget<QMainWindow>("tavo_window_0");
+            ASSERT_NE(frame, nullptr);
+            EXPECT_TRUE(frame->isVisible());
+            // And takes the next line.
+            type("th 7");
+            EXPECT_DOUBLE_EQ(surface(1).thickness, 7.0);
+        }
+    }
+}
+
+// File > New lens asks the save question as its form opens, and Cancel in the Save dialog of
+// a Yes keeps the lens; answered No, the lens the form makes under a name chosen in the Save
+// dialog is not asked about again.
+TEST(QtFileDialogs, TheNewLensFormAsksTheSaveQuestionOnce) {
+    tavo_test::QtSession session;
+    ASSERT_EQ(session.start(), 0);
+    // The frame's menus, as the program's start builds them after the session's part.
+    ASSERT_NE(build_menu(msg_text(kMsgMainMenuList), platform::kWindowFrame, true), 0);
+    settle();
+    const fs::path base = session.run.tree.base();
+    type("gto 1");
+    type("th 9");
+    auto* frame = find_widget<QMainWindow>("tavo_window_0");
+    ASSERT_NE(frame, nullptr);
+    QAction* new_lens = nullptr;
+    for (QAction* top : frame->menuBar()->actions()) {
+        if (top->text() != "&File" || top->menu() == nullptr) continue;
+        for (QAction* a : top->menu()->actions()) {
+            if (a->text().startsWith("&New lens")) new_lens = a;
+        }
+    }
+    ASSERT_NE(new_lens, nullptr);
+
+    DialogDriver driver;
+    driver.expect({DialogDriver::press(QMessageBox::Yes), DialogDriver::cancel_button()});
+    new_lens->trigger();
+    settle();
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(driver.unexpected, 0);
+    EXPECT_EQ(level_count(), 0);
+    EXPECT_DOUBLE_EQ(surface(1).thickness, 9.0);
+
+    driver.expect({DialogDriver::press(QMessageBox::No)});
+    new_lens->trigger();
+    settle();
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(driver.asked.size(), 1u);
+    ASSERT_EQ(level_count(), 1);  // the form
+    // The form's file name left empty: OK asks for it in the Save dialog.
+    driver.expect({DialogDriver::type_name(base.string() + "/fresh")});
+    accept_command_level();
+    settle();
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(driver.unexpected, 0);
+    EXPECT_EQ(driver.asked.size(), 0u);
+    EXPECT_EQ(setting_text(kSetLensFile), (base / "fresh.len").string());
+    EXPECT_NE(surface(1).thickness, 9.0);
+}
+
+// File > 1 (the most recent lens file) replaces a changed lens only as open does: after the
+// save question, and not when the Save dialog of a Yes is cancelled.
+TEST(QtFileDialogs, ARecentFileItemAsksBeforeItReplacesAChangedLens) {
+    tavo_test::QtSession session;
+    ASSERT_EQ(session.start(), 0);
+    ASSERT_NE(build_menu(msg_text(kMsgMainMenuList), platform::kWindowFrame, true), 0);
+    settle();
+    const fs::path base = session.run.tree.base();
+    fs::create_directories(base / "DIR");
+    fs::copy_file(TAVO_INSTALL_DIR "/public/len/cooke_triplet.len", base / "DIR/trip.len");
+    fs::copy_file(fs::path(TAVO_FIXTURES_DIR) / "foreign/achromat_lower_case.seq",
+                  base / "DIR/doublet.seq");
+    type("open \"" + base.string() + "/DIR\" \"trip.len\" no");
+    // A lens imported from another program's file is saved through the Save dialog.
+    type("import_lens 3 \"" + base.string() + "/DIR/doublet.seq\"");
+    type("gto 1");
+    type("th 9");
+    settle();
+    auto* frame = find_widget<QMainWindow>("tavo_window_0");
+    ASSERT_NE(frame, nullptr);
+    QAction* recent = nullptr;
+    for (QAction* top : frame->menuBar()->actions()) {
+        if (top->text() != "&File" || top->menu() == nullptr) continue;
+        for (QAction* a : top->menu()->actions()) {
+            if (a->text().startsWith("&1") && a->text().endsWith("trip.len")) recent = a;
+        }
+    }
+    ASSERT_NE(recent, nullptr);
+    const std::string imported = setting_text(kSetLensFile);
+
+    DialogDriver driver;
+    driver.expect({DialogDriver::press(QMessageBox::Yes), DialogDriver::escape()});
+    recent->trigger();
+    settle();
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(driver.unexpected, 0);
+    EXPECT_EQ(driver.asked.size(), 1u);
+    EXPECT_EQ(setting_text(kSetLensFile), imported);
+    EXPECT_DOUBLE_EQ(surface(1).thickness, 9.0);
+
+    driver.expect({DialogDriver::press(QMessageBox::No)});
+    recent->trigger();
+    settle();
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(driver.unexpected, 0);
+    EXPECT_EQ(setting_text(kSetLensFile), (base / "DIR/trip.len").string());
+}
+
+// A name typed without an extension in the graphical dialogs gets the chosen file type's, as in
+// the console: the type offered, or the one the user picks; with .tav lens files on, a lens is
+// saved as .tav and opened again by its bare name.
+TEST(QtFileDialogs, ANameTypedWithoutAnExtensionGetsTheChosenTypes) {
+    tavo_test::QtSession session;
+    ASSERT_EQ(session.start(), 0);
+    settle();
+    const fs::path base = session.run.tree.base();
+    const fs::path note = session.run.tree.write_file("note.txt", "first\n");
+    type("open . \"" + note.string() + "\" no 4");
+
+    DialogDriver driver;
+    struct Case {
+        const char* command;
+        DialogDriver::Step step;
+        const char* written;  // below the tree
+    };
+    const Case cases[] = {
+        {"edit_save_as", DialogDriver::type_name(base.string() + "/nm"), "nm.kpl"},
+        // Two steps down the list of types: text files.
+        {"edit_save_as", DialogDriver::type_name(base.string() + "/nm2", 2), "nm2.txt"},
+        // In a block, since the command alone opens its form.
+        {"{ set_setting Tav_lens_file_extension 0 0 0 0 0 \"\" 1 }", nullptr, nullptr},
+        {"file_save_as", DialogDriver::type_name(base.string() + "/banana"), "banana.tav"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        driver.expect(c.step != nullptr ? std::deque<DialogDriver::Step>{c.step}
+                                        : std::deque<DialogDriver::Step>{});
+        type(c.command);
+        EXPECT_TRUE(driver.done());
+        EXPECT_EQ(driver.unexpected, 0);
+        if (c.written != nullptr) {
+            EXPECT_TRUE(fs::exists(base / c.written));
+            EXPECT_FALSE(fs::exists(base / fs::path(c.written).stem()));
+        }
+    }
+    // The lens saved as banana.tav opens by its bare name.
+    type("gto 1");
+    type("th 9");
+    type("file_save");
+    type("open \"" + base.string() + "\" \"note.txt\" no 4");
+    type("gto 1");
+    type("th 4");
+    driver.expect(
+        {DialogDriver::press(QMessageBox::No), DialogDriver::type_name(base.string() + "/banana")});
+    type("open_lens_dialog");
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(driver.unexpected, 0);
+    EXPECT_EQ(setting_text(kSetLensFile), (base / "banana.tav").string());
+    EXPECT_DOUBLE_EQ(surface(1).thickness, 9.0);
+}
+
+// The delete dialog deletes the file named as typed at once; a file it found by adding the
+// extension to the name typed is deleted only after a Yes.
+TEST(QtFileDialogs, DeletingAFileFoundByCompletingTheNameAsksFirst) {
+    tavo_test::QtSession session;
+    ASSERT_EQ(session.start(), 0);
+    settle();
+    const fs::path base = session.run.tree.base();
+    const fs::path nm = session.run.tree.write_file("DIR/nm.len", "kept\n");
+    const fs::path exact = session.run.tree.write_file("DIR/exact.len", "gone\n");
+    DialogDriver driver;
+    struct Case {
+        std::string typed;
+        std::deque<DialogDriver::Step> then;
+        bool asked;
+        fs::path file;
+        bool deleted;
+    };
+    const Case cases[] = {
+        {"@/DIR/nm", {DialogDriver::press(QMessageBox::No)}, true, nm, false},
+        {"@/DIR/nm", {DialogDriver::escape()}, true, nm, false},
+        {"@/DIR/exact.len", {}, false, exact, true},
+        {"@/DIR/nm", {DialogDriver::press(QMessageBox::Yes)}, true, nm, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::deque<DialogDriver::Step> steps = c.then;
+        steps.push_front(DialogDriver::type_name(with_folder(c.typed, base)));
+        driver.expect(steps);
+        type("delete_file_dialog");
+        EXPECT_TRUE(driver.done());
+        EXPECT_EQ(driver.unexpected, 0);
+        EXPECT_EQ(driver.asked.size(), c.asked ? 1u : 0u);
+        if (c.asked && !driver.asked.empty()) {
+            EXPECT_EQ(driver.asked[0], "No file has the name typed. Delete " + nm.string() + "?");
+        }
+        EXPECT_EQ(fs::exists(c.file), !c.deleted);
+    }
+}
+
+}  // namespace file_dialogs_qt

@@ -1,0 +1,121 @@
+// Questions that offer a list, in the console program: each choice is listed with the number that
+// names it, and that number or the choice's name typed as the answer gives that choice; at a
+// question that takes its list's choices alone any other number is refused and asked again.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/tavolt_run.h"
+#include "tests/support/temp_tree.h"
+
+namespace {
+
+const char* const kGrinKindWords[] = {"ARG", "WOD", "AEG", "SPH", "MXF", "LBG",
+                                      "USR", "SNS", "TAP", "SEL", "GRD", "UGR"};
+
+std::string run_list_console(const std::string& lines) {
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt(tree, lines);
+    EXPECT_EQ(run.exit_code, 0) << run.shown;
+    return run.shown;
+}
+
+// The text between the marker printed before a case and the next marker.
+std::string marked_case(const std::string& shown, const std::string& name) {
+    const std::size_t at = shown.find("case " + name + "\n");
+    if (at == std::string::npos) return {};
+    return shown.substr(at, shown.find("case ", at + 1) - at);
+}
+
+const char* const kChoicesLens =
+    "LEN NEW \"Choices\"\nTH 100\nNXT\nSRF 50 5 N-BK7 10\nAST\nSRF -50 5 AIR 10\n"
+    "SRF 80 5 N-SF6 10\nSRF -80 40 AIR 10\nEND\n";
+// Surface 3 loses its gradient-index medium, so that a coefficient asks for the kind again.
+const char* const kNoMediumAt3 = "LEN\ngto 3\ngdd\nEND\n";
+
+TEST(ListQuestionsConsole, EachGradientIndexKindIsMadeByItsNumberAndByItsName) {
+    std::string script = kChoicesLens;
+    for (int k = 1; k <= 12; ++k) {
+        const std::string count = k == 12 ? "7\n" : "";  // the user grid's count
+        script += "print \"case " + std::to_string(k) + " number\"\nnz1 3 WV1 1.5\n" +
+                  std::to_string(k) + "\n" + count + kNoMediumAt3;
+        script += std::string("print \"case ") + kGrinKindWords[k - 1] +
+                  " name\"\nnz1 3 WV1 1.5\n" + kGrinKindWords[k - 1] + "\n" + count + kNoMediumAt3;
+    }
+    // Asked as the argument of the kind command, a name gives the kind it names too.
+    script += "print \"case argument\"\nLEN\ngto 3\ngdt ?\nTAP\nEND\nprint \"case end\"\n";
+    const std::string shown = run_list_console(script);
+    for (int k = 1; k <= 12; ++k) {
+        for (const std::string& name :
+             {std::to_string(k) + " number", std::string(kGrinKindWords[k - 1]) + " name"}) {
+            const std::string seen = marked_case(shown, name);
+            ASSERT_FALSE(seen.empty()) << name << shown;
+            // Every kind is listed with its own number, this one marked as the first offered.
+            for (int j = 1; j <= 12; ++j) {
+                const std::string row =
+                    (j == 1 ? "* " : "  ") + std::to_string(j) + " " + kGrinKindWords[j - 1] + "\n";
+                EXPECT_NE(seen.find(row), std::string::npos) << name << ": " << row << seen;
+            }
+            const std::string made =
+                std::string("GDT ") + kGrinKindWords[k - 1] + (k == 12 ? " 7\n" : "\n");
+            EXPECT_NE(seen.find(made), std::string::npos) << name << seen;
+            EXPECT_EQ(seen.find("is not one of the choices"), std::string::npos) << name << seen;
+        }
+    }
+    EXPECT_NE(marked_case(shown, "argument").find("GDT TAP\n"), std::string::npos) << shown;
+}
+
+TEST(ListQuestionsConsole, ANumberBesideNoKindIsRefusedAndTheKindAskedAgain) {
+    // Each refused line is followed by one that answers; nothing is made of the refused one, and
+    // the line after the answer runs as the command it is.
+    const std::string shown = run_list_console(std::string(kChoicesLens) +
+                                               "print \"case zero\"\nnz1 3 WV1 1.5\n0\n13\n-2\n4\n"
+                                               "print \"after\"\nprint \"case end\"\n");
+    const std::string seen = marked_case(shown, "zero");
+    std::size_t at = 0;
+    for (const char* refused : {"0", "13", "-2"}) {
+        at = seen.find(std::string(refused) +
+                           " is not one of the choices: 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12",
+                       at);
+        ASSERT_NE(at, std::string::npos) << refused << seen;
+        at = seen.find("Enter kind:\n* 1 ARG\n", at);
+        ASSERT_NE(at, std::string::npos) << refused << seen;
+    }
+    EXPECT_NE(seen.find("GDT SPH\n", at), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("GDT ARG"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("after\n", at), std::string::npos) << seen;
+}
+
+// Inside a sheet the choices are offered at the current cell: the console writes them with their
+// numbers all the same, and a number beside none is refused there too.
+TEST(ListQuestionsConsole, TheChoicesOfferedAtASheetsCellAreListedWithTheirNumbers) {
+    const std::string shown =
+        run_list_console(std::string(kChoicesLens) +
+                         "surface_sheet\nprint \"case sheet\"\nspecialspr\n9\n10\n"
+                         "exit_levels\nprint \"case end\"\n");
+    const std::string seen = marked_case(shown, "sheet");
+    const std::size_t asked = seen.find("Enter choice:\n");
+    ASSERT_NE(asked, std::string::npos) << seen;
+    EXPECT_NE(seen.find("  1       ~ Surface note\n", asked), std::string::npos) << seen;
+    EXPECT_NE(seen.find("10       ~ Conic and toric\n", asked), std::string::npos) << seen;
+    const std::size_t refused = seen.find("9 is not one of the choices: 1, ", asked);
+    ASSERT_NE(refused, std::string::npos) << seen;
+    const std::size_t again = seen.find("Enter choice:\n", refused);
+    ASSERT_NE(again, std::string::npos) << seen;
+    EXPECT_NE(seen.find("Conic constant:", again), std::string::npos) << seen;
+}
+
+// A question of a text takes the text typed: its list has no numbers, whatever the words stand
+// for (the curvature options stand for codes, the standard divisions for themselves).
+TEST(ListQuestionsConsole, AQuestionOfATextListsItsWordsWithoutNumbers) {
+    const std::string shown = run_list_console(std::string(kChoicesLens) +
+                                               "gto 3\nprint \"case text\"\ncurvopt ?\nfixed\n"
+                                               "print \"case end\"\n");
+    const std::string seen = marked_case(shown, "text");
+    const std::size_t asked = seen.find("Enter choice:\n* free\n  pk_cv\n  pk_cvm\n  pu\n");
+    EXPECT_NE(asked, std::string::npos) << seen;
+    EXPECT_EQ(seen.find(" 5 free"), std::string::npos) << seen;
+}
+
+}  // namespace

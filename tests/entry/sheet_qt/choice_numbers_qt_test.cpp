@@ -1,0 +1,189 @@
+// The Choices window on Qt (offscreen) at a question that offers a list: each entry shows the
+// number that, typed in the command box, answers for it; a number, a name and a double click each
+// give the choice they stand beside; a number that names no choice is refused and the window
+// comes again with the question. The user acts each time the window shows, as the program waits.
+#include <QAbstractItemView>
+#include <QListWidget>
+#include <QStatusBar>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/entry/sheet_qt/sheet_qt_fixture.h"
+
+namespace {
+
+// Steps run one at a time, each when the program waits at a question: when the Choices window
+// shows, or when the command box is offered the text a question without a list offers.
+class WhenAsked : public QObject {
+public:
+    using Step = std::function<void(QListWidget*)>;
+    WhenAsked() { QApplication::instance()->installEventFilter(this); }
+    ~WhenAsked() override { QApplication::instance()->removeEventFilter(this); }
+    void then(Step step) { steps_.push_back(std::move(step)); }
+    // A question without a list: answered when its prompt asks and the command box is offered
+    // its default.
+    void answer_offered(const std::string& prompt, QLineEdit* edit) {
+        QObject::connect(edit, &QLineEdit::textChanged, this, [this, prompt](const QString&) {
+            if (prompt_state() == 0 || prompt != prompt_text()) return;
+            run_next(nullptr);
+        });
+    }
+    bool done() const { return steps_.empty(); }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::Show && object->objectName() == "tavo_window_4") {
+            run_next(tavo_test::find_widget<QListWidget>("tavo_choice_list"));
+        }
+        return false;
+    }
+
+private:
+    // The step runs from the program's own wait for its answer, after the window is drawn.
+    void run_next(QListWidget* list) {
+        if (steps_.empty()) return;
+        Step step = std::move(steps_.front());
+        steps_.pop_front();
+        QMetaObject::invokeMethod(
+            this, [step, list] { step(list); }, Qt::QueuedConnection);
+    }
+    std::deque<Step> steps_;
+};
+
+class QtChoiceNumbers : public tavo_test::QtSheet {
+protected:
+    // Keys typed into the command box while a question waits: sent as the window system sends
+    // them, without running the program's loop, which is waiting for them.
+    static void keys(const QString& text) {
+        QLineEdit* edit = line_edit();
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        for (const QChar c : text) {
+            const int key = c == '\r' ? Qt::Key_Return : 0;
+            QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, c == '\r' ? QString() : c);
+            QApplication::sendEvent(edit, &down);
+            QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, c == '\r' ? QString() : c);
+            QApplication::sendEvent(edit, &up);
+        }
+    }
+    // A double click on a row of the list, as the mouse makes it.
+    static void double_click(QListWidget* list, int row) {
+        ASSERT_NE(list, nullptr);
+        ASSERT_LT(row, list->count());
+        list->scrollToItem(list->item(row));
+        const QPointF at = list->visualItemRect(list->item(row)).center();
+        for (const QEvent::Type kind : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                        QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+            const Qt::MouseButtons held =
+                kind == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+            QMouseEvent e(kind, at, list->viewport()->mapToGlobal(at), Qt::LeftButton, held,
+                          Qt::NoModifier);
+            QApplication::sendEvent(list->viewport(), &e);
+        }
+    }
+    static std::vector<std::string> rows(const QListWidget* list) {
+        std::vector<std::string> texts;
+        for (int k = 0; list != nullptr && k < list->count(); ++k) {
+            texts.push_back(list->item(k)->text().toStdString());
+        }
+        return texts;
+    }
+    void lens_with_three_surfaces() {
+        for (const char* line :
+             {"LEN NEW \"Choices\"", "TH 100", "NXT", "SRF 50 5 N-BK7 10", "AST",
+              "SRF -50 5 AIR 10", "SRF 80 5 N-SF6 10", "SRF -80 40 AIR 10", "END"}) {
+            type(line);
+        }
+    }
+    // Surface 3 without a gradient-index medium, so that a coefficient asks for its kind.
+    void no_medium_at_3() {
+        if (surface(3).grin == nullptr) return;
+        for (const char* line : {"LEN", "gto 3", "gdd", "END"}) type(line);
+        ASSERT_EQ(surface(3).grin, nullptr);
+    }
+};
+
+const char* const kKinds[] = {"ARG", "WOD", "AEG", "SPH", "MXF", "LBG",
+                              "USR", "SNS", "TAP", "SEL", "GRD", "UGR"};
+
+// The list of kinds shows 1 ARG to 12 UGR; each number typed, each name typed and each row
+// double-clicked makes that kind (the user grid then asks its count, answered with the one
+// offered).
+TEST_F(QtChoiceNumbers, EachKindOfTheGradientIndexListIsMadeByItsNumberItsNameAndItsRow) {
+    lens_with_three_surfaces();
+    enum class Way { number, name, click };
+    for (int kind = 1; kind <= 12; ++kind) {
+        for (const Way way : {Way::number, Way::name, Way::click}) {
+            const std::string what =
+                std::string(kKinds[kind - 1]) + (way == Way::number ? " by number"
+                                                 : way == Way::name ? " by name"
+                                                                    : " by click");
+            SCOPED_TRACE(what);
+            no_medium_at_3();
+            WhenAsked asked;
+            std::vector<std::string> shown;
+            asked.then([&](QListWidget* list) {
+                shown = rows(list);
+                if (way == Way::number) keys(QString::number(kind) + "\r");
+                if (way == Way::name) keys(QString(kKinds[kind - 1]) + "\r");
+                if (way == Way::click) double_click(list, kind - 1);
+            });
+            if (kind == 12) {
+                asked.answer_offered("Enter count:", line_edit());
+                asked.then([](QListWidget*) { keys("\r"); });
+            }
+            type("nz1 3 WV1 1.5");
+            EXPECT_TRUE(asked.done());
+            ASSERT_EQ(shown.size(), 12u);
+            for (int k = 1; k <= 12; ++k) {
+                EXPECT_EQ(shown[k - 1],
+                          (k < 10 ? " " : "") + std::to_string(k) + "  " + kKinds[k - 1]);
+            }
+            ASSERT_NE(surface(3).grin, nullptr);
+            EXPECT_EQ(surface(3).grin->kind, kind);
+            if (kind == 12) {
+                EXPECT_EQ(surface(3).grin->count, 10);
+            }
+        }
+    }
+}
+
+// A number beside no kind is refused with the numbers that are: the window shows again, with its
+// numbers, while the question is asked again, and the next answer is taken.
+TEST_F(QtChoiceNumbers, ARefusedNumberAsksAgainWithTheWindowShown) {
+    lens_with_three_surfaces();
+    for (const char* refused : {"13", "0"}) {
+        SCOPED_TRACE(refused);
+        no_medium_at_3();
+        WhenAsked asked;
+        std::vector<std::string> first, again;
+        std::string status;
+        bool waiting = false;
+        asked.then([&](QListWidget* list) {
+            first = rows(list);
+            keys(QString(refused) + "\r");
+        });
+        asked.then([&](QListWidget* list) {
+            again = rows(list);
+            status = platform::current_ui()->status_text();
+            waiting = prompt_state() != 0 && list->isVisible();
+            keys("SEL\r");
+        });
+        type("nz1 3 WV1 1.5");
+        EXPECT_TRUE(asked.done());
+        EXPECT_TRUE(waiting);
+        EXPECT_EQ(first.size(), 12u);
+        EXPECT_EQ(again, first);
+        EXPECT_NE(status.find(std::string(refused) +
+                              " is not one of the choices: 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12"),
+                  std::string::npos)
+            << status;
+        EXPECT_NE(status.find("Enter kind:"), std::string::npos) << status;
+        ASSERT_NE(surface(3).grin, nullptr);
+        EXPECT_EQ(surface(3).grin->kind, 10);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,164 @@
+// Every command that replaces a changed lens asks to save it first; run through the console
+// program, a Yes whose Save dialog is then cancelled (a blank line, a comment, a command line,
+// the end of the input) cancels the command that asked: the program runs on with the lens as
+// it was, nothing is written, and a command line given to the dialog runs once.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/tavolt_run.h"
+#include "tests/support/temp_tree.h"
+
+// A namespace of its own: the test programs are built from combined sources.
+namespace cancelled_save_console {
+
+namespace fs = std::filesystem;
+
+int times_shown(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos;
+         at = text.find(part, at + part.size())) {
+        ++count;
+    }
+    return count;
+}
+
+std::string with_folder(std::string text, const fs::path& folder) {
+    for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@'))
+        text.replace(at, 1, folder.string());
+    return text;
+}
+
+// The lens files below the tree's data folder: a cancelled save writes none.
+int lens_files_written(const tavo_test::TempTree& tree) {
+    int count = 0;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(tree.data())) {
+        const std::string extension = e.path().extension().string();
+        if (extension == ".len" || extension == ".tav") ++count;
+    }
+    return count;
+}
+
+TEST(CancelledSaveConsole, ACancelledSaveCancelsTheCommandThatAskedForIt) {
+    struct Asker {
+        const char* name;
+        std::string before;  // how the lens comes to be changed; "@" stands for the tree
+        std::string asking;  // the command that asks
+    };
+    const std::string unnamed = "gto 1\nth 9\n";
+    const Asker askers[] = {
+        {"exit", unnamed, "exit"},
+        {"quit", unnamed, "quit"},
+        {"open by name", unnamed, "open \"@/DIR\" \"trip.len\" yes"},
+        {"open by dialog", unnamed, "open_lens_dialog"},
+        {"new lens named in a dialog", unnamed, "new_lens"},
+        {"import by name", unnamed, "import_lens 3 \"@/DIR/doublet.seq\""},
+        {"import by dialog", unnamed, "import_lens_dialog"},
+        // A lens imported from another program's file is saved through the dialog too.
+        {"revert", "import_lens 3 \"@/DIR/doublet.seq\"\ngto 1\nth 9\n", "revert"},
+    };
+    struct Answer {
+        const char* name;
+        const char* typed;  // the line given to the Save dialog, or none: the input ends
+        bool input_ends;
+    };
+    const Answer answers[] = {
+        {"a blank line", "", false},
+        {"blanks", "   ", false},
+        {"a comment", "// not a name", false},
+        {"a command word", "list_solves", false},
+        {"a statement", "print \"w_stmt\"", false},
+        {"the end of the input", nullptr, true},
+    };
+    for (const Asker& a : askers) {
+        for (const Answer& answer : answers) {
+            SCOPED_TRACE(std::string(a.name) + " / " + answer.name);
+            tavo_test::TempTree tree;
+            tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+            fs::create_directories(tree.base() / "DIR");
+            fs::copy_file(TAVO_INSTALL_DIR "/public/len/cooke_triplet.len",
+                          tree.base() / "DIR/trip.len");
+            fs::copy_file(fs::path(TAVO_FIXTURES_DIR) / "foreign/achromat_lower_case.seq",
+                          tree.base() / "DIR/doublet.seq");
+            std::string typed = with_folder(a.before + a.asking + "\nYes\n", tree.base());
+            if (!answer.input_ends) {
+                typed += std::string(answer.typed) + "\n";
+                typed += "list_radii\nprint \"w_on\"\n";
+            }
+            const tavo_test::TavoltRun run = tavo_test::run_tavolt(tree, typed);
+            const std::string& shown = run.shown;
+            EXPECT_EQ(run.exit_code, 0) << shown;
+            EXPECT_EQ(times_shown(shown, "Save it? [Yes/No/Cancel] Yes"), 1) << shown;
+            EXPECT_EQ(times_shown(shown, "file name?"), 1) << shown;
+            EXPECT_NE(shown.find("Cancelled"), std::string::npos) << shown;
+            EXPECT_EQ(shown.find("trip.len opened"), std::string::npos) << shown;
+            EXPECT_EQ(times_shown(shown, "The lens was imported"), a.asking == "revert" ? 1 : 0)
+                << shown;
+            EXPECT_EQ(lens_files_written(tree), 0);
+            if (answer.input_ends) continue;
+            // The program runs on, with the lens it had: surface 1 is 9 thick.
+            EXPECT_NE(shown.find("w_on\n"), std::string::npos) << shown;
+            const std::size_t listed = shown.rfind("RADIUS DATA");
+            const std::size_t first = shown.find("\n AST ", listed);
+            if (first != std::string::npos) {
+                const std::string row =
+                    shown.substr(first + 1, shown.find('\n', first + 1) - first);
+                EXPECT_NE(row.find("      9.000000 "), std::string::npos) << row;
+            } else {
+                ADD_FAILURE() << shown;
+            }
+            // A command line given to the dialog runs once, after the dialog.
+            if (std::string(answer.typed) == "list_solves") {
+                EXPECT_EQ(times_shown(shown, "No solves"), 1) << shown;
+            }
+            if (std::string(answer.typed).find("w_stmt") != std::string::npos) {
+                EXPECT_EQ(times_shown(shown, "w_stmt\n"), 1) << shown;
+            }
+        }
+    }
+}
+
+// A name given to the Save dialog saves the lens, and the command that asked goes on; a save
+// that fails is reported once and cancels the command as a cancelled dialog does.
+TEST(CancelledSaveConsole, ASavedLensLetsTheCommandGoOnAndAFailedSaveCancelsIt) {
+    struct Case {
+        const char* name;
+        std::string typed;  // "@" stands for the tree
+        const char* saved;  // below the data folder, or null
+        bool goes_on;       // the command that asked was carried out
+    };
+    const Case cases[] = {
+        {"exit, a plain word", "exit\nYes\nkept\n", "len/kept.len", true},
+        {"open, a quoted name", "open \"@/DIR\" \"trip.len\" yes\nYes\n\"kept lens\"\n",
+         "len/kept lens.len", true},
+        {"exit, a folder that is not there", "exit\nYes\n@/missing/x\n", nullptr, false},
+        {"open, a folder that is not there", "open \"@/DIR\" \"trip.len\" yes\nYes\n@/missing/x\n",
+         nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tavo_test::TempTree tree;
+        tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+        fs::create_directories(tree.base() / "DIR");
+        fs::copy_file(TAVO_INSTALL_DIR "/public/len/cooke_triplet.len",
+                      tree.base() / "DIR/trip.len");
+        const tavo_test::TavoltRun run = tavo_test::run_tavolt(
+            tree, with_folder("gto 1\nth 9\n" + c.typed + "print \"w_on\"\n", tree.base()));
+        const std::string& shown = run.shown;
+        EXPECT_EQ(run.exit_code, 0) << shown;
+        EXPECT_EQ(lens_files_written(tree), c.saved != nullptr ? 1 : 0) << shown;
+        if (c.saved != nullptr) {
+            EXPECT_NE(tavo_test::read_file(tree.data() / c.saved).find("TH   9.0"),
+                      std::string::npos)
+                << shown;
+        } else {
+            EXPECT_EQ(times_shown(shown, "missing/x.len cannot be written"), 1) << shown;
+        }
+        const bool exits = c.typed.rfind("exit", 0) == 0;
+        EXPECT_EQ(shown.find("w_on\n") == std::string::npos, exits && c.goes_on) << shown;
+        EXPECT_EQ(shown.find("trip.len opened") != std::string::npos, !exits && c.goes_on) << shown;
+    }
+}
+
+}  // namespace cancelled_save_console

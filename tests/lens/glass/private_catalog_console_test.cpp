@@ -1,0 +1,77 @@
+// A private glass catalogue edited by hand so that its header counts other glasses than it
+// holds, run through the console program: it is reported at start, every glass it holds can be
+// used, and no store or delete rewrites it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/tavolt_run.h"
+#include "tests/support/temp_tree.h"
+
+// A namespace of its own: the test programs are built from combined sources.
+namespace private_catalog_console {
+
+namespace fs = std::filesystem;
+
+// Two glass lines in the writer's own form.
+const char kZeta[] =
+    "ZETA       1.500000 0.00 0.00 0.0 0 1.000 0.00 0     0 ? ? 1 6 2.25000000e+00 "
+    "0.00000000e+00 0.00000000e+00 0.00000000e+00 0.00000000e+00 0.00000000e+00 0 0 0 0\n";
+const char kZetb[] =
+    "ZETB       1.600000 0.00 0.00 0.0 0 1.000 0.00 0     0 ? ? 1 6 2.56000000e+00 "
+    "0.00000000e+00 0.00000000e+00 0.00000000e+00 0.00000000e+00 0.00000000e+00 0 0 0 0\n";
+
+int times_shown(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos;
+         at = text.find(part, at + part.size())) {
+        ++count;
+    }
+    return count;
+}
+
+TEST(PrivateCatalogConsole, ACatalogueWhoseCountDiffersFromItsGlassesIsNeverRewritten) {
+    struct Case {
+        const char* name;
+        const char* header;
+        int counted;
+    };
+    const Case cases[] = {
+        {"count below the glass lines", "5.40     1 Private\n", 1},
+        {"count above the glass lines", "5.40     3 Private\n", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tavo_test::TempTree tree;
+        tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+        const std::string before = std::string(c.header) + kZeta + kZetb;
+        const fs::path catalogue = tree.write_file("data/bin/glc/private.glc", before);
+        const std::string path = catalogue.string();
+        const tavo_test::TavoltRun run =
+            tavo_test::run_tavolt(tree,
+                                  "private_glass 0 0 \"NEWONE\" 2.25\n"
+                                  "private_glass 0 0 \"ZETA\" 2.4\n"
+                                  "private_glass 1 0 \"ZETB\"\n"
+                                  "glass_catalog 2 7 0 0 \"ZETB\"\n"
+                                  "new_lens t 0 2\nexit_levels\ngla 1 ZETB\nprint \"on\"\n");
+        EXPECT_EQ(run.exit_code, 0);
+        const std::string mismatch = "The glass catalogue " + path +
+                                     " holds 2 glasses where its first line says " +
+                                     std::to_string(c.counted);
+        // Once at start, and once for each of the three edits refused.
+        EXPECT_EQ(times_shown(run.shown, mismatch), 4) << run.shown;
+        EXPECT_EQ(run.shown.find("stored in the private catalogue"), std::string::npos)
+            << run.shown;
+        EXPECT_EQ(run.shown.find("deleted from the private catalogue"), std::string::npos)
+            << run.shown;
+        // The glass the count leaves out is there to describe and to use.
+        EXPECT_NE(run.shown.find("PRIVATE catalogue: 2 glasses"), std::string::npos) << run.shown;
+        EXPECT_NE(run.shown.find(" ZETB      "), std::string::npos) << run.shown;
+        EXPECT_EQ(run.shown.find("is in no glass catalogue"), std::string::npos) << run.shown;
+        EXPECT_NE(run.shown.find("on\n"), std::string::npos) << run.shown;
+        EXPECT_EQ(tavo_test::read_file(catalogue), before);
+    }
+}
+
+}  // namespace private_catalog_console
