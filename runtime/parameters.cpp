@@ -913,10 +913,14 @@ int prompt_loop(const ParamDescriptor& d, char* buffer, std::size_t size, ArgCel
         platform::UiBackend* ui = platform::current_ui();
         // The line as typed; the answer is the name it holds, without the quotes and blanks
         // around it ("my lens2.len", "  3  ").
+        // A word of the question's list is taken as the list has it (a pick from the list
+        // window, blanks and all).
         const std::string typed = answer;
-        const std::string name = platform::typed_name(typed);
         int index = -1;
-        if (is_text_param(d) && !requires_list(d) &&
+        const bool list_word =
+            value_list_count() > 0 && match_list_word(typed.c_str(), &index) != nullptr;
+        const std::string name = list_word ? typed : platform::typed_name(typed);
+        if (is_text_param(d) && !requires_list(d) && !list_word &&
             (value_list_count() == 0 || match_list_word(name.c_str(), &index) == nullptr) &&
             ui != nullptr && ui->is_no_answer(typed)) {
             // Any text answers but a line that is no answer (a word of the question's list stays
