@@ -800,6 +800,7 @@ int call_builtin_command(std::uint8_t code, KplValue* out) {
     auto finish = [&](int rc) {
         g_interp.run.cells_used = first_cell;
         g_interp.run.texts_used = first_text;
+        forget_left_out_answer();
         --g_interp.run.call_depth;
         if (rc == 0) at = saved_at;
         return rc;
