@@ -577,19 +577,9 @@ int cmd_scale_lens() {
     const int check = check_scale_range(first, last, quantity);
     if (check != 0) return check;
 
-    static const char* const kQuantityNames[] = {"EFL ", "GIH ", "FNB "};
-    print_msg(kMsgScaleHeading);
-    if (quantity == kScaleFactorRange) {
-        print_msg(kMsgScaleRange, first, last);
-    } else {
-        text_printf("%s", kQuantityNames[quantity]);
-    }
-    text_printf("%s", by != 0 ? "BY " : "TO ");
-    text_number(value);
-    text_newline();
-
     // f-number scaling reads the traced slopes in both modes: trace the lens as it is now.
     if (by == 0 || quantity == kScaleFNumber) silent_trace();
+    const double typed = value;
     int r = 0;
     switch (quantity) {
         case kScaleFocalLength:
@@ -606,6 +596,17 @@ int cmd_scale_lens() {
             break;
     }
     if (r != 0) return r;
+    // The scaling is announced once it is made: a refused one shows only why.
+    static const char* const kQuantityNames[] = {"EFL ", "GIH ", "FNB "};
+    print_msg(kMsgScaleHeading);
+    if (quantity == kScaleFactorRange) {
+        print_msg(kMsgScaleRange, first, last);
+    } else {
+        text_printf("%s", kQuantityNames[quantity]);
+    }
+    text_printf("%s", by != 0 ? "BY " : "TO ");
+    text_number(typed);
+    text_newline();
     r = bring_lens_up_to_date();
     if (r != 0) return r;
     if (by == 0) {
