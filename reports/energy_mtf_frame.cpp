@@ -1,6 +1,7 @@
 #include "reports/energy_mtf_frame.h"
 
 #include <cmath>
+#include <cstdint>
 #include <span>
 #include <string>
 
@@ -91,7 +92,8 @@ void draw_frame(double dval) {
         draw_title_block(0.6, true);
         plot_text_at(0.8, 0.9, 4);
         if (mtf) {
-            print_msg_within(kLegendCell, kMsgMtfLegend, marker, marker + 1, kMtfCurveMarker);
+            print_msg_within(kLegendCell, kMsgMtfLegend, marker,
+                             marker < INT32_MAX ? marker + 1 : marker, kMtfCurveMarker);
         } else {
             print_msg_within(kLegendCell, kMsgPlotFocusShift,
                              std::string(format_number(dval, 6, 0)));

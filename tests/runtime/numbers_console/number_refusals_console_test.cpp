@@ -1,7 +1,8 @@
 // The refusals a designer meets with numbers a command or a lens cannot take, on the Cooke
 // triplet in the console program: each names the value it refuses (the value typed, never a NaN
-// it led to) and shows nothing of a command it refuses; a lens changed by what it takes opens
-// from its file as it was saved.
+// it led to) and shows nothing of a command it refuses; numbers at the ends of the int range
+// overflow nothing (the sanitizer build stops at an overflow); a lens changed by what it takes
+// opens from its file as it was saved.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -36,6 +37,10 @@ const Case kCases[] = {
     {"printf(\"%s|\\n\", 2147483647)", "|", "Error"},
     {"printf(\"%s|\\n\", -2147483647 - 1)", "|", "Error"},
     {"print sin(p), sqrt(p)", "inf", "Error"},
+    // The ends of the int range where a count or a number in a list is taken.
+    {"specialspr -2147483647-1", "has no sheet numbered -2147483648", ""},
+    {"grin_index 1 -2147483647-1 0 0 0", "AT WAVELENGTH 1", "Error"},
+    {"plot_mtf * * * * * * * 2147483647", "", "Error"},
     {"th[2] = b", "The value 1e+300 is beyond what a lens holds", ""},
     {"th[2] = 1e-101", "The value 1e-101 is beyond what a lens holds", ""},
     {"field_angle = 1e100", "The value 5.729577951e+101 is beyond what a lens holds", ""},
