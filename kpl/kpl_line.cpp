@@ -18,6 +18,7 @@
 #include "runtime/definitions.h"
 #include "runtime/dispatch.h"
 #include "runtime/messages.h"
+#include "runtime/number_checks.h"
 #include "runtime/parameters.h"
 #include "runtime/run_state.h"
 #include "runtime/state_flags.h"
@@ -312,8 +313,8 @@ int cell_expression(const char* text, bool double_cell, int width, KplValue* val
     if (double_cell) {
         if (v.type != kKplDouble) v = kpl_double(v.v.i);
         // A cell's value becomes lens data or a command's argument: never one that is not
-        // finite.
-        if (const int refused = refuse_non_finite(v.v.d); refused != 0) return refused;
+        // finite, nor one a lens could not hold.
+        if (const int refused = refuse_unkept_lens_value(v.v.d); refused != 0) return refused;
         *accepted = true;
     } else if (v.type == kKplInt) {
         const int lo = width < 5 ? -99 : -9999, hi = width < 5 ? 999 : 99999;

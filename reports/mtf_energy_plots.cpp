@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <new>
 #include <vector>
 
@@ -28,6 +29,11 @@
 #include "ui/plot_scale.h"
 
 namespace {
+
+// The marker of a plot's second curve: the next type, where there is one.
+int next_marker(int marker) {
+    return marker < INT32_MAX ? marker + 1 : marker;
+}
 
 constexpr double kTiny = 1e-40;
 constexpr double kRmsToFrequency = 0.22507907903927654;  // 1 / (pi sqrt 2)
@@ -330,7 +336,7 @@ int mtf_against_frequency(double s, const MtfScan& base, int marker, bool single
         }
     }
     const double start = slope0 * s;
-    return plot_curve(n, 0.0, t, sub, 1.0, kCurveUpward, marker + 1, az0.data(), &start);
+    return plot_curve(n, 0.0, t, sub, 1.0, kCurveUpward, next_marker(marker), az0.data(), &start);
 }
 
 int mtf_through_focus(double s, double f, const MtfScan& base, int marker, bool single,
@@ -397,7 +403,7 @@ int mtf_through_focus(double s, double f, const MtfScan& base, int marker, bool 
             return rc;
         }
     }
-    return plot_curve(n, 0.0, t, sub, 1.0, kCurveUpward, marker + 1, az0.data(), nullptr);
+    return plot_curve(n, 0.0, t, sub, 1.0, kCurveUpward, next_marker(marker), az0.data(), nullptr);
 }
 
 int draw_mtf(double s, double dval) {

@@ -547,9 +547,10 @@ TEST(CouplingConsole, MatchedWaistTakesAllTheLight) {
 namespace {
 
 // Aperture divisions the spot diagram's lattice cannot hold are refused before a ray is laid
-// out: so many that its step rounds to nothing, or so few (or not finite) that the step and the
-// lattice's corners would not fit its integers, where the conversion itself would be undefined
-// (the sanitizer build stops at it). The diagram and its MTF are still made at a sound count.
+// out: so many that its step rounds to nothing, or so few that the step and the lattice's corners
+// would not fit its integers, where the conversion itself would be undefined (the sanitizer
+// build stops at it); a number that is not finite is refused as the command's argument. The
+// diagram and its MTF are still made at a sound count.
 TEST(SpotDivisionsConsole, DivisionsBeyondTheLatticeAreRefused) {
     const std::string shown =
         run_console(paraboloid("-100", "") +
@@ -561,7 +562,8 @@ TEST(SpotDivisionsConsole, DivisionsBeyondTheLatticeAreRefused) {
          at = shown.find("from 0.0001 to 32400", at + 1)) {
         ++refusals;
     }
-    EXPECT_EQ(refusals, 5u) << shown;
+    EXPECT_EQ(refusals, 4u) << shown;
+    EXPECT_NE(shown.find("The value inf is not a finite number"), std::string::npos) << shown;
     // A negative number is below the parameter's bound.
     EXPECT_NE(shown.find("must not be below 0"), std::string::npos) << shown;
     // 0.0001 divisions: a lattice step wider than the pupil, whose one point misses it.
