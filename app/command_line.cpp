@@ -507,7 +507,7 @@ bool command_line_key(const platform::KeyEvent& event) {
 
 bool line_runs_as_command(std::string_view line) {
     const std::string text(line);
-    return line_compiles_as_command(text.c_str());
+    return line_runs_as_command(text.c_str());
 }
 
 void command_window_keydown(const platform::KeyEvent& event) {

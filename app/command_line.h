@@ -56,8 +56,9 @@ void command_window_keydown(const platform::KeyEvent& event);
 // sheet (arrows, Tab and Shift+Tab, Enter moving down, Escape, Page Up and Down, Insert and
 // Delete for rows); elsewhere Escape. True when taken.
 bool command_line_key(const platform::KeyEvent& event);
-// A line the command language would run as a command line: it compiles as one, whatever
-// statement it holds. The backend's test of dialog answers (is_no_text_answer).
+// A line the command language would run as a command line: a command's or procedure's name
+// alone, or any other line that compiles as one, whatever statement it holds. The backend's
+// test of typed answers (is_no_answer).
 bool line_runs_as_command(std::string_view line);
 
 void reset_command_line();

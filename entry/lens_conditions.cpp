@@ -97,6 +97,9 @@ int operating_condition(OptimiseParams& p, int command) {
         case kCmdAutomaticIncrements + 2:
             set_switch(command, p.sum_of_squares, 0);
             return 0;
+        case kCmdOpctL:
+            set_number(command, p.constraint_tolerance, kDefaultConstraintTolerance);
+            return 0;
         case kCmdOperandCommand: {
             // The field holds 23 characters; a longer text is cut.
             const std::string text =

@@ -151,7 +151,7 @@ int cmd_open_special_sheet() {
     if (a->type != kArgInt) return kMsgSettingRefused;
     // The list's values are the kinds + 1: a heading, an unused entry or a number past the list
     // opens nothing, and the user is told so.
-    const int choice = a->value.i - 1;
+    const int choice = a->value.i > 0 ? a->value.i - 1 : -1;
     if (!is_sheet_choice(choice)) return set_error_msg(kMsgSpecialChoiceNoSheet, a->value.i);
     const bool waiting = level_push_pending();
     const int rc = open_sheet(choice);

@@ -20,10 +20,8 @@
 
 namespace {
 
-constexpr double kTiny = 1e-40;
-
 double curvature_of_radius(double r) {
-    return std::fabs(r) < kTiny ? 0.0 : 1.0 / r;
+    return std::fabs(r) < kLeastRadius ? 0.0 : 1.0 / r;
 }
 
 // CV, RD and their group-fixed forms; the echo shows the value as typed.

@@ -35,8 +35,9 @@ Option read_option() {
     const ArgCell* c = arg_cell(1);
     if (c != nullptr) {
         if (c->type == kArgDouble) {
+            // A number beyond the int range is no switch or count (0), only a value.
             o.d = c->value.d;
-            o.n = static_cast<int>(o.d);
+            o.n = int_in_cell(*c);
         } else {
             o.n = arg_int(1);
             o.d = o.n;

@@ -106,12 +106,21 @@ int one_entry(int command) {
         return 1;
     }
     const int k = first->value.i;
-    const double value = second->value.d;
+    double value = second->value.d;
     const int capacity = max_wavelengths();
     if (k < 1 || k > capacity) return set_error_msg(kMsgTooManyWavelengths, capacity);
     LensData& l = lens_data();
     WavelengthEntry* table = l.wavelengths;
     const bool wavelength = command == kCmdWavelengthEntry;
+    // As WV and WW take them, which is how the lens file gives them back.
+    if (wavelength && value <= 0.0) {
+        value = default_wavelength();
+        msg_box(kMsgBadWavelength);
+    }
+    if (!wavelength && value < 0.0) {
+        msg_box(kMsgNegativeWeight);
+        return 0;
+    }
     if (k - 1 < l.wavelength_count) {
         (wavelength ? table[k - 1].wavelength : table[k - 1].weight) = value;
     } else {

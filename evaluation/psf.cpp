@@ -400,3 +400,20 @@ PsfGridView PsfImage::energy_view(int window, double x0, double y0) const {
             .spacing = 0.5 * spacing_,
             .half_side = 2.0 * h + 1.0};
 }
+
+PsfGridView PsfImage::sample_view(int window) const {
+    if (fine_ == nullptr) {
+        return {.cells = rows_, .n = n_, .window = window, .spacing = spacing_};
+    }
+    const int h = psf_window_half(n_, window);
+    return {.cells = fine_, .n = 2 * n_, .window = 4 * h + 3, .spacing = 0.5 * spacing_};
+}
+
+void PsfImage::centroid(int window, double* x, double* y) const {
+    const PsfGridView v = sample_view(window);
+    psf_centroid(v.cells, x, y, v.n, v.window);
+    if (v.n != n_) {
+        *x *= static_cast<double>(n_) / v.n;
+        *y *= static_cast<double>(n_) / v.n;
+    }
+}

@@ -118,6 +118,14 @@ public:
     // The grid the energy statistics read for the window about (x0, y0), both in cells of the
     // n grid: the finer grid when there is one, in its own cells and spacing.
     PsfGridView energy_view(int window, double x0, double y0) const;
+    // The grid the image's samples are read on for the window: its centroid, moments, peak and
+    // widths, and its sections. The finer grid when there is one, in its own cells and spacing,
+    // over the window's cells as energy_view has them: the samples of the n grid are then more
+    // than half the image's finest period apart, too far to follow the peak or a section
+    // between them.
+    PsfGridView sample_view(int window) const;
+    // The centroid of the window, in cells of the n grid, read on sample_view.
+    void centroid(int window, double* x, double* y) const;
 
 private:
     int n_ = 0;

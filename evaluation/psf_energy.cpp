@@ -55,10 +55,13 @@ constexpr double kFineStep = 0.125;
 constexpr double kFineReach = 8.0;
 constexpr double kCoarseStep = 0.25;
 // At most this many table points times terms of the sums (a Bessel pair for a circle, a complex
-// product for a square): a grid with a very wide spectrum keeps the exact circle near the centre
-// and takes the cell rule beyond. A square's terms are cheap enough for the whole window on
+// product for a square): a grid with a very wide spectrum sums the circle's bands of distances
+// (some sixty cells out on the largest grid) and takes the cell rule beyond, where only
+// the faint outer light is left. A square's terms are cheap enough for the whole window on
 // every grid (4096 cells and 2048 pupil samples need 8 10^7).
 constexpr double kExactWork = 4e6;
+// The spread of 2 pi rho R across a band of distances of the circle's sums (DiskSums).
+constexpr double kBandTurn = 0.02;
 constexpr double kSquareWork = 1e8;
 // Rings of the cell rule: quarter cells near the centre, whole cells beyond.
 constexpr double kQuarterStep = 0.25;
@@ -150,12 +153,49 @@ std::vector<double> exact_sizes(double last, double points, double detail) {
 // The light of the image inside circles about (x0, y0): the components gathered by their
 // distance from the zero frequency, each integrating over a disk to R n J1(2 pi rho R) / rho
 // (rho = |f| / n), pi R^2 for the mean.
+//
+// A wide spectrum has so many distances (a million on the largest grids) that within the work
+// the sums would reach only a cell or two out, leaving the cell rule where the curve still bends
+// most (1.3 % off on grid 2048 with 1024 pupil samples). There the components are gathered into
+// narrow bands of distance instead, each summed with its weight and first moment about the band's
+// middle, so that a band stands for its components to first order in the spread of 2 pi rho R
+// across it; its width keeps that spread below kBandTurn for every radius up to the reach the
+// bands are made for.
 class DiskSums {
 public:
-    DiskSums(const Spectrum& s, double x0, double y0) : n_(s.n) {
+    // band_width 0: every distance a term of its own.
+    DiskSums(const Spectrum& s, double x0, double y0, double band_width = 0.0)
+        : n_(s.n), band_(band_width) {
         const int b = s.band;
-        std::vector<double> by_square(static_cast<std::size_t>(2 * b * b + 1), 0.0);
         const double w = 2.0 * kPi / n_;
+        if (band_ > 0.0) {
+            const double top = std::sqrt(2.0) * b;
+            const std::size_t bands = static_cast<std::size_t>(top / band_) + 2;
+            std::vector<double> weight(bands, 0.0), moment(bands, 0.0);
+            for (int fy = -b; fy <= b; ++fy) {
+                for (int fx = -b; fx <= b; ++fx) {
+                    const Complex a = s.at(fx, fy);
+                    if (a == Complex(0.0, 0.0)) continue;
+                    const double v = (a * std::polar(1.0, w * (fx * x0 + fy * y0))).real();
+                    if (fx == 0 && fy == 0) {
+                        mean_ += v;
+                        continue;
+                    }
+                    const double rho = std::sqrt(static_cast<double>(fx * fx + fy * fy));
+                    const std::size_t k = static_cast<std::size_t>(rho / band_);
+                    weight[k] += v;
+                    moment[k] += v * (rho - (k + 0.5) * band_);
+                }
+            }
+            for (std::size_t k = 0; k < bands; ++k) {
+                if (weight[k] == 0.0 && moment[k] == 0.0) continue;
+                rho_.push_back((k + 0.5) * band_);
+                weight_.push_back(weight[k]);
+                moment_.push_back(moment[k]);
+            }
+            return;
+        }
+        std::vector<double> by_square(static_cast<std::size_t>(2 * b * b + 1), 0.0);
         for (int fy = -b; fy <= b; ++fy) {
             for (int fx = -b; fx <= b; ++fx) {
                 const Complex a = s.at(fx, fy);
@@ -164,35 +204,65 @@ public:
                 by_square[static_cast<std::size_t>(fx * fx + fy * fy)] += (a * turn).real();
             }
         }
-        for (std::size_t q = 0; q < by_square.size(); ++q) {
+        mean_ = by_square[0];
+        for (std::size_t q = 1; q < by_square.size(); ++q) {
             if (by_square[q] == 0.0) continue;
             rho_.push_back(std::sqrt(static_cast<double>(q)));
             weight_.push_back(by_square[q]);
         }
     }
-    std::size_t terms() const { return rho_.size(); }
+    // The distances of the spectrum: what a sum costs, without bands.
+    static std::size_t distances(const Spectrum& s) {
+        const int b = s.band;
+        std::vector<char> seen(static_cast<std::size_t>(2 * b * b + 1), 0);
+        std::size_t count = 0;
+        for (int fy = -b; fy <= b; ++fy) {
+            for (int fx = -b; fx <= b; ++fx) {
+                char& c = seen[static_cast<std::size_t>(fx * fx + fy * fy)];
+                if (c == 0 && s.at(fx, fy) != Complex(0.0, 0.0)) {
+                    c = 1;
+                    ++count;
+                }
+            }
+        }
+        return count;
+    }
+    // The width of the bands that keep 2 pi rho R within kBandTurn across each, up to radius
+    // reach, and how many of them the spectrum's band needs.
+    static double band_width_for(const Spectrum& s, double reach) {
+        return kBandTurn * s.n / (2.0 * kPi * std::max(reach, 1.0));
+    }
+    static double bands_for(const Spectrum& s, double reach) {
+        return std::sqrt(2.0) * s.band / band_width_for(s, reach) + 2.0;
+    }
+    std::size_t terms() const { return rho_.size() + 1; }
     // A circle inside the window bends nowhere.
     std::vector<double> kinks() const { return {}; }
     void at(double R, double& energy, double& slope, bool /*below*/) const { at(R, energy, slope); }
     // The light inside radius R and its derivative.
     void at(double R, double& energy, double& slope) const {
-        energy = slope = 0.0;
+        energy = mean_ * kPi * R * R;
+        slope = mean_ * 2.0 * kPi * R;
         const double w = 2.0 * kPi / n_;
         for (std::size_t k = 0; k < rho_.size(); ++k) {
-            if (rho_[k] == 0.0) {
-                energy += weight_[k] * kPi * R * R;
-                slope += weight_[k] * 2.0 * kPi * R;
-                continue;
+            const double rho = rho_[k];
+            const double z = w * rho * R;
+            const double j0 = bessel_j0(z), j1 = bessel_j1(z);
+            energy += weight_[k] * R * n_ * j1 / rho;
+            slope += weight_[k] * 2.0 * kPi * R * j0;
+            if (band_ > 0.0) {
+                // The first moment times the derivatives in rho.
+                energy += moment_[k] * R * n_ * (z * j0 - 2.0 * j1) / (rho * rho);
+                slope -= moment_[k] * 2.0 * kPi * w * R * R * j1;
             }
-            const double z = w * rho_[k] * R;
-            energy += weight_[k] * R * n_ * bessel_j1(z) / rho_[k];
-            slope += weight_[k] * 2.0 * kPi * R * bessel_j0(z);
         }
     }
 
 private:
     int n_;
-    std::vector<double> rho_, weight_;
+    double band_ = 0.0;
+    double mean_ = 0.0;
+    std::vector<double> rho_, weight_, moment_;
 };
 
 // The light of the image inside squares of half-width s about (x0, y0) cut by the window
@@ -497,9 +567,9 @@ int PsfEnergyProfile::build(const PsfGridView& view, bool square) {
             // Half the image's shortest period, in cells: 1 where the pupil samples are half the
             // grid, more where they are fewer.
             const double detail = std::max(1.0, spectrum.n / (2.0 * std::max(spectrum.band, 1)));
-            auto table = [&](const auto& sums, double work) {
+            auto table = [&](const auto& sums, double work, double reach) {
                 const double points = std::max(work / std::max(1.0, double(sums.terms())), 2.0);
-                std::vector<double> sizes = exact_sizes(exact_reach, points, detail);
+                std::vector<double> sizes = exact_sizes(reach, points, detail);
                 std::vector<double> kinks;
                 for (const double k : sums.kinks()) {
                     if (k <= sizes.back()) kinks.push_back(k);
@@ -522,9 +592,28 @@ int PsfEnergyProfile::build(const PsfGridView& view, bool square) {
                 }
             };
             if (square) {
-                table(SquareSums(spectrum, x0, y0, H), kSquareWork);
+                table(SquareSums(spectrum, x0, y0, H), kSquareWork, exact_reach);
             } else {
-                table(DiskSums(spectrum, x0, y0), kExactWork);
+                // How far each distance on its own reaches within the work, and how far bands
+                // of distances do: the one that reaches farther is tabled.
+                const auto sizes_to = [&](double r) {
+                    return static_cast<double>(exact_sizes(r, 1e18, detail).size());
+                };
+                const double own = static_cast<double>(DiskSums::distances(spectrum));
+                const std::vector<double> own_sizes =
+                    exact_sizes(exact_reach, std::max(kExactWork / own, 2.0), detail);
+                const double own_reach = own_sizes.back();
+                double banded = exact_reach;
+                while (banded > own_reach &&
+                       DiskSums::bands_for(spectrum, banded) * sizes_to(banded) > kExactWork) {
+                    banded *= 0.9;
+                }
+                if (banded > own_reach) {
+                    table(DiskSums(spectrum, x0, y0, DiskSums::band_width_for(spectrum, banded)),
+                          1e18, banded);
+                } else {
+                    table(DiskSums(spectrum, x0, y0), kExactWork, exact_reach);
+                }
             }
             exact_ = static_cast<int>(size_.size());
             start = size_.back();

@@ -199,12 +199,15 @@ int cmd_psf_report() {
     }
     PsfImage image;
     if (const int r = image.compute(polychromatic, number - 1, n, m); r != 0) return r;
-    double** grid = image.rows();
-    const double spacing = image.spacing();
+    // The moments and the peak are read on the samples that follow the image (a finer grid
+    // when the sampling needs it), in its cells.
+    const PsfGridView samples = image.sample_view(window);
     PsfMoments mx, my;
-    psf_moments(grid, &mx, &my, n, window);
+    psf_moments(samples.cells, &mx, &my, samples.n, samples.window);
+    const double per_cell = static_cast<double>(n) / samples.n;
     // The energy in cells of the grid it is read on (a finer one when the sampling needs it).
-    const PsfGridView view = image.energy_view(window, mx.centroid, my.centroid);
+    const PsfGridView view =
+        image.energy_view(window, mx.centroid * per_cell, my.centroid * per_cell);
     PsfEnergyProfile profile;
     if (const int r = profile.build(view, !encircled); r != 0) return r;
     const double cell = view.spacing;
@@ -266,7 +269,7 @@ int cmd_psf_report() {
         text_number(energy_against_size ? std::min(values[i], 1.0) : values[i] * cell);
         text_newline();
     }
-    const double s = spacing;
+    const double s = samples.spacing;
     print_msg(-2182);
     text_newline();
     print_msg(-2183);
@@ -299,7 +302,7 @@ int cmd_psf_report() {
     print_pair(kurtosis(my), kurtosis(mx));
     text_newline();
     PsfPeak peak;
-    psf_peak_widths(grid, spacing, n, window, &peak);
+    psf_peak_widths(samples.cells, samples.spacing, samples.n, samples.window, &peak);
     text_newline();
     print_msg(-2228);
     print_pair(peak.y, peak.x);

@@ -12,7 +12,6 @@
 #include "lens/lens_data.h"
 #include "lens/lens_echo.h"
 #include "numeric/cubic_spline.h"
-#include "numeric/memory.h"
 #include "runtime/arg_cells.h"
 #include "runtime/messages.h"
 #include "runtime/state_flags.h"
@@ -235,17 +234,9 @@ int cmd_psf_sections() {
     }
     int number = arg_int(2);
     if (number <= 0 || number > lens.wavelength_count) number = reference_ray().ray.wavelength + 1;
-    double** grid = alloc_matrix_of<double>(n, n);
-    if (grid == nullptr) return -10;
-    struct Free {
-        double** g;
-        ~Free() { free_matrix_of(g); }
-    } free_guard{grid};
-    double spacing = 0.0, scale = 0.0;
-    if (const int r = compute_psf(grid, &spacing, &scale, polychromatic, number - 1, n, m);
-        r != 0) {
-        return r;
-    }
+    PsfImage image;
+    if (const int r = image.compute(polychromatic, number - 1, n, m); r != 0) return r;
+    const double spacing = image.spacing();
     double start = arg_double(3), end = arg_double(4);
     const int h = psf_window_half(n, window);
     if (std::fabs(start) < kTiny && std::fabs(end) < kTiny) {
@@ -253,14 +244,15 @@ int cmd_psf_sections() {
         end = h * spacing;
     }
     if (start > end) std::swap(start, end);
-    double x0 = 0.0, y0 = 0.0;
-    psf_centroid(grid, &x0, &y0, n, window);
+    // Beyond half the grid the cells are too far apart to follow the image between them: the
+    // sections are read on the finer grid.
+    PsfGridView view = image.sample_view(window);
+    psf_centroid(view.cells, &view.x0, &view.y0, view.n, view.window);
     Curves c;
     if (!c.make(points)) return -10;
     double peak = 0.0;
     const int r = psf_section_curves(
-        {.cells = grid, .n = n, .window = window, .x0 = x0, .y0 = y0, .spacing = spacing},
-        {.start = start, .end = end, .points = points, .axis = axis}, c.out(&peak));
+        view, {.start = start, .end = end, .points = points, .axis = axis}, c.out(&peak));
     if (r != 0) return r;
     print_msg(-2192);
     text_out(axis != 0 ? "X - " : "Y - ");

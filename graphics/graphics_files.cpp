@@ -476,6 +476,7 @@ int cmd_plot_graphics() {
 
 int cmd_hpgl_file() {
     const std::string name = cell_text(0);
+    if (platform::names_no_file(name)) return set_error_msg(kMsgNoFileName, name.c_str());
     const int result = graphwin_write_hpgl(name, 0, 0, 0, 0);
     if (result == 0) {
         msg_box(kMsgDrawingFileWritten, name.c_str());

@@ -223,8 +223,15 @@ int step_variable(std::uint8_t* address, int type, int delta) {
     return store_variable(address, type, v);
 }
 
-// lens_item: the variable is lens data, which takes no value that is not finite.
-int operate_on_variable(std::uint8_t* address, int type, KplValue* out, bool lens_item = false);
+// The lens item a variable stands for (item -1: none) and its indices: a number stored into it
+// must be one the lens takes.
+struct LensItemRef {
+    int item = -1;
+    int i = 0;
+    int j = 0;
+};
+int operate_on_variable(std::uint8_t* address, int type, KplValue* out,
+                        const LensItemRef& lens_item = {});
 
 bool modifies_variable(std::uint8_t b) {
     return b == kOp_pre_increment || b == kOp_pre_decrement || b == kOp_post_increment ||
@@ -248,7 +255,10 @@ int variable_operand(std::uint8_t ref, KplValue* out) {
     const int type = ref & kRefTypeMask;
     if (!in_lens || !modifies_variable(g_interp.run.pc < g_interp.run.end ? *g_interp.run.pc : 0)) {
         const KplSysVar* bound = t.sysvar >= 0 ? kpl_sysvar(t.sysvar) : nullptr;
-        return operate_on_variable(address, type, out, bound != nullptr && bound->lens_data);
+        const LensItemRef item = bound != nullptr && bound->lens_data
+                                     ? LensItemRef{t.sysvar, lens_i, lens_j}
+                                     : LensItemRef{};
+        return operate_on_variable(address, type, out, item);
     }
     // A store into lens data: the lens decides where it goes, and hears of it afterwards.
     void* target = nullptr;
@@ -257,24 +267,37 @@ int variable_operand(std::uint8_t ref, KplValue* out) {
         return fail(rc);
     }
     if (target == nullptr) return fail(kMsgLensItemMissing);
-    const int rc = operate_on_variable(static_cast<std::uint8_t*>(target), type, out, true);
+    const int rc = operate_on_variable(static_cast<std::uint8_t*>(target), type, out,
+                                       LensItemRef{t.sysvar, lens_i, lens_j});
     handler_table().lens_item_stored(t.sysvar, lens_i, lens_j);
     return rc;
 }
 
 // Reads the variable at address, with the increments and the assignment that follow it.
-int operate_on_variable(std::uint8_t* address, int type, KplValue* out, bool lens_item) {
+int operate_on_variable(std::uint8_t* address, int type, KplValue* out,
+                        const LensItemRef& lens_item) {
+    // A lens item takes a step only to a value the lens takes.
+    auto step = [&](int delta) {
+        if (lens_item.item >= 0 && type == kKplDouble) {
+            const double v = read_value(address, type).v.d + delta;
+            if (const int r =
+                    handler_table().lens_item_check(lens_item.item, lens_item.i, lens_item.j, v);
+                r != 0) {
+                return fail(r);
+            }
+        }
+        return step_variable(address, type, delta);
+    };
     std::uint8_t b = g_interp.run.pc < g_interp.run.end ? *g_interp.run.pc : 0;
     if (b == kOp_pre_increment || b == kOp_pre_decrement) {
         ++g_interp.run.pc;
-        if (step_variable(address, type, b == kOp_pre_increment ? 1 : -1) != 0)
-            return g_interp.run.error;
+        if (step(b == kOp_pre_increment ? 1 : -1) != 0) return g_interp.run.error;
     }
     *out = read_value(address, type);
     b = g_interp.run.pc < g_interp.run.end ? *g_interp.run.pc : 0;
     if (b == kOp_post_increment || b == kOp_post_decrement) {
         ++g_interp.run.pc;
-        return step_variable(address, type, b == kOp_post_increment ? 1 : -1);
+        return step(b == kOp_post_increment ? 1 : -1);
     }
     if (kpl_is_assignment(b)) {
         ++g_interp.run.pc;
@@ -288,8 +311,13 @@ int operate_on_variable(std::uint8_t* address, int type, KplValue* out, bool len
             const int r = apply_binary_op(result, right);
             if (r != 0) return fail(r);
         }
-        if (lens_item && type == kKplDouble && result.type == kKplDouble) {
-            if (const int r = refuse_non_finite(result.v.d); r != 0) return fail(r);
+        if (lens_item.item >= 0 && type == kKplDouble) {
+            const double v = result.type == kKplDouble ? result.v.d : result.v.i;
+            if (const int r =
+                    handler_table().lens_item_check(lens_item.item, lens_item.i, lens_item.j, v);
+                r != 0) {
+                return fail(r);
+            }
         }
         if (store_variable(address, type, result) != 0) return g_interp.run.error;
         *out = result;
@@ -800,6 +828,7 @@ int call_builtin_command(std::uint8_t code, KplValue* out) {
     auto finish = [&](int rc) {
         g_interp.run.cells_used = first_cell;
         g_interp.run.texts_used = first_text;
+        forget_left_out_answer();
         --g_interp.run.call_depth;
         if (rc == 0) at = saved_at;
         return rc;

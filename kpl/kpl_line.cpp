@@ -18,6 +18,7 @@
 #include "runtime/definitions.h"
 #include "runtime/dispatch.h"
 #include "runtime/messages.h"
+#include "runtime/number_checks.h"
 #include "runtime/parameters.h"
 #include "runtime/run_state.h"
 #include "runtime/state_flags.h"
@@ -175,7 +176,29 @@ int execute(std::uint8_t* base, std::size_t size, bool expression_only, KplValue
     return s.error;
 }
 
+// The word a text holds alone, blanks around it aside, in lower case; empty when the text is
+// no name alone ("a = 7", "N-BK7", "42").
+std::string word_alone(const char* text) {
+    std::string name(text);
+    const std::size_t first = name.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    name = name.substr(first, name.find_last_not_of(" \t") + 1 - first);
+    if (name.size() > kKplIdentMax || std::isdigit(static_cast<unsigned char>(name.front())) != 0)
+        return {};
+    for (char& c : name) {
+        if (std::isalnum(static_cast<unsigned char>(c)) == 0 && c != '_') return {};
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return name;
+}
+
 int evaluate_answer_text(const char* text, ArgCell* cell) {
+    // Typed as an answer, a command's name is the command line it is, not a value, even where
+    // the command gives one.
+    if (names_a_command_alone(text)) {
+        set_pending_name(text);
+        return kMsgCommandNotValue;
+    }
     KplValue v{};
     bool accepted = true;
     KplCompileResult compiled;
@@ -290,8 +313,8 @@ int cell_expression(const char* text, bool double_cell, int width, KplValue* val
     if (double_cell) {
         if (v.type != kKplDouble) v = kpl_double(v.v.i);
         // A cell's value becomes lens data or a command's argument: never one that is not
-        // finite.
-        if (const int refused = refuse_non_finite(v.v.d); refused != 0) return refused;
+        // finite, nor one a lens could not hold.
+        if (const int refused = refuse_unkept_lens_value(v.v.d); refused != 0) return refused;
         *accepted = true;
     } else if (v.type == kKplInt) {
         const int lo = width < 5 ? -99 : -9999, hi = width < 5 ? 999 : 99999;
@@ -307,6 +330,26 @@ KplValue& kpl_run_result() {
 
 void set_cell_entry_hooks(const CellEntryHooks& hooks) {
     g_lines.cell_entry = hooks;
+}
+
+bool names_a_command_alone(const char* text) {
+    const std::string name = word_alone(text);
+    if (name.empty()) return false;
+    const KplNameSource& names = kpl_definitions_names();
+    const int symbol = names.find_symbol(name.c_str());
+    KplSymbolInfo info;
+    if (symbol < 0 || !names.symbol_info(symbol, &info)) return false;
+    // A name that is a variable as well calls its command alone on a line only when the command
+    // gives no value (as the compiler reads it).
+    std::uint32_t entry = 0;
+    return !names.find_variable(name.c_str(), &entry) || info.result_type == 0;
+}
+
+bool line_runs_as_command(const char* text) {
+    // A word alone runs only as a command or a procedure: a variable's name merely shows its
+    // value, and is the word it is (a glass "B", a find text "Z").
+    if (!word_alone(text).empty()) return names_a_command_alone(text);
+    return line_compiles_as_command(text);
 }
 
 bool line_compiles_as_command(const char* text) {

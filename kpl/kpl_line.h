@@ -60,6 +60,13 @@ int cell_expression(const char* text, bool double_cell, int width, KplValue* val
 void show_compile_error(const KplCompileResult& r);
 // Whether the text compiles as a command line (it is compiled, not run).
 bool line_compiles_as_command(const char* text);
+// Whether the text, blanks around it aside, is a name alone that calls a command or a
+// procedure ("exit", "list_radii", "plr"), not a variable's.
+bool names_a_command_alone(const char* text);
+// Whether a typed line would run as a command line: a word alone when it names a command or a
+// procedure (names_a_command_alone), any other line when it compiles as one. The rule of every
+// question's answers (platform's is_no_answer) asks it.
+bool line_runs_as_command(const char* text);
 
 // The spreadsheet grid, which sits above the command language, takes the user's line while it
 // edits a cell: in_edit tells whether it does, run takes the line, and leaves_to_commands names

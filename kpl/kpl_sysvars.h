@@ -25,7 +25,7 @@ struct KplSysVar {
     std::int16_t dim2;
     std::uint16_t type;      // element type: 1 int, 2 double, 3 char (0: not bound)
     std::uint16_t reserved;  // not read by the interpreter
-    bool lens_data;          // a datum of the lens: a store of a value that is not finite fails
+    bool lens_data;          // a datum of the lens: a store of what a lens cannot hold fails
 };
 
 // Entry n, or null outside 0..305.

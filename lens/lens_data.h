@@ -543,6 +543,12 @@ struct SpotSettings {
     std::uint8_t show_diffraction_limit;  // "SDSA"
 };
 
+// A radius below this in size is read as a plane ("RD", "SRF"): no division by it.
+inline constexpr double kLeastRadius = 1e-40;
+
+// A new lens's constraint tolerance ("OPCT").
+inline constexpr double kDefaultConstraintTolerance = 1e-6;
+
 struct OptimiseParams {
     double damping;                                 // "OPDF"
     double small_damping;                           // "OPDS"

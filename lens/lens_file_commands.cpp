@@ -415,6 +415,8 @@ int cmd_file_operations() {
         case kCmdInsertFile:
             return insert_lens_file(lens_file_path(arg_string(0), arg_string(1)), arg_int(2));
         case kCmdSaveAs:
+            if (platform::names_no_file(arg_string(1)))
+                return set_error_msg(kMsgNoFileName, arg_string(1).c_str());
             return save_lens_file(lens_file_path(arg_string(0), arg_string(1)));
         case kCmdFileSave: {
             const std::string file = setting_text(kSetLensFile);

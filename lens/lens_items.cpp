@@ -14,6 +14,8 @@
 #include "lens/surface_setters.h"
 #include "lens/surface_tolerances.h"
 #include "runtime/dispatch.h"
+#include "runtime/messages.h"
+#include "runtime/number_checks.h"
 #include "runtime/state_flags.h"
 
 namespace {
@@ -775,12 +777,52 @@ void lens_item_stored(int item, int i, int j) {
     }
 }
 
+// The lens file writes the field angle in degrees; ANG and OBH read a size below kLeastRead as
+// none at all (the least field angle, an object at infinity).
+constexpr double kRadiansToDegrees = 57.29577951308232;
+constexpr double kLeastRead = 1e-40;
+
+int lens_item_check(int item, int, int, double value) {
+    if (const int rc = refuse_unkept_lens_value(value); rc != 0) return rc;
+    const double size = std::fabs(value);
+    switch (item) {
+        case kItemFieldAngle:
+            if (const int rc = refuse_unkept_lens_value(value * kRadiansToDegrees); rc != 0) {
+                return rc;
+            }
+            return size * kRadiansToDegrees < kLeastRead
+                       ? set_error_msg(kMsgLensValueTooSmall, value, kLeastRead / kRadiansToDegrees)
+                       : 0;
+        case kItemObjectHeight:
+            return size < kLeastRead ? set_error_msg(kMsgLensValueTooSmall, value, kLeastRead) : 0;
+        case kItemObjectNa: {
+            if (value == 0.0) return kMsgNumericalApertureZero;
+            const SurfaceRecord* object = surface_at(0);
+            const double n = object != nullptr && object->index != nullptr ? object->index[0] : 1.0;
+            return size > n ? set_error_msg(kMsgNumericalApertureAboveIndex, n) : 0;
+        }
+        case kItemEntranceBeamRadius:
+        case kItemApertureRadius:
+            // The set-up takes their size: a negative one would save as another lens.
+            return value < 0.0 ? set_error_msg(kMsgLensValueNegative, value) : 0;
+        case kItemUnits:
+            return value > 0.0 ? 0 : set_error_msg(kMsgUnitsNotPositive, value);
+        case kItemWavelength:
+            return value > 0.0 ? 0 : kMsgBadWavelength;
+        case kItemWeight:
+            return value >= 0.0 ? 0 : kMsgNegativeWeight;
+        default:
+            return 0;
+    }
+}
+
 void install_lens_items() {
     HandlerTable& table = handler_table();
     table.lens_item_address = lens_item_address;
     table.lens_item_text = lens_item_text;
     table.lens_item_store_address = lens_item_store_address;
     table.lens_item_stored = lens_item_stored;
+    table.lens_item_check = lens_item_check;
     for (int n = kFirstLensItem; n <= kLastLensItem; ++n) {
         const LensItemShape* shape = lens_item_shape(n);
         KplSysVar* v = kpl_sysvar(n);

@@ -113,6 +113,11 @@ int lens_item_store_address(int item, int i, int j, void** address);
 // surface's model glass at that wavelength; a tolerance stored becomes given (a held one stays
 // held) and its tolerance result is cleared.
 void lens_item_stored(int item, int i, int j);
+// The handler table's lens_item_check hook: 0 when the item takes the value as its lens-file
+// command reads it back (a number a lens holds; the field angle, held in radians, written in
+// degrees; units above 0; a wavelength above 0 and a weight not below it), else the message that
+// refuses it.
+int lens_item_check(int item, int i, int j, double value);
 // The items lens_item_text answers, about the current surface.
 enum LensTextItem : int {
     kTextItemGlassName = 1,        // "GLASS<surface>"

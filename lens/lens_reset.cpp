@@ -384,7 +384,7 @@ void reset_optimise_params() {
     p.derivative_increment = 1e-7;
     p.bound_weight = 1.0;
     p.stop_threshold = 0.01;
-    p.constraint_tolerance = 1e-6;
+    p.constraint_tolerance = kDefaultConstraintTolerance;
     p.min_air_thickness = 0.1;
     p.max_air_thickness = 10000.0;
     p.min_glass_thickness = 0.5;

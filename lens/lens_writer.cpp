@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kpl/kpl_lexer.h"
 #include "lens/glass_cache.h"
 #include "lens/glass_catalog.h"
 #include "lens/glass_lookup.h"
@@ -17,12 +18,17 @@
 #include "lens/optimise_links.h"
 #include "lens/surface_tolerances.h"
 #include "platform/state_reset.h"
+#include "runtime/number_checks.h"
 #include "runtime/settings.h"
 #include "runtime/text_case.h"
 #include "runtime/text_output.h"
 #include "tables/table_names.h"
 
 namespace {
+
+// Every value a lens holds is written as a number the reader takes back, including what the
+// writer makes of it (degrees of an angle held in radians, a radius for a curvature).
+static_assert(kLensValueExponent + 3 <= kKplRealExponentMax);
 
 // Where the written lines go besides the output: the text in memory with its limit, or the lines
 // held back until their block is known; and the focal-length source and the element-drawing
@@ -38,7 +44,6 @@ struct LensWriterState {
 
 LensWriterState g_writer;
 
-constexpr double kDefaultTolerance = 1e-40;
 constexpr int kModelGlassLineValues = 24;  // the values a GLA or GLAn line takes
 constexpr double kRadiansToDegrees = 57.29577951308232;
 constexpr double kNewLensObjectHeight = -1e14;
@@ -74,10 +79,10 @@ void emit(const std::string& line) {
     write_lens_line(line);
 }
 
-// Numbers and switches that equal a new lens's are not written.
+// Numbers and switches that equal a new lens's are not written. Any other value is, however
+// close it comes: a lens holds nothing its file would not give back.
 void emit_number(const char* word, double value, double fallback) {
-    if (std::fabs(value - fallback) > kDefaultTolerance)
-        emit(std::string(word) + " " + number(value));
+    if (value != fallback) emit(std::string(word) + " " + number(value));
 }
 void emit_int(const char* word, long value, long fallback) {
     if (value != fallback) emit(std::string(word) + " " + std::to_string(value));
@@ -219,7 +224,7 @@ void write_asphere(const AsphereRecord& a) {
     const int count = a.entered_count;
     auto coefficient_lines = [&](const char* word, int first_slot, int number_of_first) {
         for (int k = first_slot; k < count; ++k) {
-            if (std::fabs(a.entered[k]) > 1e-100) {
+            if (a.entered[k] != 0.0) {
                 emit(word + std::to_string(k - first_slot + number_of_first) + " " +
                      number(a.entered[k]));
             }
@@ -357,7 +362,7 @@ void write_grin(const GrinRecord& g) {
 }
 
 // A diffractive surface: its kind with the order that gives its coefficient count, the
-// diffraction order, the design wavelength and each coefficient above 1e-100 by its index.
+// diffraction order, the design wavelength and each coefficient not 0 by its index.
 void write_diffractive(const SurfaceRecord& s, const DiffractiveRecord& d) {
     const int count = d.entered_count;
     const char* coefficient = "DF";
@@ -379,7 +384,7 @@ void write_diffractive(const SurfaceRecord& s, const DiffractiveRecord& d) {
     emit_number("DWV ", d.design_wavelength, 0.0);
     if (d.kind == kDiffractiveZernike && d.zernike_switch != 0) emit("ZRT On");
     for (int k = 0; k < count; ++k) {
-        if (std::fabs(d.entered[k]) > 1e-100) {
+        if (d.entered[k] != 0.0) {
             emit(coefficient + std::to_string(k) + " " + number(d.entered[k]));
         }
     }
@@ -484,15 +489,21 @@ void write_special_apertures(int n, const SurfaceRecord& s) {
 
 void write_curvature(int n, const SurfaceRecord& s) {
     const double radius = s.curvature != 0.0 ? 1.0 / s.curvature : 0.0;
+    // A curvature whose radius would read as a plane is written as the curvature itself.
+    const bool steep = radius != 0.0 && std::fabs(radius) < kLeastRadius;
     switch (s.curvature_kind) {
         case kCurvaturePlain:
-            emit_number("RD  ", radius, 0.0);
+            if (steep) {
+                emit_number("CV  ", s.curvature, 0.0);
+            } else {
+                emit_number("RD  ", radius, 0.0);
+            }
             break;
         case kCurvatureFixed:
-            emit_number_always("RDF ", radius);
+            emit_number_always(steep ? "CVF " : "RDF ", steep ? s.curvature : radius);
             break;
         case kCurvatureFixedRtf:
-            emit_number_always("RTF ", radius);
+            emit_number_always(steep ? "CTF " : "RTF ", steep ? s.curvature : radius);
             break;
         case kCurvaturePickup:
         case kCurvaturePickupNegated:
@@ -676,14 +687,10 @@ void write_drawing_conditions(const DrawingConditions& d) {
         const double high = k == 0 ? 1.0 : 0.0;
         const std::string row = std::to_string(k) + " ";
         if (r.ray_count != count) emit("DLNR  " + row + std::to_string(r.ray_count));
-        if (std::fabs(r.field_fraction - field) > kDefaultTolerance) {
-            emit("DLFP  " + row + number(r.field_fraction));
-        }
+        if (r.field_fraction != field) emit("DLFP  " + row + number(r.field_fraction));
         if (r.x_field_fraction != 0.0) emit("DLXF  " + row + number(r.x_field_fraction));
-        if (std::fabs(r.pupil_min - low) > kDefaultTolerance)
-            emit("DLMN  " + row + number(r.pupil_min));
-        if (std::fabs(r.pupil_max - high) > kDefaultTolerance)
-            emit("DLMX  " + row + number(r.pupil_max));
+        if (r.pupil_min != low) emit("DLMN  " + row + number(r.pupil_min));
+        if (r.pupil_max != high) emit("DLMX  " + row + number(r.pupil_max));
         if (r.offset != 0.0) emit("DLOS  " + row + number(r.offset));
         if (r.drawn != 1) emit("DLYF  " + std::to_string(k) + " Off");
         if (r.wavelength != 1) emit("DLWN  " + row + std::to_string(r.wavelength));
@@ -725,7 +732,7 @@ void write_optimise_params(const OptimiseParams& o) {
     emit_number("OPDI", o.derivative_increment, 1e-7);
     emit_number("OPBW", o.bound_weight, 1.0);
     emit_number("OPST", o.stop_threshold, 0.01);
-    emit_number("OPCT", o.constraint_tolerance, 1e-6);
+    emit_number("OPCT", o.constraint_tolerance, kDefaultConstraintTolerance);
     emit_number("OMNA", o.min_air_thickness, 0.1);
     emit_number("OMXA", o.max_air_thickness, 10000.0);
     emit_number("OMNG", o.min_glass_thickness, 0.5);
@@ -826,8 +833,11 @@ void write_lens_commands() {
     const int configuration = optimise_current_configuration();
     if (configuration != 1) optimise_set_configuration(1);
 
-    const double focal =
+    // The focal length is read and ignored: written only where it reads back as a number (a
+    // lens of no power has none).
+    double focal =
         g_writer.focal_length != nullptr && l.afocal == 0 ? g_writer.focal_length() : 0.0;
+    if (!lens_keeps_value(focal)) focal = 0.0;
     emit("LEN NEW " + quote_lens_text(without_trailing_blanks(l.title, kTitleLength)) + " " +
          format_number(focal, 8, 0) + " " + std::to_string(l.image_surface));
     if (l.aperture_is_na != 0) {
@@ -837,7 +847,7 @@ void write_lens_commands() {
     }
     // The field is written when it differs from a new lens's (a tiny angle, a far object).
     if (l.field_is_angle != 0) {
-        if (std::fabs(l.field_angle - kLeastNonZero) > kDefaultTolerance) {
+        if (l.field_angle != kLeastNonZero) {
             emit_number("ANG ", l.field_angle * kRadiansToDegrees, 0.0);
         }
     } else {

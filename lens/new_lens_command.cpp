@@ -7,6 +7,7 @@
 #include "lens/lens_data.h"
 #include "lens/lens_reset.h"
 #include "runtime/messages.h"
+#include "runtime/number_checks.h"
 #include "runtime/settings.h"
 #include "runtime/state_flags.h"
 #include "tables/table_names.h"
@@ -18,17 +19,49 @@ constexpr double kDefaultPerfectNa = 0.05;
 constexpr double kLargeMagnification = 1e7;
 constexpr char kPerfectNote[] = "PERFECT";
 
-int make_perfect_lens(double f, double m, double na) {
-    LensData& l = lens_data();
+// The data of a perfect lens of focal length f, magnification m and object-side numerical
+// aperture na: a beam radius, and for a finite magnification an object distance and height.
+struct PerfectLensValues {
+    double focal_length;
+    double magnification;
+    double beam_radius;
+    bool finite_object;
+    double object_distance;
+    double object_height;
+};
+
+PerfectLensValues perfect_lens_values(double f, double m, double na) {
+    PerfectLensValues v{};
     if (std::fabs(f) < kTiny) f = 1.0;
     if (na < kTiny && std::fabs(m) < kLargeMagnification) na = kDefaultPerfectNa;
     double root = 1.0 - na * na * m * m;
     root = root < kTiny ? 1.0 : std::sqrt(root);
-    double radius = std::fabs(f * (1.0 - m) * na / root);
-    l.entrance_beam_radius = radius < kTiny ? 1.0 : radius;
-    if (std::fabs(m) > kTiny && std::fabs(m - 1.0) > kTiny) {
-        surface(0).thickness = (1.0 - 1.0 / m) * f;
-        l.object_height = -1e-6 * surface(0).thickness;
+    const double radius = std::fabs(f * (1.0 - m) * na / root);
+    v.focal_length = f;
+    v.magnification = m;
+    v.beam_radius = radius < kTiny ? 1.0 : radius;
+    v.finite_object = std::fabs(m) > kTiny && std::fabs(m - 1.0) > kTiny;
+    if (v.finite_object) {
+        v.object_distance = (1.0 - 1.0 / m) * f;
+        v.object_height = -1e-6 * v.object_distance;
+    }
+    return v;
+}
+
+// Whether a lens holds every value of a perfect lens (its file gives them back).
+bool lens_keeps(const PerfectLensValues& v) {
+    return lens_keeps_value(v.focal_length) && lens_keeps_value(v.magnification) &&
+           lens_keeps_value(v.beam_radius) &&
+           (!v.finite_object ||
+            (lens_keeps_value(v.object_distance) && lens_keeps_value(v.object_height)));
+}
+
+int make_perfect_lens(const PerfectLensValues& v) {
+    LensData& l = lens_data();
+    l.entrance_beam_radius = v.beam_radius;
+    if (v.finite_object) {
+        surface(0).thickness = v.object_distance;
+        l.object_height = v.object_height;
     }
     SurfaceRecord& first = surface(1);
     SurfaceRecord& last = surface(2);
@@ -48,8 +81,8 @@ int make_perfect_lens(double f, double m, double na) {
     last.thickness_solve_value2 = 0.0;
     std::memcpy(note, kPerfectNote, sizeof kPerfectNote);
     last.note = note;
-    record->focal_length = f;
-    record->magnification = m;
+    record->focal_length = v.focal_length;
+    record->magnification = v.magnification;
     last.perfect_lens = record;
     first.drawing_mode = kDrawingOn;
     return 0;
@@ -96,6 +129,16 @@ int new_lens_from_request(const NewLensRequest& request, NewLensResult& result) 
     if (!new_lens_path(request.file_name, path)) {
         return set_error_msg(kMsgBadLensFileName, request.file_name.c_str());
     }
+    // The lens it would make must be one a lens holds, or the current lens stays.
+    const PerfectLensValues perfect = perfect_lens_values(
+        request.focal_length, request.magnification, request.numerical_aperture);
+    if (kind == kNewLensPerfect && !lens_keeps(perfect)) {
+        return set_error_msg(kMsgPerfectLensBeyondLens, request.focal_length, request.magnification,
+                             request.numerical_aperture);
+    }
+    if (kind == kNewLensValue) {
+        if (const int rc = refuse_unkept_lens_value(request.value); rc != 0) return rc;
+    }
     if (int rc = lens_new(); rc != 0) return rc;
     LensData& l = lens_data();
     l.image_surface = lens_surfaces + 1;
@@ -114,8 +157,7 @@ int new_lens_from_request(const NewLensRequest& request, NewLensResult& result) 
         return 0;
     }
     if (kind == kNewLensPerfect) {
-        return make_perfect_lens(request.focal_length, request.magnification,
-                                 request.numerical_aperture);
+        return make_perfect_lens(perfect);
     }
     return 0;
 }

@@ -33,6 +33,11 @@ std::string file_name_part(std::string_view path) {
     return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 
+bool names_no_file(std::string_view path) {
+    const std::string name = file_name_part(path);
+    return name.find_first_not_of(" \t") == std::string::npos;
+}
+
 namespace {
 
 bool exists(const std::string& path) {

@@ -23,6 +23,10 @@ bool absolute_name(std::string_view name);
 // The last component of a path ('/' or '\' separated), e.g. "lens.len" of "a/b\lens.len".
 std::string file_name_part(std::string_view path);
 
+// Whether a typed path leaves out the file's own name: it is empty or blank, or it ends in a
+// folder ("W/DIR/"). An extension put after such a name would name a file of nothing but it.
+bool names_no_file(std::string_view path);
+
 // Finds an existing file or folder: the path as named (after conversion) when it exists, else
 // the path with each component that does not exist matched without regard to case among the
 // entries of its folder. Returns the real path, or an empty string when nothing matches.

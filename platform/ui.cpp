@@ -406,12 +406,6 @@ UiBackend& ui() {
     return *g_ui.current;
 }
 
-bool ask_again_after(std::string_view refused_line, UiBackend* ui) {
-    if (ui != nullptr && !ui->answers_from_script()) return true;
-    if (ui != nullptr) ui->give_back_line(std::string(refused_line));
-    return false;
-}
-
 namespace {
 
 bool is_blank(char c) {
@@ -452,24 +446,30 @@ std::string typed_name(std::string_view line) {
     return std::string(name);
 }
 
-bool UiBackend::is_no_text_answer(std::string_view line, bool word_is_name) const {
+bool UiBackend::is_no_answer(std::string_view line) const {
     const std::string_view text = without_blanks(line);
     const std::string name = typed_name(line);
     if (name.empty()) return true;
     // A comment is checked before the folder: "// a comment" is no path at the root.
     if (text.rfind("//", 0) == 0 || text.rfind("/*", 0) == 0) return true;
-    // A number answers a question of any text (a slope, a glass's index).
+    // A number answers a question of any text (a slope, a glass's index, a file "42").
     if (is_number(name) || names_a_file(name)) return false;
-    if (word_is_name && name.size() == text.size() &&
-        std::all_of(name.begin(), name.end(), [](char c) {
-            return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-';
-        })) {
-        return false;
-    }
     if (is_command_line(line)) return true;
     // A quoted command stays the line it is ("mtf" in quotes), where a quoted name that the
     // language does not know ("my lens") is the name it quotes.
     return name.size() != text.size() && is_command_line(name);
+}
+
+void give_back_unanswered(std::string_view line, UiBackend* ui) {
+    // A blank line, or an empty name in quotes, has nothing in it to run.
+    if (ui == nullptr || typed_name(line).empty()) return;
+    ui->give_back_line(std::string(line));
+}
+
+bool ask_again_after(std::string_view refused_line, UiBackend* ui) {
+    if (ui != nullptr && !ui->answers_from_script()) return true;
+    give_back_unanswered(refused_line, ui);
+    return false;
 }
 
 // --- defaults of the optional backend services -----------------------------------------------

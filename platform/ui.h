@@ -550,8 +550,7 @@ public:
     // a user at the screen: see ask_again_after().
     virtual bool answers_from_script() const { return false; }
     // A line read as an answer that was none goes back to the front of the input, so that it
-    // is the next command line taken. Only a backend whose answers come from a script gives
-    // lines back; one with a user at the screen asks again instead.
+    // is the next command line taken (see give_back_unanswered()).
     virtual void give_back_line(std::string line) { (void)line; }
 
     // Periodic timer timer_id of the window (0 for the frame); it fires to the window's
@@ -659,13 +658,17 @@ public:
     bool is_command_line(std::string_view line) const {
         return command_line_test_ != nullptr && command_line_test_(line);
     }
-    // The one rule for a script's line given to a question that takes any text (a file dialog,
-    // a font, a text prompt): the line is no answer when the command language would run it,
-    // that is when it is blank, a comment, or compiles as a command line. A name with a folder
-    // or an extension ("DIR/A.txt", "open.len"), quoted or not, is a name all the same, and so
-    // is a number. word_is_name: a word alone answers too, as a prompt for a name takes it (a
-    // glass "B"), where a file dialog takes a command's name for the command.
-    bool is_no_text_answer(std::string_view line, bool word_is_name = false) const;
+    // The one rule of every question for a typed line (a file dialog, a font, the argument a
+    // command asks for, a text or number prompt, prompt() in a procedure, the find text): the
+    // line is no answer when it is blank, a comment, or a line the command language would run
+    // (is_command_line: a command's or procedure's name alone, blanks around it or not, or a
+    // line that compiles as a command line, whatever statement it holds: "a = 7", a quoted
+    // command name). A number ("42") is an answer, and so is a name with a folder or an
+    // extension ("DIR/A.txt", "open.len"), quoted or not, and any other word ("banana", a
+    // variable's name "B", which alone would only show its value). A question of a number
+    // reads its value first: only a line that is no value comes here. See
+    // give_back_unanswered().
+    bool is_no_answer(std::string_view line) const;
 
     // Starts a print job; null with result cancelled (the print dialog was cancelled) or failed
     // (no printer, the document cannot start). A backend without printers fails.
@@ -976,13 +979,17 @@ UiKind choose_ui_kind_from_environment(bool have_qt);
 void set_current_ui(UiBackend* backend);
 UiBackend* current_ui();
 
-// The one rule of every question the program asks (message boxes, parameter prompts, the
-// answers of dialogs) for a line that is no answer to it. A user at the screen is told and
-// asked again until they answer or cancel. A script's line that is no answer is the script's
-// next command: the question takes its harmless answer at once (Cancel, else No; a prompt no
-// value, which cancels its command) and the line goes back to the front of the input
-// (give_back_line), where it runs as the command line it is. True when the question is asked
-// again.
+// What a question does with a typed line that is no answer (is_no_answer), in both user
+// interfaces: it takes its harmless answer at once (Cancel, else No; a prompt no value, which
+// cancels its command) and the line, unless blank, goes back to the front of the input
+// (give_back_line), where it runs once as the command line it is. So no line is lost and none
+// becomes a name.
+void give_back_unanswered(std::string_view line, UiBackend* ui = current_ui());
+// A line refused by a question that is no line the language would run (a word that is no
+// value, a number out of range, no button's name). A user at the screen is told and asked again
+// until they answer or cancel. A script's line is its next command: the question takes its
+// harmless answer and the line goes back as give_back_unanswered() gives it. True when the
+// question is asked again.
 bool ask_again_after(std::string_view refused_line, UiBackend* ui = current_ui());
 // The text a line typed as a name stands for: without the blanks around it and without one pair
 // of double quotes around the whole.

@@ -1,6 +1,7 @@
 #include "reports/energy_mtf_frame.h"
 
 #include <cmath>
+#include <cstdint>
 #include <span>
 #include <string>
 
@@ -101,10 +102,13 @@ void draw_frame(double dval) {
                 } else {
                     print_msg_within(kLegendCell, kMsgMtfLegendSingleNoLimit, 1);
                 }
-            } else if (limit) {
-                print_msg_within(kLegendCell, kMsgMtfLegend, marker, marker + 1, kMtfCurveMarker);
             } else {
-                print_msg_within(kLegendCell, kMsgMtfLegendNoLimit, marker, marker + 1);
+                const int next = marker < INT32_MAX ? marker + 1 : marker;
+                if (limit) {
+                    print_msg_within(kLegendCell, kMsgMtfLegend, marker, next, kMtfCurveMarker);
+                } else {
+                    print_msg_within(kLegendCell, kMsgMtfLegendNoLimit, marker, next);
+                }
             }
         } else {
             print_msg_within(kLegendCell, kMsgPlotFocusShift,

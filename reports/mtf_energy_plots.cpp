@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <new>
 #include <vector>
 
@@ -28,6 +29,11 @@
 #include "ui/plot_scale.h"
 
 namespace {
+
+// The marker of a plot's second curve: the next type, where there is one.
+int next_marker(int marker) {
+    return marker < INT32_MAX ? marker + 1 : marker;
+}
 
 constexpr double kTiny = 1e-40;
 constexpr double kRmsToFrequency = 0.22507907903927654;  // 1 / (pi sqrt 2)
@@ -175,8 +181,9 @@ int geometric_energy(bool radial, double s, double dz, int n, int marker, bool s
     }
     gfx_set_color(-1);
     if (!staircase) {
-        return plot_curve(n + 1, 0.0, 1.0 / n, kEnergySubdivisions, s, kCurveAcross, marker,
-                          curve.data(), nullptr);
+        // The radius grows with the energy it holds: the curve never turns back.
+        return plot_monotone_curve(n + 1, 0.0, 1.0 / n, kEnergySubdivisions, s, kCurveAcross,
+                                   marker, curve.data());
     }
     double weight = spot_stats().weight;
     if (std::fabs(weight) < kTiny) weight = 1.0;
@@ -217,8 +224,9 @@ int diffraction_energy(double s, double dz) {
         return rc;
     }
     gfx_set_color(-1);
-    return plot_curve(n / 2 + 1, 0.0, 2.0 / n, kEnergySubdivisions, 1.0, kCurveUpward, 1,
-                      rings.data(), nullptr);
+    // The energy grows with the radius: the curve never falls between its rings.
+    return plot_monotone_curve(n / 2 + 1, 0.0, 2.0 / n, kEnergySubdivisions, 1.0, kCurveUpward, 1,
+                               rings.data());
 }
 
 // One MTF request of the plot: the modulus of one azimuth at n frequencies from 0 with step
@@ -328,7 +336,7 @@ int mtf_against_frequency(double s, const MtfScan& base, int marker, bool single
         }
     }
     const double start = slope0 * s;
-    return plot_curve(n, 0.0, t, sub, 1.0, kCurveUpward, marker + 1, az0.data(), &start);
+    return plot_curve(n, 0.0, t, sub, 1.0, kCurveUpward, next_marker(marker), az0.data(), &start);
 }
 
 int mtf_through_focus(double s, double f, const MtfScan& base, int marker, bool single,
@@ -395,7 +403,7 @@ int mtf_through_focus(double s, double f, const MtfScan& base, int marker, bool 
             return rc;
         }
     }
-    return plot_curve(n, 0.0, t, sub, 1.0, kCurveUpward, marker + 1, az0.data(), nullptr);
+    return plot_curve(n, 0.0, t, sub, 1.0, kCurveUpward, next_marker(marker), az0.data(), nullptr);
 }
 
 int draw_mtf(double s, double dval) {

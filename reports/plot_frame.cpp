@@ -307,6 +307,59 @@ int plot_curve(int n, double x0, double dx, int subdivisions, double scale, int 
     return 0;
 }
 
+int plot_monotone_curve(int n, double x0, double dx, int subdivisions, double scale, int mode,
+                        int marker, const double* values) {
+    if (n < 1 || values == nullptr || mode == kCurveSampled) return 0;
+    if (std::fabs(scale) < kTiny) scale = 1.0;
+    if (subdivisions < 1) subdivisions = 1;
+    if (n < 3 || !(std::fabs(dx) >= kTiny)) {
+        straight_curve(n, x0, dx, subdivisions, scale, mode, values, {});
+        place_markers(n, x0, dx, scale, mode, marker, values, n < 3);
+        flush_pending_polyline();
+        return 0;
+    }
+    const auto secant = [&](int i) { return (values[i + 1] - values[i]) / dx; };
+    std::vector<double> slope(static_cast<std::size_t>(n), 0.0);
+    for (int i = 1; i + 1 < n; ++i) {
+        const double a = secant(i - 1), b = secant(i);
+        slope[i] = a * b > 0.0 ? 2.0 * a * b / (a + b) : 0.0;
+    }
+    // The ends: the three-point estimate, kept to the side of its secant and within three times
+    // it.
+    const auto end_slope = [](double near, double far) {
+        double m = (3.0 * near - far) / 2.0;
+        if (m * near <= 0.0) return 0.0;
+        if (near * far <= 0.0 && std::fabs(m) > 3.0 * std::fabs(near)) m = 3.0 * near;
+        return m;
+    };
+    slope[0] = end_slope(secant(0), secant(1));
+    slope[n - 1] = end_slope(secant(n - 2), secant(n - 3));
+    CurveSink sink(mode, {});
+    for (int i = 0; i + 1 < n; ++i) {
+        const double ya = values[i], yb = values[i + 1];
+        const double ma = slope[i] * dx, mb = slope[i + 1] * dx;
+        const int count = subdivisions + (i + 2 == n ? 1 : 0);
+        for (int j = 0; j < count; ++j) {
+            const double t = static_cast<double>(j) / subdivisions;
+            const double t2 = t * t, t3 = t2 * t;
+            const double y = (2 * t3 - 3 * t2 + 1) * ya + (t3 - 2 * t2 + t) * ma +
+                             (-2 * t3 + 3 * t2) * yb + (t3 - t2) * mb;
+            sink.point(x0 + (i + t) * dx, y / scale);
+        }
+    }
+    place_markers(n, x0, dx, scale, mode, marker, values, false);
+    flush_pending_polyline();
+    return 0;
+}
+
+void plot_straight_curve(int n, double x0, double dx, double scale, int mode,
+                         const double* values) {
+    if (n < 1 || values == nullptr || mode == kCurveSampled) return;
+    if (std::fabs(scale) < kTiny) scale = 1.0;
+    straight_curve(n, x0, dx, 1, scale, mode, values, {});
+    flush_pending_polyline();
+}
+
 void plot_curve_markers(int n, double x0, double dx, double scale, int mode, int marker,
                         const double* values) {
     if (n < 1 || values == nullptr || mode == kCurveSampled) return;

@@ -59,6 +59,19 @@ enum PlotCurveMode : int {
 int plot_curve(int n, double x0, double dx, int subdivisions, double scale, int mode, int marker,
                const double* values, const double* start_slope, std::span<double> out = {});
 
+// The same curve (modes 0 and 1) for values that never fall, such as energy against size or
+// size against energy: the piecewise cubic through the points with slopes that keep each piece
+// between its two values (the harmonic mean of the two secants at a point, none at a point
+// where they differ in sign), so that the curve never falls or overshoots where a spline would
+// swing between points that rise steeply and then flatten. Markers as plot_curve. 0.
+int plot_monotone_curve(int n, double x0, double dx, int subdivisions, double scale, int mode,
+                        int marker, const double* values);
+
+// The curve through (x0 + i dx, values[i] / scale), i < n (modes 0 and 1), as straight pieces
+// between the points: for a curve sampled finely from its own definition, which a spline
+// through a few of its points would swing away from.
+void plot_straight_curve(int n, double x0, double dx, double scale, int mode, const double* values);
+
 // The markers plot_curve puts on the curve through (x0 + i dx, values[i] / scale), i < n,
 // without the curve (modes 0 and 1).
 void plot_curve_markers(int n, double x0, double dx, double scale, int mode, int marker,

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <new>
 #include <span>
 #include <string>
@@ -39,6 +38,11 @@ constexpr double kAiryRadii = 5.0;
 constexpr int kLeastSectionPoints = 5;
 constexpr int kLeastSpreadPoints = 2;
 constexpr int kSpreadCurvePoints = 41;
+// The spread curves are drawn through ten times as many points of their own sections, straight
+// between them: a spline through the 41 points swung below zero and above the whole where an
+// image a few microns wide rises within a plot a tenth of a millimetre across.
+constexpr int kSpreadDensity = 10;
+constexpr int kSpreadDrawnPoints = (kSpreadCurvePoints - 1) * kSpreadDensity + 1;
 constexpr int kEnergyPoints = 41;
 constexpr double kEnergyStep = 0.025;
 // The energy curve is drawn from straight pieces, 200 to start with (the 40 intervals of its
@@ -506,7 +510,7 @@ int cmd_plot_psf_energy() {
     curve.scale = scale;
     curve.spacing = spacing;
     double x0 = 0.0, y0 = 0.0;
-    psf_centroid(image.rows(), &x0, &y0, n, window);
+    image.centroid(window, &x0, &y0);
     // The listing's own curve, read at the plot's sizes: cells of the grid the energy is read on
     // per unit of the plot's abscissa (0 to 1 across the scale).
     const PsfGridView view = image.energy_view(window, x0, y0);
@@ -533,9 +537,9 @@ int cmd_plot_line_spread() {
     SectionCurves out[2];
     std::vector<double> arrays[2][3];
     for (auto& axis : arrays) {
-        for (auto& a : axis) a.assign(kSpreadCurvePoints, 0.0);
+        for (auto& a : axis) a.assign(kSpreadDrawnPoints, 0.0);
     }
-    std::unique_ptr<PsfGrid> grid;
+    PsfImage image;
     PsfGridView view;
     if (command == kCmdPlotLineSpread) {
         half_width = arg_double(1);
@@ -569,28 +573,24 @@ int cmd_plot_line_spread() {
         if (sampling >= n) sampling = n / 2;
         if (sampling < 1) sampling = 1;
         const int window = arg_int(6);
-        try {
-            grid = std::make_unique<PsfGrid>(n);
-        } catch (const std::bad_alloc&) {
-            return kMsgOutOfMemory;
+        {
+            CommandKept kept;
+            if (const int rc = image.compute(polychromatic, number - 1, n, sampling); rc != 0) {
+                return rc;
+            }
         }
-        if (const int rc = fill_psf(*grid, polychromatic, number, sampling); rc != 0) return rc;
         const int m = 2 * psf_window_half(n, window) + 1;
-        if (half_width < kTiny) half_width = plot_scale_step((m / 2) * grid->spacing, 2);
-        double x0 = 0.0, y0 = 0.0;
-        psf_centroid(grid->rows, &x0, &y0, n, window);
-        view = PsfGridView{.cells = grid->rows,
-                           .n = n,
-                           .window = window,
-                           .x0 = x0,
-                           .y0 = y0,
-                           .spacing = grid->spacing};
+        if (half_width < kTiny) half_width = plot_scale_step((m / 2) * image.spacing(), 2);
+        // The sections follow the image between the grid's cells only where they are close
+        // enough: beyond half the grid they are read on the finer grid.
+        view = image.sample_view(window);
+        psf_centroid(view.cells, &view.x0, &view.y0, view.n, view.window);
     }
     set_setting_double(kSetGraphicsCurrentScale, half_width, 0, 0);
     for (int axis = 0; axis < 2; ++axis) {
         const SectionSampling sampling{.start = -half_width,
                                        .end = half_width,
-                                       .points = kSpreadCurvePoints,
+                                       .points = kSpreadDrawnPoints,
                                        .axis = axis,
                                        .with_edge = with_edge};
         const SectionCurves curves{arrays[axis][0].data(), arrays[axis][1].data(),
@@ -609,9 +609,12 @@ int cmd_plot_line_spread() {
         if ((edge && mode == 0) || (!edge && mode == 1)) continue;
         for (int axis = 0; axis < 2; ++axis) {
             gfx_set_color(-1);
-            const int rc = plot_curve(kSpreadCurvePoints, 0.0, step, 5, 1.0, kCurveUpward, marker++,
-                                      edge ? out[axis].edge : out[axis].line, nullptr);
-            if (rc != 0) return rc == kErrorTextReady ? rc : set_error_msg(rc);
+            const double* values = edge ? out[axis].edge : out[axis].line;
+            plot_straight_curve(kSpreadDrawnPoints, 0.0, step / kSpreadDensity, 1.0, kCurveUpward,
+                                values);
+            double marked[kSpreadCurvePoints];
+            for (int i = 0; i < kSpreadCurvePoints; ++i) marked[i] = values[i * kSpreadDensity];
+            plot_curve_markers(kSpreadCurvePoints, 0.0, step, 1.0, kCurveUpward, marker++, marked);
         }
     }
     return 0;

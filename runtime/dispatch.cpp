@@ -6,6 +6,7 @@
 #include "runtime/definitions.h"
 #include "runtime/lens_data_guard.h"
 #include "runtime/messages.h"
+#include "runtime/number_checks.h"
 #include "runtime/parameters.h"
 #include "runtime/table_help.h"
 
@@ -52,6 +53,10 @@ int plain_lens_item_store(int item, int i, int j, void** address) {
     return 0;
 }
 void no_lens_item_stored(int, int, int) {}
+// Without a lens of its own, an item takes what any lens holds.
+int plain_lens_item_check(int, int, int, double value) {
+    return refuse_unkept_lens_value(value);
+}
 
 const CommandRecord* command_record(int command) {
     const Definitions& d = definitions();
@@ -70,7 +75,10 @@ int run_on_error_line(int failure) {
     char line[kOnErrorLineSize];
     std::memcpy(line, dispatch_state().on_error.line, sizeof line);
     line[kOnErrorLineSize - 1] = '\0';
+    // The failure is reported where it happened, whatever calls the line makes.
+    const MessageLocation at = message_location();
     run_command_string(line, 0);
+    message_location() = at;
     dispatch_state().on_error_guard = false;
     return dispatch_state().on_error.code;
 }
@@ -94,6 +102,7 @@ void reset_handler_table() {
     dispatch_state().table.lens_item_text = no_lens_item_text;
     dispatch_state().table.lens_item_store_address = plain_lens_item_store;
     dispatch_state().table.lens_item_stored = no_lens_item_stored;
+    dispatch_state().table.lens_item_check = plain_lens_item_check;
     for (CommandHandler& h : dispatch_state().table.slots) h = nullptr;
 }
 
@@ -132,14 +141,35 @@ void reset_line_runner_hooks() {
 
 namespace {
 
-// Lens data takes no value that is not finite: a lens holding one could be neither set up nor
-// listed, and its file would not read back. 0, or the message that refuses the first such value.
-int refuse_non_finite_lens_data(const CommandRecord& record) {
-    if ((record.flags & kRecordLensData) == 0) return 0;
+// The name of the command's parameter i as the definitions hold it (the report shows its '_' as
+// blanks), which outlives the calls of an on-error line; null when it has none.
+const char* parameter_name(int command, int i) {
+    const ParamDescriptor* p = param_descriptor(param_descriptor_index(command, i));
+    const Definitions& d = definitions();
+    if (p == nullptr || d.param_names == nullptr || p->name_offset < 0 ||
+        static_cast<std::size_t>(p->name_offset) >= d.param_names_size) {
+        return nullptr;
+    }
+    const char* name = d.param_names + p->name_offset;
+    return std::memchr(name, 0, d.param_names_size - p->name_offset) != nullptr ? name : nullptr;
+}
+
+// Every number a command is given is checked before the command sees it: one that is not finite
+// is refused (unless its parameter takes any number), and lens data takes only what a lens holds:
+// a lens holding another value could be neither set up nor listed, and its file would not read
+// back. 0, or the message that refuses the first such value, which names its parameter when
+// the command language called the command.
+int refuse_unusable_numbers(int command, const CommandRecord& record) {
+    const bool lens_data = (record.flags & kRecordLensData) != 0;
     for (int i = 0; i < arg_count(); ++i) {
-        const ArgCell* c = arg_cell(i);
-        if (c == nullptr || c->type != kArgDouble) continue;
-        if (const int rc = refuse_non_finite(c->value.d); rc != 0) return rc;
+        const int rc = refuse_unusable_cell(command, lens_data, i);
+        if (rc == 0) continue;
+        MessageLocation& at = message_location();
+        if (at.builtin_command == command) {
+            at.argument_number = i;
+            at.parameter_name = parameter_name(command, i);
+        }
+        return rc;
     }
     return 0;
 }
@@ -155,26 +185,26 @@ int run_command(int command) {
         return set_error_msg(kMsgRefusedInLensData);
     }
     set_current_command(command);
-
-    if (dispatch_state().interactive_word > 0 && record->interactive_slot >= 0 &&
-        slot_handler(record->interactive_slot) != nullptr && load_command_help(command) >= 0) {
-        dispatch_state().interactive_word = -1;
-        const int r = slot_handler(record->interactive_slot)();
-        if (r != 0) {
-            dispatch_state().interactive_word = 0;
-            return r;
+    int r = refuse_unusable_numbers(command, *record);
+    if (r == 0) {
+        if (dispatch_state().interactive_word > 0 && record->interactive_slot >= 0 &&
+            slot_handler(record->interactive_slot) != nullptr && load_command_help(command) >= 0) {
+            dispatch_state().interactive_word = -1;
+            r = slot_handler(record->interactive_slot)();
+            if (r != 0) {
+                dispatch_state().interactive_word = 0;
+                return r;
+            }
+            if (dispatch_state().hooks.forget_history_line != nullptr)
+                dispatch_state().hooks.forget_history_line();
+            return 0;
         }
-        if (dispatch_state().hooks.forget_history_line != nullptr)
-            dispatch_state().hooks.forget_history_line();
-        return 0;
+        const CommandHandler handler = slot_handler(record->plain_slot);
+        if (handler == nullptr) return 0;
+        ++dispatch_state().depth;
+        r = handler();
+        --dispatch_state().depth;
     }
-
-    const CommandHandler handler = slot_handler(record->plain_slot);
-    if (handler == nullptr) return 0;
-    if (const int rc = refuse_non_finite_lens_data(*record); rc != 0) return rc;
-    ++dispatch_state().depth;
-    const int r = handler();
-    --dispatch_state().depth;
     if (r == 0 || dispatch_state().on_error_guard || dispatch_state().on_error.line[0] == '\0')
         return r;
     return run_on_error_line(r);
@@ -231,7 +261,7 @@ int call_command_handler(int command, const ArgCell* cells, int count) {
     for (int i = 0; i < count; ++i) *scratch[i] = cells[i];
     set_arg_vector(scratch, count);
     set_current_command(command);
-    if (const int rc = refuse_non_finite_lens_data(*record); rc != 0) return rc;
+    if (const int rc = refuse_unusable_numbers(command, *record); rc != 0) return rc;
     return handler();
 }
 

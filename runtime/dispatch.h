@@ -35,6 +35,9 @@ struct HandlerTable {
     // After a store through lens_item_store_address, so that the lens can bring the data behind
     // the element in line with the value written.
     void (*lens_item_stored)(int item, int i, int j);
+    // Before a number is stored into a lens item: 0 when the lens takes it (its file gives it
+    // back as the item's command reads it), else the message that refuses it.
+    int (*lens_item_check)(int item, int i, int j, double value);
     CommandHandler slots[kHandlerSlotCount];
 };
 

@@ -91,21 +91,34 @@ int prompt_for_variable(const std::string& prompt) {
     const int asked = hooks.ask_line(prompt.c_str(), answer.data(), answer.size(), offered, 0);
     if (hooks.close_prompt != nullptr) hooks.close_prompt();
     if (asked != 0) return asked;
+    platform::UiBackend* ui = platform::current_ui();
     if (text) {
-        const std::size_t length = std::strlen(answer.data());
-        if (length + 1 > capacity) {
+        // A line that is no answer (blank, a comment, a line that would run) leaves the
+        // variable as it was: the question is cancelled and the line runs next.
+        if (ui != nullptr && ui->is_no_answer(answer.data())) {
+            platform::give_back_unanswered(answer.data(), ui);
+            return kStopped;
+        }
+        const std::string name = platform::typed_name(answer.data());
+        if (name.size() + 1 > capacity) {
             return set_error_msg(kMsgTextTooLong, static_cast<int>(capacity) - 1);
         }
-        std::memcpy(target->value.text, answer.data(), length + 1);
+        std::memcpy(target->value.text, name.c_str(), name.size() + 1);
         set_int_result(0);
         return 0;
     }
     if (hooks.evaluate_expression == nullptr) return kStopped;
     ArgCell value{};
-    if (const int r = hooks.evaluate_expression(answer.data(), &value); r != 0) {
-        // No number: the command fails with the evaluation's message. A script's line that is
-        // no number is its next command and runs after the failure.
-        platform::ask_again_after(answer.data());
+    const std::string number = platform::typed_name(answer.data());
+    if (const int r = hooks.evaluate_expression(number.c_str(), &value); r != 0) {
+        // No number: the command fails with the evaluation's message. A line the command
+        // language would run is its next command and runs after the failure, as does any
+        // script's line that is no number.
+        if (ui != nullptr && ui->is_no_answer(answer.data())) {
+            platform::give_back_unanswered(answer.data(), ui);
+        } else {
+            platform::ask_again_after(answer.data());
+        }
         return r;
     }
     // The variable keeps its own type: a parameter of that type checks the answer.

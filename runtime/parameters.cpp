@@ -1,5 +1,6 @@
 #include "runtime/parameters.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -40,6 +41,10 @@ struct ParametersState {
     // parameter's own default (prompt_param_offering).
     bool offering = false;
     ArgCell offered{};
+    // The answer goes on to the line the history keeps (prompt_param_completing).
+    bool collecting = false;
+    // The cell of the last answer to a question of an argument left out (answered_when_left_out).
+    const ArgCell* left_out_answer = nullptr;
     char answer_buffer[kArgTextSize] = {};
     char display_name[64] = {};
 };
@@ -738,6 +743,15 @@ int evaluate_default(const ParamDescriptor& d, char* buffer, std::size_t size, A
 
 namespace {
 
+// A text answer as the history line records it: one that is no plain word goes in quotes, so
+// that the line taken from the history runs with the same text ("my lens2.len").
+std::string recorded_text(const std::string& text) {
+    const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '.';
+    });
+    return plain ? text : '"' + text + '"';
+}
+
 // The number that names entry `entry` of the current list at a question of d, as its word does:
 // the whole number the entry stands for (its place in the list when it carries no value), or ""
 // when none does (a heading, a question of text or of a number that is itself the value, or of
@@ -901,26 +915,28 @@ int prompt_loop(const ParamDescriptor& d, char* buffer, std::size_t size, ArgCel
                 g_params.hooks.collect_answer(answer, quoted);
             break;
         }
-        if (is_text_param(d) && !requires_list(d)) {
-            // What was left out and had to be asked for is not left empty: an empty answer
-            // cancels, as Escape does, rather than name no file.
-            if (asked_when_left_out(d, state) && answer[0] == '\0') {
-                result = kStopped;
-                break;
-            }
-            // Any text answers but a script's line that the command language would run (a
-            // word of the question's list stays its answer): that line is the script's next
-            // command.
-            int index = -1;
-            platform::UiBackend* ui = platform::current_ui();
-            if (ui != nullptr && ui->answers_from_script() && answer[0] != '\0' &&
-                (value_list_count() == 0 || match_list_word(answer, &index) == nullptr) &&
-                ui->is_no_text_answer(answer, true) && !platform::ask_again_after(answer, ui)) {
-                msg_box(kMsgPromptNotAnswered, prompt.c_str());
-                result = kStopped;
-                break;
-            }
+        platform::UiBackend* ui = platform::current_ui();
+        // The line as typed; the answer is the name it holds, without the quotes and blanks
+        // around it ("my lens2.len", "  3  ").
+        // A word of the question's list is taken as the list has it (a pick from the list
+        // window, blanks and all).
+        const std::string typed = answer;
+        int index = -1;
+        const bool list_word =
+            value_list_count() > 0 && match_list_word(typed.c_str(), &index) != nullptr;
+        const std::string name = list_word ? typed : platform::typed_name(typed);
+        if (is_text_param(d) && !requires_list(d) && !list_word &&
+            (value_list_count() == 0 || match_list_word(name.c_str(), &index) == nullptr) &&
+            ui != nullptr && ui->is_no_answer(typed)) {
+            // Any text answers but a line that is no answer (a word of the question's list stays
+            // its answer): a blank line, a comment, a line the command language would run. The
+            // question is cancelled, as by Escape, and the line runs next.
+            platform::give_back_unanswered(typed, ui);
+            msg_box(kMsgPromptNotAnswered, prompt.c_str());
+            result = kStopped;
+            break;
         }
+        copy_text(answer, sizeof answer, name.c_str());
         copy_text(buffer, size, answer);
         bool not_an_answer = false;
         int entry = -1;
@@ -930,17 +946,27 @@ int prompt_loop(const ParamDescriptor& d, char* buffer, std::size_t size, ArgCel
         result = evaluate_answer(d, buffer, size, cell, &not_an_answer);
         if (result == 0 && typed_number) result = refuse_unlisted_number(numbers, answer, *cell);
         if (result == 0) {
-            if (g_params.hooks.collect_answer != nullptr)
-                g_params.hooks.collect_answer(answer, quoted);
+            if (g_params.hooks.collect_answer != nullptr) {
+                const std::string recorded =
+                    quoted || !is_text_param(d) ? name : recorded_text(name);
+                g_params.hooks.collect_answer(recorded.c_str(), quoted);
+            }
+            if (asked_when_left_out(d, state)) g_params.left_out_answer = cell;
             break;
         }
         if (result == kStopped || result == kMsgOutOfMemory || running_flag() == 0) break;
-        // A refused value was meant as the answer: the question comes again. A line that is no
-        // answer at all may be a script's next command, which says itself what is wrong with it
-        // when it runs.
-        const platform::UiBackend* ui = platform::current_ui();
+        // A line that is no value and one the command language would run (or a blank line with
+        // nothing offered) is no answer: the command is cancelled and the line runs next.
+        if (not_an_answer && ui != nullptr && ui->is_no_answer(typed)) {
+            platform::give_back_unanswered(typed, ui);
+            msg_box(kMsgPromptNotAnswered, prompt.c_str());
+            result = kStopped;
+            break;
+        }
+        // A refused value was meant as the answer: the question comes again. Any other line
+        // may be a script's next command, which says itself what is wrong with it when it runs.
         if (!(not_an_answer && ui != nullptr && ui->answers_from_script())) show_error(result);
-        if (not_an_answer && !platform::ask_again_after(answer)) {
+        if (not_an_answer && !platform::ask_again_after(typed)) {
             // No value: the command is cancelled as by Escape, and the line runs next.
             msg_box(kMsgPromptNotAnswered, prompt.c_str());
             result = kStopped;
@@ -1011,6 +1037,14 @@ int evaluate_answer(const ParamDescriptor& d, char* text, std::size_t size, ArgC
     return store_param_value(&d, value, cell);
 }
 
+bool answered_when_left_out(const ArgCell* cell) {
+    return cell != nullptr && cell == g_params.left_out_answer;
+}
+
+void forget_left_out_answer() {
+    g_params.left_out_answer = nullptr;
+}
+
 int prompt_param(int n, ArgCell* cell) {
     const ParamDescriptor* d = param_descriptor(n);
     if (d == nullptr) return kStopped;
@@ -1019,7 +1053,8 @@ int prompt_param(int n, ArgCell* cell) {
     g_params.prompting_word = kPromptingDirect;
     cell->status = kArgGiven;
     const LineRunnerHooks& line = line_runner_hooks();
-    if (line.stop_answer_collection != nullptr) line.stop_answer_collection();
+    if (!g_params.collecting && line.stop_answer_collection != nullptr)
+        line.stop_answer_collection();
     // A handler that offers a number's choices acts on them alone: a number that names none
     // is refused at the question, which is asked again.
     g_params.choices_only = numbered_choices(*d);
@@ -1032,6 +1067,16 @@ int prompt_param_offering(int n, const ArgCell& offered, ArgCell* cell) {
     g_params.offering = true;
     g_params.offered = offered;
     const int asked = prompt_param(n, cell);
+    g_params.offering = false;
+    return asked;
+}
+
+int prompt_param_completing(int n, const ArgCell* offered, ArgCell* cell) {
+    g_params.offering = offered != nullptr;
+    if (offered != nullptr) g_params.offered = *offered;
+    g_params.collecting = true;
+    const int asked = prompt_param(n, cell);
+    g_params.collecting = false;
     g_params.offering = false;
     return asked;
 }

@@ -111,6 +111,11 @@ int param_upper_bound(int n);
 // or a message number; a list that cannot be selected (-43) fails the argument.
 int prompt_argument(const ParamDescriptor& d, int mode, char* buffer, std::size_t size,
                     ArgCell* cell);
+// Whether the cell holds the answer to the question of an argument that the line left out and
+// that is asked for when left out (the command said nothing of it), for the handler of the call
+// whose arguments are being run. The call forgets it when it ends (forget_left_out_answer).
+bool answered_when_left_out(const ArgCell* cell);
+void forget_left_out_answer();
 // Asks for parameter n into cell: 0, -9999 or a message number. A word of the parameter's list
 // answers with the value it stands for, as on a command line; a number typed is taken as it
 // stands, except at a question of whole numbers whose list numbers every choice, which takes
@@ -119,6 +124,10 @@ int prompt_param(int n, ArgCell* cell);
 // As prompt_param, offering a number the caller knows (the surface the user is at) in place of
 // the parameter's default: the answer taken as offered is that number.
 int prompt_param_offering(int n, const ArgCell& offered, ArgCell* cell);
+// As prompt_param (offering the value when one is given), for a value a command asks after the
+// arguments a line left out: the answer goes on to the line the history keeps, as an
+// argument's answer does, so that the line taken from the history runs whole.
+int prompt_param_completing(int n, const ArgCell* offered, ArgCell* cell);
 // While a question waits whose parameter offers the current value list: the number that, typed
 // as the answer, stands for entry `entry` of the list (the number its word stands for), or ""
 // when none does or the entry shows it already (a heading, a question of text or of the list's

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "runtime/arg_cells.h"
 #include "runtime/dispatch.h"
@@ -103,6 +104,45 @@ int value_cell_of(const SettingDef& d) {
     return is_flag(d) ? kCellFlag : kCellText;
 }
 
+// Asks for what the line left out of the setting: its index (row and column) where it has one,
+// then its value, each offered as it is now, so that Enter keeps it; the answers complete the
+// line the history keeps. 0, or the question's failure (-9999 when cancelled).
+int ask_setting_value(int id, const SettingDef& d) {
+    std::vector<int> index_cells;
+    if (d.type == kSettingChar) {
+        if (d.dim2 != 0) index_cells = {kCellIndex};
+    } else if (d.dim2 != 0) {
+        index_cells = {kCellRow, kCellColumn};
+    } else if (d.dim1 != 0) {
+        index_cells = {kCellIndex};
+    }
+    for (const int k : index_cells) {
+        ArgCell* c = arg_cell(k);
+        if (c == nullptr) return kMsgSettingRefused;
+        const int n = param_descriptor_index(kCmdSetSetting, k);
+        const ArgCell first = int_cell(0);
+        if (const int r = prompt_param_completing(n, &first, c); r != 0) return r;
+    }
+    SettingIndex x;
+    if (addressed_setting(&id, &x) == nullptr) return refuse_setting_value(id, d);
+    const int k = value_cell_of(d);
+    ArgCell* value = arg_cell(k);
+    if (value == nullptr) return kMsgSettingRefused;
+    const int n = param_descriptor_index(kCmdSetSetting, k);
+    ArgCell now{};
+    if (d.type == kSettingInt) {
+        now = int_cell(get_setting_int(id, x.i, x.j));
+    } else if (d.type == kSettingDouble) {
+        now = double_cell(get_setting_double(id, x.i, x.j));
+    } else if (is_flag(d)) {
+        now = char_cell(static_cast<char>(get_setting_flag(id)));
+    } else {
+        // A text is asked without an offer: an empty line leaves it as it is.
+        return prompt_param_completing(n, nullptr, value);
+    }
+    return prompt_param_completing(n, &now, value);
+}
+
 }  // namespace
 
 void install_settings_commands() {
@@ -124,7 +164,13 @@ int cmd_set_setting() {
     // A value cell left to its default would set the setting to a value nobody typed: a flag
     // turned off by "set_setting Graphics_axes 1" read with the 1 in another cell.
     const ArgCell* given = arg_cell(value_cell_of(*d));
-    if (given == nullptr || given->status != kArgGiven) return refuse_setting_value(id, *d);
+    if (given == nullptr || given->status != kArgGiven) {
+        // A line that left out the setting, and so all after it, is asked the value as well.
+        if (!answered_when_left_out(arg_cell(0))) return refuse_setting_value(id, *d);
+        if (const int asked = ask_setting_value(id, *d); asked != 0) return asked;
+        d = addressed_setting(&id, &x);
+        if (d == nullptr) return kMsgSettingRefused;
+    }
     int r = kMsgSettingRefused;
     if (d->type == kSettingInt) {
         r = set_setting_int(id, arg_int(kCellInt), x.i, x.j);

@@ -188,6 +188,10 @@ inline constexpr std::uint8_t kParamTypeMask = 0x03;
 inline constexpr std::uint8_t kParamText = 0x10;
 inline constexpr std::uint8_t kParamPlainText = 0x20;
 // A descriptor's flags.
+// A double that takes any number, an infinity or a NaN too (the elementary functions, which
+// compute with them as the command language's operators do). Any other parameter refuses such a
+// value before its command runs.
+inline constexpr std::uint8_t kParamAnyNumber = 0x01;
 inline constexpr std::uint8_t kParamRequiresList = 0x02;  // only a word of its value list
 inline constexpr std::uint8_t kParamByReference = 0x04;   // the argument names a variable
 inline constexpr std::uint8_t kParamQuoteAnswer = 0x08;   // the answer is recorded quoted

@@ -83,11 +83,12 @@ void close_message_table() {
 }
 
 const char* msg_text_kind(int n, int* kind) {
-    int slot = n + kMessageSlotBase;
+    // Any int names a message: one beyond the table (the largest ints too) reads as slot 0.
+    long long slot = static_cast<long long>(n) + kMessageSlotBase;
     if (slot < 0 || slot > g_messages_table.highest_slot) slot = 0;
     std::uint8_t raw[kMessageEntrySize];
     if (g_messages_table.message_file.is_open() &&
-        g_messages_table.message_file.seek(message_entry_position(slot)) == 0 &&
+        g_messages_table.message_file.seek(message_entry_position(static_cast<int>(slot))) == 0 &&
         g_messages_table.message_file.read_bytes(raw, sizeof raw) == 0) {
         const MessageEntry e = decode_message_entry(raw);
         if (g_messages_table.ring_position + e.length >= kMessageRingSize)

@@ -8,6 +8,7 @@
 #include "runtime/arg_cells.h"
 #include "runtime/dispatch.h"
 #include "runtime/messages.h"
+#include "runtime/number_checks.h"
 #include "runtime/parameters.h"
 #include "runtime/run_as.h"
 #include "runtime/text_output.h"
@@ -71,7 +72,32 @@ double power(double f, int e) {
     return std::pow(f, e);
 }
 
-void scale_asphere(AsphereRecord* a, double f) {
+// One pass over the values a scaling changes: the first checks that every new value is one a
+// lens holds (a length past 1e100, a coefficient whose power of the factor overflows to nothing),
+// the second makes the changes. So a scaling that would leave a value the lens file cannot give
+// back changes nothing.
+class ScalePass {
+public:
+    explicit ScalePass(bool apply) : apply_(apply) {}
+    bool applying() const { return apply_; }
+    bool kept() const { return kept_; }
+    void times(double& v, double m) { change(v, v * m); }
+    void size_times(double& v, double m) { change(v, std::fabs(v * m)); }
+    void over(double& v, double d) { change(v, v / d); }
+
+private:
+    void change(double& v, double to) {
+        if (apply_) {
+            v = to;
+        } else {
+            kept_ = kept_ && lens_keeps_value(to) && (to != 0.0 || v == 0.0);
+        }
+    }
+    bool apply_;
+    bool kept_ = true;
+};
+
+void scale_asphere(AsphereRecord* a, double f, ScalePass& pass) {
     if (a == nullptr || a->entered == nullptr) return;
     for (int k = 0; k < a->entered_count; ++k) {
         int e;
@@ -98,20 +124,20 @@ void scale_asphere(AsphereRecord* a, double f) {
             default:
                 return;
         }
-        a->entered[k] /= power(f, e);
+        pass.over(a->entered[k], power(f, e));
     }
-    a->changed = 1;
+    if (pass.applying()) a->changed = 1;
 }
 
-void scale_diffractive(DiffractiveRecord* d, double f) {
+void scale_diffractive(DiffractiveRecord* d, double f, ScalePass& pass) {
     if (d == nullptr || d->entered == nullptr ||
         (d->kind != kDiffractiveRadial && d->kind != kDiffractiveRadialOdd)) {
         return;
     }
     for (int k = 0; k < d->entered_count; ++k) {
-        d->entered[k] /= power(f, d->kind == kDiffractiveRadial ? 2 * k - 1 : k - 1);
+        pass.over(d->entered[k], power(f, d->kind == kDiffractiveRadial ? 2 * k - 1 : k - 1));
     }
-    d->changed = 1;
+    if (pass.applying()) d->changed = 1;
 }
 
 // The lens set-up after a scaling; a failure keeps the scaled lens and names the surface.
@@ -319,19 +345,93 @@ namespace {
 
 // The widest scale a lens takes: its lengths (up to the 1e20 of an object at infinity, which
 // stays) and curvatures stay numbers a lens file can hold. 0, or the message that refuses f.
-constexpr double kWidestScale = 1e100;
+constexpr double kWidestScale = kLensValueMax;
 int check_scale_factor(double f) {
-    if (!std::isfinite(f)) return refuse_non_finite(f);
     const double a = std::fabs(f);
+    if (!std::isfinite(f)) return set_error_msg(kMsgScaleFactorRange, f);
     if (a > kWidestScale || a < 1.0 / kWidestScale) return set_error_msg(kMsgScaleFactorRange, f);
     return 0;
 }
 
 }  // namespace
 
-int scale_lens_dimensions(int first, int last, double* value, int mode) {
+namespace {
+
+// The lengths of surfaces first..last multiplied by f (the lens's own ones too unless only a
+// range is scaled), its curvatures and coefficients divided by f's powers, through pass.
+void scale_values(int first, int last, double f, int mode, ScalePass& pass) {
     LensData& l = lens_data();
     const int image = l.image_surface;
+    if ((mode & kScaleRangeOnly) == 0) {
+        if (l.aperture_is_na == 0) pass.size_times(l.entrance_beam_radius, f);
+        if (l.field_is_angle == 0) pass.times(l.object_height, f);
+        if (l.drawing_conditions != nullptr) {
+            for (int k = 0; k < 2; ++k) {
+                double& v = l.drawing_conditions->view[k];
+                if (std::fabs(v) > kParaxialZero) pass.times(v, f);
+            }
+        }
+    }
+    for (int j = first; j <= last; ++j) {
+        SurfaceRecord& s = surface(j);
+        pass.over(s.curvature, f);
+        if (s.curvature_kind == kCurvaturePickup || s.curvature_kind == kCurvaturePickupNegated) {
+            pass.over(s.curvature_solve_value, f);
+        }
+        // An object at infinity stays there.
+        const bool infinite_object = j == 0 && std::fabs(s.thickness) >= kInfiniteObject;
+        if ((last == image || j != last) && !infinite_object) {
+            pass.times(s.thickness, f);
+            if ((s.thickness_kind >= kThicknessPickup &&
+                 s.thickness_kind <= kThicknessChiefHeight) ||
+                s.thickness_kind == kThicknessEdge) {
+                pass.times(s.thickness_solve_value, f);
+            }
+            if (s.thickness_kind == kThicknessEdge) pass.times(s.thickness_solve_value2, f);
+        }
+        pass.size_times(s.aperture_radius, f);
+        if (s.decentre != nullptr) {
+            pass.times(s.decentre->dcx, f);
+            pass.times(s.decentre->dcy, f);
+            pass.times(s.decentre->dcz, f);
+        }
+        for (int a = 0; a < s.special_aperture_count && s.special_apertures != nullptr; ++a) {
+            SpecialAperture& sa = s.special_apertures[a];
+            for (int k = 0; k < 4; ++k) {
+                pass.times(sa.y[k], f);
+                pass.times(sa.x[k], f);
+            }
+        }
+        if (s.mesh != nullptr && s.mesh->vertices != nullptr) {
+            for (int v = 0; v < s.mesh->vertex_count; ++v) {
+                MeshVertex& m = s.mesh->vertices[v];
+                if (m.surface_offset < 0) continue;
+                pass.times(m.x, f);
+                pass.times(m.y, f);
+                pass.times(m.z, f);
+            }
+        }
+        scale_asphere(s.asphere, f, pass);
+        if (s.spline != nullptr && s.spline->radius != nullptr) {
+            for (int k = 1; k < s.spline->count; ++k) pass.times(s.spline->radius[k], f);
+            if (pass.applying()) s.spline->changed = 1;
+        }
+        if (s.shape == kShapeToroid) pass.over(s.x_curvature, f);
+        if (s.extra_curvature_flag != 0) pass.over(s.extra_curvature, f);
+        if (s.perfect_lens != nullptr) pass.times(s.perfect_lens->focal_length, f);
+        scale_diffractive(s.diffractive, f, pass);
+    }
+}
+
+// A new value of the lens's own data (an object height, an aperture) that a scaling by f would
+// give: 0 when the lens holds it, else the message that refuses the scaling.
+int check_scaled_value(double value, double f) {
+    return lens_keeps_value(value) ? 0 : set_error_msg(kMsgScaleBeyondLens, f);
+}
+
+}  // namespace
+
+int scale_lens_dimensions(int first, int last, double* value, int mode) {
     double f = *value;
     if ((mode & kScaleBy) == 0) {
         // The target over the current focal length -(y_E h) / (u h + y_E ubar).
@@ -344,65 +444,11 @@ int scale_lens_dimensions(int first, int last, double* value, int mode) {
         f = *value * efl_inverse / den;
     }
     if (const int rc = check_scale_factor(f); rc != 0) return rc;
-    if ((mode & kScaleRangeOnly) == 0) {
-        if (l.aperture_is_na == 0) l.entrance_beam_radius = std::fabs(l.entrance_beam_radius * f);
-        if (l.field_is_angle == 0) l.object_height *= f;
-        if (l.drawing_conditions != nullptr) {
-            for (int k = 0; k < 2; ++k) {
-                double& v = l.drawing_conditions->view[k];
-                if (std::fabs(v) > kParaxialZero) v *= f;
-            }
-        }
-    }
-    for (int j = first; j <= last; ++j) {
-        SurfaceRecord& s = surface(j);
-        s.curvature /= f;
-        if (s.curvature_kind == kCurvaturePickup || s.curvature_kind == kCurvaturePickupNegated) {
-            s.curvature_solve_value /= f;
-        }
-        // An object at infinity stays there.
-        const bool infinite_object = j == 0 && std::fabs(s.thickness) >= kInfiniteObject;
-        if ((last == image || j != last) && !infinite_object) {
-            s.thickness *= f;
-            if ((s.thickness_kind >= kThicknessPickup &&
-                 s.thickness_kind <= kThicknessChiefHeight) ||
-                s.thickness_kind == kThicknessEdge) {
-                s.thickness_solve_value *= f;
-            }
-            if (s.thickness_kind == kThicknessEdge) s.thickness_solve_value2 *= f;
-        }
-        s.aperture_radius = std::fabs(s.aperture_radius * f);
-        if (s.decentre != nullptr) {
-            s.decentre->dcx *= f;
-            s.decentre->dcy *= f;
-            s.decentre->dcz *= f;
-        }
-        for (int a = 0; a < s.special_aperture_count && s.special_apertures != nullptr; ++a) {
-            SpecialAperture& sa = s.special_apertures[a];
-            for (int k = 0; k < 4; ++k) {
-                sa.y[k] *= f;
-                sa.x[k] *= f;
-            }
-        }
-        if (s.mesh != nullptr && s.mesh->vertices != nullptr) {
-            for (int v = 0; v < s.mesh->vertex_count; ++v) {
-                MeshVertex& m = s.mesh->vertices[v];
-                if (m.surface_offset < 0) continue;
-                m.x *= f;
-                m.y *= f;
-                m.z *= f;
-            }
-        }
-        scale_asphere(s.asphere, f);
-        if (s.spline != nullptr && s.spline->radius != nullptr) {
-            for (int k = 1; k < s.spline->count; ++k) s.spline->radius[k] *= f;
-            s.spline->changed = 1;
-        }
-        if (s.shape == kShapeToroid) s.x_curvature /= f;
-        if (s.extra_curvature_flag != 0) s.extra_curvature /= f;
-        if (s.perfect_lens != nullptr) s.perfect_lens->focal_length *= f;
-        scale_diffractive(s.diffractive, f);
-    }
+    ScalePass check(false);
+    scale_values(first, last, f, mode, check);
+    if (!check.kept()) return set_error_msg(kMsgScaleBeyondLens, f);
+    ScalePass apply(true);
+    scale_values(first, last, f, mode, apply);
     *value = f;
     return 0;
 }
@@ -419,9 +465,12 @@ int scale_image_height(double* value, int mode) {
     }
     if (const int rc = check_scale_factor(f); rc != 0) return rc;
     if (l.field_is_angle == 0) {
+        if (const int rc = check_scaled_value(l.object_height * f, f); rc != 0) return rc;
         l.object_height *= f;
     } else {
-        l.field_angle = std::atan(std::tan(l.field_angle) * f);
+        const double angle = std::atan(std::tan(l.field_angle) * f);
+        if (const int rc = check_scaled_value(angle, f); rc != 0) return rc;
+        l.field_angle = angle;
     }
     *value = f;
     return 0;
@@ -465,12 +514,20 @@ int scale_f_number(double* value, int mode) {
         }
     }
     if (const int rc = check_scale_factor(factor); rc != 0) return rc;
+    for (int j = 1; j <= l.image_surface; ++j) {
+        const double radius = std::fabs(surface(j).aperture_radius * factor);
+        if (const int rc = check_scaled_value(radius, factor); rc != 0) return rc;
+    }
     if (l.aperture_is_na == 0) {
+        const double radius = std::fabs(l.entrance_beam_radius * factor);
+        if (const int rc = check_scaled_value(radius, factor); rc != 0) return rc;
         l.entrance_beam_radius = std::fabs(l.entrance_beam_radius * factor);
     } else {
-        l.object_na =
+        const double na =
             std::fabs(std::sin(std::atan(quotient_or_ratio(l.entrance_beam_radius * factor, t0))) *
                       medium_index(0, 0));
+        if (const int rc = check_scaled_value(na, factor); rc != 0) return rc;
+        l.object_na = na;
     }
     for (int j = 1; j <= l.image_surface; ++j) {
         surface(j).aperture_radius = std::fabs(surface(j).aperture_radius * factor);
@@ -508,25 +565,21 @@ int cmd_scale_lens() {
             }
         }
     }
-    // A zero target or factor would wreck the lens (infinite curvatures), whichever command.
+    // A zero target or factor would wreck the lens (infinite curvatures), whichever command; a
+    // factor is refused by its range and a target by what a lens holds before anything is shown.
     if (const int rc = refuse_non_finite(value); rc != 0) return rc;
+    if (value == 0.0) return kMsgScaleValueZero;
+    if (const int rc = by != 0 ? check_scale_factor(value) : refuse_unkept_lens_value(value);
+        rc != 0) {
+        return rc;
+    }
     if (!(std::fabs(value) >= kParaxialZero)) return kMsgScaleValueZero;
     const int check = check_scale_range(first, last, quantity);
     if (check != 0) return check;
 
-    static const char* const kQuantityNames[] = {"EFL ", "GIH ", "FNB "};
-    print_msg(kMsgScaleHeading);
-    if (quantity == kScaleFactorRange) {
-        print_msg(kMsgScaleRange, first, last);
-    } else {
-        text_printf("%s", kQuantityNames[quantity]);
-    }
-    text_printf("%s", by != 0 ? "BY " : "TO ");
-    text_number(value);
-    text_newline();
-
     // f-number scaling reads the traced slopes in both modes: trace the lens as it is now.
     if (by == 0 || quantity == kScaleFNumber) silent_trace();
+    const double typed = value;
     int r = 0;
     switch (quantity) {
         case kScaleFocalLength:
@@ -543,6 +596,17 @@ int cmd_scale_lens() {
             break;
     }
     if (r != 0) return r;
+    // The scaling is announced once it is made: a refused one shows only why.
+    static const char* const kQuantityNames[] = {"EFL ", "GIH ", "FNB "};
+    print_msg(kMsgScaleHeading);
+    if (quantity == kScaleFactorRange) {
+        print_msg(kMsgScaleRange, first, last);
+    } else {
+        text_printf("%s", kQuantityNames[quantity]);
+    }
+    text_printf("%s", by != 0 ? "BY " : "TO ");
+    text_number(typed);
+    text_newline();
     r = bring_lens_up_to_date();
     if (r != 0) return r;
     if (by == 0) {

@@ -388,8 +388,9 @@ int cmd_diffractive_phase() {
 int cmd_grin_index() {
     const int n = arg_int(0);
     if (const int rc = refuse_outside(n); rc != 0) return rc;
-    int w = arg_int(1) - 1;
-    if (w < 0 || w >= lens_data().wavelength_count) w = 0;
+    // Wavelength numbers count from 1; any other number is the first wavelength.
+    const int given = arg_int(1);
+    const int w = given >= 1 && given <= lens_data().wavelength_count ? given - 1 : 0;
     const double y = arg_double(2), x = arg_double(3), z = arg_double(4);
     double index = 0.0;
     grin_index_at(n, w, x, y, z, &index);

@@ -296,7 +296,9 @@ bool text_file_command(int command, int* result) {
         case kCmdSaveAs: {
             const int type = given_int(2, kTypeLensFile);
             if (!is_text_type(type)) return false;
-            *result = save_edit_text(text_file_path(arg_string(0), arg_string(1), type));
+            *result = platform::names_no_file(arg_string(1))
+                          ? set_error_msg(kMsgNoFileName, arg_string(1).c_str())
+                          : save_edit_text(text_file_path(arg_string(0), arg_string(1), type));
             return true;
         }
         case kCmdOpen: {

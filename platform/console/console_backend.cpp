@@ -544,14 +544,13 @@ bool ConsoleBackend::checked_dialog_answer(const std::string& question, std::str
     if (check) {
         if (check(answer)) return true;
     } else {
-        // Any text but a line the command language would run; a blank line cancels, with
-        // nothing in it to run.
-        if (typed_name(answer).empty()) return false;
-        if (!is_no_text_answer(answer)) return true;
+        // Any text but a line that is no answer; an empty line cancels, with nothing in it.
+        if (answer.empty()) return false;
+        if (!is_no_answer(answer)) return true;
     }
     *err_ << "Not an answer: " << answer << '\n';
     // The script's next command: it goes back to run (a test's queued answer is only dropped).
-    if (from_input) give_back_line(answer);
+    if (from_input) give_back_unanswered(answer, this);
     return false;
 }
 
@@ -576,7 +575,12 @@ DialogResult ConsoleBackend::file_dialog(FileDialogRequest& request) {
     }
     // A name typed in a dialog is a name in the folder the dialog shows, as the graphical
     // dialog takes it, whatever folder the program was started in; the caller gets it whole.
+    // A folder alone ("W/DIR/") names no file, not one of the type's extension alone.
     answer = to_native_path(typed_name(answer));
+    if (names_no_file(answer)) {
+        *err_ << "Not a file name: " << answer << '\n';
+        return DialogResult::cancelled;
+    }
     if (!request.folder.empty() && !absolute_name(answer)) {
         answer = join_path(to_native_path(request.folder), answer);
     }
@@ -604,10 +608,20 @@ DialogResult ConsoleBackend::text_fields_dialog(TextFieldsDialog& dialog) {
     std::vector<std::string> answers;
     for (std::size_t k = 0; k < dialog.labels.size(); ++k) {
         std::string answer;
-        if (!dialog_answer(dialog.title + " " + dialog.labels[k], answer)) {
+        bool from_input = false;
+        if (!dialog_answer(dialog.title + " " + dialog.labels[k], answer, &from_input)) {
             return DialogResult::cancelled;
         }
         if (k == 0 && answer.empty() && dialog.buttons.empty()) return DialogResult::cancelled;
+        // An empty field is a text (nothing to replace with); a line that would run is none,
+        // and is the script's next command.
+        if (!answer.empty() && is_no_answer(answer)) {
+            *err_ << "Not an answer: " << answer << '\n';
+            if (from_input) give_back_unanswered(answer, this);
+            return DialogResult::cancelled;
+        }
+        // Quotes keep the blanks a text begins or ends with; without them those go.
+        answer = typed_name(answer);
         if (static_cast<int>(answer.size()) > dialog.max_length) {
             answer.resize(static_cast<std::size_t>(std::max(dialog.max_length, 0)));
         }
@@ -648,7 +662,8 @@ DialogResult ConsoleBackend::text_fields_dialog(TextFieldsDialog& dialog) {
 namespace {
 
 // "face,height[,bold][,italic]" read over font; false for a line that is no such answer.
-bool read_font_answer(const std::string& answer, FontDescription& font) {
+bool read_font_answer(const std::string& line, FontDescription& font) {
+    const std::string answer = typed_name(line);
     std::vector<std::string> parts;
     std::size_t start = 0;
     for (;;) {
@@ -657,16 +672,17 @@ bool read_font_answer(const std::string& answer, FontDescription& font) {
         if (comma == std::string::npos) break;
         start = comma + 1;
     }
+    for (std::string& part : parts) part = typed_name(part);
+    // A face alone ("banana") is no font: the height says that the line was meant as one.
+    if (parts.size() < 2 || parts[0].empty()) return false;
     FontDescription chosen = font;
     chosen.face = parts[0];
     chosen.weight = 400;
     chosen.italic = false;
-    if (parts.size() > 1) {
-        char* end = nullptr;
-        const long height = std::strtol(parts[1].c_str(), &end, 10);
-        if (end == parts[1].c_str() || height <= 0 || height > 500) return false;
-        chosen.height = static_cast<int>(height);
-    }
+    char* end = nullptr;
+    const long height = std::strtol(parts[1].c_str(), &end, 10);
+    if (end == parts[1].c_str() || *end != '\0' || height <= 0 || height > 500) return false;
+    chosen.height = static_cast<int>(height);
     for (std::size_t k = 2; k < parts.size(); ++k) {
         if (parts[k] == "bold")
             chosen.weight = 700;
@@ -675,7 +691,6 @@ bool read_font_answer(const std::string& answer, FontDescription& font) {
         else
             return false;
     }
-    if (chosen.face.empty()) return false;
     font = chosen;
     return true;
 }
@@ -710,8 +725,8 @@ DialogResult ConsoleBackend::font_dialog(const std::string& caption, FontDescrip
     FontDescription chosen = font;
     if (!checked_dialog_answer(caption + " face,height[,bold][,italic]?", answer,
                                [this, &chosen](const std::string& line) {
-                                   return line.empty() || (!is_no_text_answer(line) &&
-                                                           read_font_answer(line, chosen));
+                                   return line.empty() ||
+                                          (!is_no_answer(line) && read_font_answer(line, chosen));
                                }) ||
         answer.empty()) {
         return DialogResult::cancelled;

@@ -125,14 +125,15 @@ public:
     int open_splash(const SplashPicture& picture) override;
     // Dialogs take the next answer a test queued, else the next input line: a path for a file
     // dialog, "face,height[,bold][,italic]" for a font; an empty line (or the end of the
-    // input) cancels. A line that is no answer, or one the command language would run
-    // (is_command_line), cancels the dialog and stays in the input to run (ask_again_after):
-    // a command is never a file name. The question goes to standard error. A Save dialog
-    // whose file exists asks whether to replace it (No, the answer at the end of the input,
-    // cancels the dialog).
+    // input) cancels. A line that is no answer (is_no_answer), or no font, cancels the dialog
+    // and stays in the input to run (give_back_unanswered): a command is never a file name. A
+    // path that names a folder alone ("W/DIR/") is refused. The question goes to standard
+    // error. A Save dialog whose file exists asks whether to replace it (No, the answer at the
+    // end of the input, cancels the dialog).
     DialogResult file_dialog(FileDialogRequest& request) override;
     DialogResult font_dialog(const std::string& caption, FontDescription& font) override;
-    // A text-fields dialog takes one answer a field; the end of the input cancels. A dialog of
+    // A text-fields dialog takes one answer a field; the end of the input, or a line that is
+    // no answer (which then runs), cancels. A dialog of
     // OK and Cancel only is cancelled by an empty first answer too; with extra buttons, one
     // more answer names the button pressed by its label without '&' (any case): empty or "OK"
     // is OK, "Cancel" cancels, any other fails.
@@ -299,10 +300,10 @@ private:
     // from_input: set when the answer is a line of the input, not one a test queued.
     bool dialog_answer(const std::string& question, std::string& answer,
                        bool* from_input = nullptr);
-    // A dialog's answer: one that passes check (true: an answer), or without a check any text
-    // that is no line the command language would run (is_no_text_answer). False when the
-    // dialog takes its harmless answer (Cancel): at the end of the input, for a blank line, or
-    // for a line that is no answer, which goes back to the input to run.
+    // A dialog's answer: one that passes check (true: an answer), or without a check any line
+    // but one that is no answer (is_no_answer). False when the dialog takes its harmless
+    // answer (Cancel): at the end of the input, for an empty line, or for a line that is no
+    // answer, which goes back to the input to run.
     bool checked_dialog_answer(const std::string& question, std::string& answer,
                                const std::function<bool(const std::string&)>& check);
     // The next line entered or read, waiting for it; false at the end of the input.

@@ -274,6 +274,8 @@ public:
     std::string status_text() const override;
 
     bool take_command_line(std::string& line) override;
+    // A line typed at a question in the command box that was no answer to it runs next.
+    void give_back_line(std::string line) override { entered_lines_.push_front(std::move(line)); }
     void set_command_line_text(std::string_view text) override;
     std::string command_line_text() const override;
     int set_command_line_selection(int start, int end) override;

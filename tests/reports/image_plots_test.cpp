@@ -5,9 +5,11 @@
 // how the typed lines fill the cells; the refusals.
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <numbers>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "evaluation/spot_ray_listing.h"
@@ -317,6 +319,65 @@ TEST_F(ImagePlots, DiffractionEncircledEnergyFollowsTheAiryPattern) {
         double y = 0.0;
         world_of(lines[0][static_cast<std::size_t>(5 * i)], &x, &y);
         EXPECT_NEAR(y / last, airy(i / 32.0 * s) / airy(s), 0.01) << "radius " << i / 32.0 * s;
+    }
+}
+
+// The energy curves drawn through the points they compute never fall, nor turn back, between
+// them: the light inside a circle or square grows with its size. The diffraction curve of the
+// perfect f/5 paraboloid passes through its ring energies, which the listing of the same square
+// gives, and where they rise from the first dark ring (0.8854 to 0.8914) a spline through them
+// fell to 0.8826; the smoothed geometric curves of the Cooke triplet at 0.7 of its field, radius
+// or width against energy, went back and forth where the spline swung.
+TEST_F(ImagePlots, EnergyCurvesNeverFallBetweenTheirPoints) {
+    // Along the curve the energy (mode 0: upward; mode 1: the size to the right) never falls.
+    const auto never_falls = [&](const std::vector<ListPoint>& line, bool across) {
+        double before = -1.0;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            double x = 0.0, y = 0.0;
+            world_of(line[i], &x, &y);
+            const double v = across ? x : y;
+            EXPECT_GE(v, before) << "point " << i;
+            before = v;
+        }
+    };
+    mirror(200.0, -1.0, 10.0, 0.0, 0.0);
+    type("spd mon 40");
+    type("plot_rad_energy_dist dif bfp mon 0 0 0 24");
+    ASSERT_EQ(boxes(), 0u) << last_box();
+    const double s = get_setting_double(kSetGraphicsCurrentScale, 0, 0);
+    // 13 ring energies, 5 pieces between two.
+    const auto rings = lines_of(12 * 5 + 1);
+    ASSERT_EQ(rings.size(), 1u) << list_text();
+    never_falls(rings[0], false);
+    const std::size_t from = output().size();
+    type("diffraction_energy 0 0 0 " + number(2.0 * s) + " 24 0");
+    std::istringstream listing(output().substr(output().find("FRACTION\n", from) + 9));
+    std::string line;
+    std::getline(listing, line);  // the centre, holding nothing
+    for (int i = 1; i <= 12; ++i) {
+        ASSERT_TRUE(std::getline(listing, line));
+        std::istringstream cells(line);
+        double radius = 0.0, energy = 0.0, x = 0.0, y = 0.0;
+        ASSERT_TRUE(cells >> radius >> energy) << line;
+        EXPECT_NEAR(radius, i * s / 12.0, 1e-6);
+        world_of(rings[0][static_cast<std::size_t>(5 * i)], &x, &y);
+        EXPECT_NEAR(y, energy, 1e-3) << "ring " << i;
+    }
+
+    std::ifstream triplet(std::string(TAVO_INSTALL_DIR) + "/public/len/cooke_triplet.len");
+    ASSERT_TRUE(triplet.good());
+    for (std::string text; std::getline(triplet, text);) type(text);
+    ASSERT_EQ(boxes(), 0u) << last_box();
+    type_all({"trr 0.7 0 0 0 0", "spd chr 20"});
+    for (const auto& [plot, steps] :
+         {std::pair<std::string, std::size_t>{"plot_ensquared_energy smo 0 12 0", 12},
+          {"plot_rad_energy_dist geo smo 0.0 20 0 1", 20}}) {
+        SCOPED_TRACE(plot);
+        type(plot);
+        ASSERT_EQ(boxes(), 0u) << last_box();
+        const auto curves = lines_of(steps * 5 + 1);
+        ASSERT_EQ(curves.size(), 1u) << list_text();
+        never_falls(curves[0], true);
     }
 }
 

@@ -2,13 +2,18 @@
 // 1/e^2 widths of the intensity sections, the dark ring in the point-spread perspective's
 // central profile, the encircled energy inside the first dark ring; the width rule itself on
 // profiles worked by hand; the refusals of counts the plots cannot draw.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "evaluation/spot_ray_listing.h"
+#include "evaluation/spot_store.h"
 #include "platform/state_reset.h"
 #include "reports/energy_mtf_frame.h"
 #include "reports/section_plots.h"
@@ -248,6 +253,96 @@ TEST_F(SectionPlots, LineSpreadPlotsDraw) {
         EXPECT_EQ(boxes(), 0u) << line << ": " << last_box();
         EXPECT_TRUE(drawn("SPREAD")) << line << list_text();
         EXPECT_GT(get_setting_double(kSetGraphicsCurrentScale, 0, 0), 0.0);
+    }
+}
+
+// The line and edge spread plots draw their sections' own curves, as the listings of the same
+// sections give them at ten times the plot's 41 points: the perfect f/5 image is a few microns
+// wide in plots a tenth of a millimetre across, where a spline through the 41 points swung to
+// -0.099 and 1.04. The point-spread sections, those of a band-limited image, never fall below
+// zero, and their edge spread never falls nor passes the whole. Four curves each: line spread
+// y and x, then edge spread y and x.
+TEST_F(SectionPlots, SpreadPlotsDrawTheirSectionsOwnCurves) {
+    mirror(200.0, -1.0, 10.0, 0.0, 0.02);
+    type("spd mon 40");
+    // The curves as drawn: runs of polylines each starting where the one before ends (a long
+    // line is recorded in pieces), in the plot's world, the longer ones only.
+    const auto curves = [] {
+        std::vector<std::vector<std::pair<double, double>>> out;
+        std::vector<ListPoint> run;
+        const ListPoint o = stored(0.0, 0.0), u = stored(1.0, 1.0);
+        const auto keep = [&] {
+            if (run.size() < 150) return;
+            out.emplace_back();
+            for (const ListPoint& p : run) {
+                out.back().emplace_back(double(p.x - o.x) / (u.x - o.x),
+                                        double(p.y - o.y) / (u.y - o.y));
+            }
+        };
+        for (const auto& line : tavo_test::display_list_polylines(display_list_words())) {
+            if (line.empty()) continue;
+            const bool joins =
+                !run.empty() && run.back().x == line.front().x && run.back().y == line.front().y;
+            if (!joins) {
+                keep();
+                run.clear();
+            }
+            run.insert(run.end(), line.begin() + (joins ? 1 : 0), line.end());
+        }
+        keep();
+        return out;
+    };
+    // The drawing's own resolution, in the plot's world, where the curves are steepest.
+    const double grain = 4e-3;
+    for (const auto& [plot, listing, image] :
+         {std::tuple<std::string, std::string, bool>{"plot_psf_line_spread both mon 0 0 64 128 0",
+                                                     "psf_sections %d mon 0 %s %s 401 128 64 0",
+                                                     true},
+          {"plot_line_spread both 0 0 0 41", "spot_sections %d %s %s 401 %s 0 201", false}}) {
+        SCOPED_TRACE(plot);
+        type(plot);
+        ASSERT_EQ(boxes(), 0u) << last_box();
+        const double w = get_setting_double(kSetGraphicsCurrentScale, 0, 0);
+        const auto drawn = curves();
+        ASSERT_EQ(drawn.size(), 4u) << list_text();
+        // The geometric sections' smoothing as the plot takes it: four times the spot's largest
+        // offset over the 40 intervals of its points.
+        double largest = 0.0;
+        for (int i = 0; i < spot_store().ray_count; ++i) {
+            double x = 0.0, y = 0.0;
+            ray_offset_from_reference(0, i, x, y, 0.0);
+            largest = std::max({largest, std::fabs(x), std::fabs(y)});
+        }
+        for (std::size_t c = 0; c < 4; ++c) {
+            const bool edge = c >= 2;
+            char line[160];
+            std::snprintf(line, sizeof line, listing.c_str(), c % 2 == 0 ? 0 : 1,
+                          number(-w).c_str(), number(w).c_str(),
+                          number(4.0 * largest / 40.0).c_str());
+            const std::size_t from = output().size();
+            type(line);
+            std::istringstream rows(output().substr(output().find("SPREAD\n", from) + 7));
+            double before = 0.0;
+            for (int i = 0; i <= 400; ++i) {
+                std::string row;
+                ASSERT_TRUE(std::getline(rows, row)) << output().substr(from);
+                std::istringstream cells(row);
+                std::string a, b, e;
+                ASSERT_TRUE(cells >> a >> b >> e) << row;
+                const std::string& v = edge ? e : b;
+                const double listed = v == "--" ? 0.0 : std::stod(v);
+                const double y = drawn_at(drawn[c], i / 400.0);
+                EXPECT_NEAR(y, listed, grain) << "curve " << c << " point " << i;
+                if (image) {
+                    EXPECT_GE(y, -grain) << "curve " << c << " point " << i;
+                    EXPECT_LE(y, 1.0 + grain) << "curve " << c << " point " << i;
+                    if (edge) {
+                        EXPECT_GE(y, before - grain) << "curve " << c << " point " << i;
+                    }
+                }
+                before = y;
+            }
+        }
     }
 }
 

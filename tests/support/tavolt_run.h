@@ -17,5 +17,8 @@ struct TavoltRun {
 // it shows is kept in out.txt there. A run that does not end by itself within five minutes is
 // stopped (exit code 124), which fails a test that expects it to end.
 TavoltRun run_tavolt(const TempTree& tree, const std::string& lines);
+// The same run with the tree's base folder as the program's working folder (what a command
+// writes into the current folder lands there) and a time limit of its own, in seconds.
+TavoltRun run_tavolt_in_tree(const TempTree& tree, const std::string& lines, int seconds);
 
 }  // namespace tavo_test

@@ -473,6 +473,7 @@ struct Writer {
                 parts.push_back("0 when left out");
             }
         }
+        if (key("any_number") == "1") parts.push_back("also an infinity or a NaN");
         const std::string prompt = handle_text(key("prompt"));
         if (!prompt.empty()) parts.push_back("the question: " + prompt);
         std::string text = p.name + " (" + p.kind + ")";

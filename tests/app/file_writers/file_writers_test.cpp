@@ -307,3 +307,29 @@ TEST_F(FileWriters, ALinkIsWrittenThroughAndStaysALink) {
 }
 
 }  // namespace
+
+namespace {
+
+// The save that exit asks for fails: its reason is shown once, and the program runs on with the
+// lens unsaved.
+TEST_F(FileWriters, ASaveFailedAtExitSaysWhyOnceAndTheProgramRunsOn) {
+    const fs::path lens = files() / "lens.len";
+    // The lens has no name: its Save dialog asks for one.
+    const std::string shown =
+        run(std::string(kSinglet) + "save_as \".\" \"" + lens.string() + "\"\nexit\nYes\n" +
+                lens.string() + "\nprintf \"AFTER-THE-EXIT\\n\"\n",
+            As::no_file_space);
+    EXPECT_EQ(exit_code_, 0) << shown;
+    const std::string reason = lens.string() + " cannot be written (File too large)";
+    int times = 0;
+    for (std::size_t at = shown.find(reason); at != std::string::npos;
+         at = shown.find(reason, at + 1)) {
+        ++times;
+    }
+    // Once for save_as, once for the save at exit.
+    EXPECT_EQ(times, 2) << shown;
+    EXPECT_NE(shown.find("AFTER-THE-EXIT"), std::string::npos) << shown;
+    EXPECT_FALSE(fs::exists(lens));
+}
+
+}  // namespace

@@ -8,12 +8,14 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/main_loop.h"
+#include "lens/lens_data.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/state_reset.h"
 #include "runtime/messages.h"
@@ -128,11 +130,13 @@ private:
     QComboBox* combo_;
 };
 
-// Answers typed while a question waits: each answer is typed once the question shows what is
-// expected of it (a refused answer's reason beside the question, say), never before, since the
-// question drops keys typed ahead of it. A question that shows something else is given up and
-// named in missed; one that does not come leaves done() false.
-class Answers {
+// Answers typed while a question waits: each answer is typed at the moment the question waits,
+// once it shows what is expected of it (a refused answer's reason beside the question, say),
+// never before, since the question drops keys typed ahead of it. A question that shows something
+// else, and one that comes after the last answer (a refused answer asked again), is left by
+// Escape and named in missed, so that no question waits for ever; an answer whose question does
+// not come leaves done() false.
+class Answers : public tavo_test::ModalAnswers {
 public:
     struct Answer {
         std::string status;
@@ -141,7 +145,7 @@ public:
     explicit Answers(Typist& typist) : typist_(typist) {}
     void expect(const std::deque<Answer>& answers) {
         for (const Answer& a : answers) {
-            book_.then(platform::ModalWaitKind::prompt, [this, a](const platform::ModalWait&) {
+            then(platform::ModalWaitKind::prompt, [this, a](const platform::ModalWait&) {
                 if (platform::current_ui()->status_text() != a.status) {
                     missed += a.status + ";";
                     return false;
@@ -151,12 +155,22 @@ public:
             });
         }
     }
-    bool done() const { return book_.untaken() == 0; }
+    bool done() const { return untaken() == 0; }
     std::string missed;
+
+protected:
+    void begins(const platform::ModalWait& wait) override {
+        if (wait.kind == platform::ModalWaitKind::prompt && untaken() == 0) {
+            missed += "unanswered " + platform::current_ui()->status_text() + ";";
+            typist_.keys("\x1b");
+            if (prompt_state() != 0) wait.cancel();
+            return;
+        }
+        ModalAnswers::begins(wait);
+    }
 
 private:
     Typist& typist_;
-    tavo_test::ModalAnswers book_;
 };
 
 // A line that failed is given back selected: the next line typed replaces it instead of being
@@ -224,6 +238,98 @@ TEST(QtCommandLine, ATypedAnswerReplacesTheOfferedValueAndARefusalSaysWhy) {
         const std::size_t end = shown.find_last_not_of('\n');
         const std::size_t start = shown.rfind('\n', end);
         EXPECT_EQ(shown.substr(start + 1, end - start), c.last_shown) << shown;
+    }
+}
+
+// Lines typed at the command box's questions, key by key: a line the command language would
+// run (a command's name alone or indented, a statement, a comment) cancels the question and
+// then runs once as typed; a name is taken without its quotes and blanks; a blank line or an
+// empty name where nothing is offered cancels, as in the console, instead of being refused.
+TEST(QtCommandLine, EveryQuestionOfTheBoxTakesALineByTheOneRule) {
+    tavo_test::QtSession session;
+    ASSERT_EQ(session.start(), 0);
+    auto* combo = find_widget<QComboBox>("tavo_command_line");
+    ASSERT_NE(combo, nullptr);
+    Typist typist(combo);
+    Answers answers(typist);
+    namespace fs = std::filesystem;
+    const fs::path lenses = session.run.tree.data() / "len";
+    const QString folder = QString::fromStdString(lenses.string());
+    typist.line("new_lens t 0 3");
+    typist.line("exit_levels");
+    typist.line("a = 0");
+    const auto times = [](const std::string& text, const std::string& part) {
+        int n = 0;
+        for (std::size_t at = text.find(part); at != std::string::npos;
+             at = text.find(part, at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+
+    struct Case {
+        QString line;
+        std::deque<Answers::Answer> answers;
+        const char* shown;  // what the line shows in text window 1 afterwards, or null
+        const char* file;   // a file written in the lens folder, or null
+    };
+    const std::deque<Answers::Answer> to_name = {{"Enter folder:", folder + "\r"}};
+    const auto at_name = [&](const QString& keys) {
+        std::deque<Answers::Answer> a = to_name;
+        a.push_back({"Enter name:", keys});
+        return a;
+    };
+    const Case cases[] = {
+        {"save_as", at_name("list_radii\r"), "RADIUS DATA", nullptr},
+        {"save_as", at_name("   list_radii\r"), "RADIUS DATA", nullptr},
+        {"save_as", at_name("a = a + 1\r"), nullptr, nullptr},
+        {"save_as", at_name("// c\r"), nullptr, nullptr},
+        {"save_as", at_name("\"\"\r"), nullptr, nullptr},
+        {"save_as", at_name("\r"), nullptr, nullptr},
+        {"save_as", at_name("\"my lens2.len\"\r"), nullptr, "my lens2.len"},
+        {"save_as", at_name("  banana  \r"), nullptr, "banana.len"},
+        {"gto", {{"Enter surface:", "\r"}}, nullptr, nullptr},
+        {"gto", {{"Enter surface:", "list_radii\r"}}, "RADIUS DATA", nullptr},
+        {"gto", {{"Enter surface:", "  2  \r"}}, nullptr, nullptr},
+        {"char s[40]; prompt(s, \"Name: \"); print \"GOT\", s",
+         {{"Name: ", "a = a + 1\r"}},
+         nullptr,
+         nullptr},
+        {"char s[40]; prompt(s, \"Name: \"); print \"GOT\", s",
+         {{"Name: ", "\"my name\"\r"}},
+         "GOT my name",
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.toStdString() + " / " + c.answers.back().keys.toStdString());
+        const std::string before = tavo_test::area_text(platform::kWindowText1);
+        answers.expect(c.answers);
+        typist.line(c.line);
+        for (int k = 0; k < 5; ++k) main_loop_pass(false);
+        EXPECT_TRUE(answers.done());
+        EXPECT_EQ(answers.missed, "");
+        EXPECT_EQ(prompt_state(), 0);
+        const std::string status = platform::current_ui()->status_text();
+        EXPECT_EQ(status.find("incomplete"), std::string::npos) << status;
+        const std::string after = tavo_test::area_text(platform::kWindowText1);
+        if (c.shown != nullptr) {
+            EXPECT_EQ(times(after, c.shown), times(before, c.shown) + 1) << after;
+        }
+        if (c.file != nullptr) {
+            EXPECT_TRUE(fs::exists(lenses / c.file)) << c.file;
+        }
+    }
+    // Both statements ran, once each.
+    typist.line("print \"A\", a");
+    EXPECT_NE(tavo_test::area_text(platform::kWindowText1).find("A    2.000000"), std::string::npos)
+        << tavo_test::area_text(platform::kWindowText1);
+    // The surface typed with blanks around it was taken.
+    EXPECT_EQ(lens_data().current_surface, 2);
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(lenses)) {
+        const std::string name = e.path().filename().string();
+        EXPECT_NE(name.front(), '.') << e.path();
+        for (const char* part : {"list_radii", "=", "\"", "//", "  "})
+            EXPECT_EQ(name.find(part), std::string::npos) << e.path();
     }
 }
 

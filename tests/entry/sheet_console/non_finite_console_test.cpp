@@ -18,6 +18,9 @@ namespace {
 struct Case {
     const char* line;
     const char* value;  // as the message names it
+    // What the message says after it: lens data keeps its old value; a command refuses the
+    // argument before it runs.
+    const char* rest = ": the old value stays";
 };
 
 const Case kCases[] = {
@@ -43,8 +46,8 @@ const Case kCases[] = {
     // The surface sheet's current number cell.
     {"surface_sheet\np\nexit_levels", "inf"},
     // Scaling the lens by a factor, and to a focal length.
-    {"scale 3 1 0 2 p", "inf"},
-    {"scale 0 0 0 0 q", "nan"},
+    {"scale 3 1 0 2 p", "inf", ""},
+    {"scale 0 0 0 0 q", "nan", ""},
 };
 
 // The whole-lens listing that follows each "LEN -1", up to the value printed after it.
@@ -75,7 +78,7 @@ TEST(NonFiniteConsole, EverySetterAndCellRefusesItAndTheSavedLensOpensTheSame) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.line);
         const std::string message =
-            std::string("The value ") + c.value + " is not a finite number: the old value stays";
+            std::string("The value ") + c.value + " is not a finite number" + c.rest;
         at = shown.find(message, at);
         ASSERT_NE(at, std::string::npos) << shown;
         at += message.size();

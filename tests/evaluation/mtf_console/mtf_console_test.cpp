@@ -293,6 +293,25 @@ TEST(PsfConsole, EnergyListingsFollowTheAiryPatternOnEveryGrid) {
     }
 }
 
+// The largest grids: a spectrum of a million frequencies on grid 2048 with 1024 pupil samples,
+// and on the grid of 2048 that 700 samples on grid 1024 are read from. Their circles were
+// integrated only a cell or two out and the cells' light shared out beyond, 1.3 % off the Airy
+// pattern at the first dark ring; the energy follows it as closely as on the smaller grids.
+TEST(PsfConsole, EncircledEnergyOnTheLargestGridsFollowsTheAiryPattern) {
+    const std::string shown = run_console(paraboloid("-100", "") +
+                                          "psf_encircled mon 1 2048 1024 0 1 0 0.0002 51\n"
+                                          "psf_encircled mon 1 1024 700 0 1 0 0.0002 51\n");
+    const auto tables = psf_tables(shown);
+    ASSERT_EQ(tables.size(), 2u) << shown;
+    const double k = 2.0 * kPi * (10.0 / 100.25) / 0.58756e-3;
+    for (const auto& rows : tables) {
+        ASSERT_EQ(rows.size(), 51u);
+        for (const auto& [radius, energy] : rows) {
+            EXPECT_NEAR(energy, airy_in_circle(k * radius), 3e-4) << radius;
+        }
+    }
+}
+
 // An aberrated image off the grid's centre (the paraboloid's coma half a degree off axis, the
 // reference ray through the pupil's upper part, a little out of focus): the energy about its
 // centroid rises to the whole, and the two listings, one integrated over circles and the other
@@ -387,6 +406,31 @@ TEST(PsfConsole, SamplingBeyondHalfTheGridIsReadOnAFinerGrid) {
         << shown;
 }
 
+// The peak and its widths, and the moments, are read on the samples that follow the image: with
+// 96 pupil samples the cells of grid 128 are three quarters of lambda F apart, more than half the
+// image's finest period, and the width at half maximum read between them came out 22 % below
+// the Airy pattern's (0.002349 for 0.00303), narrower than a perfect lens can focus. The same
+// image on grid 256 gives the same figures, and both keep near the Airy widths.
+TEST(PsfConsole, ThePeakWidthsAndMomentsBeyondHalfTheGridAreThoseOfTheImage) {
+    const std::string shown = run_console(paraboloid("-100", "") +
+                                          "psf_encircled mon 1 128 96 0 0 0.5 0 2\n"
+                                          "psf_encircled mon 1 256 96 0 0 0.5 0 2\n");
+    const std::size_t second = shown.find("PSF ENCIRCLED ENERGY", shown.find("WIDTH AT 1/E2"));
+    ASSERT_NE(second, std::string::npos) << shown;
+    const std::string coarse = shown.substr(0, second), fine = shown.substr(second);
+    const double unit = 0.58756e-3 / (10.0 / 100.25);
+    for (const char* label : {"WIDTH AT HALF MAXIMUM", "WIDTH AT 1/E2", "PEAK VALUE",
+                              "MEAN ABSOLUTE DEVIATION", "STANDARD DEVIATION"}) {
+        SCOPED_TRACE(label);
+        const double a = number_after(coarse, label), b = number_after(fine, label);
+        ASSERT_GT(b, 0.0) << shown;
+        EXPECT_NEAR(a, b, 0.01 * b) << shown;
+    }
+    // Airy: full width 0.5145 lambda / NA at half maximum, 0.8225 at 1/e^2.
+    EXPECT_NEAR(number_after(coarse, "WIDTH AT HALF MAXIMUM"), 0.5145 * unit, 0.07 * 0.5145 * unit);
+    EXPECT_NEAR(number_after(coarse, "WIDTH AT 1/E2"), 0.8225 * unit, 0.07 * 0.8225 * unit);
+}
+
 }  // namespace
 
 namespace {
@@ -441,6 +485,40 @@ TEST(SectionsConsole, SymmetricImagesGiveSymmetricSections) {
     EXPECT_NEAR(p[4][1], 1.0, 0.02);
 }
 
+// With more pupil samples than half the grid the cells are too far apart to follow the image
+// between them: the sections are those of the same image on the grid twice as fine, listed and
+// drawn (96 samples on grid 128 listed the line spread 0.0061 for 0.0131 and the edge spread
+// 0.0717 for 0.0914 at 2 um from the centre of the perfect f/5 image).
+TEST(SectionsConsole, SectionsBeyondHalfTheGridAreThoseOfTheImage) {
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    std::string lines = paraboloid("-100", "");
+    for (const char* grid : {"128", "256"}) {
+        lines += std::string("psf_sections 0 mon 0 -0.008 0.008 17 ") + grid + " 96 0\n";
+        lines += std::string("psf_sections 1 mon 0 -0.02 0.02 9 ") + grid + " 96 0\n";
+        lines += std::string("plot_psf_line_spread both mon 0 0 96 ") + grid + " 0\n";
+        lines +=
+            "plot 1 " + (tree.base() / (std::string("spread") + grid + ".hgl")).string() + "\n";
+    }
+    const std::string shown = tavo_test::run_tavolt(tree, lines).shown;
+    EXPECT_EQ(shown.find("rror"), std::string::npos) << shown;
+    const std::size_t second = shown.find("PSF SECTION Y", shown.find("PSF SECTION X"));
+    ASSERT_NE(second, std::string::npos) << shown;
+    const std::string coarse = shown.substr(0, second), fine = shown.substr(second);
+    for (const char* heading : {"PSF SECTION Y", "PSF SECTION X"}) {
+        SCOPED_TRACE(heading);
+        const auto a = triples_after(coarse, heading), b = triples_after(fine, heading);
+        ASSERT_FALSE(b.empty()) << shown;
+        ASSERT_EQ(a.size(), b.size()) << shown;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(a[i][k], b[i][k], 2e-6) << i;
+        }
+    }
+    const std::string picture = tavo_test::read_file(tree.base() / "spread128.hgl");
+    EXPECT_GT(picture.size(), 1000u);
+    EXPECT_EQ(picture, tavo_test::read_file(tree.base() / "spread256.hgl"));
+}
+
 }  // namespace
 
 namespace {
@@ -469,9 +547,10 @@ TEST(CouplingConsole, MatchedWaistTakesAllTheLight) {
 namespace {
 
 // Aperture divisions the spot diagram's lattice cannot hold are refused before a ray is laid
-// out: so many that its step rounds to nothing, or so few (or not finite) that the step and the
-// lattice's corners would not fit its integers, where the conversion itself would be undefined
-// (the sanitizer build stops at it). The diagram and its MTF are still made at a sound count.
+// out: so many that its step rounds to nothing, or so few that the step and the lattice's corners
+// would not fit its integers, where the conversion itself would be undefined (the sanitizer
+// build stops at it); a number that is not finite is refused as the command's argument. The
+// diagram and its MTF are still made at a sound count.
 TEST(SpotDivisionsConsole, DivisionsBeyondTheLatticeAreRefused) {
     const std::string shown =
         run_console(paraboloid("-100", "") +
@@ -483,7 +562,8 @@ TEST(SpotDivisionsConsole, DivisionsBeyondTheLatticeAreRefused) {
          at = shown.find("from 0.0001 to 32400", at + 1)) {
         ++refusals;
     }
-    EXPECT_EQ(refusals, 5u) << shown;
+    EXPECT_EQ(refusals, 4u) << shown;
+    EXPECT_NE(shown.find("The value inf is not a finite number"), std::string::npos) << shown;
     // A negative number is below the parameter's bound.
     EXPECT_NE(shown.find("must not be below 0"), std::string::npos) << shown;
     // 0.0001 divisions: a lattice step wider than the pupil, whose one point misses it.

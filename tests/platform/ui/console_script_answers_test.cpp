@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/tavolt_run.h"
 #include "tests/support/temp_tree.h"
@@ -271,6 +273,16 @@ TEST(ConsoleScriptAnswers, ACommandAsksForWhatALineLeavesOut) {
         {"hpgl_file\n@/plot.hgl\n", "Enter file:", "plot.hgl written", true},
         {"hpgl_file\n\n", "Enter file:", "written", false},
         {"set_setting\nprint \"w_one\"\n", "Enter setting:", "takes a number", false},
+        // The setting asked for, its value is asked for too, offered as it is.
+        {"set_setting\nGraphics_pen_width\n7\nshow_setting Graphics_pen_width\n",
+         "Enter int value:", "Graphics pen width = 7", true},
+        {"set_setting\nWindow_geometry\n2\n3\n77\nshow_setting Window_geometry 2 3\n",
+         "Enter row:\nEnter column:\nEnter int value:", "Window geometry[2][3] = 77", true},
+        // The history keeps the command whole, as it runs again.
+        {"set_setting\nWindow_geometry\n2\n3\n78\nhistory\n",
+         "Enter int value:", "\nset_setting Window_geometry 2 3 78\n", true},
+        {"set_setting\nGraphics_pen_width\nprint \"w_one\"\n",
+         "Enter int value:", "Graphics pen width takes", false},
         {"script\nprint \"w_one\"\n", "Enter entry:", "was not found", false},
         // A question of the command itself: cancelled, it makes nothing.
         {"nz1 3 WV1 1.5\n1\n", "Enter kind:", "GDT ARG", true},
@@ -324,6 +336,224 @@ TEST(ConsoleScriptAnswers, ViewedTextIsNotSavedOverTheEditFile) {
     // Saved where the user said.
     EXPECT_EQ(tavo_test::read_file(copy), "someone else's\n");
     EXPECT_NE(shown.find("w_on\n"), std::string::npos) << shown;
+}
+
+}  // namespace
+
+namespace {
+
+// Every question that reads a typed line, brought up again and again by a script and given a
+// line of each kind: a command's name (alone and indented), a procedure's name, a statement, a
+// comment, a quoted name, a name with blanks around it, an empty name, a blank line, and at last
+// the end of the input. A line that the command language would run cancels the question and
+// runs once as the command it is; a name is taken without its quotes and blanks; an empty one
+// is no answer; and no file is named after a line.
+TEST(ConsoleScriptAnswers, EveryQuestionTakesEveryKindOfLineByOneRule) {
+    struct Question {
+        const char* name;
+        std::string before;  // "@" stands for the tree's folder
+        std::string ask;     // the lines that bring up the question
+        const char* asked;   // the question as it shows
+        std::string quoted;  // a quoted name, with the lines that finish what it starts
+        std::string blanked;
+        // What the two names did: a text shown, or ("file:") a file below the tree.
+        std::vector<std::string> taken;
+        std::string after = {};  // lines before the last question
+    };
+    const std::string lens = "new_lens t 0 3\nexit_levels\n";
+    const std::string text = "open . \"@/B.txt\" no 4\n";
+    const Question questions[] = {
+        {"the Save dialog",
+         lens,
+         "file_save_as\n",
+         "Save lens file: file name?",
+         "\"my lens2.len\"\n",
+         "  banana  \n",
+         {"file:data/len/my lens2.len", "file:data/len/banana.len"}},
+        {"the Open dialog",
+         lens,
+         "open_lens_dialog\n",
+         "Open lens file: file name?",
+         "\"my lens2.len\"\n",
+         "  my lens3  \n",
+         {"/data/len/my lens2.len opened", "/data/len/my lens3.len opened"}},
+        {"the folder save_as asks for",
+         lens,
+         "save_as\n",
+         "Enter folder:",
+         "\"W\"\nplum\n",
+         "  W  \npear\n",
+         {"file:data/len/W/plum.len", "file:data/len/W/pear.len"}},
+        {"the name save_as asks for",
+         lens,
+         "save_as\n.\n",
+         "Enter name:",
+         "\"my lens2.len\"\n",
+         "  banana  \n",
+         {"file:data/len/my lens2.len", "file:data/len/banana.len"}},
+        {"the file hpgl_file asks for",
+         lens,
+         "hpgl_file\n",
+         "Enter file:",
+         "\"q 2.hgl\"\n",
+         "  banana.hgl  \n",
+         {"file:data/len/q 2.hgl", "file:data/len/banana.hgl"}},
+        {"the surface gto asks for",
+         lens,
+         "gto\n",
+         "Enter surface:",
+         "\"2\"\nth 7\n",
+         "  3  \nth 8\n",
+         {"CURRENT SURFACE 2", "CURRENT SURFACE 3"}},
+        {"the setting set_setting asks for",
+         lens,
+         "set_setting\n",
+         "Enter setting:",
+         "\"Designer\"\nAnn\nshow_setting Designer\n",
+         "  Designer  \nBo\nshow_setting Designer\n",
+         {"Designer = Ann\n", "Designer = Bo\n"}},
+        {"the value set_setting asks for",
+         lens,
+         "set_setting\nDesigner\n",
+         "Enter text value:",
+         "\"Ann B\"\nshow_setting Designer\n",
+         "  Cy  \nshow_setting Designer\n",
+         {"Designer = Ann B\n", "Designer = Cy\n"}},
+        {"the entry script asks for",
+         lens,
+         "script\n",
+         "Enter entry:",
+         "\"setup:lens\"\n",
+         "  other:lens  \n",
+         {"SETUP RAN", "OTHER RAN"}},
+        {"a list's choice",
+         lens + "gto 2\n",
+         "thkopt ?\n",
+         "Enter choice:",
+         "\"py\"\n7\nlist_solves\n",
+         "  pyc  \n3\nlist_solves\n",
+         {"PY      7.000000", "PYC     3.000000"}},
+        {"a procedure's prompt for a text",
+         lens,
+         "char s[40]; prompt(s, \"Name: \"); print \"GOT\", s\n",
+         "Name: ",
+         "\"my name\"\n",
+         "  banana  \n",
+         {"GOT my name\n", "GOT banana\n"}},
+        {"a procedure's prompt for a number",
+         lens,
+         "double v; prompt(v, \"Value: \"); print \"GOT\", v\n",
+         "Value: ",
+         "\"2\"\n",
+         "  3  \n",
+         {"GOT    2.000000", "GOT    3.000000"}},
+        // Each text found is then replaced by nothing, and the text saved shows which it was.
+        {"the find text",
+         lens + text,
+         "edit_find\n",
+         "Find Text Find what:",
+         "\"beta\"\nedit_replace_next\n",
+         "  gamma  \nedit_replace_next\n",
+         {"file:found.txt"},
+         "save_as . \"@/found.txt\" 4\n"},
+        {"the font",
+         lens,
+         "choose_fonts\n",
+         "Choose fixed-width font for text areas: face,height[,bold][,italic]?",
+         "\"DejaVu Sans Mono,12\"\nSans,10\n",
+         "  Mono,13  \nSans,10\n",
+         {"file:data/bin/fonts.bin", "The change takes effect at the next start"}},
+    };
+    const char* const lines[] = {"list_radii", "   list_radii", "rptg_waves", "a = a + 1", "// c",
+                                 "@quoted",    "@blanked",      "\"\"",       ""};
+    for (const Question& q : questions) {
+        SCOPED_TRACE(q.name);
+        tavo_test::TempTree tree;
+        tree.write_file("B.txt", "alpha beta gamma\n");
+        tree.write_file("data/scp/lens.scp",
+                        "*setup\nprint \"SETUP RAN\"\n*other\nprint \"OTHER "
+                        "RAN\"\n");
+        tree.write_file("data/len/my lens2.len",
+                        tavo_test::read_file(TAVO_INSTALL_DIR "/public/len/cooke_triplet.len"));
+        tree.write_file("data/len/my lens3.len",
+                        tavo_test::read_file(TAVO_INSTALL_DIR "/public/len/achromat.len"));
+        fs::create_directories(tree.data() / "len/W");
+        std::string typed = q.before;
+        for (const char* line : lines) {
+            const std::string l = line;
+            typed += q.ask + (l == "@quoted" ? q.quoted : l == "@blanked" ? q.blanked : l + "\n");
+        }
+        typed += "print \"A\", a\nhistory\n" + q.after + q.ask;
+        for (std::size_t at = typed.find('@'); at != std::string::npos; at = typed.find('@'))
+            typed.replace(at, 1, tree.base().string());
+        const std::string shown = script_output(tree, typed);
+        // Each line was read by the question it was typed at, the last one at the end of input.
+        int asked = 0;
+        std::istringstream shown_lines(shown);
+        for (std::string l; std::getline(shown_lines, l);) asked += l == q.asked ? 1 : 0;
+        EXPECT_EQ(asked, static_cast<int>(std::size(lines)) + 1) << shown;
+        // Every line that would run ran once, as the line it is.
+        EXPECT_EQ(times_shown(shown, "RADIUS DATA"), 2) << shown;
+        EXPECT_NE(shown.find("A    1.000000\n"), std::string::npos) << shown;
+        EXPECT_EQ(times_shown(shown, "\nrptg_waves\n"), 1) << shown;
+        for (const std::string& t : q.taken) {
+            if (t.rfind("file:", 0) == 0) {
+                EXPECT_TRUE(fs::exists(tree.base() / t.substr(5))) << t << "\n" << shown;
+            } else {
+                EXPECT_NE(shown.find(t), std::string::npos) << t << "\n" << shown;
+            }
+        }
+        if (!q.after.empty()) {
+            EXPECT_EQ(tavo_test::read_file(tree.base() / "found.txt"), "alpha  \n");
+        }
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(tree.base())) {
+            const std::string name = e.path().filename().string();
+            EXPECT_NE(name.front(), '.') << e.path();
+            EXPECT_NE(e.path().stem().string(), "c") << e.path();
+            for (const char* part : {"list_radii", "rptg", "=", "\"", "//"})
+                EXPECT_EQ(name.find(part), std::string::npos) << e.path();
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A name that leaves out the file, typed or given, is refused with a message and nothing is
+// written; a font answer that is no face and height is none, and the line runs instead.
+TEST(ConsoleScriptAnswers, ALineThatNamesNoFileOrNoFontWritesNothing) {
+    struct Case {
+        const char* typed;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"save_as \"W\" \"\"\n", "\"\" names no file: nothing is written"},
+        {"save_as . \"  \"\n", "\"  \" names no file: nothing is written"},
+        {"save_as\n.\nW/DIR/\n", "\"W/DIR/\" names no file: nothing is written"},
+        {"save_as . text/ 4\n", "\"text/\" names no file: nothing is written"},
+        {"hpgl_file \"W/\"\n", "\"W/\" names no file: nothing is written"},
+        {"file_save_as\nW/DIR/\n", "Not a file name: "},
+        {"save_as\n.\n\"\"\n", "No answer to \"Enter name:\": the command is cancelled"},
+        {"choose_fonts\nbanana\n", "Not an answer: banana\n"},
+        {"choose_fonts\n\"Mono\"\n", "Not an answer: \"Mono\"\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        tavo_test::TempTree tree;
+        fs::create_directories(tree.data() / "len/W/DIR");
+        const std::string shown = script_output(
+            tree, std::string("new_lens t 0 3\nexit_levels\n") + c.typed + "print \"w_on\"\n");
+        EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
+        EXPECT_NE(shown.find("w_on\n"), std::string::npos) << shown;
+        EXPECT_FALSE(fs::exists(tree.data() / "bin/fonts.bin"));
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(tree.base())) {
+            const std::string name = e.path().filename().string();
+            EXPECT_TRUE(name.front() != '.' && name.find_first_not_of(' ') != std::string::npos)
+                << e.path();
+            EXPECT_NE(e.path().extension(), ".len") << e.path();
+        }
+    }
 }
 
 }  // namespace

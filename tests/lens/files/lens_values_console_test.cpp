@@ -1,0 +1,231 @@
+// Every number a lens file's keywords take, at and beyond the sizes a lens holds, through the
+// console program: a value beyond them (1e300, 1e-300, just past 1e100 and 1e-100, either sign)
+// is refused with a message and changes nothing; the values at the limits are taken, and the
+// lens saved with them opens again without an error, lists the same and saves the same file.
+// The keywords are read from the definitions' own sources (the lens-data commands that take a
+// number), so that a keyword added there is swept too; each runs at a surface that carries the
+// record it needs.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/definition_sources.h"
+#include "tests/support/tavolt_run.h"
+#include "tests/support/temp_tree.h"
+
+namespace lens_values {
+namespace {
+
+// A lens with a surface for each kind of special data: the keywords of a kind run there.
+const char kLens[] =
+    "LEN NEW \"Limits\"\nEBR 5\nANG 5\nWV 0.58756 0.48613 0.65627\nWW 1 1 1\n"
+    "NXT\nRD 100\nTH 5\nGLA MOD \"G1\" 1.6 50\nAP 10\nDT 1\n"  // 1: plain, decentred
+    "NXT\nRD -100\nTH 5\nASP ASR 10\n"                         // 2: series asphere
+    "NXT\nTH 5\nASP CNR 6\n"                                   // 3: cone asphere
+    "NXT\nTH 5\nDOE DFR 10\n"                                  // 4: diffractive
+    "NXT\nTH 5\nZOE ZRR 10\n"                                  // 5: zone plate
+    "NXT\nTH 5\nHV1 0\nHV2 0\nHOR 1\n"                         // 6: hologram
+    "NXT\nTH 5\nGDT ARG\n"                                     // 7: gradient index
+    "NXT\nTH 5\nGDT GRD\n"                                     // 8: general gradient index
+    "NXT\nTH 5\nAPN 2\nATP A REC\nATP B 4\n"                   // 9: special apertures
+    "NXT\nTH 5\nBDI 3 1\n"                                     // 10: mesh
+    "NXT\nTH 5\nSPL 3\n"                                       // 11: spline
+    "NXT\nTH 5\nPFL 50\n"                                      // 12: perfect lens
+    "NXT\nTH 5\nNXT\nEND\n";
+
+int surface_for(const std::string& symbol) {
+    static const std::map<std::string, int> kSurfaces = {
+        {"as__l", 2},  {"at__l", 3},  {"cns_l", 3}, {"df__l", 4},  {"dwv_l", 4},  {"zr__l", 5},
+        {"hwv_l", 6},  {"hx1_l", 6},  {"hy1_l", 6}, {"hz1_l", 6},  {"hx2_l", 6},  {"hy2_l", 6},
+        {"hz2_l", 6},  {"dth_l", 7},  {"nz1_l", 7}, {"nz2_l", 7},  {"nz3_l", 7},  {"nz4_l", 7},
+        {"nr1_l", 7},  {"nr2_l", 7},  {"nr3_l", 7}, {"nr4_l", 7},  {"gra__l", 8}, {"grb__l", 8},
+        {"grc__l", 8}, {"grd__l", 8}, {"gwv_l", 8}, {"gnz__l", 8}, {"gmz_l", 8},  {"goz_l", 8},
+        {"ay1", 9},    {"ay1_l", 9},  {"ay2", 9},   {"ay2_l", 9},  {"ax1", 9},    {"ax1_l", 9},
+        {"ax2", 9},    {"ax2_l", 9},  {"aan", 9},   {"aan_l", 9},  {"avx__l", 9}, {"avy__l", 9},
+        {"vx", 10},    {"sh", 11},    {"ss", 11},   {"pfl_l", 12}, {"pfm_l", 12},
+    };
+    const auto it = kSurfaces.find(symbol);
+    return it != kSurfaces.end() ? it->second : 1;
+}
+
+// The keyword's line with value in parameter i: texts and numbers that pick a coefficient, a
+// point or an aperture are given, the other arguments left out.
+std::string keyword_line(const tavo_test::SourceCommand& c, std::size_t i,
+                         const std::string& value) {
+    static const std::map<std::string, std::string> kTexts = {
+        {"wavelength", "WV1"}, {"name", "\"G1\""}, {"medium", "AIR"}, {"title", "\"Limits\""}};
+    const bool polygon = c.symbol() == "avx__l" || c.symbol() == "avy__l";
+    std::string line = c.symbol();
+    for (std::size_t k = 0; k < c.params.size() && k <= i; ++k) {
+        const tavo_test::SourceParam& p = c.params[k];
+        std::string arg = "*";
+        if (k == i) {
+            arg = value;
+        } else if (p.kind == "text" && p.name == "aperture") {
+            arg = polygon ? "B" : "A";
+        } else if (p.kind == "text" && kTexts.count(p.name) != 0) {
+            arg = kTexts.at(p.name);
+        } else if (p.kind == "int" &&
+                   (p.name == "index" || p.name == "term" || p.name == "vertex" ||
+                    p.name == "point" || p.name == "entry" || p.name == "row" || p.name == "side" ||
+                    p.name == "surface")) {
+            arg = "1";
+        }
+        line += " " + arg;
+    }
+    return line;
+}
+
+struct Cell {
+    const tavo_test::SourceCommand* command;
+    std::size_t param;
+    // Inside a lens block a name finds its form of context L first: a command that has one
+    // runs outside the block.
+    bool in_block;
+};
+
+std::vector<Cell> keyword_cells(const std::vector<tavo_test::SourceCommand>& commands) {
+    std::vector<Cell> cells;
+    for (const tavo_test::SourceCommand& c : commands) {
+        // The foreign formats' keywords read other programs' files, not lens files.
+        if (!c.lens_data || c.file == "import.def") continue;
+        bool has_block_form = false;
+        for (const tavo_test::SourceCommand& other : commands) {
+            has_block_form = has_block_form || (c.suffix.empty() && other.suffix == "l" &&
+                                                other.names.front() == c.names.front());
+        }
+        for (std::size_t i = 0; i < c.params.size(); ++i) {
+            if (c.params[i].kind == "double") cells.push_back({&c, i, !has_block_form});
+        }
+    }
+    return cells;
+}
+
+std::string between(const std::string& text, const std::string& from, const std::string& to) {
+    const std::size_t a = text.find(from);
+    if (a == std::string::npos) return "(none: " + from + ")";
+    const std::size_t b = text.find(to, a + from.size());
+    return text.substr(a + from.size(),
+                       b == std::string::npos ? std::string::npos : b - a - from.size());
+}
+
+// A saved file after its header line (the sums) and its first line (the focal length, which a
+// file writes for information and the reader ignores).
+std::string file_body(const std::filesystem::path& path) {
+    const std::string text = tavo_test::read_file(path);
+    const std::size_t first = text.find('\n');
+    const std::size_t second = first == std::string::npos ? first : text.find('\n', first + 1);
+    return second == std::string::npos ? "(empty)" : text.substr(second);
+}
+
+std::string mark(const std::string& name) {
+    return "printf \"==" + name + "==\\n\"\n";
+}
+
+TEST(LensValuesConsole, ValuesBeyondWhatALensHoldsAreRefusedAndTheLimitsOpenAgainAsSaved) {
+    const std::vector<tavo_test::SourceCommand> commands = tavo_test::read_definition_sources();
+    const std::vector<Cell> cells = keyword_cells(commands);
+    ASSERT_GT(cells.size(), 200u);
+
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    const std::string folder = "\"" + tree.base().string() + "\"";
+    // b and t: 1e300 and 1e-300, which no typed number reaches.
+    std::string lines = kLens + std::string("h = 1e30\nb = h*h*h*h*h*h*h*h*h*h\nt = 1 / b\n");
+    auto run_cells = [&](const std::string& round, const std::vector<std::string>& values) {
+        for (const bool block : {true, false}) {
+            if (block) lines += "LEN\n";
+            for (std::size_t k = 0; k < cells.size(); ++k) {
+                if (cells[k].in_block != block) continue;
+                for (std::size_t v = 0; v < values.size(); ++v) {
+                    lines += mark(round + std::to_string(k) + "." + std::to_string(v)) + "gto " +
+                             std::to_string(surface_for(cells[k].command->symbol())) + "\n" +
+                             keyword_line(*cells[k].command, cells[k].param, values[v]) + "\n";
+                }
+            }
+            if (block) lines += mark(round + "end") + "END\n";
+        }
+    };
+    auto listings = [&](const std::string& name, bool whole) {
+        lines += mark(name) + (whole ? "LEN -1\n" : "") + "list_special 0 0 0 0\nwl\n";
+        for (int group = 0; group <= 7; ++group) {
+            lines += "list_conditions " + std::to_string(group) + "\n";
+        }
+        lines += mark(name + "-end");
+    };
+    auto save_open_save = [&](const std::string& name) {
+        lines += "save_as " + folder + " " + name + "\n" + mark(name + "-open") + "open " + folder +
+                 " " + name + " no\n" + mark(name + "-opened");
+    };
+
+    lines += "save_as " + folder + " base\n";
+    const std::vector<std::string> beyond = {"(b)",           "(-b)",          "(t)",
+                                             "(-t)",          "1.0000001e100", "-1.0000001e100",
+                                             "9.999999e-101", "-9.999999e-101"};
+    run_cells("beyond", beyond);
+    lines += "save_as " + folder + " refused\n";
+    // The limits, the large ones with every listing, the small ones with the lens's data (a beam
+    // radius of 1e-100 leaves no axial ray to set the lens up with).
+    run_cells("high", {"1e100"});
+    listings("high-before", true);
+    save_open_save("high");
+    listings("high-after", true);
+    lines += "save_as " + folder + " high_again\n";
+    run_cells("low", {"-1e-100"});
+    listings("low-before", false);
+    save_open_save("low");
+    listings("low-after", false);
+    lines += "save_as " + folder + " low_again\n" + mark("done");
+
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines, 300);
+    EXPECT_EQ(run.exit_code, 0);
+    const std::string& shown = run.shown;
+    ASSERT_NE(shown.find("==done=="), std::string::npos) << shown;
+
+    // Beyond the limits: every value is refused with a message, and the lens is as it was.
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+        for (std::size_t v = 0; v < beyond.size(); ++v) {
+            const std::string item = "beyond" + std::to_string(k) + "." + std::to_string(v);
+            const std::string said = between(shown, "==" + item + "==\n", "==");
+            SCOPED_TRACE(keyword_line(*cells[k].command, cells[k].param, beyond[v]));
+            EXPECT_TRUE(said.find("beyond what a lens holds") != std::string::npos ||
+                        said.find("TAVO LT: Error") != std::string::npos)
+                << said;
+        }
+    }
+    EXPECT_EQ(file_body(tree.base() / "refused.len"), file_body(tree.base() / "base.len"));
+
+    // At the limits: most keywords take the value (the others refuse it by a bound or a rule of
+    // their own), and the lens opens again as it was saved.
+    std::size_t taken = 0;
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+        const std::string said = between(shown, "==high" + std::to_string(k) + ".0==\n", "==");
+        if (said.find("Error") == std::string::npos) ++taken;
+    }
+    EXPECT_GT(taken, cells.size() * 3 / 5);
+    for (const char* round : {"high", "low"}) {
+        SCOPED_TRACE(round);
+        const std::string r = round;
+        const std::string opening = between(shown, "==" + r + "-open==\n", "==" + r + "-opened==");
+        EXPECT_EQ(opening.find("Error"), std::string::npos) << opening;
+        EXPECT_NE(opening.find("opened"), std::string::npos) << opening;
+        const std::string before =
+            between(shown, "==" + r + "-before==\n", "==" + r + "-before-end==");
+        const std::string after =
+            between(shown, "==" + r + "-after==\n", "==" + r + "-after-end==");
+        EXPECT_GT(before.size(), 1000u);
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(file_body(tree.base() / (r + "_again.len")),
+                  file_body(tree.base() / (r + ".len")));
+        EXPECT_NE(file_body(tree.base() / (r + ".len")), file_body(tree.base() / "base.len"));
+    }
+    const std::string high = tavo_test::read_file(tree.base() / "high.len");
+    EXPECT_NE(high.find("DCX  1.0e+100"), std::string::npos) << high;
+    const std::string low = tavo_test::read_file(tree.base() / "low.len");
+    EXPECT_NE(low.find("DCX  -1.0e-100"), std::string::npos) << low;
+}
+
+}  // namespace
+}  // namespace lens_values

@@ -1,0 +1,112 @@
+// The refusals a designer meets with numbers a command or a lens cannot take, on the Cooke
+// triplet in the console program: each names the value it refuses (the value typed, never a NaN
+// it led to) and shows nothing of a command it refuses; numbers at the ends of the int range
+// overflow nothing (the sanitizer build stops at an overflow); a lens changed by what it takes
+// opens from its file as it was saved.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/tavolt_run.h"
+#include "tests/support/temp_tree.h"
+
+namespace number_refusals {
+namespace {
+
+struct Case {
+    const char* line;
+    const char* said;      // the message, or a line the command shows
+    const char* not_said;  // what it must not show ("" nothing in particular)
+};
+
+// p, n, q: +inf, -inf and a NaN; b: 1e300.
+const Case kCases[] = {
+    {"scale 0 0 0 0 (b)", "The value 1e+300 is beyond what a lens holds", "SCALE"},
+    {"scale 3 1 1 2 1e-120", "A scale factor of 1e-120 would take the lens beyond", "SCALE"},
+    {"scale 3 1 1 2 1e100", "would take a value of the lens beyond what a lens holds", "SCALE"},
+    {"new_perfect_lens \"np\" 2 0 (p) 0 0.1", "focal length: The value inf is not a finite number",
+     "EBR"},
+    {"new_perfect_lens \"np\" 2 0 1e120 0 0.1", "A perfect lens of focal length 1e+120", "EBR"},
+    {"diffraction_energy 0 0 0 (p) 24 0", "The value inf is not a finite number", "RADIUS"},
+    {"plot_wavefront map bfp y 0 (q) 0 32", "The value nan is not a finite number", ""},
+    {"move_to p 0", "x: The value inf is not a finite number", ""},
+    {"draw_to 0 n", "y: The value -inf is not a finite number", ""},
+    {"xaba DEF 3e9", "XABA", "Error"},
+    {"sasd DEF 1e10", "SASD", "Error"},
+    {"printf(\"%s|\\n\", 2147483647)", "|", "Error"},
+    {"printf(\"%s|\\n\", -2147483647 - 1)", "|", "Error"},
+    {"print sin(p), sqrt(p)", "inf", "Error"},
+    // The ends of the int range where a count or a number in a list is taken.
+    {"specialspr -2147483647-1", "has no sheet numbered -2147483648", ""},
+    {"grin_index 1 -2147483647-1 0 0 0", "AT WAVELENGTH 1", "Error"},
+    {"plot_mtf * * * * * * * 2147483647", "", "Error"},
+    {"th[2] = b", "The value 1e+300 is beyond what a lens holds", ""},
+    {"th[2] = 1e-101", "The value 1e-101 is beyond what a lens holds", ""},
+    {"field_angle = 1e100", "The value 5.729577951e+101 is beyond what a lens holds", ""},
+    {"wv_ 2 -5", "A wavelength of 0 or less is replaced by the default wavelength", ""},
+    {"weight[1] = -1", "A negative weight is ignored", ""},
+    // Taken, and kept by the file: a curvature whose radius reads as a plane, the constraint
+    // tolerance.
+    {"cv[1] = 1e50", "", "Error"},
+    {"opct = 0.25", "", "Error"},
+};
+
+std::string marker(std::size_t k) {
+    return "==[" + std::to_string(k) + "]==";
+}
+
+TEST(NumberRefusalsConsole, RefusalsNameTheValueAndWhatIsTakenOpensAgainAsSaved) {
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    const std::filesystem::path lens = tree.data() / "len" / "cooke_triplet.len";
+    tree.write_file(
+        lens.lexically_relative(tree.base()),
+        tavo_test::read_file(tavo_test::built_root() / "public" / "len" / "cooke_triplet.len"));
+    const std::string folder = "\"" + lens.parent_path().string() + "\"";
+    std::string lines = "open " + folder +
+                        " cooke_triplet no\nh = 1e30\np = h*h*h*h*h*h*h*h*h*h*h\nn = -p\n"
+                        "q = p - p\nb = h*h*h*h*h*h*h*h*h*h\n";
+    for (std::size_t k = 0; k < std::size(kCases); ++k) {
+        lines += "printf \"" + marker(k) + "\\n\"\n" + kCases[k].line + "\n";
+    }
+    const std::string values = "printf \"%g %g %g %g %g\\n\", th[1], th[2], cv[1], opct, xaba\n";
+    lines += "printf \"==kept==\\n\"\n" + values + "save_as " + folder + " kept\nopen " + folder +
+             " kept no\nprintf \"==opened==\\n\"\n" + values + "printf \"==end==\\n\"\n";
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines, 300);
+    EXPECT_EQ(run.exit_code, 0);
+    const std::string& shown = run.shown;
+    for (std::size_t k = 0; k < std::size(kCases); ++k) {
+        const Case& c = kCases[k];
+        SCOPED_TRACE(c.line);
+        const std::size_t from = shown.find(marker(k) + "\n");
+        const std::size_t to = shown.find(k + 1 < std::size(kCases) ? marker(k + 1) : "==kept==");
+        ASSERT_NE(from, std::string::npos) << shown;
+        const std::string said = shown.substr(from, to - from);
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        if (c.not_said[0] != '\0') {
+            EXPECT_EQ(said.find(c.not_said), std::string::npos) << said;
+        }
+        // The value refused is the value given, not a NaN it led to.
+        if (std::string(c.line).find('q') == std::string::npos) {
+            EXPECT_EQ(said.find("nan"), std::string::npos) << said;
+        }
+    }
+    // The triplet's thicknesses kept, the curvature and tolerance taken, xaba back to its
+    // default: the same after the file is opened, which opens without an error.
+    const std::size_t kept_at = shown.find("==kept==\n");
+    const std::size_t opened = shown.find("==opened==\n");
+    ASSERT_NE(kept_at, std::string::npos) << shown;
+    ASSERT_NE(opened, std::string::npos) << shown;
+    const std::string kept = shown.substr(kept_at + 9, shown.find('\n', kept_at + 9) - kept_at - 8);
+    EXPECT_EQ(kept, "   5.900000   12.930000  1.0000e+50    0.250000   90.000000\n");
+    EXPECT_EQ(shown.substr(opened + 11, kept.size()), kept);
+    const std::string opening = shown.substr(kept_at, opened - kept_at);
+    EXPECT_EQ(opening.find("Error"), std::string::npos) << opening;
+    const std::string file = tavo_test::read_file(lens.parent_path() / "kept.len");
+    EXPECT_NE(file.find("\nCV   1.0e+50\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("\nOPCT 0.25\n"), std::string::npos) << file;
+}
+
+}  // namespace
+}  // namespace number_refusals
