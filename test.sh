@@ -4,12 +4,19 @@
 # and the fuzzers' coverage instrumentation, which runs every test program once more and the
 # fuzz targets. The exit code is the first failing stage's. Each stage prints its wall and CPU
 # time.
+#
+# Nothing here can wait for ever: every test has a time limit (tests/CMakeLists.txt; ctest's
+# --timeout below is the limit of any test that has none of its own), and so does every program
+# run outside ctest. One that hangs fails with its name when its limit is up, and the others go
+# on. The limits are generous for the sanitizer build on a loaded machine with two cores.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 cd "$here"
 tools/install-deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 TIMEFORMAT="stage time: wall %R s, user %U s, system %S s"
+test_limit=300       # seconds, one test of the normal build
+program_limit=900    # seconds, a whole test program (the sanitizer build; repeated and shuffled)
 
 echo "== format"
 time tools/check_format.sh
@@ -17,24 +24,25 @@ time tools/check_format.sh
 echo "== normal build"
 time tools/build.sh build -DTAVO_WERROR=ON
 echo "== normal tests"
-time ctest --test-dir build --output-on-failure -j "$jobs"
+time ctest --test-dir build --output-on-failure -j "$jobs" --timeout "$test_limit"
 
 # Every test program of the normal build once more, each test twice and in a shuffled order: a
 # test that passes only in its usual place, or only the first time, shows state that outlives a
 # test. The programs get the working folder and environment ctest gives them
 # (tests/CMakeLists.txt); a failing program's output names the random number of the shuffle that
-# reproduces its order.
+# reproduces its order. A program that does not end within its limit is stopped; the last test
+# it started is the one that hung.
 repeat_shuffled() {
-    local program="$1" log status=0
+    local program="$1" log status=0 environment=TAVO_UI=console
     log="$(mktemp)"
-    if [[ "$(basename "$program")" == *_qt ]]; then
-        (cd "$here/build/tests" && QT_QPA_PLATFORM=offscreen "$program" \
-            --gtest_repeat=2 --gtest_shuffle) > "$log" 2>&1 || status=$?
-    else
-        (cd "$here/build/tests" && TAVO_UI=console "$program" \
-            --gtest_repeat=2 --gtest_shuffle) > "$log" 2>&1 || status=$?
-    fi
-    if [[ $status -ne 0 ]]; then
+    [[ "$(basename "$program")" == *_qt ]] && environment=QT_QPA_PLATFORM=offscreen
+    (cd "$here/build/tests" && env "$environment" timeout -k 30 "$program_limit" "$program" \
+        --gtest_repeat=2 --gtest_shuffle) > "$log" 2>&1 || status=$?
+    if [[ $status -eq 124 || $status -eq 137 ]]; then
+        tail -50 "$log"
+        echo "FAILED: $program repeated and shuffled did not end within $program_limit s;" \
+            "it hung in $(grep -E '^\[ RUN +\]' "$log" | tail -1 | sed -E 's/^\[ RUN +\] //')"
+    elif [[ $status -ne 0 ]]; then
         cat "$log"
         echo "FAILED: $program repeated and shuffled (exit code $status)"
     fi
@@ -42,7 +50,7 @@ repeat_shuffled() {
     return "$status"
 }
 export -f repeat_shuffled
-export here
+export here program_limit
 mapfile -d '' programs < <(find "$here/build/tests" -name CMakeFiles -prune -o \
     -type f -name 'test_*' -executable -print0)
 if [[ ${#programs[@]} -eq 0 ]]; then
@@ -62,18 +70,26 @@ time tools/build.sh build-asan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=cla
     -DTAVO_WERROR=ON
 echo "== sanitizer tests"
 time (ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build-asan --output-on-failure -j "$jobs")
+    ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout "$program_limit")
 
 # The fuzz targets, side by side, each for its own time: the command-language compiler takes
 # every line a user types, reads from a file or gets from a table; the message compiler every
 # string source a user writes; the compilers of a user's procedure and list sources whatever the
 # user writes; a lens file is untrusted text run as commands, and so is a foreign lens file
-# through every reader.
+# through every reader. A target gets its time and as long again to read its corpus and end,
+# plus five minutes for a loaded machine; one still running then is stopped.
 fuzz() {
-    local target="$1" corpus="$2" max_len="$3" dir="$here/build-asan/tests/fuzz"
+    local target="$1" corpus="$2" max_len="$3" dir="$here/build-asan/tests/fuzz" status=0
+    local seconds="${TAVO_FUZZ_SECONDS:-30}"
+    local limit=$((2 * seconds + 300))
     rm -rf "$dir/$corpus" && cp -r "$here/tests/fuzz/$corpus" "$dir/$corpus"
-    if ! "$dir/$target" -max_total_time="${TAVO_FUZZ_SECONDS:-30}" -max_len="$max_len" \
-        -timeout=10 -print_final_stats=1 "$dir/$corpus" > "$dir/$target.log" 2>&1; then
+    timeout -k 30 "$limit" "$dir/$target" -max_total_time="$seconds" -max_len="$max_len" \
+        -timeout=10 -print_final_stats=1 "$dir/$corpus" > "$dir/$target.log" 2>&1 || status=$?
+    if [[ $status -eq 124 || $status -eq 137 ]]; then
+        tail -50 "$dir/$target.log"
+        echo "FAILED: $target did not end within $limit s"
+        return 1
+    elif [[ $status -ne 0 ]]; then
         cat "$dir/$target.log"
         echo "FAILED: $target"
         return 1

@@ -10,6 +10,7 @@
 #include "app/main_loop.h"
 #include "app/startup.h"
 #include "kpl/kpl_line.h"
+#include "platform/modal_wait.h"
 #include "platform/state_reset.h"
 #include "runtime/arg_cells.h"
 #include "runtime/command_history.h"
@@ -315,8 +316,14 @@ int ask_line(const char* prompt, char* answer, std::size_t size, const char* def
     if (value_list_count() > 0) show_value_choices(offered);
     // A popup menu waits for its pick, which has answered the question and emptied the command
     // line: offered then, the old value would stay there selected, to be entered as the next
-    // line.
-    if (g.prompt_state != 0) offer_command_line_text(offered);
+    // line. The wait begins only for a question the pick has not answered.
+    if (g.prompt_state != 0) {
+        offer_command_line_text(offered);
+        platform::modal_wait_begins({platform::ModalWaitKind::prompt, ui->status_text(), [] {
+                                         g.answer_code = kStopped;
+                                         g.prompt_state = 0;
+                                     }});
+    }
     while (g.prompt_state != 0) {
         if (take_typed_line()) continue;
         if (!ui->process_one_event(true) && !take_typed_line()) {

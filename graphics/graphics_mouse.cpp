@@ -5,6 +5,7 @@
 #include "graphics/draw_primitives.h"
 #include "graphics/graphics_commands.h"
 #include "graphics/graphics_window.h"
+#include "platform/modal_wait.h"
 #include "platform/state_reset.h"
 #include "runtime/messages.h"
 
@@ -177,6 +178,8 @@ int cmd_graphics_wait_click() {
     ui->set_cursor(platform::UiBackend::Cursor::cross);
     g.waiting = true;
     g.wait_released = false;
+    platform::modal_wait_begins(
+        {platform::ModalWaitKind::pointer_click, {}, [] { g.wait_released = true; }});
     // The loop ends after the release, or when no click can come any more.
     while (!g.wait_released && ui->wait_for_pointer_event()) {
     }

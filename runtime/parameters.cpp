@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/modal_wait.h"
 #include "platform/state_reset.h"
 #include "platform/ui.h"
 #include "runtime/arg_cells.h"
@@ -209,8 +210,12 @@ int backend_ask_line(const char* prompt, char* answer, std::size_t size, const c
     ui->set_command_line_text(default_text != nullptr ? default_text : "");
     // Offered selected: a typed answer replaces the default instead of following it.
     ui->select_all_command_line();
+    bool given_up = false;
+    platform::modal_wait_begins(
+        {platform::ModalWaitKind::prompt, ui->status_text(), [&given_up] { given_up = true; }});
     std::string line;
     while (!ui->take_command_line(line)) {
+        if (given_up) return kStopped;
         if (ui->poll_escape()) return kStopped;
         if (!ui->process_one_event(true) && !ui->take_command_line(line)) return kStopped;
     }

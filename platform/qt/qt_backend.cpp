@@ -60,6 +60,7 @@
 #include "platform/locale.h"
 #include "platform/qt/qt_drawing.h"
 #include "platform/qt/qt_help.h"
+#include "platform/qt/qt_modal.h"
 #include "platform/qt/qt_placement.h"
 #include "platform/qt/qt_printing.h"
 
@@ -1129,7 +1130,7 @@ MessageAnswer QtBackend::message_box(const MessageBoxRequest& request) {
         answers[button] = a;
         if (a == preset) box.setDefaultButton(button);
     }
-    box.exec();
+    qt::exec_dialog(box, ModalWaitKind::message_box, request.text);
     // A box closed without a button (Escape, window close) counts as Cancel where it has one.
     const auto it = answers.find(box.clickedButton());
     if (it != answers.end()) return it->second;
@@ -1494,7 +1495,7 @@ int QtBackend::track_popup_menu(int menu, int window, Point at, bool) {
     PressOutsideMenu outside;
     for (QMenu* m : menus) m->installEventFilter(&outside);
     // Either button picks an item of a Qt popup menu.
-    QAction* chosen = popup.exec(owner->mapToGlobal(QPoint(at.x, at.y)));
+    QAction* chosen = qt::exec_menu(popup, owner->mapToGlobal(QPoint(at.x, at.y)));
     for (QMenu* m : menus) m->removeEventFilter(&outside);
     force_c_numeric_locale();
     if (chosen == nullptr) outside.pass_on();
@@ -2102,7 +2103,9 @@ DialogResult QtBackend::text_fields_dialog(TextFieldsDialog& request) {
     column->addStretch(1);
     layout->addLayout(column, 0, 2, std::max(static_cast<int>(fields.size()), 1), 1);
     if (!fields.empty()) fields.front()->setFocus();
-    if (dialog.exec() != QDialog::Accepted) return DialogResult::cancelled;
+    if (qt::exec_dialog(dialog, ModalWaitKind::text_fields_dialog) != QDialog::Accepted) {
+        return DialogResult::cancelled;
+    }
     request.values.clear();
     for (QLineEdit* field : fields) request.values.push_back(field->text().toStdString());
     request.button = pressed;
@@ -2175,6 +2178,8 @@ int QtBackend::open_print_cancel_box(std::string_view title, std::string_view te
         box->move(screen->availableGeometry().center() - box->rect().center());
     }
     box->show();
+    modal_wait_begins({ModalWaitKind::print_cancel_box, std::string(title),
+                       [this] { cancel_pressed_ = true; }, false});
     return 0;
 }
 
@@ -2374,7 +2379,9 @@ DialogResult QtBackend::file_dialog(FileDialogRequest& request) {
         }
     }
     qt::add_dialog_help_button(dialog, request.help_topic);
-    if (dialog.exec() != QDialog::Accepted) return DialogResult::cancelled;
+    if (qt::exec_dialog(dialog, ModalWaitKind::file_dialog) != QDialog::Accepted) {
+        return DialogResult::cancelled;
+    }
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return DialogResult::cancelled;
     request.path = chosen.front().toStdString();
@@ -2404,7 +2411,9 @@ DialogResult QtBackend::font_dialog(const std::string& caption, FontDescription&
     // Set once the list holds only the fonts offered, so that the choice is among them.
     dialog.setCurrentFont(initial);
     qt::add_dialog_help_button(dialog, font.help_topic);
-    if (dialog.exec() != QDialog::Accepted) return DialogResult::cancelled;
+    if (qt::exec_dialog(dialog, ModalWaitKind::font_dialog) != QDialog::Accepted) {
+        return DialogResult::cancelled;
+    }
     const QFont chosen = dialog.selectedFont();
     font.face = chosen.family().toStdString();
     font.height = chosen.pixelSize() > 0 ? chosen.pixelSize() : QFontMetrics(chosen).height();

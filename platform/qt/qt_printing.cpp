@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/qt/qt_help.h"
+#include "platform/qt/qt_modal.h"
 #include "platform/text_file.h"
 
 namespace platform::qt {
@@ -188,7 +189,9 @@ DialogResult page_setup_dialog(const std::string& caption, UiBackend::PageSetup&
     dialog.setObjectName("tavo_page_setup");
     dialog.setWindowTitle(QString::fromStdString(caption));
     add_dialog_help_button(dialog, setup.help_topic);
-    if (dialog.exec() != QDialog::Accepted) return DialogResult::cancelled;
+    if (exec_dialog(dialog, ModalWaitKind::page_setup_dialog) != QDialog::Accepted) {
+        return DialogResult::cancelled;
+    }
     const QMarginsF m = printer.pageLayout().margins(QPageLayout::Millimeter);
     setup.left = static_cast<int>(m.left() * 100.0 + 0.5);
     setup.top = static_cast<int>(m.top() * 100.0 + 0.5);
@@ -222,7 +225,7 @@ std::unique_ptr<PrintJob> start_qt_print(const PrintRequest& request, QWidget* o
         dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
         dialog.setOption(QAbstractPrintDialog::PrintSelection, selection_only != nullptr);
         add_dialog_help_button(dialog, request.help_topic);
-        if (dialog.exec() != QDialog::Accepted) {
+        if (exec_dialog(dialog, ModalWaitKind::print_dialog) != QDialog::Accepted) {
             if (result != nullptr) *result = DialogResult::cancelled;
             return nullptr;
         }

@@ -1,20 +1,32 @@
-// What the Qt test programs share: the Qt backend started with a program name of its own, and a
-// widget found by its object name among the top-level windows and their children.
+// What the Qt test programs share: the Qt backend started with a program name of its own, a
+// widget found by its object name among the top-level windows and their children, and the
+// answers a user gives at the program's question boxes and dialogs.
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
 #include <QWidget>
 #include <memory>
+#include <string>
 
 #include "platform/qt/qt_backend.h"
+#include "tests/support/modal_answers.h"
 
 namespace tavo_test {
 
-// QApplication keeps the arguments it was given: they must outlive every backend.
+// The outer limit of a wait for what the program shows by itself a moment later (a button
+// pressed by its key clicks once it was shown pressed, a folder is read in the background): far
+// beyond what any load makes of a moment, and only ever reached by a test that fails.
+inline constexpr int kShowsWithinMs = 60000;
+
+// QApplication keeps the arguments it was given: they must outlive every backend. A wait of the
+// program that its test gives no answer to fails the test instead of waiting for ever.
 inline std::unique_ptr<platform::UiBackend> make_test_qt_backend() {
     static int argc = 1;
     static char arg0[] = "tavo_qt_test";
     static char* argv[] = {arg0, nullptr};
+    fail_unanswered_waits();
     return platform::make_qt_backend(argc, argv);
 }
 
@@ -27,6 +39,26 @@ T* find_widget(const char* name) {
         if (T* w = top->findChild<T*>(name)) return w;
     }
     return nullptr;
+}
+
+// The modal window the program waits on (a dialog, a question box), as T, or null.
+template <typename T>
+T* shown_modal() {
+    return qobject_cast<T*>(QApplication::activeModalWidget());
+}
+
+// The answer at a question box: its button pressed, what it asked kept in asked (when given).
+inline ModalAnswers::Act press_box_button(QMessageBox::StandardButton button,
+                                          std::string* asked = nullptr) {
+    return [button, asked](const platform::ModalWait&) {
+        auto* box = shown_modal<QMessageBox>();
+        if (box == nullptr) return false;
+        if (asked != nullptr) *asked = box->text().toStdString();
+        QAbstractButton* b = box->button(button);
+        if (b == nullptr) return false;
+        b->click();
+        return true;
+    };
 }
 
 }  // namespace tavo_test

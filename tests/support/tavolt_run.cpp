@@ -21,7 +21,10 @@ TavoltRun run(const TempTree& tree, const std::string& lines, const std::string&
                                 input.string() + "' > '" + output.string() + "' 2>&1";
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status));
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(output)};
+    const int exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // Its input ends, so nothing but a program that spins runs that long.
+    EXPECT_NE(exit_code, 124) << "the console program did not end within five minutes: stopped";
+    return {exit_code, read_file(output)};
 }
 
 }  // namespace

@@ -4,11 +4,9 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QTimer>
 #include <deque>
 #include <filesystem>
 #include <memory>
@@ -132,53 +130,47 @@ private:
     QComboBox* combo_;
 };
 
-// Answers typed while a question waits: each answer is typed once the prompt field shows what
-// is expected of it (a refused answer's reason beside the question, say), never before, since
-// the question drops keys typed ahead of it. A question that does not come is left by Escape
-// and named in missed, and so is one that comes after the last answer (a refused answer asked
-// again), so that no question waits for ever.
-class Answers {
+// Answers typed while a question waits: each answer is typed at the moment the question waits,
+// once it shows what is expected of it (a refused answer's reason beside the question, say),
+// never before, since the question drops keys typed ahead of it. A question that shows something
+// else, and one that comes after the last answer (a refused answer asked again), is left by
+// Escape and named in missed, so that no question waits for ever; an answer whose question does
+// not come leaves done() false.
+class Answers : public tavo_test::ModalAnswers {
 public:
     struct Answer {
         std::string status;
         QString keys;
     };
-    explicit Answers(Typist& typist) : typist_(typist) {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+    explicit Answers(Typist& typist) : typist_(typist) {}
+    void expect(const std::deque<Answer>& answers) {
+        for (const Answer& a : answers) {
+            then(platform::ModalWaitKind::prompt, [this, a](const platform::ModalWait&) {
+                if (platform::current_ui()->status_text() != a.status) {
+                    missed += a.status + ";";
+                    return false;
+                }
+                typist_.keys(a.keys);
+                return true;
+            });
+        }
     }
-    void expect(std::deque<Answer> answers) {
-        waiting_ = std::move(answers);
-        deadline_ = QDeadlineTimer(10000);
-        timer_.start(1);
-    }
-    bool done() const { return waiting_.empty(); }
+    bool done() const { return untaken() == 0; }
     std::string missed;
 
-private:
-    void tick() {
-        if (waiting_.empty()) {
-            if (prompt_state() != 0) {
-                missed += "unanswered " + platform::current_ui()->status_text() + ";";
-                typist_.keys("\x1b");
-            }
-            timer_.stop();
+protected:
+    void begins(const platform::ModalWait& wait) override {
+        if (wait.kind == platform::ModalWaitKind::prompt && untaken() == 0) {
+            missed += "unanswered " + platform::current_ui()->status_text() + ";";
+            typist_.keys("\x1b");
+            if (prompt_state() != 0) wait.cancel();
             return;
         }
-        if (prompt_state() != 0 &&
-            platform::current_ui()->status_text() == waiting_.front().status) {
-            const QString keys = waiting_.front().keys;
-            waiting_.pop_front();
-            typist_.keys(keys);
-        } else if (deadline_.hasExpired()) {
-            missed += waiting_.front().status + ";";
-            waiting_.clear();
-            if (prompt_state() != 0) typist_.keys("\x1b");
-        }
+        ModalAnswers::begins(wait);
     }
+
+private:
     Typist& typist_;
-    std::deque<Answer> waiting_;
-    QTimer timer_;
-    QDeadlineTimer deadline_;
 };
 
 // A line that failed is given back selected: the next line typed replaces it instead of being

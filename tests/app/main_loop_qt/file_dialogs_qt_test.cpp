@@ -38,7 +38,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 // A namespace of its own: the test programs are built from combined sources.
 namespace file_dialogs_qt {
@@ -64,14 +63,13 @@ void type(const std::string& line) {
     settle();
 }
 
-// Answers the program's modal dialogs as they show, never on a clock: each dialog that shows
-// takes the next step. A dialog for which no step is left is closed with Escape and counted, so
-// that nothing waits on it.
-class DialogDriver : public QObject {
+// Answers the program's modal dialogs at the moment each one shows, never on a clock: each
+// dialog that shows takes the next step. A dialog for which no step is left is closed with
+// Escape and counted, so that nothing waits on it; a wait that is no dialog fails the test and
+// is given up.
+class DialogDriver : public tavo_test::ModalAnswers {
 public:
     using Step = std::function<void(QDialog*)>;
-    DialogDriver() { qApp->installEventFilter(this); }
-    ~DialogDriver() override { qApp->removeEventFilter(this); }
 
     void expect(std::deque<Step> steps) {
         steps_ = std::move(steps);
@@ -84,10 +82,16 @@ public:
     std::vector<std::string> asked;  // the text of each question box, as it came
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        auto* dialog = event->type() == QEvent::Show ? qobject_cast<QDialog*>(watched) : nullptr;
-        if (dialog == nullptr || !dialog->isWindow() || !dialog->isModal()) return false;
-        if (auto* box = qobject_cast<QMessageBox*>(dialog))
+    void begins(const platform::ModalWait& wait) override {
+        if (!wait.needs_answer) return;
+        QPointer<QDialog> shown(tavo_test::shown_modal<QDialog>());
+        if (shown == nullptr) {
+            ADD_FAILURE() << "the program waits on a " << platform::modal_wait_kind_name(wait.kind)
+                          << " (\"" << wait.text << "\"), which is no dialog; given up";
+            wait.cancel();
+            return;
+        }
+        if (auto* box = qobject_cast<QMessageBox*>(shown.data()))
             asked.push_back(box->text().toStdString());
         Step step;
         if (!steps_.empty()) {
@@ -97,15 +101,10 @@ protected:
             ++unexpected;
             step = escape();
         }
-        QPointer<QDialog> shown(dialog);
-        QTimer::singleShot(0, dialog, [shown, step] {
-            if (!shown) return;
-            step(shown);
-            // A step that could not be taken fails its test and closes the dialog, so that the
-            // program does not wait on it.
-            if (shown && shown->isVisible() && ::testing::Test::HasFatalFailure()) shown->reject();
-        });
-        return false;
+        step(shown);
+        // A step that could not be taken fails its test and closes the dialog, so that the
+        // program does not wait on it.
+        if (shown && shown->isVisible() && ::testing::Test::HasFatalFailure()) wait.cancel();
     }
 
 public:

@@ -17,7 +17,6 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBrowser>
-#include <QTimer>
 #include <QWindow>
 #include <chrono>
 #include <filesystem>
@@ -49,8 +48,15 @@ namespace {
 namespace fs = std::filesystem;
 using tavo_test::find_widget;
 
+using tavo_test::ModalAnswers;
+using Wait = platform::ModalWaitKind;
+
+// Waits for the stand-in opener to write what it was given (the child runs detached), at most
+// for the outer limit of what the program shows by itself.
 std::string wait_for_text(const fs::path& file) {
-    for (int k = 0; k < 500; ++k) {
+    const auto limit =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(tavo_test::kShowsWithinMs);
+    while (std::chrono::steady_clock::now() < limit) {
         const std::string text = tavo_test::read_file(file);
         if (!text.empty() && text.back() == '\n') return text;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -127,25 +133,23 @@ protected:
     std::string topic_address(int topic) const {
         return platform::help_file_address(help_file_.string(), std::to_string(topic)) + "\n";
     }
-    // Runs the line; while its dialog is up, presses the dialog's Help button and closes it,
-    // and closes the box that may tell of the cancel.
+    // Runs the line; when its file dialog shows, presses the dialog's Help button and closes
+    // it.
     void press_help_in_dialog(const std::string& line) {
         bool pressed = false;
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [&] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* dialog = qobject_cast<QDialog*>(w);
-                if (dialog == nullptr || !dialog->isVisible()) continue;
-                if (auto* help = dialog->findChild<QAbstractButton*>("tavo_help_button")) {
-                    help->click();
-                    pressed = true;
-                }
-                dialog->reject();
+        ModalAnswers answers;
+        answers.then(Wait::file_dialog, [&](const platform::ModalWait&) {
+            auto* dialog = tavo_test::shown_modal<QDialog>();
+            if (dialog == nullptr) return false;
+            if (auto* help = dialog->findChild<QAbstractButton*>("tavo_help_button")) {
+                help->click();
+                pressed = true;
             }
+            dialog->reject();
+            return true;
         });
-        closer.start(20);
         type(line);
-        closer.stop();
+        answers.expect_all_taken();
         EXPECT_TRUE(pressed) << line;
     }
 
@@ -257,12 +261,12 @@ TEST_F(QtHelp, WithoutABrowserTheFileDialogsHelpShowsInFrontOfIt) {
     bool pressed = false;
     bool shown = false;
     bool above_dialog = false;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr || !dialog->isVisible()) return;
+    ModalAnswers answers;
+    answers.then(Wait::file_dialog, [&](const platform::ModalWait&) {
+        auto* dialog = tavo_test::shown_modal<QFileDialog>();
+        if (dialog == nullptr) return false;
         auto* help = dialog->findChild<QAbstractButton*>("tavo_help_button");
-        if (help == nullptr) return;
+        if (help == nullptr) return false;
         help->click();
         pressed = true;
         QApplication::processEvents();
@@ -272,10 +276,10 @@ TEST_F(QtHelp, WithoutABrowserTheFileDialogsHelpShowsInFrontOfIt) {
                            window->windowHandle()->transientParent() == dialog->windowHandle();
         }
         dialog->reject();
+        return true;
     });
-    closer.start(20);
     type("open_lens_dialog");
-    closer.stop();
+    answers.expect_all_taken();
     ASSERT_TRUE(pressed);
     EXPECT_TRUE(shown);
     EXPECT_TRUE(above_dialog);
@@ -301,18 +305,18 @@ TEST_F(QtHelp, TheFolderButtonsGiveTheirContextHelp) {
     static std::vector<int>* record = nullptr;
     record = &asked;
     platform::set_help_request_handler([](int topic) { record->push_back(topic); });
-    QTimer::singleShot(0, [] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* dialog = qobject_cast<QFileDialog*>(w);
-            if (dialog == nullptr || !dialog->isVisible()) continue;
-            for (const char* name : {"tavo_private_button", "tavo_public_button"}) {
-                if (auto* b = dialog->findChild<QWidget*>(name)) {
-                    QHelpEvent what(QEvent::WhatsThis, QPoint(2, 2), b->mapToGlobal(QPoint(2, 2)));
-                    QApplication::sendEvent(b, &what);
-                }
+    ModalAnswers answers;
+    answers.then(Wait::file_dialog, [](const platform::ModalWait&) {
+        auto* dialog = tavo_test::shown_modal<QFileDialog>();
+        if (dialog == nullptr) return false;
+        for (const char* name : {"tavo_private_button", "tavo_public_button"}) {
+            if (auto* b = dialog->findChild<QWidget*>(name)) {
+                QHelpEvent what(QEvent::WhatsThis, QPoint(2, 2), b->mapToGlobal(QPoint(2, 2)));
+                QApplication::sendEvent(b, &what);
             }
-            dialog->reject();
         }
+        dialog->reject();
+        return true;
     });
     platform::FileDialogRequest request;
     request.title = "Open";
@@ -322,6 +326,7 @@ TEST_F(QtHelp, TheFolderButtonsGiveTheirContextHelp) {
     request.private_help_topic = kHelpTopicPrivateFolderButton;
     request.public_help_topic = kHelpTopicPublicFolderButton;
     EXPECT_EQ(qt_->file_dialog(request), platform::DialogResult::cancelled);
+    answers.expect_all_taken();
     EXPECT_EQ(asked,
               (std::vector<int>{kHelpTopicPrivateFolderButton, kHelpTopicPublicFolderButton}));
     platform::set_help_request_handler(nullptr);

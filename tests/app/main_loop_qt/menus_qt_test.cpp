@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 #include <cstdlib>
 #include <memory>
 
@@ -104,13 +105,17 @@ TEST(QtMenus, TheListsMenusRunTheirCommandsFromAClickAndFromTheKeyboard) {
         QLocalSocket socket;
         socket.connectToServer(
             QString::fromStdString((run.tree.data() / kExternalTextSocket).string()));
-        ASSERT_TRUE(socket.waitForConnected(2000));
+        ASSERT_TRUE(socket.waitForConnected(tavo_test::kShowsWithinMs));
         socket.write("%d%n and 100%\n");
         socket.flush();
-        for (int k = 0; k < 50 && shown().find("%d%n") == std::string::npos; ++k) {
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-            main_loop_pass(false);
-        }
+        // The line arrives when the program next handles its events.
+        const bool arrived = QTest::qWaitFor(
+            [&] {
+                main_loop_pass(false);
+                return shown().find("%d%n") != std::string::npos;
+            },
+            tavo_test::kShowsWithinMs);
+        EXPECT_TRUE(arrived);
         socket.disconnectFromServer();
     }
     EXPECT_NE(shown().find("%d%n and 100%\n"), std::string::npos) << shown();

@@ -24,7 +24,6 @@
 // After the program's headers: Qt's "slots" keyword would rename a field of theirs.
 #include <QApplication>
 #include <QPushButton>
-#include <QTimer>
 
 namespace {
 
@@ -62,6 +61,16 @@ std::vector<std::string> page_lines(const std::string& pdf, int page) {
         if (start != std::string::npos) lines.push_back(line.substr(start));
     }
     return lines;
+}
+
+// The Cancel button of the box that shows while a document prints, pressed.
+bool press_print_cancel(const platform::ModalWait&) {
+    auto* box = tavo_test::find_widget<QWidget>("tavo_print_cancel");
+    auto* button =
+        box != nullptr ? box->findChild<QPushButton*>("tavo_print_cancel_button") : nullptr;
+    if (button == nullptr) return false;
+    button->click();
+    return true;
 }
 
 void write_lines(int count) {
@@ -108,12 +117,10 @@ TEST(QtPrinting, WithoutAPrinterTheWindowIsPrintedToAPdfFilePageByPage) {
 
     // Cancel pressed while the document prints: no file, the cancel in the status field.
     std::filesystem::remove(pdf);
-    QTimer::singleShot(0, [] {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (auto* b = top->findChild<QPushButton*>("tavo_print_cancel_button")) b->click();
-        }
-    });
+    tavo_test::ModalAnswers answers;
+    answers.then(platform::ModalWaitKind::print_cancel_box, press_print_cancel);
     ASSERT_EQ(run_command_string("print_text 0", 0), 0);
+    answers.expect_all_taken();
     EXPECT_FALSE(std::filesystem::exists(pdf));
     EXPECT_EQ(qt->status_text(), "Printing cancelled");
 }
@@ -141,12 +148,10 @@ TEST(QtPrinting, APdfPrintWritesThroughALinkAndACancelKeepsTheLastDocument) {
     EXPECT_NE(printed.find("%%EOF", printed.size() - 16), std::string::npos);
 
     write_lines(400);
-    QTimer::singleShot(0, [] {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (auto* b = top->findChild<QPushButton*>("tavo_print_cancel_button")) b->click();
-        }
-    });
+    tavo_test::ModalAnswers answers;
+    answers.then(platform::ModalWaitKind::print_cancel_box, press_print_cancel);
     ASSERT_EQ(run_command_string("print_text 0", 0), 0);
+    answers.expect_all_taken();
     EXPECT_TRUE(std::filesystem::is_symlink(pdf));
     EXPECT_TRUE(tavo_test::read_file(kept) == printed);
     for (const auto& entry : std::filesystem::directory_iterator(run.tree.data())) {

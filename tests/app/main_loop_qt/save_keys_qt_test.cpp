@@ -26,7 +26,6 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
@@ -137,16 +136,12 @@ TEST(QtSaveKeys, ClosingTheEditWindowWithChangedTextAsksAsExitDoes) {
     std::string asked;
     auto close_answering = [&](QMessageBox::StandardButton button) {
         asked.clear();
-        QTimer::singleShot(0, [&asked, button] {
-            for (QWidget* top : QApplication::topLevelWidgets()) {
-                auto* box = qobject_cast<QMessageBox*>(top);
-                if (box == nullptr || !box->isVisible()) continue;
-                asked = box->text().toStdString();
-                if (QAbstractButton* b = box->button(button)) b->click();
-            }
-        });
+        tavo_test::ModalAnswers answers;
+        answers.then(platform::ModalWaitKind::message_box,
+                     tavo_test::press_box_button(button, &asked));
         window->close();
         settle();
+        answers.expect_all_taken();
     };
     type_into_editor();
 
@@ -176,10 +171,13 @@ TEST(QtSaveKeys, ClosingTheEditWindowWithChangedTextAsksAsExitDoes) {
         }
     }
 
+    // Unchanged, the window closes without a question.
     type("edit_file");
     ASSERT_TRUE(window->isVisible());
-    close_answering(QMessageBox::Cancel);
-    EXPECT_EQ(asked, "");
+    tavo_test::ModalAnswers no_answers;
+    window->close();
+    settle();
+    EXPECT_EQ(no_answers.waits_seen(), 0);
     EXPECT_FALSE(window->isVisible());
 }
 

@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -24,8 +23,8 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <filesystem>
@@ -56,6 +55,8 @@
 namespace {
 
 using tavo_test::find_widget;
+using tavo_test::ModalAnswers;
+using Wait = platform::ModalWaitKind;
 
 std::vector<std::string> g_submitted;
 
@@ -91,10 +92,7 @@ protected:
         ASSERT_NE(frame_, nullptr);
         settle();
     }
-    void TearDown() override {
-        watch_.stop();
-        set_menu_submitter(submit_command_line);
-    }
+    void TearDown() override { set_menu_submitter(submit_command_line); }
     void settle() {
         for (int k = 0; k < 5; ++k) main_loop_pass(false);
     }
@@ -124,29 +122,11 @@ protected:
         EXPECT_GE(shown, 2) << when;
     }
 
-    // While the program waits for the user (a question, a list), act is tried every few
-    // milliseconds until it reports that it acted.
-    void when_shown(std::function<bool()> act) {
-        watch_.disconnect();
-        QObject::connect(&watch_, &QTimer::timeout, [this, act] {
-            if (act()) watch_.stop();
-        });
-        watch_.start(10);
-    }
     // The question box that shows next gets its button pressed; what it asked is kept. A box
-    // that does not come leaves the text empty.
+    // that does not come leaves the text empty, and fails the test when the answers are checked.
     void answer_next_box(QMessageBox::StandardButton button) {
         asked_.clear();
-        when_shown([this, button] {
-            for (QWidget* top : QApplication::topLevelWidgets()) {
-                auto* box = qobject_cast<QMessageBox*>(top);
-                if (box == nullptr || !box->isVisible()) continue;
-                asked_ = box->text().toStdString();
-                if (QAbstractButton* b = box->button(button)) b->click();
-                return true;
-            }
-            return false;
-        });
+        answers_.then(Wait::message_box, tavo_test::press_box_button(button, &asked_));
     }
 
     // Window > Cascade from its menu: every shown child steps down from the area's top left
@@ -184,7 +164,7 @@ protected:
 
     tavo_test::QtSession session_;
     QMainWindow* frame_ = nullptr;
-    QTimer watch_;
+    ModalAnswers answers_;
     std::string asked_;
 };
 
@@ -384,46 +364,40 @@ TEST_F(QtTaskMenus, TheFileDialogsCarryThePrivateAndPublicButtonsWithTheirKeys) 
         QString after_alt_u, after_alt_r, name;
     };
     Seen seen;
-    // Answers each dialog as it comes: the file dialog after its keys, the box that reports the
-    // cancel at once.
+    // Answers the file dialog: the folder buttons looked at, pressed by their keys, then the
+    // dialog cancelled.
     const QString private_path = QString::fromStdString(private_len.string());
     const QString public_path = QString::fromStdString(public_len.string());
-    bool answering = false;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        if (answering) return;
-        answering = true;
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QDialog*>(w);
-            if (box == nullptr || !box->isVisible()) continue;
-            if (auto* dialog = qobject_cast<QFileDialog*>(box)) {
-                ++seen.dialogs;
-                for (const char* name : {"tavo_private_button", "tavo_public_button"}) {
-                    auto* b = dialog->findChild<QPushButton*>(name);
-                    if (b != nullptr && b->isVisible()) seen.buttons << b->text();
-                }
-                auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");
-                if (field != nullptr) {
-                    // The keys reach the dialog as the window the user types into; a button
-                    // pressed by its key clicks a moment later, as it is shown pressed.
-                    QApplication::setActiveWindow(dialog);
-                    field->setFocus();
-                    const auto at = [&](const QString& path) {
-                        return QTest::qWaitFor(
-                            [&] { return dialog->directory().absolutePath() == path; }, 2000);
-                    };
-                    QTest::keyClick(field, Qt::Key_U, Qt::AltModifier);
-                    if (at(public_path)) seen.after_alt_u = public_path;
-                    QTest::keyClick(field, Qt::Key_R, Qt::AltModifier);
-                    if (at(private_path)) seen.after_alt_r = private_path;
-                    seen.name = field->text();
-                }
-            }
-            box->reject();
+    const auto answer_dialog = [&](const platform::ModalWait&) {
+        auto* dialog = tavo_test::shown_modal<QFileDialog>();
+        if (dialog == nullptr) return false;
+        ++seen.dialogs;
+        for (const char* name : {"tavo_private_button", "tavo_public_button"}) {
+            auto* b = dialog->findChild<QPushButton*>(name);
+            if (b != nullptr && b->isVisible()) seen.buttons << b->text();
         }
-        answering = false;
-    });
-    answer.start(20);
+        auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");
+        if (field != nullptr) {
+            // The keys reach the dialog as the window the user types into; a button pressed by
+            // its key clicks a moment later, as it is shown pressed: the folder it shows is
+            // read once it has clicked.
+            QApplication::setActiveWindow(dialog);
+            field->setFocus();
+            const auto press_by_key = [&](int key, const char* button) {
+                auto* b = dialog->findChild<QPushButton*>(button);
+                if (b == nullptr) return QString();
+                QSignalSpy clicked(b, &QAbstractButton::clicked);
+                QTest::keyClick(field, key, Qt::AltModifier);
+                if (clicked.isEmpty() && !clicked.wait(tavo_test::kShowsWithinMs)) return QString();
+                return dialog->directory().absolutePath();
+            };
+            seen.after_alt_u = press_by_key(Qt::Key_U, "tavo_public_button");
+            seen.after_alt_r = press_by_key(Qt::Key_R, "tavo_private_button");
+            seen.name = field->text();
+        }
+        dialog->reject();
+        return true;
+    };
     auto* combo = find_widget<QComboBox>("tavo_command_line");
     ASSERT_NE(combo, nullptr);
     const std::function<void()> openers[] = {
@@ -440,14 +414,15 @@ TEST_F(QtTaskMenus, TheFileDialogsCarryThePrivateAndPublicButtonsWithTheirKeys) 
     for (std::size_t k = 0; k < std::size(openers); ++k) {
         SCOPED_TRACE(k);
         seen = Seen{};
+        answers_.then(Wait::file_dialog, answer_dialog);
         openers[k]();
+        answers_.expect_all_taken();
         ASSERT_EQ(seen.dialogs, 1);
         EXPECT_EQ(seen.buttons, (QStringList{"P&rivate", "P&ublic"}));
         EXPECT_EQ(seen.after_alt_u, public_path);
         EXPECT_EQ(seen.after_alt_r, private_path);
         EXPECT_FALSE(seen.name.contains('u') || seen.name.contains('r')) << seen.name.toStdString();
     }
-    answer.stop();
 }
 
 TEST_F(QtTaskMenus, TheSlidersWindowIsAChildOfTheFrameLikeTheGraphicsWindows) {
@@ -482,49 +457,46 @@ TEST_F(QtSheetButtons, TheSpecialDataItemOffersTheSurfacesChoicesWithItsPrompt) 
     std::string surface_offered;
     const std::string current = std::to_string(lens_data().current_surface);
     bool covers_the_line = true;
-    QElapsedTimer waited;
-    waited.start();
-    when_shown([&] {
-        auto* edit = find_widget<QComboBox>("tavo_command_line");
-        if (surface_offered.empty() && prompt_state() != 0 && edit != nullptr &&
-            platform::current_ui()->status_text() == "Enter surface:") {
-            // The surface offered is taken as it stands.
-            surface_offered = edit->lineEdit()->text().toStdString();
+    answers_
+        .then(Wait::prompt,
+              [&](const platform::ModalWait&) {
+                  auto* edit = find_widget<QComboBox>("tavo_command_line");
+                  if (edit == nullptr || platform::current_ui()->status_text() != "Enter surface:")
+                      return false;
+                  // The surface offered is taken as it stands.
+                  surface_offered = edit->lineEdit()->text().toStdString();
+                  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                  QApplication::sendEvent(edit->lineEdit(), &enter);
+                  return true;
+              })
+        .then(Wait::prompt, [&](const platform::ModalWait&) {
+            auto* window = find_widget<QWidget>("tavo_window_4");
+            auto* list = find_widget<QListWidget>("tavo_choice_list");
+            auto* combo = find_widget<QComboBox>("tavo_command_line");
+            auto* status = find_widget<QWidget>("tavo_status");
+            if (window == nullptr || list == nullptr || combo == nullptr || status == nullptr ||
+                !window->isVisible()) {
+                return false;
+            }
+            for (int k = 0; k < list->count(); ++k) {
+                offered.push_back(list->item(k)->text().trimmed().toStdString());
+            }
+            prompt = platform::current_ui()->status_text();
+            const QRect line(combo->mapToGlobal(QPoint(0, 0)), combo->size());
+            const QRect shown(status->mapToGlobal(QPoint(0, 0)), status->size());
+            covers_the_line = window->frameGeometry().intersects(line) ||
+                              window->frameGeometry().intersects(shown);
+            const QList<QListWidgetItem*> conic =
+                list->findItems("Conic and toric", Qt::MatchEndsWith);
+            if (conic.isEmpty()) return false;
+            list->setCurrentItem(conic.front());
             QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-            QApplication::sendEvent(edit->lineEdit(), &enter);
-            return false;
-        }
-        auto* window = find_widget<QWidget>("tavo_window_4");
-        auto* list = find_widget<QListWidget>("tavo_choice_list");
-        auto* combo = find_widget<QComboBox>("tavo_command_line");
-        auto* status = find_widget<QWidget>("tavo_status");
-        if (window == nullptr || list == nullptr || combo == nullptr || status == nullptr ||
-            !window->isVisible()) {
-            // Should the list not come, Escape ends the question rather than leave it waiting.
-            if (prompt_state() == 0 || waited.elapsed() < 3000) return false;
-            escape_command_line();
+            QApplication::sendEvent(list, &enter);
             return true;
-        }
-        for (int k = 0; k < list->count(); ++k) {
-            offered.push_back(list->item(k)->text().trimmed().toStdString());
-        }
-        prompt = platform::current_ui()->status_text();
-        const QRect line(combo->mapToGlobal(QPoint(0, 0)), combo->size());
-        const QRect shown(status->mapToGlobal(QPoint(0, 0)), status->size());
-        covers_the_line =
-            window->frameGeometry().intersects(line) || window->frameGeometry().intersects(shown);
-        const QList<QListWidgetItem*> conic = list->findItems("Conic and toric", Qt::MatchEndsWith);
-        if (conic.isEmpty()) {
-            escape_command_line();
-            return true;
-        }
-        list->setCurrentItem(conic.front());
-        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QApplication::sendEvent(list, &enter);
-        return true;
-    });
+        });
     item(frame_->menuBar(), "&Lens", "S&pecial data sheet...")->trigger();
     settle();
+    answers_.expect_all_taken();
     // Each entry after the number that answers for it.
     const auto listed = [&](const std::string& number, const std::string& label) {
         return std::any_of(offered.begin(), offered.end(), [&](const std::string& entry) {
@@ -610,7 +582,7 @@ TEST_F(QtSheetButtons, ARevertInTheSurfaceSheetTakesTheUnsavedMarkAway) {
         type("th 9");
         ASSERT_TRUE(frame_->windowTitle().contains('*')) << frame_->windowTitle().toStdString();
         leave();
-        watch_.stop();
+        answers_.expect_all_taken();
         EXPECT_EQ(level_count(), 0);
         EXPECT_EQ(asked_.rfind(msg_text(kMsgRevertCopyQuestion), 0), 0u) << asked_;
         EXPECT_FALSE(frame_->windowTitle().contains('*')) << frame_->windowTitle().toStdString();

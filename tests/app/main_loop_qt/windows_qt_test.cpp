@@ -15,7 +15,6 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
-#include <QTimer>
 #include <QToolButton>
 #include <filesystem>
 #include <memory>
@@ -121,18 +120,10 @@ TEST_F(QtWindows, APopupMenuShowsTheItemUnderThePointerAndEntersTheOneClicked) {
     std::string hovered;
     std::vector<std::string> labels;
     bool checked = false;
-    QTimer::singleShot(50, [&] {
-        // The popup is the menu holding the list's items (menu bars and system menus are
-        // menus too).
-        QMenu* menu = nullptr;
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            auto* m = qobject_cast<QMenu*>(top);
-            if (m == nullptr) continue;
-            for (QAction* a : m->actions()) {
-                if (a->text() == "alpha") menu = m;
-            }
-        }
-        if (menu == nullptr) return;
+    tavo_test::ModalAnswers answers;
+    answers.then(platform::ModalWaitKind::popup_menu, [&](const platform::ModalWait&) {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) return false;
         QAction* chosen = nullptr;
         for (QAction* a : menu->actions()) {
             labels.push_back(a->text().toStdString());
@@ -141,22 +132,15 @@ TEST_F(QtWindows, APopupMenuShowsTheItemUnderThePointerAndEntersTheOneClicked) {
                 checked = a->isChecked();
             }
         }
-        if (chosen == nullptr) {
-            menu->close();
-            return;
-        }
+        if (chosen == nullptr) return false;
         menu->setActiveAction(chosen);  // the pointer moves over it
         hovered = combo->currentText().toStdString();
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QApplication::sendEvent(menu, &enter);
-    });
-    // Should the menu not be found, it is closed rather than left waiting.
-    QTimer::singleShot(3000, [] {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (qobject_cast<QMenu*>(top) != nullptr && top->isVisible()) top->close();
-        }
+        return true;
     });
     EXPECT_EQ(choice_popup_menu(platform::kWindowText1, 10, 10, 1), 2);
+    answers.expect_all_taken();
     EXPECT_EQ(labels, (std::vector<std::string>{"alpha", "a = 5", "Sub"}));
     EXPECT_TRUE(checked);
     EXPECT_EQ(hovered, "a = 5");

@@ -12,12 +12,13 @@ program="$1"
 for tool in Xvfb openbox xdotool import convert timeout; do
     command -v "$tool" > /dev/null 2>&1 || { echo "skipped: $tool is missing"; exit 77; }
 done
+source "$(cd "$(dirname "$0")" && pwd)/waits.sh"
 work="$(mktemp -d)"
 server=""
 wm=""
-pid=""
+PROGRAM_PID=""
 finish() {
-    [[ -n "$pid" ]] && kill "$pid" 2> /dev/null
+    [[ -n "$PROGRAM_PID" ]] && kill "$PROGRAM_PID" 2> /dev/null
     [[ -n "$wm" ]] && kill "$wm" 2> /dev/null
     [[ -n "$server" ]] && kill "$server" 2> /dev/null
     if [[ -n "${TAVO_KEEP_SCREENSHOTS:-}" ]]; then
@@ -51,10 +52,7 @@ LENS
 exec 3> "$work/display"
 Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
 server=$!
-for _ in $(seq 1 100); do
-    [[ -s "$work/display" ]] && break
-    sleep 0.1
-done
+wait_until 120 test -s "$work/display"
 exec 3>&-
 if [[ ! -s "$work/display" ]] || ! kill -0 "$server" 2> /dev/null; then
     echo "skipped: Xvfb could not start"
@@ -72,20 +70,20 @@ fail() {
     tail -30 "$work/program.out" 2> /dev/null
     exit 1
 }
-# Polls until a visible window whose name matches appears: its id, or failure.
-wait_window() {
+# The id of the visible window whose name matches, once it shows, or failure.
+window() {
     local id
-    id="$(timeout "${2:-30}" xdotool search --sync --onlyvisible --name "$1" 2> /dev/null | head -1)"
+    id="$(wait_window "$1" 120)"
     [[ -n "$id" ]] || fail "no window named '$1'"
     echo "$id"
 }
-# Polls until a condition holds (up to 20 s).
+# Until a condition holds, or failure.
 wait_for() {
-    for _ in $(seq 1 100); do
-        eval "$1" && return 0
-        sleep 0.2
-    done
-    fail "$2"
+    wait_until 120 eval "$1" || fail "$2"
+}
+# Until the program waits for input again after what it was sent, or failure.
+at_rest() {
+    program_at_rest 120 || fail "the program did not come to rest $1"
 }
 shot() { import -window root "$work/$1.png"; }
 # A message box (titled as the program, where the frame adds the lens) means a step failed.
@@ -96,21 +94,23 @@ no_message_box() {
 }
 
 "$program" > "$work/program.out" 2>&1 &
-pid=$!
-# The frame's caption names the program and what it holds; the splash and message boxes name
-# the program alone.
-frame="$(wait_window '^TAVO LT - ' 90)"
-sleep 1.5  # the splash ends after a second
+PROGRAM_PID=$!
+# The frame's caption names the program and what it holds; message boxes name the program
+# alone, the start-up picture its file.
+frame="$(window '^TAVO LT - ')"
 xdotool windowactivate --sync "$frame" 2> /dev/null || true
+past_start_picture 120 || fail "the program did not come to rest after its start"
 shot started
 
 step "open the lens from the File menu"
 xdotool key --window "$frame" --clearmodifiers alt+f
-sleep 0.5
+at_rest "with its File menu open"
 shot file_menu
 xdotool key --clearmodifiers o
-dialog="$(wait_window '^Open')"
-sleep 0.5
+dialog="$(window '^Open')"
+# The file dialog takes the keys once it is the active window.
+xdotool windowactivate --sync "$dialog" 2> /dev/null || true
+at_rest "with its file dialog open"
 shot open_dialog
 xdotool type --delay 20 "$lens"
 xdotool key Return
@@ -121,26 +121,27 @@ wait_for '[[ -n "$(xdotool search --onlyvisible --name "Designer path" 2> /dev/n
     "the frame does not name the opened lens"
 
 step "list it"
+at_rest "with the lens opened"
 xdotool type --delay 30 "list_radii"
 xdotool key Return
-sleep 1
+at_rest "after listing"
 shot listed
 no_message_box
 
 step "change the radius of surface 1 in the sheet by keys"
 xdotool type --delay 30 "surface_sheet"
 xdotool key Return
-sleep 1.5
+at_rest "with the sheet open"
 shot sheet
 no_message_box
 # The sheet starts on its first cell, the beam radius; Down goes to the wavelength's button,
 # then to the thicknesses of surfaces 0 and 1; Left twice passes the radius's button to the
 # radius of surface 1, whose value the command line then offers selected.
 xdotool key Down Down Down Left Left
-sleep 0.5
+at_rest "at the radius"
 xdotool type --delay 30 "62.5"
 xdotool key Return
-sleep 1
+at_rest "after the radius"
 shot edited
 no_message_box
 
@@ -153,7 +154,7 @@ ok="$(convert "$work/before_ok.png" txt:- | awk -F'[:,() ]+' '
 [[ -n "$ok" ]] || fail "no OK button on the screen"
 read -r ok_x ok_y <<< "$ok"
 xdotool mousemove --sync "$ok_x" "$ok_y" click 1
-sleep 1
+at_rest "after OK"
 shot after_ok
 
 step "save with Ctrl+S"
@@ -162,23 +163,13 @@ wait_for 'grep -Eq "^RD +62\.5\b" "$lens"' "the saved lens does not hold the new
 shot saved
 
 step "exit"
+at_rest "after saving"
 xdotool type --delay 30 "exit"
 xdotool key Return
-status=124
-for _ in $(seq 1 100); do
-    if ! kill -0 "$pid" 2> /dev/null; then
-        wait "$pid"
-        status=$?
-        break
-    fi
-    sleep 0.2
-done
-pid_left="$pid"
-pid=""
-if [[ $status -eq 124 ]]; then
-    kill "$pid_left" 2> /dev/null
-    fail "the program did not end"
-fi
+program_status 120
+status=$?
+[[ $status -eq 124 ]] && fail "the program did not end"
+PROGRAM_PID=""
 [[ $status -eq 0 ]] || fail "the program ended with status $status"
 grep -Eq "^RD +62\.5$" "$lens" || { cat "$lens"; fail "surface 1's radius is not 62.5 in the file"; }
 grep -Eq "^RD +-50\.0$" "$lens" || { cat "$lens"; fail "surface 2's radius changed"; }

@@ -24,45 +24,38 @@ chmod +x "$work/bin/xdg-open"
 cat > "$work/session.sh" <<'SESSION'
 #!/usr/bin/env bash
 set -uo pipefail
+source "$HERE/waits.sh"
 PATH="$WORK/bin:$PATH" "$PROGRAM" > "$WORK/program.out" 2>&1 &
-pid=$!
-frame=""
-for _ in $(seq 1 300); do
-    frame="$(xdotool search --onlyvisible --name '^TAVO LT' 2>/dev/null | head -1)"
-    [[ -n "$frame" ]] && break
-    sleep 0.2
-done
+PROGRAM_PID=$!
+frame="$(wait_window '^TAVO LT' 120)"
 if [[ -z "$frame" ]]; then
     echo "no frame window appeared"
-    kill "$pid" 2> /dev/null
+    kill "$PROGRAM_PID" 2> /dev/null
     exit 1
 fi
-sleep 2  # the splash ends after a second
-eval "$(xdotool getwindowgeometry --shell "$frame")"
-# Without a window manager nobody gives the frame the keyboard: a click on the command line does.
+# Without a window manager nobody gives the frame the keyboard: the script does.
 xdotool windowfocus --sync "$frame" 2> /dev/null || true
+if ! past_start_picture 120; then
+    echo "the program did not come to rest after its start"
+    kill "$PROGRAM_PID" 2> /dev/null
+    exit 1
+fi
+eval "$(xdotool getwindowgeometry --shell "$frame")"
+# A click on the command line gives it the keyboard; the menu takes the key that follows its
+# opening key.
 xdotool mousemove --sync $((X + 60)) $((Y + 72)) click 1
-sleep 0.3
-xdotool key alt+h
-sleep 0.5
-xdotool key c
-for _ in $(seq 1 50); do
-    [[ -s "$WORK/opened.txt" ]] && break
-    sleep 0.2
-done
-xdotool mousemove --sync $((X + 60)) $((Y + 72)) click 1
-sleep 0.3
+xdotool key alt+h c
+wait_until 120 test -s "$WORK/opened.txt" || echo "the opener was not started"
+program_at_rest 120 || echo "the program did not come to rest after the help"
+# The pointer is still there: a move to where it is would never be reported.
+xdotool click 1
 xdotool type --delay 50 "exit"
 xdotool key Return
-for _ in $(seq 1 100); do
-    kill -0 "$pid" 2> /dev/null || break
-    sleep 0.2
-done
-kill "$pid" 2> /dev/null
+program_status 120 > /dev/null || kill "$PROGRAM_PID" 2> /dev/null
 exit 0
 SESSION
 chmod +x "$work/session.sh"
-PROGRAM="$program" WORK="$work" xvfb-run -a -s "-screen 0 1280x1024x24" "$work/session.sh"
+HERE="$(cd "$(dirname "$0")" && pwd)" PROGRAM="$program" WORK="$work" xvfb-run -a -s "-screen 0 1280x1024x24" "$work/session.sh"
 opened="$(cat "$work/opened.txt" 2> /dev/null)"
 if [[ "$opened" != "$help_file" ]]; then
     tail -20 "$work/program.out" 2> /dev/null

@@ -23,57 +23,46 @@ unset TAVO_UI QT_QPA_PLATFORM
 cat > "$work/session.sh" <<'SESSION'
 #!/usr/bin/env bash
 set -uo pipefail
+source "$HERE/waits.sh"
 "$PROGRAM" > "$WORK/program.out" 2>&1 &
-pid=$!
-frame=""
-for _ in $(seq 1 300); do
-    frame="$(xdotool search --onlyvisible --name '^TAVO LT' 2>/dev/null | head -1)"
-    [[ -n "$frame" ]] && break
-    sleep 0.2
-done
+PROGRAM_PID=$!
+frame="$(wait_window '^TAVO LT' 120)"
 if [[ -z "$frame" ]]; then
     echo "no frame window appeared"
-    kill "$pid" 2> /dev/null
+    kill "$PROGRAM_PID" 2> /dev/null
     exit 1
 fi
-sleep 2  # the splash ends after a second
+# Without a window manager nobody gives the frame the keyboard: the script does.
+xdotool windowfocus --sync "$frame" 2> /dev/null || true
+if ! past_start_picture 120; then
+    echo "the program did not come to rest after its start"
+    kill "$PROGRAM_PID" 2> /dev/null
+    exit 1
+fi
 import -window root "$WORK/screen.png"
 eval "$(xdotool getwindowgeometry --shell "$frame")"
 # The frame's inside, below its menu bar: one flat colour would mean nothing was drawn.
 deviation="$(convert "$WORK/screen.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" \
     -colorspace Gray -format '%[fx:standard_deviation]' info:)"
 echo "frame ${WIDTH}x${HEIGHT}+${X}+${Y}, grey deviation $deviation"
-# Without a window manager nobody gives the frame the keyboard: a click on the command line
-# does, as it would for a user.
-xdotool windowfocus --sync "$frame" 2> /dev/null || true
+# A click on the command line gives it the keyboard, as it would for a user. Each line is typed
+# once the program is at rest after the one before.
 xdotool mousemove --sync $((X + 60)) $((Y + 72)) click 1
-sleep 0.3
-xdotool type --delay 50 "2*3"
-xdotool key Return
-sleep 0.5
-xdotool type --delay 50 "mtff"
-xdotool key Return
-sleep 0.5
-xdotool type --delay 50 "exit"
-xdotool key Return
-sleep 0.5
-import -window root "$WORK/typed.png"
-status=124
-for _ in $(seq 1 100); do
-    if ! kill -0 "$pid" 2> /dev/null; then
-        wait "$pid"
-        status=$?
-        break
-    fi
-    sleep 0.2
+for line in "2*3" "mtff" "exit"; do
+    program_at_rest 120 || { echo "the program did not come to rest before '$line'"; break; }
+    [[ $line == exit ]] && import -window root "$WORK/typed.png"
+    xdotool type --delay 50 "$line"
+    xdotool key Return
 done
-[[ $status -eq 124 ]] && kill "$pid" 2> /dev/null
+program_status 120
+status=$?
+[[ $status -eq 124 ]] && kill "$PROGRAM_PID" 2> /dev/null
 echo "program status $status"
 awk -v d="$deviation" 'BEGIN { exit !(d > 0.01) }' || { echo "the frame is one colour"; exit 1; }
 exit "$status"
 SESSION
 chmod +x "$work/session.sh"
-PROGRAM="$program" WORK="$work" xvfb-run -a -s "-screen 0 1280x1024x24" "$work/session.sh"
+HERE="$(cd "$(dirname "$0")" && pwd)" PROGRAM="$program" WORK="$work" xvfb-run -a -s "-screen 0 1280x1024x24" "$work/session.sh"
 status=$?
 if [[ -n "${TAVO_KEEP_SCREENSHOT:-}" ]]; then
     cp "$work/screen.png" "$TAVO_KEEP_SCREENSHOT" 2> /dev/null

@@ -15,6 +15,7 @@ program="$1"
 for tool in Xvfb openbox xdotool xprop import timeout; do
     command -v "$tool" > /dev/null 2>&1 || { echo "skipped: $tool is missing"; exit 77; }
 done
+source "$(cd "$(dirname "$0")" && pwd)/waits.sh"
 work="$(mktemp -d)"
 server=""
 wm=""
@@ -58,10 +59,7 @@ grep -q '^Window_geometry_5=0 0 0 0$' "$work/data/tavo.ini" ||
 exec 3> "$work/display"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
 server=$!
-for _ in $(seq 1 100); do
-    [[ -s "$work/display" ]] && break
-    sleep 0.1
-done
+wait_until 120 test -s "$work/display"
 exec 3>&-
 if [[ ! -s "$work/display" ]] || ! kill -0 "$server" 2> /dev/null; then
     echo "skipped: Xvfb could not start"
@@ -72,13 +70,9 @@ export DISPLAY=":$(head -1 "$work/display")"
 openbox > "$work/openbox.log" 2>&1 &
 wm=$!
 
-# Polls until a condition holds (up to 60 s): the program answers when it is ready.
+# Until a condition holds (within two minutes): the program answers when it is ready.
 wait_for() {
-    for _ in $(seq 1 300); do
-        eval "$1" && return 0
-        sleep 0.2
-    done
-    fail "$2"
+    wait_until 120 eval "$1" || fail "$2"
 }
 # The id of the visible window whose name matches, once it shows, in the variable named. A
 # search that meets a window going away fails: it is made again.
@@ -93,10 +87,20 @@ wait_window() {
     printf -v "$1" '%s' "$id"
 }
 shot() { import -window root "$work/$1.png"; }
-# A line typed into the command line, which has the keyboard.
+# The program waits for input: keys sent while a line runs are dropped with its Escape poll.
+at_rest() {
+    program_at_rest 120 || fail "the program did not come to rest"
+}
+# A line typed into the command line, which has the keyboard, once the program is at rest.
 type_line() {
+    at_rest
     xdotool type --delay 20 "$1"
     xdotool key Return
+}
+# Keys, once the program is at rest.
+keys() {
+    at_rest
+    xdotool key --delay 60 "$@"
 }
 # A line that saves the lens to a file of its own: it runs only when the line typed before it
 # has run and the keyboard is still with the command line.
@@ -122,6 +126,7 @@ in_view() {
 
 PATH="$work/nobrowser" "$program" "$lens" > "$work/program.out" 2>&1 &
 pid=$!
+PROGRAM_PID=$pid
 # The frame names the lens once the start has opened it, after the splash; the splash (named
 # as the program) would take the first key while it shows.
 wait_window frame '^TAVO LT - .*double_gauss\.len' 90
@@ -184,11 +189,12 @@ runs_next_line "the Open dialog"
 step "the slider design: surface 7's curvature, half range 0.005, spot diagram"
 type_line 'slider_design'
 # In its sheet by keys: Tab goes from cell to cell, a value and Enter take it.
-xdotool key --delay 60 Tab Tab Tab Tab Tab Tab shift+Tab
+keys Tab Tab Tab Tab Tab Tab shift+Tab
 type_line 7
-xdotool key --delay 60 shift+Tab
+keys shift+Tab
 type_line 0.005
-xdotool key --delay 60 Tab Tab Tab Tab Tab Tab Tab Return
+keys Tab Tab Tab Tab Tab Tab Tab Return
+at_rest
 shot slider_sheet
 type_line 'exit_levels'
 runs_next_line "the slider design"

@@ -14,42 +14,27 @@
 
 namespace {
 
-// Steps run one at a time, each when the program waits at a question: when the Choices window
-// shows, or when the command box is offered the text a question without a list offers.
-class WhenAsked : public QObject {
+// Steps run one at a time, each at the moment the program waits at a question: the step gets
+// the Choices window's list when the question offers one, else null. A step given a prompt runs
+// only at that question; at another the test fails and the question is given up.
+class WhenAsked {
 public:
     using Step = std::function<void(QListWidget*)>;
-    WhenAsked() { QApplication::instance()->installEventFilter(this); }
-    ~WhenAsked() override { QApplication::instance()->removeEventFilter(this); }
-    void then(Step step) { steps_.push_back(std::move(step)); }
-    // A question without a list: answered when its prompt asks and the command box is offered
-    // its default.
-    void answer_offered(const std::string& prompt, QLineEdit* edit) {
-        QObject::connect(edit, &QLineEdit::textChanged, this, [this, prompt](const QString&) {
-            if (prompt_state() == 0 || prompt != prompt_text()) return;
-            run_next(nullptr);
-        });
+    void then(Step step, const std::string& prompt = {}) {
+        answers_.then(platform::ModalWaitKind::prompt,
+                      [step = std::move(step), prompt](const platform::ModalWait&) {
+                          if (!prompt.empty() && prompt != prompt_text()) return false;
+                          // The window drawn, as the user sees it.
+                          QApplication::processEvents();
+                          auto* list = tavo_test::find_widget<QListWidget>("tavo_choice_list");
+                          step(list != nullptr && list->isVisible() ? list : nullptr);
+                          return true;
+                      });
     }
-    bool done() const { return steps_.empty(); }
-
-protected:
-    bool eventFilter(QObject* object, QEvent* event) override {
-        if (event->type() == QEvent::Show && object->objectName() == "tavo_window_4") {
-            run_next(tavo_test::find_widget<QListWidget>("tavo_choice_list"));
-        }
-        return false;
-    }
+    bool done() const { return answers_.untaken() == 0; }
 
 private:
-    // The step runs from the program's own wait for its answer, after the window is drawn.
-    void run_next(QListWidget* list) {
-        if (steps_.empty()) return;
-        Step step = std::move(steps_.front());
-        steps_.pop_front();
-        QMetaObject::invokeMethod(
-            this, [step, list] { step(list); }, Qt::QueuedConnection);
-    }
-    std::deque<Step> steps_;
+    tavo_test::ModalAnswers answers_;
 };
 
 class QtChoiceNumbers : public tavo_test::QtSheet {
@@ -130,10 +115,7 @@ TEST_F(QtChoiceNumbers, EachKindOfTheGradientIndexListIsMadeByItsNumberItsNameAn
                 if (way == Way::name) keys(QString(kKinds[kind - 1]) + "\r");
                 if (way == Way::click) double_click(list, kind - 1);
             });
-            if (kind == 12) {
-                asked.answer_offered("Enter count:", line_edit());
-                asked.then([](QListWidget*) { keys("\r"); });
-            }
+            if (kind == 12) asked.then([](QListWidget*) { keys("\r"); }, "Enter count:");
             type("nz1 3 WV1 1.5");
             EXPECT_TRUE(asked.done());
             ASSERT_EQ(shown.size(), 12u);

@@ -157,6 +157,16 @@ protected:
     }
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
                const QString& text = {}) {
+        send_key(key, modifiers, text);
+        settle();
+    }
+    void type_keys(const std::string& text) {
+        for (const char c : text) press(0, Qt::NoModifier, QString(QChar(c)));
+    }
+    // A key as it reaches the program while the program waits for the user: the program takes
+    // it in its own time.
+    static void send_key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                         const QString& text = {}) {
         QLineEdit* edit = line_edit();
         ASSERT_NE(edit, nullptr);
         // The keys go where the window system sends them: to the widget with the focus, in the
@@ -171,10 +181,9 @@ protected:
         QApplication::sendEvent(target, &down);
         QKeyEvent up(QEvent::KeyRelease, key, modifiers, text);
         QApplication::sendEvent(target, &up);
-        settle();
     }
-    void type_keys(const std::string& text) {
-        for (const char c : text) press(0, Qt::NoModifier, QString(QChar(c)));
+    static void send_keys(const std::string& text) {
+        for (const char c : text) send_key(0, Qt::NoModifier, QString(QChar(c)));
     }
     QImage grab() {
         QApplication::processEvents();

@@ -9,7 +9,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScrollBar>
-#include <QTimer>
 #include <QToolButton>
 #include <filesystem>
 #include <functional>
@@ -36,40 +35,14 @@ namespace {
 
 using QtSpecialSheet = tavo_test::QtNestedSheet;
 using tavo_test::menu_item;
+using tavo_test::ModalAnswers;
 using tavo_test::NestedCase;
+using Wait = platform::ModalWaitKind;
 
 // The popup menu that shows while the program waits for its choice, or null.
 QMenu* shown_popup() {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     return menu != nullptr && menu->isVisible() ? menu : nullptr;
-}
-
-// What the user does once something shows (the program waits for it meanwhile): act is called
-// with true when shown says so, or with false after about five seconds.
-void when_shown(std::function<bool()> shown, std::function<void(bool)> act) {
-    auto* timer = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, shown, act] {
-        const bool there = shown();
-        if (!there && ++*tries < 250) return;
-        timer->stop();
-        timer->deleteLater();
-        act(there);
-    });
-    timer->start(20);
-}
-
-void when_popup_shows(std::function<void(QMenu*)> act) {
-    when_shown([] { return shown_popup() != nullptr; }, [act](bool) { act(shown_popup()); });
-}
-
-// The shown box asking a question, or null.
-QMessageBox* shown_box() {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        auto* box = qobject_cast<QMessageBox*>(top);
-        if (box != nullptr && box->isVisible()) return box;
-    }
-    return nullptr;
 }
 
 TEST_F(QtSpecialSheet, AValueTypedIntoASheetIsTheLensAndIsDrawnAsEntered) {
@@ -171,23 +144,19 @@ TEST_F(QtSpecialSheet, TheStandardLinesShowAndAPickOrANameIsTheWavelength) {
     std::vector<std::string> offered;
     bool popup_shown = false;
     std::string question;
-    when_popup_shows([&](QMenu* menu) {
+    ModalAnswers answers;
+    answers.then(Wait::popup_menu, [&](const platform::ModalWait&) {
+        QMenu* menu = shown_popup();
         popup_shown = menu != nullptr;
         question = platform::current_ui()->status_text();
-        // Without the list the user gives the question up.
-        if (menu == nullptr) {
-            press(Qt::Key_Escape);
-            return;
-        }
+        // Without the list or its line the user gives the question up.
+        if (menu == nullptr) return false;
         QAction* line_i = nullptr;
         for (QAction* a : menu->actions()) {
             offered.push_back(a->text().toStdString());
             if (a->text().startsWith("i ")) line_i = a;
         }
-        if (line_i == nullptr) {
-            menu->close();
-            return;
-        }
+        if (line_i == nullptr) return false;
         const QPoint at = menu->actionGeometry(line_i).center();
         QMouseEvent press(QEvent::MouseButtonPress, at, menu->mapToGlobal(at), Qt::LeftButton,
                           Qt::LeftButton, Qt::NoModifier);
@@ -195,6 +164,7 @@ TEST_F(QtSpecialSheet, TheStandardLinesShowAndAPickOrANameIsTheWavelength) {
         QMouseEvent release(QEvent::MouseButtonRelease, at, menu->mapToGlobal(at), Qt::LeftButton,
                             Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(menu, &release);
+        return true;
     });
     // A double click, as the user makes it.
     const QPointF at(cell.left() + 6, cell.top() + 7);
@@ -206,6 +176,7 @@ TEST_F(QtSpecialSheet, TheStandardLinesShowAndAPickOrANameIsTheWavelength) {
         QApplication::sendEvent(surface, &e);
     }
     settle();
+    answers.expect_all_taken();
     ASSERT_TRUE(popup_shown);
     EXPECT_EQ(offered.size(), 13u);
     EXPECT_EQ(offered.front(), "i   0.36501");
@@ -217,18 +188,25 @@ TEST_F(QtSpecialSheet, TheStandardLinesShowAndAPickOrANameIsTheWavelength) {
 
     // The list put away (Escape), the line's name typed at the question.
     bool shown_again = false;
-    when_popup_shows([&](QMenu* menu) {
-        shown_again = menu != nullptr;
-        if (menu != nullptr) menu->close();
-        // The line the cell holds is offered: the name typed over it.
-        QTimer::singleShot(0, [&] {
-            press(Qt::Key_A, Qt::ControlModifier);
-            type_keys("e");
-            press(Qt::Key_Return);
+    answers
+        .then(Wait::popup_menu,
+              [&](const platform::ModalWait&) {
+                  QMenu* menu = shown_popup();
+                  shown_again = menu != nullptr;
+                  if (menu == nullptr) return false;
+                  menu->close();
+                  return true;
+              })
+        .then(Wait::prompt, [&](const platform::ModalWait&) {
+            // The line the cell holds is offered: the name typed over it.
+            send_key(Qt::Key_A, Qt::ControlModifier);
+            send_keys("e");
+            send_key(Qt::Key_Return);
+            return true;
         });
-    });
     // A click on the current cell activates it.
     click(kGridKindSelectable | kFieldWavelengthCell, 1);
+    answers.expect_all_taken();
     EXPECT_TRUE(shown_again);
     EXPECT_DOUBLE_EQ(lens_data().wavelengths[1].wavelength, 0.54607);
     EXPECT_EQ(prompt_state(), 0);
@@ -258,33 +236,26 @@ TEST_F(QtSpecialSheetStrip, TheLensMenusSheetAsksTheSurfaceAndCancelKeepsIt) {
     std::string offered;
     bool listed = false;
     bool whole = false;
-    when_shown([] { return prompt_state() != 0; },
-               [&](bool asked) {
-                   offered = line_edit() != nullptr ? line_edit()->text().toStdString() : "";
-                   press(asked ? Qt::Key_Return : Qt::Key_Escape);
-               });
-    auto* choices = static_cast<QListWidget*>(nullptr);
-    when_shown(
-        [&] {
-            choices = tavo_test::find_widget<QListWidget>("tavo_choice_list");
-            return choices != nullptr && choices->isVisible() && choices->count() > 0;
-        },
-        [&](bool shown) {
-            listed = shown;
-            if (!shown) {
-                press(Qt::Key_Escape);
-                return;
-            }
+    ModalAnswers answers;
+    answers
+        .then(Wait::prompt,
+              [&](const platform::ModalWait&) {
+                  if (line_edit() == nullptr) return false;
+                  offered = line_edit()->text().toStdString();
+                  send_key(Qt::Key_Return);
+                  return true;
+              })
+        .then(Wait::prompt, [&](const platform::ModalWait&) {
+            auto* choices = tavo_test::find_widget<QListWidget>("tavo_choice_list");
+            listed = choices != nullptr && choices->isVisible() && choices->count() > 0;
+            if (!listed) return false;
             QApplication::processEvents();
             // Every entry shows whole: no scrolling sideways.
             whole = choices->sizeHintForColumn(0) <= choices->viewport()->width() &&
                     !choices->horizontalScrollBar()->isVisible();
             const QList<QListWidgetItem*> conic =
                 choices->findItems("Conic and toric", Qt::MatchEndsWith);
-            if (conic.isEmpty()) {
-                press(Qt::Key_Escape);
-                return;
-            }
+            if (conic.isEmpty()) return false;
             // A double click on it.
             const QPointF at = choices->visualItemRect(conic.front()).center();
             for (const QEvent::Type kind :
@@ -296,9 +267,11 @@ TEST_F(QtSpecialSheetStrip, TheLensMenusSheetAsksTheSurfaceAndCancelKeepsIt) {
                               Qt::NoModifier);
                 QApplication::sendEvent(choices->viewport(), &e);
             }
+            return true;
         });
     item->trigger();
     settle();
+    answers.expect_all_taken();
     EXPECT_EQ(offered, "2");
     EXPECT_TRUE(listed);
     EXPECT_TRUE(whole);
@@ -309,40 +282,38 @@ TEST_F(QtSpecialSheetStrip, TheLensMenusSheetAsksTheSurfaceAndCancelKeepsIt) {
     enter_value("-0.2");
     EXPECT_DOUBLE_EQ(surface(2).conic, -0.2);
     std::string asked;
-    when_shown([] { return shown_box() != nullptr; },
-               [&](bool shown) {
-                   if (!shown) return;
-                   QMessageBox* box = shown_box();
-                   asked = box->text().toStdString();
-                   if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
-               });
+    answers.then(Wait::message_box, tavo_test::press_box_button(QMessageBox::Ok, &asked));
     auto* cancel = tavo_test::find_widget<QAbstractButton>(
         ("tavo_tool_3_" + std::to_string(kSheetCancelCommand)).c_str());
     ASSERT_NE(cancel, nullptr);
     cancel->click();
     settle();
+    answers.expect_all_taken();
     EXPECT_FALSE(asked.empty());
     EXPECT_EQ(level_count(), 0);
     EXPECT_DOUBLE_EQ(surface(2).conic, 0.0);
     EXPECT_EQ(lens_data().current_surface, 2);
 }
 
-// Every box that shows while the watch runs is answered OK, and what it said is kept.
+// The boxes that show while the watch lives: one the test says will come (ok_next) is answered
+// OK and what it said is kept; any other fails the test and is given up.
 class BoxWatch {
 public:
-    BoxWatch() {
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (QMessageBox* box = shown_box()) {
-                said.push_back(box->text().toStdString());
-                if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
-            }
+    void ok_next() {
+        answers_.then(Wait::message_box, [this](const platform::ModalWait&) {
+            std::string text;
+            if (!tavo_test::press_box_button(QMessageBox::Ok, &text)({})) return false;
+            said.push_back(text);
+            return true;
         });
-        timer_.start(10);
     }
+    void expect_all_taken() { answers_.expect_all_taken(); }
+    // Every wait that began, answered or not.
+    int shown() const { return answers_.waits_seen(); }
     std::vector<std::string> said;
 
 private:
-    QTimer timer_;
+    ModalAnswers answers_;
 };
 
 // The frame's title: a '*' marks a lens with changes not saved.
@@ -376,11 +347,12 @@ TEST_F(QtSpecialSheetStrip, EverySheetCancelledUntouchedAsksNothingAndLeavesTheL
         ASSERT_EQ(level_count(), 1);
         // Opening changed nothing: the title marks no change.
         EXPECT_EQ(frame_title().find('*'), std::string::npos) << frame_title();
+        const int shown = boxes.shown();
         cancel->click();
         settle();
         EXPECT_EQ(level_count(), 0);
+        EXPECT_EQ(boxes.shown(), shown);
         EXPECT_EQ(boxes.said, std::vector<std::string>{});
-        boxes.said.clear();
         EXPECT_EQ(lens_file_text(nullptr, nullptr, &failure), before);
         EXPECT_EQ(frame_title().find('*'), std::string::npos) << frame_title();
         EXPECT_EQ(lens_data().current_surface, 6);
@@ -392,8 +364,10 @@ TEST_F(QtSpecialSheetStrip, EverySheetCancelledUntouchedAsksNothingAndLeavesTheL
     type("DCY 1");
     EXPECT_NE(lens_file_text(nullptr, nullptr, &failure), before);
     EXPECT_NE(frame_title().find('*'), std::string::npos) << frame_title();
+    boxes.ok_next();
     cancel->click();
     settle();
+    boxes.expect_all_taken();
     EXPECT_EQ(level_count(), 0);
     EXPECT_EQ(boxes.said.size(), 1u);
     EXPECT_EQ(lens_file_text(nullptr, nullptr, &failure), before);
@@ -416,18 +390,19 @@ TEST_F(QtSpecialSheetStrip, TheDrawingMenusElementDrawingAsksTheElementTheUserIs
     std::string question;
     // The key goes to the command line as the window system sends it; the program's own loop
     // takes it while the question waits.
-    when_shown([] { return prompt_state() != 0; },
-               [&](bool asked) {
-                   QLineEdit* edit = line_edit();
-                   if (edit == nullptr) return;
-                   offered = edit->text().toStdString();
-                   question = platform::current_ui()->status_text();
-                   QKeyEvent key(QEvent::KeyPress, asked ? Qt::Key_Return : Qt::Key_Escape,
-                                 Qt::NoModifier);
-                   QApplication::sendEvent(edit, &key);
-               });
+    ModalAnswers answers;
+    answers.then(Wait::prompt, [&](const platform::ModalWait&) {
+        QLineEdit* edit = line_edit();
+        if (edit == nullptr) return false;
+        offered = edit->text().toStdString();
+        question = platform::current_ui()->status_text();
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(edit, &key);
+        return true;
+    });
     item->trigger();
     settle();
+    answers.expect_all_taken();
     EXPECT_EQ(offered, "1");
     EXPECT_NE(question.find("surface"), std::string::npos) << question;
     ASSERT_EQ(level_count(), 1);
@@ -442,6 +417,7 @@ TEST_F(QtSpecialSheetStrip, TheDrawingMenusElementDrawingAsksTheElementTheUserIs
     cancel->click();
     settle();
     EXPECT_EQ(level_count(), 0);
+    EXPECT_EQ(boxes.shown(), 0);
     EXPECT_EQ(boxes.said, std::vector<std::string>{});
     EXPECT_EQ(surface(1).element_drawing, nullptr);
     EXPECT_EQ(lens_file_text(nullptr, nullptr, &failure), before);
@@ -473,23 +449,26 @@ TEST_F(QtSpecialSheetStrip, LeavingTheLevelsWhileASheetAsksGivesTheQuestionUp) {
         ASSERT_NE(leave, nullptr);
         bool asked = false;
         bool still_asking = false;
-        when_popup_shows([&](QMenu* menu) {
+        ModalAnswers answers;
+        answers.then(Wait::popup_menu, [&](const platform::ModalWait&) {
+            QMenu* menu = shown_popup();
             asked = menu != nullptr && prompt_state() != 0;
-            if (menu == nullptr) return;
+            if (menu == nullptr) return false;
             // The press on the button, outside the list, goes to the list first: it closes.
             const QPoint global = leave->mapToGlobal(leave->rect().center());
             const QPointF inside_menu = menu->mapFromGlobal(global);
             QMouseEvent down(QEvent::MouseButtonPress, inside_menu, QPointF(global), Qt::LeftButton,
                              Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(menu, &down);
-            // What the program queues as the list closes runs first; a question still waiting
-            // after it is given up by Escape, so that the test ends.
-            QTimer::singleShot(0, [&] {
-                QTimer::singleShot(0, [&] {
-                    still_asking = prompt_state() != 0;
-                    if (still_asking) escape_command_line();
-                });
-            });
+            return true;
+        });
+        // What the program queues as the list closes runs first: a question still waiting after
+        // it fails the test and is given up.
+        answers.then(Wait::prompt, [&](const platform::ModalWait&) {
+            QApplication::sendPostedEvents();
+            QApplication::processEvents();
+            still_asking = prompt_state() != 0;
+            return !still_asking;
         });
         // A double click on the wavelength cell, as the user makes it.
         const QRect cell = cell_rect(kGridKindSelectable | kFieldWavelengthCell, 1);
@@ -505,6 +484,7 @@ TEST_F(QtSpecialSheetStrip, LeavingTheLevelsWhileASheetAsksGivesTheQuestionUp) {
         }
         settle();
         settle();
+        answers.expect_all_taken();
         EXPECT_TRUE(asked);
         EXPECT_FALSE(still_asking);
         EXPECT_EQ(level_count(), 0);

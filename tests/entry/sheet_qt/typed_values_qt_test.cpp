@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QTimer>
 #include <functional>
 #include <string>
 #include <vector>
@@ -28,29 +27,18 @@ std::vector<std::string> history_lines() {
     return lines;
 }
 
-// The user's pick in the popup menu of the question, once it shows: a click on the item whose
-// text begins with `item`, or, with no item named, the popup put away and the question given up
-// with Escape in the command line. The program waits for it meanwhile; picked tells whether the
-// popup came.
-void pick_when_the_popup_shows(const QString& item, bool* picked) {
-    auto* timer = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, item, picked] {
+// The user's pick in the popup menu of the question, the moment it shows: a click on the item
+// whose text begins with `item`, or, with no item named, the popup put away and then the question
+// given up with Escape in the command line. picked tells whether the popup came.
+void pick_when_the_popup_shows(tavo_test::ModalAnswers& answers, const QString& item,
+                               bool* picked) {
+    answers.then(platform::ModalWaitKind::popup_menu, [item, picked](const platform::ModalWait&) {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if ((menu == nullptr || !menu->isVisible()) && ++*tries < 250) return;
-        timer->stop();
-        timer->deleteLater();
-        if (menu == nullptr) return;
+        if (menu == nullptr || !menu->isVisible()) return false;
         if (item.isEmpty()) {
             *picked = true;
             menu->close();
-            auto* combo = tavo_test::find_widget<QComboBox>("tavo_command_line");
-            if (combo != nullptr) {
-                QApplication::postEvent(
-                    combo->lineEdit(),
-                    new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
-            }
-            return;
+            return true;
         }
         for (QAction* a : menu->actions()) {
             if (!a->text().startsWith(item)) continue;
@@ -62,11 +50,23 @@ void pick_when_the_popup_shows(const QString& item, bool* picked) {
                                 Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
             QApplication::sendEvent(menu, &release);
             *picked = true;
-            return;
+            return true;
         }
-        menu->close();
+        return false;
     });
-    timer->start(20);
+    if (!item.isEmpty()) return;
+    answers.then(platform::ModalWaitKind::prompt, [](const platform::ModalWait&) {
+        auto* combo = tavo_test::find_widget<QComboBox>("tavo_command_line");
+        if (combo == nullptr) return false;
+        // The keys go to the command line once the frame is active again and the line has
+        // the focus, as the window system gives them back when the popup has gone.
+        combo->window()->activateWindow();
+        QApplication::processEvents();
+        combo->lineEdit()->setFocus();
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(combo->lineEdit(), &escape);
+        return prompt_state() == 0;
+    });
 }
 
 // Up in the command line steps through what the history keeps: the commands typed, never a
@@ -103,7 +103,8 @@ TEST_F(QtTypedValues, ALinePickedFromTheListLeavesTheCommandLineEmpty) {
     type("wavelength_sheet");
     ASSERT_EQ(level_count(), 2);
     bool picked = false;
-    pick_when_the_popup_shows("i ", &picked);
+    tavo_test::ModalAnswers answers;
+    pick_when_the_popup_shows(answers, "i ", &picked);
     // A double click on the cell, as the user makes it.
     const QRect cell = cell_rect(kGridKindSelectable | kFieldWavelengthCell, 1);
     QWidget* surface = tavo_test::find_widget<QWidget>("tavo_surface_3");
@@ -117,6 +118,7 @@ TEST_F(QtTypedValues, ALinePickedFromTheListLeavesTheCommandLineEmpty) {
         QApplication::sendEvent(surface, &e);
     }
     settle();
+    answers.expect_all_taken();
     ASSERT_TRUE(picked);
     EXPECT_DOUBLE_EQ(lens_data().wavelengths[1].wavelength, 0.36501);
     EXPECT_EQ(prompt_state(), 0);
@@ -124,8 +126,9 @@ TEST_F(QtTypedValues, ALinePickedFromTheListLeavesTheCommandLineEmpty) {
     EXPECT_TRUE(line_edit()->text().isEmpty()) << line_edit()->text().toStdString();
     // Return on the empty line is the cell's own question again, not an old value entered.
     bool asked_again = false;
-    pick_when_the_popup_shows("", &asked_again);
+    pick_when_the_popup_shows(answers, "", &asked_again);
     press(Qt::Key_Return);
+    answers.expect_all_taken();
     EXPECT_TRUE(asked_again);
     EXPECT_EQ(platform::current_ui()->status_text().find("rror"), std::string::npos)
         << platform::current_ui()->status_text();

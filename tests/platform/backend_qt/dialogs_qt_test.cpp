@@ -6,7 +6,6 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
-#include <QDeadlineTimer>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontDialog>
@@ -14,7 +13,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <filesystem>
 #include <memory>
 #include <utility>
@@ -25,6 +23,9 @@
 #include "tests/support/temp_tree.h"
 
 namespace {
+
+using tavo_test::ModalAnswers;
+using Wait = platform::ModalWaitKind;
 
 TEST(QtDialogs, TheFolderButtonsMoveTheFileDialogToTheirFolders) {
     namespace fs = std::filesystem;
@@ -40,15 +41,10 @@ TEST(QtDialogs, TheFolderButtonsMoveTheFileDialogToTheirFolders) {
     QString after_public;
     bool native = true;
     int buttons_seen = 0;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr) {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                if (auto* d = qobject_cast<QFileDialog*>(w); d != nullptr && d->isVisible())
-                    dialog = d;
-            }
-        }
-        if (dialog == nullptr) return;
+    ModalAnswers answers;
+    answers.then(Wait::file_dialog, [&](const platform::ModalWait&) {
+        auto* dialog = tavo_test::shown_modal<QFileDialog>();
+        if (dialog == nullptr) return false;
         native = !dialog->testOption(QFileDialog::DontUseNativeDialog);
         // Both buttons can be seen whole inside the dialog, as wide as their labels ask.
         for (const char* name : {"tavo_private_button", "tavo_public_button"}) {
@@ -63,6 +59,7 @@ TEST(QtDialogs, TheFolderButtonsMoveTheFileDialogToTheirFolders) {
         if (auto* b = dialog->findChild<QPushButton*>("tavo_public_button")) b->click();
         after_public = dialog->directory().absolutePath();
         dialog->reject();
+        return true;
     });
     platform::FileDialogRequest request;
     request.title = "Open";
@@ -73,6 +70,7 @@ TEST(QtDialogs, TheFolderButtonsMoveTheFileDialogToTheirFolders) {
     request.public_label = "P&ublic";
     request.public_folder = public_folder.toStdString();
     EXPECT_EQ(ui->file_dialog(request), platform::DialogResult::cancelled);
+    answers.expect_all_taken();
     EXPECT_FALSE(native);
     EXPECT_EQ(buttons_seen, 2);
     EXPECT_EQ(after_private, private_folder);
@@ -94,29 +92,27 @@ TEST(QtDialogs, TheNameCompletionListLeavesTheFolderButtonsFree) {
 
     int completions = 0;
     int buttons_free = 0;
-    QTimer::singleShot(0, [&] {
-        QFileDialog* dialog = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* d = qobject_cast<QFileDialog*>(w); d != nullptr && d->isVisible()) dialog = d;
-        }
-        if (dialog == nullptr) return;
+    ModalAnswers answers;
+    answers.then(Wait::file_dialog, [&](const platform::ModalWait&) {
+        auto* dialog = tavo_test::shown_modal<QFileDialog>();
+        if (dialog == nullptr) return false;
         auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");
         if (field != nullptr && field->completer() != nullptr) {
             // The folder is read in the background: the names are typed once the dialog lists
-            // its files, as a person would see them first.
-            const QDeadlineTimer deadline(5000);
+            // its files, as a person would see them first, and the names that complete them show
+            // once they are found.
             auto* files = dialog->findChild<QAbstractItemView*>("treeView");
-            while (files != nullptr && files->model()->rowCount(files->rootIndex()) < 12 &&
-                   !deadline.hasExpired()) {
-                QTest::qWait(10);
+            if (files == nullptr ||
+                !QTest::qWaitFor([&] { return files->model()->rowCount(files->rootIndex()) >= 12; },
+                                 tavo_test::kShowsWithinMs)) {
+                return false;
             }
             QApplication::setActiveWindow(dialog);
             field->setFocus();
             field->clear();
             QTest::keyClicks(field, "le");
             QAbstractItemView* list = field->completer()->popup();
-            while (!list->isVisible() && !deadline.hasExpired()) QTest::qWait(10);
-            if (list->isVisible()) {
+            if (QTest::qWaitFor([&] { return list->isVisible(); }, tavo_test::kShowsWithinMs)) {
                 completions = list->model()->rowCount();
                 const QRect covered(list->mapToGlobal(QPoint(0, 0)), list->size());
                 for (const char* name : {"tavo_private_button", "tavo_public_button"}) {
@@ -128,6 +124,7 @@ TEST(QtDialogs, TheNameCompletionListLeavesTheFolderButtonsFree) {
             }
         }
         dialog->reject();
+        return true;
     });
     platform::FileDialogRequest request;
     request.title = "Open";
@@ -138,6 +135,7 @@ TEST(QtDialogs, TheNameCompletionListLeavesTheFolderButtonsFree) {
     request.public_label = "P&ublic";
     request.public_folder = (tree.data() / "public").string();
     EXPECT_EQ(ui->file_dialog(request), platform::DialogResult::cancelled);
+    answers.expect_all_taken();
     EXPECT_GE(completions, 7);
     EXPECT_EQ(buttons_free, 2);
 }
@@ -167,28 +165,29 @@ TEST(QtDialogs, TheFolderButtonsFollowTheChosenFileType) {
                           {1, path(base / "private"), path(base / "public/kpl")},
                           {2, path(base / "private"), path(base / "public")}};
     std::vector<std::pair<QString, QString>> shown;
-    QTimer::singleShot(0, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* dialog = qobject_cast<QFileDialog*>(w);
-            if (dialog == nullptr || !dialog->isVisible()) continue;
-            auto* private_button = dialog->findChild<QPushButton*>("tavo_private_button");
-            auto* public_button = dialog->findChild<QPushButton*>("tavo_public_button");
-            if (private_button == nullptr || public_button == nullptr) break;
-            for (const Case& c : cases) {
-                dialog->selectNameFilter(dialog->nameFilters().at(c.filter));
-                private_button->click();
-                const QString after_private = dialog->directory().absolutePath();
-                public_button->click();
-                shown.emplace_back(after_private, dialog->directory().absolutePath());
-            }
-            dialog->reject();
+    ModalAnswers answers;
+    answers.then(Wait::file_dialog, [&](const platform::ModalWait&) {
+        auto* dialog = tavo_test::shown_modal<QFileDialog>();
+        if (dialog == nullptr) return false;
+        auto* private_button = dialog->findChild<QPushButton*>("tavo_private_button");
+        auto* public_button = dialog->findChild<QPushButton*>("tavo_public_button");
+        if (private_button == nullptr || public_button == nullptr) return false;
+        for (const Case& c : cases) {
+            dialog->selectNameFilter(dialog->nameFilters().at(c.filter));
+            private_button->click();
+            const QString after_private = dialog->directory().absolutePath();
+            public_button->click();
+            shown.emplace_back(after_private, dialog->directory().absolutePath());
         }
+        dialog->reject();
+        return true;
     });
     platform::FileDialogRequest request;
     request.title = "Open";
     request.folder = base.string();
     request.filters = {{"Lens files", "*.len"}, {"Procedures", "*.kpl;*.txt"}, {"All", "*.*"}};
     EXPECT_EQ(ui->file_dialog(request), platform::DialogResult::cancelled);
+    answers.expect_all_taken();
     ASSERT_EQ(shown.size(), std::size(cases));
     for (std::size_t k = 0; k < shown.size(); ++k) {
         EXPECT_EQ(shown[k].first, cases[k].private_folder) << k;
@@ -222,17 +221,15 @@ TEST(QtDialogs, TheFixedWidthFontDialogOffersFixedFontsAndPreselectsTheOneInUse)
         bool monospaced_only = false;
         bool help_button = false;
         QString shown;
-        QTimer::singleShot(0, [&] {
-            QFontDialog* dialog = nullptr;
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                if (auto* d = qobject_cast<QFontDialog*>(w); d != nullptr && d->isVisible())
-                    dialog = d;
-            }
-            if (dialog == nullptr) return;
+        ModalAnswers answers;
+        answers.then(Wait::font_dialog, [&](const platform::ModalWait&) {
+            auto* dialog = tavo_test::shown_modal<QFontDialog>();
+            if (dialog == nullptr) return false;
             monospaced_only = dialog->testOption(QFontDialog::MonospacedFonts);
             help_button = dialog->findChild<QPushButton*>("tavo_help_button") != nullptr;
             shown = dialog->currentFont().family();
             dialog->reject();
+            return true;
         });
         platform::FontDescription font;
         font.face = c.face;
@@ -241,6 +238,7 @@ TEST(QtDialogs, TheFixedWidthFontDialogOffersFixedFontsAndPreselectsTheOneInUse)
         font.help_topic = 512;
         EXPECT_EQ(ui->font_dialog("Choose fixed-width font for text areas:", font),
                   platform::DialogResult::cancelled);
+        answers.expect_all_taken();
         EXPECT_TRUE(monospaced_only) << c.face;
         EXPECT_TRUE(help_button) << c.face;
         // Family names are compared as fontconfig does, without regard to case.
@@ -255,23 +253,24 @@ TEST(QtDialogs, TheFileDialogShowsEachFilterOnceAndNoEmptyFolderStrip) {
     ASSERT_EQ(ui->create_frame("TAVO LT", nullptr), 0);
     QStringList shown_filters;
     bool strip_label = true;
-    QTimer::singleShot(0, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* dialog = qobject_cast<QFileDialog*>(w);
-            if (dialog == nullptr || !dialog->isVisible()) continue;
-            shown_filters = dialog->nameFilters();
-            strip_label = false;
-            for (const QLabel* label : dialog->findChildren<QLabel*>()) {
-                if (label->text().startsWith("Library")) strip_label = true;
-            }
-            dialog->reject();
+    ModalAnswers answers;
+    answers.then(Wait::file_dialog, [&](const platform::ModalWait&) {
+        auto* dialog = tavo_test::shown_modal<QFileDialog>();
+        if (dialog == nullptr) return false;
+        shown_filters = dialog->nameFilters();
+        strip_label = false;
+        for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+            if (label->text().startsWith("Library")) strip_label = true;
         }
+        dialog->reject();
+        return true;
     });
     platform::FileDialogRequest request;
     request.title = "Save";
     request.save = true;
     request.filters = {{"Lens files (*.len)", "*.len"}, {"Text", "*.txt"}};
     EXPECT_EQ(ui->file_dialog(request), platform::DialogResult::cancelled);
+    answers.expect_all_taken();
     EXPECT_EQ(shown_filters, (QStringList{"Lens files (*.len)", "Text (*.txt)"}));
     EXPECT_FALSE(strip_label);
 }

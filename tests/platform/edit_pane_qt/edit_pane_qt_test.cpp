@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QTimer>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,19 +70,24 @@ TEST_F(QtEditPane, TheTopLineIsTheEditorsScrollPosition) {
     EXPECT_EQ(editor->cursorForPosition(QPoint(2, 2)).blockNumber(), 40);
 }
 
-// Fills the dialog's fields and presses the button of that code (0 OK, k the extra button k,
-// -1 Cancel) once the dialog runs.
-void answer_dialog(const std::vector<QString>& fields, int button) {
-    QTimer::singleShot(0, [fields, button] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        if (dialog == nullptr) return;
-        for (std::size_t k = 0; k < fields.size(); ++k) {
-            if (auto* f = dialog->findChild<QLineEdit*>(QString("tavo_dialog_field_%1").arg(k)))
+// The answer at the text dialog: its fields filled, then the button of that code pressed (0 OK,
+// k the extra button k, -1 Cancel).
+void answer_dialog(tavo_test::ModalAnswers& answers, const std::vector<QString>& fields,
+                   int button) {
+    answers.then(
+        platform::ModalWaitKind::text_fields_dialog, [fields, button](const platform::ModalWait&) {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (dialog == nullptr) return false;
+            for (std::size_t k = 0; k < fields.size(); ++k) {
+                auto* f = dialog->findChild<QLineEdit*>(QString("tavo_dialog_field_%1").arg(k));
+                if (f == nullptr) return false;
                 f->setText(fields[k]);
-        }
-        if (auto* b = dialog->findChild<QPushButton*>(QString("tavo_dialog_button_%1").arg(button)))
+            }
+            auto* b = dialog->findChild<QPushButton*>(QString("tavo_dialog_button_%1").arg(button));
+            if (b == nullptr) return false;
             b->click();
-    });
+            return true;
+        });
 }
 
 TEST_F(QtEditPane, TheTextDialogHandsBackTheFieldsAndTheButton) {
@@ -108,8 +112,10 @@ TEST_F(QtEditPane, TheTextDialogHandsBackTheFieldsAndTheButton) {
         dialog.values = {"kept", "too"};
         dialog.buttons = {"Replace &all"};
         dialog.button = -5;
-        answer_dialog(c.typed, c.button);
+        tavo_test::ModalAnswers answers;
+        answer_dialog(answers, c.typed, c.button);
         EXPECT_EQ(ui_->text_fields_dialog(dialog), c.result);
+        answers.expect_all_taken();
         EXPECT_EQ(dialog.values, c.values);
         EXPECT_EQ(dialog.button, c.pressed);
     }
@@ -121,8 +127,10 @@ TEST_F(QtEditPane, TheDialogFieldsTakeAtMostTheLimit) {
     dialog.labels = {"Find what:"};
     dialog.values = {""};
     dialog.max_length = 80;
-    answer_dialog({QString(100, 'x')}, 0);
+    tavo_test::ModalAnswers answers;
+    answer_dialog(answers, {QString(100, 'x')}, 0);
     ASSERT_EQ(ui_->text_fields_dialog(dialog), platform::DialogResult::ok);
+    answers.expect_all_taken();
     EXPECT_EQ(dialog.values, std::vector<std::string>{std::string(80, 'x')});
 }
 

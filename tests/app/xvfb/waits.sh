@@ -1,0 +1,57 @@
+# What the scripts on a virtual display wait for, each time on what the program shows and never
+# for a fixed time, and each within an outer limit in seconds, so that a program that never shows
+# it fails its script instead of holding it: a window, a file, the program at rest, its end.
+# Sourced by the scripts; PROGRAM_PID is the program's process id.
+
+# wait_until LIMIT COMMAND...: true once COMMAND succeeds, false when LIMIT seconds pass first.
+wait_until() {
+    local limit="$1"
+    shift
+    local end=$((SECONDS + limit))
+    until "$@"; do
+        ((SECONDS < end)) || return 1
+        sleep 0.1
+    done
+}
+
+# The id of the first visible window whose name matches, once there is one; empty after LIMIT
+# seconds.
+wait_window() {
+    timeout "$2" xdotool search --sync --onlyvisible --name "$1" 2> /dev/null | head -1
+}
+
+no_window() {
+    [[ -z "$(xdotool search --onlyvisible --name "$1" 2> /dev/null)" ]]
+}
+
+# The program waits for input: it sleeps and has used no processor time for three looks in a
+# row. Keys it is sent while a command runs are dropped with the Escape poll, so a line is typed
+# only when the program is at rest.
+program_at_rest() {
+    local limit="$1" end=$((SECONDS + $1)) last="" quiet=0 state ticks
+    while ((SECONDS < end)); do
+        read -r state ticks < <(awk '{ sub(/^.*\) /, ""); print $1, $12 + $13 }' \
+            "/proc/$PROGRAM_PID/task/$PROGRAM_PID/stat" 2> /dev/null) || return 1
+        if [[ $state == S && $ticks == "$last" ]]; then
+            ((++quiet >= 3)) && return 0
+        else
+            quiet=0
+        fi
+        last="$ticks"
+        sleep 0.1
+    done
+    return 1
+}
+
+# The program's exit status once it has ended; 124 when it is still running after LIMIT seconds.
+program_status() {
+    timeout "$1" tail --pid="$PROGRAM_PID" -f /dev/null 2> /dev/null || return 124
+    wait "$PROGRAM_PID"
+}
+
+# The start-up picture goes with a key, as a user sends it away, and the program is then at rest:
+# a click or key sent while the picture shows would go no further.
+past_start_picture() {
+    xdotool key shift
+    wait_until "$1" no_window '^tavolt$' && program_at_rest "$1"
+}
