@@ -376,6 +376,7 @@ public:
 
     int set_window_rect(int window, Rect outer) override;
     Rect window_rect(int window) const override;
+    Rect normal_window_rect(int window) const override;
     Size screen_size() const override;
     Size mdi_client_size() const override;
 
@@ -423,6 +424,9 @@ private:
         WindowHandler* handler = nullptr;
         ToolStrip* strip = nullptr;  // child windows with a strip
         std::map<int, QToolButton*> strip_buttons;
+        // An MDI child's last place while neither minimised nor maximised: Qt keeps the one it
+        // restores to to itself.
+        QRect normal;
     };
 
     int add_strip_button(int window, const ToolButton& button);
@@ -436,6 +440,7 @@ private:
     void command_line_entered();
     void keys_to_command_line_after_click(int window, const MouseEvent& e);
     void place_inside_area(int window);
+    void note_normal_place(const QObject* watched);
     void place_clear_of_others(int window);
     void keep_sliders_in_front();
     bool recall_history(const QKeyEvent& key);
@@ -1536,6 +1541,37 @@ Rect QtBackend::window_rect(int window) const {
     return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
+namespace {
+
+constexpr Qt::WindowStates kSetAside =
+    Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+
+}  // namespace
+
+Rect QtBackend::normal_window_rect(int window) const {
+    if (!window_exists(window)) return {};
+    const Slot& slot = slots_[window];
+    const QWidget* w = slot.outer;
+    if ((w->windowState() & kSetAside) == 0) return window_rect(window);
+    QRect r;
+    if (slot.sub != nullptr) {
+        r = slot.normal;
+    } else if (w->isWindow() && w->normalGeometry().isValid()) {
+        r = w->normalGeometry().marginsAdded(qt::window_decoration(w, frame_));
+    }
+    if (!r.isValid()) return window_rect(window);
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+// A child moved or sized while neither minimised nor maximised: the place it goes back to.
+void QtBackend::note_normal_place(const QObject* watched) {
+    const int window = window_of(watched);
+    if (window < 0) return;
+    Slot& slot = slots_[window];
+    if (slot.sub == nullptr || (slot.sub->windowState() & kSetAside) != 0) return;
+    slot.normal = slot.sub->geometry();
+}
+
 Size QtBackend::screen_size() const {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr) return UiBackend::screen_size();
@@ -2478,6 +2514,9 @@ bool QtBackend::filter(QObject* watched, QEvent* event) {
             if (e.key != key_none && command_key_hook()(e)) return true;
         }
         if (recall_history(*key)) return true;
+    }
+    if ((type == QEvent::Move || type == QEvent::Resize) && watched->isWidgetType()) {
+        note_normal_place(watched);
     }
     if (type != QEvent::Close && type != QEvent::Move) return false;
     if (!watched->isWidgetType()) return false;
