@@ -49,6 +49,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -2477,11 +2478,21 @@ bool QtBackend::filter(QObject* watched, QEvent* event) {
             case QEvent::KeyRelease:
                 if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) escape_seen_ = true;
                 return true;
+            case QEvent::MouseButtonRelease: {
+                // The release of a drag that holds the mouse (a slider's thumb, whose routine
+                // is what polls) ends the drag, on its way through the window to the widget;
+                // kept from it, the drag would go on with every later click and move.
+                const QWidget* grabber = QWidget::mouseGrabber();
+                if (grabber != nullptr &&
+                    (watched == grabber || watched == grabber->window()->windowHandle())) {
+                    return false;
+                }
+                return true;
+            }
             case QEvent::KeyPress:
             case QEvent::ShortcutOverride:
             // A click while a command runs must not start another one inside it.
             case QEvent::MouseButtonPress:
-            case QEvent::MouseButtonRelease:
             case QEvent::MouseButtonDblClick:
             case QEvent::Wheel:
                 return true;

@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QWindow>
 #include <clocale>
 #include <cstdio>
 #include <memory>
@@ -355,6 +356,44 @@ TEST_F(QtFixture, EscapePollSwallowsKeysAndSeesEscape) {
     settle();
     EXPECT_THAT(log.keys, ::testing::ElementsAre('B'));
     EXPECT_FALSE(ui->poll_escape());
+}
+
+class MouseLog : public platform::WindowHandler {
+public:
+    std::vector<platform::MouseAction> actions;
+    void on_mouse(int, const platform::MouseEvent& e) override { actions.push_back(e.action); }
+};
+
+// A drag holds the mouse (a slider's thumb): its release, come while a command it started polls
+// Escape (the slider's routine redrawing), still ends it. Swallowed with the clicks, it left the
+// drag going, and every later click and move anywhere moved the thumb. A press in the poll is
+// still swallowed, and so is a release that ends no drag.
+TEST_F(QtFixture, AReleaseDuringTheEscapePollReachesTheWindowThatHoldsTheMouse) {
+    MouseLog log;
+    ASSERT_EQ(ui->create_window(9, "Graphics 3", &log), 0);
+    ui->show_window(9, true);
+    settle();
+    QWidget* surface = find_widget("tavo_surface_9");
+    ASSERT_NE(surface, nullptr);
+    // As the window system delivers them: to the window, which hands them to the widget.
+    QWindow* window = surface->window()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const QPointF at = surface->mapTo(surface->window(), QPointF(5, 5));
+    const auto post = [&](QEvent::Type type, Qt::MouseButtons held) {
+        QCoreApplication::postEvent(window, new QMouseEvent(type, at, surface->mapToGlobal(at),
+                                                            Qt::LeftButton, held, Qt::NoModifier));
+    };
+    post(QEvent::MouseButtonRelease, Qt::NoButton);
+    EXPECT_FALSE(ui->poll_escape());
+    settle();
+    EXPECT_TRUE(log.actions.empty());
+    ASSERT_EQ(ui->capture_mouse(9), 0);
+    post(QEvent::MouseButtonPress, Qt::LeftButton);
+    post(QEvent::MouseButtonRelease, Qt::NoButton);
+    EXPECT_FALSE(ui->poll_escape());
+    settle();
+    EXPECT_THAT(log.actions, ::testing::ElementsAre(platform::MouseAction::release));
+    ui->release_mouse();
 }
 
 TEST_F(QtFixture, ClosingTheFrameEndsTheRunUnlessItsHandlerRefuses) {
