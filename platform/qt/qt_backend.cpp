@@ -82,19 +82,54 @@ QString with_modified_mark(const QString& title) {
     return title.contains("[*]") ? title : title + "[*]";
 }
 
-// Where a window at r goes so as not to cover the windows within taken: beside them, or below
-// them, where room holds it whole; else it stays at r.
-QRect clear_of(const QRect& r, const QRect& taken, const QRect& room) {
-    if (!r.intersects(taken)) return r;
-    const int top =
-        std::clamp(r.top(), room.top(), std::max(room.top(), room.bottom() + 1 - r.height()));
-    const int left =
-        std::clamp(r.left(), room.left(), std::max(room.left(), room.right() + 1 - r.width()));
-    const QRect right(QPoint(taken.right() + 1, top), r.size());
-    const QRect below(QPoint(left, taken.bottom() + 1), r.size());
-    if (room.contains(right)) return right;
-    if (room.contains(below)) return below;
-    return r;
+// Where a window at r goes so as to cover none of the windows taken: r itself when it covers
+// none; else, of the places beside, below, above and left of each window (and the room's
+// corners), the one nearest to r that lies whole in the room and covers none; else r. Each
+// window counts by its own place: two windows in opposite corners leave the room between them.
+QRect clear_of(const QRect& r, const std::vector<QRect>& taken, const QRect& room) {
+    const auto free = [&](const QRect& q) {
+        if (!room.contains(q)) return false;
+        return std::none_of(taken.begin(), taken.end(),
+                            [&](const QRect& t) { return t.intersects(q); });
+    };
+    if (free(r) ||
+        !std::any_of(taken.begin(), taken.end(), [&](const QRect& t) { return t.intersects(r); })) {
+        return r;
+    }
+    const auto clamp_x = [&](int x) {
+        return std::clamp(x, room.left(), std::max(room.left(), room.right() + 1 - r.width()));
+    };
+    const auto clamp_y = [&](int y) {
+        return std::clamp(y, room.top(), std::max(room.top(), room.bottom() + 1 - r.height()));
+    };
+    std::vector<QPoint> places = {room.topLeft(),
+                                  {room.right() + 1 - r.width(), room.top()},
+                                  {room.left(), room.bottom() + 1 - r.height()},
+                                  {room.right() + 1 - r.width(), room.bottom() + 1 - r.height()}};
+    for (const QRect& t : taken) {
+        for (const int y : {clamp_y(r.top()), t.top(), t.bottom() + 1 - r.height()}) {
+            places.emplace_back(t.right() + 1, y);
+            places.emplace_back(t.left() - r.width(), y);
+        }
+        for (const int x : {clamp_x(r.left()), t.left(), t.right() + 1 - r.width()}) {
+            places.emplace_back(x, t.bottom() + 1);
+            places.emplace_back(x, t.top() - r.height());
+        }
+    }
+    QRect best = r;
+    long best_distance = -1;
+    for (const QPoint& at : places) {
+        const QRect q(at, r.size());
+        if (!free(q)) continue;
+        const long dx = at.x() - r.left();
+        const long dy = at.y() - r.top();
+        const long distance = dx * dx + dy * dy;
+        if (best_distance < 0 || distance < best_distance) {
+            best = q;
+            best_distance = distance;
+        }
+    }
+    return best;
 }
 
 // Windows whose surface shows lines of a text area, with the area's scroll bars beside it.
@@ -759,9 +794,11 @@ void QtBackend::keep_sliders_in_front() {
 void QtBackend::place_clear_of_others(int window) {
     QMdiSubWindow* sub = slots_[window].sub;
     if (sub == nullptr || mdi_ == nullptr) return;
-    QRect taken;
+    std::vector<QRect> taken;
     for (QMdiSubWindow* other : mdi_->subWindowList()) {
-        if (other != sub && other->isVisible() && !other->isMinimized()) taken |= other->geometry();
+        if (other != sub && other->isVisible() && !other->isMinimized()) {
+            taken.push_back(other->geometry());
+        }
     }
     const QRect room(QPoint(0, 0), mdi_->viewport()->size());
     sub->setGeometry(clear_of(sub->geometry(), taken, room));
@@ -840,7 +877,7 @@ void QtBackend::cascade_windows(std::span<const Size> least) {
     }
     if (active != nullptr) mdi_->setActiveSubWindow(active);
     if (sliders != nullptr && sliders->isVisible() && !sliders->isMinimized()) {
-        sliders->setGeometry(clear_of(sliders->geometry(), stack, QRect(QPoint(0, 0), area)));
+        sliders->setGeometry(clear_of(sliders->geometry(), {stack}, QRect(QPoint(0, 0), area)));
         place_inside_area(kWindowControl);
         sliders->raise();
     }
