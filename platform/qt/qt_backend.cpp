@@ -2566,6 +2566,17 @@ bool QtBackend::filter(QObject* watched, QEvent* event) {
     if ((type == QEvent::Move || type == QEvent::Resize) && watched->isWidgetType()) {
         note_normal_place(watched);
     }
+    if (type == QEvent::FocusIn && command_line_ != nullptr &&
+        qobject_cast<QMdiSubWindow*>(watched) != nullptr && window_of(watched) >= 0) {
+        // A child window's frame takes the keyboard when its title bar or the free part of its
+        // strip is clicked, also with the child in front already (no activation then gives it
+        // back): nothing in it is typed into, and the keys go on to the command line.
+        QTimer::singleShot(0, command_line_, [this] {
+            if (qobject_cast<QMdiSubWindow*>(QApplication::focusWidget()) != nullptr) {
+                command_line_->setFocus();
+            }
+        });
+    }
     if (type != QEvent::Close && type != QEvent::Move) return false;
     if (!watched->isWidgetType()) return false;
     const int window = window_of(watched);

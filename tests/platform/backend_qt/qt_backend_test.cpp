@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTest>
 #include <QWindow>
 #include <clocale>
 #include <cstdio>
@@ -227,6 +228,38 @@ TEST_F(QtFixture, ActivatingAChildKeepsTypingInTheCommandLine) {
         ASSERT_NE(focused, nullptr);
         EXPECT_TRUE(focused == command_line || command_line->isAncestorOf(focused))
             << focused->objectName().toStdString();
+    }
+}
+
+// A click on a child window's title bar or on the free part of its strip, as the user brings it
+// forward or moves it, leaves the keyboard with the command line, also when the window is in
+// front already: the window's frame took the keys, and the next line typed was lost.
+TEST_F(QtFixture, AClickOnAChildsTitleOrStripKeepsTypingInTheCommandLine) {
+    auto* command_line = qobject_cast<QComboBox*>(find_widget("tavo_command_line"));
+    ASSERT_NE(command_line, nullptr);
+    ASSERT_EQ(ui->create_window(7, "Graphics window 1", nullptr), 0);
+    ui->show_window(7, true);
+    settle();
+    ASSERT_EQ(ui->activate_window(7), 0);
+    settle();
+    auto* sub = qobject_cast<QMdiSubWindow*>(find_widget("tavo_window_7"));
+    ASSERT_NE(sub, nullptr);
+    QWidget* surface = find_widget("tavo_surface_7");
+    ASSERT_NE(surface, nullptr);
+    const QPoint title(sub->width() / 3, 6);
+    const QPoint strip = surface->mapTo(sub, QPoint(surface->width() - 5, -4));
+    for (const QPoint& at : {title, strip, title}) {
+        SCOPED_TRACE(std::to_string(at.x()) + "," + std::to_string(at.y()));
+        command_line->window()->activateWindow();
+        command_line->lineEdit()->setFocus();
+        settle();
+        QTest::mouseClick(sub, Qt::LeftButton, Qt::NoModifier, at);
+        settle();
+        QApplication::processEvents();
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_TRUE(focused == command_line || command_line->isAncestorOf(focused))
+            << focused->metaObject()->className() << " " << focused->objectName().toStdString();
     }
 }
 
