@@ -175,8 +175,10 @@ void run_pending_line() {
         if (r != 0) show_error(r);
     } else if (hooks.run_top_line != nullptr) {
         const bool interactive = interactive_call() < 0;
-        // A mistyped line is reported on the status line and given back to be put right.
+        // A mistyped line is reported on the status line and given back to be put right; a
+        // line the program runs itself (the start-up's) is the program's, not the user's.
         const std::string typed = line;
+        const bool users = history_recording_flag() != 0;
         // On a console a box is only a line on its error output, with nothing to dismiss.
         platform::UiBackend* shown_on = platform::current_ui();
         const bool boxes_block =
@@ -191,7 +193,7 @@ void run_pending_line() {
         }
         const int shown_errors = end_typed_line_errors();
         const bool failed = shown_errors > 0 || is_error_code(result);
-        if (boxes_block && failed && run_state() != kRunStateExit) g.failed_line = typed;
+        if (boxes_block && failed && users && run_state() != kRunStateExit) g.failed_line = typed;
     } else {
         show_error(kMsgNoLineRunner);
     }

@@ -12,6 +12,7 @@
 #include "drawing/lens_model.h"
 #include "drawing/surface_walk.h"
 #include "graphics/draw_primitives.h"
+#include "graphics/graphics_commands.h"
 #include "graphics/graphics_replay.h"
 #include "graphics/graphics_text.h"
 #include "graphics/graphics_window.h"
@@ -648,7 +649,10 @@ int draw_lens() {
     if (current_command() == kCmdDrawNote) {
         if (!test_state_flag(kFlagLensDrawingShown)) return kMsgNoLensDrawing;
         open_window_if_none();
-        return run_annotation();
+        const int noted = run_annotation();
+        // A redraw of the window draws the note again.
+        if (noted == 0 && !cad_mode()) add_to_page_command(graphics_current());
+        return noted;
     }
     // The model storage, made for the lens as it is now.
     const int view = arg_int(kLensCellView);

@@ -9,6 +9,7 @@
 #include "drawing/hidden_lines.h"
 #include "drawing/surface_walk.h"
 #include "graphics/draw_primitives.h"
+#include "graphics/graphics_commands.h"
 #include "graphics/graphics_replay.h"
 #include "graphics/graphics_window.h"
 #include "lens/lens_data.h"
@@ -365,6 +366,8 @@ int cmd_draw_field_rays() {
         if (styles) gfx_set_line_style(0);
         if (result != 0) return result;
     }
+    // Typed on its own, not as the rays of a lens picture's line: a redraw draws the sets too.
+    if (screen && current_command() == kCmdDrawFieldRays) add_to_page_command(graphics_current());
     return 0;
 }
 
@@ -420,5 +423,7 @@ int cmd_draw_rays() {
     const int result = draw_ray_set(field_y, field_x, arg_int(4), arg_double(5), arg_double(6),
                                     arg_double(7), w, arg_int(1) != 0);
     if (screen) set_drawing_viewport(1.0 / factor);
+    // A redraw of the window draws the set again.
+    if (result == 0 && screen) add_to_page_command(graphics_current());
     return result;
 }

@@ -191,6 +191,7 @@ int get_lens_int_value(int item, int index) {
 void special_sheet_begin(SheetKit& kit, bool had_record) {
     // A sheet shown again when a level above it closes keeps what it knew.
     if (!kit.kept && !kit.shown) kit.changed = had_record;
+    kit.undoes_untouched_opening = true;
     sheet_take_copy(kit);
 }
 
@@ -200,13 +201,16 @@ bool special_sheet_lens_gone() {
 
 int special_sheet_end(SheetKit& kit, int end_mode, bool empty_record, void (*drop)()) {
     int rc = 0;
+    // Left as it was opened, the sheet gives the lens it was opened on back from its copy; the
+    // record is dropped all the same, for a run that keeps no copies.
+    const bool as_opened = end_mode < 1 && sheet_as_opened(kit);
     // The current surface of a lens that replaced the sheet's is none of the sheet's business.
     if (!kit.changed && end_mode < 1 && empty_record && drop != nullptr &&
         !special_sheet_lens_gone()) {
         drop();
         rc = lens_setup_or_error();
     }
-    const int restored = sheet_close(kit, end_mode);
+    const int restored = sheet_close(kit, as_opened ? -1 : end_mode);
     return rc != 0 ? rc : restored;
 }
 
@@ -238,6 +242,9 @@ SheetEvents special_sheet_events(SheetEvents events) {
 int special_sheet_open_on(SheetKit& kit, bool make_it, const SpecialRecordMaker& maker,
                           LevelHandler handler, int (*rows)()) {
     const int n = lens_data().current_surface;
+    // As special_sheet_begin: a record the opening makes is no change of the user's yet.
+    if (!kit.kept && !kit.shown) kit.changed = !make_it;
+    kit.undoes_untouched_opening = true;
     sheet_take_copy(kit);
     if (make_it) {
         int rc = maker.make != nullptr ? maker.make(n, maker.kind, maker.size) : 0;

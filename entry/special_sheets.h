@@ -59,7 +59,9 @@ void special_sheet_begin(SheetKit& kit, bool had_record);
 // and touches nothing of the new lens).
 bool special_sheet_lens_gone();
 // Level end: an empty record the sheet made is dropped (drop, then the set-up) unless the sheet
-// changed it or it is kept for a level above; then the revert copy's handling. 0 or a failure.
+// changed it or it is kept for a level above; then the revert copy's handling, which gives back
+// the lens the sheet was opened on when the sheet was left as it was opened (sheet_as_opened),
+// OK too. 0 or a failure.
 int special_sheet_end(SheetKit& kit, int end_mode, bool empty_record, void (*drop)());
 // The text of a number cell for event 3.
 void special_sheet_number_text(GridEvent& event, double value);
@@ -85,8 +87,9 @@ struct SpecialRecordMaker {
     int size = 0;
 };
 // Opening such a sheet: the revert copy is taken, and with make_it the record is made and the
-// set-up runs. A failure of either, or no record after it, lets the copy go: the failure (or 0)
-// is returned. Else the level is pushed with rows() lines; the push's result.
+// set-up runs; the sheet then undoes its opening when left untouched (sheet_as_opened). A failure
+// of either, or no record after it, lets the copy go: the failure (or 0) is returned. Else the
+// level is pushed with rows() lines; the push's result.
 int special_sheet_open_on(SheetKit& kit, bool make_it, const SpecialRecordMaker& maker,
                           LevelHandler handler, int (*rows)());
 

@@ -165,11 +165,21 @@ const char* graphics_command_text(int n) {
     return graphics_record(n).command_text;
 }
 
-void keep_page_command(int n) {
-    if (n < 1 || n > 9 || test_state_flag(kFlagOutputHeldBack) || handler_depth() != 1) return;
+namespace {
+
+// The current command is one of a typed or menu line: not one a procedure, a stored text (a
+// redraw) or another command runs.
+bool typed_command() {
+    if (test_state_flag(kFlagOutputHeldBack) || handler_depth() != 1) return false;
     const LineRunnerHooks& hooks = line_runner_hooks();
     // A typed line runs as the command language's first level; a procedure it calls, deeper.
-    if (hooks.kpl_depth != nullptr && hooks.kpl_depth() > 2) return;
+    return hooks.kpl_depth == nullptr || hooks.kpl_depth() <= 2;
+}
+
+}  // namespace
+
+void keep_page_command(int n) {
+    if (n < 1 || n > 9 || !typed_command()) return;
     // A page the user asks for by name is an empty page, not a drawing to repeat.
     if (current_command() == kCmdNewPage || current_command() == kCmdNewPageUntitled) return;
     char* stored = graphics_record(n).command_text;
@@ -177,6 +187,17 @@ void keep_page_command(int n) {
     std::string text;
     if (format_command_text(text, 0) < 0 || text.size() > kGraphicsTextSize - 1) return;
     std::strcpy(stored, text.c_str());
+}
+
+void add_to_page_command(int n) {
+    if (n < 1 || n > 9 || !typed_command()) return;
+    char* stored = graphics_record(n).command_text;
+    if (stored[0] == 0) return;
+    std::string text;
+    if (format_command_text(text, 0) < 0) return;
+    const std::string joined = std::string(stored) + "; " + text;
+    if (joined.size() > kGraphicsTextSize - 1) return;
+    std::strcpy(stored, joined.c_str());
 }
 
 int set_graphics_command_text(int n, const char* text) {

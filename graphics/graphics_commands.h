@@ -24,6 +24,11 @@ int set_graphics_command_text(int n, const char* text);
 // a procedure, a stored text or another command), leaves that command as the window's redraw
 // text when the window has none, so that updating the window draws again with the current lens.
 void keep_page_command(int n);
+// A command of a typed or menu line that adds to the picture of window n (rays or a note drawn
+// into a lens drawing) joins the window's redraw text after a "; ", so that the redraw draws
+// what the window shows; not when the window has no redraw text or the joined text would be
+// longer than the window keeps.
+void add_to_page_command(int n);
 
 // The routines a slider move and a click in a graphics window run: "%s %d %12.5e" of the
 // slider's routine name, its id and value; "%s %12.5e %12.5e %12.5e %12.5e" of the window's

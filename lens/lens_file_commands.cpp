@@ -403,11 +403,14 @@ int save_lens_file_as() {
             path.replace(dot, std::string::npos, ".tav");
         }
     }
+    const int saved = save_lens_file(path);
+    // The lens folder follows a save that wrote its file, never one that failed (a folder typed
+    // that does not exist would stay the lens folder, where every later save fails).
     const std::size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos) {
+    if (saved == 0 && slash != std::string::npos) {
         set_setting_text(kSetCurrentDirectory, path.substr(0, slash == 0 ? 1 : slash).c_str(), 0);
     }
-    return save_lens_file(path);
+    return saved;
 }
 
 int cmd_file_operations() {

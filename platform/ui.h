@@ -612,6 +612,9 @@ public:
 
     virtual int set_window_rect(int window, Rect outer);
     virtual Rect window_rect(int window) const;
+    // Where the window goes back to from minimised or maximised: its place as the user left it
+    // before (its present place when it is neither).
+    virtual Rect normal_window_rect(int window) const { return window_rect(window); }
     virtual Size screen_size() const;
     // The client area of the frame's MDI area, where the child windows lie (0 x 0 when there
     // is none).

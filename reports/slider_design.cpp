@@ -376,7 +376,6 @@ int open_slider_windows() {
             return index;
         }
     }
-    slider_layout();
 
     int rc = 0;
     {
@@ -400,6 +399,8 @@ int open_slider_windows() {
             }
         }
     }
+    // Shown once both windows are open, the sliders come into view clear of them.
+    slider_layout();
     graphwin_select(previous);
     return rc;
 }

@@ -743,15 +743,6 @@ int evaluate_default(const ParamDescriptor& d, char* buffer, std::size_t size, A
 
 namespace {
 
-// A text answer as the history line records it: one that is no plain word goes in quotes, so
-// that the line taken from the history runs with the same text ("my lens2.len").
-std::string recorded_text(const std::string& text) {
-    const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '.';
-    });
-    return plain ? text : '"' + text + '"';
-}
-
 // The number that names entry `entry` of the current list at a question of d, as its word does:
 // the whole number the entry stands for (its place in the list when it carries no value), or ""
 // when none does (a heading, a question of text or of a number that is itself the value, or of
@@ -835,6 +826,51 @@ struct KeptList {
     }
 };
 
+// A text typed wholly in double quotes, as a command line writes one: the text inside them (an
+// escaped quote or backslash read as itself), in place. Any other text stays as typed.
+void unquote_typed_text(char* text, std::size_t size) {
+    std::string t(text);
+    const std::size_t first = t.find_first_not_of(" \t");
+    const std::size_t last = t.find_last_not_of(" \t");
+    if (first == std::string::npos || last - first < 1 || t[first] != '"' || t[last] != '"') return;
+    std::string inner;
+    for (std::size_t i = first + 1; i < last; ++i) {
+        char c = t[i];
+        if (c == '\\' && i + 1 < last && (t[i + 1] == '"' || t[i + 1] == '\\')) {
+            c = t[++i];
+        } else if (c == '"') {
+            return;  // two texts, not one
+        }
+        inner += c;
+    }
+    copy_text(text, size, inner.c_str());
+}
+
+// How an answer stands in the command line the history keeps for the command: a text written
+// in quotes (with its quotes and backslashes escaped), so that the line gives the command the
+// same text again, blanks and all; a number with blanks in brackets, which make it one
+// argument; anything else as typed.
+std::string recorded_answer(const ParamDescriptor& d, const char* answer, const ArgCell& cell) {
+    if (is_text_param(d)) {
+        const char* text =
+            cell.type == kArgChar && cell.text_length > 0 && cell.value.text != nullptr
+                ? cell.value.text
+                : answer;
+        std::string out = "\"";
+        for (const char* c = text; *c != '\0'; ++c) {
+            if (*c == '"' || *c == '\\') out += '\\';
+            out += *c;
+        }
+        return out + "\"";
+    }
+    std::string typed(answer);
+    const std::size_t first = typed.find_first_not_of(" \t");
+    if (first == std::string::npos) return typed;
+    typed = typed.substr(first, typed.find_last_not_of(" \t") + 1 - first);
+    if (typed.find_first_of(" \t") != std::string::npos) return "(" + typed + ")";
+    return typed;
+}
+
 }  // namespace
 
 int prompt_loop(const ParamDescriptor& d, char* buffer, std::size_t size, ArgCell* cell) {
@@ -911,8 +947,10 @@ int prompt_loop(const ParamDescriptor& d, char* buffer, std::size_t size, ArgCel
                      d.flags);
         if (result != 0) break;
         if (r == kPromptShowDefault && std::strcmp(answer, shown) == 0) {
-            if (g_params.hooks.collect_answer != nullptr)
-                g_params.hooks.collect_answer(answer, quoted);
+            if (g_params.hooks.collect_answer != nullptr) {
+                g_params.hooks.collect_answer(
+                    quoted ? answer : recorded_answer(d, answer, ArgCell{}).c_str(), quoted);
+            }
             break;
         }
         platform::UiBackend* ui = platform::current_ui();
@@ -938,6 +976,7 @@ int prompt_loop(const ParamDescriptor& d, char* buffer, std::size_t size, ArgCel
         }
         copy_text(answer, sizeof answer, name.c_str());
         copy_text(buffer, size, answer);
+        if (is_text_param(d)) unquote_typed_text(buffer, size);
         bool not_an_answer = false;
         int entry = -1;
         const bool typed_number = choices_only && match_list_word(answer, &entry) == nullptr;
@@ -947,9 +986,9 @@ int prompt_loop(const ParamDescriptor& d, char* buffer, std::size_t size, ArgCel
         if (result == 0 && typed_number) result = refuse_unlisted_number(numbers, answer, *cell);
         if (result == 0) {
             if (g_params.hooks.collect_answer != nullptr) {
-                const std::string recorded =
-                    quoted || !is_text_param(d) ? name : recorded_text(name);
-                g_params.hooks.collect_answer(recorded.c_str(), quoted);
+                g_params.hooks.collect_answer(
+                    quoted ? name.c_str() : recorded_answer(d, name.c_str(), *cell).c_str(),
+                    quoted);
             }
             if (asked_when_left_out(d, state)) g_params.left_out_answer = cell;
             break;

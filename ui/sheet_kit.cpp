@@ -107,6 +107,11 @@ int sheet_may_close(const SheetKit& kit) {
     return revert_copy_unchanged(kit.revert_message);
 }
 
+bool sheet_as_opened(const SheetKit& kit) {
+    return kit.undoes_untouched_opening && !kit.changed && kit.holds_copy && kit.shown_sums_known &&
+           kit.shown_sums != kit.opened_on_sums && lens_sums_in_memory() == kit.shown_sums;
+}
+
 int sheet_close(SheetKit& kit, int end_mode) {
     if (kit.context_pushed) {
         pop_command_context();
@@ -118,7 +123,10 @@ int sheet_close(SheetKit& kit, int end_mode) {
         return 0;
     }
     kit.shown = false;
-    return sheet_release_copy(kit, end_mode == -1 ? 1 : 0);
+    // OK on a sheet nobody touched leaves the lens it was opened on, as Cancel does: the empty
+    // record the opening made goes, and with it what making it changed (the radius a perfect lens
+    // or a cone puts aside).
+    return sheet_release_copy(kit, end_mode == -1 || sheet_as_opened(kit) ? 1 : 0);
 }
 
 int sheet_run_line(const GridEvent& event) {

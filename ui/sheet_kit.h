@@ -31,6 +31,9 @@ struct SheetKit {
     LensSums opened_on_sums{};
     LensSums shown_sums{};
     bool shown_sums_known = false;
+    // The opening's record is an empty one to fill in (a surface's special data): left so, the
+    // sheet gives back the lens it was opened on at any end, OK too.
+    bool undoes_untouched_opening = false;
 };
 
 // What the kit keeps for all sheets: the number of sheets that hold a revert copy.
@@ -64,9 +67,13 @@ int sheet_open(SheetKit& kit);
 // Event 22: 1 without a copy, or when the lens is as the sheet first showed it; else
 // revert_copy_unchanged of the sheet's copy.
 int sheet_may_close(const SheetKit& kit);
+// A sheet that undoes an untouched opening, whose opening changed the lens (made a record to fill
+// in), has changed nothing since and finds the lens as it first showed it.
+bool sheet_as_opened(const SheetKit& kit);
 // Event 7 with its end mode: 1 keeps the copy (once the sheet has been shown), -1 restores the
-// lens from it, anything else deletes it. The context pushed on opening is taken off. 0 or the
-// restore's failure.
+// lens from it, anything else deletes it, except that a sheet left as it was opened
+// (sheet_as_opened) restores the lens it was opened on at any end. The context pushed on opening
+// is taken off. 0 or the restore's failure.
 int sheet_close(SheetKit& kit, int end_mode);
 // Event 6: the typed line run in mode 1; its result.
 int sheet_run_line(const GridEvent& event);

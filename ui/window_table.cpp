@@ -190,7 +190,8 @@ void get_window_placement(int n, int* x, int* y, int* width, int* height) {
         if (n == platform::kWindowFrame && ui->window_maximised(n)) {
             px = py = pw = ph = 0;
         } else {
-            const platform::Rect rect = ui->window_rect(n);
+            // Minimised or maximised, a window is kept where the user had it before.
+            const platform::Rect rect = ui->normal_window_rect(n);
             if (rect.right > rect.left && rect.bottom > rect.top) {
                 px = rect.left;
                 py = rect.top;

@@ -49,6 +49,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -82,19 +83,54 @@ QString with_modified_mark(const QString& title) {
     return title.contains("[*]") ? title : title + "[*]";
 }
 
-// Where a window at r goes so as not to cover the windows within taken: beside them, or below
-// them, where room holds it whole; else it stays at r.
-QRect clear_of(const QRect& r, const QRect& taken, const QRect& room) {
-    if (!r.intersects(taken)) return r;
-    const int top =
-        std::clamp(r.top(), room.top(), std::max(room.top(), room.bottom() + 1 - r.height()));
-    const int left =
-        std::clamp(r.left(), room.left(), std::max(room.left(), room.right() + 1 - r.width()));
-    const QRect right(QPoint(taken.right() + 1, top), r.size());
-    const QRect below(QPoint(left, taken.bottom() + 1), r.size());
-    if (room.contains(right)) return right;
-    if (room.contains(below)) return below;
-    return r;
+// Where a window at r goes so as to cover none of the windows taken: r itself when it covers
+// none; else, of the places beside, below, above and left of each window (and the room's
+// corners), the one nearest to r that lies whole in the room and covers none; else r. Each
+// window counts by its own place: two windows in opposite corners leave the room between them.
+QRect clear_of(const QRect& r, const std::vector<QRect>& taken, const QRect& room) {
+    const auto free = [&](const QRect& q) {
+        if (!room.contains(q)) return false;
+        return std::none_of(taken.begin(), taken.end(),
+                            [&](const QRect& t) { return t.intersects(q); });
+    };
+    if (free(r) ||
+        !std::any_of(taken.begin(), taken.end(), [&](const QRect& t) { return t.intersects(r); })) {
+        return r;
+    }
+    const auto clamp_x = [&](int x) {
+        return std::clamp(x, room.left(), std::max(room.left(), room.right() + 1 - r.width()));
+    };
+    const auto clamp_y = [&](int y) {
+        return std::clamp(y, room.top(), std::max(room.top(), room.bottom() + 1 - r.height()));
+    };
+    std::vector<QPoint> places = {room.topLeft(),
+                                  {room.right() + 1 - r.width(), room.top()},
+                                  {room.left(), room.bottom() + 1 - r.height()},
+                                  {room.right() + 1 - r.width(), room.bottom() + 1 - r.height()}};
+    for (const QRect& t : taken) {
+        for (const int y : {clamp_y(r.top()), t.top(), t.bottom() + 1 - r.height()}) {
+            places.emplace_back(t.right() + 1, y);
+            places.emplace_back(t.left() - r.width(), y);
+        }
+        for (const int x : {clamp_x(r.left()), t.left(), t.right() + 1 - r.width()}) {
+            places.emplace_back(x, t.bottom() + 1);
+            places.emplace_back(x, t.top() - r.height());
+        }
+    }
+    QRect best = r;
+    long best_distance = -1;
+    for (const QPoint& at : places) {
+        const QRect q(at, r.size());
+        if (!free(q)) continue;
+        const long dx = at.x() - r.left();
+        const long dy = at.y() - r.top();
+        const long distance = dx * dx + dy * dy;
+        if (best_distance < 0 || distance < best_distance) {
+            best = q;
+            best_distance = distance;
+        }
+    }
+    return best;
 }
 
 // Windows whose surface shows lines of a text area, with the area's scroll bars beside it.
@@ -379,6 +415,7 @@ public:
 
     int set_window_rect(int window, Rect outer) override;
     Rect window_rect(int window) const override;
+    Rect normal_window_rect(int window) const override;
     Size screen_size() const override;
     Size mdi_client_size() const override;
 
@@ -426,6 +463,9 @@ private:
         WindowHandler* handler = nullptr;
         ToolStrip* strip = nullptr;  // child windows with a strip
         std::map<int, QToolButton*> strip_buttons;
+        // An MDI child's last place while neither minimised nor maximised: Qt keeps the one it
+        // restores to to itself.
+        QRect normal;
     };
 
     int add_strip_button(int window, const ToolButton& button);
@@ -439,6 +479,7 @@ private:
     void command_line_entered();
     void keys_to_command_line_after_click(int window, const MouseEvent& e);
     void place_inside_area(int window);
+    void note_normal_place(const QObject* watched);
     void place_clear_of_others(int window);
     void keep_sliders_in_front();
     bool recall_history(const QKeyEvent& key);
@@ -756,9 +797,11 @@ void QtBackend::keep_sliders_in_front() {
 void QtBackend::place_clear_of_others(int window) {
     QMdiSubWindow* sub = slots_[window].sub;
     if (sub == nullptr || mdi_ == nullptr) return;
-    QRect taken;
+    std::vector<QRect> taken;
     for (QMdiSubWindow* other : mdi_->subWindowList()) {
-        if (other != sub && other->isVisible() && !other->isMinimized()) taken |= other->geometry();
+        if (other != sub && other->isVisible() && !other->isMinimized()) {
+            taken.push_back(other->geometry());
+        }
     }
     const QRect room(QPoint(0, 0), mdi_->viewport()->size());
     sub->setGeometry(clear_of(sub->geometry(), taken, room));
@@ -837,7 +880,7 @@ void QtBackend::cascade_windows(std::span<const Size> least) {
     }
     if (active != nullptr) mdi_->setActiveSubWindow(active);
     if (sliders != nullptr && sliders->isVisible() && !sliders->isMinimized()) {
-        sliders->setGeometry(clear_of(sliders->geometry(), stack, QRect(QPoint(0, 0), area)));
+        sliders->setGeometry(clear_of(sliders->geometry(), {stack}, QRect(QPoint(0, 0), area)));
         place_inside_area(kWindowControl);
         sliders->raise();
     }
@@ -1537,6 +1580,37 @@ Rect QtBackend::window_rect(int window) const {
     const QWidget* w = slots_[window].outer;
     const QRect r = w->isWindow() ? qt::outer_rect(w, frame_) : w->frameGeometry();
     return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+namespace {
+
+constexpr Qt::WindowStates kSetAside =
+    Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+
+}  // namespace
+
+Rect QtBackend::normal_window_rect(int window) const {
+    if (!window_exists(window)) return {};
+    const Slot& slot = slots_[window];
+    const QWidget* w = slot.outer;
+    if ((w->windowState() & kSetAside) == 0) return window_rect(window);
+    QRect r;
+    if (slot.sub != nullptr) {
+        r = slot.normal;
+    } else if (w->isWindow() && w->normalGeometry().isValid()) {
+        r = w->normalGeometry().marginsAdded(qt::window_decoration(w, frame_));
+    }
+    if (!r.isValid()) return window_rect(window);
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+// A child moved or sized while neither minimised nor maximised: the place it goes back to.
+void QtBackend::note_normal_place(const QObject* watched) {
+    const int window = window_of(watched);
+    if (window < 0) return;
+    Slot& slot = slots_[window];
+    if (slot.sub == nullptr || (slot.sub->windowState() & kSetAside) != 0) return;
+    slot.normal = slot.sub->geometry();
 }
 
 Size QtBackend::screen_size() const {
@@ -2452,11 +2526,21 @@ bool QtBackend::filter(QObject* watched, QEvent* event) {
             case QEvent::KeyRelease:
                 if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) escape_seen_ = true;
                 return true;
+            case QEvent::MouseButtonRelease: {
+                // The release of a drag that holds the mouse (a slider's thumb, whose routine
+                // is what polls) ends the drag, on its way through the window to the widget;
+                // kept from it, the drag would go on with every later click and move.
+                const QWidget* grabber = QWidget::mouseGrabber();
+                if (grabber != nullptr &&
+                    (watched == grabber || watched == grabber->window()->windowHandle())) {
+                    return false;
+                }
+                return true;
+            }
             case QEvent::KeyPress:
             case QEvent::ShortcutOverride:
             // A click while a command runs must not start another one inside it.
             case QEvent::MouseButtonPress:
-            case QEvent::MouseButtonRelease:
             case QEvent::MouseButtonDblClick:
             case QEvent::Wheel:
                 return true;
@@ -2489,6 +2573,20 @@ bool QtBackend::filter(QObject* watched, QEvent* event) {
             if (e.key != key_none && command_key_hook()(e)) return true;
         }
         if (recall_history(*key)) return true;
+    }
+    if ((type == QEvent::Move || type == QEvent::Resize) && watched->isWidgetType()) {
+        note_normal_place(watched);
+    }
+    if (type == QEvent::FocusIn && command_line_ != nullptr &&
+        qobject_cast<QMdiSubWindow*>(watched) != nullptr && window_of(watched) >= 0) {
+        // A child window's frame takes the keyboard when its title bar or the free part of its
+        // strip is clicked, also with the child in front already (no activation then gives it
+        // back): nothing in it is typed into, and the keys go on to the command line.
+        QTimer::singleShot(0, command_line_, [this] {
+            if (qobject_cast<QMdiSubWindow*>(QApplication::focusWidget()) != nullptr) {
+                command_line_->setFocus();
+            }
+        });
     }
     if (type != QEvent::Close && type != QEvent::Move) return false;
     if (!watched->isWidgetType()) return false;

@@ -136,6 +136,9 @@ bool show_help_browser(QWidget* owner, const std::string& path, const std::strin
     if (window.isNull()) {
         window = new QWidget(owner, Qt::Window);
         window->setObjectName("tavo_help_window");
+        // Shown in front, it leaves the keyboard where the user had it (the command line the
+        // help was typed into); a click into it moves the keys there.
+        window->setAttribute(Qt::WA_ShowWithoutActivating);
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
         auto* browser = new QTextBrowser(window);
@@ -153,7 +156,9 @@ bool show_help_browser(QWidget* owner, const std::string& path, const std::strin
     window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
     window->raise();
-    window->activateWindow();
+    // A dialog the program waits on takes every key and click but its own help's: there the
+    // help takes the keyboard, to be read and closed.
+    if (QApplication::activeModalWidget() != nullptr) window->activateWindow();
     if (anchor.empty()) {
         browser->moveCursor(QTextCursor::Start);
     } else {

@@ -93,4 +93,20 @@ TEST_F(PictureRedraw, TheLastWordOfTheLineDecidesTheRays) {
     EXPECT_EQ(shown.find("Error"), std::string::npos) << shown;
 }
 
+// Rays and notes typed into a lens drawing are drawn again by the window's redraw, which runs
+// the typed lines after the drawing's own (it drew the lens alone before).
+TEST_F(PictureRedraw, RaysAndNotesTypedIntoADrawingComeBackWithItsRedraw) {
+    const std::string shown =
+        run("draw_lens elev\n" + plot("lens.hgl") +
+            "draw_rays field 0 0.7\ndraw_field_rays\ndraw_note start 0 5 0 1\n"
+            "draw_note line 0 5 20 1\n" +
+            plot("drawn.hgl") + "graphwin_update 1\n" + plot("redrawn.hgl"));
+    const std::string lens = picture("lens.hgl");
+    const std::string drawn = picture("drawn.hgl");
+    ASSERT_NE(drawn, "(no file)") << shown;
+    EXPECT_GT(drawn.size(), lens.size() + 100) << shown;
+    EXPECT_EQ(picture("redrawn.hgl"), drawn);
+    EXPECT_EQ(shown.find("Error"), std::string::npos) << shown;
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "lens/lens_data.h"
 #include "runtime/command_history.h"
 #include "tests/app/main_loop/loop_fixture.h"
 #include "tests/support/temp_tree.h"
@@ -103,6 +104,59 @@ TEST_F(HistoryReplay, AnExportRecordsTheExportThatWroteTheFile) {
         type(recorded);
         ASSERT_TRUE(fs::exists(c.file)) << recorded << "\n" << errors();
         EXPECT_EQ(tavo_test::read_file(c.file), first) << recorded;
+    }
+}
+
+// An answer to a question joins the history line as the command line reads it: a text in
+// quotes (a name with blanks was recorded bare and its words ran apart; a name typed in quotes
+// kept its quotes in the file name), a number with blanks in brackets. The line run again writes
+// the same file or goes to the same surface.
+TEST_F(HistoryReplay, AQuestionsAnswerIsRecordedAsTheCommandLineReadsIt) {
+    const fs::path folder = run_.tree.base() / "my lenses";
+    fs::create_directories(folder);
+    const std::string at = folder.string();
+    const struct {
+        const char* line;
+        std::string answers;
+        std::string recorded;
+        const char* file;  // written in the folder, or null
+    } cases[] = {
+        {"save_as", at + "\nmy lens\n", "save_as \"" + at + "\" \"my lens\"", "my lens.len"},
+        {"save_as", at + "\n\"quoted lens\"\n", "save_as \"" + at + "\" \"quoted lens\"",
+         "quoted lens.len"},
+        {"save_as", "\"" + at + "\"\nplain\n", "save_as \"" + at + "\" \"plain\"", "plain.len"},
+        {"gto", "1 + 1\n", "gto (1 + 1)", nullptr},
+        {"gto", "3\n", "gto 3", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.recorded);
+        const fs::path file = c.file != nullptr ? folder / c.file : fs::path();
+        if (c.file != nullptr) fs::remove(file);
+        type("gto 1");
+        input(c.answers);
+        type(c.line);
+        ASSERT_GE(history_count(), 1);
+        EXPECT_EQ(std::string(history_line(history_count() - 1)), c.recorded) << errors();
+        const int surface = lens_data().current_surface;
+        std::string written;
+        if (c.file != nullptr) {
+            ASSERT_TRUE(fs::exists(file)) << errors();
+            written = tavo_test::read_file(file);
+            fs::remove(file);
+        }
+        type("gto 1");
+        const std::size_t refused = errors().size();
+        type(c.recorded);
+        EXPECT_EQ(errors().find("Error", refused), std::string::npos) << errors().substr(refused);
+        EXPECT_EQ(lens_data().current_surface, surface);
+        if (c.file != nullptr) {
+            ASSERT_TRUE(fs::exists(file)) << c.recorded;
+            EXPECT_EQ(tavo_test::read_file(file), written);
+        }
+    }
+    EXPECT_EQ(lens_data().current_surface, 3);
+    for (const char* wrong : {"my", "\"quoted lens\".len", "\"plain\".len"}) {
+        EXPECT_FALSE(fs::exists(folder / wrong)) << wrong;
     }
 }
 

@@ -19,6 +19,7 @@
 #include "platform/qt/qt_backend.h"
 #include "platform/state_reset.h"
 #include "runtime/messages.h"
+#include "runtime/program_arguments.h"
 #include "tests/app/main_loop_qt/painted_text.h"
 #include "tests/app/startup/started_runtime.h"
 #include "tests/support/qt_session.h"
@@ -331,6 +332,24 @@ TEST(QtCommandLine, EveryQuestionOfTheBoxTakesALineByTheOneRule) {
         for (const char* part : {"list_radii", "=", "\"", "//", "  "})
             EXPECT_EQ(name.find(part), std::string::npos) << e.path();
     }
+}
+
+// A lens named on the program's command line that cannot be read is reported; the command box
+// stays empty for the user's first line: the start-up's own line ("open_startup_lens"), which
+// the user never typed, was given back there to be put right.
+TEST(QtCommandLine, AStartUpLensThatCannotBeReadLeavesTheCommandLineEmpty) {
+    tavo_test::QtSession session;
+    ASSERT_EQ(session.start(), 0);
+    const char* argv[] = {"/opt/somewhere/tavolt", "/no/such/folder/lens.len"};
+    set_program_arguments(2, argv);
+    for (int k = 0; k < 5; ++k) main_loop_pass(false);
+    auto* combo = find_widget<QComboBox>("tavo_command_line");
+    ASSERT_NE(combo, nullptr);
+    EXPECT_NE(platform::current_ui()->status_text().find("lens.len"), std::string::npos)
+        << platform::current_ui()->status_text();
+    EXPECT_TRUE(combo->lineEdit()->text().isEmpty()) << combo->lineEdit()->text().toStdString();
+    const char* none[] = {"/opt/somewhere/tavolt"};
+    set_program_arguments(1, none);
 }
 
 }  // namespace

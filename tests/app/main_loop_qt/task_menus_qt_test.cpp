@@ -40,6 +40,7 @@
 #include "app/startup.h"
 #include "lens/lens_data.h"
 #include "platform/qt/qt_backend.h"
+#include "reports/slider_design.h"
 #include "runtime/command_context.h"
 #include "runtime/command_history.h"
 #include "runtime/command_levels.h"
@@ -346,6 +347,111 @@ TEST_F(QtTaskMenus, AfterCascadeTheSlidersStandBesideTheStack) {
     EXPECT_GE(others, 3);
     EXPECT_EQ(mdi->subWindowList(QMdiArea::StackingOrder).back(), sliders);
     EXPECT_EQ(platform::current_ui()->active_window(), active);
+}
+
+// Shown again, the sliders' window comes into view clear of each open window, in the room they
+// leave between them: it stayed over the one it was kept on when two windows in opposite corners
+// had the area between them, as if their joint outline filled it.
+TEST_F(QtTaskMenus, TheSlidersComeBackClearOfEachOpenWindow) {
+    frame_->resize(1100, 850);
+    settle();
+    type("slider 3 0 0 \"Height\" move_to 0 1 0.25");
+    type("slider_layout");
+    type("graphwin_open 2");
+    type("graphwin_open 3");
+    auto* mdi = frame_->findChild<QMdiArea*>();
+    auto* sliders = find_widget<QMdiSubWindow>("tavo_window_6");
+    auto* first = find_widget<QMdiSubWindow>("tavo_window_8");
+    auto* second = find_widget<QMdiSubWindow>("tavo_window_9");
+    ASSERT_NE(mdi, nullptr);
+    ASSERT_NE(sliders, nullptr);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const QRect area(QPoint(0, 0), mdi->viewport()->size());
+    // Where the user drags them: the graphics windows to opposite corners, the sliders onto the
+    // first, and away.
+    first->setGeometry(QRect(area.topLeft(), QSize(680, 420)));
+    second->setGeometry(QRect(area.bottomRight() - QPoint(479, 299), QSize(480, 300)));
+    sliders->move(first->geometry().topLeft() + QPoint(30, 60));
+    type("sliders_hide");
+    ASSERT_FALSE(sliders->isVisible());
+    type("slider 3 0 0 \"Height\" move_to 0 1 0.25");
+    type("slider_layout");
+    ASSERT_TRUE(sliders->isVisible());
+    const QRect placed = sliders->geometry();
+    EXPECT_TRUE(area.contains(placed)) << placed.x() << "," << placed.y();
+    for (QMdiSubWindow* sub : mdi->subWindowList()) {
+        if (sub == sliders || !sub->isVisible() || sub->isMinimized()) continue;
+        EXPECT_FALSE(sub->geometry().intersects(placed))
+            << sub->objectName().toStdString() << " under the sliders at " << placed.x() << ","
+            << placed.y();
+    }
+}
+
+// The slider design shows its sliders once its lens and analysis windows are open, clear of
+// both: shown before the analysis window opened, they stayed over it (in front, hiding part of
+// its plot) when the user had left them where it opens.
+TEST_F(QtTaskMenus, TheSliderDesignShowsItsSlidersClearOfItsWindows) {
+    frame_->resize(1100, 850);
+    settle();
+    for (const char* line : {"LEN NEW \"Sliders\"", "EBR 5", "NXT", "SRF 50 5 N-BK7 10", "AST",
+                             "SRF -50 45 AIR 10", "END"}) {
+        type(line);
+    }
+    auto* mdi = frame_->findChild<QMdiArea*>();
+    ASSERT_NE(mdi, nullptr);
+    const int bottom = mdi->viewport()->height();
+    // Where the analysis window opens; the windows open before the design dragged down to the
+    // area's bottom, and the sliders left at the top, where the analysis window will be.
+    type("graphwin_open 8");
+    auto* analysis = find_widget<QMdiSubWindow>("tavo_window_14");
+    ASSERT_NE(analysis, nullptr);
+    const QRect opens_at = analysis->geometry();
+    type("graphwin_close 8");
+    type("graphwin_open 7");
+    for (const char* name : {"tavo_window_1", "tavo_window_7", "tavo_window_13"}) {
+        auto* sub = find_widget<QMdiSubWindow>(name);
+        ASSERT_NE(sub, nullptr) << name;
+        sub->move(sub->x(), bottom - sub->height());
+    }
+    type("slider 3 0 0 \"Height\" move_to 0 1 0.25");
+    type("slider_layout");
+    auto* sliders = find_widget<QMdiSubWindow>("tavo_window_6");
+    ASSERT_NE(sliders, nullptr);
+    sliders->move(opens_at.right() - sliders->width(), opens_at.top() + 60);
+    type("sliders_hide");
+    ASSERT_FALSE(sliders->isVisible());
+
+    type("slider_design");
+    ASSERT_EQ(level_count(), 1);
+    const auto event = [](int code, int field, double value) {
+        GridEvent e;
+        e.code = code;
+        e.field = field;
+        e.value_type = 2;
+        e.value.d = value;
+        return run_command_level(e);
+    };
+    ASSERT_EQ(event(5, 201, 1), 0);  // surface A
+    ASSERT_EQ(event(4, kSliderCurvature, 0), 0);
+    ASSERT_EQ(event(5, 401, 0.005), 0);  // its half range
+    ASSERT_EQ(event(4, kSliderAnalysisSpot, 0), 0);
+    GridEvent ok;
+    ok.code = 7;
+    ok.argument = 0;
+    ASSERT_EQ(run_command_level(ok), 0);
+    settle();
+    ASSERT_TRUE(sliders->isVisible());
+    ASSERT_TRUE(analysis->isVisible());
+    EXPECT_EQ(analysis->geometry(), opens_at);
+    const QRect placed = sliders->geometry();
+    EXPECT_TRUE(QRect(QPoint(0, 0), mdi->viewport()->size()).contains(placed));
+    for (QMdiSubWindow* sub : mdi->subWindowList()) {
+        if (sub == sliders || !sub->isVisible() || sub->isMinimized()) continue;
+        EXPECT_FALSE(sub->geometry().intersects(placed))
+            << sub->objectName().toStdString() << " under the sliders at " << placed.x() << ","
+            << placed.y();
+    }
 }
 
 // Every Open and Save dialog carries the Private and Public buttons, whoever opens it: Ctrl+O,

@@ -349,4 +349,47 @@ TEST_F(QtWindows, TheEditWindowsTitleMarksUnsavedChanges) {
     qt_->show_window(platform::kWindowEdit, false);
 }
 
+// A text window minimised or maximised when the program ends is kept where the user had it
+// before, as it comes back from either: kept as its icon (196 x 24 at the bottom of the area)
+// or as the whole area, it opened there at the next start instead.
+TEST_F(QtWindows, AWindowMinimisedOrMaximisedIsKeptWhereItWasBefore) {
+    submit_command_line("textwin_select 2");
+    settle();
+    submit_command_line("textwin_select 1");
+    settle();
+    QApplication::processEvents();
+    auto* first = find_widget<QMdiSubWindow>("tavo_window_1");
+    auto* second = find_widget<QMdiSubWindow>("tavo_window_2");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(first->isVisible() && second->isVisible());
+    // Where the user drags and sizes them.
+    const QRect places[] = {QRect(40, 30, 500, 260), QRect(120, 200, 460, 240)};
+    first->setGeometry(places[0]);
+    second->setGeometry(places[1]);
+    QApplication::processEvents();
+    const auto kept = [](int n) {
+        store_window_placements();
+        return QRect(
+            get_setting_int(kSetWindowGeometry, n, 0), get_setting_int(kSetWindowGeometry, n, 1),
+            get_setting_int(kSetWindowGeometry, n, 2), get_setting_int(kSetWindowGeometry, n, 3));
+    };
+    EXPECT_EQ(kept(1), places[0]);
+    EXPECT_EQ(kept(2), places[1]);
+    first->showMinimized();
+    second->showMaximized();
+    QApplication::processEvents();
+    ASSERT_NE(first->geometry(), places[0]);
+    ASSERT_NE(second->geometry(), places[1]);
+    EXPECT_EQ(kept(1), places[0]);
+    EXPECT_EQ(kept(2), places[1]);
+    // Restored and moved on, a window is kept where it is now.
+    second->showNormal();
+    QApplication::processEvents();
+    second->setGeometry(places[1].translated(30, 10));
+    second->showMinimized();
+    QApplication::processEvents();
+    EXPECT_EQ(kept(2), places[1].translated(30, 10));
+}
+
 }  // namespace

@@ -4,9 +4,9 @@
 # the windows' places of the settings file alone, and then the edit window, the help window,
 # the sliders' window and the graphics windows of the slider design open on the screen and at
 # least at the size they are usable at; the help of the Open dialog stands in front of it; and
-# a line typed after editwin_show, after the slider design and after slider_layout runs (each
-# probe line saves the lens to a file of its own, which must appear). The places of the
-# windows inside the frame are read from the settings file the program writes at its end.
+# a line typed after editwin_show, after help, after the slider design and after slider_layout
+# runs (each probe line saves the lens to a file of its own, which must appear). The places of
+# the windows inside the frame are read from the settings file the program writes at its end.
 # Usage: windows_in_view.sh <built tavolt>. Exit 77 (skipped) when the X tools are missing or
 # the X server cannot start. TAVO_KEEP_SCREENSHOTS=<folder> keeps the screenshots.
 set -uo pipefail
@@ -151,6 +151,7 @@ wait_window help '^tavo help'
 read -r hx hy hw hh <<< "$(place_of "$help")"
 in_view "help window" "$hx" "$hy" "$hw" "$hh" 600 400
 shot help
+runs_next_line "help"
 xdotool windowminimize --sync "$help" 2> /dev/null || true
 xdotool windowactivate --sync "$frame" 2> /dev/null || true
 

@@ -171,17 +171,19 @@ TEST(SpecialSheetConsole, ASheetOpenedAloneLeavesTheLensEntryEchoOnAfterIt) {
 }
 
 // Every sheet the special-data list offers on a surface without special data (the first of an
-// element, so that its element drawing is offered too), opened and cancelled at once: nothing
-// is asked or reported (no question about changes, no set-up of a record the opening made), and
-// the lens saved afterwards is the lens saved before.
-TEST(SpecialSheetConsole, ASheetCancelledUntouchedAsksNothingAndLeavesTheLens) {
+// element, so that its element drawing is offered too), opened and left at once by Cancel or by
+// OK: nothing is asked or reported (no question about changes, no set-up of a record the opening
+// made), and the lens saved afterwards is the lens saved before: the empty record the opening
+// made, and what making it changed (the radius a perfect lens or a cone puts aside), go. OK on the
+// element drawing draws the element from the data its opening made, which stays.
+TEST(SpecialSheetConsole, ASheetLeftUntouchedAsksNothingAndLeavesTheLens) {
     const std::string opened = "open . \"" + kLens + "\" no\ngto 6\n";
     const std::string listed = run_special_console(opened + "specialspr\n");
     const std::size_t asked = listed.find("Enter choice:\n");
     ASSERT_NE(asked, std::string::npos) << listed;
     // The number of each entry of the list ("  7      ~ Coordinates").
     std::vector<std::string> numbers;
-    bool element_drawing = false;
+    std::string element_drawing;
     std::istringstream lines(listed.substr(asked));
     for (std::string line; std::getline(lines, line);) {
         if (line.find(" ~ ") == std::string::npos) continue;
@@ -189,32 +191,78 @@ TEST(SpecialSheetConsole, ASheetCancelledUntouchedAsksNothingAndLeavesTheLens) {
         std::string number;
         words >> number;
         numbers.push_back(number);
-        element_drawing = element_drawing || line.ends_with("~ Element drawing");
+        if (line.ends_with("~ Element drawing")) element_drawing = number;
     }
     ASSERT_GE(numbers.size(), 20u) << listed;
-    EXPECT_TRUE(element_drawing) << listed;
+    EXPECT_FALSE(element_drawing.empty()) << listed;
 
+    for (const char* end : {"exit_levels 1", "exit_levels"}) {
+        SCOPED_TRACE(end);
+        const bool ok = std::string(end) == "exit_levels";
+        tavo_test::TempTree tree;
+        tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+        const auto saved = [&](const std::string& name) { return (tree.base() / name).string(); };
+        std::string script = opened + "save_as . \"" + saved("before") + "\"\n";
+        for (const std::string& n : numbers) {
+            if (ok && n == element_drawing) continue;
+            script += opened + "print \"at " + n + "\"\nspecialspr " + n + "\n" + end +
+                      "\nprint \"left " + n + "\"\nsave_as . \"" + saved(n) + "\"\n";
+        }
+        const tavo_test::TavoltRun run = tavo_test::run_tavolt(tree, script);
+        EXPECT_EQ(run.exit_code, 0);
+        const std::string before = tavo_test::read_file(tree.base() / "before.len");
+        ASSERT_FALSE(before.empty()) << run.shown;
+        for (const std::string& n : numbers) {
+            if (ok && n == element_drawing) continue;
+            SCOPED_TRACE(n);
+            const std::size_t at = run.shown.find("at " + n + "\n");
+            const std::size_t left = run.shown.find("left " + n + "\n", at);
+            ASSERT_NE(left, std::string::npos)
+                << run.shown.substr(at == std::string::npos ? 0 : at);
+            // Between opening and leaving, the sheet and nothing else: no question, no message.
+            const std::string between = run.shown.substr(at, left - at);
+            EXPECT_EQ(between.find("TAVO LT:"), std::string::npos) << between;
+            EXPECT_EQ(tavo_test::read_file(tree.base() / (n + ".len")), before);
+        }
+    }
+}
+
+// What is typed into a sheet whose opening made its record stays with OK; typed back to what the
+// sheet first showed, the sheet was left untouched, and the surface keeps its radius.
+TEST(SpecialSheetConsole, OkKeepsWhatWasTypedIntoANewRecord) {
+    const std::string opened = "open . \"" + kLens + "\" no\ngto 6\n";
+    const struct {
+        const char* typed;
+        const char* kept;  // a line of the saved lens, "" when the lens is as it was
+    } cases[] = {
+        {"specialspr 8\npfl 50", "PFL    50.0"},
+        {"specialspr 8\npfl 50\npfl 0", ""},
+        {"specialspr 20\ncns 0.5", "CNS  0.5"},
+        {"specialspr 12\nas_ 1 1e-5", "AS1 0.00001"},
+    };
     tavo_test::TempTree tree;
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
     const auto saved = [&](const std::string& name) { return (tree.base() / name).string(); };
     std::string script = opened + "save_as . \"" + saved("before") + "\"\n";
-    for (const std::string& n : numbers) {
-        script += opened + "print \"at " + n + "\"\nspecialspr " + n +
-                  "\nexit_levels 1\nprint \"left " + n + "\"\nsave_as . \"" + saved(n) + "\"\n";
+    int k = 0;
+    for (const auto& c : cases) {
+        script +=
+            opened + c.typed + "\nexit_levels\nsave_as . \"" + saved(std::to_string(k++)) + "\"\n";
     }
     const tavo_test::TavoltRun run = tavo_test::run_tavolt(tree, script);
     EXPECT_EQ(run.exit_code, 0);
     const std::string before = tavo_test::read_file(tree.base() / "before.len");
-    ASSERT_FALSE(before.empty()) << run.shown;
-    for (const std::string& n : numbers) {
-        SCOPED_TRACE(n);
-        const std::size_t at = run.shown.find("at " + n + "\n");
-        const std::size_t left = run.shown.find("left " + n + "\n", at);
-        ASSERT_NE(left, std::string::npos) << run.shown.substr(at == std::string::npos ? 0 : at);
-        // Between opening and leaving, the sheet and nothing else: no question, no message.
-        const std::string between = run.shown.substr(at, left - at);
-        EXPECT_EQ(between.find("TAVO LT:"), std::string::npos) << between;
-        EXPECT_EQ(tavo_test::read_file(tree.base() / (n + ".len")), before);
+    ASSERT_NE(before.find("RD   204.52"), std::string::npos) << before;
+    k = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const std::string after =
+            tavo_test::read_file(tree.base() / (std::to_string(k++) + ".len"));
+        if (c.kept[0] == '\0') {
+            EXPECT_EQ(after, before);
+        } else {
+            EXPECT_NE(after.find(std::string("\n") + c.kept + "\n"), std::string::npos) << after;
+        }
     }
 }
 

@@ -19,6 +19,8 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTest>
+#include <QWindow>
 #include <clocale>
 #include <cstdio>
 #include <memory>
@@ -229,6 +231,38 @@ TEST_F(QtFixture, ActivatingAChildKeepsTypingInTheCommandLine) {
     }
 }
 
+// A click on a child window's title bar or on the free part of its strip, as the user brings it
+// forward or moves it, leaves the keyboard with the command line, also when the window is in
+// front already: the window's frame took the keys, and the next line typed was lost.
+TEST_F(QtFixture, AClickOnAChildsTitleOrStripKeepsTypingInTheCommandLine) {
+    auto* command_line = qobject_cast<QComboBox*>(find_widget("tavo_command_line"));
+    ASSERT_NE(command_line, nullptr);
+    ASSERT_EQ(ui->create_window(7, "Graphics window 1", nullptr), 0);
+    ui->show_window(7, true);
+    settle();
+    ASSERT_EQ(ui->activate_window(7), 0);
+    settle();
+    auto* sub = qobject_cast<QMdiSubWindow*>(find_widget("tavo_window_7"));
+    ASSERT_NE(sub, nullptr);
+    QWidget* surface = find_widget("tavo_surface_7");
+    ASSERT_NE(surface, nullptr);
+    const QPoint title(sub->width() / 3, 6);
+    const QPoint strip = surface->mapTo(sub, QPoint(surface->width() - 5, -4));
+    for (const QPoint& at : {title, strip, title}) {
+        SCOPED_TRACE(std::to_string(at.x()) + "," + std::to_string(at.y()));
+        command_line->window()->activateWindow();
+        command_line->lineEdit()->setFocus();
+        settle();
+        QTest::mouseClick(sub, Qt::LeftButton, Qt::NoModifier, at);
+        settle();
+        QApplication::processEvents();
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_TRUE(focused == command_line || command_line->isAncestorOf(focused))
+            << focused->metaObject()->className() << " " << focused->objectName().toStdString();
+    }
+}
+
 // A click on a sheet or a text window gives the keyboard back to the command line, where the
 // chosen cell's value is typed; a click on a graphics window leaves it there.
 TEST_F(QtFixture, AClickOnASheetOrTextWindowKeepsTypingInTheCommandLine) {
@@ -355,6 +389,44 @@ TEST_F(QtFixture, EscapePollSwallowsKeysAndSeesEscape) {
     settle();
     EXPECT_THAT(log.keys, ::testing::ElementsAre('B'));
     EXPECT_FALSE(ui->poll_escape());
+}
+
+class MouseLog : public platform::WindowHandler {
+public:
+    std::vector<platform::MouseAction> actions;
+    void on_mouse(int, const platform::MouseEvent& e) override { actions.push_back(e.action); }
+};
+
+// A drag holds the mouse (a slider's thumb): its release, come while a command it started polls
+// Escape (the slider's routine redrawing), still ends it. Swallowed with the clicks, it left the
+// drag going, and every later click and move anywhere moved the thumb. A press in the poll is
+// still swallowed, and so is a release that ends no drag.
+TEST_F(QtFixture, AReleaseDuringTheEscapePollReachesTheWindowThatHoldsTheMouse) {
+    MouseLog log;
+    ASSERT_EQ(ui->create_window(9, "Graphics 3", &log), 0);
+    ui->show_window(9, true);
+    settle();
+    QWidget* surface = find_widget("tavo_surface_9");
+    ASSERT_NE(surface, nullptr);
+    // As the window system delivers them: to the window, which hands them to the widget.
+    QWindow* window = surface->window()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const QPointF at = surface->mapTo(surface->window(), QPointF(5, 5));
+    const auto post = [&](QEvent::Type type, Qt::MouseButtons held) {
+        QCoreApplication::postEvent(window, new QMouseEvent(type, at, surface->mapToGlobal(at),
+                                                            Qt::LeftButton, held, Qt::NoModifier));
+    };
+    post(QEvent::MouseButtonRelease, Qt::NoButton);
+    EXPECT_FALSE(ui->poll_escape());
+    settle();
+    EXPECT_TRUE(log.actions.empty());
+    ASSERT_EQ(ui->capture_mouse(9), 0);
+    post(QEvent::MouseButtonPress, Qt::LeftButton);
+    post(QEvent::MouseButtonRelease, Qt::NoButton);
+    EXPECT_FALSE(ui->poll_escape());
+    settle();
+    EXPECT_THAT(log.actions, ::testing::ElementsAre(platform::MouseAction::release));
+    ui->release_mouse();
 }
 
 TEST_F(QtFixture, ClosingTheFrameEndsTheRunUnlessItsHandlerRefuses) {
