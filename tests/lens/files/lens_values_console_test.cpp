@@ -227,5 +227,102 @@ TEST(LensValuesConsole, ValuesBeyondWhatALensHoldsAreRefusedAndTheLimitsOpenAgai
     EXPECT_NE(low.find("DCX  -1.0e-100"), std::string::npos) << low;
 }
 
+// The lens items that are whole numbers, assigned in the command language: a value its lens-file
+// command would not give back (a surface beyond the lens, a switch of 9, a kind, a count beyond
+// the entries the lens holds) is refused and the lens keeps what it had; the values its file
+// gives back are taken and the lens saved with them opens as it was. Surfaces, wavelengths and
+// ray sets beyond the lens's own once ran past their tables.
+TEST(LensValuesConsole, WholeNumberItemsTakeOnlyWhatTheirFileGivesBack) {
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    const std::string folder = "\"" + tree.base().string() + "\"";
+    std::string lines =
+        "LEN NEW \"Whole\"\nEBR 5\nANG 5\nWV 0.58756 0.48613 0.65627\nWW 1 1 1\n"
+        "NXT\nRD 40\nTH 5\nGLA MOD \"G1\" 1.6 50\nAP 10\nDT 1\nDCY 0.1\n"
+        "NXT\nRD -40\nTH 3\nNXT\nTH 2\nNXT\nTH 40\nNXT\nEND\n";
+    lines += "save_as " + folder + " base\n";
+    const char* const refused[] = {
+        "image_surface = 2000",
+        "image_surface = 0",
+        "wavelength_count = 100",
+        "wavelength_count = 0",
+        "dlnf = 100000",
+        "ast = 0",
+        "ast = 50",
+        "rfs = -1",
+        "rfs = 99",
+        "gcs = 2000000000",
+        "amo = 200",
+        "afo = 2",
+        "ttun = 9",
+        "raim = 99",
+        "wrsp = 9",
+        "txyc = 7",
+        "frn[2] = 9",
+        "tir[2] = 3",
+        "drw[2] = 200",
+        "ben[1] = 1",
+        "dt[1] = 0",
+        "curvature_kind[2] = 200",
+        "medium_kind[1] = 200",
+        "thickness_kind[3] = 9",
+        "sdpc = 9",
+        "opvd = 9",
+        "dlas = 9",
+        "ttun = 3\nttun++",
+        "ast = 4\nast += 3",
+        "++dlnf",
+        "dt[1] = 7",
+    };
+    for (std::size_t k = 0; k < std::size(refused); ++k) {
+        lines += mark("refused" + std::to_string(k)) + refused[k] + "\n";
+    }
+    lines += mark("refused-end") + "ttun = 0\nast = 1\nsave_as " + folder + " refused\n";
+    const char* const taken[] = {
+        "ast = 2",           "rfs = 3",
+        "gcs = 2",           "amo = 1",
+        "ttun = 2",          "wrsp = 2",
+        "frn[2] = 1",        "tir[2] = 1",
+        "drw[2] = 2",        "dt[1] = -1",
+        "sdpc = 0",          "opvd = 1",
+        "dlnf = 2",          "wavelength_count = 2",
+        "image_surface = 6", "txyc = 0",
+    };
+    for (const char* line : taken) lines += line + std::string("\n");
+    const std::string listing =
+        "lens_setup\nLEN -1\nlist_special 0 0 0 0\nwl\nlist_conditions 0\nlist_conditions 1\n"
+        "list_conditions 2\nlist_conditions 3\nlist_conditions 4\nlist_conditions 5\n"
+        "list_conditions 6\nlist_conditions 7\n";
+    lines += mark("before") + listing + mark("before-end") + "save_as " + folder + " taken\n" +
+             mark("open") + "open " + folder + " taken no\n" + mark("opened") + listing +
+             mark("after-end") + "save_as " + folder + " taken_again\n" + mark("done");
+
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines, 120);
+    EXPECT_EQ(run.exit_code, 0);
+    const std::string& shown = run.shown;
+    ASSERT_NE(shown.find("==done=="), std::string::npos) << shown;
+
+    for (std::size_t k = 0; k < std::size(refused); ++k) {
+        SCOPED_TRACE(refused[k]);
+        const std::string said = between(shown, "==refused" + std::to_string(k) + "==\n", "==");
+        EXPECT_NE(said.find("is not taken here"), std::string::npos) << said;
+    }
+    EXPECT_EQ(file_body(tree.base() / "refused.len"), file_body(tree.base() / "base.len"));
+
+    const std::string taking = between(shown, "==refused-end==\n", "==before==");
+    EXPECT_EQ(taking.find("Error"), std::string::npos) << taking;
+    const std::string opening = between(shown, "==open==\n", "==opened==");
+    EXPECT_EQ(opening.find("Error"), std::string::npos) << opening;
+    const std::string before = between(shown, "==before==\n", "==before-end==");
+    const std::string after = between(shown, "==opened==\n", "==after-end==");
+    EXPECT_GT(before.size(), 1000u);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(file_body(tree.base() / "taken_again.len"), file_body(tree.base() / "taken.len"));
+    const std::string file = tavo_test::read_file(tree.base() / "taken.len");
+    for (const char* word : {"TTUN Min", "WRSP Lsf", "AMO ANG", "DT   -1", "FRN FRESNEL"}) {
+        EXPECT_NE(file.find(word), std::string::npos) << word << "\n" << file;
+    }
+}
+
 }  // namespace
 }  // namespace lens_values
