@@ -324,5 +324,75 @@ TEST(LensValuesConsole, WholeNumberItemsTakeOnlyWhatTheirFileGivesBack) {
     }
 }
 
+// Numbers of foreign lens files that no lens holds (1e300, 1e-300, a NaN, a radius whose
+// curvature is beyond 1e100) are left out with a note naming the value, as other values the
+// import cannot use: the lens imported saves and opens again as it was, without an error.
+TEST(LensValuesConsole, ForeignNumbersALensCannotHoldAreLeftOutAndTheImportSavesAsItLists) {
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> notes;
+    };
+    const Case cases[] = {
+        {"extreme.dat",
+         "Extreme\r\nDAT,0\r\n0,10,0,0\r\n0,1\r\n3,0,1,3,3\r\n-\r\n"
+         "0.0005875618,0.0004861327,0.0006562725,0,0,1,1,1,0,0\r\n0,1e300,-7,0,0\r\n-\r\n"
+         "S,,,1e-300,0,0,0,1,1,1,0,1e300\r\n1,0,0,0,0,0,0,0,0,0,AIR,\r\n"
+         "S,,,0.02,nan,0,0,1.5168,1.52237,1.51432,0,0\r\n1,0,0,0,0,0,0,0,0,0,XA,\r\n"
+         "S,,,-0.0077,2.5,0,0,1e300,1.6,1.59,0,0\r\n1,0,0,0,0,0,0,0,0,0,XB,\r\n"
+         "S,,,0,95,0,0,1,1,1,0,0\r\n1,0,0,0,0,0,0,0,0,0,AIR,\r\n",
+         {"Line 8: the value 1e+300 ignored (beyond what a lens holds)",
+          "Line 10: the value 1e-300 ignored (beyond what a lens holds)",
+          "Line 10: the value 1e+300 ignored (beyond what a lens holds)",
+          "Line 12: the value nan ignored (not a finite number)",
+          "Line 14: the value 1e+300 ignored (beyond what a lens holds)"}},
+        {"extreme.zmx",
+         "VERS 140101 100 123457\nMODE SEQ\nNAME Extreme\nUNIT MM X W X CM MR CPMM\nENPD 20\n"
+         "FTYP 0 0 1 1 0 0 0\nYFLN 0\nWAVL 0.5875618\nSURF 0\n  TYPE STANDARD\n  DISZ INFINITY\n"
+         "SURF 1\n  STOP\n  TYPE STANDARD\n  RADI 1e-120\n  DISZ 1e300\n"
+         "SURF 2\n  TYPE STANDARD\n  RADI nan\n  DISZ 1e-300\nSURF 3\n  TYPE STANDARD\n"
+         "  DISZ -inf\nSURF 4\n  TYPE STANDARD\n  DISZ 0\n",
+         {"Line 15: the value 1e+120 ignored (beyond what a lens holds)",
+          "Line 16: the value 1e+300 ignored (beyond what a lens holds)",
+          "Line 19: the value nan ignored (not a finite number)",
+          "Line 20: the value 1e-300 ignored (beyond what a lens holds)",
+          "Line 23: the value -inf ignored (not a finite number)"}},
+        {"extreme.lns",
+         "Extreme\nNSURF,3\nINFIN,0\nFNUM,4\nSTOP,1\nWAVL,0.0005875618\nFIELD,0,5\nOBJECT\n"
+         "0,1e300,0\nSURFACE,1\nCURV,0.02,0,0\nSURFACE,2\nCURV,-0.02,0,0\nTHICK,4\n"
+         "GLASS,XA,1.5168\nSURFACE,3\nCURV,0,0,0\nTHICK,50\nGLASS, ,1.0\nENDFILE\n",
+         {"Line 9: the value 1e+300 ignored (beyond what a lens holds)"}},
+    };
+    std::string lines;
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const std::string path = tree.write_file(cases[k].name, cases[k].text).string();
+        const std::string n = std::to_string(k);
+        lines += mark("import" + n) + "import_lens 0 \"" + path + "\"\n" + mark("before" + n) +
+                 "LEN -1\n" + mark("save" + n) + "save_as \"" + tree.base().string() + "\" saved" +
+                 n + "\n" + mark("open" + n) + "open \"" + tree.base().string() + "\" saved" + n +
+                 " no\n" + mark("after" + n) + "LEN -1\n" + mark("end" + n);
+    }
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines + "\n", 120);
+    EXPECT_EQ(run.exit_code, 0);
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(cases[k].name);
+        const std::string n = std::to_string(k);
+        const std::string imported = between(run.shown, "==import" + n + "==\n", "==before");
+        for (const std::string& note : cases[k].notes) {
+            EXPECT_NE(imported.find(note), std::string::npos) << note << "\n" << imported;
+        }
+        EXPECT_NE(imported.find("The imported lens may differ"), std::string::npos) << imported;
+        const std::string before = between(run.shown, "==before" + n + "==\n", "==save");
+        const std::string opening = between(run.shown, "==open" + n + "==\n", "==after");
+        const std::string after = between(run.shown, "==after" + n + "==\n", "==end");
+        EXPECT_EQ(opening.find("Error"), std::string::npos) << opening;
+        EXPECT_EQ(before.find("nan"), std::string::npos) << before;
+        EXPECT_GT(before.size(), 500u);
+        EXPECT_EQ(after, before);
+    }
+}
+
 }  // namespace
 }  // namespace lens_values
