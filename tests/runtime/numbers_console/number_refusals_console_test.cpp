@@ -44,6 +44,12 @@ const Case kCases[] = {
     {"specialspr -2147483647-1", "has no sheet numbered -2147483648", ""},
     {"grin_index 1 -2147483647-1 0 0 0", "AT WAVELENGTH 1", "Error"},
     {"plot_mtf * * * * * * * 2147483647", "", "Error"},
+    // A count that would list for hours (and run a ray counter past the int range), typed or
+    // the lens's default: refused before anything is listed.
+    {"ray_fan * * 2147483647", "A ray fan lists at most 100000 rays: 2147483647 is too many",
+     "RAY FAN"},
+    {"fanr 2000000000\nray_fan 1\nfanr DEF", "A ray fan lists at most 100000 rays: 1000000001",
+     "RAY FAN"},
     {"th[2] = b", "The value 1e+300 is beyond what a lens holds", ""},
     {"th[2] = 1e-101", "The value 1e-101 is beyond what a lens holds", ""},
     {"field_angle = 1e100", "The value 5.729577951e+101 is beyond what a lens holds", ""},
