@@ -934,6 +934,9 @@ int check_whole_item(int item, int i, int j, double value) {
 }  // namespace
 
 int lens_item_check(int item, int i, int j, double value) {
+    // The scratch arrays are the command language's own, no part of the lens: they take any
+    // number a variable takes.
+    if (item >= kItemArray1 && item <= kItemArray6) return 0;
     if (const int rc = refuse_unkept_lens_value(value); rc != 0) return rc;
     if (const int rc = check_whole_item(item, i, j, value); rc != 0) return rc;
     const double size = std::fabs(value);

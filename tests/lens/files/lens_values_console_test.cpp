@@ -394,5 +394,29 @@ TEST(LensValuesConsole, ForeignNumbersALensCannotHoldAreLeftOutAndTheImportSaves
     }
 }
 
+// The six scratch arrays of the command language are no part of the lens: they take any number
+// a variable takes, beyond what a lens holds as well, and give it back as stored; a lens item
+// beside them still refuses it.
+TEST(LensValuesConsole, ScratchArraysTakeAnyNumberAVariableTakes) {
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(
+        tree,
+        "h = 1e30\nb = h*h*h*h*h*h*h*h*h*h\nt = 1 / b\np = b * h * h\n"
+        "array1[0] = b\narray2[5] = -t\narray6[1999] = p\narray3[7] = t\narray3[7] *= 2\n"
+        "printf \"==%g %g %g %g==\\n\", array1[0], array2[5], array6[1999], array3[7]\n"
+        "LEN NEW \"S\"\nEBR 5\nNXT\nTH 5\nNXT\nEND\nth[1] = b\n",
+        60);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_NE(run.shown.find("== 1.0000e+300 -1.0000e-300          inf  2.0000e-300=="),
+              std::string::npos)
+        << run.shown;
+    EXPECT_EQ(run.shown.find("beyond what a lens holds"),
+              run.shown.rfind("beyond what a lens holds"))
+        << run.shown;
+    EXPECT_NE(run.shown.find("The value 1e+300 is beyond what a lens holds"), std::string::npos)
+        << run.shown;
+}
+
 }  // namespace
 }  // namespace lens_values
