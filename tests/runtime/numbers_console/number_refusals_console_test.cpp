@@ -34,6 +34,10 @@ const Case kCases[] = {
     {"diffraction_energy 0 0 0 (p) 24 0", "The value inf is not a finite number", "RADIUS"},
     {"plot_wavefront map bfp y 0 (q) 0 32", "The value nan is not a finite number", ""},
     {"move_to p 0", "x: The value inf is not a finite number", ""},
+    // A whole number or a bounded number given an infinity or a NaN: named as such.
+    {"mtf tfr q", "wavelength: The value nan is not a finite number", ""},
+    {"text_size n", "size: The value -inf is not a finite number", ""},
+    {"zernike_fit p", "reference: The value inf is not a finite number", ""},
     {"draw_to 0 n", "y: The value -inf is not a finite number", ""},
     {"xaba DEF 3e9", "XABA", "Error"},
     {"sasd DEF 1e10", "SASD", "Error"},
