@@ -59,6 +59,10 @@ const Case kCases[] = {
     {"field_angle = 1e100", "The value 5.729577951e+101 is beyond what a lens holds", ""},
     {"wv_ 2 -5", "A wavelength of 0 or less is replaced by the default wavelength", ""},
     {"weight[1] = -1", "A negative weight is ignored", ""},
+    // A temperature far below absolute zero, at which the air (and nearly the glass) would
+    // shrink to nothing: the lens is not expanded, and nothing turns inside out.
+    {"tem -154778.7616099071 1\nlens_setup\ntem 20 0",
+     "At -154779 degrees the medium of surface 2 would shrink to nothing or less", ""},
     // Taken, and kept by the file: a curvature whose radius reads as a plane, the constraint
     // tolerance.
     {"cv[1] = 1e50", "", "Error"},
