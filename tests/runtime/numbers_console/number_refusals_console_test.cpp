@@ -52,6 +52,8 @@ const Case kCases[] = {
     // the lens's default: refused before anything is listed.
     {"ray_fan * * 2147483647", "A ray fan lists at most 100000 rays: 2147483647 is too many",
      "RAY FAN"},
+    // Ray sets allocated as counted: a count beyond the sheet's cells took gigabytes.
+    {"dlnf 30000000", "value: The value must not be above 99999", "DLNF"},
     {"fanr 2000000000\nray_fan 1\nfanr DEF", "A ray fan lists at most 100000 rays: 1000000001",
      "RAY FAN"},
     {"th[2] = b", "The value 1e+300 is beyond what a lens holds", ""},
