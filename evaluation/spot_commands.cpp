@@ -210,6 +210,10 @@ int cmd_spot_diagram() {
     st.divisions = !given(2) || divisions == 0.0 ? settings.aperture_divisions : divisions;
     for (int w = 0; w < st.wavelength_capacity; ++w) st.wave_ray_counts[w] = 0;
     st.ray_count = 0;
+    // Divisions no lattice holds are refused before the heading shows them.
+    if (!(st.divisions > 0.0) || spot_lattice(st.divisions).half_step < 1) {
+        return set_error_msg(kMsgSpotDivisions, st.divisions);
+    }
 
     print_msg(kMsgSpotDiagram);
     print_list_choice(kParamSpotWavelengths, mode != 0 ? 1 : 0, "%s ");

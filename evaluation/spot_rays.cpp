@@ -332,7 +332,7 @@ int generate_spot_rays() {
     // Above 32400 divisions the lattice's half step rounds to 0 lattice units and the grid
     // would never advance.
     if (!(store.divisions > 0.0) || spot_lattice(store.divisions).half_step < 1) {
-        return kMsgSpotDivisions;
+        return set_error_msg(kMsgSpotDivisions, store.divisions);
     }
 
     Generator gen{store, lens, ref, {}, false, ref.pup_x, ref.pup_y};

@@ -253,12 +253,18 @@ int variable_operand(std::uint8_t ref, KplValue* out) {
         return fail(kMsgBadCode);  // a built-in array read as a scalar
     }
     const int type = ref & kRefTypeMask;
-    if (!in_lens || !modifies_variable(g_interp.run.pc < g_interp.run.end ? *g_interp.run.pc : 0)) {
+    const bool modifies =
+        modifies_variable(g_interp.run.pc < g_interp.run.end ? *g_interp.run.pc : 0);
+    if (!in_lens || !modifies) {
         const KplSysVar* bound = t.sysvar >= 0 ? kpl_sysvar(t.sysvar) : nullptr;
-        const LensItemRef item = bound != nullptr && bound->lens_data
-                                     ? LensItemRef{t.sysvar, lens_i, lens_j}
-                                     : LensItemRef{};
-        return operate_on_variable(address, type, out, item);
+        const bool lens_field = bound != nullptr && bound->lens_data;
+        const LensItemRef item = lens_field ? LensItemRef{t.sysvar, lens_i, lens_j} : LensItemRef{};
+        const int rc = operate_on_variable(address, type, out, item);
+        // A lens field bound to its variable hears of a store as every lens item does.
+        if (rc == 0 && lens_field && modifies) {
+            handler_table().lens_item_stored(t.sysvar, lens_i, lens_j);
+        }
+        return rc;
     }
     // A store into lens data: the lens decides where it goes, and hears of it afterwards.
     void* target = nullptr;
@@ -276,16 +282,21 @@ int variable_operand(std::uint8_t ref, KplValue* out) {
 // Reads the variable at address, with the increments and the assignment that follow it.
 int operate_on_variable(std::uint8_t* address, int type, KplValue* out,
                         const LensItemRef& lens_item) {
-    // A lens item takes a step only to a value the lens takes.
-    auto step = [&](int delta) {
-        if (lens_item.item >= 0 && type == kKplDouble) {
-            const double v = read_value(address, type).v.d + delta;
-            if (const int r =
-                    handler_table().lens_item_check(lens_item.item, lens_item.i, lens_item.j, v);
-                r != 0) {
-                return fail(r);
-            }
+    // A lens item takes only a value the lens takes, a step as well as an assignment; a whole
+    // number as it would be stored (one beyond the int range is refused by the store itself).
+    auto check = [&](double v) {
+        if (lens_item.item < 0) return 0;
+        if (type != kKplDouble) {
+            if (!(std::fabs(v) <= 2147483647.0)) return 0;
+            v = std::trunc(v);
         }
+        const int r = handler_table().lens_item_check(lens_item.item, lens_item.i, lens_item.j, v);
+        return r != 0 ? fail(r) : 0;
+    };
+    auto step = [&](int delta) {
+        const KplValue now = read_value(address, type);
+        const double v = (type == kKplDouble ? now.v.d : static_cast<double>(now.v.i)) + delta;
+        if (check(v) != 0) return g_interp.run.error;
         return step_variable(address, type, delta);
     };
     std::uint8_t b = g_interp.run.pc < g_interp.run.end ? *g_interp.run.pc : 0;
@@ -311,13 +322,8 @@ int operate_on_variable(std::uint8_t* address, int type, KplValue* out,
             const int r = apply_binary_op(result, right);
             if (r != 0) return fail(r);
         }
-        if (lens_item.item >= 0 && type == kKplDouble) {
-            const double v = result.type == kKplDouble ? result.v.d : result.v.i;
-            if (const int r =
-                    handler_table().lens_item_check(lens_item.item, lens_item.i, lens_item.j, v);
-                r != 0) {
-                return fail(r);
-            }
+        if (check(result.type == kKplDouble ? result.v.d : result.v.i) != 0) {
+            return g_interp.run.error;
         }
         if (store_variable(address, type, result) != 0) return g_interp.run.error;
         *out = result;

@@ -27,7 +27,7 @@ const char* const kCatalogFiles[kGlassCatalogCount] = {"obsolete.glc", "misc.glc
                                                        "shared.glc",   "private.glc"};
 
 // Longest text a number field may have; anything longer is not a number of ours.
-constexpr std::size_t kNumberTextLimit = 64;
+constexpr std::size_t kNumberTextLimit = kCatalogNumberText;
 
 // The formula part of a glass line (everything after the catalogue values).
 struct FormulaData {

@@ -20,6 +20,7 @@ constexpr int kMaxTablePairs = 40;         // pairs of a glass's wavelength tabl
 constexpr int kCoefficientSlots = 6;       // dispersion and thermal coefficients
 constexpr int kCatalogHeaderBuffer = 512;  // header line, terminator included
 constexpr int kCatalogLineBuffer = 1024;   // glass line with its newline, terminator included
+constexpr int kCatalogNumberText = 64;     // the longest number text of a line
 
 // Dispersion formula kinds.
 constexpr int kDispersionNone = 0;

@@ -70,7 +70,7 @@ double number(const std::string& line, int n, double fallback) {
     if (t.empty()) return fallback;
     char* end = nullptr;
     const double v = std::strtod(t.c_str(), &end);
-    return end != t.c_str() && std::isfinite(v) ? v : fallback;
+    return end != t.c_str() && import_value_kept(v) ? v : fallback;
 }
 
 // A count or surface number: the number truncated, bounded so that any file's value fits.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -31,6 +32,7 @@
 #include "runtime/lens_data_guard.h"
 #include "runtime/list_words.h"
 #include "runtime/messages.h"
+#include "runtime/number_checks.h"
 #include "runtime/settings.h"
 #include "runtime/state_flags.h"
 #include "runtime/table_messages.h"
@@ -280,6 +282,15 @@ void import_note_ignored(const char* what, const char* why) {
     import_line_not_used();
     const OutputOn output_on;
     print_msg(kMsgImportValueIgnored, g_frame.current.line, what, why);
+}
+
+bool import_value_kept(double value) {
+    if (lens_keeps_value(value)) return true;
+    char what[48];
+    std::snprintf(what, sizeof what, "the value %.10g", value);
+    import_note_ignored(what,
+                        std::isfinite(value) ? "beyond what a lens holds" : "not a finite number");
+    return false;
 }
 
 void import_print(int code, const std::string& text) {

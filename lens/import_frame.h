@@ -86,6 +86,9 @@ int read_import_file(int kind, const std::string& path);
 void import_line_not_used();
 // Prints the note on a value the import does not use: the line, what it is, why.
 void import_note_ignored(const char* what, const char* why);
+// Whether a number a file gives, or the lens value made from it, is one a lens holds (and its
+// own file gives back); when not, the note says so and the line counts as not used.
+bool import_value_kept(double value);
 // Prints a message with text output switched on for the print.
 void import_print(int code, const std::string& text);
 void import_print(int code, int number, const std::string& text);

@@ -61,7 +61,7 @@ std::string field(const std::string& line, int n) {
 double field_number(const std::string& line, int n) {
     const std::string f = field(line, n);
     const double v = std::strtod(f.c_str(), nullptr);
-    return std::isfinite(v) ? v : 0.0;
+    return import_value_kept(v) ? v : 0.0;
 }
 
 void set_field_from(double v) {

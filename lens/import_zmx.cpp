@@ -37,14 +37,14 @@ bool starts_nocase(const std::string& text, const char* word) {
     return true;
 }
 
-// The number a text holds (0 for none); INF... is the given infinite value.
+// The number a text holds (0 for none, and a NaN or an infinity as written, for the caller to
+// refuse); INF... is the given infinite value.
 double number_or_infinite(const std::string& text, double infinite, bool* is_infinite) {
     std::size_t at = 0;
     while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
     *is_infinite = starts_nocase(text.substr(at), "INF");
     if (*is_infinite) return infinite;
-    const double v = std::strtod(text.c_str() + at, nullptr);
-    return std::isfinite(v) ? v : 0.0;
+    return std::strtod(text.c_str() + at, nullptr);
 }
 
 int current() {
@@ -366,7 +366,8 @@ int zmx_curvature_keyword(int command, int n) {
         }
         case kCmdRadiZ: {
             const double r = number_or_infinite(import_text_arg(0), 0.0, &infinite);
-            set_curvature_data(n, 0, 0, 0.0, infinite || r == 0.0 ? 0.0 : 1.0 / r);
+            const double c = infinite || r == 0.0 ? 0.0 : 1.0 / r;
+            if (import_value_kept(c)) set_curvature_data(n, 0, 0, 0.0, c);
             break;
         }
         default:
@@ -385,6 +386,7 @@ int zmx_thickness_keyword(int command, int n) {
             break;
         case kCmdDiszZ: {
             const double t = number_or_infinite(import_text_arg(0), kInfiniteDistance, &infinite);
+            if (!import_value_kept(t)) break;
             set_thickness_data(n, 0, 0, 0, 0.0, 0.0, t);
             apply_mirror_parity(n);
             break;

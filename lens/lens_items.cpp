@@ -10,6 +10,7 @@
 
 #include "kpl/kpl_sysvars.h"
 #include "lens/lens_data.h"
+#include "lens/optimise_links.h"
 #include "lens/surface_materials.h"
 #include "lens/surface_setters.h"
 #include "lens/surface_tolerances.h"
@@ -756,6 +757,19 @@ int lens_item_store_address(int item, int i, int j, void** address) {
 }
 
 void lens_item_stored(int item, int i, int j) {
+    if (item == kItemImageSurface || item == kItemImageSurfaceAlias) {
+        // As IMS: the surfaces beyond the image are no longer the lens's.
+        LensData& l = lens();
+        if (l.current_surface > l.image_surface) l.current_surface = l.image_surface;
+        optimise_image_surface_changed();
+        lens_flags().materials_changed = 1;
+        update_lens_array_bounds();
+        return;
+    }
+    if (item == kItemWavelengthCount || item == kItemDrawingRaySetCount) {
+        update_lens_array_bounds();
+        return;
+    }
     if (is_tolerance_item(item)) {
         SurfaceRecord* s = surface_at(i);
         if (s == nullptr || s->tolerances == nullptr) return;
@@ -782,8 +796,149 @@ void lens_item_stored(int item, int i, int j) {
 constexpr double kRadiansToDegrees = 57.29577951308232;
 constexpr double kLeastRead = 1e-40;
 
-int lens_item_check(int item, int, int, double value) {
+namespace {
+
+// The whole number (int or byte) an item holds now; false for an item of another type or one
+// that does not apply.
+bool whole_item_value(int item, int i, int j, double* now) {
+    const LensItemShape* shape = lens_item_shape(item);
+    const KplSysVar* bound = kpl_sysvar(item);
+    const int type = shape != nullptr   ? shape->type
+                     : bound != nullptr ? bound->type
+                                        : kLensItemNone;
+    if (type != kInt && type != kChar) return false;
+    const void* address = lens_item_address(item, i, j);
+    if (address == nullptr) return false;
+    if (type == kInt) {
+        std::int32_t v = 0;
+        std::memcpy(&v, address, sizeof v);
+        *now = v;
+    } else {
+        *now = *static_cast<const std::uint8_t*>(address);
+    }
+    return true;
+}
+
+// The values a whole-number item takes: those its lens-file command reads back as they were,
+// low to high. A kind, a count of records or a byte the file does not write changes only with
+// the commands that make what it describes (kind true).
+struct WholeRange {
+    bool limited = false;
+    bool kind = false;
+    int low = 0;
+    int high = 0;
+};
+
+WholeRange whole_range(int item) {
+    const LensData& l = lens();
+    auto range = [](int low, int high) { return WholeRange{true, false, low, high}; };
+    switch (item) {
+        case kItemImageSurface:
+        case kItemImageSurfaceAlias:
+            return range(1, surface_limit());
+        case kItemApertureStop:
+            return range(1, l.image_surface);
+        case kItemReferenceSurface:
+            return range(0, l.image_surface);
+        case kItemGlobalCoordinateSurface:
+            return range(0, surface_limit());
+        case kItemWavelengthCount: {
+            // As many as the table holds with a wavelength: a WV line gives back those only.
+            int entered = 0;
+            while (l.wavelengths != nullptr && entered < max_wavelengths() &&
+                   l.wavelengths[entered].wavelength > 0.0) {
+                ++entered;
+            }
+            return range(1, entered);
+        }
+        case kItemDrawingRaySetCount: {
+            const DrawingConditions* d = l.drawing_conditions;
+            return range(0, d != nullptr && d->rows != nullptr ? d->row_capacity : 0);
+        }
+        case kItemDrawingFirstSurface:
+        case kItemDrawingLastSurface:
+            return range(0, l.image_surface - 1);
+        case kItemAfocalMode:
+        case kItemWrsp:
+            return range(0, 2);
+        case kItemToleranceAngleUnits:
+            return range(0, 3);
+        case kItemAimMode:
+            return range(0, 5);
+        case kItemDrawingMode:
+            return range(0, 3);
+        case kItemAfocal:
+        case kItemTxyc:
+        case kItemOpdw:
+        case kItemApck:
+        case kItemEpxy:
+        case kItemHtnu:
+        case kItemGrck:
+        case kItemZrxr:
+        case kItemNolc:
+        case kItemGprt:
+        case kItemFresnel:
+        case kItemAlternateIntersection:
+        case kItemTirOnly:
+        case kItemRod:
+        case kItemZernikeSwitch:
+        case kItemToric:
+        case kItemDrawingDlas:
+        case kItemDrawingDlhr:
+        case kItemAutomaticIncrements:
+        case kItemVariableDamping:
+        case kItemSumOfSquares:
+        case kItemPolychromatic:
+        case kItemApodisationOn:
+        case kItemShowDiffractionLimit:
+            return range(0, 1);
+        case kItemAsphereKind:
+        case kItemDiffractiveKind:
+        case kItemGrinKind:
+        case kItemCurvatureKind:
+        case kItemThicknessKind:
+        case kItemApertureKind:
+        case kItemMediumKind:
+        case kItemGroupKind:
+        case kItemGroupRole:
+        case kItemSaShape:
+        case kItemBend:  // BEN makes the decentre a bend needs, where one may be
+        case kItemOptimiseSwitch5:
+        case kItemOptimiseSwitch6:
+            return WholeRange{true, true, 0, 0};
+        default:
+            return WholeRange{};
+    }
+}
+
+// 0 when a whole-number item takes the value, else the message that refuses it. The value it
+// holds is always taken again.
+int check_whole_item(int item, int i, int j, double value) {
+    double now = 0.0;
+    if (!whole_item_value(item, i, j, &now) || value == now) return 0;
+    if (item == kItemTiltMode) {
+        // DT writes the order of the tilts as -1 or 1; a bent surface tilts in order.
+        const SurfaceRecord* s = surface_at(i);
+        if (value == -1.0 && s != nullptr && s->bend != 0) {
+            return set_error_msg(kMsgBendNegativeTilt);
+        }
+        return value == -1.0 || value == 1.0 ? 0 : set_error_msg(kMsgLensItemRange, value, -1, 1);
+    }
+    const WholeRange r = whole_range(item);
+    if (!r.limited) return 0;
+    if (r.kind) return set_error_msg(kMsgLensItemKind, value);
+    if (value >= r.low && value <= r.high) return 0;
+    return set_error_msg(kMsgLensItemRange, value, r.low, r.high);
+}
+
+}  // namespace
+
+int lens_item_check(int item, int i, int j, double value) {
+    // The scratch arrays are the command language's own, no part of the lens: they take any
+    // number a variable takes.
+    if (item >= kItemArray1 && item <= kItemArray6) return 0;
     if (const int rc = refuse_unkept_lens_value(value); rc != 0) return rc;
+    if (const int rc = check_whole_item(item, i, j, value); rc != 0) return rc;
     const double size = std::fabs(value);
     switch (item) {
         case kItemFieldAngle:

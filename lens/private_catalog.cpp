@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lens/glass_lookup.h"
@@ -56,14 +57,28 @@ PrivateCatalogState g_catalog;
     if (length > 0) out.append(text, std::min<std::size_t>(length, sizeof text - 1));
 }
 
+// A catalogue value in its column's format, or, where that would be longer than the reader
+// takes a number (a value of 1e64 and more written with its decimals), in the shortest form that
+// gives it back.
+std::string catalog_real(const char* format, double value) {
+    char text[512];
+    const int length = std::snprintf(text, sizeof text, format, value);
+    if (length > 0 && length <= kCatalogNumberText) return text;
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
 void append_glass_line(std::string& out, const CatalogGlass& r, const GlassData& d) {
     const char* bubble = r.bubble_class[0] != '\0' ? r.bubble_class : "?";
     const char availability = r.availability > ' ' ? r.availability : '?';
     char name[kGlassNameLength + 1];
     pad_glass_name(r.name, name);
-    append_format(out, "%-10s %.6f %.2f %.2f %.1f %.0f %.3f %.2f %.0f %5d %s %c", name, r.nd, r.vd,
-                  r.density, r.dn_dt, r.tce, r.transmission, r.cost, r.hardness, r.chemical_class,
-                  bubble, availability);
+    append_format(out, "%-10s", name);
+    const std::pair<const char*, double> values[] = {
+        {"%.6f", r.nd},  {"%.2f", r.vd},           {"%.2f", r.density}, {"%.1f", r.dn_dt},
+        {"%.0f", r.tce}, {"%.3f", r.transmission}, {"%.2f", r.cost},    {"%.0f", r.hardness}};
+    for (const auto& [format, value] : values) out += " " + catalog_real(format, value);
+    append_format(out, " %5d %s %c", r.chemical_class, bubble, availability);
     const double* c = d.dispersion;
     if (d.dispersion_kind == kDispersionPowerSeries || d.dispersion_kind == kDispersionSellmeier) {
         append_format(out, " %d %d %.8e %.8e %.8e %.8e %.8e %.8e", d.dispersion_kind,

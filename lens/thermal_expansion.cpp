@@ -215,6 +215,11 @@ int expand_lens(double t0) {
         fronts[i] = classify(front);
     }
     auto f = [&](int j) { return expansion_factor(j, t0); };
+    // A medium that would shrink to nothing or less turns its surfaces inside out (negative
+    // apertures, which no lens file gives back): the lens is then left as it is.
+    for (int i = 0; flag && i <= image; ++i) {
+        if (!(f(i) > kTiny)) return set_error_msg(kMsgExpansionNotPositive, l.temperature, i);
+    }
 
     for (int i = 0; i <= image; ++i) {
         SurfaceRecord& s = surface(i);

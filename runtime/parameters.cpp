@@ -20,6 +20,7 @@
 #include "runtime/lens_data_guard.h"
 #include "runtime/list_words.h"
 #include "runtime/messages.h"
+#include "runtime/number_checks.h"
 #include "runtime/settings.h"
 #include "runtime/state_flags.h"
 #include "runtime/table_lists.h"
@@ -642,11 +643,20 @@ int store_param_value(const ParamDescriptor* d, const ArgCell& value, ArgCell* c
             if (is_text_value) return kMsgDoubleForInt;
             const double v =
                 value.type == kArgDouble ? value.value.d : static_cast<double>(int_value);
+            // An infinity or a NaN is named as such, not as the bound it fails.
+            if (d != nullptr && (d->upper_handle != 0 || d->lower_handle != 0) &&
+                !takes_any_number(*d)) {
+                if (const int rc = refuse_non_finite_argument(v); rc != 0) return rc;
+            }
             cell->type = kArgDouble;
             cell->value.d = v;
             return d != nullptr ? check_double_bounds(*d, v) : 0;
         }
         case kArgInt:
+            // An infinity or a NaN is named as such rather than as no whole number.
+            if (value.type == kArgDouble && d != nullptr && !takes_any_number(*d)) {
+                if (const int rc = refuse_non_finite_argument(value.value.d); rc != 0) return rc;
+            }
             if (value.type == kArgDouble || is_text_value) return kMsgDoubleForInt;
             cell->type = kArgInt;
             cell->value.i = static_cast<std::int32_t>(int_value);

@@ -573,7 +573,10 @@ int cmd_scale_lens() {
         rc != 0) {
         return rc;
     }
-    if (!(std::fabs(value) >= kParaxialZero)) return kMsgScaleValueZero;
+    // Below the paraxial zero a target or factor reads as none in the set-up's divisions.
+    if (!(std::fabs(value) >= kParaxialZero)) {
+        return set_error_msg(kMsgScaleValueTooSmall, value, kParaxialZero);
+    }
     const int check = check_scale_range(first, last, quantity);
     if (check != 0) return check;
 

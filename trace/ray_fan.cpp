@@ -20,6 +20,8 @@
 namespace {
 
 constexpr double kSmallValue = 1e-8;
+// The most rays a fan lists.
+constexpr int kMostFanRays = 100000;
 constexpr double kMicrometresPerMillimetre = 1000.0;
 
 // What the fan needs of the reference ray of the primary wavelength.
@@ -323,6 +325,9 @@ int cmd_trace_ray_fan() {
         if (result != 0) return result;
     }
     settle_ray_count(a, lens);
+    // A count beyond any listing a designer reads (a mistyped one, or FANR's) is refused before
+    // anything is traced: 2^31 rays would list for hours.
+    if (a.count > kMostFanRays) return set_error_msg(kMsgFanTooManyRays, kMostFanRays, a.count);
 
     const RayRecord& ref = reference_ray().ray;
     const bool aimed_mode = lens.aim_mode != kAimEntrancePupil;

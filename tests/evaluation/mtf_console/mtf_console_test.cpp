@@ -563,6 +563,19 @@ TEST(SpotDivisionsConsole, DivisionsBeyondTheLatticeAreRefused) {
         ++refusals;
     }
     EXPECT_EQ(refusals, 4u) << shown;
+    // Each refusal names the divisions it refuses, and no heading shows them first.
+    for (const char* value : {"40000", "99999.5", "1e-20", "9e-05"}) {
+        EXPECT_NE(shown.find(std::string("to 32400: ") + value + " is not taken"),
+                  std::string::npos)
+            << value << "\n"
+            << shown;
+    }
+    std::size_t headings = 0;
+    for (std::size_t at = shown.find("APERTURE DIVISIONS"); at != std::string::npos;
+         at = shown.find("APERTURE DIVISIONS", at + 1)) {
+        ++headings;
+    }
+    EXPECT_EQ(headings, 2u) << shown;
     EXPECT_NE(shown.find("The value inf is not a finite number"), std::string::npos) << shown;
     // A negative number is below the parameter's bound.
     EXPECT_NE(shown.find("must not be below 0"), std::string::npos) << shown;

@@ -227,5 +227,196 @@ TEST(LensValuesConsole, ValuesBeyondWhatALensHoldsAreRefusedAndTheLimitsOpenAgai
     EXPECT_NE(low.find("DCX  -1.0e-100"), std::string::npos) << low;
 }
 
+// The lens items that are whole numbers, assigned in the command language: a value its lens-file
+// command would not give back (a surface beyond the lens, a switch of 9, a kind, a count beyond
+// the entries the lens holds) is refused and the lens keeps what it had; the values its file
+// gives back are taken and the lens saved with them opens as it was. Surfaces, wavelengths and
+// ray sets beyond the lens's own once ran past their tables.
+TEST(LensValuesConsole, WholeNumberItemsTakeOnlyWhatTheirFileGivesBack) {
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    const std::string folder = "\"" + tree.base().string() + "\"";
+    std::string lines =
+        "LEN NEW \"Whole\"\nEBR 5\nANG 5\nWV 0.58756 0.48613 0.65627\nWW 1 1 1\n"
+        "NXT\nRD 40\nTH 5\nGLA MOD \"G1\" 1.6 50\nAP 10\nDT 1\nDCY 0.1\n"
+        "NXT\nRD -40\nTH 3\nNXT\nTH 2\nNXT\nTH 40\nNXT\nEND\n";
+    lines += "save_as " + folder + " base\n";
+    const char* const refused[] = {
+        "image_surface = 2000",
+        "image_surface = 0",
+        "wavelength_count = 100",
+        "wavelength_count = 0",
+        "dlnf = 100000",
+        "ast = 0",
+        "ast = 50",
+        "rfs = -1",
+        "rfs = 99",
+        "gcs = 2000000000",
+        "amo = 200",
+        "afo = 2",
+        "ttun = 9",
+        "raim = 99",
+        "wrsp = 9",
+        "txyc = 7",
+        "frn[2] = 9",
+        "tir[2] = 3",
+        "drw[2] = 200",
+        "ben[1] = 1",
+        "dt[1] = 0",
+        "curvature_kind[2] = 200",
+        "medium_kind[1] = 200",
+        "thickness_kind[3] = 9",
+        "sdpc = 9",
+        "opvd = 9",
+        "dlas = 9",
+        "ttun = 3\nttun++",
+        "ast = 4\nast += 3",
+        "++dlnf",
+        "dt[1] = 7",
+    };
+    for (std::size_t k = 0; k < std::size(refused); ++k) {
+        lines += mark("refused" + std::to_string(k)) + refused[k] + "\n";
+    }
+    lines += mark("refused-end") + "ttun = 0\nast = 1\nsave_as " + folder + " refused\n";
+    const char* const taken[] = {
+        "ast = 2",           "rfs = 3",
+        "gcs = 2",           "amo = 1",
+        "ttun = 2",          "wrsp = 2",
+        "frn[2] = 1",        "tir[2] = 1",
+        "drw[2] = 2",        "dt[1] = -1",
+        "sdpc = 0",          "opvd = 1",
+        "dlnf = 2",          "wavelength_count = 2",
+        "image_surface = 6", "txyc = 0",
+    };
+    for (const char* line : taken) lines += line + std::string("\n");
+    const std::string listing =
+        "lens_setup\nLEN -1\nlist_special 0 0 0 0\nwl\nlist_conditions 0\nlist_conditions 1\n"
+        "list_conditions 2\nlist_conditions 3\nlist_conditions 4\nlist_conditions 5\n"
+        "list_conditions 6\nlist_conditions 7\n";
+    lines += mark("before") + listing + mark("before-end") + "save_as " + folder + " taken\n" +
+             mark("open") + "open " + folder + " taken no\n" + mark("opened") + listing +
+             mark("after-end") + "save_as " + folder + " taken_again\n" + mark("done");
+
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines, 120);
+    EXPECT_EQ(run.exit_code, 0);
+    const std::string& shown = run.shown;
+    ASSERT_NE(shown.find("==done=="), std::string::npos) << shown;
+
+    for (std::size_t k = 0; k < std::size(refused); ++k) {
+        SCOPED_TRACE(refused[k]);
+        const std::string said = between(shown, "==refused" + std::to_string(k) + "==\n", "==");
+        EXPECT_NE(said.find("is not taken here"), std::string::npos) << said;
+    }
+    EXPECT_EQ(file_body(tree.base() / "refused.len"), file_body(tree.base() / "base.len"));
+
+    const std::string taking = between(shown, "==refused-end==\n", "==before==");
+    EXPECT_EQ(taking.find("Error"), std::string::npos) << taking;
+    const std::string opening = between(shown, "==open==\n", "==opened==");
+    EXPECT_EQ(opening.find("Error"), std::string::npos) << opening;
+    const std::string before = between(shown, "==before==\n", "==before-end==");
+    const std::string after = between(shown, "==opened==\n", "==after-end==");
+    EXPECT_GT(before.size(), 1000u);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(file_body(tree.base() / "taken_again.len"), file_body(tree.base() / "taken.len"));
+    const std::string file = tavo_test::read_file(tree.base() / "taken.len");
+    for (const char* word : {"TTUN Min", "WRSP Lsf", "AMO ANG", "DT   -1", "FRN FRESNEL"}) {
+        EXPECT_NE(file.find(word), std::string::npos) << word << "\n" << file;
+    }
+}
+
+// Numbers of foreign lens files that no lens holds (1e300, 1e-300, a NaN, a radius whose
+// curvature is beyond 1e100) are left out with a note naming the value, as other values the
+// import cannot use: the lens imported saves and opens again as it was, without an error.
+TEST(LensValuesConsole, ForeignNumbersALensCannotHoldAreLeftOutAndTheImportSavesAsItLists) {
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> notes;
+    };
+    const Case cases[] = {
+        {"extreme.dat",
+         "Extreme\r\nDAT,0\r\n0,10,0,0\r\n0,1\r\n3,0,1,3,3\r\n-\r\n"
+         "0.0005875618,0.0004861327,0.0006562725,0,0,1,1,1,0,0\r\n0,1e300,-7,0,0\r\n-\r\n"
+         "S,,,1e-300,0,0,0,1,1,1,0,1e300\r\n1,0,0,0,0,0,0,0,0,0,AIR,\r\n"
+         "S,,,0.02,nan,0,0,1.5168,1.52237,1.51432,0,0\r\n1,0,0,0,0,0,0,0,0,0,XA,\r\n"
+         "S,,,-0.0077,2.5,0,0,1e300,1.6,1.59,0,0\r\n1,0,0,0,0,0,0,0,0,0,XB,\r\n"
+         "S,,,0,95,0,0,1,1,1,0,0\r\n1,0,0,0,0,0,0,0,0,0,AIR,\r\n",
+         {"Line 8: the value 1e+300 ignored (beyond what a lens holds)",
+          "Line 10: the value 1e-300 ignored (beyond what a lens holds)",
+          "Line 10: the value 1e+300 ignored (beyond what a lens holds)",
+          "Line 12: the value nan ignored (not a finite number)",
+          "Line 14: the value 1e+300 ignored (beyond what a lens holds)"}},
+        {"extreme.zmx",
+         "VERS 140101 100 123457\nMODE SEQ\nNAME Extreme\nUNIT MM X W X CM MR CPMM\nENPD 20\n"
+         "FTYP 0 0 1 1 0 0 0\nYFLN 0\nWAVL 0.5875618\nSURF 0\n  TYPE STANDARD\n  DISZ INFINITY\n"
+         "SURF 1\n  STOP\n  TYPE STANDARD\n  RADI 1e-120\n  DISZ 1e300\n"
+         "SURF 2\n  TYPE STANDARD\n  RADI nan\n  DISZ 1e-300\nSURF 3\n  TYPE STANDARD\n"
+         "  DISZ -inf\nSURF 4\n  TYPE STANDARD\n  DISZ 0\n",
+         {"Line 15: the value 1e+120 ignored (beyond what a lens holds)",
+          "Line 16: the value 1e+300 ignored (beyond what a lens holds)",
+          "Line 19: the value nan ignored (not a finite number)",
+          "Line 20: the value 1e-300 ignored (beyond what a lens holds)",
+          "Line 23: the value -inf ignored (not a finite number)"}},
+        {"extreme.lns",
+         "Extreme\nNSURF,3\nINFIN,0\nFNUM,4\nSTOP,1\nWAVL,0.0005875618\nFIELD,0,5\nOBJECT\n"
+         "0,1e300,0\nSURFACE,1\nCURV,0.02,0,0\nSURFACE,2\nCURV,-0.02,0,0\nTHICK,4\n"
+         "GLASS,XA,1.5168\nSURFACE,3\nCURV,0,0,0\nTHICK,50\nGLASS, ,1.0\nENDFILE\n",
+         {"Line 9: the value 1e+300 ignored (beyond what a lens holds)"}},
+    };
+    std::string lines;
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const std::string path = tree.write_file(cases[k].name, cases[k].text).string();
+        const std::string n = std::to_string(k);
+        lines += mark("import" + n) + "import_lens 0 \"" + path + "\"\n" + mark("before" + n) +
+                 "LEN -1\n" + mark("save" + n) + "save_as \"" + tree.base().string() + "\" saved" +
+                 n + "\n" + mark("open" + n) + "open \"" + tree.base().string() + "\" saved" + n +
+                 " no\n" + mark("after" + n) + "LEN -1\n" + mark("end" + n);
+    }
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines + "\n", 120);
+    EXPECT_EQ(run.exit_code, 0);
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(cases[k].name);
+        const std::string n = std::to_string(k);
+        const std::string imported = between(run.shown, "==import" + n + "==\n", "==before");
+        for (const std::string& note : cases[k].notes) {
+            EXPECT_NE(imported.find(note), std::string::npos) << note << "\n" << imported;
+        }
+        EXPECT_NE(imported.find("The imported lens may differ"), std::string::npos) << imported;
+        const std::string before = between(run.shown, "==before" + n + "==\n", "==save");
+        const std::string opening = between(run.shown, "==open" + n + "==\n", "==after");
+        const std::string after = between(run.shown, "==after" + n + "==\n", "==end");
+        EXPECT_EQ(opening.find("Error"), std::string::npos) << opening;
+        EXPECT_EQ(before.find("nan"), std::string::npos) << before;
+        EXPECT_GT(before.size(), 500u);
+        EXPECT_EQ(after, before);
+    }
+}
+
+// The six scratch arrays of the command language are no part of the lens: they take any number
+// a variable takes, beyond what a lens holds as well, and give it back as stored; a lens item
+// beside them still refuses it.
+TEST(LensValuesConsole, ScratchArraysTakeAnyNumberAVariableTakes) {
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(
+        tree,
+        "h = 1e30\nb = h*h*h*h*h*h*h*h*h*h\nt = 1 / b\np = b * h * h\n"
+        "array1[0] = b\narray2[5] = -t\narray6[1999] = p\narray3[7] = t\narray3[7] *= 2\n"
+        "printf \"==%g %g %g %g==\\n\", array1[0], array2[5], array6[1999], array3[7]\n"
+        "LEN NEW \"S\"\nEBR 5\nNXT\nTH 5\nNXT\nEND\nth[1] = b\n",
+        60);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_NE(run.shown.find("== 1.0000e+300 -1.0000e-300          inf  2.0000e-300=="),
+              std::string::npos)
+        << run.shown;
+    EXPECT_EQ(run.shown.find("beyond what a lens holds"),
+              run.shown.rfind("beyond what a lens holds"))
+        << run.shown;
+    EXPECT_NE(run.shown.find("The value 1e+300 is beyond what a lens holds"), std::string::npos)
+        << run.shown;
+}
+
 }  // namespace
 }  // namespace lens_values

@@ -74,4 +74,49 @@ TEST(PrivateCatalogConsole, ACatalogueWhoseCountDiffersFromItsGlassesIsNeverRewr
     }
 }
 
+// Glasses whose values are far beyond any real glass (coefficients of 1e99 give an index of
+// 6.5e49; a thermal expansion of 1e70) are stored as the catalogue reads them back: the next
+// run reads the whole catalogue, stores and deletes in it, and a lens of such a glass opens as
+// it was saved. Written with their column's decimals these numbers were longer than a number
+// the reader takes, and the catalogue was not read again: every private glass was lost.
+TEST(PrivateCatalogConsole, GlassesOfExtremeValuesAreReadBackWithTheWholeCatalogue) {
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    const fs::path catalogue = tree.data() / "bin" / "glc" / "private.glc";
+    const tavo_test::TavoltRun first = tavo_test::run_tavolt_in_tree(
+        tree,
+        "private_glass 0 0 \"HUGE\" 1e99 1e99 1e99 1e-99 1e-99 1e-99\n"
+        "private_glass 0 0 \"WARM\" 2.3 -0.01 0.01 0 0 0 1e70\n"
+        "private_glass 0 0 \"PLAIN\" 2.25\n"
+        "new_lens t 0 2\nexit_levels\ngla 1 HUGE\ngla 2 WARM\n"
+        "printf \"==listed==\\n\"\nLEN -1\nprintf \"==end==\\n\"\nsave_as . extreme\n",
+        120);
+    EXPECT_EQ(first.exit_code, 0);
+    EXPECT_EQ(times_shown(first.shown, "stored in the private catalogue"), 3) << first.shown;
+    const std::string file = tavo_test::read_file(catalogue);
+    for (const char* line : {"\nHUGE ", "\nWARM ", "\nPLAIN "}) {
+        EXPECT_NE(file.find(line), std::string::npos) << line << "\n" << file;
+    }
+
+    const tavo_test::TavoltRun second = tavo_test::run_tavolt_in_tree(
+        tree,
+        "glass_catalog 0 7\nprivate_glass 0 0 \"MORE\" 2.4\nprivate_glass 1 0 \"PLAIN\"\n"
+        "open . extreme no\nprintf \"==listed==\\n\"\nLEN -1\nprintf \"==end==\\n\"\n",
+        120);
+    EXPECT_EQ(second.exit_code, 0);
+    EXPECT_EQ(second.shown.find("cannot be read"), std::string::npos) << second.shown;
+    EXPECT_EQ(second.shown.find("Error"), std::string::npos) << second.shown;
+    EXPECT_NE(second.shown.find("PRIVATE catalogue: 3 glasses"), std::string::npos) << second.shown;
+    EXPECT_NE(second.shown.find("Glass MORE stored"), std::string::npos) << second.shown;
+    EXPECT_NE(second.shown.find("Glass PLAIN deleted"), std::string::npos) << second.shown;
+    auto listing = [](const std::string& shown) {
+        const std::size_t from = shown.find("==listed==\n");
+        const std::size_t to = shown.find("==end==");
+        return from == std::string::npos || to == std::string::npos ? std::string("(none)")
+                                                                    : shown.substr(from, to - from);
+    };
+    EXPECT_NE(listing(first.shown).find("HUGE"), std::string::npos) << first.shown;
+    EXPECT_EQ(listing(second.shown), listing(first.shown));
+}
+
 }  // namespace private_catalog_console

@@ -415,7 +415,8 @@ TEST_F(Dispatch, DoubleBoundsAcceptTheBoundsAndNameTheOneCrossed) {
         {0.25, 0, nullptr},
         {1.0000001, kErrorTextReady, "The value must not be above 1"},
         {-1e-9, kErrorTextReady, "The value must not be below 0"},
-        {std::nan(""), kErrorTextReady, "above 1"},
+        {std::nan(""), kErrorTextReady, "The value nan is not a finite number"},
+        {-HUGE_VAL, kErrorTextReady, "The value -inf is not a finite number"},
     };
     for (const Case& c : cases) {
         ArgCell cell{};
@@ -466,6 +467,11 @@ TEST_F(Dispatch, CharAndIntParametersRefuseWhatDoesNotFit) {
     EXPECT_NE(std::string(error_text_buffer()).find("above 12"), std::string::npos);
     EXPECT_EQ(store_param_value(&count, int_cell(-4), &cell), kErrorTextReady);
     EXPECT_NE(std::string(error_text_buffer()).find("below -3"), std::string::npos);
+    // An infinity is named as such, not as no whole number.
+    EXPECT_EQ(store_param_value(&count, double_cell(HUGE_VAL), &cell), kErrorTextReady);
+    EXPECT_NE(std::string(error_text_buffer()).find("The value inf is not a finite number"),
+              std::string::npos)
+        << error_text_buffer();
 }
 
 TEST_F(Dispatch, TextLengthBoundsNameTheLimit) {

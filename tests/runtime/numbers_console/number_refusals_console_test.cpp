@@ -25,12 +25,19 @@ const Case kCases[] = {
     {"scale 0 0 0 0 (b)", "The value 1e+300 is beyond what a lens holds", "SCALE"},
     {"scale 3 1 1 2 1e-120", "A scale factor of 1e-120 would take the lens beyond", "SCALE"},
     {"scale 3 1 1 2 1e100", "would take a value of the lens beyond what a lens holds", "SCALE"},
+    {"scale 0 1 0 0 1e-99", "The scale value 1e-99 is too small: its size must be at least 1e-40",
+     "SCALE"},
+    {"scale_efl 0 1 -1e-50", "The scale value -1e-50 is too small", "SCALE"},
     {"new_perfect_lens \"np\" 2 0 (p) 0 0.1", "focal length: The value inf is not a finite number",
      "EBR"},
     {"new_perfect_lens \"np\" 2 0 1e120 0 0.1", "A perfect lens of focal length 1e+120", "EBR"},
     {"diffraction_energy 0 0 0 (p) 24 0", "The value inf is not a finite number", "RADIUS"},
     {"plot_wavefront map bfp y 0 (q) 0 32", "The value nan is not a finite number", ""},
     {"move_to p 0", "x: The value inf is not a finite number", ""},
+    // A whole number or a bounded number given an infinity or a NaN: named as such.
+    {"mtf tfr q", "wavelength: The value nan is not a finite number", ""},
+    {"text_size n", "size: The value -inf is not a finite number", ""},
+    {"zernike_fit p", "reference: The value inf is not a finite number", ""},
     {"draw_to 0 n", "y: The value -inf is not a finite number", ""},
     {"xaba DEF 3e9", "XABA", "Error"},
     {"sasd DEF 1e10", "SASD", "Error"},
@@ -41,11 +48,23 @@ const Case kCases[] = {
     {"specialspr -2147483647-1", "has no sheet numbered -2147483648", ""},
     {"grin_index 1 -2147483647-1 0 0 0", "AT WAVELENGTH 1", "Error"},
     {"plot_mtf * * * * * * * 2147483647", "", "Error"},
+    // A count that would list for hours (and run a ray counter past the int range), typed or
+    // the lens's default: refused before anything is listed.
+    {"ray_fan * * 2147483647", "A ray fan lists at most 100000 rays: 2147483647 is too many",
+     "RAY FAN"},
+    // Ray sets allocated as counted: a count beyond the sheet's cells took gigabytes.
+    {"dlnf 30000000", "value: The value must not be above 99999", "DLNF"},
+    {"fanr 2000000000\nray_fan 1\nfanr DEF", "A ray fan lists at most 100000 rays: 1000000001",
+     "RAY FAN"},
     {"th[2] = b", "The value 1e+300 is beyond what a lens holds", ""},
     {"th[2] = 1e-101", "The value 1e-101 is beyond what a lens holds", ""},
     {"field_angle = 1e100", "The value 5.729577951e+101 is beyond what a lens holds", ""},
     {"wv_ 2 -5", "A wavelength of 0 or less is replaced by the default wavelength", ""},
     {"weight[1] = -1", "A negative weight is ignored", ""},
+    // A temperature far below absolute zero, at which the air (and nearly the glass) would
+    // shrink to nothing: the lens is not expanded, and nothing turns inside out.
+    {"tem -154778.7616099071 1\nlens_setup\ntem 20 0",
+     "At -154779 degrees the medium of surface 2 would shrink to nothing or less", ""},
     // Taken, and kept by the file: a curvature whose radius reads as a plane, the constraint
     // tolerance.
     {"cv[1] = 1e50", "", "Error"},
