@@ -291,6 +291,7 @@ TEST(QtCommandLine, EveryQuestionOfTheBoxTakesALineByTheOneRule) {
         {"save_as", at_name("list_radii\r"), "RADIUS DATA", nullptr},
         {"save_as", at_name("   list_radii\r"), "RADIUS DATA", nullptr},
         {"save_as", at_name("a = a + 1\r"), nullptr, nullptr},
+        {"save_as", at_name("a=a+0.5\r"), nullptr, nullptr},
         {"save_as", at_name("// c\r"), nullptr, nullptr},
         {"save_as", at_name("\"\"\r"), nullptr, nullptr},
         {"save_as", at_name("\r"), nullptr, nullptr},
@@ -329,7 +330,7 @@ TEST(QtCommandLine, EveryQuestionOfTheBoxTakesALineByTheOneRule) {
     }
     // Both statements ran, once each.
     typist.line("print \"A\", a");
-    EXPECT_NE(tavo_test::area_text(platform::kWindowText1).find("A    2.000000"), std::string::npos)
+    EXPECT_NE(tavo_test::area_text(platform::kWindowText1).find("A    2.500000"), std::string::npos)
         << tavo_test::area_text(platform::kWindowText1);
     // The surface typed with blanks around it was taken.
     EXPECT_EQ(lens_data().current_surface, 2);

@@ -184,6 +184,9 @@ TEST(ConsoleScriptAnswers, NoStatementOfAScriptIsTakenForAFileName) {
     };
     const Line lines[] = {
         {"q = 41", nullptr, 0},
+        // A statement without blanks, whose number looks like an extension.
+        {"w=1.5", nullptr, 0},
+        {"print(0.25)", "0.250000\n", 1},
         {"x; print \"m_list\"", "m_list\n", 1},
         {"{ print \"m_block\" }", "m_block\n", 1},
         {"for (j = 0; j < 2; j++) { print \"m_loop\" }", "m_loop\n", 2},
@@ -201,7 +204,7 @@ TEST(ConsoleScriptAnswers, NoStatementOfAScriptIsTakenForAFileName) {
         tree.write_file("B.txt", "beta\n");
         std::string typed = d.before + "k = 0\n";
         for (const Line& l : lines) typed += std::string(d.command) + "\n" + l.typed + "\n";
-        typed += "if (q == 41 && k == 1) { print \"m_counted\" }\n";
+        typed += "if (q == 41 && w == 1.5 && k == 1) { print \"m_counted\" }\n";
         for (std::size_t at = typed.find('@'); at != std::string::npos; at = typed.find('@'))
             typed.replace(at, 1, tree.base().string());
         const std::string shown = script_output(tree, typed);
@@ -214,7 +217,8 @@ TEST(ConsoleScriptAnswers, NoStatementOfAScriptIsTakenForAFileName) {
         EXPECT_NE(shown.find("m_counted\n"), std::string::npos) << shown;
         for (const fs::directory_entry& e : fs::recursive_directory_iterator(tree.base())) {
             const std::string name = e.path().filename().string();
-            for (const char* part : {"print", "m_", "mtf", "2*3", "comment", "++", "41", "   "})
+            for (const char* part :
+                 {"print", "m_", "mtf", "2*3", "comment", "++", "41", "   ", "=", "0.25"})
                 EXPECT_EQ(name.find(part), std::string::npos) << e.path();
         }
         EXPECT_FALSE(fs::exists("/ a comment"));
@@ -464,8 +468,9 @@ TEST(ConsoleScriptAnswers, EveryQuestionTakesEveryKindOfLineByOneRule) {
          "  Mono,13  \nSans,10\n",
          {"file:data/bin/fonts.bin", "The change takes effect at the next start"}},
     };
-    const char* const lines[] = {"list_radii", "   list_radii", "rptg_waves", "a = a + 1", "// c",
-                                 "@quoted",    "@blanked",      "\"\"",       ""};
+    const char* const lines[] = {
+        "list_radii", "   list_radii", "rptg_waves", "a = a + 1", "a=a+0.25",
+        "// c",       "@quoted",       "@blanked",   "\"\"",      ""};
     for (const Question& q : questions) {
         SCOPED_TRACE(q.name);
         tavo_test::TempTree tree;
@@ -494,7 +499,7 @@ TEST(ConsoleScriptAnswers, EveryQuestionTakesEveryKindOfLineByOneRule) {
         EXPECT_EQ(asked, static_cast<int>(std::size(lines)) + 1) << shown;
         // Every line that would run ran once, as the line it is.
         EXPECT_EQ(times_shown(shown, "RADIUS DATA"), 2) << shown;
-        EXPECT_NE(shown.find("A    1.000000\n"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("A    1.250000\n"), std::string::npos) << shown;
         EXPECT_EQ(times_shown(shown, "\nrptg_waves\n"), 1) << shown;
         for (const std::string& t : q.taken) {
             if (t.rfind("file:", 0) == 0) {
