@@ -467,8 +467,9 @@ bool UiBackend::is_no_answer(std::string_view line) const {
         return false;
     if (is_command_line(line)) return true;
     // A quoted command stays the line it is ("mtf" in quotes), where a quoted name that the
-    // language does not know ("my lens") is the name it quotes.
-    return quoted && is_command_line(name);
+    // language does not know ("my lens") is the name it quotes, and so are quoted blanks (a
+    // text to replace with), which would run as nothing.
+    return quoted && !without_blanks(name).empty() && is_command_line(name);
 }
 
 void give_back_unanswered(std::string_view line, UiBackend* ui) {

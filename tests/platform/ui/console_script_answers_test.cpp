@@ -310,6 +310,23 @@ TEST(ConsoleScriptAnswers, ACommandAsksForWhatALineLeavesOut) {
     }
 }
 
+// Blanks in quotes are a text (what to replace with, a procedure's answer), not a line to run;
+// as a file's name they name none.
+TEST(ConsoleScriptAnswers, QuotedBlanksAreATextAndNoLine) {
+    tavo_test::TempTree tree;
+    const fs::path text = tree.write_file("abg.txt", "alpha beta gamma\n");
+    const std::string shown = script_output(
+        tree, "open . \"" + text.string() +
+                  "\" no 4\nedit_replace\nbeta\n\"  \"\n\nedit_save\n"
+                  "char s[8]; prompt(s, \"Text: \"); printf(\"GOT [%s]\\n\", s)\n\"  \"\n"
+                  "file_save_as\n\"  \"\nprint \"w_on\"\n");
+    EXPECT_EQ(tavo_test::read_file(text), "alpha    gamma\n") << shown;
+    EXPECT_NE(shown.find("GOT [  ]"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Not a file name:"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("Syntax error"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("w_on\n"), std::string::npos) << shown;
+}
+
 TEST(ConsoleScriptAnswers, AnEmptyEditWindowIsNotSavedOverAFile) {
     tavo_test::TempTree tree;
     const fs::path mine = tree.write_file("mine.txt", "keep me\n");
