@@ -839,10 +839,19 @@ int prompt_loop(const ParamDescriptor& d, char* buffer, std::size_t size, ArgCel
     if (g_params.offering && (r == kPromptAsk || r == kPromptShowDefault)) {
         // The value offered stands as the default shown; taken as it is, it is the answer.
         g_params.offering = false;
-        const std::int16_t status = cell->status;
-        *cell = g_params.offered;
-        cell->status = status;
-        format_shown_value(d, *cell, shown, sizeof shown);
+        if (is_text_param(d)) {
+            // A text is the buffer's own copy, which the cell keeps pointing at.
+            const char* offered = g_params.offered.value.text;
+            copy_text(buffer, size, offered != nullptr ? offered : "");
+            cell->value.text = buffer;
+            cell->text_length = static_cast<std::int16_t>(std::strlen(buffer) + 1);
+            copy_text(shown, sizeof shown, buffer);
+        } else {
+            const std::int16_t status = cell->status;
+            *cell = g_params.offered;
+            cell->status = status;
+            format_shown_value(d, *cell, shown, sizeof shown);
+        }
         r = kPromptShowDefault;
     }
     if (r == kPromptTakeDefault) {
@@ -906,8 +915,11 @@ int prompt_loop(const ParamDescriptor& d, char* buffer, std::size_t size, ArgCel
                      d.flags);
         if (result != 0) break;
         if (r == kPromptShowDefault && std::strcmp(answer, shown) == 0) {
-            if (g_params.hooks.collect_answer != nullptr)
-                g_params.hooks.collect_answer(answer, quoted);
+            if (g_params.hooks.collect_answer != nullptr) {
+                const std::string recorded =
+                    quoted || !is_text_param(d) ? std::string(answer) : recorded_text(answer);
+                g_params.hooks.collect_answer(recorded.c_str(), quoted);
+            }
             break;
         }
         platform::UiBackend* ui = platform::current_ui();

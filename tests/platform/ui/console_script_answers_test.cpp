@@ -285,6 +285,9 @@ TEST(ConsoleScriptAnswers, ACommandAsksForWhatALineLeavesOut) {
         // The history keeps the command whole, as it runs again.
         {"set_setting\nWindow_geometry\n2\n3\n78\nhistory\n",
          "Enter int value:", "\nset_setting Window_geometry 2 3 78\n", true},
+        // An empty line keeps the text offered, as it keeps a number.
+        {"set_setting Designer \"Ann B\"\nset_setting\nDesigner\n\nshow_setting Designer\n",
+         "Enter text value:", "Designer = Ann B\n", true},
         {"set_setting\nGraphics_pen_width\nprint \"w_one\"\n",
          "Enter int value:", "Graphics pen width takes", false},
         {"script\nprint \"w_one\"\n", "Enter entry:", "was not found", false},
