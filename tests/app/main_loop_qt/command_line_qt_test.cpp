@@ -315,6 +315,15 @@ TEST(QtCommandLine, EveryQuestionOfTheBoxTakesALineByTheOneRule) {
          {{"Name: ", "\"my name\"\r"}},
          "GOT my name",
          nullptr},
+        // A word that is no number is refused and asked again; a blank line cancels.
+        {"double v; prompt(v, \"V: \"); print \"GOT\", v",
+         {{"V: ", "banana\r"}, {"V: ", "\r"}},
+         nullptr,
+         nullptr},
+        {"double v; prompt(v, \"V: \"); print \"GOT\", v",
+         {{"V: ", "banana\r"}, {"V: ", "2.5\r"}},
+         "GOT    2.500000",
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line.toStdString() + " / " + c.answers.back().keys.toStdString());

@@ -61,7 +61,7 @@ TEST(ConsoleScriptAnswers, ALineThatIsNoAnswerRunsAsTheCommandItIs) {
         {"a report's number prompt", "report_graphics \"calc_rptg_mtfs\"\n",
          "No answer to \"Enter mtf frequency:\": the command is cancelled"},
         {"a procedure's prompt for a number", "prompt(error_code, \"How many? \")\n",
-         "Error in the call of prompt"},
+         "No answer to \"How many? \": the command is cancelled"},
         {"the save question of revert", changed + "revert\n",
          "Save it? [Yes/No/Cancel] Cancel (not an answer: print \"w_one\")"},
         {"the save question of exit", changed + "exit\n",
@@ -108,6 +108,23 @@ TEST(ConsoleScriptAnswers, APromptAsksAgainAfterAValueOutOfRange) {
     EXPECT_GT(shown.find("Unknown name banana"), shown.find("No answer to \"Enter expand:\""))
         << shown;
     EXPECT_EQ(shown.find("TEM    30.000000"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("w_on\n"), std::string::npos) << shown;
+}
+
+// prompt() in a procedure asks as an argument's question does: a value its variable refuses is
+// asked again; a blank line cancels it, as a word that is no value does, which then runs as the
+// script's next command and names itself once.
+TEST(ConsoleScriptAnswers, APromptForANumberInAProcedureAsksAsEveryQuestion) {
+    tavo_test::TempTree tree;
+    const std::string ask = "int k; prompt(k, \"K: \"); printf(\"K [%d]\\n\", k)\n";
+    const std::string shown =
+        script_output(tree, ask + "2.5\n7\n" + ask + "\n" + ask + "banana\nprint \"w_on\"\n");
+    EXPECT_NE(shown.find("A whole number is needed here"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("K [7]"), std::string::npos) << shown;
+    EXPECT_EQ(times_shown(shown, "No answer to \"K: \": the command is cancelled"), 2) << shown;
+    EXPECT_EQ(times_shown(shown, "K [0]"), 0) << shown;
+    EXPECT_EQ(times_shown(shown, "Unknown name banana"), 1) << shown;
+    EXPECT_EQ(shown.find("incomplete"), std::string::npos) << shown;
     EXPECT_NE(shown.find("w_on\n"), std::string::npos) << shown;
 }
 
