@@ -753,8 +753,10 @@ std::string recorded_text(const std::string& text) {
 // the list's words only).
 std::string choice_number(const ParamDescriptor& d, int entry) {
     const int type = param_type(d);
-    if ((type != kArgInt && type != kArgChar && type != kArgDouble) || is_text_param(d) ||
-        requires_list(d) || entry < 0 || entry >= value_list_count()) {
+    const bool coded = (d.flags & kParamCodedChoice) != 0;
+    if ((type != kArgInt && type != kArgChar && type != kArgDouble) ||
+        (is_text_param(d) && !coded) || requires_list(d) || entry < 0 ||
+        entry >= value_list_count()) {
         return {};
     }
     const char* second = value_list_second(entry);
@@ -773,8 +775,9 @@ std::string choice_number(const ParamDescriptor& d, int entry) {
 
 // Whether every entry of the current list that can be chosen has a number of d's that names it.
 bool numbered_choices(const ParamDescriptor& d) {
-    // A number of a question of any number is itself the value, not the name of a choice.
-    if (param_type(d) == kArgDouble) return false;
+    // A number of a question of any number is itself the value, not the name of a choice; a
+    // text's code goes to its command, which says what it makes of it.
+    if (param_type(d) == kArgDouble || is_text_param(d)) return false;
     bool any = false;
     for (int i = 0; i < value_list_count(); ++i) {
         const char* first = value_list_first(i);

@@ -188,6 +188,10 @@ inline constexpr std::uint8_t kParamTypeMask = 0x03;
 inline constexpr std::uint8_t kParamText = 0x10;
 inline constexpr std::uint8_t kParamPlainText = 0x20;
 // A descriptor's flags.
+// A text choice whose list's values are codes its command takes as well ("curvopt 3" as
+// "curvopt pu"): the list offered at its question shows them, as the numbers that name the
+// choices.
+inline constexpr std::uint8_t kParamCodedChoice = 0x01;
 inline constexpr std::uint8_t kParamRequiresList = 0x02;  // only a word of its value list
 inline constexpr std::uint8_t kParamByReference = 0x04;   // the argument names a variable
 inline constexpr std::uint8_t kParamQuoteAnswer = 0x08;   // the answer is recorded quoted

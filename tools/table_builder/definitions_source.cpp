@@ -13,6 +13,7 @@
 //     param <name> int|double|char|text|plain_text [default=<h>] [list=<h>] [lower=<h>]
 //           [upper=<h>] [prompt=<h>] [mode=<n>] [if=<condition>] [flags=<n>] [number=<n>]
 //           [asked=1]   (asked for when a line leaves it out: only without a mode)
+//           [coded=1]   (a text choice whose list values are codes the command takes too)
 //   descriptor <n> <name> <type> [keys as for param]   (a descriptor of no command)
 //   global <name> <int32>
 //   value <n> number <double> | value <n> text "<text>"
@@ -460,6 +461,8 @@ bool parse_param(State& s, const SourceLine& line, Command* current, std::string
             p.flags = static_cast<std::uint8_t>(x);
         } else if (k == "asked" && v == "1") {
             p.flags |= kParamAskedWhenLeftOut;
+        } else if (k == "coded" && v == "1") {
+            p.flags |= kParamCodedChoice;
         } else if (k == "number" && !loose && parse_int(v, x) && x >= 0 && x <= 0x3FFF) {
             p.number = static_cast<int>(x);
         } else if (k == "if") {
