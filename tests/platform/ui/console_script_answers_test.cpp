@@ -347,6 +347,22 @@ TEST(ConsoleScriptAnswers, QuotedBlanksAreATextAndNoLine) {
     EXPECT_NE(shown.find("w_on\n"), std::string::npos) << shown;
 }
 
+// A button is named at its question, and its name in quotes is the name, as any name typed at a
+// question is.
+TEST(ConsoleScriptAnswers, AButtonIsNamedWithOrWithoutQuotes) {
+    tavo_test::TempTree tree;
+    const fs::path text = tree.write_file("ab.txt", "a b a b\n");
+    const std::string shown = script_output(
+        tree, "open . \"" + text.string() +
+                  "\" no 4\nedit_replace\nb\nc\n\"Replace all\"\nedit_save\ngto 1\nth 9\n"
+                  "exit\n\"No\"\nprint \"w_after\"\n");
+    EXPECT_NE(shown.find("Replace Text button? [OK/Replace all/Cancel]"), std::string::npos)
+        << shown;
+    EXPECT_EQ(tavo_test::read_file(text), "a c a c\n") << shown;
+    EXPECT_NE(shown.find("Save it? [Yes/No/Cancel] No\n"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("w_after"), std::string::npos) << shown;
+}
+
 TEST(ConsoleScriptAnswers, AnEmptyEditWindowIsNotSavedOverAFile) {
     tavo_test::TempTree tree;
     const fs::path mine = tree.write_file("mine.txt", "keep me\n");
