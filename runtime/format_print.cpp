@@ -96,9 +96,15 @@ int prompt_for_variable(const std::string& prompt) {
         msg_box(kMsgPromptNotAnswered, prompt.c_str());
         return kStopped;
     };
+    // The question stays open while it is asked again, so that the box shows why next to it.
+    struct ClosedAtTheEnd {
+        void (*close)();
+        ~ClosedAtTheEnd() {
+            if (close != nullptr) close();
+        }
+    } const closed{hooks.close_prompt};
     for (;;) {
         const int asked = hooks.ask_line(prompt.c_str(), answer.data(), answer.size(), offered, 0);
-        if (hooks.close_prompt != nullptr) hooks.close_prompt();
         if (asked != 0) return asked;
         if (text) {
             if (ui != nullptr && ui->is_no_answer(answer.data())) return unanswered();

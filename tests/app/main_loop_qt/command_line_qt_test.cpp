@@ -315,13 +315,14 @@ TEST(QtCommandLine, EveryQuestionOfTheBoxTakesALineByTheOneRule) {
          {{"Name: ", "\"my name\"\r"}},
          "GOT my name",
          nullptr},
-        // A word that is no number is refused and asked again; a blank line cancels.
+        // A word that is no number is refused, and asked again beside the reason; a blank line
+        // cancels.
         {"double v; prompt(v, \"V: \"); print \"GOT\", v",
-         {{"V: ", "banana\r"}, {"V: ", "\r"}},
+         {{"V: ", "banana\r"}, {"Unknown name banana  V: ", "\r"}},
          nullptr,
          nullptr},
         {"double v; prompt(v, \"V: \"); print \"GOT\", v",
-         {{"V: ", "banana\r"}, {"V: ", "2.5\r"}},
+         {{"V: ", "banana\r"}, {"Unknown name banana  V: ", "2.5\r"}},
          "GOT    2.500000",
          nullptr},
     };
