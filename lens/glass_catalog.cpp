@@ -249,9 +249,14 @@ int read_catalog_file(int index, const std::string& path) {
     }
     catalog.file = file;
     if (index == kPrivateCatalog) {
-        // Glasses are looked up by halving the list, which needs it in the order of the names:
-        // a glass the user added by hand anywhere in the private file is put in its place (its
-        // data is read by its own file position), and the file is written back in that order.
+        // Glasses are looked up by their names in capitals, halving the list, which needs it in
+        // the order of the names: a glass the user added by hand anywhere in the private file,
+        // in small letters or not, is put in its place (its data is read by its own file
+        // position), and the file is written back so.
+        for (int k = 0; k < catalog.count; ++k) {
+            for (char& c : catalog.glasses[k].name)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
         std::stable_sort(catalog.glasses, catalog.glasses + catalog.count,
                          [](const CatalogGlass& a, const CatalogGlass& b) {
                              return std::memcmp(a.name, b.name, kGlassNameLength) < 0;
