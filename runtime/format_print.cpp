@@ -119,7 +119,15 @@ int prompt_for_variable(const std::string& prompt) {
         if (hooks.evaluate_expression == nullptr) return kStopped;
         ArgCell value{};
         const std::string number = platform::typed_name(answer.data());
-        if (const int r = hooks.evaluate_expression(number.c_str(), &value); r != 0) {
+        const int type = shape != nullptr ? shape->type : target->type;
+        // A character typed alone is that character at a question of one, as 'x' is; a digit
+        // alone is the number it reads.
+        const bool character = type == kArgChar && number.size() == 1 &&
+                               std::isdigit(static_cast<unsigned char>(number[0])) == 0 &&
+                               !(ui != nullptr && ui->is_no_answer(answer.data()));
+        if (character) value = int_cell(static_cast<unsigned char>(number[0]));
+        if (const int r = character ? 0 : hooks.evaluate_expression(number.c_str(), &value);
+            r != 0) {
             // No number. A line the command language would run is its next command; another
             // word is refused and asked again at the screen, and in a script it is the script's
             // next command, which says itself what is wrong with it when it runs.
@@ -132,7 +140,7 @@ int prompt_for_variable(const std::string& prompt) {
         // The variable keeps its own type: a parameter of that type checks the answer. A value
         // it refuses was meant as the answer, and the question comes again.
         ParamDescriptor d{};
-        d.type_flags = static_cast<std::uint8_t>(shape != nullptr ? shape->type : target->type);
+        d.type_flags = static_cast<std::uint8_t>(type);
         ArgCell stored{};
         if (const int r = store_param_value(&d, value, &stored); r != 0) {
             if (running_flag() == 0) return r;
