@@ -580,6 +580,20 @@ namespace {
 
 // A name that leaves out the file, typed or given, is refused with a message and nothing is
 // written; a font answer that is no face and height is none, and the line runs instead.
+// An open of a name that leaves out the file opens nothing, so it asks nothing about saving the
+// changed lens first: a Yes would have saved the lens for nothing.
+TEST(ConsoleScriptAnswers, AnOpenOfNoFileAsksNothingFirst) {
+    tavo_test::TempTree tree;
+    const std::string shown = script_output(
+        tree, "gto 1\nth 9\nopen . \"W/DIR/\" yes\nprint \"w_on\"\nopen\nprint \"w_two\"\n");
+    EXPECT_NE(shown.find("\"W/DIR/\" names no file: nothing is read"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\"\" names no file: nothing is read"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("w_on\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("w_two\n"), std::string::npos) << shown;
+    // Asked once, at the end of the input.
+    EXPECT_EQ(times_shown(shown, "Save it?"), 1) << shown;
+}
+
 TEST(ConsoleScriptAnswers, ALineThatNamesNoFileOrNoFontWritesNothing) {
     struct Case {
         const char* typed;
@@ -593,6 +607,11 @@ TEST(ConsoleScriptAnswers, ALineThatNamesNoFileOrNoFontWritesNothing) {
         {"hpgl_file \"W/\"\n", "\"W/\" names no file: nothing is written"},
         {"file_save_as\nW/DIR/\n", "Not a file name: "},
         {"save_as\n.\n\"\"\n", "No answer to \"Enter name:\": the command is cancelled"},
+        // Nothing to read either, and nothing to ask about saving the lens first.
+        {"open\n", "\"\" names no file: nothing is read"},
+        {"open . \"W/DIR/\" yes\n", "\"W/DIR/\" names no file: nothing is read"},
+        {"insert_file\n", "\"\" names no file: nothing is read"},
+        {"open . \"\" no 4\n", "\"\" names no file: nothing is read"},
         {"choose_fonts\nbanana\n", "Not an answer: banana\n"},
         {"choose_fonts\n\"Mono\"\n", "Not an answer: \"Mono\"\n"},
     };
