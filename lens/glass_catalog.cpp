@@ -248,6 +248,20 @@ int read_catalog_file(int index, const std::string& path) {
         return kMsgCatalogUnreadable;
     }
     catalog.file = file;
+    if (index == kPrivateCatalog) {
+        // Glasses are looked up by their names in capitals, halving the list, which needs it in
+        // the order of the names: a glass the user added by hand anywhere in the private file,
+        // in small letters or not, is put in its place (its data is read by its own file
+        // position), and the file is written back so.
+        for (int k = 0; k < catalog.count; ++k) {
+            for (char& c : catalog.glasses[k].name)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        std::stable_sort(catalog.glasses, catalog.glasses + catalog.count,
+                         [](const CatalogGlass& a, const CatalogGlass& b) {
+                             return std::memcmp(a.name, b.name, kGlassNameLength) < 0;
+                         });
+    }
     // Glasses beyond the room are not in memory, and a count that differs from the glass
     // lines leaves unsaid which of them the user meant to keep: rewriting the file could lose
     // glasses either way.

@@ -416,6 +416,8 @@ int save_lens_file_as() {
 int cmd_file_operations() {
     switch (current_command()) {
         case kCmdInsertFile:
+            if (platform::names_no_file(arg_string(1)))
+                return set_error_msg(kMsgNoFileToRead, arg_string(1).c_str());
             return insert_lens_file(lens_file_path(arg_string(0), arg_string(1)), arg_int(2));
         case kCmdSaveAs:
             if (platform::names_no_file(arg_string(1)))
@@ -431,6 +433,9 @@ int cmd_file_operations() {
         case kCmdOpenDialog:
             return open_lens_file_dialog();
         case kCmdOpen: {
+            // A name that leaves out the file opens nothing: nothing to ask about first.
+            if (platform::names_no_file(arg_string(1)))
+                return set_error_msg(kMsgNoFileToRead, arg_string(1).c_str());
             if (arg_int(2) != 0) {
                 const int asked = save_if_changed();
                 if (asked == kStopped) return 0;

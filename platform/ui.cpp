@@ -435,6 +435,12 @@ bool names_a_file(std::string_view name) {
     return dot != std::string_view::npos && dot + 1 < name.size();
 }
 
+// Signs of a statement that a file's name hardly holds: an assignment, a call, an element, a
+// comparison ("a=1.5", "print(1.5)", "rd[1]=50.5", "x=a/2").
+bool holds_statement_signs(std::string_view name) {
+    return name.find_first_of("=()[]<>!&|*+?^~%,") != std::string_view::npos;
+}
+
 }  // namespace
 
 std::string typed_name(std::string_view line) {
@@ -453,11 +459,17 @@ bool UiBackend::is_no_answer(std::string_view line) const {
     // A comment is checked before the folder: "// a comment" is no path at the root.
     if (text.rfind("//", 0) == 0 || text.rfind("/*", 0) == 0) return true;
     // A number answers a question of any text (a slope, a glass's index, a file "42").
-    if (is_number(name) || names_a_file(name)) return false;
+    if (is_number(name)) return false;
+    const bool quoted = name.size() != text.size();
+    // A name with a folder or an extension is a name ("open.len" compiles as a command line),
+    // unless, typed without quotes, it is a statement that runs ("a=1.5", "print(1.5)").
+    if (names_a_file(name) && (quoted || !holds_statement_signs(name) || !is_command_line(line)))
+        return false;
     if (is_command_line(line)) return true;
     // A quoted command stays the line it is ("mtf" in quotes), where a quoted name that the
-    // language does not know ("my lens") is the name it quotes.
-    return name.size() != text.size() && is_command_line(name);
+    // language does not know ("my lens") is the name it quotes, and so are quoted blanks (a
+    // text to replace with), which would run as nothing.
+    return quoted && !without_blanks(name).empty() && is_command_line(name);
 }
 
 void give_back_unanswered(std::string_view line, UiBackend* ui) {

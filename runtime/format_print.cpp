@@ -88,48 +88,70 @@ int prompt_for_variable(const std::string& prompt) {
     // refused rather than cut.
     const std::size_t capacity = text ? static_cast<std::size_t>(arg_text_capacity(0)) : 0;
     std::vector<char> answer(std::max(capacity, kHistoryLineSize) + 1, '\0');
-    const int asked = hooks.ask_line(prompt.c_str(), answer.data(), answer.size(), offered, 0);
-    if (hooks.close_prompt != nullptr) hooks.close_prompt();
-    if (asked != 0) return asked;
     platform::UiBackend* ui = platform::current_ui();
-    if (text) {
-        // A line that is no answer (blank, a comment, a line that would run) leaves the
-        // variable as it was: the question is cancelled and the line runs next.
-        if (ui != nullptr && ui->is_no_answer(answer.data())) {
-            platform::give_back_unanswered(answer.data(), ui);
-            return kStopped;
+    // A line that is no answer (blank, a comment, a line that would run) leaves the variable as
+    // it was: the question is cancelled, as any question's is, and the line runs next.
+    const auto unanswered = [&] {
+        platform::give_back_unanswered(answer.data(), ui);
+        msg_box(kMsgPromptNotAnswered, prompt.c_str());
+        return kStopped;
+    };
+    // The question stays open while it is asked again, so that the box shows why next to it.
+    struct ClosedAtTheEnd {
+        void (*close)();
+        ~ClosedAtTheEnd() {
+            if (close != nullptr) close();
         }
-        const std::string name = platform::typed_name(answer.data());
-        if (name.size() + 1 > capacity) {
-            return set_error_msg(kMsgTextTooLong, static_cast<int>(capacity) - 1);
+    } const closed{hooks.close_prompt};
+    for (;;) {
+        const int asked = hooks.ask_line(prompt.c_str(), answer.data(), answer.size(), offered, 0);
+        if (asked != 0) return asked;
+        if (text) {
+            if (ui != nullptr && ui->is_no_answer(answer.data())) return unanswered();
+            const std::string name = platform::typed_name(answer.data());
+            if (name.size() + 1 > capacity) {
+                return set_error_msg(kMsgTextTooLong, static_cast<int>(capacity) - 1);
+            }
+            std::memcpy(target->value.text, name.c_str(), name.size() + 1);
+            set_int_result(0);
+            return 0;
         }
-        std::memcpy(target->value.text, name.c_str(), name.size() + 1);
+        if (hooks.evaluate_expression == nullptr) return kStopped;
+        ArgCell value{};
+        const std::string number = platform::typed_name(answer.data());
+        const int type = shape != nullptr ? shape->type : target->type;
+        // A character typed alone is that character at a question of one, as 'x' is; a digit
+        // alone is the number it reads.
+        const bool character = type == kArgChar && number.size() == 1 &&
+                               std::isdigit(static_cast<unsigned char>(number[0])) == 0 &&
+                               !(ui != nullptr && ui->is_no_answer(answer.data()));
+        if (character) value = int_cell(static_cast<unsigned char>(number[0]));
+        if (const int r = character ? 0 : hooks.evaluate_expression(number.c_str(), &value);
+            r != 0) {
+            // No number. A line the command language would run is its next command; another
+            // word is refused and asked again at the screen, and in a script it is the script's
+            // next command, which says itself what is wrong with it when it runs.
+            if (ui != nullptr && ui->is_no_answer(answer.data())) return unanswered();
+            if (ui != nullptr && ui->answers_from_script()) return unanswered();
+            if (running_flag() == 0) return r;
+            show_error(r);
+            continue;
+        }
+        // The variable keeps its own type: a parameter of that type checks the answer. A value
+        // it refuses was meant as the answer, and the question comes again.
+        ParamDescriptor d{};
+        d.type_flags = static_cast<std::uint8_t>(type);
+        ArgCell stored{};
+        if (const int r = store_param_value(&d, value, &stored); r != 0) {
+            if (running_flag() == 0) return r;
+            show_error(r);
+            continue;
+        }
+        target->type = stored.type;
+        target->value = stored.value;
         set_int_result(0);
         return 0;
     }
-    if (hooks.evaluate_expression == nullptr) return kStopped;
-    ArgCell value{};
-    const std::string number = platform::typed_name(answer.data());
-    if (const int r = hooks.evaluate_expression(number.c_str(), &value); r != 0) {
-        // No number: the command fails with the evaluation's message. A line the command
-        // language would run is its next command and runs after the failure, as does any
-        // script's line that is no number.
-        if (ui != nullptr && ui->is_no_answer(answer.data())) {
-            platform::give_back_unanswered(answer.data(), ui);
-        } else {
-            platform::ask_again_after(answer.data());
-        }
-        return r;
-    }
-    // The variable keeps its own type: a parameter of that type checks the answer.
-    ParamDescriptor d{};
-    d.type_flags = static_cast<std::uint8_t>(shape != nullptr ? shape->type : target->type);
-    ArgCell stored{};
-    if (const int r = store_param_value(&d, value, &stored); r != 0) return r;
-    target->type = stored.type;
-    target->value = stored.value;
-    set_int_result(0);
-    return 0;
 }
 
 // print and printf show their text even while text output is switched off: the switch is on

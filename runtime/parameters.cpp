@@ -759,8 +759,10 @@ namespace {
 // the list's words only).
 std::string choice_number(const ParamDescriptor& d, int entry) {
     const int type = param_type(d);
-    if ((type != kArgInt && type != kArgChar && type != kArgDouble) || is_text_param(d) ||
-        requires_list(d) || entry < 0 || entry >= value_list_count()) {
+    const bool coded = (d.type_flags & kParamCodedChoice) != 0;
+    if ((type != kArgInt && type != kArgChar && type != kArgDouble) ||
+        (is_text_param(d) && !coded) || requires_list(d) || entry < 0 ||
+        entry >= value_list_count()) {
         return {};
     }
     const char* second = value_list_second(entry);
@@ -779,8 +781,9 @@ std::string choice_number(const ParamDescriptor& d, int entry) {
 
 // Whether every entry of the current list that can be chosen has a number of d's that names it.
 bool numbered_choices(const ParamDescriptor& d) {
-    // A number of a question of any number is itself the value, not the name of a choice.
-    if (param_type(d) == kArgDouble) return false;
+    // A number of a question of any number is itself the value, not the name of a choice; a
+    // text's code goes to its command, which says what it makes of it.
+    if (param_type(d) == kArgDouble || is_text_param(d)) return false;
     bool any = false;
     for (int i = 0; i < value_list_count(); ++i) {
         const char* first = value_list_first(i);
@@ -890,10 +893,19 @@ int prompt_loop(const ParamDescriptor& d, char* buffer, std::size_t size, ArgCel
     if (g_params.offering && (r == kPromptAsk || r == kPromptShowDefault)) {
         // The value offered stands as the default shown; taken as it is, it is the answer.
         g_params.offering = false;
-        const std::int16_t status = cell->status;
-        *cell = g_params.offered;
-        cell->status = status;
-        format_shown_value(d, *cell, shown, sizeof shown);
+        if (is_text_param(d)) {
+            // A text is the buffer's own copy, which the cell keeps pointing at.
+            const char* offered = g_params.offered.value.text;
+            copy_text(buffer, size, offered != nullptr ? offered : "");
+            cell->value.text = buffer;
+            cell->text_length = static_cast<std::int16_t>(std::strlen(buffer) + 1);
+            copy_text(shown, sizeof shown, buffer);
+        } else {
+            const std::int16_t status = cell->status;
+            *cell = g_params.offered;
+            cell->status = status;
+            format_shown_value(d, *cell, shown, sizeof shown);
+        }
         r = kPromptShowDefault;
     }
     if (r == kPromptTakeDefault) {

@@ -137,8 +137,11 @@ int ask_setting_value(int id, const SettingDef& d) {
     } else if (is_flag(d)) {
         now = char_cell(static_cast<char>(get_setting_flag(id)));
     } else {
-        // A text is asked without an offer: an empty line leaves it as it is.
-        return prompt_param_completing(n, nullptr, value);
+        // A text is offered as it is too: an empty line leaves it so.
+        const char* text = get_setting_text(id, x.i);
+        std::string kept = text != nullptr ? text : "";
+        now = text_cell(kept.data());
+        return prompt_param_completing(n, &now, value);
     }
     return prompt_param_completing(n, &now, value);
 }

@@ -187,6 +187,10 @@ static_assert(sizeof(ParamDescriptor) == kParamDescriptorSize);
 inline constexpr std::uint8_t kParamTypeMask = 0x03;
 inline constexpr std::uint8_t kParamText = 0x10;
 inline constexpr std::uint8_t kParamPlainText = 0x20;
+// A text choice whose list's values are codes its command takes as well ("curvopt 3" as
+// "curvopt pu"): the list offered at its question shows them, as the numbers that name the
+// choices.
+inline constexpr std::uint8_t kParamCodedChoice = 0x40;
 // A descriptor's flags.
 // A double that takes any number, an infinity or a NaN too (the elementary functions, which
 // compute with them as the command language's operators do). Any other parameter refuses such a

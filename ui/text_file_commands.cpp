@@ -287,7 +287,10 @@ bool text_file_command(int command, int* result) {
         case kCmdInsertFile: {
             const int type = given_int(3, kTypeLensFile);
             if (!is_text_type(type)) return false;
-            *result = copy_text_file_to_output(text_file_path(arg_string(0), arg_string(1), type));
+            *result =
+                platform::names_no_file(arg_string(1))
+                    ? set_error_msg(kMsgNoFileToRead, arg_string(1).c_str())
+                    : copy_text_file_to_output(text_file_path(arg_string(0), arg_string(1), type));
             return true;
         }
         case kCmdViewFile:
@@ -304,7 +307,10 @@ bool text_file_command(int command, int* result) {
         case kCmdOpen: {
             const int type = given_int(3, kTypeLensFile);
             if (!is_text_type(type)) return false;
-            *result = show_text_file(text_file_path(arg_string(0), arg_string(1), type), true);
+            *result =
+                platform::names_no_file(arg_string(1))
+                    ? set_error_msg(kMsgNoFileToRead, arg_string(1).c_str())
+                    : show_text_file(text_file_path(arg_string(0), arg_string(1), type), true);
             return true;
         }
         case kCmdOpenTextDialog:

@@ -294,7 +294,8 @@ MessageAnswer first_offered(const std::vector<MessageAnswer>& buttons, MessageAn
 // ignored; none when it names no button of the box.
 MessageAnswer typed_answer(std::string_view line, const std::vector<MessageAnswer>& buttons) {
     std::string word;
-    for (const char c : line) {
+    // A button's name in quotes is the name, as any name typed at a question is.
+    for (const char c : typed_name(line)) {
         if (c != ' ' && c != '\t')
             word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
@@ -638,18 +639,27 @@ DialogResult ConsoleBackend::text_fields_dialog(TextFieldsDialog& dialog) {
         };
         // -1 for a line that names no button.
         const auto pressed = [&](const std::string& answer) {
-            const std::string chosen = plain(answer);
+            const std::string chosen = plain(typed_name(answer));
             if (chosen.empty() || chosen == "ok" || chosen == "cancel") return 0;
             for (std::size_t k = 0; k < dialog.buttons.size(); ++k) {
                 if (plain(dialog.buttons[k]) == chosen) return static_cast<int>(k) + 1;
             }
             return -1;
         };
+        // The buttons named as the box's are, so that the script knows what it may type.
+        std::string named = " [OK";
+        for (const std::string& label : dialog.buttons) {
+            named += '/';
+            for (const char c : label) {
+                if (c != '&') named += c;
+            }
+        }
+        named += "/Cancel]";
         std::string answer;
         if (!checked_dialog_answer(
-                dialog.title + " button?", answer,
+                dialog.title + " button?" + named, answer,
                 [&pressed](const std::string& line) { return pressed(line) >= 0; }) ||
-            plain(answer) == "cancel") {
+            plain(typed_name(answer)) == "cancel") {
             return DialogResult::cancelled;
         }
         button = pressed(answer);

@@ -14,6 +14,7 @@
 //           [upper=<h>] [prompt=<h>] [mode=<n>] [if=<condition>] [flags=<n>] [number=<n>]
 //           [asked=1]   (asked for when a line leaves it out: only without a mode)
 //           [any_number=1]   (a double that takes an infinity or a NaN too)
+//           [coded=1]   (a text choice whose list values are codes the command takes too)
 //   descriptor <n> <name> <type> [keys as for param]   (a descriptor of no command)
 //   global <name> <int32>
 //   value <n> number <double> | value <n> text "<text>"
@@ -463,6 +464,8 @@ bool parse_param(State& s, const SourceLine& line, Command* current, std::string
             p.flags |= kParamAskedWhenLeftOut;
         } else if (k == "any_number" && v == "1" && (t[at + 1] == "double" || t[at + 1] == "any")) {
             p.flags |= kParamAnyNumber;
+        } else if (k == "coded" && v == "1") {
+            p.type_flags |= kParamCodedChoice;
         } else if (k == "number" && !loose && parse_int(v, x) && x >= 0 && x <= 0x3FFF) {
             p.number = static_cast<int>(x);
         } else if (k == "if") {

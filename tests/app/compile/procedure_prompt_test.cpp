@@ -70,6 +70,9 @@ const Case kCases[] = {
     {"pint 3\n7\n", {"Int: ", "INT [7]"}},
     {"pdbl\n2.5\n", {"Dbl: ", "DBL [2.500]"}},
     {"pchr\n65\n", {"Chr: ", "CHR [A]"}},
+    // A character typed alone, or quoted as a name, is that character.
+    {"pchr\nx\n", {"Chr: ", "CHR [x]"}},
+    {"pchr\n\"q\"\n", {"Chr: ", "CHR [q]"}},
 };
 
 TEST(ProcedurePrompt, AnAnswerAskedIntoAParameterIsTakenWholeInEveryRun) {

@@ -20,6 +20,7 @@
 #include "platform/state_reset.h"
 #include "runtime/messages.h"
 #include "runtime/program_arguments.h"
+#include "runtime/settings.h"
 #include "tests/app/main_loop_qt/painted_text.h"
 #include "tests/app/startup/started_runtime.h"
 #include "tests/support/qt_session.h"
@@ -259,6 +260,7 @@ TEST(QtCommandLine, EveryQuestionOfTheBoxTakesALineByTheOneRule) {
     typist.line("new_lens t 0 3");
     typist.line("exit_levels");
     typist.line("a = 0");
+    typist.line("set_setting Designer \"Ann B\"");
     const auto times = [](const std::string& text, const std::string& part) {
         int n = 0;
         for (std::size_t at = text.find(part); at != std::string::npos;
@@ -284,12 +286,18 @@ TEST(QtCommandLine, EveryQuestionOfTheBoxTakesALineByTheOneRule) {
         {"save_as", at_name("list_radii\r"), "RADIUS DATA", nullptr},
         {"save_as", at_name("   list_radii\r"), "RADIUS DATA", nullptr},
         {"save_as", at_name("a = a + 1\r"), nullptr, nullptr},
+        {"save_as", at_name("a=a+0.5\r"), nullptr, nullptr},
         {"save_as", at_name("// c\r"), nullptr, nullptr},
         {"save_as", at_name("\"\"\r"), nullptr, nullptr},
         {"save_as", at_name("\r"), nullptr, nullptr},
         {"save_as", at_name("\"my lens2.len\"\r"), nullptr, "my lens2.len"},
         {"save_as", at_name("  banana  \r"), nullptr, "banana.len"},
         {"gto", {{"Enter surface:", "\r"}}, nullptr, nullptr},
+        // The text offered, taken by Enter, stays as it is.
+        {"set_setting",
+         {{"Enter setting:", "Designer\r"}, {"Enter text value:", "\r"}},
+         nullptr,
+         nullptr},
         {"gto", {{"Enter surface:", "list_radii\r"}}, "RADIUS DATA", nullptr},
         {"gto", {{"Enter surface:", "  2  \r"}}, nullptr, nullptr},
         {"char s[40]; prompt(s, \"Name: \"); print \"GOT\", s",
@@ -299,6 +307,16 @@ TEST(QtCommandLine, EveryQuestionOfTheBoxTakesALineByTheOneRule) {
         {"char s[40]; prompt(s, \"Name: \"); print \"GOT\", s",
          {{"Name: ", "\"my name\"\r"}},
          "GOT my name",
+         nullptr},
+        // A word that is no number is refused, and asked again beside the reason; a blank line
+        // cancels.
+        {"double v; prompt(v, \"V: \"); print \"GOT\", v",
+         {{"V: ", "banana\r"}, {"Unknown name banana  V: ", "\r"}},
+         nullptr,
+         nullptr},
+        {"double v; prompt(v, \"V: \"); print \"GOT\", v",
+         {{"V: ", "banana\r"}, {"Unknown name banana  V: ", "2.5\r"}},
+         "GOT    2.500000",
          nullptr},
     };
     for (const Case& c : cases) {
@@ -322,8 +340,9 @@ TEST(QtCommandLine, EveryQuestionOfTheBoxTakesALineByTheOneRule) {
     }
     // Both statements ran, once each.
     typist.line("print \"A\", a");
-    EXPECT_NE(tavo_test::area_text(platform::kWindowText1).find("A    2.000000"), std::string::npos)
+    EXPECT_NE(tavo_test::area_text(platform::kWindowText1).find("A    2.500000"), std::string::npos)
         << tavo_test::area_text(platform::kWindowText1);
+    EXPECT_STREQ(get_setting_text(kSetDesigner, 0), "Ann B");
     // The surface typed with blanks around it was taken.
     EXPECT_EQ(lens_data().current_surface, 2);
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(lenses)) {

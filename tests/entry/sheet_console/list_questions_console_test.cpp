@@ -106,16 +106,21 @@ TEST(ListQuestionsConsole, TheChoicesOfferedAtASheetsCellAreListedWithTheirNumbe
     EXPECT_NE(seen.find("Conic constant:", again), std::string::npos) << seen;
 }
 
-// A question of a text takes the text typed: its list has no numbers, whatever the words stand
-// for (the curvature options stand for codes, the standard divisions for themselves).
-TEST(ListQuestionsConsole, AQuestionOfATextListsItsWordsWithoutNumbers) {
-    const std::string shown = run_list_console(std::string(kChoicesLens) +
-                                               "gto 3\nprint \"case text\"\ncurvopt ?\nfixed\n"
-                                               "print \"case end\"\n");
-    const std::string seen = marked_case(shown, "text");
-    const std::size_t asked = seen.find("Enter choice:\n* free\n  pk_cv\n  pk_cvm\n  pu\n");
-    EXPECT_NE(asked, std::string::npos) << seen;
-    EXPECT_EQ(seen.find(" 5 free"), std::string::npos) << seen;
+// The surface sheet's option commands take a choice by its word or by its code ("thkopt py" as
+// "thkopt 5"): asked for, they list each choice with that code, and either gives the choice.
+TEST(ListQuestionsConsole, AnOptionsChoicesAreListedWithTheCodesThatNameThem) {
+    const std::string shown = run_list_console(
+        std::string(kChoicesLens) +
+        "gto 3\nprint \"case number\"\nthkopt ?\n5\n7\nlist_solves\n"
+        "gto 4\nprint \"case name\"\nthkopt ?\npyc\n3\nlist_solves\nprint \"case end\"\n");
+    for (const char* name : {"number", "name"}) {
+        const std::string seen = marked_case(shown, name);
+        EXPECT_NE(seen.find("Enter choice:\n* 7 free\n  1 pk_th\n  2 pk_thm\n"), std::string::npos)
+            << seen;
+        EXPECT_NE(seen.find("  21 variable_sheet\n"), std::string::npos) << seen;
+    }
+    EXPECT_NE(marked_case(shown, "number").find("PY      7.000000"), std::string::npos) << shown;
+    EXPECT_NE(marked_case(shown, "name").find("PYC     3.000000"), std::string::npos) << shown;
 }
 
 }  // namespace

@@ -168,4 +168,26 @@ TEST_F(QtChoiceNumbers, ARefusedNumberAsksAgainWithTheWindowShown) {
     }
 }
 
+// The thickness options, a text asked for the thkopt command, show the codes the command takes
+// as well: typed, the code of free frees the thickness solved as py, as the word free does.
+TEST_F(QtChoiceNumbers, AnOptionsChoicesShowTheCodesThatNameThem) {
+    lens_with_three_surfaces();
+    for (const char* line : {"LEN", "gto 3", "PY 7", "END"}) type(line);
+    ASSERT_EQ(surface(3).thickness_kind, 5);
+    WhenAsked asked;
+    std::vector<std::string> shown;
+    asked.then([&](QListWidget* list) {
+        shown = rows(list);
+        keys("7\r");
+    });
+    type("thkopt ?");
+    EXPECT_TRUE(asked.done());
+    ASSERT_GE(shown.size(), 11u);
+    EXPECT_EQ(shown[0], " 7  free");
+    EXPECT_EQ(shown[1], " 1  pk_th");
+    EXPECT_EQ(shown[5], " 5  py");
+    EXPECT_EQ(shown[10], "21  variable_sheet");
+    EXPECT_EQ(surface(3).thickness_kind, 0);
+}
+
 }  // namespace

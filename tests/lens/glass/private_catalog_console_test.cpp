@@ -119,4 +119,41 @@ TEST(PrivateCatalogConsole, GlassesOfExtremeValuesAreReadBackWithTheWholeCatalog
     EXPECT_EQ(listing(second.shown), listing(first.shown));
 }
 
+// Glasses added by hand at the end of the file, before the glasses of their names' order, one in
+// small letters, with the count put right: they are found by their names like the others, and a
+// store keeps every glass.
+TEST(PrivateCatalogConsole, AGlassAddedByHandOutOfOrderIsFoundAndKept) {
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    std::string added = kZeta;
+    added.replace(0, 4, "ALFA");
+    std::string small = kZetb;
+    small.replace(0, 4, "beta");
+    const fs::path catalogue =
+        tree.write_file("data/bin/glc/private.glc",
+                        std::string("5.40     4 Private\n") + kZeta + "\n" + kZetb + added + small);
+    const tavo_test::TavoltRun run =
+        tavo_test::run_tavolt(tree,
+                              "glass_catalog 2 7 0 0 \"ALFA\"\n"
+                              "new_lens t 0 2\nexit_levels\ngla 1 ALFA\ngla 2 beta\n"
+                              "list_radii\n"
+                              "private_glass 0 0 \"NEWONE\" 2.25\n");
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.shown.find("is in no"), std::string::npos) << run.shown;
+    EXPECT_NE(run.shown.find(" ALFA      "), std::string::npos) << run.shown;
+    EXPECT_NE(run.shown.find("ALFA C"), std::string::npos) << run.shown;
+    EXPECT_NE(run.shown.find("BETA C"), std::string::npos) << run.shown;
+    EXPECT_NE(run.shown.find("Glass NEWONE stored"), std::string::npos) << run.shown;
+    // Rewritten whole, in the order of the names, and read so at the next start.
+    const std::string after = tavo_test::read_file(catalogue);
+    EXPECT_EQ(after.rfind("5.40     5 Private\nALFA ", 0), 0u) << after;
+    for (const char* name : {"\nBETA ", "\nNEWONE ", "\nZETA ", "\nZETB "})
+        EXPECT_NE(after.find(name), std::string::npos) << name << after;
+    const tavo_test::TavoltRun again = tavo_test::run_tavolt(tree, "glass_catalog 0 7\n");
+    EXPECT_NE(again.shown.find(
+                  "PRIVATE catalogue: 5 glasses\nALFA       BETA       NEWONE     ZETA       ZETB"),
+              std::string::npos)
+        << again.shown;
+}
+
 }  // namespace private_catalog_console

@@ -61,7 +61,7 @@ TEST(ConsoleScriptAnswers, ALineThatIsNoAnswerRunsAsTheCommandItIs) {
         {"a report's number prompt", "report_graphics \"calc_rptg_mtfs\"\n",
          "No answer to \"Enter mtf frequency:\": the command is cancelled"},
         {"a procedure's prompt for a number", "prompt(error_code, \"How many? \")\n",
-         "Error in the call of prompt"},
+         "No answer to \"How many? \": the command is cancelled"},
         {"the save question of revert", changed + "revert\n",
          "Save it? [Yes/No/Cancel] Cancel (not an answer: print \"w_one\")"},
         {"the save question of exit", changed + "exit\n",
@@ -108,6 +108,23 @@ TEST(ConsoleScriptAnswers, APromptAsksAgainAfterAValueOutOfRange) {
     EXPECT_GT(shown.find("Unknown name banana"), shown.find("No answer to \"Enter expand:\""))
         << shown;
     EXPECT_EQ(shown.find("TEM    30.000000"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("w_on\n"), std::string::npos) << shown;
+}
+
+// prompt() in a procedure asks as an argument's question does: a value its variable refuses is
+// asked again; a blank line cancels it, as a word that is no value does, which then runs as the
+// script's next command and names itself once.
+TEST(ConsoleScriptAnswers, APromptForANumberInAProcedureAsksAsEveryQuestion) {
+    tavo_test::TempTree tree;
+    const std::string ask = "int k; prompt(k, \"K: \"); printf(\"K [%d]\\n\", k)\n";
+    const std::string shown =
+        script_output(tree, ask + "2.5\n7\n" + ask + "\n" + ask + "banana\nprint \"w_on\"\n");
+    EXPECT_NE(shown.find("A whole number is needed here"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("K [7]"), std::string::npos) << shown;
+    EXPECT_EQ(times_shown(shown, "No answer to \"K: \": the command is cancelled"), 2) << shown;
+    EXPECT_EQ(times_shown(shown, "K [0]"), 0) << shown;
+    EXPECT_EQ(times_shown(shown, "Unknown name banana"), 1) << shown;
+    EXPECT_EQ(shown.find("incomplete"), std::string::npos) << shown;
     EXPECT_NE(shown.find("w_on\n"), std::string::npos) << shown;
 }
 
@@ -184,6 +201,9 @@ TEST(ConsoleScriptAnswers, NoStatementOfAScriptIsTakenForAFileName) {
     };
     const Line lines[] = {
         {"q = 41", nullptr, 0},
+        // A statement without blanks, whose number looks like an extension.
+        {"w=1.5", nullptr, 0},
+        {"print(0.25)", "0.250000\n", 1},
         {"x; print \"m_list\"", "m_list\n", 1},
         {"{ print \"m_block\" }", "m_block\n", 1},
         {"for (j = 0; j < 2; j++) { print \"m_loop\" }", "m_loop\n", 2},
@@ -201,7 +221,7 @@ TEST(ConsoleScriptAnswers, NoStatementOfAScriptIsTakenForAFileName) {
         tree.write_file("B.txt", "beta\n");
         std::string typed = d.before + "k = 0\n";
         for (const Line& l : lines) typed += std::string(d.command) + "\n" + l.typed + "\n";
-        typed += "if (q == 41 && k == 1) { print \"m_counted\" }\n";
+        typed += "if (q == 41 && w == 1.5 && k == 1) { print \"m_counted\" }\n";
         for (std::size_t at = typed.find('@'); at != std::string::npos; at = typed.find('@'))
             typed.replace(at, 1, tree.base().string());
         const std::string shown = script_output(tree, typed);
@@ -214,7 +234,8 @@ TEST(ConsoleScriptAnswers, NoStatementOfAScriptIsTakenForAFileName) {
         EXPECT_NE(shown.find("m_counted\n"), std::string::npos) << shown;
         for (const fs::directory_entry& e : fs::recursive_directory_iterator(tree.base())) {
             const std::string name = e.path().filename().string();
-            for (const char* part : {"print", "m_", "mtf", "2*3", "comment", "++", "41", "   "})
+            for (const char* part :
+                 {"print", "m_", "mtf", "2*3", "comment", "++", "41", "   ", "=", "0.25"})
                 EXPECT_EQ(name.find(part), std::string::npos) << e.path();
         }
         EXPECT_FALSE(fs::exists("/ a comment"));
@@ -281,6 +302,9 @@ TEST(ConsoleScriptAnswers, ACommandAsksForWhatALineLeavesOut) {
         // The history keeps the command whole, as it runs again.
         {"set_setting\nWindow_geometry\n2\n3\n78\nhistory\n",
          "Enter int value:", "\nset_setting Window_geometry 2 3 78\n", true},
+        // An empty line keeps the text offered, as it keeps a number.
+        {"set_setting Designer \"Ann B\"\nset_setting\nDesigner\n\nshow_setting Designer\n",
+         "Enter text value:", "Designer = Ann B\n", true},
         {"set_setting\nGraphics_pen_width\nprint \"w_one\"\n",
          "Enter int value:", "Graphics pen width takes", false},
         {"script\nprint \"w_one\"\n", "Enter entry:", "was not found", false},
@@ -304,6 +328,39 @@ TEST(ConsoleScriptAnswers, ACommandAsksForWhatALineLeavesOut) {
             EXPECT_NE(e.path().filename().string().front(), '.') << e.path();
         }
     }
+}
+
+// Blanks in quotes are a text (what to replace with, a procedure's answer), not a line to run;
+// as a file's name they name none.
+TEST(ConsoleScriptAnswers, QuotedBlanksAreATextAndNoLine) {
+    tavo_test::TempTree tree;
+    const fs::path text = tree.write_file("abg.txt", "alpha beta gamma\n");
+    const std::string shown = script_output(
+        tree, "open . \"" + text.string() +
+                  "\" no 4\nedit_replace\nbeta\n\"  \"\n\nedit_save\n"
+                  "char s[8]; prompt(s, \"Text: \"); printf(\"GOT [%s]\\n\", s)\n\"  \"\n"
+                  "file_save_as\n\"  \"\nprint \"w_on\"\n");
+    EXPECT_EQ(tavo_test::read_file(text), "alpha    gamma\n") << shown;
+    EXPECT_NE(shown.find("GOT [  ]"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Not a file name:"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("Syntax error"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("w_on\n"), std::string::npos) << shown;
+}
+
+// A button is named at its question, and its name in quotes is the name, as any name typed at a
+// question is.
+TEST(ConsoleScriptAnswers, AButtonIsNamedWithOrWithoutQuotes) {
+    tavo_test::TempTree tree;
+    const fs::path text = tree.write_file("ab.txt", "a b a b\n");
+    const std::string shown = script_output(
+        tree, "open . \"" + text.string() +
+                  "\" no 4\nedit_replace\nb\nc\n\"Replace all\"\nedit_save\ngto 1\nth 9\n"
+                  "exit\n\"No\"\nprint \"w_after\"\n");
+    EXPECT_NE(shown.find("Replace Text button? [OK/Replace all/Cancel]"), std::string::npos)
+        << shown;
+    EXPECT_EQ(tavo_test::read_file(text), "a c a c\n") << shown;
+    EXPECT_NE(shown.find("Save it? [Yes/No/Cancel] No\n"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("w_after"), std::string::npos) << shown;
 }
 
 TEST(ConsoleScriptAnswers, AnEmptyEditWindowIsNotSavedOverAFile) {
@@ -464,8 +521,9 @@ TEST(ConsoleScriptAnswers, EveryQuestionTakesEveryKindOfLineByOneRule) {
          "  Mono,13  \nSans,10\n",
          {"file:data/bin/fonts.bin", "The change takes effect at the next start"}},
     };
-    const char* const lines[] = {"list_radii", "   list_radii", "rptg_waves", "a = a + 1", "// c",
-                                 "@quoted",    "@blanked",      "\"\"",       ""};
+    const char* const lines[] = {
+        "list_radii", "   list_radii", "rptg_waves", "a = a + 1", "a=a+0.25",
+        "// c",       "@quoted",       "@blanked",   "\"\"",      ""};
     for (const Question& q : questions) {
         SCOPED_TRACE(q.name);
         tavo_test::TempTree tree;
@@ -494,7 +552,7 @@ TEST(ConsoleScriptAnswers, EveryQuestionTakesEveryKindOfLineByOneRule) {
         EXPECT_EQ(asked, static_cast<int>(std::size(lines)) + 1) << shown;
         // Every line that would run ran once, as the line it is.
         EXPECT_EQ(times_shown(shown, "RADIUS DATA"), 2) << shown;
-        EXPECT_NE(shown.find("A    1.000000\n"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("A    1.250000\n"), std::string::npos) << shown;
         EXPECT_EQ(times_shown(shown, "\nrptg_waves\n"), 1) << shown;
         for (const std::string& t : q.taken) {
             if (t.rfind("file:", 0) == 0) {
@@ -522,6 +580,20 @@ namespace {
 
 // A name that leaves out the file, typed or given, is refused with a message and nothing is
 // written; a font answer that is no face and height is none, and the line runs instead.
+// An open of a name that leaves out the file opens nothing, so it asks nothing about saving the
+// changed lens first: a Yes would have saved the lens for nothing.
+TEST(ConsoleScriptAnswers, AnOpenOfNoFileAsksNothingFirst) {
+    tavo_test::TempTree tree;
+    const std::string shown = script_output(
+        tree, "gto 1\nth 9\nopen . \"W/DIR/\" yes\nprint \"w_on\"\nopen\nprint \"w_two\"\n");
+    EXPECT_NE(shown.find("\"W/DIR/\" names no file: nothing is read"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\"\" names no file: nothing is read"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("w_on\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("w_two\n"), std::string::npos) << shown;
+    // Asked once, at the end of the input.
+    EXPECT_EQ(times_shown(shown, "Save it?"), 1) << shown;
+}
+
 TEST(ConsoleScriptAnswers, ALineThatNamesNoFileOrNoFontWritesNothing) {
     struct Case {
         const char* typed;
@@ -535,6 +607,11 @@ TEST(ConsoleScriptAnswers, ALineThatNamesNoFileOrNoFontWritesNothing) {
         {"hpgl_file \"W/\"\n", "\"W/\" names no file: nothing is written"},
         {"file_save_as\nW/DIR/\n", "Not a file name: "},
         {"save_as\n.\n\"\"\n", "No answer to \"Enter name:\": the command is cancelled"},
+        // Nothing to read either, and nothing to ask about saving the lens first.
+        {"open\n", "\"\" names no file: nothing is read"},
+        {"open . \"W/DIR/\" yes\n", "\"W/DIR/\" names no file: nothing is read"},
+        {"insert_file\n", "\"\" names no file: nothing is read"},
+        {"open . \"\" no 4\n", "\"\" names no file: nothing is read"},
         {"choose_fonts\nbanana\n", "Not an answer: banana\n"},
         {"choose_fonts\n\"Mono\"\n", "Not an answer: \"Mono\"\n"},
     };
