@@ -184,7 +184,8 @@ struct Compiler {
                        std::uint32_t& allowed);
     int argument(int symbol, int arg, bool command_form, bool* asked, std::uint32_t* allowed);
     int omitted_or_asked(const ArgumentSlot& a, bool* asked);
-    int optional_word(const ArgumentSlot& a);
+    int optional_word(const ArgumentSlot& a, std::uint32_t* allowed);
+    int numbered_choice(const ArgumentSlot& a, std::uint32_t* allowed, bool* named);
     int word_before_glass_name(const ArgumentSlot& a);
     int list_word(const ArgumentSlot& a, std::uint32_t* allowed);
     int whole_array(const ArgumentSlot& a);
@@ -958,7 +959,7 @@ int Compiler::argument(int symbol, int arg, bool command_form, bool* asked,
     a.by_reference = a.d != nullptr && (output || (a.d->flags & kParamByReference) != 0);
     *asked = false;
     int r = omitted_or_asked(a, asked);
-    if (r == kArgumentGoesOn) r = optional_word(a);
+    if (r == kArgumentGoesOn) r = optional_word(a, allowed);
     if (r == kArgumentGoesOn) r = word_before_glass_name(a);
     if (r == kArgumentGoesOn) r = list_word(a, allowed);
     if (r == kArgumentGoesOn) r = whole_array(a);
@@ -991,14 +992,47 @@ int Compiler::omitted_or_asked(const ArgumentSlot& a, bool* asked) {
     return next() != 0 ? tok() : 0;
 }
 
-// A parameter that takes a list word only when one stands there: any other text is the next
-// argument's, and the parameter keeps its default.
-int Compiler::optional_word(const ArgumentSlot& a) {
+// A whole number standing alone where an optional word may stand: named when it is the number
+// of one of the parameter's choices, which then counts as its word does (the positions its word
+// leaves out are left out). The text is read again either way, as the choice's value or as the
+// next argument.
+int Compiler::numbered_choice(const ArgumentSlot& a, std::uint32_t* allowed, bool* named) {
+    *named = false;
+    if (std::isdigit(static_cast<unsigned char>(a.c)) == 0) return 0;
+    if (kpl_read_bare_word(lx) != 0) return lx.error;
+    char text[kKplTokenTextMax + 2];
+    std::snprintf(text, sizeof text, "%s", lx.text);
+    const std::size_t length = std::strlen(text);
+    bool whole = length > 0 && length < 10;
+    for (std::size_t i = 0; whole && i < length; ++i) {
+        whole = std::isdigit(static_cast<unsigned char>(text[i])) != 0;
+    }
+    // In brackets the number must end the argument: "0 + 1" is an expression.
+    if (whole && !a.command_form) {
+        const char after = kpl_peek_char(lx);
+        whole = after == ',' || after == ')';
+    }
+    const int entry = whole ? optional_word_numbered(*a.d, std::strtol(text, nullptr, 10)) : -1;
+    if (entry >= 0) {
+        strip_value_mask(value_list_second(entry));
+        *allowed &= value_text_mask();
+        *named = true;
+    }
+    text[length] = ' ';
+    text[length + 1] = '\0';
+    return kpl_push_text(lx, text) != 0 ? kMsgOutOfMemory : 0;
+}
+
+// A parameter that takes a list word only when one stands there, or the whole number that names
+// one of its choices: any other text is the next argument's, and the parameter keeps its
+// default.
+int Compiler::optional_word(const ArgumentSlot& a, std::uint32_t* allowed) {
     const ParamDescriptor* d = a.d;
     if (d == nullptr || (d->flags & kParamOptionalWord) == 0 || a.by_reference) {
         return kArgumentGoesOn;
     }
     bool matched = false;
+    if (const int r = numbered_choice(a, allowed, &matched); r != 0) return r;
     if (is_word_start(a.c)) {
         // Before a text parameter the word is read whole up to the blank, so that a name
         // such as N-SF6 reaches the text parameter as one word when it is no list word.

@@ -1142,6 +1142,25 @@ int prompt_param_completing(int n, const ArgCell* offered, ArgCell* cell) {
     return asked;
 }
 
+int optional_word_numbered(const ParamDescriptor& d, long number) {
+    if ((d.flags & kParamOptionalWord) == 0 || param_type(d) != kArgInt ||
+        handle_kind(d.list_handle) != kHandleMessagePlus || select_value_list(d) != 0) {
+        return -1;
+    }
+    double fallback = 0;
+    if (d.default_handle == 0 || !read_bound(d.default_handle, kArgInt, &fallback)) return -1;
+    bool alternatives = false;
+    int named = -1;
+    for (int i = 0; i < value_list_count(); ++i) {
+        const std::string choice = choice_number(d, i);
+        if (choice.empty()) continue;
+        const long value = std::strtol(choice.c_str(), nullptr, 10);
+        if (value == truncated(fallback)) alternatives = true;
+        if (value == number && named < 0) named = i;
+    }
+    return alternatives ? named : -1;
+}
+
 std::string prompt_choice_number(int entry) {
     const ParamDescriptor* d = g_params.asking;
     if (d == nullptr) return {};

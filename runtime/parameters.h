@@ -133,6 +133,13 @@ int prompt_param_completing(int n, const ArgCell* offered, ArgCell* cell);
 // when none does or the entry shows it already (a heading, a question of text or of the list's
 // words only, a standard line with its wavelength).
 std::string prompt_choice_number(int entry);
+// The entry of d's list, made current, that a whole number typed where d's optional word may
+// stand names, as the question of d numbers its choices ("mtf 0 0 0 1 60" as "mtf tfr mon 0 y
+// 60"), or -1. Only a list that holds d's default among its choices offers alternatives named by
+// number; a list without it holds words that mark something by standing there (DEF, CHK, HLD),
+// and a number in their place is the next argument's, as is any number that names no choice
+// ("spd chr 10": ten divisions).
+int optional_word_numbered(const ParamDescriptor& d, long number);
 // Remembers the cell's value as parameter n's default (an entry of its value list).
 void set_param_default(int n, const ArgCell* cell);
 
