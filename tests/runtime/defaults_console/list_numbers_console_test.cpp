@@ -37,7 +37,8 @@ std::set<std::size_t> positions_of(const std::string& ranges) {
     for (std::string range; std::getline(in, range, ',');) {
         const std::size_t dash = range.find('-');
         const std::size_t from = std::stoul(range.substr(0, dash));
-        const std::size_t to = dash == std::string::npos ? from : std::stoul(range.substr(dash + 1));
+        const std::size_t to =
+            dash == std::string::npos ? from : std::stoul(range.substr(dash + 1));
         for (std::size_t k = from; k <= to; ++k) out.insert(k);
     }
     return out;
@@ -54,7 +55,8 @@ std::map<int, Entries> read_lists() {
         if (std::regex_search(line, m, head)) {
             current = &lists[std::stoi(m[1])];
         } else if (current != nullptr && std::regex_search(line, m, item)) {
-            current->push_back({m[1], m[2], m[3].matched ? positions_of(m[3]) : std::set<std::size_t>{}});
+            current->push_back(
+                {m[1], m[2], m[3].matched ? positions_of(m[3]) : std::set<std::size_t>{}});
         }
     }
     return lists;
