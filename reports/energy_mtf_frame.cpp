@@ -27,13 +27,6 @@ constexpr std::size_t kLongTitle = 36;
 constexpr double kTitleCell = 0.6;
 constexpr double kLegendCell = 0.4;
 
-// A message drawn whole in its cell, smaller when at the current size it would not fit.
-template <typename... Args>
-void print_msg_within(double cell, int code, const Args&... args) {
-    const FormatArg list[] = {FormatArg(args)...};
-    print_within(cell, format_message(code, std::span<const FormatArg>(list, sizeof...(Args))));
-}
-
 int heading_message(int command, bool* with_number) {
     const LensData& lens = lens_data();
     *with_number = false;

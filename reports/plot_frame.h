@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "runtime/messages.h"
 #include "tables/table_names.h"
 
 // Values at or above this mark points that are missing (rays that failed with aperture
@@ -113,3 +114,9 @@ void plot_text_at(double x, double y, int anchor, int angle = 0);
 // than `width` (a fraction of the viewport's width), so that a title or legend stays whole in
 // its cell; the size is put back afterwards.
 void print_within(double width, const std::string& text);
+// A message drawn the same way.
+template <typename... Args>
+void print_msg_within(double width, int code, const Args&... args) {
+    const FormatArg list[] = {FormatArg(args)..., FormatArg(0)};
+    print_within(width, format_message(code, std::span<const FormatArg>(list, sizeof...(Args))));
+}
