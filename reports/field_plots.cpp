@@ -141,6 +141,7 @@ void draw_field_plot_frame(int command, int selection) {
         }
     }
     set_plot_world(-1.5, 1.5, -0.05, 1.2);
+    set_curve_frame(-1.0, 1.0, 0.0, 1.0);
     if (get_setting_flag(kSetGraphicsAxes) != 0) {
         draw_plot_axes(-1.0, 1.0, 0.0, 1.0, 0.0, 0.0);
         const double scale = get_setting_double(kSetGraphicsCurrentScale, 0, 0);

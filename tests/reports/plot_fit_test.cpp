@@ -1,11 +1,15 @@
-// The title blocks of the plots with the longest lens title a lens holds: the title is drawn
-// whole inside its cell left of the split, and every legend right of it ends inside the window.
+// What the plots draw keeps to its place: with the longest lens title a lens holds, the title is
+// drawn whole inside its cell left of the split and every legend right of it ends inside the
+// window; curves at a scale that their values pass stop at the graph's edge; and the spot page's
+// energy curves, drawn at the full field's radius scale, end at its frame.
 #include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "graphics/graphics_window.h"
+#include "reports/plot_frame.h"
+#include "reports/report_page.h"
 #include "tests/reports/plot_fixture.h"
 
 namespace plot_test {
@@ -98,6 +102,52 @@ TEST_F(PlotTitles, ALongLensTitleStaysWholeInItsCell) {
         }
         EXPECT_EQ(titles, 1);
     }
+}
+
+// The points of the list's polylines that lie right of the surface x `edge` (with a margin of
+// two units for the rounding) and within the box x < right, top < y < bottom.
+int points_past(int edge, int right, int top, int bottom) {
+    int past = 0;
+    for (const auto& line : tavo_test::display_list_polylines(display_list_words())) {
+        for (const ListPoint& p : line) {
+            if (p.x > edge + 2 && p.x < right - 2 && p.y > top + 2 && p.y < bottom - 2) ++past;
+        }
+    }
+    return past;
+}
+
+TEST_F(PlotTitles, CurvesStopAtTheEdgeOfTheirGraph) {
+    type("open " TAVO_INSTALL_DIR "/public/len cooke_triplet");
+    ASSERT_EQ(boxes(), 0u) << last_box();
+    // Scales well below the largest size and aberration: the energy graphs end at world 1 of
+    // their frame (-0.2 .. 1.15), the field curves at world 1 of theirs (-1.5 .. 1.5).
+    struct Case {
+        const char* line;
+        double xmin, xmax;
+    };
+    const Case cases[] = {{"plot_ensquared_energy smo 0 12 0.01", -0.2, 1.15},
+                          {"plot_rad_energy_dist geo smo 0 20 0.005", -0.2, 1.15},
+                          {"plot_rad_energy_dist geo stair 0 20 0.005", -0.2, 1.15},
+                          {"plot_lateral_color 0.0001", -1.5, 1.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        type(c.line);
+        ASSERT_EQ(boxes(), 0u) << last_box();
+        const ListPoint end = stored(1.0, 0.0), top = stored(c.xmax, 0.85);
+        const ListPoint right = stored(c.xmax, 0.0), bottom = stored(1.0, 0.0);
+        EXPECT_EQ(points_past(end.x, right.x, top.y, bottom.y + 1000), 0);
+    }
+}
+
+TEST_F(PlotTitles, TheSpotPagesEnergyCurvesEndAtTheirFrame) {
+    // The example triplet's 0.7 field spot is wider than its full field's, whose radius scale
+    // the page's energy graph takes.
+    type_all({"open " TAVO_INSTALL_DIR "/public/len cooke_triplet", "report_spot"});
+    ASSERT_EQ(boxes(), 0u) << last_box();
+    page_viewport(0.4, 0.85, 0.15, 0.675, 13);
+    set_plot_world(-0.2, 1.15, -0.2, 1.3);
+    const ListPoint end = stored(1.0, 0.0), corner = stored(1.15, 1.3), low = stored(1.0, -0.2);
+    EXPECT_EQ(points_past(end.x, corner.x, corner.y, low.y), 0);
 }
 
 }  // namespace
