@@ -268,9 +268,35 @@ void emit_device_marker(DeviceContext& dc, int type, int size_code, Point p) {
     if (g == nullptr) return;
     double ux = 0, uy = 0;
     marker_units(*g, size_code, &ux, &uy);
-    // The glyph's (3, 6) lands on the point.
-    const Frame f{p.x - 3 * ux, p.y - 6 * uy, ux, 0, 0, uy, 0};
-    draw_points(dc, set1_glyph(type & 0x7F), f);
+    // The middle of the glyph's extent lands on the point: the symbols sit in their character
+    // cells at the height of a legend's letters, not about the cell's origin.
+    const std::vector<GlyphPoint>& glyph = set1_glyph(type & 0x7F);
+    double low_x = 0, high_x = 0, low_y = 0, high_y = 0;
+    bool first = true;
+    auto extend = [&](double x, double y, double r) {
+        if (first) {
+            low_x = high_x = x;
+            low_y = high_y = y;
+            first = false;
+        }
+        low_x = std::min(low_x, x - r);
+        high_x = std::max(high_x, x + r);
+        low_y = std::min(low_y, y - r);
+        high_y = std::max(high_y, y + r);
+    };
+    int last_x = 0, last_y = 0;
+    for (const GlyphPoint& q : glyph) {
+        if (q.special == 1) {
+            extend(last_x, last_y, q.circle);  // a circle about the point before it
+        } else if (q.special == 0) {
+            extend(q.x, q.y, 0);
+            last_x = q.x;
+            last_y = q.y;
+        }
+    }
+    const double cx = 0.5 * (low_x + high_x), cy = 0.5 * (low_y + high_y);
+    const Frame f{p.x - cx * ux, p.y - cy * uy, ux, 0, 0, uy, 0};
+    draw_points(dc, glyph, f);
 }
 
 void gfx_draw_string(DeviceContext& dc, double x, double y, std::string_view text) {

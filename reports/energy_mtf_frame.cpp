@@ -26,13 +26,10 @@ constexpr std::size_t kLongTitle = 36;
 // 0.6, the legend and field point right of it.
 constexpr double kTitleCell = 0.6;
 constexpr double kLegendCell = 0.4;
-
-// A message drawn whole in its cell, smaller when at the current size it would not fit.
-template <typename... Args>
-void print_msg_within(double cell, int code, const Args&... args) {
-    const FormatArg list[] = {FormatArg(args)...};
-    print_within(cell, format_message(code, std::span<const FormatArg>(list, sizeof...(Args))));
-}
+// The curves end at the graph's ends across; up and down they keep room for the swing of a
+// spline about 0 and 1, short of the axis labels and the title block.
+constexpr double kCurveLow = -0.1;
+constexpr double kCurveHigh = 1.1;
 
 int heading_message(int command, bool* with_number) {
     const LensData& lens = lens_data();
@@ -165,6 +162,7 @@ void draw_frame(double dval) {
     }
 
     set_plot_world(-0.2, 1.15, -0.2, 1.3);
+    set_curve_frame(0.0, 1.0, kCurveLow, kCurveHigh);
     if (get_setting_flag(kSetGraphicsAxes) == 0) return;
     const double fraction = through_focus ? 0.25 : 0.2;
     // A box with inward ticks: the shifted frame puts the axes on the top and right edges.
@@ -172,6 +170,7 @@ void draw_frame(double dval) {
     draw_plot_axes(-1.0, 0.0, -1.0, 0.0, fraction, 0.01);
     set_plot_world(-0.2, 1.15, -0.2, 1.3);
     draw_plot_axes(0.0, 1.0, 0.0, 1.0, fraction, 0.01);
+    set_curve_frame(0.0, 1.0, kCurveLow, kCurveHigh);
     const double scale = get_setting_double(kSetGraphicsCurrentScale, 0, 0);
     const int labels_count = through_focus ? 5 : 6;
     const double step = through_focus ? 0.25 : 0.2;

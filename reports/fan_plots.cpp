@@ -514,9 +514,11 @@ int cmd_plot_ray_fans() {
         const int marker = wavelength_marker(f.first + static_cast<int>(i) + 1);
         gfx_set_color(-1);
         set_plot_world(mer.xmin, mer.xmax, kGraphYMin, kGraphYMax);
+        set_curve_frame(-1.0, 1.0, -1.0, 1.0);
         int rc = draw_fan(f.meridional[i], -1.0, f.step, scale, marker, measured);
         if (rc == 0) {
             set_plot_world(sag.xmin, sag.xmax, kGraphYMin, kGraphYMax);
+            set_curve_frame(-1.0, 1.0, -1.0, 1.0);
             rc =
                 draw_fan(f.sagittal[i], f.sagittal_start, f.sagittal_step, scale, marker, measured);
         }

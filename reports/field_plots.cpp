@@ -31,6 +31,10 @@ constexpr double kFirstSample = 1e-4;  // in place of 0 where 0 has no value
 constexpr double kInfiniteObjectDistance = 9.9e7;
 constexpr double kRightAngle = 1.5707963267948966;
 constexpr double kVergenceScale = 1000.0;  // dioptres from reciprocal millimetres
+// The title block's cells as fractions of the window's width: the title left of the split at
+// 0.75, the legend right of it.
+constexpr double kTitleCell = 0.75;
+constexpr double kLegendCell = 0.25;
 
 // The wavelengths a selection takes: the current one, the first three, or all.
 std::vector<int> selected_wavelengths(int selection) {
@@ -103,40 +107,41 @@ void draw_field_plot_frame(int command, int selection) {
         switch (command) {
             case kCmdPlotAstigmatism:
                 plot_text_at(0.875, 0.95, 4);
-                gfx_print_msg(kMsgAstigmatismLegend, 1, 2);
+                print_msg_within(kLegendCell, kMsgAstigmatismLegend, 1, 2);
                 plot_text_at(0.375, 0.95, 4);
                 if (selection == 0) {
-                    gfx_print_msg(kMsgAstigmatismTitle, title, number);
+                    print_msg_within(kTitleCell, kMsgAstigmatismTitle, title, number);
                 } else {
-                    gfx_print_msg(kMsgAstigmatismPolyTitle, title);
+                    print_msg_within(kTitleCell, kMsgAstigmatismPolyTitle, title);
                 }
                 break;
             case kCmdPlotDistortion:
                 if (lone) {
                     plot_text_at(0.5, 0.95, 4);
-                    gfx_print_msg(kMsgDistortionTitle, title, number);
+                    print_msg_within(1.0, kMsgDistortionTitle, title, number);
                 } else {
                     plot_text_at(0.875, 0.925, 4);
-                    gfx_print_msg(kMsgPlotText, wavelength_legend_text(legend_count(selection)));
+                    print_within(kLegendCell, wavelength_legend_text(legend_count(selection)));
                     plot_text_at(0.375, 0.95, 4);
-                    gfx_print_msg(kMsgDistortionPolyTitle, title);
+                    print_msg_within(kTitleCell, kMsgDistortionPolyTitle, title);
                 }
                 break;
             case kCmdPlotLateralColor:
                 plot_text_at(0.875, 0.95, 4);
-                gfx_print_msg(kMsgLateralColorLegend, 1, 2);
+                print_msg_within(kLegendCell, kMsgLateralColorLegend, 1, 2);
                 plot_text_at(0.375, 0.95, 4);
-                gfx_print_msg(kMsgLateralColorTitle, title);
+                print_msg_within(kTitleCell, kMsgLateralColorTitle, title);
                 break;
             default:
                 plot_text_at(0.875, 0.925, 4);
-                gfx_print_msg(kMsgPlotText, wavelength_legend_text(legend_count(selection)));
+                print_within(kLegendCell, wavelength_legend_text(legend_count(selection)));
                 plot_text_at(0.375, 0.95, 4);
-                gfx_print_msg(kMsgLongitudinalTitle, title);
+                print_msg_within(kTitleCell, kMsgLongitudinalTitle, title);
                 break;
         }
     }
     set_plot_world(-1.5, 1.5, -0.05, 1.2);
+    set_curve_frame(-1.0, 1.0, 0.0, 1.0);
     if (get_setting_flag(kSetGraphicsAxes) != 0) {
         draw_plot_axes(-1.0, 1.0, 0.0, 1.0, 0.0, 0.0);
         const double scale = get_setting_double(kSetGraphicsCurrentScale, 0, 0);

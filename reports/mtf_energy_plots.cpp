@@ -193,7 +193,7 @@ int geometric_energy(bool radial, double s, double dz, int n, int marker, bool s
         x[i] = radii[i] / s;
         y[i] = energies[i] / weight;
     }
-    gfx_polyline(x.data(), y.data(), static_cast<int>(points), 0);
+    plot_polyline(x.data(), y.data(), static_cast<int>(points));
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "graphics/graphics_window.h"
 #include "lens/lens_data.h"
 #include "numeric/cubic_spline.h"
+#include "platform/state_reset.h"
 #include "runtime/messages.h"
 #include "runtime/settings.h"
 
@@ -62,7 +63,56 @@ double clean(double v) {
     return std::fabs(v) < kTiny ? 0.0 : v;
 }
 
-// Hands the points of a curve to the window (modes 0 and 1) or the output (mode 2).
+// The box curves keep to in the world of the current viewport, when a frame has set one.
+struct CurveFrame {
+    bool on = false;
+    double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+    bool holds(double x, double y) const {
+        const double sx = 1e-6 * (xmax - xmin), sy = 1e-6 * (ymax - ymin);
+        return !on || (x >= xmin - sx && x <= xmax + sx && y >= ymin - sy && y <= ymax + sy);
+    }
+};
+CurveFrame g_curve_frame;
+const platform::StateReset plot_frame_state_reset{
+    "reports/plot_frame", [] { g_curve_frame = CurveFrame{}; }, platform::ResetLayer::feature};
+
+// The part of the segment a-b inside the curve frame (Liang-Barsky): false when none is.
+bool clip_to_frame(double& ax, double& ay, double& bx, double& by) {
+    const CurveFrame& f = g_curve_frame;
+    // A point on the edge, to the rounding of the values, is inside.
+    const double sx = 1e-6 * (f.xmax - f.xmin), sy = 1e-6 * (f.ymax - f.ymin);
+    double t0 = 0.0, t1 = 1.0;
+    const double dx = bx - ax, dy = by - ay;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {ax - f.xmin + sx, f.xmax + sx - ax, ay - f.ymin + sy, f.ymax + sy - ay};
+    for (int k = 0; k < 4; ++k) {
+        if (p[k] == 0.0) {
+            if (q[k] < 0.0) return false;
+            continue;
+        }
+        const double t = q[k] / p[k];
+        if (p[k] < 0.0) {
+            t0 = std::max(t0, t);
+        } else {
+            t1 = std::min(t1, t);
+        }
+        if (t0 > t1) return false;
+    }
+    // An end inside stays exactly where it was, so that the next piece joins it.
+    const double x0 = ax + t0 * dx, y0 = ay + t0 * dy;
+    if (t1 < 1.0) {
+        bx = ax + t1 * dx;
+        by = ay + t1 * dy;
+    }
+    if (t0 > 0.0) {
+        ax = x0;
+        ay = y0;
+    }
+    return true;
+}
+
+// Hands the points of a curve to the window (modes 0 and 1) or the output (mode 2); in the
+// window only its parts inside the curve frame.
 class CurveSink {
 public:
     CurveSink(int mode, std::span<double> out) : mode_(mode), out_(out) {}
@@ -75,12 +125,28 @@ public:
         }
         const double px = mode_ == kCurveAcross ? v : x;
         const double py = mode_ == kCurveAcross ? x : v;
-        if (first_) {
-            gfx_move_to(px, py);
-            first_ = false;
+        if (!g_curve_frame.on) {
+            if (first_) {
+                gfx_move_to(px, py);
+            } else {
+                gfx_draw_to(px, py);
+            }
+        } else if (first_) {
+            drawing_ = g_curve_frame.holds(px, py);
+            if (drawing_) gfx_move_to(px, py);
         } else {
-            gfx_draw_to(px, py);
+            double ax = last_x_, ay = last_y_, bx = px, by = py;
+            if (clip_to_frame(ax, ay, bx, by)) {
+                if (!drawing_ || ax != last_x_ || ay != last_y_) gfx_move_to(ax, ay);
+                gfx_draw_to(bx, by);
+                drawing_ = bx == px && by == py;
+            } else {
+                drawing_ = false;
+            }
         }
+        first_ = false;
+        last_x_ = px;
+        last_y_ = py;
     }
 
 private:
@@ -88,6 +154,8 @@ private:
     std::span<double> out_;
     std::size_t written_ = 0;
     bool first_ = true;
+    bool drawing_ = false;
+    double last_x_ = 0, last_y_ = 0;
 };
 
 void place_markers(int n, double x0, double dx, double scale, int mode, int marker,
@@ -99,8 +167,10 @@ void place_markers(int n, double x0, double dx, double scale, int mode, int mark
         if (!every_point && !marked(i, n, marker)) continue;
         const double x = x0 + i * dx;
         const double v = clean(values[i] / scale);
-        xs.push_back(mode == kCurveAcross ? v : x);
-        ys.push_back(mode == kCurveAcross ? x : v);
+        const double px = mode == kCurveAcross ? v : x, py = mode == kCurveAcross ? x : v;
+        if (!g_curve_frame.holds(px, py)) continue;
+        xs.push_back(px);
+        ys.push_back(py);
     }
     if (!xs.empty()) {
         gfx_polymarker(xs.data(), ys.data(), static_cast<int>(xs.size()), std::abs(marker),
@@ -151,6 +221,19 @@ void draw_title_block(double split, bool from_top) {
 void set_plot_world(double xmin, double xmax, double ymin, double ymax) {
     FrameBox f{xmin, xmax, ymin, ymax, 0};
     gfx_frame(1, 2, &f);
+    g_curve_frame.on = false;
+}
+
+void set_curve_frame(double xmin, double xmax, double ymin, double ymax) {
+    g_curve_frame = {true, std::min(xmin, xmax), std::max(xmin, xmax), std::min(ymin, ymax),
+                     std::max(ymin, ymax)};
+}
+
+void plot_polyline(const double* x, const double* y, int n) {
+    if (n < 1 || x == nullptr || y == nullptr) return;
+    CurveSink sink(kCurveUpward, {});
+    for (int i = 0; i < n; ++i) sink.point(x[i], y[i]);
+    flush_pending_polyline();
 }
 
 void draw_plot_axes(double xmin, double xmax, double ymin, double ymax, double fraction,

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "runtime/messages.h"
 #include "tables/table_names.h"
 
 // Values at or above this mark points that are missing (rays that failed with aperture
@@ -30,8 +31,15 @@ void begin_plot_page();
 // (drawn from the top down when from_top is set).
 void draw_title_block(double split, bool from_top = false);
 
-// Sets the world frame of the current viewport (not isotropic).
+// Sets the world frame of the current viewport (not isotropic); curves drawn in it are not
+// clipped until set_curve_frame.
 void set_plot_world(double xmin, double xmax, double ymin, double ymax);
+// The box of the current world that the curves and markers of plot_curve and its kind keep to:
+// a piece of a curve beyond it is left out, where a given scale would carry it past the graph
+// into the axes' labels, the title block or the window's edge.
+void set_curve_frame(double xmin, double xmax, double ymin, double ymax);
+// A polyline through (x[i], y[i]), i < n, kept to the curve frame.
+void plot_polyline(const double* x, const double* y, int n);
 
 // Both axes through the world origin with their ticks: fraction the tick spacing as a part of
 // the axis end (0: 0.2), length the half-length of a tick (0: 0.025) in world units across.
@@ -113,3 +121,9 @@ void plot_text_at(double x, double y, int anchor, int angle = 0);
 // than `width` (a fraction of the viewport's width), so that a title or legend stays whole in
 // its cell; the size is put back afterwards.
 void print_within(double width, const std::string& text);
+// A message drawn the same way.
+template <typename... Args>
+void print_msg_within(double width, int code, const Args&... args) {
+    const FormatArg list[] = {FormatArg(args)..., FormatArg(0)};
+    print_within(width, format_message(code, std::span<const FormatArg>(list, sizeof...(Args))));
+}

@@ -55,6 +55,10 @@ constexpr int kLargestGridArgument = 8191;
 constexpr int kLargestFftGrid = 4096;
 constexpr int kLeastPerspectiveWindow = 3;
 constexpr std::size_t kLongTitle = 36;
+// The title block's cells as fractions of the window's width: the title left of the split at
+// 0.6, the legend and field point right of it.
+constexpr double kTitleCell = 0.6;
+constexpr double kLegendCell = 0.4;
 
 // The perspective: a world in plot units, scan lines 20480 wide, rows 5000 up per unit of depth
 // and 10000 per unit of intensity.
@@ -208,43 +212,47 @@ void draw_section_plot_frame(double w, double normalisation, double dz, int comm
         draw_title_block(0.6, true);
         plot_text_at(0.8, 0.9, 4);
         if (command == kCmdPlotIntensitySections) {
-            gfx_print_msg(kMsgSectionLegend);
+            print_msg_within(kLegendCell, kMsgSectionLegend);
         } else {
             const int legend = mode == 0   ? kMsgLineSpreadLegend
                                : mode == 1 ? kMsgEdgeSpreadLegend
                                            : kMsgLineEdgeSpreadLegend;
-            gfx_print_msg(legend, 1, 2, 3, 4);
+            print_msg_within(kLegendCell, legend, 1, 2, 3, 4);
         }
         const RayRecord& ref = reference_ray().ray;
         plot_text_at(0.8, 0.95, 4);
-        gfx_print_msg(kMsgFieldAndFocus, formatted(ref.obj_y, 5), formatted(ref.obj_x, 5),
-                      formatted(dz, 5));
+        print_msg_within(kLegendCell, kMsgFieldAndFocus, formatted(ref.obj_y, 5),
+                         formatted(ref.obj_x, 5), formatted(dz, 5));
         const std::string title = plot_title();
         plot_text_at(0.3, 0.95, 4);
         if (title.size() > kLongTitle) gfx_set_text_size(0.9, 0.0, 0.0);
+        // The title keeps to its cell left of the split, whole, however long the lens title.
         if (command == kCmdPlotIntensitySections) {
             if (test_state_flag(kFlagSpotDiagramCurrent) != 0) {
                 if (polychromatic) {
-                    gfx_print_msg(kMsgSectionsPolyTitle, title);
+                    print_msg_within(kTitleCell, kMsgSectionsPolyTitle, title);
                 } else {
-                    gfx_print_msg(kMsgImagePlotTitle, title, number);
+                    print_msg_within(kTitleCell, kMsgImagePlotTitle, title, number);
                 }
             }
         } else if (command == kCmdPlotLineSpread) {
-            gfx_print_msg(mode == 0   ? kMsgLineSpreadTitle
-                          : mode == 1 ? kMsgEdgeSpreadTitle
-                                      : kMsgLineEdgeSpreadTitle,
-                          title);
+            print_msg_within(kTitleCell,
+                             mode == 0   ? kMsgLineSpreadTitle
+                             : mode == 1 ? kMsgEdgeSpreadTitle
+                                         : kMsgLineEdgeSpreadTitle,
+                             title);
         } else if (polychromatic) {
-            gfx_print_msg(mode == 0   ? kMsgPsfLineSpreadPolyTitle
-                          : mode == 1 ? kMsgPsfEdgeSpreadPolyTitle
-                                      : kMsgPsfLineEdgeSpreadPolyTitle,
-                          title);
+            print_msg_within(kTitleCell,
+                             mode == 0   ? kMsgPsfLineSpreadPolyTitle
+                             : mode == 1 ? kMsgPsfEdgeSpreadPolyTitle
+                                         : kMsgPsfLineEdgeSpreadPolyTitle,
+                             title);
         } else {
-            gfx_print_msg(mode == 0   ? kMsgPsfLineSpreadTitle
-                          : mode == 1 ? kMsgPsfEdgeSpreadTitle
-                                      : kMsgPsfLineEdgeSpreadTitle,
-                          title);
+            print_msg_within(kTitleCell,
+                             mode == 0   ? kMsgPsfLineSpreadTitle
+                             : mode == 1 ? kMsgPsfEdgeSpreadTitle
+                                         : kMsgPsfLineEdgeSpreadTitle,
+                             title);
         }
     }
     set_plot_world(-0.2, 1.15, -0.2, 1.3);
