@@ -396,23 +396,27 @@ int value_entered(const GridEvent& event) {
 }
 
 // The cursor goes to the row of the surface a typed line made current (gto, nxt), in the column
-// it stands in when that row has the cell, else to the row's selector: the sheet shows the
-// surface the next line works on.
-void cursor_to_surface(int n) {
+// of the event's cell when that row has such a cell, else to the row's selector: the sheet shows
+// the surface the next line works on.
+void cursor_to_surface(int n, int field) {
     if (n < 0 || n > lens_data().image_surface) return;
     if (n == 0) {
         set_level_cursor(std::fabs(surface(0).thickness) > 9.9e7 ? 424 : 425, 0, 0);
         return;
     }
-    const GridCell& at = grid_state().current;
-    GridCell same;
-    same.field_code = at.field_code;
-    same.field_index = n;
-    if (at.text != nullptr && grid_find_cell(same) != 0) {
-        set_level_cursor(at.field_code, n, 0);
-    } else {
-        set_level_cursor(kGridKindRowSelector, n, 0);
+    static const int kDataKinds[] = {kGridKindPlain,      kGridKindText,
+                                     kGridKindValueList,  kGridKindTextNoCommand,
+                                     kGridKindSelectable, kGridKindSelectableText};
+    for (const int kind : kDataKinds) {
+        GridCell same;
+        same.field_code = kind | field;
+        same.field_index = n;
+        if (field != 0 && grid_find_cell(same) != 0) {
+            set_level_cursor(same.field_code, n, 0);
+            return;
+        }
     }
+    set_level_cursor(kGridKindRowSelector, n, 0);
 }
 
 int command_line(const char* line, const GridEvent& event) {
@@ -479,6 +483,7 @@ int command_line(const char* line, const GridEvent& event) {
         st().followed_row = event.first_index;
     }
     const int at = l.current_surface;
+    grid_state().current.text != nullptr ? grid_state().current.field_code : 0;
     const int configuration = l.current_configuration;
     const int rc = run_command_string(line, 1);
     if (cleared) {
@@ -487,7 +492,7 @@ int command_line(const char* line, const GridEvent& event) {
     }
     if (popped) push_command_context(kLensContext);
     if (st().open == 0) return rc;  // the line closed the sheet
-    if (l.current_surface != at) cursor_to_surface(l.current_surface);
+    if (l.current_surface != at) cursor_to_surface(l.current_surface, event.field);
     if (rc != 0 && l.current_configuration == configuration) return rc;
     const int again = refresh(false, event.field);
     return rc != 0 ? rc : again;

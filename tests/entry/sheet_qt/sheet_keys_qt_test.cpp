@@ -159,7 +159,7 @@ TEST_F(QtSheet, AfterGtoTheCursorStandsOnThatSurfaceAndTheNextLineActsThere) {
     EXPECT_EQ(lens_data().current_surface, 0);
     type_keys("gto 2");
     press(Qt::Key_Return);
-    EXPECT_EQ(current_cell(), std::make_pair(kGridKindRowSelector, 2));
+    EXPECT_EQ(current_cell(), std::make_pair(static_cast<int>(kGridKindRowSelector), 2));
     type_keys("th 7");
     press(Qt::Key_Return);
     EXPECT_EQ(lens_data().image_surface, 3);
