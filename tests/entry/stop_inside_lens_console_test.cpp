@@ -58,6 +58,10 @@ TEST(StopInsideLensConsole, ALineThatWouldLeaveTheStopOutIsRefusedAndTheLensRead
         {"rfs 9\n", "The reference surface cannot be surface 9", " AST    "},
         {"ast 2\nrfs 6\nims 5\n",
          "The image surface cannot be 5: the reference surface, surface 6,", " AST  -341.48"},
+        // The command language's lens items, as the commands.
+        {"image_surface = 4\n", "The value 4 is not taken here: this item takes 6 to 12",
+         " AST    "},
+        {"ast = 8\n", "The value 8 is not taken here: this item takes 1 to 7", " AST    "},
         // The stop moved first, the lens may end before the old one.
         {"ast 3\nims 4\n", nullptr, " AST   -42.65"},
         {"ast 2\nims 6\n", nullptr, " AST  -341.48"},
