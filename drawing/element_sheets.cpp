@@ -43,6 +43,9 @@ struct ElementSheetsState {
     int surface = -1;         // the element's first surface
     int side_index = 0;       // the side the side sheet shows (0 left, 1 right)
     bool grown_mark = false;  // the element diameter grew when the sheet opened
+    // A line typed in the sheets took the user to another surface (gto): the lines typed after
+    // it run there, as they would outside the sheets, and the surface stays current after them.
+    bool user_moved = false;
     // What Cancel gives back in the sheets that keep no lens copy.
     ElementSide side_before{};
     ElementDrawingDefaults defaults_before{};
@@ -208,17 +211,26 @@ bool whole_argument(int command, int index) {
 }
 
 // Runs an element command with the element's first surface current, and the surface that was
-// current given back whatever the command does.
-int run_with_element_current(const std::string& line) {
+// current given back afterwards. A typed line that moves the current surface (gto) keeps it
+// moved, and the typed lines after it run where the user went.
+int run_with_element_current(const std::string& line, bool typed) {
+    ElementSheetsState& st = state();
     LensData& l = lens_data();
     const int saved = l.current_surface;
-    if (state().surface >= 0) l.current_surface = state().surface;
+    const bool at_element = !typed || !st.user_moved;
+    if (at_element && st.surface >= 0) l.current_surface = st.surface;
+    const int began = l.current_surface;
     const bool was_update = test_state_flag(kFlagSingleCommandUpdate) != 0;
     set_state_flag(kFlagSingleCommandUpdate);
     const int rc = run_command_string(line.c_str(), 0);
     if (!was_update) clear_state_flag(kFlagSingleCommandUpdate);
     // A lens that replaced the sheet's keeps its own current surface.
-    if (!level_outlived_lens(top_level())) lens_data().current_surface = saved;
+    if (level_outlived_lens(top_level())) return rc;
+    if (typed && lens_data().current_surface != began) {
+        st.user_moved = true;
+    } else if (at_element) {
+        lens_data().current_surface = saved;
+    }
     return rc;
 }
 
@@ -269,7 +281,7 @@ int value_entered(const GridEvent& event, const SheetKit& kit) {
     args[static_cast<std::size_t>(index)] = value;
     std::string line = keyword;
     for (const std::string& a : args) line += " " + a;
-    const int rc = run_with_element_current(line);
+    const int rc = run_with_element_current(line, false);
     if (rc != 0) return rc;
     return sheet_rewrite(kit);
 }
@@ -466,7 +478,7 @@ void print_defaults_sheet() {
 // A line that replaced the lens leaves the sheet, which drew an element of the lens gone, to
 // be left as it is.
 int typed(const char* text, const SheetKit& kit) {
-    const int rc = run_with_element_current(text);
+    const int rc = run_with_element_current(text, true);
     if (rc != 0 || level_outlived_lens(top_level())) return rc;
     return sheet_rewrite(kit);
 }
@@ -619,6 +631,7 @@ int open_element_sheet(int n) {
         return rc;
     }
     st.surface = n;
+    st.user_moved = false;
     const bool grew = compute_element_geometry(n);
     if (had) {
         st.grown_mark = st.grown_mark || grew;

@@ -79,6 +79,10 @@ int current_surface() {
     return lens_data().current_surface;
 }
 
+bool whole_lens_entry() {
+    return test_state_flag(kFlagLensEntryInProgress) == 0 && lens_flags().reading_lens_file == 0;
+}
+
 UpdateOutputSwitch::UpdateOutputSwitch() : active_(update_mode()) {
     if (active_) set_setting_flag(kSetOutputOn, g_update_output.during_update);
 }

@@ -44,6 +44,9 @@ bool arg_given(int k);
 bool update_mode();     // state flag 17
 bool entry_deferred();  // a LEN block is open outside update mode: set-up waits for END
 int current_surface();  // the lens data's current surface
+// Neither a lens block nor a lens file's reading is under way: the image surface is the lens's
+// last, and a surface past it is none of the lens's (a block names its surfaces before END).
+bool whole_lens_entry();
 
 // In update mode, Output on is switched to the during-update value for the scope and back to the
 // after-update value at its end.

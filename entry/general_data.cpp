@@ -135,6 +135,11 @@ int int_case(int command, const ValuePair& v) {
     switch (command) {
         case kCmdStop:
             if (const int rc = surface_number(command, v, 0); rc != 0) return rc;
+            // A stop on or past the image surface is no stop a lens file can keep.
+            if (n > 0 && whole_lens_entry() &&
+                (n > l.image_surface || (n == l.image_surface && n > 1))) {
+                return set_error_msg(kMsgStopOutsideLens, n, l.image_surface);
+            }
             // The object surface is never the stop: "AST 0" keeps it, as in a lens block.
             if (n > 0) {
                 if (l.reference_surface == l.aperture_stop) l.reference_surface = n;
@@ -144,11 +149,24 @@ int int_case(int command, const ValuePair& v) {
             return 0;
         case kCmdReferenceSurface:
             if (const int rc = surface_number(command, v, 0); rc != 0) return rc;
+            if (whole_lens_entry() && n > l.image_surface) {
+                return set_error_msg(kMsgReferenceOutsideLens, n, l.image_surface);
+            }
             l.reference_surface = n;
             print_message_and_integer("%s ", command, n);
             return 0;
         case kCmdImageSurface:
             if (const int rc = surface_number(command, v, 1); rc != 0) return rc;
+            // The surfaces past the image stay in memory, but the stop and the reference surface
+            // are the lens's own: cut off, a saved lens would read back with another stop.
+            if (whole_lens_entry()) {
+                if (n < l.aperture_stop || (n == l.aperture_stop && n > 1)) {
+                    return set_error_msg(kMsgImageBeforeStop, n, l.aperture_stop);
+                }
+                if (n < l.reference_surface) {
+                    return set_error_msg(kMsgImageBeforeReference, n, l.reference_surface);
+                }
+            }
             l.image_surface = n;
             if (l.current_surface > n) l.current_surface = n;
             optimise_image_surface_changed();

@@ -82,6 +82,10 @@ int stop_here(const ValuePair& v) {
     LensData& l = lens_data();
     const int n = v.given ? v.n : current_surface();
     if (n > surface_limit()) return set_error_msg(kMsgSurfaceOutside, n, surface_limit());
+    // A stop on or past the image surface is no stop a lens file can keep.
+    if (n > 0 && whole_lens_entry() && (n > l.image_surface || (n == l.image_surface && n > 1))) {
+        return set_error_msg(kMsgStopOutsideLens, n, l.image_surface);
+    }
     if (n > 0) {
         if (l.reference_surface == l.aperture_stop) l.reference_surface = n;
         l.aperture_stop = n;

@@ -53,6 +53,9 @@ struct SurfaceSheetState {
     int last = 0;
     int kept_configurations = 0;
     int kept_configuration = 0;
+    // The cursor row whose surface the sheet last made current: a line typed with the cursor
+    // still there runs at the lens's current surface, which a line before it (gto) may have moved.
+    int followed_row = -1;
     SheetKit kit{kMsgSheetRevertCopy};  // counts the sheet's revert copy while it holds one
 };
 SurfaceSheetState& surface_sheet_state();

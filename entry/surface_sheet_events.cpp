@@ -395,6 +395,30 @@ int value_entered(const GridEvent& event) {
     return refresh(true, event.field);
 }
 
+// The cursor goes to the row of the surface a typed line made current (gto, nxt), in the column
+// of the event's cell when that row has such a cell, else to the row's selector: the sheet shows
+// the surface the next line works on.
+void cursor_to_surface(int n, int field) {
+    if (n < 0 || n > lens_data().image_surface) return;
+    if (n == 0) {
+        set_level_cursor(std::fabs(surface(0).thickness) > 9.9e7 ? 424 : 425, 0, 0);
+        return;
+    }
+    static const int kDataKinds[] = {kGridKindPlain,      kGridKindText,
+                                     kGridKindValueList,  kGridKindTextNoCommand,
+                                     kGridKindSelectable, kGridKindSelectableText};
+    for (const int kind : kDataKinds) {
+        GridCell same;
+        same.field_code = kind | field;
+        same.field_index = n;
+        if (field != 0 && grid_find_cell(same) != 0) {
+            set_level_cursor(same.field_code, n, 0);
+            return;
+        }
+    }
+    set_level_cursor(kGridKindRowSelector, n, 0);
+}
+
 int command_line(const char* line, const GridEvent& event) {
     std::string word;
     for (const char* p = line; *p == ' ' || *p == '\t'; ++p) line = p + 1;
@@ -409,6 +433,7 @@ int command_line(const char* line, const GridEvent& event) {
         close_lens_drawing_window();
         drop_element_drawings_for_new_lens();
         st().first = st().last = 0;
+        st().followed_row = -1;
         pop_command_context();
         clear_state_flag(kFlagSpreadsheetOpen);
         clear_state_flag(kFlagSingleCommandUpdate);
@@ -452,9 +477,13 @@ int command_line(const char* line, const GridEvent& event) {
             popped = true;
         }
     }
-    if (event.first_index >= 0 && event.first_index <= l.image_surface) {
+    if (event.first_index >= 0 && event.first_index <= l.image_surface &&
+        event.first_index != st().followed_row) {
         set_current_surface(event.first_index);
+        st().followed_row = event.first_index;
     }
+    const int at = l.current_surface;
+    grid_state().current.text != nullptr ? grid_state().current.field_code : 0;
     const int configuration = l.current_configuration;
     const int rc = run_command_string(line, 1);
     if (cleared) {
@@ -463,6 +492,7 @@ int command_line(const char* line, const GridEvent& event) {
     }
     if (popped) push_command_context(kLensContext);
     if (st().open == 0) return rc;  // the line closed the sheet
+    if (l.current_surface != at) cursor_to_surface(l.current_surface, event.field);
     if (rc != 0 && l.current_configuration == configuration) return rc;
     const int again = refresh(false, event.field);
     return rc != 0 ? rc : again;
@@ -652,6 +682,7 @@ int selected_event(GridEvent& event) {
         first = last = 0;
     } else {
         sheet_selected_range(event, &first, &last);
+        st().followed_row = event.first_index;
     }
     if (event.text != nullptr) {
         char* out = event.text;
@@ -768,6 +799,7 @@ void at_event_row(const GridEvent& event) {
     if (event.first_index >= 0 && event.first_index <= image_surface() &&
         event.code != kLevelEventTypedText) {
         set_current_surface(event.first_index);
+        st().followed_row = event.first_index;
     }
 }
 

@@ -833,11 +833,15 @@ WholeRange whole_range(int item) {
     const LensData& l = lens();
     auto range = [](int low, int high) { return WholeRange{true, false, low, high}; };
     switch (item) {
+        // The stop lies before the image surface (but in a lens of no surfaces) and the
+        // reference surface not past it: a lens file keeps no other.
         case kItemImageSurface:
         case kItemImageSurfaceAlias:
-            return range(1, surface_limit());
+            return range(
+                std::max({1, l.aperture_stop > 1 ? l.aperture_stop + 1 : 1, l.reference_surface}),
+                surface_limit());
         case kItemApertureStop:
-            return range(1, l.image_surface);
+            return range(1, std::max(1, l.image_surface - 1));
         case kItemReferenceSurface:
             return range(0, l.image_surface);
         case kItemGlobalCoordinateSurface:

@@ -138,6 +138,40 @@ TEST_F(QtSheet, AfterInsertTheLineHoldsNoValueOfTheCellBefore) {
     leave_sheet();
 }
 
+// A line typed in the sheet that takes the user to another surface takes the cursor there too:
+// the next line acts on that surface, and a click on another row still chooses the row.
+TEST_F(QtSheet, AfterGtoTheCursorStandsOnThatSurfaceAndTheNextLineActsThere) {
+    open_sheet_on_lens("45");
+    click(kRadiusCell, 2);
+    type_keys("gto 1");
+    press(Qt::Key_Return);
+    EXPECT_EQ(lens_data().current_surface, 1);
+    EXPECT_EQ(current_cell(), std::make_pair(kRadiusCell, 1));
+    type_keys("rd 40");
+    press(Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(radius(1), 40.0);
+    EXPECT_DOUBLE_EQ(radius(2), -50.0);
+    EXPECT_DOUBLE_EQ(radius(0), 0.0);
+    // From a cell of the object's row the cursor goes to the surface's row selector.
+    click(kThicknessCell, 2);
+    type_keys("gto 0");
+    press(Qt::Key_Return);
+    EXPECT_EQ(lens_data().current_surface, 0);
+    type_keys("gto 2");
+    press(Qt::Key_Return);
+    EXPECT_EQ(current_cell(), std::make_pair(static_cast<int>(kGridKindRowSelector), 2));
+    type_keys("th 7");
+    press(Qt::Key_Return);
+    EXPECT_EQ(lens_data().image_surface, 3);
+    EXPECT_DOUBLE_EQ(get_lens_value(kFieldThickness, 2), 7.0);
+    click(kRadiusCell, 1);
+    type_keys("rd 60");
+    press(Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(radius(1), 60.0);
+    EXPECT_DOUBLE_EQ(radius(2), -50.0);
+    leave_sheet();
+}
+
 // Every line of an area, the longest one's length in characters.
 int longest_line(int area) {
     const TextArea* a = textarea(area);

@@ -1,0 +1,58 @@
+// The surface a line works on, typed as a user types it: after gto the next surface command acts
+// on the surface gone to, whether the lines are typed at the top level or inside the surface
+// sheet, a special-data sheet or the element sheet, and the user is still there after the sheet.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/tavolt_run.h"
+#include "tests/support/temp_tree.h"
+
+namespace current_surface_console {
+
+const std::string kTriplet = TAVO_INSTALL_DIR "/public/len/cooke_triplet.len";
+
+// The values the lines after the mark print, in order ("Value: ..." lines).
+std::string values_printed_after(const std::string& shown, const std::string& mark) {
+    const std::size_t at = shown.find(mark);
+    if (at == std::string::npos) return {};
+    std::string out;
+    for (std::size_t p = shown.find("Value: ", at); p != std::string::npos;
+         p = shown.find("Value: ", p + 1)) {
+        const std::size_t end = shown.find('\n', p);
+        out += shown.substr(p + 7, end - p - 7) + ";";
+    }
+    return out;
+}
+
+TEST(CurrentSurfaceConsole, AfterGtoTheNextSurfaceCommandActsThereInsideEverySheet) {
+    // The triplet: surface 1 has radius 37.4 and thickness 5.9, surface 6 radius 204.52; the
+    // stop is surface 5, and surface 6 begins the last element.
+    const struct {
+        const char* what;
+        const char* lines;  // ends with the user back at the top level
+    } cases[] = {
+        {"top level", "gto 1\nrd 40\n"},
+        {"surface sheet", "surface_sheet\ngto 1\nrd 40\nexit_levels\n"},
+        // Three lines in a row, the cursor never moved: each acts where the one before left.
+        {"surface sheet, gto twice", "surface_sheet\ngto 3\ngto 1\n// at 1\nrd 40\nexit_levels\n"},
+        {"element sheet", "element_sheet 6\ngto 1\nrd 40\nexit_levels\n"},
+        {"conic sheet", "gto 6\nspecialspr 10\ngto 1\nrd 40\nexit_levels\n"},
+        // A sheet of a record surface 1 does not hold, edited first: the edit stays.
+        {"asphere sheet", "gto 6\nspecialspr 11\nad 1e-6\ngto 1\nrd 40\nexit_levels\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tavo_test::TempTree tree;
+        tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+        // After the sheet the user is still at surface 1: th acts there too.
+        const tavo_test::TavoltRun run = tavo_test::run_tavolt(
+            tree, "open . \"" + kTriplet + "\" no\n" + c.lines +
+                      "th 3\nprint \"AFTER\"\nrd[0]\nrd[1]\nrd[6]\nth[1]\nth[6]\nexit\nNo\n");
+        EXPECT_EQ(run.exit_code, 0) << run.shown;
+        EXPECT_EQ(values_printed_after(run.shown, "AFTER"), "0.0;40.0;204.52;3.0;5.9;")
+            << run.shown;
+    }
+}
+
+}  // namespace current_surface_console

@@ -1,0 +1,89 @@
+// The aperture stop and the reference surface stay inside the lens, typed as a user types them:
+// a new image surface that would leave them out, and a stop or reference surface put past the
+// image, are refused and change nothing; whatever is taken gives back the same lens when it is
+// saved and opened again.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/tavolt_run.h"
+#include "tests/support/temp_tree.h"
+
+namespace stop_inside_lens_console {
+
+const std::string kTriplet = TAVO_INSTALL_DIR "/public/len/cooke_triplet.len";
+
+// The text between two marks the lines print.
+std::string between(const std::string& shown, const std::string& from, const std::string& to) {
+    const std::size_t a = shown.find(from);
+    if (a == std::string::npos) return {};
+    const std::size_t b = shown.find(to, a);
+    return shown.substr(a + from.size(),
+                        b == std::string::npos ? std::string::npos : b - a - from.size());
+}
+
+struct SavedRun {
+    std::string shown;
+    std::string saved;  // the lens file the lines saved
+};
+
+// The triplet opened, the lines typed, the whole-lens listing, a save, the file opened again and
+// listed again.
+SavedRun run_and_reopen(const std::string& lines) {
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    const std::string folder = (tree.base() / "out").string();
+    std::filesystem::create_directories(folder);
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt(
+        tree, "open . \"" + kTriplet + "\" no\n" + lines + "print \"FIRST\"\nlen -1\n" +
+                  "save_as \"" + folder + "\" \"kept\"\nopen \"" + folder +
+                  "\" \"kept.len\"\nprint \"AGAIN\"\nlen -1\nprint \"END\"\nexit\n");
+    EXPECT_EQ(run.exit_code, 0) << run.shown;
+    return {run.shown, tavo_test::read_file(tree.base() / "out" / "kept.len")};
+}
+
+TEST(StopInsideLensConsole, ALineThatWouldLeaveTheStopOutIsRefusedAndTheLensReadsBackTheSame) {
+    const struct {
+        const char* lines;
+        const char* refusal;    // nullptr: taken
+        const char* stop_line;  // the stop's line in the listing: its label on its surface
+    } cases[] = {
+        {"ims 4\n", "The image surface cannot be 4: the aperture stop, surface 5,", " AST    "},
+        {"ims 5\n", "The image surface cannot be 5: the aperture stop, surface 5,", " AST    "},
+        {"ast 9\n", "The aperture stop cannot be surface 9", " AST    "},
+        {"ast 8\n", "The aperture stop cannot be surface 8", " AST    "},
+        // The surface sheet's AST, at the image surface's row.
+        {"surface_sheet\ngto 8\nast\nexit_levels\n", "The aperture stop cannot be surface 8",
+         " AST    "},
+        {"rfs 9\n", "The reference surface cannot be surface 9", " AST    "},
+        {"ast 2\nrfs 6\nims 5\n",
+         "The image surface cannot be 5: the reference surface, surface 6,", " AST  -341.48"},
+        // The command language's lens items, as the commands.
+        {"image_surface = 4\n", "The value 4 is not taken here: this item takes 6 to 12",
+         " AST    "},
+        {"ast = 8\n", "The value 8 is not taken here: this item takes 1 to 7", " AST    "},
+        // The stop moved first, the lens may end before the old one.
+        {"ast 3\nims 4\n", nullptr, " AST   -42.65"},
+        {"ast 2\nims 6\n", nullptr, " AST  -341.48"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        const SavedRun run = run_and_reopen(c.lines);
+        if (c.refusal != nullptr) {
+            EXPECT_NE(run.shown.find(c.refusal), std::string::npos) << run.shown;
+        } else {
+            EXPECT_EQ(run.shown.find("cannot be"), std::string::npos) << run.shown;
+        }
+        const std::string first = between(run.shown, "FIRST\n", "Lens file");
+        const std::string again = between(run.shown, "AGAIN\n", "END\n");
+        ASSERT_NE(first.find("RADIUS DATA"), std::string::npos) << run.shown;
+        EXPECT_NE(first.find(c.stop_line), std::string::npos) << first;
+        // Saved and opened again, the lens lists as it did.
+        EXPECT_EQ(first, again);
+        if (c.refusal != nullptr) {
+            EXPECT_NE(run.saved.find("END  8"), std::string::npos) << run.saved;
+        }
+    }
+}
+
+}  // namespace stop_inside_lens_console
