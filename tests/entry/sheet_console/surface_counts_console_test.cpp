@@ -1,5 +1,6 @@
 // The counts that size a surface's records, through the console program: a spline profile's
-// points (SPL n) and a boundary mesh's vertices and faces (BDI nv nf). A count beyond what the
+// points (SPL n), a boundary mesh's vertices and faces (BDI nv nf) and a user gradient's values
+// (GDT UGR n). A count beyond what the
 // record holds, typed, worked out, given inside a lens block or read from a lens file, is refused
 // with a message that names it and the counts allowed; it allocates nothing, the lens keeps what
 // it had, and the program goes on. The largest counts are taken, and their lens saves and opens
@@ -18,15 +19,19 @@ const char kSplineRange[] = "A spline profile has 0 to 32766 points: ";
 const char kVertexRange[] = "A boundary mesh has 0 to 32767 vertices: ";
 const char kFaceRange[] = "A boundary mesh has 0 to 65534 faces: ";
 const char kKept[] = " is not taken, and the surface keeps what it had";
+const char kGrinRange[] = "A user gradient (GDT UGR) carries 1 to 32767 values: ";
+const char kGrinKept[] = " is not taken, and the surface keeps its medium";
 
-// A lens whose surface 1 carries a spline profile and a mesh, as lines of a lens file; the
-// marked places take the lines a case adds.
-std::string lens_lines(const std::string& spline_extra, const std::string& mesh_extra) {
+// A lens whose surface 1 carries a spline profile and a mesh and whose surface 2 a user
+// gradient, as lines of a lens file; the extras go before the lines of each record.
+std::string lens_lines(const std::string& spline_extra, const std::string& mesh_extra,
+                       const std::string& grin_extra) {
     return "LEN NEW \"Counts\"\nEBR 5\nANG 1\nWV 0.58756 0.48613 0.65627\nWW 1 1 1\n"
            "NXT\nRD 100\nTH 5\nGLA MOD \"G1\" 1.6 50\n" +
            spline_extra + "SPL 2\nSH 1 2.0\nSH 2 4.0\nSS 2 0.1\n" + mesh_extra +
            "BDI 3 1\nVX 1 0.0 0.0 0.0 0\nVX 2 1.0 0.0 0.0 0\nVX 3 0.0 1.0 0.0 0\nPF 1 1 2 3\n"
-           "NXT\nRD -100\nTH 90\nNXT\nEND\n";
+           "NXT\nRD -100\nTH 90\n" +
+           grin_extra + "GDT UGR 12\nNXT\nEND\n";
 }
 
 std::string mark(const std::string& name) {
@@ -54,7 +59,7 @@ std::string count(const std::string& n) {
 
 TEST(SurfaceCountsConsole, CountsBeyondWhatARecordHoldsAreRefusedEveryWayAndLoseNothing) {
     struct Case {
-        const char* lines;     // typed at surface 1
+        const char* lines;    // typed at surface 1
         std::string message;  // what the refusal says
     };
     const Case cases[] = {
@@ -73,26 +78,31 @@ TEST(SurfaceCountsConsole, CountsBeyondWhatARecordHoldsAreRefusedEveryWayAndLose
         // Inside a lens block, with a comment and a blank line among the lines.
         {"LEN\nNXT\n// more points\n\nSPL 50000\nEND", kSplineRange + count("50000")},
         {"LEN\nNXT\nBDI 3 100000\nEND", kFaceRange + count("100000")},
+        {"LEN\nNXT\nNXT\nGDT UGR 32768\nEND", kGrinRange + std::string("32768") + kGrinKept},
+        {"LEN\nNXT\nNXT\nGDT UGR 2000000000\nEND",
+         kGrinRange + std::string("2000000000") + kGrinKept},
     };
     tavo_test::TempTree tree;
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
     const std::string folder = "\"" + tree.base().string() + "\"";
     // The same lens as a file with a count beyond each limit before the good line of its record.
-    tree.write_file("over.len", "// TAVO 5.40 0     0     0\n" +
-                                    lens_lines("SPL 40000\nSPL 2147483647\n",
-                                               "BDI 70000 1\nBDI 3 70000\n"));
+    tree.write_file("over.len",
+                    "// TAVO 5.40 0     0     0\n" + lens_lines("SPL 40000\nSPL 2147483647\n",
+                                                                "BDI 70000 1\nBDI 3 70000\n",
+                                                                "GDT UGR 1000000000\n"));
 
-    std::string lines = lens_lines("", "") + "save_as " + folder + " before\n";
+    std::string lines = lens_lines("", "", "") + "save_as " + folder + " before\n";
     for (std::size_t k = 0; k < std::size(cases); ++k) {
         lines += mark("case" + std::to_string(k)) + "gto 1\n" + cases[k].lines + "\n";
     }
     lines += mark("cases-end") + "save_as " + folder + " after\n";
-    lines += mark("open") + "open " + folder + " over no\n" + mark("opened") + "save_as " +
-             folder + " reopened\n";
+    lines += mark("open") + "open " + folder + " over no\n" + mark("opened") + "save_as " + folder +
+             " reopened\n";
     // The largest counts are taken; their lens saves and opens as it was.
-    lines += mark("limits") + "gto 1\nSPL 32766\nSH 32766 9.5\nBDI 32767 65534\nVX 32767 1 2 3 0\n" +
-             "save_as " + folder + " limits\nopen " + folder + " limits no\nsave_as " + folder +
-             " limits_again\n" + mark("done");
+    lines += mark("limits") +
+             "gto 1\nSPL 32766\nSH 32766 9.5\nBDI 32767 65534\nVX 32767 1 2 3 0\n" +
+             "LEN\nNXT\nNXT\nGDT UGR 32767\nEND\n" + "save_as " + folder + " limits\nopen " +
+             folder + " limits no\nsave_as " + folder + " limits_again\n" + mark("done");
 
     const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines, 120);
     EXPECT_EQ(run.exit_code, 0);
@@ -106,6 +116,11 @@ TEST(SurfaceCountsConsole, CountsBeyondWhatARecordHoldsAreRefusedEveryWayAndLose
         EXPECT_EQ(said.find("memory"), std::string::npos) << said;
     }
     // Nothing refused changed the lens.
+    const std::string before = file_body(tree.base() / "before.len");
+    for (const char* line :
+         {"\nSPL 2\n", "\nSS 2 0.1\n", "\nBDI 3 1\n", "\nPF 1 1 2 3\n", "\nGDT UGR  12\n"}) {
+        EXPECT_NE(before.find(line), std::string::npos) << line << before;
+    }
     EXPECT_EQ(file_body(tree.base() / "after.len"), file_body(tree.base() / "before.len"));
 
     // The file: each count beyond a limit is named with its line, and every other line is read.
@@ -114,7 +129,8 @@ TEST(SurfaceCountsConsole, CountsBeyondWhatARecordHoldsAreRefusedEveryWayAndLose
          {std::pair<std::string, std::string>{"SPL 40000", kSplineRange + count("40000")},
           {"SPL 2147483647", kSplineRange + count("2147483647")},
           {"BDI 70000 1", kVertexRange + count("70000")},
-          {"BDI 3 70000", kFaceRange + count("70000")}}) {
+          {"BDI 3 70000", kFaceRange + count("70000")},
+          {"GDT UGR 1000000000", kGrinRange + std::string("1000000000") + kGrinKept}}) {
         SCOPED_TRACE(line);
         const std::size_t said = opened.find(message);
         ASSERT_NE(said, std::string::npos) << opened;
@@ -132,7 +148,7 @@ TEST(SurfaceCountsConsole, CountsBeyondWhatARecordHoldsAreRefusedEveryWayAndLose
     EXPECT_NE(limits.find("BDI  32767         65534"), std::string::npos) << limits;
     const std::string saved = file_body(tree.base() / "limits.len");
     for (const char* line : {"\nSPL 32766\n", "\nSH 32766 9.5\n", "\nBDI 32767 65534\n",
-                             "\nVX 32767 1.0 2.0 3.0 0\n"}) {
+                             "\nVX 32767 1.0 2.0 3.0 0\n", "\nGDT UGR  32767\n"}) {
         EXPECT_NE(saved.find(line), std::string::npos) << line;
     }
     EXPECT_EQ(file_body(tree.base() / "limits_again.len"), saved);
