@@ -560,7 +560,7 @@ int spline_edited(const GridEvent& event) {
     const int field = grid_entry_field(event.field);
     const int i = event.first_index;
     if (field == kFieldSplinePoints) {
-        if (v <= 0 || v != static_cast<int>(v)) return 0;
+        if (const int rc = refuse_spline_points(v); rc != 0) return rc;
         if (const int rc = resize_spline_record(n, static_cast<int>(v)); rc != 0) return rc;
     } else if (field == kFieldSplineHeight && i >= 1 && i < point_count(s)) {
         s.spline->radius[i] = v;

@@ -21,6 +21,9 @@ namespace {
 constexpr int kWrongArguments = 1;
 constexpr double kTiny = 1e-40;
 constexpr int kDefaultUserCount = 10;
+// The values a user gradient carries for its routine: nothing in the program reads them, and a
+// quarter of a megabyte each surface is more than any index model asks for.
+constexpr int kMostUserValues = 32767;
 constexpr int kGeneralSeriesCount = 28;
 
 const char* const kKindWords[kGrinKindCount] = {"ARG", "WOD", "AEG", "SPH", "MXF", "LBG",
@@ -139,6 +142,11 @@ int set_grin_kind(int n, int kind, int count) {
         if (kind == 0) {
             if (!prompted_int(kParamGrinKind, kind)) return 0;
             if (kind == kGrinUserCount && !prompted_int(kParamGrinCount, count)) return 0;
+        }
+        // Refused before the old medium goes: the surface keeps it.
+        if (kind == kGrinUserCount && count > kMostUserValues) {
+            return set_error_msg(kMsgGrinUserCountRange, kMostUserValues,
+                                 std::to_string(count).c_str());
         }
         free_surface_grin(n);
         if (kind == kGrinGeneralSeries) count = kGeneralSeriesCount;

@@ -25,7 +25,8 @@ inline constexpr int kGrinGeneralSeries = 11;  // "GRD": the 28 coefficients of 
 inline constexpr int kGrinUserCount = 12;      // "UGR": a count of user values
 
 // Makes surface n's gradient-index record of kind 1..12 afresh (kind 0 asks for it, and kind 12
-// for its count). 0, or -9998 after -353 (the surface is then without a record).
+// for its count). 0, or -9998 after -353 (the surface is then without a record), or after the
+// refusal of a count of kind 12 beyond what it carries (the surface keeps its record).
 int set_grin_kind(int n, int kind, int count);
 
 // kSlotGrinData.

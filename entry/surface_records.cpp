@@ -1,7 +1,6 @@
 #include "entry/surface_records.h"
 
 #include <cstdlib>
-#include <limits>
 #include <string>
 
 #include "entry/at_surface_entry.h"
@@ -20,12 +19,12 @@
 namespace {
 
 constexpr int kFreeVertex = -1;
+// Faces hold their vertex numbers in 16 bits.
 constexpr int kMaxMeshVertices = 32767;
-
-// A count below zero (or beyond what the record holds) is refused with the value the user gave.
-int refuse_negative_count(int n) {
-    return set_error_msg(kMsgBadValue, std::to_string(n).c_str());
-}
+// Triangles and quadrilaterals over that many vertices: a closed surface of triangles has
+// 2 (V - 2) faces, and a mesh of quadrilaterals or an open one fewer; twice the vertices leaves
+// room for every mesh a surface can carry and keeps a mesh's faces within half a megabyte.
+constexpr int kMaxMeshFaces = 2 * kMaxMeshVertices;
 
 // The records below hang on the current surface: a current surface outside the lens (-1 before
 // any surface is made current) is refused, never taken as an index into the surface array.
@@ -75,8 +74,7 @@ int perfect_lens(int command) {
 
 int spline_count(int cur, int n) {
     SurfaceRecord& s = surface(cur);
-    // n points are n + 1 entries, which an int must count.
-    if (n < 0 || n == std::numeric_limits<int>::max()) return refuse_negative_count(n);
+    if (const int rc = refuse_spline_points(n); rc != 0) return rc;
     if (s.asphere != nullptr) {
         if (const int rc = ask_msg(kMsgSplineReplacesAsphere, cur); rc != 0) return rc;
         mem_free(s.asphere);
@@ -150,9 +148,13 @@ int drawing_switch(int value) {
 }
 
 int new_mesh(int vertices, int faces) {
-    // Faces hold their vertex numbers in 16 bits.
-    if (vertices < 0 || vertices > kMaxMeshVertices) return refuse_negative_count(vertices);
-    if (faces < 0) return refuse_negative_count(faces);
+    if (vertices < 0 || vertices > kMaxMeshVertices) {
+        return set_error_msg(kMsgMeshVerticesRange, kMaxMeshVertices,
+                             std::to_string(vertices).c_str());
+    }
+    if (faces < 0 || faces > kMaxMeshFaces) {
+        return set_error_msg(kMsgMeshFacesRange, kMaxMeshFaces, std::to_string(faces).c_str());
+    }
     SurfaceRecord& s = surface(current_surface());
     free_surface_mesh(s);
     auto* mesh = alloc_array_of<SurfaceMesh>(1);

@@ -1,5 +1,6 @@
 #include "lens/surface_groups.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "lens/lens_data.h"
@@ -205,6 +206,13 @@ int check_decentre_pickups(bool refuse) {
         }
     }
     return 0;
+}
+
+int refuse_spline_points(double points) {
+    if (points >= 0 && points <= kMaxSplinePoints && points == static_cast<int>(points)) return 0;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.15g", points);
+    return set_error_msg(kMsgSplinePointsRange, kMaxSplinePoints, text);
 }
 
 int alloc_spline_record(int n, int points) {

@@ -36,6 +36,13 @@ int drop_empty_decentre(int n, bool update);
 // 0, or -9998 after message -838 or -885.
 int check_decentre_pickups(bool refuse);
 
+// The most points a spline profile has (it holds one entry more). The command language reaches
+// a point by a 16-bit second index, so every point a profile holds is one it can read and set;
+// and the set-up and the trace, which search the points for every ray, stay quick.
+inline constexpr int kMaxSplinePoints = 32766;
+// 0 for a number of points a profile can have (a whole number from 0 to kMaxSplinePoints);
+// otherwise the message that refuses it, naming the value as given.
+int refuse_spline_points(double points);
 // 0 or -10; on failure the surface has no spline record.
 int alloc_spline_record(int n, int points);
 // 0 or -10; on failure the record stays as it was.

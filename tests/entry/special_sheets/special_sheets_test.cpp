@@ -694,6 +694,34 @@ TEST_F(SpecialSheet, TheSplineSheetShowsItsPointsInPairs) {
     EXPECT_EQ(text.find("SH 7"), std::string::npos);
 }
 
+TEST_F(SpecialSheet, TheSplinePointsCellTakesTheCountsAProfileHoldsAndNamesWhatItRefuses) {
+    lens_at(2);
+    ASSERT_EQ(open_choice(kSpecialSplineProfile), 1) << errors();
+    ASSERT_EQ(edit(kFieldSplineHeight, 1, 1.5), 0) << error_text_buffer();
+    struct Case {
+        double value;
+        const char* named;
+    };
+    const Case refused[] = {{32767, "32767"}, {40000, "40000"}, {2e9, "2000000000"},
+                            {1e20, "1e+20"},  {-1, "-1"},       {2.5, "2.5"}};
+    for (const Case& c : refused) {
+        EXPECT_NE(edit(kFieldSplinePoints, 2, c.value), 0) << c.named;
+        EXPECT_EQ(std::string(error_text_buffer()),
+                  std::string("A spline profile has 0 to 32766 points: ") + c.named +
+                      " is not taken, and the surface keeps what it had");
+        ASSERT_NE(surface(2).spline, nullptr);
+        EXPECT_EQ(surface(2).spline->count, 5) << c.named;
+        EXPECT_EQ(surface(2).spline->radius[1], 1.5) << c.named;
+    }
+    // The most points, and none after the vertex, are taken; the points kept keep their values.
+    ASSERT_EQ(edit(kFieldSplinePoints, 2, 32766), 0) << error_text_buffer();
+    EXPECT_EQ(surface(2).spline->count, 32767);
+    EXPECT_EQ(surface(2).spline->radius[1], 1.5);
+    ASSERT_EQ(edit(kFieldSplinePoints, 2, 0), 0) << error_text_buffer();
+    EXPECT_EQ(surface(2).spline->count, 1);
+    close_all();
+}
+
 TEST_F(SpecialSheet, ADiffractiveRecordOfTheOtherFamilyIsReplaced) {
     const struct {
         int choice;
