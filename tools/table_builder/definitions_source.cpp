@@ -13,6 +13,8 @@
 //     param <name> int|double|char|text|plain_text [default=<h>] [list=<h>] [lower=<h>]
 //           [upper=<h>] [prompt=<h>] [mode=<n>] [if=<condition>] [flags=<n>] [number=<n>]
 //           [asked=1]   (asked for when a line leaves it out: only without a mode)
+//           [asked=2]   (asked for by its command when a line leaves it out and the argument
+//                        before it does not give it: for its help only)
 //           [any_number=1]   (a double that takes an infinity or a NaN too)
 //           [coded=1]   (a text choice whose list values are codes the command takes too)
 //   descriptor <n> <name> <type> [keys as for param]   (a descriptor of no command)
@@ -462,6 +464,8 @@ bool parse_param(State& s, const SourceLine& line, Command* current, std::string
             p.flags = static_cast<std::uint8_t>(x);
         } else if (k == "asked" && v == "1") {
             p.flags |= kParamAskedWhenLeftOut;
+        } else if (k == "asked" && v == "2") {
+            // The command asks for it itself; only its help says so.
         } else if (k == "any_number" && v == "1" && (t[at + 1] == "double" || t[at + 1] == "any")) {
             p.flags |= kParamAnyNumber;
         } else if (k == "coded" && v == "1") {
