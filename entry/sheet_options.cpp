@@ -530,7 +530,7 @@ int glass_choice(int s, int c) {
     if (c >= 100 && c <= 107) return open_glass_list(c - 100);
     if (c == 2) {
         ArgCell cell{};
-        if (const int rc = prompt_param(kParamGlassCatalog, &cell); rc != 0) return rc;
+        if (const int rc = prompt_param(kParamOneGlassCatalog, &cell); rc != 0) return rc;
         const int catalogue = int_in_cell(cell);
         if (catalogue < 0 || catalogue >= kAllCatalogs) return set_error_msg(kMsgOneCatalogueOnly);
         return open_glass_list(catalogue);

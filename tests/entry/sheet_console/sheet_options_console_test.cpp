@@ -111,6 +111,52 @@ TEST(SheetOptionsConsole, AChoiceTheListDoesNotOfferIsRefusedWithTheChoicesNamed
     }
 }
 
+// The catalogue the glass choice asks for when its list is to show one: 0 to 7, nothing offered.
+// A blank line, a comment or a command is no answer (a blank line took the 8 of all catalogues,
+// which the list then refused), a number out of range is asked again.
+TEST(SheetOptionsConsole, TheCatalogueQuestionTakesOneCatalogueAndNoBlankLine) {
+    const struct {
+        const char* answers;
+        bool listed;         // the glass list opened
+        const char* seen;    // or null
+        const char* unseen;  // or null
+    } cases[] = {
+        {"\n", false, "No answer to \"Enter catalog:\": the command is cancelled", "choose 0 to 7"},
+        {"// a comment\n", false, "No answer to \"Enter catalog:\": the command is cancelled",
+         nullptr},
+        {"list_radii\n", false, "RADIUS DATA", nullptr},
+        {"8\n3\n", true, "The value must not be above 7", "choose 0 to 7"},
+        {"3\n", true, nullptr, "No answer"},
+        {"print \"w_st\"\n", false,
+         "No answer to \"Enter catalog:\": the command is cancelled\nw_st\n", nullptr},
+    };
+    for (const char* line : {"glassopt catalogue\n", "glassopt 2\n"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(line) + c.answers);
+            Installation install;
+            fs::create_directories(install.tree.data() / "len");
+            const std::string shown = install.run(std::string(kMirrorLens) + "gto 1\n" + line +
+                                                  c.answers + "print \"w_on\"\n");
+            EXPECT_NE(shown.find("Enter catalog:"), std::string::npos) << shown;
+            EXPECT_EQ(shown.find("Choose a glass") != std::string::npos, c.listed) << shown;
+            if (c.seen != nullptr) {
+                EXPECT_NE(shown.find(c.seen), std::string::npos) << shown;
+            }
+            if (c.unseen != nullptr) {
+                EXPECT_EQ(shown.find(c.unseen), std::string::npos) << shown;
+            }
+            EXPECT_NE(shown.find("w_on\n"), std::string::npos) << shown;
+        }
+    }
+    // At the end of the input the question gets no value and the command does nothing.
+    Installation install;
+    fs::create_directories(install.tree.data() / "len");
+    const std::string shown = install.run(std::string(kMirrorLens) + "gto 1\nglassopt 2\n");
+    EXPECT_NE(shown.find("Enter catalog:"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("Choose a glass"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("Error"), std::string::npos) << shown;
+}
+
 // The drawing report's range line once the lens has been drawn (before, it shows "--").
 const char* const kDrawn = "RAYS FROM TO:    1.000000";
 
