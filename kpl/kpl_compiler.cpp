@@ -1066,14 +1066,14 @@ int Compiler::word_before_glass_name(const ArgumentSlot& a) {
     return 1;
 }
 
-// A quoted text in a command line where a number with a default stands before a text
+// A quoted text in a command line where a number that a text passes stands before a text
 // parameter ("import_lens \"/lenses/trip.zmx\""): no number, so the number keeps its default and
 // the text is the text parameter's.
 int Compiler::text_past_number(const ArgumentSlot& a) {
     const ParamDescriptor* d = a.d;
-    const int type = d != nullptr ? (d->type_flags & kParamTypeMask) : 0;
-    if (!a.command_form || a.c != '"' || (type != kArgInt && type != kArgDouble) || a.is_text ||
-        a.by_reference || d->default_handle == 0 || d->prompt_mode != kPromptTakeDefault) {
+    if (!a.command_form || a.c != '"' || d == nullptr ||
+        (d->type_flags & kParamPassedByText) == 0 || a.is_text || a.by_reference ||
+        d->default_handle == 0 || d->prompt_mode != kPromptTakeDefault) {
         return kArgumentGoesOn;
     }
     bool ignored = false;

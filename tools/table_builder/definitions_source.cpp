@@ -17,6 +17,8 @@
 //                        before it does not give it: for its help only)
 //           [any_number=1]   (a double that takes an infinity or a NaN too)
 //           [coded=1]   (a text choice whose list values are codes the command takes too)
+//           [passed_by_text=1]   (a number with a default before a text parameter: a quoted
+//                                 text in a command line leaves it its default)
 //   descriptor <n> <name> <type> [keys as for param]   (a descriptor of no command)
 //   global <name> <int32>
 //   value <n> number <double> | value <n> text "<text>"
@@ -470,6 +472,9 @@ bool parse_param(State& s, const SourceLine& line, Command* current, std::string
             p.flags |= kParamAnyNumber;
         } else if (k == "coded" && v == "1") {
             p.type_flags |= kParamCodedChoice;
+        } else if (k == "passed_by_text" && v == "1" &&
+                   (t[at + 1] == "int" || t[at + 1] == "double")) {
+            p.type_flags |= kParamPassedByText;
         } else if (k == "number" && !loose && parse_int(v, x) && x >= 0 && x <= 0x3FFF) {
             p.number = static_cast<int>(x);
         } else if (k == "if") {
