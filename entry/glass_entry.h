@@ -12,7 +12,8 @@ inline constexpr int kCmdGlassFixed = kCmdGlfL;
 inline constexpr int kCmdGlassIndicesFrom = kCmdGla_L;  // GLAn: a model glass's indices from n on
 inline constexpr int kCmdNearestGlass = kCmdNearestGlassL;
 
-inline constexpr int kParamGlassCatalog = 231;  // 0..7 one catalogue, 8 all of them
+inline constexpr int kParamGlassCatalog = 231;      // 0..7 one catalogue, 8 all of them
+inline constexpr int kParamOneGlassCatalog = 1328;  // 0..7, nothing offered
 inline constexpr int kAllCatalogs = 8;
 
 // Whether a medium kind is one of the model glasses (0, 3, 6, 7).

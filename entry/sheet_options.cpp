@@ -22,6 +22,7 @@
 #include "runtime/list_words.h"
 #include "runtime/messages.h"
 #include "runtime/parameters.h"
+#include "runtime/text_case.h"
 #include "tables/table_names.h"
 #include "trace/lens_setup.h"
 
@@ -256,31 +257,57 @@ int decentre_pickup_choice(int s, int c) {
     return run_choice_line(line);
 }
 
-// The choice of the running option command: a code as it stands, or a word of the command's
-// list, which its handler builds again for the current surface.
-bool choice_code(int* code) {
+// The choice of the running option command: a code of the command's list, which its handler
+// builds again for the current surface, or a word of it. A code or word the list does not hold
+// is refused with the message that names the choices: 0 or that message.
+int choice_code(int* code) {
     const ArgCell* cell = arg_cell(0);
-    if (cell == nullptr) return false;
-    if (cell->type == kArgInt) {
-        *code = cell->value.i;
-        return true;
-    }
-    const std::string text = arg_string(0);
-    char* end = nullptr;
-    long number = std::strtol(text.c_str(), &end, 10);
-    if (!text.empty() && end != nullptr && *end == '\0') {
-        *code = static_cast<int>(number);
-        return true;
-    }
+    const std::string text =
+        cell != nullptr && cell->type == kArgInt ? std::to_string(cell->value.i) : arg_string(0);
     const int param = param_descriptor_index(current_command(), 0);
-    if (text.empty() || param < 0 || select_param_list(param) != 0) return false;
-    int index = -1;
-    const char* value = match_list_word(text.c_str(), &index);
-    if (value == nullptr) return false;
-    number = std::strtol(value, &end, 10);
-    if (end == value) return false;
-    *code = static_cast<int>(number);
-    return true;
+    if (cell == nullptr || param < 0 || offer_param_list(param) != 0) {
+        return set_error_msg(kMsgSettingRefused);
+    }
+    // The entries' codes, as the question shows them beside the words.
+    std::vector<std::pair<int, std::string>> choices;
+    for (int i = 0; i < value_list_count(); ++i) {
+        const char* first = value_list_first(i);
+        const char* second = value_list_second(i);
+        if (first == nullptr || first[0] == '@' || second == nullptr || second[0] == '$') continue;
+        const char* value = strip_value_mask(second);
+        char* end = nullptr;
+        const long number = std::strtol(value, &end, 10);
+        if (end == value || *end != '\0') continue;
+        choices.emplace_back(static_cast<int>(number), list_entry_word(first));
+    }
+    char* end = nullptr;
+    const long number = std::strtol(text.c_str(), &end, 10);
+    const bool numeric = !text.empty() && end != nullptr && *end == '\0';
+    for (const auto& [value, word] : choices) {
+        if ((numeric && value == number) || (!numeric && lower_text(word) == lower_text(text))) {
+            *code = value;
+            return 0;
+        }
+    }
+    if (!numeric) {
+        // A word the list matches otherwise (a shortened one, a word of any case).
+        int index = -1;
+        const char* value = match_list_word(text.c_str(), &index);
+        const char* digits = value != nullptr ? strip_value_mask(value) : "";
+        const long matched = std::strtol(digits, &end, 10);
+        for (const auto& choice : choices) {
+            if (end != digits && *end == '\0' && choice.first == matched) {
+                *code = choice.first;
+                return 0;
+            }
+        }
+    }
+    std::string named;
+    for (const auto& [value, word] : choices) {
+        if (!named.empty()) named += ", ";
+        named += std::to_string(value) + " " + word;
+    }
+    return set_error_msg(kMsgNotAChoiceOf, text.c_str(), named.c_str());
 }
 
 }  // namespace
@@ -503,7 +530,7 @@ int glass_choice(int s, int c) {
     if (c >= 100 && c <= 107) return open_glass_list(c - 100);
     if (c == 2) {
         ArgCell cell{};
-        if (const int rc = prompt_param(kParamGlassCatalog, &cell); rc != 0) return rc;
+        if (const int rc = prompt_param(kParamOneGlassCatalog, &cell); rc != 0) return rc;
         const int catalogue = int_in_cell(cell);
         if (catalogue < 0 || catalogue >= kAllCatalogs) return set_error_msg(kMsgOneCatalogueOnly);
         return open_glass_list(catalogue);
@@ -521,7 +548,8 @@ int glass_choice(int s, int c) {
 
 int cmd_sheet_cell_action() {
     int c = 0;
-    if (arg_count() < 1 || !choice_code(&c)) return set_error_msg(kMsgSettingRefused);
+    if (arg_count() < 1) return set_error_msg(kMsgSettingRefused);
+    if (const int refused = choice_code(&c); refused != 0) return refused;
     const int s = lens_data().current_surface;
     switch (current_command()) {
         case kCmdAperopt:

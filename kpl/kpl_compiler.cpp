@@ -187,6 +187,7 @@ struct Compiler {
     int optional_word(const ArgumentSlot& a, std::uint32_t* allowed);
     int numbered_choice(const ArgumentSlot& a, std::uint32_t* allowed, bool* named);
     int word_before_glass_name(const ArgumentSlot& a);
+    int text_past_number(const ArgumentSlot& a);
     int list_word(const ArgumentSlot& a, std::uint32_t* allowed);
     int whole_array(const ArgumentSlot& a);
     int text_value(const ArgumentSlot& a);
@@ -961,6 +962,7 @@ int Compiler::argument(int symbol, int arg, bool command_form, bool* asked,
     int r = omitted_or_asked(a, asked);
     if (r == kArgumentGoesOn) r = optional_word(a, allowed);
     if (r == kArgumentGoesOn) r = word_before_glass_name(a);
+    if (r == kArgumentGoesOn) r = text_past_number(a);
     if (r == kArgumentGoesOn) r = list_word(a, allowed);
     if (r == kArgumentGoesOn) r = whole_array(a);
     if (r == kArgumentGoesOn) r = a.is_text ? text_value(a) : plain_value(a);
@@ -1094,6 +1096,25 @@ int Compiler::word_before_glass_name(const ArgumentSlot& a) {
     if (kpl_push_text(lx, word) != 0) return kMsgOutOfMemory;
     if (expression) return kArgumentGoesOn;
     // The parameter keeps its default; the word is the glass name's.
+    emit_byte(g, kArgTerminator);
+    return 1;
+}
+
+// A quoted text in a command line where a number that a text passes stands before a text
+// parameter ("import_lens \"/lenses/trip.zmx\""): no number, so the number keeps its default and
+// the text is the text parameter's.
+int Compiler::text_past_number(const ArgumentSlot& a) {
+    const ParamDescriptor* d = a.d;
+    if (!a.command_form || a.c != '"' || d == nullptr ||
+        (d->type_flags & kParamPassedByText) == 0 || a.is_text || a.by_reference ||
+        d->default_handle == 0 || d->prompt_mode != kPromptTakeDefault) {
+        return kArgumentGoesOn;
+    }
+    bool ignored = false;
+    const ParamDescriptor* following = names->parameter(a.symbol, a.arg + 1, &ignored);
+    if (following == nullptr || (following->type_flags & (kParamText | kParamPlainText)) == 0) {
+        return kArgumentGoesOn;
+    }
     emit_byte(g, kArgTerminator);
     return 1;
 }

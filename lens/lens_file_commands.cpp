@@ -33,6 +33,7 @@ namespace {
 
 constexpr int kCmdOldIndices = kCmdTn5L;
 constexpr int kCmdOpenDialog = kCmdOpenLensDialog;
+constexpr int kLensFileType = 1;
 
 // The sums of the lens recorded as the reference, and whether one is.
 struct ReferenceSums {
@@ -414,15 +415,19 @@ int save_lens_file_as() {
 }
 
 int cmd_file_operations() {
+    FileNameArguments file;
     switch (current_command()) {
         case kCmdInsertFile:
-            if (platform::names_no_file(arg_string(1)))
-                return set_error_msg(kMsgNoFileToRead, arg_string(1).c_str());
-            return insert_lens_file(lens_file_path(arg_string(0), arg_string(1)), arg_int(2));
+            file_name_arguments(0, kLensFileType, false, &file);
+            if (platform::names_no_file(file.name))
+                return set_error_msg(kMsgNoFileToRead, file.named.c_str());
+            return insert_lens_file(lens_file_path(file.folder, file.name), arg_int(2));
         case kCmdSaveAs:
-            if (platform::names_no_file(arg_string(1)))
-                return set_error_msg(kMsgNoFileName, arg_string(1).c_str());
-            return save_lens_file(lens_file_path(arg_string(0), arg_string(1)));
+            if (const int asked = file_name_arguments(0, kLensFileType, true, &file); asked != 0)
+                return asked;
+            if (platform::names_no_file(file.name))
+                return set_error_msg(kMsgNoFileName, file.named.c_str());
+            return save_lens_file(lens_file_path(file.folder, file.name));
         case kCmdFileSave: {
             const std::string file = setting_text(kSetLensFile);
             return file.empty() || file == imported_file() ? save_lens_file_as()
@@ -434,13 +439,14 @@ int cmd_file_operations() {
             return open_lens_file_dialog();
         case kCmdOpen: {
             // A name that leaves out the file opens nothing: nothing to ask about first.
-            if (platform::names_no_file(arg_string(1)))
-                return set_error_msg(kMsgNoFileToRead, arg_string(1).c_str());
+            file_name_arguments(0, kLensFileType, false, &file);
+            if (platform::names_no_file(file.name))
+                return set_error_msg(kMsgNoFileToRead, file.named.c_str());
             if (arg_int(2) != 0) {
                 const int asked = save_if_changed();
                 if (asked == kStopped) return 0;
             }
-            return open_lens_file(lens_file_path(arg_string(0), arg_string(1)));
+            return open_lens_file(lens_file_path(file.folder, file.name));
         }
         case kCmdOldIndices: {
             std::vector<double> indices;

@@ -17,6 +17,7 @@
 #include "runtime/dispatch_slots.h"
 #include "runtime/list_words.h"
 #include "runtime/messages.h"
+#include "runtime/parameters.h"
 #include "runtime/settings.h"
 #include "runtime/table_lists.h"
 #include "runtime/text_case.h"
@@ -212,6 +213,42 @@ std::string file_type_path(int type, int folder_kind, const std::string& name) {
     const std::string last = platform::file_name_part(path);
     if (last.find('.') == std::string::npos) path += type_extension(type);
     return path;
+}
+
+int file_name_arguments(int folder_arg, int type, bool ask_name, FileNameArguments* out) {
+    out->folder = arg_string(folder_arg);
+    out->name = arg_string(folder_arg + 1);
+    out->named = out->name;
+    const ArgCell* named = arg_cell(folder_arg + 1);
+    if (named != nullptr && named->status == kArgGiven) return 0;
+    std::string folder = out->folder;
+    std::replace(folder.begin(), folder.end(), '\\', '/');
+    // A folder the user gave at its question is a folder, whatever it names.
+    const bool folder_only =
+        answered_when_left_out(arg_cell(folder_arg)) || folder == "." ||
+        platform::names_no_file(folder) ||
+        platform::is_folder(platform::absolute_name(folder)
+                                ? folder
+                                : platform::join_path(file_type_folder(type, 2), folder));
+    if (!folder_only) {
+        out->name = out->folder;
+        out->named = out->name;
+        out->folder = ".";
+        return 0;
+    }
+    if (!ask_name) {
+        out->named = out->folder;
+        return 0;
+    }
+    ArgCell answer{};
+    const int asked = prompt_param_completing(
+        param_descriptor_index(current_command(), folder_arg + 1), nullptr, &answer);
+    if (asked != 0) return asked;
+    out->name = answer.type == kArgChar && answer.text_length > 0 && answer.value.text != nullptr
+                    ? answer.value.text
+                    : "";
+    out->named = out->name;
+    return 0;
 }
 
 int build_file_list(int type, int folder_kind, const char* sub_folder, bool quiet, int mode) {

@@ -37,6 +37,21 @@ std::string file_type_folder(int type, int folder_kind);
 // taken as it is; a name without an extension gets the type's.
 std::string file_type_path(int type, int folder_kind, const std::string& name);
 
+// The folder and the name a file command's line gives: argument folder_arg and the one after
+// it. A name left out takes the file from the folder argument when that holds a whole path
+// ("open /lenses/trip.len", "open sub/trip.len"): the folder is then "." and the name the whole
+// path, which stands as it is or, relative, lies in the folder of the type as a name with a
+// folder does. A folder argument of ".", one that ends in a separator or one that is a folder
+// (in the folder of the type when relative) stays the folder; with ask_name its command asks
+// for the name, which joins the line the history keeps. 0, or what the question returned
+// (kStopped when it went unanswered).
+struct FileNameArguments {
+    std::string folder;
+    std::string name;
+    std::string named;  // what the line names the file by, for a message: the name, else the folder
+};
+int file_name_arguments(int folder_arg, int type, bool ask_name, FileNameArguments* out);
+
 // Scans the folder of the type and kind (with sub_folder appended when not empty) and makes
 // the names the current value list; unless quiet, prints the folder and shows the names in
 // the list window. 0 or -9998

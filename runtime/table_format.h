@@ -191,6 +191,9 @@ inline constexpr std::uint8_t kParamPlainText = 0x20;
 // "curvopt pu"): the list offered at its question shows them, as the numbers that name the
 // choices.
 inline constexpr std::uint8_t kParamCodedChoice = 0x40;
+// A number with a default that a quoted text in a command line passes over, the text going to
+// the text parameter after it ("import_lens \"/lenses/trip.zmx\"", the kind by the extension).
+inline constexpr std::uint8_t kParamPassedByText = 0x80;
 // A descriptor's flags.
 // A double that takes any number, an infinity or a NaN too (the elementary functions, which
 // compute with them as the command language's operators do). Any other parameter refuses such a

@@ -287,10 +287,11 @@ bool text_file_command(int command, int* result) {
         case kCmdInsertFile: {
             const int type = given_int(3, kTypeLensFile);
             if (!is_text_type(type)) return false;
-            *result =
-                platform::names_no_file(arg_string(1))
-                    ? set_error_msg(kMsgNoFileToRead, arg_string(1).c_str())
-                    : copy_text_file_to_output(text_file_path(arg_string(0), arg_string(1), type));
+            FileNameArguments file;
+            file_name_arguments(0, type, false, &file);
+            *result = platform::names_no_file(file.name)
+                          ? set_error_msg(kMsgNoFileToRead, file.named.c_str())
+                          : copy_text_file_to_output(text_file_path(file.folder, file.name, type));
             return true;
         }
         case kCmdViewFile:
@@ -299,18 +300,24 @@ bool text_file_command(int command, int* result) {
         case kCmdSaveAs: {
             const int type = given_int(2, kTypeLensFile);
             if (!is_text_type(type)) return false;
-            *result = platform::names_no_file(arg_string(1))
-                          ? set_error_msg(kMsgNoFileName, arg_string(1).c_str())
-                          : save_edit_text(text_file_path(arg_string(0), arg_string(1), type));
+            FileNameArguments file;
+            if (const int asked = file_name_arguments(0, type, true, &file); asked != 0) {
+                *result = asked;
+            } else {
+                *result = platform::names_no_file(file.name)
+                              ? set_error_msg(kMsgNoFileName, file.named.c_str())
+                              : save_edit_text(text_file_path(file.folder, file.name, type));
+            }
             return true;
         }
         case kCmdOpen: {
             const int type = given_int(3, kTypeLensFile);
             if (!is_text_type(type)) return false;
-            *result =
-                platform::names_no_file(arg_string(1))
-                    ? set_error_msg(kMsgNoFileToRead, arg_string(1).c_str())
-                    : show_text_file(text_file_path(arg_string(0), arg_string(1), type), true);
+            FileNameArguments file;
+            file_name_arguments(0, type, false, &file);
+            *result = platform::names_no_file(file.name)
+                          ? set_error_msg(kMsgNoFileToRead, file.named.c_str())
+                          : show_text_file(text_file_path(file.folder, file.name, type), true);
             return true;
         }
         case kCmdOpenTextDialog:

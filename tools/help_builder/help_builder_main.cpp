@@ -463,6 +463,9 @@ struct Writer {
             parts.push_back("default " + fallback);
         } else if (key("asked") == "1") {
             parts.push_back("asked for when left out");
+        } else if (key("asked") == "2") {
+            parts.push_back(
+                "asked for when left out, unless the argument before it is the whole path");
         } else if (mode.empty() || mode == "0") {
             // What a line that leaves it out gets; a value of any type is only not given.
             if (p.kind == "any") {

@@ -13,8 +13,12 @@
 //     param <name> int|double|char|text|plain_text [default=<h>] [list=<h>] [lower=<h>]
 //           [upper=<h>] [prompt=<h>] [mode=<n>] [if=<condition>] [flags=<n>] [number=<n>]
 //           [asked=1]   (asked for when a line leaves it out: only without a mode)
+//           [asked=2]   (asked for by its command when a line leaves it out and the argument
+//                        before it does not give it: for its help only)
 //           [any_number=1]   (a double that takes an infinity or a NaN too)
 //           [coded=1]   (a text choice whose list values are codes the command takes too)
+//           [passed_by_text=1]   (a number with a default before a text parameter: a quoted
+//                                 text in a command line leaves it its default)
 //   descriptor <n> <name> <type> [keys as for param]   (a descriptor of no command)
 //   global <name> <int32>
 //   value <n> number <double> | value <n> text "<text>"
@@ -462,10 +466,15 @@ bool parse_param(State& s, const SourceLine& line, Command* current, std::string
             p.flags = static_cast<std::uint8_t>(x);
         } else if (k == "asked" && v == "1") {
             p.flags |= kParamAskedWhenLeftOut;
+        } else if (k == "asked" && v == "2") {
+            // The command asks for it itself; only its help says so.
         } else if (k == "any_number" && v == "1" && (t[at + 1] == "double" || t[at + 1] == "any")) {
             p.flags |= kParamAnyNumber;
         } else if (k == "coded" && v == "1") {
             p.type_flags |= kParamCodedChoice;
+        } else if (k == "passed_by_text" && v == "1" &&
+                   (t[at + 1] == "int" || t[at + 1] == "double")) {
+            p.type_flags |= kParamPassedByText;
         } else if (k == "number" && !loose && parse_int(v, x) && x >= 0 && x <= 0x3FFF) {
             p.number = static_cast<int>(x);
         } else if (k == "if") {

@@ -56,13 +56,104 @@ TEST(SheetOptionsConsole, TheChosenSolveAndModelGlassShowInTheListing) {
 
 TEST(SheetOptionsConsole, VariableChoicesComposeTheirLines) {
     const std::string shown = run_with_routines(std::string(kMirrorLens) +
-                                                "gto 3\nthkopt variable\ngto 0\nobjcurvopt 22\n"
+                                                "gto 3\nthkopt variable\ngto 0\nobjcurvopt 20\n"
                                                 "VAR LIST\n");
     // Behind one mirror an air space's bounds turn round: -OMXA to -OMNA.
     EXPECT_NE(shown.find("V 1    3   -  TH   -1.0000e+04   -0.100000"), std::string::npos) << shown;
-    // On the object surface there is no solve to drop first.
-    EXPECT_NE(shown.find("V 2    0   1  CV "), std::string::npos) << shown;
+    // On the object surface there is no solve to drop first. (A lens of one configuration
+    // offers no variable of one configuration: its code is refused, below.)
+    EXPECT_NE(shown.find("V 2    0   -  CV "), std::string::npos) << shown;
     EXPECT_EQ(shown.find("choose another name"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("Error"), std::string::npos) << shown;
+}
+
+// A code or word that the surface's list does not offer is refused with the choices named, and
+// the surface keeps what it had; the next line runs. A code the list offers for another surface
+// or another lens (a pickup on the object surface, a variable of one configuration in a lens of
+// one) is refused as well.
+TEST(SheetOptionsConsole, AChoiceTheListDoesNotOfferIsRefusedWithTheChoicesNamed) {
+    const char* const thickness_choices =
+        "7 free, 1 pk_th, 2 pk_thm, 3 pk_ln, 4 pk_lnm, 5 py, 6 pyc, 9 et, 8 fixed, 20 variable, "
+        "21 variable_sheet";
+    const struct {
+        const char* typed;
+        std::string refused;
+    } cases[] = {
+        {"gto 2\nthkopt 99\n", std::string("99 is not one of the choices: ") + thickness_choices},
+        {"gto 2\nthkopt 0\n", std::string("0 is not one of the choices: ") + thickness_choices},
+        {"gto 2\nthkopt -1\n", std::string("-1 is not one of the choices: ") + thickness_choices},
+        {"gto 2\nthkopt banana\n",
+         std::string("banana is not one of the choices: ") + thickness_choices},
+        {"gto 2\nthkopt ?\n99\n",
+         std::string("99 is not one of the choices: ") + thickness_choices},
+        {"gto 2\ncurvopt 77\n", "77 is not one of the choices: 5 free, 1 pk_cv, "},
+        {"gto 2\naperopt 55\n", "55 is not one of the choices: 0 computed, 10 fixed, "},
+        {"gto 2\nglassopt 99\n", "99 is not one of the choices: 1 air, 3 model, "},
+        // It took any code but 2 for a pickup of the decentre and asked for its source.
+        {"gto 2\ntdcpkpopt 9\n", "9 is not one of the choices: 0 none, 1 td, 2 tdm"},
+        {"gto 0\nobjthkopt 1\n", "1 is not one of the choices: 7 free, 5 py, 9 et, 6 pyc, 8 fixed"},
+        {"gto 0\nobjcurvopt 22\n",
+         "22 is not one of the choices: 5 free, 20 variable, 21 variable_sheet"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Installation install;
+        fs::create_directories(install.tree.data() / "len");
+        const std::string shown =
+            install.run(std::string(kMirrorLens) + c.typed + "print \"w_on\"\nLEN -1\nVAR LIST\n");
+        EXPECT_NE(shown.find(c.refused), std::string::npos) << shown;
+        EXPECT_NE(shown.find("w_on\n"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("Enter source"), std::string::npos) << shown;
+        // No solve, pickup or variable was made.
+        EXPECT_NE(shown.find("SOLVES\nNo solves\nPICKUPS\nNo pickups\n"), std::string::npos)
+            << shown;
+        EXPECT_EQ(shown.find("\nV 1 "), std::string::npos) << shown;
+    }
+}
+
+// The catalogue the glass choice asks for when its list is to show one: 0 to 7, nothing offered.
+// A blank line, a comment or a command is no answer (a blank line took the 8 of all catalogues,
+// which the list then refused), a number out of range is asked again.
+TEST(SheetOptionsConsole, TheCatalogueQuestionTakesOneCatalogueAndNoBlankLine) {
+    const struct {
+        const char* answers;
+        bool listed;         // the glass list opened
+        const char* seen;    // or null
+        const char* unseen;  // or null
+    } cases[] = {
+        {"\n", false, "No answer to \"Enter catalog:\": the command is cancelled", "choose 0 to 7"},
+        {"// a comment\n", false, "No answer to \"Enter catalog:\": the command is cancelled",
+         nullptr},
+        {"list_radii\n", false, "RADIUS DATA", nullptr},
+        {"8\n3\n", true, "The value must not be above 7", "choose 0 to 7"},
+        {"3\n", true, nullptr, "No answer"},
+        {"print \"w_st\"\n", false,
+         "No answer to \"Enter catalog:\": the command is cancelled\nw_st\n", nullptr},
+    };
+    for (const char* line : {"glassopt catalogue\n", "glassopt 2\n"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(line) + c.answers);
+            Installation install;
+            fs::create_directories(install.tree.data() / "len");
+            const std::string shown = install.run(std::string(kMirrorLens) + "gto 1\n" + line +
+                                                  c.answers + "print \"w_on\"\n");
+            EXPECT_NE(shown.find("Enter catalog:"), std::string::npos) << shown;
+            EXPECT_EQ(shown.find("Choose a glass") != std::string::npos, c.listed) << shown;
+            if (c.seen != nullptr) {
+                EXPECT_NE(shown.find(c.seen), std::string::npos) << shown;
+            }
+            if (c.unseen != nullptr) {
+                EXPECT_EQ(shown.find(c.unseen), std::string::npos) << shown;
+            }
+            EXPECT_NE(shown.find("w_on\n"), std::string::npos) << shown;
+        }
+    }
+    // At the end of the input the question gets no value and the command does nothing.
+    Installation install;
+    fs::create_directories(install.tree.data() / "len");
+    const std::string shown = install.run(std::string(kMirrorLens) + "gto 1\nglassopt 2\n");
+    EXPECT_NE(shown.find("Enter catalog:"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("Choose a glass"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("Error"), std::string::npos) << shown;
 }
 

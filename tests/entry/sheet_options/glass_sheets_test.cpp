@@ -163,8 +163,10 @@ TEST_F(GlassSheets, AnEmptyCatalogueIsRefused) {
     c.count = 0;
     EXPECT_EQ(glass_choice(1, 100 + kFixtureCatalogue), kErrorTextReady);
     EXPECT_FALSE(level_push_pending());
-    input("8\n");  // all catalogues at once: the list shows one
-    EXPECT_EQ(glass_choice(1, 2), kErrorTextReady);
+    // All catalogues at once: the list shows one, so the question refuses 8 and asks again,
+    // which the end of the input leaves unanswered.
+    input("8\n");
+    EXPECT_EQ(glass_choice(1, 2), kStopped);
     EXPECT_FALSE(level_push_pending());
 }
 

@@ -1,0 +1,106 @@
+// A file named by one whole path where a file command takes a folder and a name: open,
+// insert_file, save_as and import_lens find or write that file, absolute or relative to the lens
+// folder, while a folder named alone stays a folder and a folder with a name does what it did.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/tavolt_run.h"
+#include "tests/support/temp_tree.h"
+
+// A namespace of its own: the test programs are built from combined sources.
+namespace whole_path_console {
+
+namespace fs = std::filesystem;
+
+// Runs the lines with '@' standing for the tree's base folder, after a lens whose surface 1 is
+// 7.25 thick has been saved as W/src.len and the lens folder made W; the thickness is then
+// changed, so that a lens read back shows by its thickness which file it came from.
+std::string shown_for(tavo_test::TempTree& tree, std::string typed) {
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    tree.write_file("W/sub/keep.txt", "first line of notes\nsecond line of notes\n");
+    typed = "gto 1\nth 7.25\nsave_as \"@/W\" \"src\"\nchange_folder 1 \"@/W\"\nth 1.5\n" + typed +
+            "print \"TH1=\", th[1]\nprint \"w_end\"\n";
+    for (std::size_t at = typed.find('@'); at != std::string::npos; at = typed.find('@'))
+        typed.replace(at, 1, tree.base().string());
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt(tree, typed);
+    EXPECT_EQ(run.exit_code, 0);
+    return run.shown;
+}
+
+std::string with_base(std::string text, const tavo_test::TempTree& tree) {
+    for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@'))
+        text.replace(at, 1, tree.base().string());
+    return text;
+}
+
+TEST(WholePathConsole, OneWholePathNamesTheFileOfEveryFileCommand) {
+    struct Case {
+        const char* name;
+        const char* typed;
+        const char* seen;     // '@' the tree's base folder
+        const char* written;  // below the tree, or null
+        const char* thickness;
+    };
+    const Case cases[] = {
+        {"open, absolute, after the save question", "open \"@/W/src.len\"\nNo\n",
+         "Lens file @/W/src.len opened", nullptr, "TH1=    7.250000"},
+        {"open, absolute, without the extension", "open \"@/W/src\" * no\n",
+         "Lens file @/W/src.len opened", nullptr, "TH1=    7.250000"},
+        {"open, relative to the lens folder", "open \"sub/../src\" * no\n",
+         "Lens file @/W/sub/../src.len opened", nullptr, "TH1=    7.250000"},
+        {"open, the name alone", "open \"src\" * no\n", "Lens file @/W/src.len opened", nullptr,
+         "TH1=    7.250000"},
+        {"open, folder and name", "open \"@/W\" \"src\" no\n", "Lens file @/W/src.len opened",
+         nullptr, "TH1=    7.250000"},
+        {"open, folder and a name with a folder", "open \"@\" \"W/src\" no\n",
+         "Lens file @/W/src.len opened", nullptr, "TH1=    7.250000"},
+        {"open, a file that is not there", "open \"@/W/none.len\" * no\n",
+         "The lens file @/W/none.len cannot be read", nullptr, "TH1=    1.500000"},
+        {"open, a folder alone", "open \"@/W/sub\" * no\n",
+         "\"@/W/sub\" names no file: nothing is read", nullptr, "TH1=    1.500000"},
+        {"open, a folder ending in a slash", "open \"@/W/\" * no\n",
+         "\"@/W/\" names no file: nothing is read", nullptr, "TH1=    1.500000"},
+        {"insert_file, absolute", "insert_file \"@/W/src.len\"\n", "Lens file @/W/src.len inserted",
+         nullptr, "TH1=    7.250000"},
+        {"insert_file of a text file", "insert_file \"@/W/sub/keep.txt\" * * 4\n",
+         "first line of notes\nsecond line of notes\n", nullptr, "TH1=    1.500000"},
+        {"open of a text file", "open \"@/W/sub/keep.txt\" * no 4\n",
+         "Text file @/W/sub/keep.txt opened", nullptr, "TH1=    1.500000"},
+        {"save_as, absolute", "save_as \"@/W/other.len\"\n", "Lens file @/W/other.len saved",
+         "W/other.len", "TH1=    1.500000"},
+        {"save_as, relative", "save_as \"sub/other\"\n", "Lens file @/W/sub/other.len saved",
+         "W/sub/other.len", "TH1=    1.500000"},
+        {"save_as, a folder alone asks the name", "save_as \"@/W/sub\"\nother\n",
+         "Enter name:\nLens file @/W/sub/other.len saved", "W/sub/other.len", "TH1=    1.500000"},
+        {"save_as, folder and name", "save_as \"@/W/sub\" \"other\"\n",
+         "Lens file @/W/sub/other.len saved", "W/sub/other.len", "TH1=    1.500000"},
+        {"import_lens, absolute", "import_lens \"@/W/sub/singlet.seq\"\nno\n",
+         "The lens was imported from @/W/sub/singlet.seq", nullptr, nullptr},
+        {"import_lens, kind and name", "import_lens 3 \"@/W/sub/singlet.seq\"\nno\n",
+         "The lens was imported from @/W/sub/singlet.seq", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tavo_test::TempTree tree;
+        fs::create_directories(tree.base() / "W/sub");
+        fs::copy_file(fs::path(TAVO_FIXTURES_DIR) / "foreign/singlet_curvatures.seq",
+                      tree.base() / "W/sub/singlet.seq");
+        const std::string shown = shown_for(tree, c.typed);
+        EXPECT_NE(shown.find(with_base(c.seen, tree)), std::string::npos) << shown;
+        if (c.thickness != nullptr) {
+            EXPECT_NE(shown.find(c.thickness), std::string::npos) << shown;
+        }
+        if (c.written != nullptr) {
+            const std::string text = tavo_test::read_file(tree.base() / c.written);
+            EXPECT_NE(text.find("TH   1.5\n"), std::string::npos) << text;
+        }
+        // Nothing is written where the whole path would have been taken for a folder.
+        EXPECT_FALSE(fs::exists(tree.base() / "W/other.len/.len"));
+        EXPECT_FALSE(fs::exists(tree.base() / "W/src.len/.len"));
+        EXPECT_NE(shown.find("w_end\n"), std::string::npos) << shown;
+    }
+}
+
+}  // namespace whole_path_console
