@@ -168,6 +168,26 @@ TEST_F(QtChoiceNumbers, ARefusedNumberAsksAgainWithTheWindowShown) {
     }
 }
 
+// A kind that takes no such coefficient (the user kind has no radial terms) is refused as in the
+// console: the refusal stays on the status line after the line, which is given back to be put
+// right, instead of "Ready" covering it.
+TEST_F(QtChoiceNumbers, AKindThatTakesNoSuchCoefficientIsRefusedInView) {
+    lens_with_three_surfaces();
+    for (const char* kind : {"7", "USR"}) {
+        SCOPED_TRACE(kind);
+        no_medium_at_3();
+        WhenAsked asked;
+        asked.then([&](QListWidget*) { keys(QString(kind) + "\r"); });
+        type("nz1 3 WV1 1.5");
+        EXPECT_TRUE(asked.done());
+        const std::string status = platform::current_ui()->status_text();
+        EXPECT_NE(status.find("The gradient-index medium of kind 7 does not take this coefficient"),
+                  std::string::npos)
+            << status;
+        EXPECT_EQ(line_edit()->text().toStdString(), "nz1 3 WV1 1.5");
+    }
+}
+
 // The thickness options, a text asked for the thkopt command, show the codes the command takes
 // as well: typed, the code of free frees the thickness solved as py, as the word free does.
 TEST_F(QtChoiceNumbers, AnOptionsChoicesShowTheCodesThatNameThem) {
