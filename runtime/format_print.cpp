@@ -116,6 +116,7 @@ int prompt_for_variable(const std::string& prompt) {
             }
             std::memcpy(target->value.text, name.c_str(), name.size() + 1);
             set_int_result(0);
+            note_answer_stored();
             forgive_typed_line_errors(refusals_from);
             return 0;
         }
@@ -153,6 +154,7 @@ int prompt_for_variable(const std::string& prompt) {
         target->type = stored.type;
         target->value = stored.value;
         set_int_result(0);
+        note_answer_stored();
         forgive_typed_line_errors(refusals_from);
         return 0;
     }
