@@ -319,10 +319,16 @@ int ask_line(const char* prompt, char* answer, std::size_t size, const char* def
     // line. The wait begins only for a question the pick has not answered.
     if (g.prompt_state != 0) {
         offer_command_line_text(offered);
-        platform::modal_wait_begins({platform::ModalWaitKind::prompt, ui->status_text(), [] {
-                                         g.answer_code = kStopped;
-                                         g.prompt_state = 0;
-                                     }});
+        platform::ModalWait wait{platform::ModalWaitKind::prompt, ui->status_text(), [] {
+                                     g.answer_code = kStopped;
+                                     g.prompt_state = 0;
+                                 }};
+        // A line entered for it is taken here as the loop below would take it first.
+        wait.answered = [] {
+            if (g.prompt_state != 0) take_typed_line();
+            return g.prompt_state == 0;
+        };
+        platform::modal_wait_begins(wait);
     }
     while (g.prompt_state != 0) {
         if (take_typed_line()) continue;

@@ -43,7 +43,14 @@ public:
         if (pushed_) pop_command_context();
         if (!entering_) clear_state_flag(kFlagLensEntryInProgress);
         if (!at_surface_) clear_state_flag(kFlagEntryAtSurface);
-        status_msg(0);
+        // A refusal the command showed itself stays in view: "Ready" would cover it on the
+        // status line, where a typed line's errors show.
+        if (result_ == 0) status_msg(0);
+    }
+    // What the command run in the scope gave back.
+    int ended(int rc) {
+        result_ = rc;
+        return rc;
     }
     AtSurfaceScope(const AtSurfaceScope&) = delete;
     AtSurfaceScope& operator=(const AtSurfaceScope&) = delete;
@@ -52,6 +59,7 @@ private:
     bool entering_;
     bool at_surface_;
     bool pushed_;
+    int result_ = 0;
 };
 
 // The argument vector of the running command put back whatever the call in between did.
@@ -133,7 +141,7 @@ int run_command_at_surface(int n, const std::string& text) {
     {
         AtSurfaceScope scope(true);
         set_current_surface(n);
-        rc = run_command_string(text.c_str(), 0);
+        rc = scope.ended(run_command_string(text.c_str(), 0));
         command = current_command();
     }
     if ((command >= kFirstGrinEntry && command <= kLastGrinEntry) ||
@@ -170,7 +178,7 @@ int cmd_glass_at_surface() {
         set_current_surface(n);
         set_current_command(kCmdGlass);
         set_arg_vector(cells.data(), count - 1);
-        rc = cmd_glass_commands();
+        rc = scope.ended(cmd_glass_commands());
     }
     lens_flags().materials_changed = 1;
     return finish_handler_run(rc);
@@ -187,7 +195,7 @@ int cmd_pickup_at_surface() {
     int rc = 0;
     {
         AtSurfaceScope scope(false);
-        rc = run_handler_at_surface(n, current_command(), 1, cmd_pickup);
+        rc = scope.ended(run_handler_at_surface(n, current_command(), 1, cmd_pickup));
     }
     return finish_handler_run(rc);
 }

@@ -1163,9 +1163,11 @@ int exec_statements(KplValue* out) {
         if (fetch(b) != 0) return g_interp.run.error;
         switch (b) {
             case kOp_expression:
+                take_answer_stored();
                 if (eval_expression(&v, 0) != 0 || expect_terminator() != 0)
                     return g_interp.run.error;
                 g_interp.run.last_value = v;
+                g_interp.run.last_value_answered = take_answer_stored();
                 break;
             case kOp_declare:
                 if (declare_variables() != 0) return g_interp.run.error;

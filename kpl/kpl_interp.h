@@ -45,7 +45,8 @@ struct KplState {
     std::size_t procedure_fill = 0;
     int cells_used = 0;
     int texts_used = 0;
-    KplValue last_value{};                          // the value of the last expression statement
+    KplValue last_value{};             // the value of the last expression statement
+    bool last_value_answered = false;  // that statement stored an answer asked of the user
     int call_symbols[kKplCallDepthLimit + 2] = {};  // symbol of each call level, for the trace
 };
 KplState& kpl_state();

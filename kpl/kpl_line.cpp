@@ -56,7 +56,8 @@ int run_state() {
 }
 
 // What kOp_line_value does with a line's value: hand it back when the line runs from inside the
-// program, else show it.
+// program, else show it. A statement that stored the user's answer (prompt()) shows nothing: its
+// own value only says that the answer was taken, and it would cover the question's text.
 int line_value(const KplValue& v) {
     const int nesting = command_string_nesting();
     if (nesting > 0 && !(nesting == 1 && run_state() == kRunStateRunForLevel)) {
@@ -64,6 +65,7 @@ int line_value(const KplValue& v) {
         if (g_lines.run_result.type == kKplChar) g_lines.run_result.type = kKplInt;
         return 0;
     }
+    if (kpl_state().last_value_answered) return run_state() == kRunStateRunForLevel ? kStopped : 0;
     char text[64];
     if (v.type == kKplDouble) {
         std::snprintf(text, sizeof text, "%s", format_number(v.v.d, 2, 0));

@@ -35,6 +35,10 @@ struct ModalWait {
     // False where the program goes on without an answer, offering one meanwhile (the Cancel box
     // of a print).
     bool needs_answer = true;
+    // Where the wait can tell (null where it cannot): true once what was done at it has answered
+    // it or left it (a line entered, Escape), false while it would go on waiting. Whoever answers
+    // learns at once that the answer missed, instead of waiting with the program for ever.
+    std::function<bool()> answered = nullptr;
 };
 
 using ModalWaitObserver = std::function<void(const ModalWait&)>;

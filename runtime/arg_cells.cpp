@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -16,6 +17,7 @@ struct ArgCellsState {
     int count = 0;
     const ArgShape* shapes = nullptr;
     CommandResult result = {};
+    bool answer_stored = false;  // a question stored its answer since the mark was last taken
     ArgCell scratch_cells[kScratchCellCount] = {};
     ArgCell* scratch_vector[kScratchCellCount] = {};
 };
@@ -142,6 +144,12 @@ void set_double_result_words(std::uint32_t low, std::uint32_t high) {
     double value;
     std::memcpy(&value, &bits, sizeof value);
     set_double_result(value);
+}
+void note_answer_stored() {
+    g_args.answer_stored = true;
+}
+bool take_answer_stored() {
+    return std::exchange(g_args.answer_stored, false);
 }
 void set_char_result(char value) {
     g_args.result.value = ArgValue{};

@@ -120,6 +120,11 @@ void set_double_result(double value);
 // The same for callers that hold the double as its two 32-bit halves (user DLLs).
 void set_double_result_words(std::uint32_t low, std::uint32_t high);
 void set_char_result(char value);
+// A call that asked the user and stored the answer in its variable marks it: the statement that
+// made the call has no value of its own to show, the answer being in the variable. Taking the
+// mark clears it.
+void note_answer_stored();
+bool take_answer_stored();
 
 // Cell constructors for callers that fill cells themselves.
 ArgCell int_cell(std::int32_t value);

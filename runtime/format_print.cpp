@@ -103,6 +103,8 @@ int prompt_for_variable(const std::string& prompt) {
             if (close != nullptr) close();
         }
     } const closed{hooks.close_prompt};
+    // Refusals shown while the question asks again are forgiven once it takes an answer.
+    const int refusals_from = typed_line_errors_mark();
     for (;;) {
         const int asked = hooks.ask_line(prompt.c_str(), answer.data(), answer.size(), offered, 0);
         if (asked != 0) return asked;
@@ -114,6 +116,8 @@ int prompt_for_variable(const std::string& prompt) {
             }
             std::memcpy(target->value.text, name.c_str(), name.size() + 1);
             set_int_result(0);
+            note_answer_stored();
+            forgive_typed_line_errors(refusals_from);
             return 0;
         }
         if (hooks.evaluate_expression == nullptr) return kStopped;
@@ -150,6 +154,8 @@ int prompt_for_variable(const std::string& prompt) {
         target->type = stored.type;
         target->value = stored.value;
         set_int_result(0);
+        note_answer_stored();
+        forgive_typed_line_errors(refusals_from);
         return 0;
     }
 }

@@ -185,6 +185,15 @@ int end_typed_line_errors() {
     return shown;
 }
 
+int typed_line_errors_mark() {
+    return typed_line_errors().shown;
+}
+
+void forgive_typed_line_errors(int mark) {
+    TypedLineErrors& t = typed_line_errors();
+    if (t.active && mark >= 0 && mark < t.shown) t.shown = mark;
+}
+
 bool is_error_code(int code) {
     if (code == 0 || code == kStopped) return false;
     if (code == kErrorTextReady) return true;

@@ -86,6 +86,10 @@ int show_message_on(platform::UiBackend& ui, int kind, const char* text);
 // number of errors shown.
 void begin_typed_line_errors();
 int end_typed_line_errors();
+// A question that refused an answer, asked again and then took one has not failed its line: the
+// refusals shown while it asked are forgiven. The mark is taken before the question is asked.
+int typed_line_errors_mark();
+void forgive_typed_line_errors(int mark);
 // True when a returned code reports a failure: an error message or the error-text buffer, not
 // 0, not Escape's stop, not a message of information or warning.
 bool is_error_code(int code);

@@ -963,6 +963,8 @@ int prompt_loop(const ParamDescriptor& d, char* buffer, std::size_t size, ArgCel
     const bool choices_only = g_params.choices_only;
     g_params.choices_only = false;
     const KeptList offered_list;
+    // Refusals shown while the question asks again are forgiven once it takes an answer.
+    const int refusals_from = typed_line_errors_mark();
     for (;;) {
         char answer[kArgTextSize];
         result = ask(prompt.c_str(), answer, sizeof answer, r == kPromptShowDefault ? shown : "",
@@ -973,6 +975,7 @@ int prompt_loop(const ParamDescriptor& d, char* buffer, std::size_t size, ArgCel
                 g_params.hooks.collect_answer(
                     quoted ? answer : recorded_answer(d, answer, ArgCell{}).c_str(), quoted);
             }
+            forgive_typed_line_errors(refusals_from);
             break;
         }
         platform::UiBackend* ui = platform::current_ui();
@@ -1013,6 +1016,7 @@ int prompt_loop(const ParamDescriptor& d, char* buffer, std::size_t size, ArgCel
                     quoted);
             }
             if (asked_when_left_out(d, state)) g_params.left_out_answer = cell;
+            forgive_typed_line_errors(refusals_from);
             break;
         }
         if (result == kStopped || result == kMsgOutOfMemory || running_flag() == 0) break;

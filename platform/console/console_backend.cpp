@@ -351,10 +351,12 @@ MessageAnswer ConsoleBackend::message_box(const MessageBoxRequest& request) {
         }
     }
     *err_ << message_answer_name(answer);
-    if (refused) *err_ << " (not an answer: " << line << ')';
+    // A blank line is no answer with nothing in it to quote, nor to run afterwards.
+    const bool blank = line.find_first_not_of(" \t") == std::string::npos;
+    if (refused) *err_ << (blank ? " (no answer given)" : " (not an answer: " + line + ')');
     *err_ << '\n';
     err_->flush();
-    if (refused) give_back_line(std::move(line));
+    if (refused) give_back_unanswered(line, this);
     return answer;
 }
 

@@ -82,6 +82,14 @@ void ModalAnswers::begins(const platform::ModalWait& wait) {
         ADD_FAILURE_AT(answer.file, answer.line) << "this answer found nothing to act on at the "
                                                  << kind << " (\"" << wait.text << "\"); given up";
         give_up(wait);
+        return;
+    }
+    // An answer that leaves the wait waiting (keys without Return, a click beside the list)
+    // would hold the test until the suite's limit: it fails now.
+    if (wait.answered && !wait.answered()) {
+        ADD_FAILURE_AT(answer.file, answer.line)
+            << "this answer left the " << kind << " (\"" << wait.text << "\") waiting; given up";
+        give_up(wait);
     }
 }
 

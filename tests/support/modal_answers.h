@@ -8,7 +8,8 @@
 // ever; so is a wait whose answer finds nothing to act on. A wait that goes on by itself (the
 // Cancel box of a print) needs no answer, and takes one only when the next answer is for it. An
 // answer the program never asked for fails the test when the answers are checked, at the latest
-// when they go.
+// when they go. An answer that leaves its wait still waiting, where the wait can tell, fails the
+// test at once and the wait is given up.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,7 @@
 // A user's procedure that asks for the value of one of its parameters with prompt(), compiled by
 // the built program from the user's source and run in fresh processes, each placed at its own
-// addresses: the answer lands whole in the parameter every run, whatever the argument was.
+// addresses: the answer lands whole in the parameter every run, whatever the argument was, and
+// the question leaves no value shown behind it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -73,6 +74,8 @@ const Case kCases[] = {
     // A character typed alone, or quoted as a name, is that character.
     {"pchr\nx\n", {"Chr: ", "CHR [x]"}},
     {"pchr\n\"q\"\n", {"Chr: ", "CHR [q]"}},
+    // A variable that cannot take an answer is not asked, and the call's value says so.
+    {"double arr[3]; prompt(arr, \"A: \")\n", {"Value: -189"}},
 };
 
 TEST(ProcedurePrompt, AnAnswerAskedIntoAParameterIsTakenWholeInEveryRun) {
@@ -103,6 +106,9 @@ TEST(ProcedurePrompt, AnAnswerAskedIntoAParameterIsTakenWholeInEveryRun) {
         EXPECT_THAT(seen, Not(HasSubstr("Unknown name"))) << "run " << run << ": " << seen;
         EXPECT_THAT(seen, Not(HasSubstr("damaged"))) << "run " << run << ": " << seen;
         EXPECT_THAT(seen, Not(HasSubstr("CALLER [hel]"))) << "run " << run << ": " << seen;
+        // A question answered shows no value of its own after it: prompt()'s 0 would cover the
+        // question's text, and says nothing the answer does not.
+        EXPECT_THAT(seen, Not(HasSubstr(": \nValue: 0"))) << "run " << run << ": " << seen;
         if (HasFailure()) break;
     }
 }

@@ -135,9 +135,10 @@ private:
 // Answers typed while a question waits: each answer is typed at the moment the question waits,
 // once it shows what is expected of it (a refused answer's reason beside the question, say),
 // never before, since the question drops keys typed ahead of it. A question that shows something
-// else, and one that comes after the last answer (a refused answer asked again), is left by
-// Escape and named in missed, so that no question waits for ever; an answer whose question does
-// not come leaves done() false.
+// else, one whose keys leave it waiting, and one that comes after the last answer (a refused
+// answer asked again) fail the test at once, naming what it showed, and are left by Escape, so
+// that no question waits for ever; an answer whose question does not come fails when the case
+// checks its answers.
 class Answers : public tavo_test::ModalAnswers {
 public:
     struct Answer {
@@ -145,25 +146,30 @@ public:
         QString keys;
     };
     explicit Answers(Typist& typist) : typist_(typist) {}
-    void expect(const std::deque<Answer>& answers) {
+    void expect(const std::deque<Answer>& answers, const char* file = __builtin_FILE(),
+                int line = __builtin_LINE()) {
         for (const Answer& a : answers) {
-            then(platform::ModalWaitKind::prompt, [this, a](const platform::ModalWait&) {
-                if (platform::current_ui()->status_text() != a.status) {
-                    missed += a.status + ";";
-                    return false;
-                }
-                typist_.keys(a.keys);
-                return true;
-            });
+            then(
+                platform::ModalWaitKind::prompt,
+                [this, a](const platform::ModalWait&) {
+                    const std::string shown = platform::current_ui()->status_text();
+                    if (shown != a.status) {
+                        ADD_FAILURE() << "the question shows \"" << shown
+                                      << "\" where the test answers \"" << a.status << "\"";
+                        return false;
+                    }
+                    typist_.keys(a.keys);
+                    return true;
+                },
+                file, line);
         }
     }
-    bool done() const { return untaken() == 0; }
-    std::string missed;
 
 protected:
     void begins(const platform::ModalWait& wait) override {
         if (wait.kind == platform::ModalWaitKind::prompt && untaken() == 0) {
-            missed += "unanswered " + platform::current_ui()->status_text() + ";";
+            ADD_FAILURE() << "the question \"" << platform::current_ui()->status_text()
+                          << "\" comes after the last answer; left by Escape";
             typist_.keys("\x1b");
             if (prompt_state() != 0) wait.cancel();
             return;
@@ -194,7 +200,8 @@ TEST(QtCommandLine, TheLineTypedAfterAFailedOneReplacesIt) {
 // Questions asked in the command box: the offered value is selected, so a typed answer replaces
 // it ("1" at "Enter expand:" with 0 offered is 1, "3" at a prompt offering 5 is 3); a refused
 // answer is asked again with its reason in the prompt field; Escape gives the asking line back
-// selected, and the next line typed replaces it.
+// selected, and the next line typed replaces it. A question that refused an answer and then took
+// one has not failed its line: the box is left empty for the next.
 TEST(QtCommandLine, ATypedAnswerReplacesTheOfferedValueAndARefusalSaysWhy) {
     tavo_test::QtSession session;
     ASSERT_EQ(session.start(), 0);
@@ -211,29 +218,45 @@ TEST(QtCommandLine, ATypedAnswerReplacesTheOfferedValueAndARefusalSaysWhy) {
         QString then;
         std::vector<std::string> entered;
         std::string last_shown;  // the last line of text window 1 after then
+        std::string box;         // the command box after the line: a failed line is given back
     };
     const Case cases[] = {
-        {"tem 30", {{"Enter expand:", "1\r"}}, "history", {"tem 30", "1", "history"}, "tem 30"},
+        {"tem 30", {{"Enter expand:", "1\r"}}, "history", {"tem 30", "1", "history"}, "tem 30", ""},
         {"prompt(a, \"Value: \", \"5\")",
          {{"Value: ", "3\r"}},
          "print a",
          {"prompt(a, \"Value: \", \"5\")", "3", "print a"},
-         "   3.000000"},
+         "   3.000000",
+         ""},
         {"tem 30",
          {{"Enter expand:", "5\r"},
           {"The value must not be above 1  Enter expand:", "banana\r"},
           {"Unknown name banana  Enter expand:", "\x1b"}},
          "history",
          {"tem 30", "5", "banana", "history"},
+         "tem 30",
          "tem 30"},
+        {"tem 30",
+         {{"Enter expand:", "5\r"}, {"The value must not be above 1  Enter expand:", "1\r"}},
+         "history",
+         {"tem 30", "5", "1", "history"},
+         "tem 30",
+         ""},
+        {"double v; prompt(v, \"V: \"); print \"GOT\", v",
+         {{"V: ", "banana\r"}, {"Unknown name banana  V: ", "2.5\r"}},
+         "print \"AFTER\"",
+         {"double v; prompt(v, \"V: \"); print \"GOT\", v", "banana", "2.5", "print \"AFTER\""},
+         "AFTER",
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line.toStdString());
         typist.entered.clear();
         answers.expect(c.answers);
         typist.line(c.line);
-        EXPECT_TRUE(answers.done());
-        EXPECT_EQ(answers.missed, "");
+        answers.expect_all_taken();
+        EXPECT_EQ(combo->lineEdit()->text().toStdString(), c.box)
+            << platform::current_ui()->status_text();
         typist.line(c.then);
         EXPECT_EQ(typist.entered, c.entered);
         const std::string shown = tavo_test::area_text(platform::kWindowText1);
@@ -325,8 +348,7 @@ TEST(QtCommandLine, EveryQuestionOfTheBoxTakesALineByTheOneRule) {
         answers.expect(c.answers);
         typist.line(c.line);
         for (int k = 0; k < 5; ++k) main_loop_pass(false);
-        EXPECT_TRUE(answers.done());
-        EXPECT_EQ(answers.missed, "");
+        answers.expect_all_taken();
         EXPECT_EQ(prompt_state(), 0);
         const std::string status = platform::current_ui()->status_text();
         EXPECT_EQ(status.find("incomplete"), std::string::npos) << status;

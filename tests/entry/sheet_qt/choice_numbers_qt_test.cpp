@@ -133,7 +133,8 @@ TEST_F(QtChoiceNumbers, EachKindOfTheGradientIndexListIsMadeByItsNumberItsNameAn
 }
 
 // A number beside no kind is refused with the numbers that are: the window shows again, with its
-// numbers, while the question is asked again, and the next answer is taken.
+// numbers, while the question is asked again, and the next answer is taken, which leaves the line
+// a line that ran.
 TEST_F(QtChoiceNumbers, ARefusedNumberAsksAgainWithTheWindowShown) {
     lens_with_three_surfaces();
     for (const char* refused : {"13", "0"}) {
@@ -151,7 +152,7 @@ TEST_F(QtChoiceNumbers, ARefusedNumberAsksAgainWithTheWindowShown) {
             again = rows(list);
             status = platform::current_ui()->status_text();
             waiting = prompt_state() != 0 && list->isVisible();
-            keys("SEL\r");
+            keys("AEG\r");
         });
         type("nz1 3 WV1 1.5");
         EXPECT_TRUE(asked.done());
@@ -164,7 +165,29 @@ TEST_F(QtChoiceNumbers, ARefusedNumberAsksAgainWithTheWindowShown) {
             << status;
         EXPECT_NE(status.find("Enter kind:"), std::string::npos) << status;
         ASSERT_NE(surface(3).grin, nullptr);
-        EXPECT_EQ(surface(3).grin->kind, 10);
+        EXPECT_EQ(surface(3).grin->kind, 3);
+        // The line did what it was asked once the kind was taken: nothing is given back.
+        EXPECT_EQ(line_edit()->text().toStdString(), "") << platform::current_ui()->status_text();
+    }
+}
+
+// A kind that takes no such coefficient (the user kind has no radial terms) is refused as in the
+// console: the refusal stays on the status line after the line, which is given back to be put
+// right, instead of "Ready" covering it.
+TEST_F(QtChoiceNumbers, AKindThatTakesNoSuchCoefficientIsRefusedInView) {
+    lens_with_three_surfaces();
+    for (const char* kind : {"7", "USR"}) {
+        SCOPED_TRACE(kind);
+        no_medium_at_3();
+        WhenAsked asked;
+        asked.then([&](QListWidget*) { keys(QString(kind) + "\r"); });
+        type("nz1 3 WV1 1.5");
+        EXPECT_TRUE(asked.done());
+        const std::string status = platform::current_ui()->status_text();
+        EXPECT_NE(status.find("The gradient-index medium of kind 7 does not take this coefficient"),
+                  std::string::npos)
+            << status;
+        EXPECT_EQ(line_edit()->text().toStdString(), "nz1 3 WV1 1.5");
     }
 }
 

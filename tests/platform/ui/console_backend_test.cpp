@@ -61,7 +61,8 @@ struct ConsoleFixture : ::testing::Test {
 using ConsoleMessageBox = ConsoleFixture;
 
 // A question is answered by the next input line: a button's name or its first letter, any
-// case; a line that names no button takes Cancel (else No) and is read again as a command.
+// case; a line that names no button takes Cancel (else No) and is read again as a command, and a
+// blank line takes it as well, said to be no answer.
 TEST_F(ConsoleMessageBox, ReadsItsAnswerFromTheNextInputLine) {
     struct Case {
         MessageButtons buttons;
@@ -84,8 +85,13 @@ TEST_F(ConsoleMessageBox, ReadsItsAnswerFromTheNextInputLine) {
         // A line that names no button keeps everything as it is and stays the next line.
         {MessageButtons::yes_no_cancel, "rd 1 2\ny\n", MessageAnswer::cancel,
          "TAVO LT: Save? [Yes/No/Cancel] Cancel (not an answer: rd 1 2)\n", "rd 1 2"},
+        // A blank line is no answer either: it is said so, and there is nothing to run.
         {MessageButtons::yes_no_cancel, "\nok\n", MessageAnswer::cancel,
-         "TAVO LT: Save? [Yes/No/Cancel] Cancel (not an answer: )\n", ""},
+         "TAVO LT: Save? [Yes/No/Cancel] Cancel (no answer given)\n", "ok"},
+        {MessageButtons::yes_no, "  \t\nrd 1 2\n", MessageAnswer::no,
+         "TAVO LT: Save? [Yes/No] No (no answer given)\n", "rd 1 2"},
+        {MessageButtons::yes_no_cancel, "\"\"\nrd 1 2\n", MessageAnswer::cancel,
+         "TAVO LT: Save? [Yes/No/Cancel] Cancel (not an answer: \"\")\n", "rd 1 2"},
         {MessageButtons::yes_no, "maybe\nyes\n", MessageAnswer::no,
          "TAVO LT: Save? [Yes/No] No (not an answer: maybe)\n", "maybe"},
         {MessageButtons::ok_cancel, "yes\nok\n", MessageAnswer::cancel,
