@@ -602,6 +602,11 @@ int QtBackend::create_frame(std::string_view title, WindowHandler* handler) {
 
     mdi_ = new QMdiArea(central);
     mdi_->setObjectName("tavo_mdi");
+    // A window the program opens or brings forward comes up at its own place and size, also
+    // while the user has one maximised: given the whole area, a sheet or the sliders' strip
+    // kept to its size would leave the area drawn behind it, and windows placed for a layout
+    // (the slider design's) would lose it.
+    mdi_->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
     QObject::connect(mdi_, &QMdiArea::subWindowActivated,
                      [this](QMdiSubWindow* sub) { sub_window_activated(sub); });
     layout->addWidget(mdi_, 1);
@@ -797,7 +802,7 @@ void QtBackend::keep_sliders_in_front() {
 // for it whole, and otherwise stays where it was placed.
 void QtBackend::place_clear_of_others(int window) {
     QMdiSubWindow* sub = slots_[window].sub;
-    if (sub == nullptr || mdi_ == nullptr) return;
+    if (sub == nullptr || mdi_ == nullptr || sub->isMaximized()) return;
     std::vector<QRect> taken;
     for (QMdiSubWindow* other : mdi_->subWindowList()) {
         if (other != sub && other->isVisible() && !other->isMinimized()) {
@@ -1576,8 +1581,16 @@ int QtBackend::set_window_rect(int window, Rect outer) {
     QWidget* w = slots_[window].outer;
     const QRect r(QPoint(outer.left, outer.top), QSize(std::max(outer.right - outer.left, 1),
                                                        std::max(outer.bottom - outer.top, 1)));
+    QMdiSubWindow* sub = slots_[window].sub;
     if (w->isWindow()) {
         qt::set_outer_rect(w, r, frame_);
+    } else if (sub != nullptr && sub->isMaximized()) {
+        // A maximised child goes on filling the area (the window area's maximised mode gives
+        // every child the user brings forward the whole area): the place is where it returns.
+        const Qt::WindowStates state = sub->windowState();
+        sub->setWindowState(state & ~Qt::WindowMaximized);
+        sub->setGeometry(r);
+        sub->setWindowState(state);
     } else {
         w->setGeometry(r);
     }
