@@ -238,7 +238,7 @@ platform::Size usable_window_size(int n) {
 
 int title_bar_width(const char* title, int cell_width) {
     const int cells = title != nullptr ? static_cast<int>(std::strlen(title)) : 0;
-    return cells * cell_width + 4 * kCaptionHeight;
+    return (cells + 2) * cell_width + 6 * kCaptionHeight;
 }
 
 platform::Rect placement_in_view(int n, platform::Rect kept, platform::Size area) {

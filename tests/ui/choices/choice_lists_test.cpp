@@ -73,8 +73,9 @@ TEST_F(Choices, TheListWindowOffersTheSelectableItemsAndSelectsTheFirst) {
     EXPECT_EQ(selected_choice(), 0);
     EXPECT_EQ(ui.selected_choice_item(), 0);
     // "zeta words" is the longest (10): 11 cells of 8 pixels would not show the title
-    // "Choices" (7 cells) beside the title bar's four 20-pixel buttons; six rows of 16 pixels.
-    EXPECT_EQ(ui.choice_list_size(), (platform::Size{7 * 8 + 80, 96}));
+    // "Choices" (7 cells and 2 to spare) beside the title bar's icon and buttons (six times
+    // 20 pixels); six rows of 16 pixels.
+    EXPECT_EQ(ui.choice_list_size(), (platform::Size{9 * 8 + 120, 96}));
 
     EXPECT_EQ(fill_choice_list(0), 0);
     EXPECT_TRUE(ui.choice_list().empty());
@@ -83,15 +84,16 @@ TEST_F(Choices, TheListWindowOffersTheSelectableItemsAndSelectsTheFirst) {
 }
 
 TEST_F(Choices, TheListWindowIsSizedToItsLongestItemWithABarPastTwentyItems) {
-    // Items "item_with_long_name_1NN": 23 characters, 24 cells of 8 pixels = 192.
+    // Items "item_with_a_long_name_1NN": 25 characters, 26 cells of 8 pixels = 208, wider
+    // than the title needs.
     const std::tuple<int, platform::Size> cases[] = {
-        {1, {192, 16}},
-        {20, {192, 320}},
-        {21, {192 + 16, 320}},  // a scroll bar's width more, still 20 rows
-        {40, {192 + 16, 320}},
+        {1, {208, 16}},
+        {20, {208, 320}},
+        {21, {208 + 16, 320}},  // a scroll bar's width more, still 20 rows
+        {40, {208 + 16, 320}},
     };
     for (const auto& [count, size] : cases) {
-        numbered_list(count, "item_with_long_name_");
+        numbered_list(count, "item_with_a_long_name_");
         EXPECT_EQ(fill_choice_list(1), count);
         EXPECT_EQ(ui.choice_list_size(), size) << count;
         EXPECT_EQ(ui.choice_list().size(), static_cast<std::size_t>(count));
