@@ -133,7 +133,10 @@ int fill_choice_list(int show, int selected) {
     int width = static_cast<int>(longest + 1) * m.average_width;
     if (count > kChoiceListRows) width += kScrollBarWidth;
     g.visible_rows = std::min(count, kChoiceListRows);
-    const platform::Size client{std::max(width, 100), g.visible_rows * m.height};
+    // Narrow items leave the window wide enough to show its title.
+    const int least =
+        std::max(100, title_bar_width(msg_text(kMsgListWindowTitle), m.average_width));
+    const platform::Size client{std::max(width, least), g.visible_rows * m.height};
     WindowRecord& r = window_record(platform::kWindowList);
     r.min_width = r.max_width = client.width;
     r.min_height = r.max_height = client.height;

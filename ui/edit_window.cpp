@@ -68,6 +68,9 @@ int create_edit_window() {
         return -1;
     }
     if (ui->create_edit_pane(platform::kWindowEdit, kEditTabColumns) != 0) return -1;
+    // Until a file is read into it or saved from it (which give it the file's name), the
+    // window is named for what it is.
+    if (made) ui->set_window_title(platform::kWindowEdit, msg_text(kMsgEditWindowCaption));
     const platform::Size screen = ui->screen_size();
     r.min_width = 200;
     r.min_height = 100;

@@ -236,6 +236,11 @@ platform::Size usable_window_size(int n) {
     return {0, 0};
 }
 
+int title_bar_width(const char* title, int cell_width) {
+    const int cells = title != nullptr ? static_cast<int>(std::strlen(title)) : 0;
+    return (cells + 2) * cell_width + 6 * kCaptionHeight;
+}
+
 platform::Rect placement_in_view(int n, platform::Rect kept, platform::Size area) {
     const platform::Size least = usable_window_size(n);
     int width = std::max(kept.right - kept.left, least.width);

@@ -43,6 +43,10 @@ platform::Rect placement_on_screen(int x, int y, int width, int height, platform
 // 400 pixels across and as tall as its sliders, a graphics window a drawing area of 320 x 200
 // (160 x 100 for window 15); 0 x 0 for a window sized by what it shows (the list, window 16).
 platform::Size usable_window_size(int n);
+// The least inside width at which a window's title bar shows its title whole beside the
+// window system's icon, buttons and margins: the title and two cells more in cells of width
+// cell_width (a title bar's bold face is wider than the fixed font), and six caption heights.
+int title_bar_width(const char* title, int cell_width);
 // Where child window n opens from a placement kept for it (the settings, a run on a larger
 // screen): no smaller than its usable size, no larger than the area (the screen), and moved as
 // little as needed to lie inside it.

@@ -479,6 +479,7 @@ private:
     void command_line_entered();
     void keys_to_command_line_after_click(int window, const MouseEvent& e);
     void place_inside_area(int window);
+    void came_into_view(int window);
     void note_normal_place(const QObject* watched);
     void place_clear_of_others(int window);
     void keep_sliders_in_front();
@@ -601,6 +602,11 @@ int QtBackend::create_frame(std::string_view title, WindowHandler* handler) {
 
     mdi_ = new QMdiArea(central);
     mdi_->setObjectName("tavo_mdi");
+    // A window the program opens or brings forward comes up at its own place and size, also
+    // while the user has one maximised: given the whole area, a sheet or the sliders' strip
+    // kept to its size would leave the area drawn behind it, and windows placed for a layout
+    // (the slider design's) would lose it.
+    mdi_->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
     QObject::connect(mdi_, &QMdiArea::subWindowActivated,
                      [this](QMdiSubWindow* sub) { sub_window_activated(sub); });
     layout->addWidget(mdi_, 1);
@@ -776,7 +782,7 @@ int QtBackend::show_window(int window, bool visible) {
     QWidget* w = slots_[window].outer;
     const bool was_hidden = !w->isVisible();
     w->setVisible(visible);
-    if (visible && was_hidden) place_inside_area(window);
+    if (visible && was_hidden) came_into_view(window);
     if (visible && window == kWindowControl && was_hidden) place_clear_of_others(window);
     // Shown again, a window of its own comes to the front, still without the keyboard.
     if (visible && slots_[window].sub == nullptr) w->raise();
@@ -796,7 +802,7 @@ void QtBackend::keep_sliders_in_front() {
 // for it whole, and otherwise stays where it was placed.
 void QtBackend::place_clear_of_others(int window) {
     QMdiSubWindow* sub = slots_[window].sub;
-    if (sub == nullptr || mdi_ == nullptr) return;
+    if (sub == nullptr || mdi_ == nullptr || sub->isMaximized()) return;
     std::vector<QRect> taken;
     for (QMdiSubWindow* other : mdi_->subWindowList()) {
         if (other != sub && other->isVisible() && !other->isMinimized()) {
@@ -808,8 +814,9 @@ void QtBackend::place_clear_of_others(int window) {
 }
 
 // A window coming into view lies where the user can reach it: an MDI child inside the MDI
-// area, a window of its own inside the screen's free area. It moves as little as needed; one
-// larger than the area keeps its size with its top left corner (and title bar) inside.
+// area, a window of its own inside the screen's free area. It moves as little as needed; an
+// MDI child larger than the area keeps its size with its top left corner (and title bar)
+// inside, a window of its own is cut to the screen (not below its least size).
 void QtBackend::place_inside_area(int window) {
     if (window == kWindowFrame || !window_exists(window)) return;
     QWidget* w = slots_[window].outer;
@@ -822,10 +829,18 @@ void QtBackend::place_inside_area(int window) {
     }
     if (area.isEmpty()) return;
     const QRect r = qt::outer_rect(w, frame_);
-    const int x = std::max(area.left(), std::min(r.left(), area.right() + 1 - r.width()));
-    const int y = std::max(area.top(), std::min(r.top(), area.bottom() + 1 - r.height()));
-    if (x != r.left() || y != r.top())
-        qt::set_outer_rect(w, r.translated(x - r.left(), y - r.top()), frame_);
+    const QSize least = slots_[window].sub != nullptr
+                            ? r.size()
+                            : w->minimumSize().grownBy(qt::window_decoration(w, frame_));
+    const QRect fitted = qt::fitted_into(r, area, least);
+    if (fitted != r) qt::set_outer_rect(w, fitted, frame_);
+}
+
+void QtBackend::came_into_view(int window) {
+    place_inside_area(window);
+    // A window of its own is placed again by its own border and title bar, which are known
+    // only once the window system has framed it.
+    if (slots_[window].sub == nullptr) qt::fit_once_framed(slots_[window].outer);
 }
 
 std::string QtBackend::shown_title(int window) const {
@@ -919,7 +934,7 @@ int QtBackend::activate_window(int window) {
     Slot& slot = slots_[window];
     const bool was_hidden = !slot.outer->isVisible();
     slot.outer->show();
-    if (was_hidden) place_inside_area(window);
+    if (was_hidden) came_into_view(window);
     if (slot.sub != nullptr) {
         mdi_->setActiveSubWindow(slot.sub);
         keep_sliders_in_front();
@@ -1566,8 +1581,16 @@ int QtBackend::set_window_rect(int window, Rect outer) {
     QWidget* w = slots_[window].outer;
     const QRect r(QPoint(outer.left, outer.top), QSize(std::max(outer.right - outer.left, 1),
                                                        std::max(outer.bottom - outer.top, 1)));
+    QMdiSubWindow* sub = slots_[window].sub;
     if (w->isWindow()) {
         qt::set_outer_rect(w, r, frame_);
+    } else if (sub != nullptr && sub->isMaximized()) {
+        // A maximised child goes on filling the area (the window area's maximised mode gives
+        // every child the user brings forward the whole area): the place is where it returns.
+        const Qt::WindowStates state = sub->windowState();
+        sub->setWindowState(state & ~Qt::WindowMaximized);
+        sub->setGeometry(r);
+        sub->setWindowState(state);
     } else {
         w->setGeometry(r);
     }

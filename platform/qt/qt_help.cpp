@@ -154,6 +154,7 @@ bool show_help_browser(QWidget* owner, const std::string& path, const std::strin
     keep_above_waiting_dialog(window, owner);
     // Help asked for shows, also when the user had put its window away.
     window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    if (!window->isVisible()) fit_once_framed(window);
     window->show();
     window->raise();
     // A dialog the program waits on takes every key and click but its own help's: there the

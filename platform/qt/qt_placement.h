@@ -18,5 +18,13 @@ QRect outer_rect(const QWidget* w, const QWidget* framed);
 // the frame of a window it has not framed yet where the inside was asked, which would put the
 // title bar of a window asked at the top of the screen above it.
 void set_outer_rect(QWidget* w, const QRect& outer, const QWidget* framed);
+// The rectangle outer moved as little as needed, and cut where it is larger, to lie inside
+// area; it is never cut below least.
+QRect fitted_into(const QRect& outer, const QRect& area, const QSize& least);
+// Once the window system has framed w and shows it (w's first paint after it is shown), w is
+// moved and cut into its screen's free area by its own border and title bar. Placed before
+// they were known, a window could reach past the screen's edge by them, or lie lower by them
+// where the system put its frame at the place asked for its inside.
+void fit_once_framed(QWidget* w);
 
 }  // namespace platform::qt

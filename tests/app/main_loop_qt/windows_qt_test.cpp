@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTest>
 #include <QToolButton>
 #include <filesystem>
 #include <memory>
@@ -175,7 +176,8 @@ TEST_F(QtWindows, TheEditWindowHoldsAnEditorAndItsOwnMenu) {
 }
 
 // Shown from the command line, the edit window opens whole on the screen, its title bar
-// included, over the frame's window area and not over its menu, tool and command bars.
+// included, over the frame's window area and not over its menu, tool and command bars. Without
+// a file it is named for what it is, and marked once typed into.
 TEST_F(QtWindows, TheEditWindowOpensOnTheScreenBelowTheFramesBars) {
     ASSERT_NE(build_menu(msg_text(kMsgMainMenuList), platform::kWindowFrame, true), 0);
     submit_command_line("editwin_show");
@@ -184,6 +186,12 @@ TEST_F(QtWindows, TheEditWindowOpensOnTheScreenBelowTheFramesBars) {
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(window->isVisible());
     tavo_test::expect_clear_of_frame_bars(window);
+    EXPECT_EQ(qt_->shown_title(platform::kWindowEdit), "Edit window");
+    auto* editor = window->findChild<QPlainTextEdit*>();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "x");
+    settle();
+    EXPECT_EQ(qt_->shown_title(platform::kWindowEdit), "Edit window*");
 }
 
 TEST_F(QtWindows, ACheckItemOfATextWindowsSystemMenuFlipsItsSetting) {

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The windows of the graphical program after a console session of the same installation, on a
 # virtual X display of 1280 x 1024 with a window manager (openbox): the console run must leave
-# the windows' places of the settings file alone, and then the edit window, the help window,
-# the sliders' window and the graphics windows of the slider design open on the screen and at
-# least at the size they are usable at; the help of the Open dialog stands in front of it; and
+# the windows' places of the settings file alone, and then the edit window (at a place kept
+# from a larger screen), the help window, the sliders' window and the graphics windows of the
+# slider design open on the screen, title bars and borders included, and at least at the size
+# they are usable at; the help of the Open dialog stands in front of it; and
 # a line typed after editwin_show, after help, after the slider design and after slider_layout
 # runs (each probe line saves the lens to a file of its own, which must appear). The places of
 # the windows inside the frame are read from the settings file the program writes at its end.
@@ -12,7 +13,7 @@
 set -uo pipefail
 program="$1"
 [[ -x "$program" ]] || { echo "FAILED: no program $program"; exit 1; }
-for tool in Xvfb openbox xdotool xprop import timeout; do
+for tool in Xvfb openbox xdotool xprop xwininfo import timeout; do
     command -v "$tool" > /dev/null 2>&1 || { echo "skipped: $tool is missing"; exit 77; }
 done
 source "$(cd "$(dirname "$0")" && pwd)/waits.sh"
@@ -54,6 +55,9 @@ printf 'edit_file "e.txt"\nexit\n' | TAVO_UI=console "$program" > "$work/console
 [[ -s "$work/data/tavo.ini" ]] || fail "the console run wrote no settings file"
 grep -q '^Window_geometry_5=0 0 0 0$' "$work/data/tavo.ini" ||
     fail "the console run kept a place for the edit window: $(grep Window_geometry_5 "$work/data/tavo.ini")"
+# The edit window's place as a larger screen left it: it opens cut to this one, title bar and
+# borders included.
+sed -i 's/^Window_geometry_5=.*/Window_geometry_5=2000 1500 900 900/' "$work/data/tavo.ini"
 
 # The X server picks a free display and names it.
 exec 3> "$work/display"
@@ -116,6 +120,18 @@ place_of() {
     eval "$(xdotool getwindowgeometry --shell "$1")"
     echo "$X $Y $WIDTH $HEIGHT"
 }
+# The window's outer place with the window manager's border and title bar: x y width height.
+# (xdotool's position of a framed window is off by the frame's offset.)
+outer_place_of() {
+    local x y w h left right top bottom
+    read -r x y w h < <(xwininfo -id "$1" | awk -F: '
+        /Absolute upper-left X/ { x = $2 } /Absolute upper-left Y/ { y = $2 }
+        /^ *Width/ { w = $2 } /^ *Height/ { h = $2 } END { print x, y, w, h }')
+    read -r left right top bottom < <(xprop -id "$1" _NET_FRAME_EXTENTS |
+        sed -n 's/.*= *//p' | tr -d ',')
+    echo "$((x - ${left:-0})) $((y - ${top:-0})) $((w + ${left:-0} + ${right:-0}))" \
+        "$((h + ${top:-0} + ${bottom:-0}))"
+}
 # x y width height inside the screen and at least the least width and height.
 in_view() {
     local what="$1" x="$2" y="$3" w="$4" h="$5" least_w="$6" least_h="$7" screen_h="${8:-1024}"
@@ -138,7 +154,9 @@ shot started
 step "the edit window"
 type_line 'edit_file "e.txt"'
 wait_window editor '^e\.txt'
-read -r ex ey ew eh <<< "$(place_of "$editor")"
+# Its window frame is known once it is drawn; the program has placed it when it is at rest.
+at_rest
+read -r ex ey ew eh <<< "$(outer_place_of "$editor")"
 in_view "edit window" "$ex" "$ey" "$ew" "$eh" 480 300
 runs_next_line "edit_file"
 type_line 'editwin_show'
@@ -148,7 +166,8 @@ shot editor
 step "the help window"
 type_line 'help 1 10737'
 wait_window help '^tavo help'
-read -r hx hy hw hh <<< "$(place_of "$help")"
+at_rest
+read -r hx hy hw hh <<< "$(outer_place_of "$help")"
 in_view "help window" "$hx" "$hy" "$hw" "$hh" 600 400
 shot help
 runs_next_line "help"

@@ -24,12 +24,12 @@ struct Shown {
 };
 std::vector<Shown> g_shown;
 
-class Choices : public ::testing::Test {
+// With the program's own texts: the list window is sized for its title too.
+class Choices : public ::testing::Test, protected tavo_test::MessageConsole {
 protected:
     void SetUp() override {
         platform::reset_all_state();
-        platform::set_current_ui(&ui_);
-        ui_.create_frame("TAVO LT", nullptr);
+        ASSERT_EQ(open_console_with_built_messages(), 0);
         g_shown.clear();
         set_choice_shower([](int n, bool by_item, bool enter) {
             g_shown.push_back({n, by_item, enter});
@@ -38,7 +38,6 @@ protected:
     void TearDown() override {
         set_choice_shower(nullptr);
         clear_value_list();
-        platform::set_current_ui(nullptr);
         platform::reset_all_state();
     }
     // A title, three plain items (one checked, one with '~'), a head of two items (one checked),
@@ -63,52 +62,50 @@ protected:
             add_built_list_entry(stem + std::to_string(100 + k), std::to_string(k));
         }
     }
-
-    std::istringstream in_;
-    std::ostringstream out_, err_;
-    platform::ConsoleBackend ui_{tavo_test::test_console_options(in_, out_, err_)};
 };
 
 TEST_F(Choices, TheListWindowOffersTheSelectableItemsAndSelectsTheFirst) {
     mixed_list();
     EXPECT_EQ(fill_choice_list(1), 6);
-    EXPECT_EQ(ui_.choice_list(), (std::vector<std::string>{"alpha", "beta", "delta", "eps",
-                                                           "set_value_", "zeta words"}));
+    EXPECT_EQ(ui.choice_list(), (std::vector<std::string>{"alpha", "beta", "delta", "eps",
+                                                          "set_value_", "zeta words"}));
     EXPECT_TRUE(choice_list_visible());
     EXPECT_EQ(selected_choice(), 0);
-    EXPECT_EQ(ui_.selected_choice_item(), 0);
-    // "zeta words" is the longest (10): 11 cells of 8 pixels is under the 100-pixel minimum;
-    // six rows of 16 pixels.
-    EXPECT_EQ(ui_.choice_list_size(), (platform::Size{100, 96}));
+    EXPECT_EQ(ui.selected_choice_item(), 0);
+    // "zeta words" is the longest (10): 11 cells of 8 pixels would not show the title
+    // "Choices" (7 cells and 2 to spare) beside the title bar's icon and buttons (six times
+    // 20 pixels); six rows of 16 pixels.
+    EXPECT_EQ(ui.choice_list_size(), (platform::Size{9 * 8 + 120, 96}));
 
     EXPECT_EQ(fill_choice_list(0), 0);
-    EXPECT_TRUE(ui_.choice_list().empty());
+    EXPECT_TRUE(ui.choice_list().empty());
     EXPECT_FALSE(choice_list_visible());
     EXPECT_EQ(selected_choice(), -1);
 }
 
 TEST_F(Choices, TheListWindowIsSizedToItsLongestItemWithABarPastTwentyItems) {
-    // Items "item_with_long_name_1NN": 23 characters, 24 cells of 8 pixels = 192.
+    // Items "item_with_a_long_name_1NN": 25 characters, 26 cells of 8 pixels = 208, wider
+    // than the title needs.
     const std::tuple<int, platform::Size> cases[] = {
-        {1, {192, 16}},
-        {20, {192, 320}},
-        {21, {192 + 16, 320}},  // a scroll bar's width more, still 20 rows
-        {40, {192 + 16, 320}},
+        {1, {208, 16}},
+        {20, {208, 320}},
+        {21, {208 + 16, 320}},  // a scroll bar's width more, still 20 rows
+        {40, {208 + 16, 320}},
     };
     for (const auto& [count, size] : cases) {
-        numbered_list(count, "item_with_long_name_");
+        numbered_list(count, "item_with_a_long_name_");
         EXPECT_EQ(fill_choice_list(1), count);
-        EXPECT_EQ(ui_.choice_list_size(), size) << count;
-        EXPECT_EQ(ui_.choice_list().size(), static_cast<std::size_t>(count));
+        EXPECT_EQ(ui.choice_list_size(), size) << count;
+        EXPECT_EQ(ui.choice_list().size(), static_cast<std::size_t>(count));
     }
 }
 
 TEST_F(Choices, ThePopupMenuChecksMarkedItemsAndTheirSubMenuAndReturnsTheItemNumber) {
     mixed_list();
-    ui_.queue_popup_choice(4);  // delta, the fourth entry after the title
+    ui.queue_popup_choice(4);  // delta, the fourth entry after the title
     EXPECT_EQ(choice_popup_menu(platform::kWindowFrame, 10, 20, 1), 4);
-    ASSERT_EQ(ui_.popups_shown().size(), 1u);
-    EXPECT_EQ(ui_.popups_shown()[0],
+    ASSERT_EQ(ui.popups_shown().size(), 1u);
+    EXPECT_EQ(ui.popups_shown()[0],
               (std::vector<std::string>{"alpha", "* beta", "* Sub", "  delta", "  * eps",
                                         "set_value_", "zeta words"}));
     EXPECT_EQ(g_shown, (std::vector<Shown>{{4, true, true}}));
@@ -116,7 +113,7 @@ TEST_F(Choices, ThePopupMenuChecksMarkedItemsAndTheirSubMenuAndReturnsTheItemNum
     // Nothing chosen: nothing shown. The head itself is no command and cannot be chosen.
     g_shown.clear();
     EXPECT_EQ(choice_popup_menu(platform::kWindowFrame, 0, 0, 3), 0);
-    ui_.queue_popup_choice(3);
+    ui.queue_popup_choice(3);
     EXPECT_EQ(choice_popup_menu(platform::kWindowFrame, 0, 0, 1), 0);
     EXPECT_TRUE(g_shown.empty());
 }
@@ -175,12 +172,12 @@ TEST_F(Choices, TheSelectionMovesByRowsAndPagesWithinTheList) {
         g_shown.clear();
         move_choice_selection(key);
         EXPECT_EQ(selected_choice(), expected) << key;
-        EXPECT_EQ(ui_.selected_choice_item(), expected) << key;
+        EXPECT_EQ(ui.selected_choice_item(), expected) << key;
         EXPECT_EQ(g_shown, (std::vector<Shown>{{expected, false, false}})) << key;
     }
     // Without a selection a move starts in the middle of the rows shown.
     clear_choice_selection();
-    EXPECT_EQ(ui_.selected_choice_item(), -1);
+    EXPECT_EQ(ui.selected_choice_item(), -1);
     move_choice_selection(platform::key_down);
     EXPECT_EQ(selected_choice(), 10);
     // Nothing moves while the window is hidden.
