@@ -483,7 +483,6 @@ int command_line(const char* line, const GridEvent& event) {
         st().followed_row = event.first_index;
     }
     const int at = l.current_surface;
-    grid_state().current.text != nullptr ? grid_state().current.field_code : 0;
     const int configuration = l.current_configuration;
     const int rc = run_command_string(line, 1);
     if (cleared) {
