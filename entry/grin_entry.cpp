@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "entry/entry_frame.h"
@@ -193,7 +194,16 @@ int cmd_grin_data() {
     if (command == kCmdGrinKind) {
         int kind = arg_int(0);
         if (kind < 1 || kind > kGrinKindCount) kind = 1;
-        const int rc = set_grin_kind(n, kind, arg_int(1));
+        const double given = arg_double(1);
+        if (!std::isfinite(given) || std::trunc(given) != given) return kMsgDoubleForInt;
+        if (kind == kGrinUserCount && given > kMostUserValues) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.15g", given);
+            return set_error_msg(kMsgGrinUserCountRange, kMostUserValues, text);
+        }
+        // Only UGR reads the count.
+        const int count = given > kMostUserValues ? kMostUserValues : static_cast<int>(given);
+        const int rc = set_grin_kind(n, kind, count);
         if (rc != 0) return rc;
         mark_surface_changed(n);
         return 0;

@@ -158,6 +158,13 @@ int cmd_lens_end() {
     lens_flags().materials_changed = 1;
     if (result == 0) result = fold_group_thickness();
     prepare_grin_records();
+    // A stop named on the last surface before END made it the image: no lens has its stop there,
+    // and the set-up would move it to surface 1 without a word.
+    if (l.image_surface > 1 && l.aperture_stop >= l.image_surface) {
+        msg_box(kMsgStopMovedOffImage, l.aperture_stop, l.image_surface);
+        if (l.reference_surface == l.aperture_stop) l.reference_surface = 1;
+        l.aperture_stop = 1;
+    }
     const int setup = lens_setup(0);
     l.tolerance_results = 1;
     if (setup != 0 && result == 0) return set_error_msg(setup, l.failing_surface);

@@ -141,6 +141,9 @@ int open_surface_sheet(int lens_surfaces) {
     if (!command_has_handler(kCmdOpenSurfaceSheet)) {
         return set_error_msg(kMsgUnknownCommand, kCmdOpenSurfaceSheet);
     }
+    // A new lens is entered from its object surface; a sheet the user opens keeps the surface
+    // the user went to.
+    set_current_surface(0);
     std::string title = format_message(kMsgNewLensTitle, std::span<const FormatArg>());
     const ArgCell cells[4] = {
         int_cell(0),

@@ -1,5 +1,7 @@
 #include "entry/surface_records.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -72,9 +74,24 @@ int perfect_lens(int command) {
     return 0;
 }
 
-int spline_count(int cur, int n) {
+// A count is a whole number; one written as a real is taken when whole, so that its record's
+// range, not its form, decides.
+bool whole(double v) {
+    return std::isfinite(v) && std::trunc(v) == v;
+}
+
+// The count as a number the range message shows as typed (3e9 as 3000000000).
+std::string count_text(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.15g", v);
+    return text;
+}
+
+int spline_count(int cur, double points) {
     SurfaceRecord& s = surface(cur);
-    if (const int rc = refuse_spline_points(n); rc != 0) return rc;
+    if (!whole(points)) return kMsgDoubleForInt;
+    if (const int rc = refuse_spline_points(points); rc != 0) return rc;
+    const int n = static_cast<int>(points);
     if (s.asphere != nullptr) {
         if (const int rc = ask_msg(kMsgSplineReplacesAsphere, cur); rc != 0) return rc;
         mem_free(s.asphere);
@@ -107,7 +124,7 @@ int spline_case(int command) {
     const int cur = current_surface();
     switch (command) {
         case kCmdSplineCount:
-            return spline_count(cur, arg_int(0));
+            return spline_count(cur, arg_double(0));
         case kCmdSplineRadius:
         case kCmdSplineSlope:
             return spline_point(cur, command);
@@ -147,14 +164,17 @@ int drawing_switch(int value) {
     return 0;
 }
 
-int new_mesh(int vertices, int faces) {
-    if (vertices < 0 || vertices > kMaxMeshVertices) {
+int new_mesh(double vertex_count, double face_count) {
+    if (!whole(vertex_count) || !whole(face_count)) return kMsgDoubleForInt;
+    if (vertex_count < 0 || vertex_count > kMaxMeshVertices) {
         return set_error_msg(kMsgMeshVerticesRange, kMaxMeshVertices,
-                             std::to_string(vertices).c_str());
+                             count_text(vertex_count).c_str());
     }
-    if (faces < 0 || faces > kMaxMeshFaces) {
-        return set_error_msg(kMsgMeshFacesRange, kMaxMeshFaces, std::to_string(faces).c_str());
+    if (face_count < 0 || face_count > kMaxMeshFaces) {
+        return set_error_msg(kMsgMeshFacesRange, kMaxMeshFaces, count_text(face_count).c_str());
     }
+    const int vertices = static_cast<int>(vertex_count);
+    const int faces = static_cast<int>(face_count);
     SurfaceRecord& s = surface(current_surface());
     free_surface_mesh(s);
     auto* mesh = alloc_array_of<SurfaceMesh>(1);
@@ -212,15 +232,22 @@ int mesh_face(SurfaceMesh& mesh) {
     if (f < 1 || f > mesh.face_count) return set_error_msg(kMsgMeshFaceNumber, mesh.face_count);
     MeshFace& face = mesh.faces[f - 1];
     const bool fourth_given = arg_given(4) && arg_int(4) != 0;
-    for (int j = 0; j < 4; ++j) {
-        // A face of three vertices closes on its first.
-        const int number = j == 3 && !fourth_given ? face.vertices[0] : arg_int(1 + j);
-        if (!vertex_in_use(mesh, std::abs(number))) {
-            face.vertices[0] = 0;
+    // A face of three vertices closes on its first.
+    int numbers[4];
+    for (int j = 0; j < 4; ++j) numbers[j] = j == 3 && !fourth_given ? arg_int(1) : arg_int(1 + j);
+    // Every number is looked at before the face changes: a refused line leaves the face as it
+    // was, and a number past the mesh's vertices is named before one not placed yet.
+    for (const int number : numbers) {
+        if (number == 0 || number < -mesh.vertex_count || number > mesh.vertex_count) {
             return set_error_msg(kMsgMeshVertexUnused, number);
         }
-        face.vertices[j] = static_cast<std::int16_t>(number);
     }
+    for (const int number : numbers) {
+        if (!vertex_in_use(mesh, std::abs(number))) {
+            return set_error_msg(kMsgMeshVertexUnused, number);
+        }
+    }
+    for (int j = 0; j < 4; ++j) face.vertices[j] = static_cast<std::int16_t>(numbers[j]);
     if (!update_mode()) {
         print_symbol_name("%s   ", kCmdMeshFace);
         text_printf("%d", f);
@@ -279,7 +306,7 @@ int drawing_case(int command) {
         case kCmdDrawingSwitch:
             return drawing_switch(arg_int(0));
         case kCmdMeshNew:
-            return new_mesh(arg_int(0), arg_int(1));
+            return new_mesh(arg_double(0), arg_double(1));
         case kCmdMeshDelete:
             return mesh_delete(s);
         case kCmdMeshVertex:

@@ -430,6 +430,21 @@ std::string sheet_clipboard_text() {
     return block;
 }
 
+namespace {
+
+// The cursor starts on the aperture cell of the header, which stands in no surface's row: taken
+// as followed, so that the first line typed works on the surface the user went to before the
+// sheet opened rather than on the object surface.
+void cursor_on_aperture_cell() {
+    LensData& l = lens_data();
+    if (l.current_surface < 0 || l.current_surface > l.image_surface) set_current_surface(0);
+    const bool far = std::fabs(surface(0).thickness) > kFarObject;
+    set_level_cursor(far ? 424 : 425, 0, 0);
+    g_state.followed_row = 0;
+}
+
+}  // namespace
+
 int open_surface_sheet() {
     // A new sheet: its first create takes the revert copy (a copy still counted stays so).
     const SheetKit kit = g_state.kit;
@@ -490,7 +505,6 @@ int cmd_surface_sheet() {
         set_state_flag(kFlagLensExists);
     } else {
         if (!test_state_flag(kFlagLensExists)) return set_error_msg(kMsgSheetNoLens);
-        set_current_surface(0);
         const int image = lens_data().image_surface;
         rows = image < 3 ? kRowsNewLens : image + 5;
     }
@@ -498,8 +512,7 @@ int cmd_surface_sheet() {
     const SheetKit kit = g_state.kit;
     g_state = SurfaceSheetState{};
     g_state.kit = kit;
-    const bool far = std::fabs(surface(0).thickness) > kFarObject;
-    set_level_cursor(far ? 424 : 425, 0, 0);
+    cursor_on_aperture_cell();
     status_msg(kMsgSheetStatus);
     return 0;
 }

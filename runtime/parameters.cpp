@@ -657,6 +657,13 @@ int store_param_value(const ParamDescriptor* d, const ArgCell& value, ArgCell* c
             if (value.type == kArgDouble && d != nullptr && !takes_any_number(*d)) {
                 if (const int rc = refuse_non_finite_argument(value.value.d); rc != 0) return rc;
             }
+            // A whole number written as a real (1e5, 3e9) that lies outside the parameter's
+            // range is named by the range it misses: no whole number would be taken there.
+            if (value.type == kArgDouble && d != nullptr && std::isfinite(value.value.d) &&
+                std::trunc(value.value.d) == value.value.d) {
+                const int rc = check_int_bounds(*d, truncated(value.value.d));
+                if (rc != 0 && rc != kMsgBadBound) return rc;
+            }
             if (value.type == kArgDouble || is_text_value) return kMsgDoubleForInt;
             cell->type = kArgInt;
             cell->value.i = static_cast<std::int32_t>(int_value);

@@ -87,3 +87,53 @@ TEST(StopInsideLensConsole, ALineThatWouldLeaveTheStopOutIsRefusedAndTheLensRead
 }
 
 }  // namespace stop_inside_lens_console
+
+namespace stop_inside_lens_console {
+
+// A stop named on the surface that END then makes the image, in a lens file or a typed lens
+// block: the lens is read on, the stop goes to surface 1 and the user is told so.
+TEST(StopInsideLensConsole, AStopLeftOnTheImageSurfaceIsMovedToSurfaceOneWithAWord) {
+    std::string file = tavo_test::read_file(kTriplet);
+    const std::size_t stop = file.find("AST \n");
+    ASSERT_NE(stop, std::string::npos);
+    file.erase(stop, 5);
+    const std::size_t end = file.find("END  8");
+    ASSERT_NE(end, std::string::npos);
+    file.insert(end, "AST \n");
+    const char kSaid[] =
+        "The aperture stop, surface 8, does not lie before the image surface, surface 8: the stop "
+        "is now surface 1";
+    const struct {
+        const char* what;
+        bool from_file;
+        const char* lines;
+    } cases[] = {
+        {"lens file", true, ""},
+        {"typed block", false, "LEN\n// the stop\n\nAST 8\nEND 8\n"},
+        {"typed block, stop past the end", false, "LEN\nAST 8\nEND 7\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tavo_test::TempTree tree;
+        tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+        tree.write_file("stop8.len", file);
+        const std::string opened = c.from_file ? (tree.base() / "stop8.len").string() : kTriplet;
+        const tavo_test::TavoltRun run = tavo_test::run_tavolt(
+            tree, "open . \"" + opened + "\" no\n" + c.lines +
+                      "print \"FIRST\"\nlist_radii\nprint \"STOP\", ast\nexit\nNo\n");
+        EXPECT_EQ(run.exit_code, 0) << run.shown;
+        const std::string said =
+            c.from_file || std::string(c.what).find("past") == std::string::npos
+                ? kSaid
+                : "The aperture stop, surface 8, does not lie before the "
+                  "image surface, surface 7: the stop is now surface 1";
+        EXPECT_NE(run.shown.find(said), std::string::npos) << run.shown;
+        const std::string listed = between(run.shown, "FIRST\n", "STOP");
+        // The whole lens was read: the stop on surface 1, the last element still there.
+        EXPECT_NE(listed.find(" AST    37.400000"), std::string::npos) << listed;
+        EXPECT_NE(listed.find("  6    204.520000"), std::string::npos) << listed;
+        EXPECT_NE(run.shown.find("STOP   1\n"), std::string::npos) << run.shown;
+    }
+}
+
+}  // namespace stop_inside_lens_console

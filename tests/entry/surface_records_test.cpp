@@ -145,7 +145,7 @@ TEST_F(Records, RefusedLinesLeaveTheSurfaceAsItWas) {
     EXPECT_EQ(s2().mesh->faces[2].vertices[0], 1);
     EXPECT_EQ(s2().mesh->vertices[2].surface_offset, 0);
 
-    // A face naming a free vertex is emptied and names the vertex.
+    // A face naming a free vertex is refused, names the vertex and stays as it was (empty).
     EXPECT_NE(run("PF 2 1 2 5"), 0);
     EXPECT_NE(error_text().find("Vertex 5 is not in the mesh"), std::string::npos);
     EXPECT_EQ(s2().mesh->faces[1].vertices[0], 0);

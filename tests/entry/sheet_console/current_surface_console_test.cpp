@@ -36,6 +36,12 @@ TEST(CurrentSurfaceConsole, AfterGtoTheNextSurfaceCommandActsThereInsideEveryShe
         {"surface sheet", "surface_sheet\ngto 1\nrd 40\nexit_levels\n"},
         // Three lines in a row, the cursor never moved: each acts where the one before left.
         {"surface sheet, gto twice", "surface_sheet\ngto 3\ngto 1\n// at 1\nrd 40\nexit_levels\n"},
+        // A sheet opened after gto opens where the user is: its first line works there, not
+        // on the object surface; so does a sheet opened inside it, and one over a special sheet.
+        {"surface sheet opened at 1", "gto 1\nsurface_sheet\nrd 40\nexit_levels\n"},
+        {"surface sheet in a sheet", "surface_sheet\ngto 1\nsurface_sheet\nrd 40\nexit_levels\n"},
+        {"surface sheet, comment first", "gto 1\nsurface_sheet\n// here\n\nrd 40\nexit_levels\n"},
+        {"conic sheet opened at 1", "gto 1\nspecialspr 10\nrd 40\nexit_levels\n"},
         {"element sheet", "element_sheet 6\ngto 1\nrd 40\nexit_levels\n"},
         {"conic sheet", "gto 6\nspecialspr 10\ngto 1\nrd 40\nexit_levels\n"},
         // A sheet of a record surface 1 does not hold, edited first: the edit stays.

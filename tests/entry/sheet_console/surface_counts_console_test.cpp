@@ -75,6 +75,22 @@ TEST(SurfaceCountsConsole, CountsBeyondWhatARecordHoldsAreRefusedEveryWayAndLose
         {"BDI 3 1000000000", kFaceRange + count("1000000000")},
         {"BDI 3 2000000000", kFaceRange + count("2000000000")},
         {"BDI 3 -2", kFaceRange + count("-2")},
+        // A count written as a real is refused by its range, whether it passes the range of an
+        // int or not; a fraction is no count.
+        {"SPL 1e5", kSplineRange + count("100000")},
+        {"SPL 3e9", kSplineRange + count("3000000000")},
+        {"SPL 2.5", "A whole number is needed here"},
+        {"BDI 1e5 1", kVertexRange + count("100000")},
+        {"BDI 3 3e9", kFaceRange + count("3000000000")},
+        {"BDI 3 0.5", "A whole number is needed here"},
+        {"LEN\nNXT\nNXT\nGDT UGR 1e5\nEND", kGrinRange + std::string("100000") + kGrinKept},
+        {"LEN\nNXT\nNXT\nGDT UGR 1e20\nEND", kGrinRange + std::string("1e+20") + kGrinKept},
+        {"LEN\nNXT\nNXT\nGDT UGR 2.5\nEND", "A whole number is needed here"},
+        // So is any whole number past a parameter's bounds.
+        {"list_conditions 1e9", "group: The value must not be above 7"},
+        // A face naming a vertex past the mesh names that vertex, and the face keeps its own.
+        {"PF 1 1 9 3", "Vertex 9 is not in the mesh"},
+        {"PF 1 1 2 -4", "Vertex -4 is not in the mesh"},
         // Inside a lens block, with a comment and a blank line among the lines.
         {"LEN\nNXT\n// more points\n\nSPL 50000\nEND", kSplineRange + count("50000")},
         {"LEN\nNXT\nBDI 3 100000\nEND", kFaceRange + count("100000")},
@@ -101,8 +117,9 @@ TEST(SurfaceCountsConsole, CountsBeyondWhatARecordHoldsAreRefusedEveryWayAndLose
     // The largest counts are taken; their lens saves and opens as it was.
     lines += mark("limits") +
              "gto 1\nSPL 32766\nSH 32766 9.5\nBDI 32767 65534\nVX 32767 1 2 3 0\n" +
-             "LEN\nNXT\nNXT\nGDT UGR 32767\nEND\n" + "save_as " + folder + " limits\nopen " +
-             folder + " limits no\nsave_as " + folder + " limits_again\n" + mark("done");
+             "PF 1 1 40000 3\n" + "LEN\nNXT\nNXT\nGDT UGR 32767\nEND\n" + "save_as " + folder +
+             " limits\nopen " + folder + " limits no\nsave_as " + folder + " limits_again\n" +
+             mark("done");
 
     const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines, 120);
     EXPECT_EQ(run.exit_code, 0);
@@ -144,6 +161,8 @@ TEST(SurfaceCountsConsole, CountsBeyondWhatARecordHoldsAreRefusedEveryWayAndLose
     // say so, but the counts themselves are taken.)
     EXPECT_EQ(limits.find("not taken"), std::string::npos) << limits;
     EXPECT_EQ(limits.find("memory"), std::string::npos) << limits;
+    // Vertex 1 is not placed yet, but 40000 is past the mesh: that one is named.
+    EXPECT_NE(limits.find("Vertex 40000 is not in the mesh"), std::string::npos) << limits;
     EXPECT_NE(limits.find("SPL          32766"), std::string::npos) << limits;
     EXPECT_NE(limits.find("BDI  32767         65534"), std::string::npos) << limits;
     const std::string saved = file_body(tree.base() / "limits.len");

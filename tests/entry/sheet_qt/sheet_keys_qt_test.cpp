@@ -172,6 +172,33 @@ TEST_F(QtSheet, AfterGtoTheCursorStandsOnThatSurfaceAndTheNextLineActsThere) {
     leave_sheet();
 }
 
+// The sheet opens where the user is: after gto, with the cursor on the header's aperture cell,
+// the first line typed acts on the surface gone to, not on the object surface; so in a sheet
+// opened over the sheet.
+TEST_F(QtSheet, OpenedAfterGtoTheSheetStandsOnThatSurface) {
+    for (const char* line : {"LEN NEW \"Qt sheet\"", "TH 100", "NXT", "SRF 50 5 N-BK7 10", "AST",
+                             "SRF -50 45 AIR 10", "END", "gto 1", "surface_sheet"}) {
+        type(line);
+    }
+    ASSERT_NE(surface_sheet_state().open, 0);
+    EXPECT_EQ(lens_data().current_surface, 1);
+    EXPECT_EQ(current_cell(), std::make_pair(425, 0));
+    type_keys("rd 40");
+    press(Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(radius(1), 40.0);
+    EXPECT_DOUBLE_EQ(radius(0), 0.0);
+    type_keys("gto 2");
+    press(Qt::Key_Return);
+    type_keys("surface_sheet");
+    press(Qt::Key_Return);
+    EXPECT_EQ(lens_data().current_surface, 2);
+    type_keys("th 7");
+    press(Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(get_lens_value(kFieldThickness, 2), 7.0);
+    EXPECT_DOUBLE_EQ(get_lens_value(kFieldThickness, 0), 100.0);
+    leave_sheet();
+}
+
 // Every line of an area, the longest one's length in characters.
 int longest_line(int area) {
     const TextArea* a = textarea(area);
