@@ -583,16 +583,19 @@ namespace {
 
 // A name that leaves out the file, typed or given, is refused with a message and nothing is
 // written; a font answer that is no face and height is none, and the line runs instead.
-// An open of a name that leaves out the file opens nothing, so it asks nothing about saving the
-// changed lens first: a Yes would have saved the lens for nothing.
+// An open or an import of a name that leaves out the file reads nothing, so it asks nothing
+// about saving the changed lens first: a Yes would have saved the lens for nothing.
 TEST(ConsoleScriptAnswers, AnOpenOfNoFileAsksNothingFirst) {
     tavo_test::TempTree tree;
     const std::string shown = script_output(
-        tree, "gto 1\nth 9\nopen . \"W/DIR/\" yes\nprint \"w_on\"\nopen\nprint \"w_two\"\n");
-    EXPECT_NE(shown.find("\"W/DIR/\" names no file: nothing is read"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("\"\" names no file: nothing is read"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("w_on\n"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("w_two\n"), std::string::npos) << shown;
+        tree,
+        "gto 1\nth 9\nopen . \"W/DIR/\" yes\nprint \"w_on\"\nopen\nprint \"w_two\"\n"
+        "import_lens\nprint \"w_three\"\nimport_lens 3 \"W/DIR/\"\nprint \"w_four\"\n");
+    EXPECT_EQ(times_shown(shown, "\"W/DIR/\" names no file: nothing is read"), 2) << shown;
+    EXPECT_EQ(times_shown(shown, "\"\" names no file: nothing is read"), 2) << shown;
+    for (const char* on : {"w_on\n", "w_two\n", "w_three\n", "w_four\n"})
+        EXPECT_NE(shown.find(on), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("cannot be read"), std::string::npos) << shown;
     // Asked once, at the end of the input.
     EXPECT_EQ(times_shown(shown, "Save it?"), 1) << shown;
 }
@@ -683,6 +686,45 @@ TEST(ConsoleScriptAnswers, AQuotedLineIsTheTextItQuotes) {
         EXPECT_NE(shown.find("a_kept\n"), std::string::npos) << shown;
         EXPECT_NE(shown.find("w_on\n"), std::string::npos) << shown;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A coefficient typed for a surface without a gradient-index medium asks the medium's kind. A
+// kind that does not take the coefficient fails the command, and a failed command leaves the
+// lens as it was: no medium is made, the lens is not changed, and exit asks nothing.
+TEST(ConsoleScriptAnswers, AKindThatDoesNotTakeTheCoefficientMakesNoMedium) {
+    struct Case {
+        const char* kind;  // the answer to "Enter kind:"
+        bool made;
+    };
+    const Case cases[] = {{"WOD", false}, {"2", false}, {"ARG", true}, {"1", true}};
+    const std::string triplet = "open . \"" TAVO_INSTALL_DIR "/public/len/cooke_triplet.len\" no\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        tavo_test::TempTree tree;
+        const fs::path saved = tree.base() / "kept.len";
+        const std::string shown = script_output(
+            tree, triplet + "gto 3\nnz1 3 WV1 1.5\n" + c.kind + "\nsave_as . \"" + saved.string() +
+                      "\"\nopen . \"" + saved.string() + "\" no\nexit\nprint \"w_after\"\n");
+        EXPECT_NE(shown.find("Enter kind:"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("does not take this coefficient") == std::string::npos, c.made)
+            << shown;
+        const std::string file = tavo_test::read_file(saved);
+        EXPECT_EQ(file.find("GDT") != std::string::npos, c.made) << file;
+        EXPECT_EQ(file.find("NZ1") != std::string::npos, c.made) << file;
+        // The saved lens is the lens in hand: exit ends the program without a question.
+        EXPECT_EQ(shown.find("Save it?"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("w_after"), std::string::npos) << shown;
+    }
+    // Without a save, the lens opened is unchanged after the failed command.
+    tavo_test::TempTree tree;
+    const std::string shown =
+        script_output(tree, triplet + "gto 3\nnz1 3 WV1 1.5\nWOD\nexit\nprint \"w_after\"\n");
+    EXPECT_EQ(shown.find("Save it?"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("w_after"), std::string::npos) << shown;
 }
 
 }  // namespace
