@@ -133,6 +133,12 @@ int store(int command, int n) {
     return 0;
 }
 
+// The kind of medium (and a user kind's count) asked of the user; false when cancelled.
+bool asked_kind(int& kind, int& count) {
+    if (!prompted_int(kParamGrinKind, kind)) return false;
+    return kind != kGrinUserCount || prompted_int(kParamGrinCount, count);
+}
+
 }  // namespace
 
 int set_grin_kind(int n, int kind, int count) {
@@ -140,10 +146,7 @@ int set_grin_kind(int n, int kind, int count) {
     {
         UpdateOutputSwitch output;
         // A cancelled question makes no medium and keeps the one there was.
-        if (kind == 0) {
-            if (!prompted_int(kParamGrinKind, kind)) return 0;
-            if (kind == kGrinUserCount && !prompted_int(kParamGrinCount, count)) return 0;
-        }
+        if (kind == 0 && !asked_kind(kind, count)) return 0;
         // Refused before the old medium goes: the surface keeps it.
         if (kind == kGrinUserCount && count > kMostUserValues) {
             return set_error_msg(kMsgGrinUserCountRange, kMostUserValues,
@@ -212,8 +215,15 @@ int cmd_grin_data() {
         msg_box(kMsgNoGrinToDelete);
         return 0;
     }
-    if (surface(n).grin == nullptr) {
-        if (const int rc = set_grin_kind(n, 0, 0); rc != 0) return rc;
+    // A command that fails leaves the lens as it was: a medium made for its coefficient, of a
+    // kind that does not take it or with a value refused, is not kept.
+    const bool made_here = surface(n).grin == nullptr;
+    if (made_here) {
+        int kind = 0;
+        int count = 0;
+        if (!asked_kind(kind, count)) return 0;
+        if (!kind_takes(command, kind)) return set_error_msg(kMsgGrinKindUnfit, kind);
+        if (const int rc = set_grin_kind(n, kind, count); rc != 0) return rc;
         if (surface(n).grin == nullptr) return 0;
     }
     int rc = 0;
@@ -221,7 +231,13 @@ int cmd_grin_data() {
         UpdateOutputSwitch output;
         rc = store(command, n);
     }
-    if (rc != 0) return rc;
+    if (rc != 0) {
+        if (made_here) {
+            free_surface_grin(n);
+            if (update_mode()) entry_lens_setup();
+        }
+        return rc;
+    }
     mark_surface_changed(n);
     if (entry_deferred()) return 0;
     return entry_lens_setup();

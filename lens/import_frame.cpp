@@ -20,6 +20,7 @@
 #include "lens/surface_groups.h"
 #include "lens/surface_insert_delete.h"
 #include "lens/surface_setters.h"
+#include "platform/paths.h"
 #include "platform/state_reset.h"
 #include "platform/text_file.h"
 #include "platform/ui.h"
@@ -699,9 +700,11 @@ void reset_stored_object_point() {
 }  // namespace
 
 int cmd_import_lens() {
+    const std::string path = import_text_arg(1);
+    // A name that leaves out the file imports nothing: nothing to ask about first.
+    if (platform::names_no_file(path)) return set_error_msg(kMsgNoFileToRead, path.c_str());
     const int asked = save_if_changed();
     if (asked == kStopped) return 0;
-    const std::string path = import_text_arg(1);
     const int kind = import_kind_for(arg_int(0), path);
     int result = read_import_file(kind, path);
     if (result == 0) result = finish_import(kind, path);

@@ -460,16 +460,15 @@ bool UiBackend::is_no_answer(std::string_view line) const {
     if (text.rfind("//", 0) == 0 || text.rfind("/*", 0) == 0) return true;
     // A number answers a question of any text (a slope, a glass's index, a file "42").
     if (is_number(name)) return false;
-    const bool quoted = name.size() != text.size();
+    // A line that is wholly one quoted text is the text it quotes, whatever it would be
+    // unquoted: quotes are the only way to give a name that is also a command's ("exit",
+    // "plr") or a text that reads as a statement ("a = 7"). Quoted blanks are a text too.
+    if (name.size() != text.size()) return false;
     // A name with a folder or an extension is a name ("open.len" compiles as a command line),
-    // unless, typed without quotes, it is a statement that runs ("a=1.5", "print(1.5)").
-    if (names_a_file(name) && (quoted || !holds_statement_signs(name) || !is_command_line(line)))
+    // unless it is a statement that runs ("a=1.5", "print(1.5)").
+    if (names_a_file(name) && (!holds_statement_signs(name) || !is_command_line(line)))
         return false;
-    if (is_command_line(line)) return true;
-    // A quoted command stays the line it is ("mtf" in quotes), where a quoted name that the
-    // language does not know ("my lens") is the name it quotes, and so are quoted blanks (a
-    // text to replace with), which would run as nothing.
-    return quoted && !without_blanks(name).empty() && is_command_line(name);
+    return is_command_line(line);
 }
 
 void give_back_unanswered(std::string_view line, UiBackend* ui) {

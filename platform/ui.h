@@ -665,12 +665,13 @@ public:
     // command asks for, a text or number prompt, prompt() in a procedure, the find text): the
     // line is no answer when it is blank, a comment, or a line the command language would run
     // (is_command_line: a command's or procedure's name alone, blanks around it or not, or a
-    // line that compiles as a command line, whatever statement it holds: "a = 7", a quoted
-    // command name, "a=1.5" and "print(1.5)" unquoted). A number ("42") is an answer, and so
-    // is a name with a folder or an extension ("DIR/A.txt", "open.len"), quoted or not, blanks
-    // in quotes (a text of blanks), and any other word ("banana", a variable's name "B", which
-    // alone would only show its value). A question of a number reads its value first: only a
-    // line that is no value comes here. See give_back_unanswered().
+    // line that compiles as a command line, whatever statement it holds: "a = 7", and
+    // "a=1.5" and "print(1.5)" too). A number ("42") is an answer, and so is a name with a
+    // folder or an extension ("DIR/A.txt", "open.len"), any other word ("banana", a variable's
+    // name "B", which alone would only show its value), and a line that is wholly one quoted
+    // text, whatever it quotes: a command's name, a statement, blanks (the text inside the
+    // quotes is the answer; an empty one is none). A question of a number reads its value
+    // first: only a line that is no value comes here. See give_back_unanswered().
     bool is_no_answer(std::string_view line) const;
 
     // Starts a print job; null with result cancelled (the print dialog was cancelled) or failed

@@ -58,6 +58,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/locale.h"
 #include "platform/qt/qt_drawing.h"
 #include "platform/qt/qt_help.h"
@@ -2316,6 +2317,20 @@ void QtBackend::arrange_icons() {
 
 namespace {
 
+// The folder a file dialog shows first: the request's. A folder not made yet would be taken by
+// the dialog for a file in its parent, its last part offered as the name ("len"), and Return
+// would save beside the folder: a Save dialog makes the folder its file goes to, as the save
+// would, and an Open dialog shows the nearest folder there is.
+std::string shown_folder(const FileDialogRequest& request) {
+    std::string folder = request.folder;
+    if (request.save && !folder.empty()) make_folder(folder);
+    while (!folder.empty() && !is_folder(folder)) {
+        const std::size_t slash = folder.find_last_of('/');
+        folder = slash == std::string::npos ? std::string() : folder.substr(0, slash);
+    }
+    return folder;
+}
+
 // The file dialog that completes a typed name by the rule the console's dialog follows
 // (complete_dialog_name) just before it takes it: the name field then holds the full file
 // meant, so that the dialog's own checks (a file that must be there, a file it would replace)
@@ -2324,7 +2339,7 @@ class CompletingFileDialog : public QFileDialog {
 public:
     CompletingFileDialog(QWidget* parent, const FileDialogRequest& request,
                          const QStringList& filters)
-        : QFileDialog(parent, to_qstring(request.title), to_qstring(request.folder)),
+        : QFileDialog(parent, to_qstring(request.title), to_qstring(shown_folder(request))),
           request_(request),
           filters_(filters) {}
 

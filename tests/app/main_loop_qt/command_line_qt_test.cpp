@@ -315,6 +315,9 @@ TEST(QtCommandLine, EveryQuestionOfTheBoxTakesALineByTheOneRule) {
         {"save_as", at_name("\r"), nullptr, nullptr},
         {"save_as", at_name("\"my lens2.len\"\r"), nullptr, "my lens2.len"},
         {"save_as", at_name("  banana  \r"), nullptr, "banana.len"},
+        // Quotes make a command's name a name.
+        {"save_as", at_name("\"exit\"\r"), nullptr, "exit.len"},
+        {"save_as", at_name("\"plr\"\r"), nullptr, "plr.len"},
         {"gto", {{"Enter surface:", "\r"}}, nullptr, nullptr},
         // The text offered, taken by Enter, stays as it is.
         {"set_setting",
@@ -330,6 +333,15 @@ TEST(QtCommandLine, EveryQuestionOfTheBoxTakesALineByTheOneRule) {
         {"char s[40]; prompt(s, \"Name: \"); print \"GOT\", s",
          {{"Name: ", "\"my name\"\r"}},
          "GOT my name",
+         nullptr},
+        {"char s[40]; prompt(s, \"Name: \"); print \"GOT\", s",
+         {{"Name: ", "\"a = a + 1\"\r"}},
+         "GOT a = a + 1",
+         nullptr},
+        // A quoted text is no number either.
+        {"double v; prompt(v, \"V: \"); print \"GOT\", v",
+         {{"V: ", "\"list_radii\"\r"}, {"list_radii is a command, not a value  V: ", "\r"}},
+         nullptr,
          nullptr},
         // A word that is no number is refused, and asked again beside the reason; a blank line
         // cancels.
@@ -367,6 +379,8 @@ TEST(QtCommandLine, EveryQuestionOfTheBoxTakesALineByTheOneRule) {
     EXPECT_STREQ(get_setting_text(kSetDesigner, 0), "Ann B");
     // The surface typed with blanks around it was taken.
     EXPECT_EQ(lens_data().current_surface, 2);
+    EXPECT_NE(running_flag(), 0);
+    EXPECT_EQ(times(tavo_test::area_text(platform::kWindowText1), "RADIUS DATA"), 3);
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(lenses)) {
         const std::string name = e.path().filename().string();
         EXPECT_NE(name.front(), '.') << e.path();

@@ -393,6 +393,45 @@ TEST(QtFileDialogs, ANameTypedWithoutAnExtensionGetsTheChosenTypes) {
     EXPECT_DOUBLE_EQ(surface(1).thickness, 9.0);
 }
 
+// The Save dialog of an unnamed lens proposes no name, also while the lens folder is not made
+// yet: it shows that folder with the name field empty, and a name typed there is saved in it.
+TEST(QtFileDialogs, TheSaveDialogOfAnUnnamedLensProposesNoName) {
+    const char* const askers[] = {"exit", "file_save_as"};
+    for (const std::string asker : askers) {
+        SCOPED_TRACE(asker);
+        tavo_test::QtSession session;
+        ASSERT_EQ(session.start(), 0);
+        settle();
+        const fs::path lenses = session.run.tree.data() / "len";
+        // A data folder made new holds no lens folder yet (the test tree makes one).
+        ASSERT_TRUE(fs::remove(lenses));
+        type("gto 1");
+        type("th 9");
+        std::string offered = "not shown";
+        std::string shown_folder;
+        const DialogDriver::Step look = [&](QDialog* d) {
+            auto* dialog = qobject_cast<QFileDialog*>(d);
+            ASSERT_NE(dialog, nullptr);
+            auto* field = d->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(field, nullptr);
+            offered = field->text().toStdString();
+            shown_folder = dialog->directory().absolutePath().toStdString();
+            DialogDriver::type_name("plum")(d);
+        };
+        DialogDriver driver;
+        std::deque<DialogDriver::Step> steps = {look};
+        if (asker == "exit") steps.push_front(DialogDriver::press(QMessageBox::Yes));
+        driver.expect(steps);
+        type(asker);
+        EXPECT_TRUE(driver.done());
+        EXPECT_EQ(driver.unexpected, 0);
+        EXPECT_EQ(offered, "");
+        EXPECT_EQ(shown_folder, lenses.string());
+        EXPECT_TRUE(fs::exists(lenses / "plum.len"));
+        EXPECT_FALSE(fs::exists(session.run.tree.data() / "len.len"));
+    }
+}
+
 // The delete dialog deletes the file named as typed at once; a file it found by adding the
 // extension to the name typed is deleted only after a Yes.
 TEST(QtFileDialogs, DeletingAFileFoundByCompletingTheNameAsksFirst) {

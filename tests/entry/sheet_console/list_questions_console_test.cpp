@@ -31,17 +31,18 @@ std::string marked_case(const std::string& shown, const std::string& name) {
 const char* const kChoicesLens =
     "LEN NEW \"Choices\"\nTH 100\nNXT\nSRF 50 5 N-BK7 10\nAST\nSRF -50 5 AIR 10\n"
     "SRF 80 5 N-SF6 10\nSRF -80 40 AIR 10\nEND\n";
-// Surface 3 loses its gradient-index medium, so that a coefficient asks for the kind again.
+// Surface 3 loses its gradient-index medium, so that a step (which every kind takes) asks for
+// the kind again.
 const char* const kNoMediumAt3 = "LEN\ngto 3\ngdd\nEND\n";
 
 TEST(ListQuestionsConsole, EachGradientIndexKindIsMadeByItsNumberAndByItsName) {
     std::string script = kChoicesLens;
     for (int k = 1; k <= 12; ++k) {
         const std::string count = k == 12 ? "7\n" : "";  // the user grid's count
-        script += "print \"case " + std::to_string(k) + " number\"\nnz1 3 WV1 1.5\n" +
+        script += "print \"case " + std::to_string(k) + " number\"\ngto 3\ndth 0.1\n" +
                   std::to_string(k) + "\n" + count + kNoMediumAt3;
         script += std::string("print \"case ") + kGrinKindWords[k - 1] +
-                  " name\"\nnz1 3 WV1 1.5\n" + kGrinKindWords[k - 1] + "\n" + count + kNoMediumAt3;
+                  " name\"\ngto 3\ndth 0.1\n" + kGrinKindWords[k - 1] + "\n" + count + kNoMediumAt3;
     }
     // Asked as the argument of the kind command, a name gives the kind it names too.
     script += "print \"case argument\"\nLEN\ngto 3\ngdt ?\nTAP\nEND\nprint \"case end\"\n";
@@ -70,7 +71,7 @@ TEST(ListQuestionsConsole, ANumberBesideNoKindIsRefusedAndTheKindAskedAgain) {
     // Each refused line is followed by one that answers; nothing is made of the refused one, and
     // the line after the answer runs as the command it is.
     const std::string shown = run_list_console(std::string(kChoicesLens) +
-                                               "print \"case zero\"\nnz1 3 WV1 1.5\n0\n13\n-2\n4\n"
+                                               "print \"case zero\"\ngto 3\ndth 0.1\n0\n13\n-2\n4\n"
                                                "print \"after\"\nprint \"case end\"\n");
     const std::string seen = marked_case(shown, "zero");
     std::size_t at = 0;

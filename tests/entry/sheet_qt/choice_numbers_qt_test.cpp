@@ -82,7 +82,8 @@ protected:
             type(line);
         }
     }
-    // Surface 3 without a gradient-index medium, so that a coefficient asks for its kind.
+    // Surface 3 without a gradient-index medium, so that a step (which every kind takes) asks for
+    // its kind.
     void no_medium_at_3() {
         if (surface(3).grin == nullptr) return;
         for (const char* line : {"LEN", "gto 3", "gdd", "END"}) type(line);
@@ -116,7 +117,8 @@ TEST_F(QtChoiceNumbers, EachKindOfTheGradientIndexListIsMadeByItsNumberItsNameAn
                 if (way == Way::click) double_click(list, kind - 1);
             });
             if (kind == 12) asked.then([](QListWidget*) { keys("\r"); }, "Enter count:");
-            type("nz1 3 WV1 1.5");
+            type("gto 3");
+            type("dth 0.1");
             EXPECT_TRUE(asked.done());
             ASSERT_EQ(shown.size(), 12u);
             for (int k = 1; k <= 12; ++k) {
@@ -154,7 +156,8 @@ TEST_F(QtChoiceNumbers, ARefusedNumberAsksAgainWithTheWindowShown) {
             waiting = prompt_state() != 0 && list->isVisible();
             keys("AEG\r");
         });
-        type("nz1 3 WV1 1.5");
+        type("gto 3");
+        type("dth 0.1");
         EXPECT_TRUE(asked.done());
         EXPECT_TRUE(waiting);
         EXPECT_EQ(first.size(), 12u);

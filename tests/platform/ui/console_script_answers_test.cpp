@@ -174,7 +174,8 @@ TEST(ConsoleScriptAnswers, ASaveDialogAsksBeforeItReplacesAFile) {
 
 // Every kind of statement a script holds is its next line at a file dialog, to save or to
 // open: it runs once as the line it is, and no file is named after it (a comment is no path
-// at the root either). A name with a folder or an extension stays a file name.
+// at the root either). A name with a folder or an extension stays a file name, and so does a
+// command's name in quotes.
 TEST(ConsoleScriptAnswers, NoStatementOfAScriptIsTakenForAFileName) {
     struct Dialog {
         const char* command;
@@ -210,10 +211,12 @@ TEST(ConsoleScriptAnswers, NoStatementOfAScriptIsTakenForAFileName) {
         {"if (1) { print \"m_if\" }", "m_if\n", 1},
         {"k++", nullptr, 0},
         {"2*3", "Value: 6\n", 1},
-        {"\"mtf\"", "Syntax error at mtf", 1},
         {"\tprint \"m_tab\"", "m_tab\n", 1},
         {"   ", nullptr, 0},
         {"// a comment", nullptr, 0},
+        // Quoted, a command's name is a name, the last one (a lens saved under it has a name,
+        // and file_save asks no more).
+        {"\"mtf\"", "Syntax error at mtf", 0},
     };
     for (const Dialog& d : dialogs) {
         SCOPED_TRACE(d.command);
@@ -235,7 +238,7 @@ TEST(ConsoleScriptAnswers, NoStatementOfAScriptIsTakenForAFileName) {
         for (const fs::directory_entry& e : fs::recursive_directory_iterator(tree.base())) {
             const std::string name = e.path().filename().string();
             for (const char* part :
-                 {"print", "m_", "mtf", "2*3", "comment", "++", "41", "   ", "=", "0.25"})
+                 {"print", "m_", "2*3", "comment", "++", "41", "   ", "=", "0.25"})
                 EXPECT_EQ(name.find(part), std::string::npos) << e.path();
         }
         EXPECT_FALSE(fs::exists("/ a comment"));
@@ -580,16 +583,19 @@ namespace {
 
 // A name that leaves out the file, typed or given, is refused with a message and nothing is
 // written; a font answer that is no face and height is none, and the line runs instead.
-// An open of a name that leaves out the file opens nothing, so it asks nothing about saving the
-// changed lens first: a Yes would have saved the lens for nothing.
+// An open or an import of a name that leaves out the file reads nothing, so it asks nothing
+// about saving the changed lens first: a Yes would have saved the lens for nothing.
 TEST(ConsoleScriptAnswers, AnOpenOfNoFileAsksNothingFirst) {
     tavo_test::TempTree tree;
     const std::string shown = script_output(
-        tree, "gto 1\nth 9\nopen . \"W/DIR/\" yes\nprint \"w_on\"\nopen\nprint \"w_two\"\n");
-    EXPECT_NE(shown.find("\"W/DIR/\" names no file: nothing is read"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("\"\" names no file: nothing is read"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("w_on\n"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("w_two\n"), std::string::npos) << shown;
+        tree,
+        "gto 1\nth 9\nopen . \"W/DIR/\" yes\nprint \"w_on\"\nopen\nprint \"w_two\"\n"
+        "import_lens\nprint \"w_three\"\nimport_lens 3 \"W/DIR/\"\nprint \"w_four\"\n");
+    EXPECT_EQ(times_shown(shown, "\"W/DIR/\" names no file: nothing is read"), 2) << shown;
+    EXPECT_EQ(times_shown(shown, "\"\" names no file: nothing is read"), 2) << shown;
+    for (const char* on : {"w_on\n", "w_two\n", "w_three\n", "w_four\n"})
+        EXPECT_NE(shown.find(on), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("cannot be read"), std::string::npos) << shown;
     // Asked once, at the end of the input.
     EXPECT_EQ(times_shown(shown, "Save it?"), 1) << shown;
 }
@@ -631,6 +637,94 @@ TEST(ConsoleScriptAnswers, ALineThatNamesNoFileOrNoFontWritesNothing) {
             EXPECT_NE(e.path().extension(), ".len") << e.path();
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A line that is wholly one quoted text is the text inside the quotes at every question of a
+// text or a name, whatever it would do unquoted: a command's name, a statement. Quotes are the
+// only way to give such a name. At a question of a number it is no value, as any word is: the
+// question is cancelled and the line is the script's next line, which says what is wrong.
+TEST(ConsoleScriptAnswers, AQuotedLineIsTheTextItQuotes) {
+    struct Case {
+        std::string typed;  // the question and its answer
+        const char* taken;  // a text shown, or ("file:") a file below the tree
+    };
+    const std::string ask_text = "char s[40]; prompt(s, \"Name: \"); printf(\"GOT[%s]\\n\", s)\n";
+    const Case cases[] = {
+        {ask_text + "\"plr\"\n", "GOT[plr]"},
+        {ask_text + "\"exit\"\n", "GOT[exit]"},
+        {ask_text + "\"a = 7\"\n", "GOT[a = 7]"},
+        {ask_text + "\"a=7\"\n", "GOT[a=7]"},
+        {ask_text + "\"print 5\"\n", "GOT[print 5]"},
+        {"save_as \"W\"\n\"exit\"\n", "file:data/len/W/exit.len"},
+        {"save_as\n\".\"\n\"a = 7\"\n", "file:data/len/a = 7.len"},
+        {"file_save_as\n\"exit\"\n", "file:data/len/exit.len"},
+        {"hpgl_file\n\"plr\"\n", "file:data/len/plr"},
+        {"set_setting\nDesigner\n\"exit\"\nshow_setting Designer\n", "Designer = exit\n"},
+        {"double v; prompt(v, \"V: \"); print \"GOT\", v\n\"plr\"\n", "Syntax error at plr"},
+        {"gto\n\"exit\"\n", "Syntax error at exit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        tavo_test::TempTree tree;
+        fs::create_directories(tree.data() / "len/W");
+        const std::string shown =
+            script_output(tree, "new_lens t 0 3\nexit_levels\na = 1\n" + c.typed +
+                                    "if (a == 1) { print \"a_kept\" }\nprint \"w_on\"\n");
+        const std::string taken = c.taken;
+        if (taken.rfind("file:", 0) == 0) {
+            EXPECT_TRUE(fs::exists(tree.base() / taken.substr(5))) << shown;
+        } else {
+            EXPECT_NE(shown.find(taken), std::string::npos) << shown;
+        }
+        // Nothing quoted ran: no value shown, no assignment, no end of the program.
+        EXPECT_EQ(shown.find("  5\n"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("GOT    "), std::string::npos) << shown;
+        EXPECT_NE(shown.find("a_kept\n"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("w_on\n"), std::string::npos) << shown;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A coefficient typed for a surface without a gradient-index medium asks the medium's kind. A
+// kind that does not take the coefficient fails the command, and a failed command leaves the
+// lens as it was: no medium is made, the lens is not changed, and exit asks nothing.
+TEST(ConsoleScriptAnswers, AKindThatDoesNotTakeTheCoefficientMakesNoMedium) {
+    struct Case {
+        const char* kind;  // the answer to "Enter kind:"
+        bool made;
+    };
+    const Case cases[] = {{"WOD", false}, {"2", false}, {"ARG", true}, {"1", true}};
+    const std::string triplet = "open . \"" TAVO_INSTALL_DIR "/public/len/cooke_triplet.len\" no\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        tavo_test::TempTree tree;
+        const fs::path saved = tree.base() / "kept.len";
+        const std::string shown = script_output(
+            tree, triplet + "gto 3\nnz1 3 WV1 1.5\n" + c.kind + "\nsave_as . \"" + saved.string() +
+                      "\"\nopen . \"" + saved.string() + "\" no\nexit\nprint \"w_after\"\n");
+        EXPECT_NE(shown.find("Enter kind:"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("does not take this coefficient") == std::string::npos, c.made)
+            << shown;
+        const std::string file = tavo_test::read_file(saved);
+        EXPECT_EQ(file.find("GDT") != std::string::npos, c.made) << file;
+        EXPECT_EQ(file.find("NZ1") != std::string::npos, c.made) << file;
+        // The saved lens is the lens in hand: exit ends the program without a question.
+        EXPECT_EQ(shown.find("Save it?"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("w_after"), std::string::npos) << shown;
+    }
+    // Without a save, the lens opened is unchanged after the failed command.
+    tavo_test::TempTree tree;
+    const std::string shown =
+        script_output(tree, triplet + "gto 3\nnz1 3 WV1 1.5\nWOD\nexit\nprint \"w_after\"\n");
+    EXPECT_EQ(shown.find("Save it?"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("w_after"), std::string::npos) << shown;
 }
 
 }  // namespace
