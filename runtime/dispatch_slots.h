@@ -8,7 +8,7 @@
 // most preset the default of another; their handler names carry those parameters' numbers.
 #pragma once
 
-inline constexpr int kHandlerSlotCount = 241;
+inline constexpr int kHandlerSlotCount = 242;
 
 enum HandlerSlot : int {
     kSlotOutputValue = 0,
@@ -252,6 +252,7 @@ enum HandlerSlot : int {
     kSlotImportLens = 238,
     kSlotImportLensDialog = 239,
     kSlotDecentrePickupChoices = 240,
+    kSlotGlassCatalogChoices = 241,
 };
 
 struct HandlerSlotInfo {
@@ -501,6 +502,7 @@ inline constexpr HandlerSlotInfo kHandlerSlots[] = {
     {kSlotImportLens, "cmd_import_lens"},
     {kSlotImportLensDialog, "cmd_import_lens_dialog"},
     {kSlotDecentrePickupChoices, "cmd_decentre_pickup_choices"},
+    {kSlotGlassCatalogChoices, "cmd_glass_catalog_choices"},
 };
 
 static_assert(sizeof(kHandlerSlots) / sizeof(kHandlerSlots[0]) == kHandlerSlotCount);

@@ -168,6 +168,11 @@ TEST(SheetOptionsConsole, TheCatalogueQuestionTakesOneCatalogueAndNoBlankLine) {
         {"3\n", true, nullptr, "No answer"},
         {"print \"w_st\"\n", false,
          "No answer to \"Enter catalog:\": the command is cancelled\nw_st\n", nullptr},
+        // The question lists the catalogues by number and name; a name picks one, '?' shows
+        // them again, and '*' has no default to take: none of them runs as a line.
+        {"ohara\n", true, "  2 OHARA\n  3 HOYA\n", "No answer"},
+        {"?\n3\n", true, "  7 PRIVATE\nEnter catalog:\n", "Syntax error"},
+        {"*\n3\n", true, "No default to take at \"Enter catalog:\": give a value", "Syntax error"},
     };
     for (const char* line : {"glassopt catalogue\n", "glassopt 2\n"}) {
         for (const auto& c : cases) {
