@@ -46,6 +46,7 @@ constexpr int kListOtherThickness[2] = {834, 833};
 constexpr int kListObjectDistance = 1005;
 constexpr int kListMedium[2] = {489, 488};
 constexpr int kListObjectMedium[2] = {831, 830};
+constexpr int kListDecentrePickup = 1330;
 
 // How many entries a list keeps: the choices before the variable ones, the nearest-glass ones
 // before them.
@@ -307,7 +308,8 @@ int choice_code(int* code) {
         if (!named.empty()) named += ", ";
         named += std::to_string(value) + " " + word;
     }
-    return set_error_msg(kMsgNotAChoiceOf, text.c_str(), named.c_str());
+    // An empty choice is named as typed, so that the message does not start with a blank.
+    return set_error_msg(kMsgNotAChoiceOf, text.empty() ? "\"\"" : text.c_str(), named.c_str());
 }
 
 }  // namespace
@@ -383,9 +385,12 @@ int cmd_other_thickness_choices() {
 }
 
 int cmd_object_distance_choices() {
-    if (std::fabs(surface(0).thickness) <= kFarObject) return provide(kListObjectDistance, 0, 0);
+    const int state = current().thickness_kind;
+    if (std::fabs(surface(0).thickness) <= kFarObject) {
+        return provide(kListObjectDistance, kParamObjectDistanceChoice, state);
+    }
     const int removed = stop_path_is_plain() != 0 ? -1 : kStopPathEntry;
-    return provide(kListObjectDistance, 0, 0, kFarObjectKept, removed);
+    return provide(kListObjectDistance, kParamObjectDistanceChoice, state, kFarObjectKept, removed);
 }
 
 int cmd_medium_choices() {
@@ -572,6 +577,16 @@ int cmd_sheet_cell_action() {
     }
 }
 
+// The decentre pickup the surface has is the starred choice: "*" keeps it.
+int cmd_decentre_pickup_choices() {
+    const SurfaceRecord& s = current();
+    int state = 0;
+    if (s.decentre != nullptr && s.decentre->pickup_source != 0) {
+        state = s.decentre->pickup_negated < 0 ? 2 : 1;
+    }
+    return provide(kListDecentrePickup, kParamDecentrePickupChoice, state);
+}
+
 void install_sheet_options() {
     set_handler(kSlotApertureChoices, cmd_aperture_choices);
     set_handler(kSlotCurvatureChoicesA, cmd_curvature_choices);
@@ -584,4 +599,5 @@ void install_sheet_options() {
     set_handler(kSlotGlassChoicesA, cmd_medium_choices);
     set_handler(kSlotGlassChoicesB, cmd_object_medium_choices);
     set_handler(kSlotSheetCellAction, cmd_sheet_cell_action);
+    set_handler(kSlotDecentrePickupChoices, cmd_decentre_pickup_choices);
 }

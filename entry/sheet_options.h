@@ -18,6 +18,8 @@ inline constexpr int kParamObjectCurvatureChoice = 826;
 inline constexpr int kParamObjectMediumChoice = 829;
 inline constexpr int kParamOtherThicknessChoice = 832;
 inline constexpr int kParamThicknessChoice = 1190;
+inline constexpr int kParamDecentrePickupChoice = 1329;
+inline constexpr int kParamObjectDistanceChoice = 1331;
 inline constexpr int kParamSourceSurface = 942;
 inline constexpr int kParamModelGlassName = 761;
 inline constexpr int kParamModelIndex = 759;
@@ -40,6 +42,7 @@ int cmd_other_thickness_choices();
 int cmd_object_distance_choices();
 int cmd_medium_choices();
 int cmd_object_medium_choices();
+int cmd_decentre_pickup_choices();
 
 // Handler kSlotSheetCellAction: the choice (argument 0, an integer) of the running option
 // command on the current surface. 0, a message number, or -9998 with the text in the error

@@ -611,9 +611,23 @@ int cmd_edit_private_catalog() {
     return rc;
 }
 
+int cmd_glass_catalog_choices() {
+    // The titles first: looking one up selects a list of its own.
+    std::vector<std::string> titles;
+    for (int catalog = 0; catalog < kGlassCatalogCount; ++catalog) {
+        titles.push_back(catalog_title(catalog));
+    }
+    start_built_list();
+    for (int catalog = 0; catalog < kGlassCatalogCount; ++catalog) {
+        add_built_list_entry(titles[static_cast<std::size_t>(catalog)], std::to_string(catalog));
+    }
+    return 0;
+}
+
 void install_glass_catalog_handlers() {
     set_handler(kSlotGlassCatalog, cmd_glass_catalog);
     set_handler(kSlotShowGlassCatalog, cmd_show_glass_catalog);
     set_handler(kSlotPrivateGlass, cmd_private_glass);
     set_handler(kSlotEditPrivateCatalog, cmd_edit_private_catalog);
+    set_handler(kSlotGlassCatalogChoices, cmd_glass_catalog_choices);
 }

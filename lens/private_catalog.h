@@ -39,6 +39,8 @@ int cmd_glass_catalog();
 int cmd_show_glass_catalog();
 int cmd_private_glass();
 int cmd_edit_private_catalog();
+// The eight catalogues by name, each valued by its number: the list a question of one offers.
+int cmd_glass_catalog_choices();
 
 // Puts the four handlers into their slots of the handler table.
 void install_glass_catalog_handlers();

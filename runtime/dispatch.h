@@ -13,7 +13,7 @@
 
 using CommandHandler = int (*)();
 
-// The hooks and the 240 handler slots. An empty entry is a null pointer: an empty slot
+// The hooks and the 242 handler slots. An empty entry is a null pointer: an empty slot
 // makes its commands do nothing; the hooks below are never null (an unset hook answers "not
 // available").
 struct HandlerTable {

@@ -8,7 +8,7 @@
 // most preset the default of another; their handler names carry those parameters' numbers.
 #pragma once
 
-inline constexpr int kHandlerSlotCount = 240;
+inline constexpr int kHandlerSlotCount = 242;
 
 enum HandlerSlot : int {
     kSlotOutputValue = 0,
@@ -251,6 +251,8 @@ enum HandlerSlot : int {
     kSlotLnsKeyword = 237,
     kSlotImportLens = 238,
     kSlotImportLensDialog = 239,
+    kSlotDecentrePickupChoices = 240,
+    kSlotGlassCatalogChoices = 241,
 };
 
 struct HandlerSlotInfo {
@@ -499,6 +501,8 @@ inline constexpr HandlerSlotInfo kHandlerSlots[] = {
     {kSlotLnsKeyword, "cmd_lns_keyword"},
     {kSlotImportLens, "cmd_import_lens"},
     {kSlotImportLensDialog, "cmd_import_lens_dialog"},
+    {kSlotDecentrePickupChoices, "cmd_decentre_pickup_choices"},
+    {kSlotGlassCatalogChoices, "cmd_glass_catalog_choices"},
 };
 
 static_assert(sizeof(kHandlerSlots) / sizeof(kHandlerSlots[0]) == kHandlerSlotCount);

@@ -223,10 +223,10 @@ int file_name_arguments(int folder_arg, int type, bool ask_name, FileNameArgumen
     if (named != nullptr && named->status == kArgGiven) return 0;
     std::string folder = out->folder;
     std::replace(folder.begin(), folder.end(), '\\', '/');
-    // A folder the user gave at its question is a folder, whatever it names.
+    // The same path means the same whether typed on the line or at the folder's question: a
+    // path that is no folder is the file, and no name is asked for inside it.
     const bool folder_only =
-        answered_when_left_out(arg_cell(folder_arg)) || folder == "." ||
-        platform::names_no_file(folder) ||
+        folder == "." || platform::names_no_file(folder) ||
         platform::is_folder(platform::absolute_name(folder)
                                 ? folder
                                 : platform::join_path(file_type_folder(type, 2), folder));

@@ -41,10 +41,10 @@ std::string file_type_path(int type, int folder_kind, const std::string& name);
 // it. A name left out takes the file from the folder argument when that holds a whole path
 // ("open /lenses/trip.len", "open sub/trip.len"): the folder is then "." and the name the whole
 // path, which stands as it is or, relative, lies in the folder of the type as a name with a
-// folder does. A folder argument of ".", one that ends in a separator or one that is a folder
-// (in the folder of the type when relative) stays the folder; with ask_name its command asks
-// for the name, which joins the line the history keeps. 0, or what the question returned
-// (kStopped when it went unanswered).
+// folder does. A folder argument (typed or answered at its question) of ".", one that ends in a
+// separator or one that is a folder (in the folder of the type when relative) stays the folder;
+// with ask_name its command asks for the name, which joins the line the history keeps. 0, or what
+// the question returned (kStopped when it went unanswered).
 struct FileNameArguments {
     std::string folder;
     std::string name;

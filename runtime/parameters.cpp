@@ -995,6 +995,27 @@ int prompt_loop(const ParamDescriptor& d, char* buffer, std::size_t size, ArgCel
         const bool list_word =
             value_list_count() > 0 && match_list_word(typed.c_str(), &index) != nullptr;
         const std::string name = list_word ? typed : platform::typed_name(typed);
+        // At a question of a value or a choice, '?' asks it again with its choices and '*'
+        // takes what it offers, as on a command line: neither is a line to run instead.
+        if (!list_word && (!is_text_param(d) || (d.type_flags & kParamCodedChoice) != 0)) {
+            if (name == "?") {
+                offered_list.offer_again();
+                continue;
+            }
+            if (name == "*" && r == kPromptShowDefault) {
+                if (g_params.hooks.collect_answer != nullptr) {
+                    g_params.hooks.collect_answer(
+                        quoted ? shown : recorded_answer(d, shown, ArgCell{}).c_str(), quoted);
+                }
+                forgive_typed_line_errors(refusals_from);
+                break;
+            }
+            if (name == "*") {
+                show_error(set_error_msg(kMsgNoDefaultAnswer, prompt.c_str()));
+                offered_list.offer_again();
+                continue;
+            }
+        }
         if (is_text_param(d) && !requires_list(d) && !list_word &&
             (value_list_count() == 0 || match_list_word(name.c_str(), &index) == nullptr) &&
             ui != nullptr && ui->is_no_answer(typed)) {

@@ -111,6 +111,45 @@ TEST(SheetOptionsConsole, AChoiceTheListDoesNotOfferIsRefusedWithTheChoicesNamed
     }
 }
 
+// A '*' takes the choice the question stars, which is the surface's present state, for every
+// option command: nothing is refused and the lens keeps what it had. An empty name is refused
+// by a name that shows.
+TEST(SheetOptionsConsole, AStarTakesTheStarredChoice) {
+    const struct {
+        const char* typed;
+        const char* seen;
+        const char* unseen;
+    } cases[] = {
+        {"gto 2\naperopt *\n", "w_on\n", "is not one of the choices"},
+        {"gto 2\ncurvopt *\n", "w_on\n", "is not one of the choices"},
+        {"gto 2\nthkopt *\n", "w_on\n", "is not one of the choices"},
+        {"gto 3\nimsthkopt *\n", "w_on\n", "is not one of the choices"},
+        {"gto 0\nobjcurvopt *\n", "w_on\n", "is not one of the choices"},
+        // These two had no starred choice to take.
+        {"gto 0\nobjthkopt *\n", "w_on\n", "is not one of the choices"},
+        {"gto 2\ntdcpkpopt *\nLEN -1\n", "PICKUPS\nNo pickups\n", "is not one of the choices"},
+        // The decentre pickup the surface has is starred and kept.
+        {"gto 3\ntdcpkpopt tdm\n1\ntdcpkpopt ?\n\n", "  0 none\n  1 td\n* 2 tdm\n", nullptr},
+        {"gto 3\ntdcpkpopt td\n1\ntdcpkpopt *\n2\nLEN -1\n", "PICKUPS\n  3     TD     2\n",
+         "is not one of the choices"},
+        {"gto 0\nobjthkopt ?\n\n", "Enter choice:\n* 7 free\n", nullptr},
+        {"gto 2\nthkopt \"\"\n", "\n\"\" is not one of the choices: 7 free,", nullptr},
+        {"gto 2\ntdcpkpopt \"\"\n", "\n\"\" is not one of the choices: 0 none,", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Installation install;
+        fs::create_directories(install.tree.data() / "len");
+        const std::string shown =
+            install.run(std::string(kMirrorLens) + c.typed + "print \"w_on\"\n");
+        EXPECT_NE(shown.find(c.seen), std::string::npos) << shown;
+        if (c.unseen != nullptr) {
+            EXPECT_EQ(shown.find(c.unseen), std::string::npos) << shown;
+        }
+        EXPECT_NE(shown.find("w_on\n"), std::string::npos) << shown;
+    }
+}
+
 // The catalogue the glass choice asks for when its list is to show one: 0 to 7, nothing offered.
 // A blank line, a comment or a command is no answer (a blank line took the 8 of all catalogues,
 // which the list then refused), a number out of range is asked again.
@@ -129,6 +168,11 @@ TEST(SheetOptionsConsole, TheCatalogueQuestionTakesOneCatalogueAndNoBlankLine) {
         {"3\n", true, nullptr, "No answer"},
         {"print \"w_st\"\n", false,
          "No answer to \"Enter catalog:\": the command is cancelled\nw_st\n", nullptr},
+        // The question lists the catalogues by number and name; a name picks one, '?' shows
+        // them again, and '*' has no default to take: none of them runs as a line.
+        {"ohara\n", true, "  2 OHARA\n  3 HOYA\n", "No answer"},
+        {"?\n3\n", true, "  7 PRIVATE\nEnter catalog:\n", "Syntax error"},
+        {"*\n3\n", true, "No default to take at \"Enter catalog:\": give a value", "Syntax error"},
     };
     for (const char* line : {"glassopt catalogue\n", "glassopt 2\n"}) {
         for (const auto& c : cases) {

@@ -74,6 +74,16 @@ TEST(WholePathConsole, OneWholePathNamesTheFileOfEveryFileCommand) {
          "W/sub/other.len", "TH1=    1.500000"},
         {"save_as, a folder alone asks the name", "save_as \"@/W/sub\"\nother\n",
          "Enter name:\nLens file @/W/sub/other.len saved", "W/sub/other.len", "TH1=    1.500000"},
+        // At the folder's question a path means what it means on the line.
+        {"save_as, a whole path answered at the folder question", "save_as\n@/W/other.len\n",
+         "Enter folder:\nLens file @/W/other.len saved", "W/other.len", "TH1=    1.500000"},
+        {"save_as, a quoted path with blanks answered", "save_as\n\"@/W/my other.len\"\n",
+         "Enter folder:\nLens file @/W/my other.len saved", "W/my other.len", "TH1=    1.500000"},
+        {"save_as, a relative path answered", "save_as\nsub/other\n",
+         "Enter folder:\nLens file @/W/sub/other.len saved", "W/sub/other.len", "TH1=    1.500000"},
+        {"save_as, a folder answered asks the name", "save_as\n@/W/sub\nother\n",
+         "Enter folder:\nEnter name:\nLens file @/W/sub/other.len saved", "W/sub/other.len",
+         "TH1=    1.500000"},
         {"save_as, folder and name", "save_as \"@/W/sub\" \"other\"\n",
          "Lens file @/W/sub/other.len saved", "W/sub/other.len", "TH1=    1.500000"},
         {"import_lens, absolute", "import_lens \"@/W/sub/singlet.seq\"\nno\n",
@@ -99,6 +109,7 @@ TEST(WholePathConsole, OneWholePathNamesTheFileOfEveryFileCommand) {
         // Nothing is written where the whole path would have been taken for a folder.
         EXPECT_FALSE(fs::exists(tree.base() / "W/other.len/.len"));
         EXPECT_FALSE(fs::exists(tree.base() / "W/src.len/.len"));
+        EXPECT_FALSE(fs::exists(tree.base() / "W/my other.len/.len"));
         EXPECT_NE(shown.find("w_end\n"), std::string::npos) << shown;
     }
 }
