@@ -820,7 +820,8 @@ void QtBackend::place_clear_of_others(int window) {
 // A window coming into view lies where the user can reach it: an MDI child inside the MDI
 // area, a window of its own inside the screen's free area. It moves as little as needed; an
 // MDI child larger than the area keeps its size with its top left corner (and title bar)
-// inside, a window of its own is cut to the screen (not below its least size).
+// inside, a window of its own is cut to the screen (not below its least size). True when its
+// place lay wholly beyond the area.
 bool QtBackend::place_inside_area(int window) {
     if (window == kWindowFrame || !window_exists(window)) return false;
     QWidget* w = slots_[window].outer;
@@ -839,16 +840,16 @@ bool QtBackend::place_inside_area(int window) {
     const QRect fitted = qt::fitted_into(r, area, least);
     if (fitted == r) return false;
     qt::set_outer_rect(w, fitted, frame_);
-    return true;
+    return !r.intersects(area);
 }
 
 void QtBackend::came_into_view(int window) {
-    const bool moved_in = place_inside_area(window);
+    const bool from_beyond = place_inside_area(window);
     // A window of its own is placed again by its own border and title bar, which are known
     // only once the window system has framed it.
     if (slots_[window].sub == nullptr) {
         qt::fit_once_framed(slots_[window].outer);
-    } else if (moved_in) {
+    } else if (from_beyond) {
         // Its place lay beyond the area (kept from a larger screen or frame): pushed to the
         // same edge, windows opened together would lie on one another.
         place_clear_of_others(window);
