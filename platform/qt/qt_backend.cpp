@@ -479,7 +479,7 @@ private:
     void sub_window_activated(QMdiSubWindow* sub);
     void command_line_entered();
     void keys_to_command_line_after_click(int window, const MouseEvent& e);
-    void place_inside_area(int window);
+    bool place_inside_area(int window);
     void came_into_view(int window);
     void note_normal_place(const QObject* watched);
     void place_clear_of_others(int window);
@@ -800,13 +800,17 @@ void QtBackend::keep_sliders_in_front() {
 }
 
 // A window coming into view over others moves beside or below them where the area has room
-// for it whole, and otherwise stays where it was placed.
+// for it whole, and otherwise stays where it was placed. Only the windows in sight count: a
+// maximised window is the ground the others lie on, and those it covers are out of sight.
 void QtBackend::place_clear_of_others(int window) {
     QMdiSubWindow* sub = slots_[window].sub;
     if (sub == nullptr || mdi_ == nullptr || sub->isMaximized()) return;
     std::vector<QRect> taken;
-    for (QMdiSubWindow* other : mdi_->subWindowList()) {
-        if (other != sub && other->isVisible() && !other->isMinimized()) {
+    for (QMdiSubWindow* other : mdi_->subWindowList(QMdiArea::StackingOrder)) {
+        if (other == sub || !other->isVisible() || other->isMinimized()) continue;
+        if (other->isMaximized()) {
+            taken.clear();
+        } else {
             taken.push_back(other->geometry());
         }
     }
@@ -817,31 +821,40 @@ void QtBackend::place_clear_of_others(int window) {
 // A window coming into view lies where the user can reach it: an MDI child inside the MDI
 // area, a window of its own inside the screen's free area. It moves as little as needed; an
 // MDI child larger than the area keeps its size with its top left corner (and title bar)
-// inside, a window of its own is cut to the screen (not below its least size).
-void QtBackend::place_inside_area(int window) {
-    if (window == kWindowFrame || !window_exists(window)) return;
+// inside, a window of its own is cut to the screen (not below its least size). True when its
+// place lay wholly beyond the area.
+bool QtBackend::place_inside_area(int window) {
+    if (window == kWindowFrame || !window_exists(window)) return false;
     QWidget* w = slots_[window].outer;
     QRect area;
     if (slots_[window].sub != nullptr) {
-        if (mdi_ == nullptr) return;
+        if (mdi_ == nullptr) return false;
         area = QRect(QPoint(0, 0), mdi_->viewport()->size());
     } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         area = screen->availableGeometry();
     }
-    if (area.isEmpty()) return;
+    if (area.isEmpty()) return false;
     const QRect r = qt::outer_rect(w, frame_);
     const QSize least = slots_[window].sub != nullptr
                             ? r.size()
                             : w->minimumSize().grownBy(qt::window_decoration(w, frame_));
     const QRect fitted = qt::fitted_into(r, area, least);
-    if (fitted != r) qt::set_outer_rect(w, fitted, frame_);
+    if (fitted == r) return false;
+    qt::set_outer_rect(w, fitted, frame_);
+    return !r.intersects(area);
 }
 
 void QtBackend::came_into_view(int window) {
-    place_inside_area(window);
+    const bool from_beyond = place_inside_area(window);
     // A window of its own is placed again by its own border and title bar, which are known
     // only once the window system has framed it.
-    if (slots_[window].sub == nullptr) qt::fit_once_framed(slots_[window].outer);
+    if (slots_[window].sub == nullptr) {
+        qt::fit_once_framed(slots_[window].outer);
+    } else if (from_beyond) {
+        // Its place lay beyond the area (kept from a larger screen or frame): pushed to the
+        // same edge, windows opened together would lie on one another.
+        place_clear_of_others(window);
+    }
 }
 
 std::string QtBackend::shown_title(int window) const {

@@ -154,7 +154,12 @@ bool show_help_browser(QWidget* owner, const std::string& path, const std::strin
     keep_above_waiting_dialog(window, owner);
     // Help asked for shows, also when the user had put its window away.
     window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    if (!window->isVisible()) fit_once_framed(window);
+    // Asked for again while open, it comes back whole into view from where the user dragged it.
+    if (!window->isVisible()) {
+        fit_once_framed(window);
+    } else {
+        fit_into_screen(window);
+    }
     window->show();
     window->raise();
     // A dialog the program waits on takes every key and click but its own help's: there the

@@ -51,6 +51,16 @@ QRect fitted_into(const QRect& outer, const QRect& area, const QSize& least) {
     return {x, y, width, height};
 }
 
+void fit_into_screen(QWidget* w) {
+    const QScreen* screen = w != nullptr ? w->screen() : nullptr;
+    if (screen == nullptr || !w->isVisible() || w->isMaximized() || w->isFullScreen()) return;
+    const QMargins frame = window_decoration(w, nullptr);
+    const QRect outer = outer_rect(w, nullptr);
+    const QSize least = w->minimumSize().grownBy(frame);
+    const QRect fitted = fitted_into(outer, screen->availableGeometry(), least);
+    if (fitted != outer) set_outer_rect(w, fitted, nullptr);
+}
+
 namespace {
 
 constexpr const char* kFitPending = "tavo_fit_pending";
@@ -68,25 +78,13 @@ public:
             window_->removeEventFilter(this);
             window_->setProperty(kFitPending, false);
             // Placed after the paint: a window is not moved from inside its own paint.
-            QTimer::singleShot(0, window_, [w = window_] { fit(w); });
+            QTimer::singleShot(0, window_, [w = window_] { fit_into_screen(w); });
             deleteLater();
         }
         return false;
     }
 
 private:
-    static void fit(QWidget* w) {
-        const QScreen* screen = w->screen();
-        if (screen == nullptr || !w->isVisible() || w->isMaximized() || w->isFullScreen()) {
-            return;
-        }
-        const QMargins frame = window_decoration(w, nullptr);
-        const QRect outer = outer_rect(w, nullptr);
-        const QSize least = w->minimumSize().grownBy(frame);
-        const QRect fitted = fitted_into(outer, screen->availableGeometry(), least);
-        if (fitted != outer) set_outer_rect(w, fitted, nullptr);
-    }
-
     QWidget* window_;
 };
 

@@ -21,6 +21,9 @@ void set_outer_rect(QWidget* w, const QRect& outer, const QWidget* framed);
 // The rectangle outer moved as little as needed, and cut where it is larger, to lie inside
 // area; it is never cut below least.
 QRect fitted_into(const QRect& outer, const QRect& area, const QSize& least);
+// w, shown and framed, moved and cut into its screen's free area by its own border and title
+// bar; a maximised or full-screen window stays as it is.
+void fit_into_screen(QWidget* w);
 // Once the window system has framed w and shows it (w's first paint after it is shown), w is
 // moved and cut into its screen's free area by its own border and title bar. Placed before
 // they were known, a window could reach past the screen's edge by them, or lie lower by them

@@ -248,6 +248,14 @@ TEST(QtCommandLine, ATypedAnswerReplacesTheOfferedValueAndARefusalSaysWhy) {
          {"double v; prompt(v, \"V: \"); print \"GOT\", v", "banana", "2.5", "print \"AFTER\""},
          "AFTER",
          ""},
+        {"double w; prompt(w, \"W: \"); print \"GOT\", w",
+         {{"W: ", "banana\r"},
+          {"Unknown name banana  W: ", "apple\r"},
+          {"Unknown name apple  W: ", "4\r"}},
+         "history",
+         {"double w; prompt(w, \"W: \"); print \"GOT\", w", "banana", "apple", "4", "history"},
+         "double w; prompt(w, \"W: \"); print \"GOT\", w",
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line.toStdString());

@@ -248,6 +248,28 @@ TEST_F(QtHelp, WithoutABrowserTheHelpOpensInTheProgramAtItsTopic) {
     EXPECT_FALSE(fs::exists(record_));
 }
 
+// Help asked for again while its window lies dragged mostly off the screen comes back whole into
+// view at its size.
+TEST_F(QtHelp, HelpAskedForAgainComesBackIntoView) {
+    const fs::path empty = run_.tree.base() / "nobrowser";
+    fs::create_directories(empty);
+    platform::environment_set("PATH", empty.string());
+    type("help 1 10737");
+    auto* window = find_widget<QWidget>("tavo_help_window");
+    ASSERT_NE(window, nullptr) << "no help window";
+    ASSERT_TRUE(window->isVisible());
+    const QRect screen = window->screen()->availableGeometry();
+    const QSize size = window->frameGeometry().size();
+    window->move(1200, 980);
+    settle();
+    ASSERT_FALSE(screen.contains(window->frameGeometry()));
+    type("help 1 10737");
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(screen.contains(window->frameGeometry()))
+        << window->frameGeometry().x() << "," << window->frameGeometry().y();
+    EXPECT_EQ(window->frameGeometry().size(), size);
+}
+
 // With no browser installed, the Help button of the Open dialog shows the help in front of the
 // dialog the program waits on: while the dialog is open the help window belongs to it (one of
 // the frame's would wait behind it, out of reach); when the dialog closes, the help stays open,

@@ -136,37 +136,42 @@ TEST_F(QtChoiceNumbers, EachKindOfTheGradientIndexListIsMadeByItsNumberItsNameAn
 
 // A number beside no kind is refused with the numbers that are: the window shows again, with its
 // numbers, while the question is asked again, and the next answer is taken, which leaves the line
-// a line that ran.
+// a line that ran. Each refusal in a row shows its own reason, not the first one's.
 TEST_F(QtChoiceNumbers, ARefusedNumberAsksAgainWithTheWindowShown) {
     lens_with_three_surfaces();
-    for (const char* refused : {"13", "0"}) {
-        SCOPED_TRACE(refused);
+    const std::vector<std::vector<const char*>> refusals = {{"13"}, {"0"}, {"0", "99", "13"}};
+    for (const std::vector<const char*>& refused : refusals) {
+        SCOPED_TRACE(refused.back());
         no_medium_at_3();
         WhenAsked asked;
-        std::vector<std::string> first, again;
-        std::string status;
-        bool waiting = false;
+        std::vector<std::string> first;
+        std::vector<std::vector<std::string>> again;
+        std::vector<std::string> status;
+        std::vector<bool> waiting;
         asked.then([&](QListWidget* list) {
             first = rows(list);
-            keys(QString(refused) + "\r");
+            keys(QString(refused[0]) + "\r");
         });
-        asked.then([&](QListWidget* list) {
-            again = rows(list);
-            status = platform::current_ui()->status_text();
-            waiting = prompt_state() != 0 && list->isVisible();
-            keys("AEG\r");
-        });
+        for (std::size_t k = 0; k < refused.size(); ++k) {
+            asked.then([&, k](QListWidget* list) {
+                again.push_back(rows(list));
+                status.push_back(platform::current_ui()->status_text());
+                waiting.push_back(prompt_state() != 0 && list != nullptr && list->isVisible());
+                keys(k + 1 < refused.size() ? QString(refused[k + 1]) + "\r" : "AEG\r");
+            });
+        }
         type("gto 3");
         type("dth 0.1");
         EXPECT_TRUE(asked.done());
-        EXPECT_TRUE(waiting);
         EXPECT_EQ(first.size(), 12u);
-        EXPECT_EQ(again, first);
-        EXPECT_NE(status.find(std::string(refused) +
-                              " is not one of the choices: 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12"),
-                  std::string::npos)
-            << status;
-        EXPECT_NE(status.find("Enter kind:"), std::string::npos) << status;
+        ASSERT_EQ(status.size(), refused.size());
+        for (std::size_t k = 0; k < refused.size(); ++k) {
+            EXPECT_TRUE(waiting[k]);
+            EXPECT_EQ(again[k], first);
+            EXPECT_EQ(status[k], std::string(refused[k]) +
+                                     " is not one of the choices: 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, "
+                                     "11, 12  Enter kind:");
+        }
         ASSERT_NE(surface(3).grin, nullptr);
         EXPECT_EQ(surface(3).grin->kind, 3);
         // The line did what it was asked once the kind was taken: nothing is given back.

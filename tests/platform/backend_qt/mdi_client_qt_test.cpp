@@ -84,4 +84,68 @@ TEST(QtMdiClient, AMaximisedChildLeavesTheProgramsWindowsInView) {
     EXPECT_EQ(back.bottom - back.top, 360);
 }
 
+// Windows whose places lie beyond the area (kept from a larger frame) come into view beside one
+// another where the area has room, with a child maximised or without: pushed to the same edge
+// they would lie on one another. A place inside the area, chosen by the user, stays as it is.
+TEST(QtMdiClient, WindowsPlacedBeyondTheAreaComeIntoViewBesideOneAnother) {
+    const auto inside = [](const platform::Rect& r, const platform::Size& area) {
+        return r.left >= 0 && r.top >= 0 && r.right <= area.width && r.bottom <= area.height;
+    };
+    const auto overlap = [](const platform::Rect& a, const platform::Rect& b) {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    };
+    for (const bool maximised : {true, false}) {
+        SCOPED_TRACE(maximised ? "graphics 1 maximised" : "graphics 1 at its size");
+        std::unique_ptr<platform::UiBackend> ui = tavo_test::make_test_qt_backend();
+        const auto settle = [&] {
+            for (int i = 0; i < 5; ++i) ui->process_one_event(false);
+        };
+        ASSERT_EQ(ui->create_frame("TAVO LT", nullptr), 0);
+        ASSERT_EQ(ui->set_window_rect(0, {0, 0, 1280, 1000}), 0);
+        settle();
+        const int first = platform::kWindowGraphicsFirst;
+        ASSERT_EQ(ui->create_window(first, "Graphics window 1", nullptr), 0);
+        ASSERT_EQ(ui->set_window_rect(first, {0, 0, 400, 300}), 0);
+        ASSERT_EQ(ui->show_window(first, true), 0);
+        if (maximised) {
+            ASSERT_EQ(ui->set_window_maximised(first, true), 0);
+        }
+        settle();
+        const platform::Size area = ui->mdi_client_size();
+        const int seventh = first + 6;
+        const int eighth = first + 7;
+        ASSERT_EQ(ui->create_window(seventh, "Graphics window 7", nullptr), 0);
+        ASSERT_EQ(ui->create_window(eighth, "Graphics window 8", nullptr), 0);
+        // Hidden while the kept places are given, as the program makes its windows.
+        ASSERT_EQ(ui->show_window(seventh, false), 0);
+        ASSERT_EQ(ui->show_window(eighth, false), 0);
+        ASSERT_EQ(ui->set_window_rect(seventh, {1500, 900, 2000, 1300}), 0);
+        ASSERT_EQ(ui->set_window_rect(eighth, {1500, 1400, 2000, 1800}), 0);
+        ASSERT_EQ(ui->show_window(seventh, true), 0);
+        settle();
+        ASSERT_EQ(ui->show_window(eighth, true), 0);
+        settle();
+        const platform::Rect a = ui->window_rect(seventh);
+        const platform::Rect b = ui->window_rect(eighth);
+        EXPECT_TRUE(inside(a, area)) << a.left << "," << a.top;
+        EXPECT_TRUE(inside(b, area)) << b.left << "," << b.top;
+        EXPECT_EQ(b.right - b.left, 500);
+        EXPECT_EQ(b.bottom - b.top, 400);
+        EXPECT_FALSE(overlap(a, b)) << a.left << "," << a.top << " / " << b.left << "," << b.top;
+        EXPECT_EQ(ui->window_maximised(first), maximised);
+        if (!maximised) {
+            EXPECT_FALSE(overlap(ui->window_rect(first), b));
+        }
+
+        // Shown again at a place inside the area, over another, it stays there.
+        ASSERT_EQ(ui->show_window(eighth, false), 0);
+        ASSERT_EQ(ui->set_window_rect(eighth, {a.left - 20, a.top - 20, a.left + 480, a.top + 380}),
+                  0);
+        ASSERT_EQ(ui->show_window(eighth, true), 0);
+        settle();
+        EXPECT_EQ(ui->window_rect(eighth).left, a.left - 20);
+        EXPECT_EQ(ui->window_rect(eighth).top, a.top - 20);
+    }
+}
+
 }  // namespace
