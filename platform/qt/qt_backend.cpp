@@ -2625,6 +2625,14 @@ bool QtBackend::filter(QObject* watched, QEvent* event) {
         }
         if (recall_history(*key)) return true;
     }
+    if (type == QEvent::KeyPress && choice_list_ != nullptr && watched == choice_list_ &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && command_key_hook() != nullptr) {
+        // The Choices window belongs to the command line's question: where the window system
+        // gave it the keyboard, Escape there gives the question up as on the command line, so
+        // that the question does not go on waiting for an answer.
+        const KeyEvent e = qt::to_key_event(*static_cast<QKeyEvent*>(event));
+        if (command_key_hook()(e)) return true;
+    }
     if ((type == QEvent::Move || type == QEvent::Resize) && watched->isWidgetType()) {
         note_normal_place(watched);
     }

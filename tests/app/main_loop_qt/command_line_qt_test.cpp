@@ -256,6 +256,22 @@ TEST(QtCommandLine, ATypedAnswerReplacesTheOfferedValueAndARefusalSaysWhy) {
          {"double w; prompt(w, \"W: \"); print \"GOT\", w", "banana", "apple", "4", "history"},
          "double w; prompt(w, \"W: \"); print \"GOT\", w",
          ""},
+        // Escape after refusals gives a prompt() up as it gives up an argument's question: the
+        // variable keeps its value, the rest of the line does not run, the line comes back.
+        {"double v; prompt(v, \"V: \")",
+         {{"V: ", "banana\r"}, {"Unknown name banana  V: ", "\x1b"}},
+         "print \"AFTER\"",
+         {"double v; prompt(v, \"V: \")", "banana", "print \"AFTER\""},
+         "AFTER",
+         "double v; prompt(v, \"V: \")"},
+        {"prompt(a, \"A: \"); print \"GOT\", a",
+         {{"A: ", "banana\r"},
+          {"Unknown name banana  A: ", "apple\r"},
+          {"Unknown name apple  A: ", "\x1b"}},
+         "print \"KEPT\", a",
+         {"prompt(a, \"A: \"); print \"GOT\", a", "banana", "apple", "print \"KEPT\", a"},
+         "KEPT    3.000000",
+         "prompt(a, \"A: \"); print \"GOT\", a"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line.toStdString());

@@ -39,18 +39,13 @@ private:
 
 class QtChoiceNumbers : public tavo_test::QtSheet {
 protected:
-    // Keys typed into the command box while a question waits: sent as the window system sends
-    // them, without running the program's loop, which is waiting for them.
+    // Keys typed into the command box while a question waits ('\r' Return, '\x1b' Escape), as
+    // the window system sends them: to the command line, which has the keyboard in the active
+    // frame. They are sent without running the program's loop, which is waiting for them.
     static void keys(const QString& text) {
-        QLineEdit* edit = line_edit();
-        ASSERT_NE(edit, nullptr);
-        edit->setFocus();
         for (const QChar c : text) {
-            const int key = c == '\r' ? Qt::Key_Return : 0;
-            QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, c == '\r' ? QString() : c);
-            QApplication::sendEvent(edit, &down);
-            QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, c == '\r' ? QString() : c);
-            QApplication::sendEvent(edit, &up);
+            const int key = c == '\r' ? Qt::Key_Return : c == '\x1b' ? Qt::Key_Escape : 0;
+            send_key(key, Qt::NoModifier, key == 0 ? QString(c) : QString());
         }
     }
     // A double click on a row of the list, as the mouse makes it.
@@ -176,6 +171,59 @@ TEST_F(QtChoiceNumbers, ARefusedNumberAsksAgainWithTheWindowShown) {
         EXPECT_EQ(surface(3).grin->kind, 3);
         // The line did what it was asked once the kind was taken: nothing is given back.
         EXPECT_EQ(line_edit()->text().toStdString(), "") << platform::current_ui()->status_text();
+    }
+}
+
+// Escape after refused numbers gives the question up as it does before any: no kind is made, the
+// window goes, the asking line comes back selected and the next line typed runs in its place.
+// The Escape is typed where the window system has put the keyboard: the Choices window, shown
+// again with the question, may hold it.
+TEST_F(QtChoiceNumbers, EscapeAfterARefusedNumberGivesTheQuestionUp) {
+    lens_with_three_surfaces();
+    // A key sent where the window system sends it: to the widget that has the keyboard.
+    const auto typed_where_the_keyboard_is = [](int key) {
+        QWidget* target = QApplication::focusWidget();
+        if (target == nullptr) {
+            ADD_FAILURE() << "nothing has the keyboard";
+            return false;
+        }
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(target, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+        QApplication::sendEvent(target, &up);
+        return true;
+    };
+    for (const std::vector<const char*>& refused :
+         std::vector<std::vector<const char*>>{{"13"}, {"0", "99"}}) {
+        SCOPED_TRACE(refused.back());
+        no_medium_at_3();
+        tavo_test::ModalAnswers answers;
+        for (const char* number : refused) {
+            answers.then(platform::ModalWaitKind::prompt, [&, number](const platform::ModalWait&) {
+                keys(QString(number) + "\r");
+                return true;
+            });
+        }
+        std::string status;
+        answers.then(platform::ModalWaitKind::prompt, [&](const platform::ModalWait&) {
+            QApplication::processEvents();
+            status = platform::current_ui()->status_text();
+            return typed_where_the_keyboard_is(Qt::Key_Escape);
+        });
+        type("gto 3");
+        type("dth 0.1");
+        answers.expect_all_taken();
+        EXPECT_EQ(status, std::string(refused.back()) +
+                              " is not one of the choices: 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12  "
+                              "Enter kind:");
+        EXPECT_EQ(prompt_state(), 0);
+        EXPECT_EQ(surface(3).grin, nullptr);
+        const auto* list = tavo_test::find_widget<QListWidget>("tavo_choice_list");
+        EXPECT_TRUE(list == nullptr || !list->isVisible());
+        EXPECT_EQ(line_edit()->text().toStdString(), "dth 0.1");
+        EXPECT_EQ(line_edit()->selectedText().toStdString(), "dth 0.1");
+        type("gto 2");
+        EXPECT_EQ(lens_data().current_surface, 2);
     }
 }
 
