@@ -443,19 +443,58 @@ bool holds_statement_signs(std::string_view name) {
 
 }  // namespace
 
-std::string typed_name(std::string_view line) {
-    std::string_view name = without_blanks(line);
-    if (name.size() >= 2 && name.front() == '"' && name.back() == '"' &&
-        name.substr(1, name.size() - 2).find('"') == std::string_view::npos) {
-        name = name.substr(1, name.size() - 2);
+namespace {
+
+// A line that is one text in double quotes as the command line reads one (an escaped quote or
+// backslash is itself), blanks and a comment after it aside: true with the text in *text.
+bool read_quoted_text(std::string_view line, std::string* text) {
+    const std::string_view t = without_blanks(line);
+    if (t.empty() || t.front() != '"') return false;
+    std::string inner;
+    std::size_t i = 1;
+    for (; i < t.size() && t[i] != '"'; ++i) {
+        if (t[i] == '\\' && i + 1 < t.size() && (t[i + 1] == '"' || t[i + 1] == '\\')) ++i;
+        inner += t[i];
     }
-    return std::string(name);
+    if (i >= t.size()) return false;
+    const std::string_view rest = without_blanks(t.substr(i + 1));
+    if (!rest.empty() && rest.rfind("//", 0) != 0 && rest.rfind("/*", 0) != 0) return false;
+    *text = std::move(inner);
+    return true;
+}
+
+}  // namespace
+
+std::string typed_name(std::string_view line) {
+    std::string text;
+    if (read_quoted_text(line, &text)) return text;
+    return std::string(without_blanks(line));
+}
+
+bool holds_stray_quote(std::string_view line) {
+    std::string text;
+    return line.find('"') != std::string_view::npos && !read_quoted_text(line, &text);
+}
+
+char answer_sign(std::string_view line) {
+    const std::string_view t = without_blanks(line);
+    if (t.empty() || (t.front() != '*' && t.front() != '?')) {
+        const std::string name = typed_name(line);
+        return name == "*" || name == "?" ? name.front() : '\0';
+    }
+    const std::string_view rest = without_blanks(t.substr(1));
+    if (!rest.empty() && rest.rfind("//", 0) != 0 && rest.rfind("/*", 0) != 0) return '\0';
+    return t.front();
 }
 
 bool UiBackend::is_no_answer(std::string_view line) const {
     const std::string_view text = without_blanks(line);
     const std::string name = typed_name(line);
     if (name.empty()) return true;
+    // A quote that is not one whole quoted text ("one" "two", "ex"it", "cm2" ; print "X") is
+    // no name nor text: the line goes back to run as the command line it is, or to say what is
+    // wrong with it, and never becomes a file name that holds quotes.
+    if (holds_stray_quote(line)) return true;
     // A comment is checked before the folder: "// a comment" is no path at the root.
     if (text.rfind("//", 0) == 0 || text.rfind("/*", 0) == 0) return true;
     // A number answers a question of any text (a slope, a glass's index, a file "42").
@@ -463,7 +502,7 @@ bool UiBackend::is_no_answer(std::string_view line) const {
     // A line that is wholly one quoted text is the text it quotes, whatever it would be
     // unquoted: quotes are the only way to give a name that is also a command's ("exit",
     // "plr") or a text that reads as a statement ("a = 7"). Quoted blanks are a text too.
-    if (name.size() != text.size()) return false;
+    if (line.find('"') != std::string_view::npos) return false;
     // A name with a folder or an extension is a name ("open.len" compiles as a command line),
     // unless it is a statement that runs ("a=1.5", "print(1.5)").
     if (names_a_file(name) && (!holds_statement_signs(name) || !is_command_line(line)))

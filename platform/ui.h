@@ -670,7 +670,8 @@ public:
     // folder or an extension ("DIR/A.txt", "open.len"), any other word ("banana", a variable's
     // name "B", which alone would only show its value), and a line that is wholly one quoted
     // text, whatever it quotes: a command's name, a statement, blanks (the text inside the
-    // quotes is the answer; an empty one is none). A question of a number reads its value
+    // quotes is the answer, a comment after it aside; an empty one is none). A line that holds
+    // a quote but is not one quoted text is none either. A question of a number reads its value
     // first: only a line that is no value comes here. See give_back_unanswered().
     bool is_no_answer(std::string_view line) const;
 
@@ -995,9 +996,15 @@ void give_back_unanswered(std::string_view line, UiBackend* ui = current_ui());
 // harmless answer and the line goes back as give_back_unanswered() gives it. True when the
 // question is asked again.
 bool ask_again_after(std::string_view refused_line, UiBackend* ui = current_ui());
-// The text a line typed as a name stands for: without the blanks around it and without one pair
-// of double quotes around the whole.
+// The text a line typed as a name or a text stands for: without the blanks around it; a line that
+// is one text in double quotes, blanks and a comment after it aside, is the text it quotes as
+// the command line reads it ("a\"b" is a"b, "x" // c is x).
 std::string typed_name(std::string_view line);
+// The line holds a double quote but is not one quoted text (see typed_name()): no name.
+bool holds_stray_quote(std::string_view line);
+// '*' or '?' when the line is that sign alone (blanks, quotes, a comment after it aside), else
+// 0: at a question of a value '?' asks again with its choices and '*' takes what it offers.
+char answer_sign(std::string_view line);
 UiBackend& ui();
 
 // Clipboard formats of the program's own data: a name gets a number of its own for the whole run

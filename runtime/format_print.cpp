@@ -122,7 +122,15 @@ int prompt_for_variable(const std::string& prompt) {
         }
         if (hooks.evaluate_expression == nullptr) return kStopped;
         ArgCell value{};
-        const std::string number = platform::typed_name(answer.data());
+        std::string number = platform::typed_name(answer.data());
+        // '?' asks again and '*' takes the offered value, as at a command's question.
+        const char sign = platform::answer_sign(answer.data());
+        if (sign == '?') continue;
+        if (sign == '*' && *offered != '\0') number = offered;
+        if (sign == '*' && *offered == '\0') {
+            show_error(set_error_msg(kMsgNoDefaultAnswer, prompt.c_str()));
+            continue;
+        }
         const int type = shape != nullptr ? shape->type : target->type;
         // A character typed alone is that character at a question of one, as 'x' is; a digit
         // alone is the number it reads.

@@ -846,26 +846,6 @@ struct KeptList {
     }
 };
 
-// A text typed wholly in double quotes, as a command line writes one: the text inside them (an
-// escaped quote or backslash read as itself), in place. Any other text stays as typed.
-void unquote_typed_text(char* text, std::size_t size) {
-    std::string t(text);
-    const std::size_t first = t.find_first_not_of(" \t");
-    const std::size_t last = t.find_last_not_of(" \t");
-    if (first == std::string::npos || last - first < 1 || t[first] != '"' || t[last] != '"') return;
-    std::string inner;
-    for (std::size_t i = first + 1; i < last; ++i) {
-        char c = t[i];
-        if (c == '\\' && i + 1 < last && (t[i + 1] == '"' || t[i + 1] == '\\')) {
-            c = t[++i];
-        } else if (c == '"') {
-            return;  // two texts, not one
-        }
-        inner += c;
-    }
-    copy_text(text, size, inner.c_str());
-}
-
 // How an answer stands in the command line the history keeps for the command: a text written
 // in quotes (with its quotes and backslashes escaped), so that the line gives the command the
 // same text again, blanks and all; a number with blanks in brackets, which make it one
@@ -997,12 +977,13 @@ int prompt_loop(const ParamDescriptor& d, char* buffer, std::size_t size, ArgCel
         const std::string name = list_word ? typed : platform::typed_name(typed);
         // At a question of a value or a choice, '?' asks it again with its choices and '*'
         // takes what it offers, as on a command line: neither is a line to run instead.
+        const char sign = list_word ? '\0' : platform::answer_sign(typed);
         if (!list_word && (!is_text_param(d) || (d.type_flags & kParamCodedChoice) != 0)) {
-            if (name == "?") {
+            if (sign == '?') {
                 offered_list.offer_again();
                 continue;
             }
-            if (name == "*" && r == kPromptShowDefault) {
+            if (sign == '*' && r == kPromptShowDefault) {
                 if (g_params.hooks.collect_answer != nullptr) {
                     g_params.hooks.collect_answer(
                         quoted ? shown : recorded_answer(d, shown, ArgCell{}).c_str(), quoted);
@@ -1010,7 +991,7 @@ int prompt_loop(const ParamDescriptor& d, char* buffer, std::size_t size, ArgCel
                 forgive_typed_line_errors(refusals_from);
                 break;
             }
-            if (name == "*") {
+            if (sign == '*') {
                 show_error(set_error_msg(kMsgNoDefaultAnswer, prompt.c_str()));
                 offered_list.offer_again();
                 continue;
@@ -1029,7 +1010,6 @@ int prompt_loop(const ParamDescriptor& d, char* buffer, std::size_t size, ArgCel
         }
         copy_text(answer, sizeof answer, name.c_str());
         copy_text(buffer, size, answer);
-        if (is_text_param(d)) unquote_typed_text(buffer, size);
         bool not_an_answer = false;
         int entry = -1;
         const bool typed_number = choices_only && match_list_word(answer, &entry) == nullptr;

@@ -666,6 +666,24 @@ TEST(ConsoleScriptAnswers, AQuotedLineIsTheTextItQuotes) {
         {"set_setting\nDesigner\n\"exit\"\nshow_setting Designer\n", "Designer = exit\n"},
         {"double v; prompt(v, \"V: \"); print \"GOT\", v\n\"plr\"\n", "Syntax error at plr"},
         {"gto\n\"exit\"\n", "Syntax error at exit"},
+        // The quoted text is read as the command line reads it, a comment after it aside.
+        {ask_text + "\"x\" // c\n", "GOT[x]"},
+        {ask_text + "\"a\\\"b\"\n", "GOT[a\"b]"},
+        {"save_as \"W\"\n  \"cmt\"   // comment\n", "file:data/len/W/cmt.len"},
+        {"set_setting\nDesigner\n\"x\" /* c */\nshow_setting Designer\n", "Designer = x\n"},
+        // A quoted number is that number at a number question; '*' and '?' are as at a
+        // command's question, a comment after them aside.
+        {"double v; prompt(v, \"V: \"); print \"GOTV\", v\n\"2\"\n", "GOTV    2.0"},
+        {"double v; prompt(v, \"V: \", \"5\"); print \"GOTV\", v\n*  // c\n", "GOTV    5.0"},
+        {"double v; prompt(v, \"V: \", \"5\"); print \"GOTV\", v\n? // c\n7\n", "GOTV    7.0"},
+        {"double v; prompt(v, \"V: \"); print \"GOTV\", v\n*\n8\n", "GOTV    8.0"},
+        // A quote that is not one whole quoted text names nothing: the line runs as it is.
+        {"save_as \"W\"\n\"one\" \"two\"\n", "Syntax error at one"},
+        {"save_as \"W\"\n\"ex\"it\"\n", "Syntax error at ex"},
+        {"save_as \"W\"\n\"cm2\" ; print \"X\"\n", "Syntax error at cm2"},
+        {"file_save_as\n\"one\" \"two\"\n", "Syntax error at one"},
+        {ask_text + "\"one\" \"two\"\n", "Syntax error at one"},
+        {"set_setting\nDesigner\n\"x\" y\nshow_setting Designer\n", "Syntax error at x"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -685,6 +703,11 @@ TEST(ConsoleScriptAnswers, AQuotedLineIsTheTextItQuotes) {
         EXPECT_EQ(shown.find("GOT    "), std::string::npos) << shown;
         EXPECT_NE(shown.find("a_kept\n"), std::string::npos) << shown;
         EXPECT_NE(shown.find("w_on\n"), std::string::npos) << shown;
+        // No file is named with the quotes of a line in it.
+        for (const auto& entry : fs::recursive_directory_iterator(tree.base())) {
+            EXPECT_EQ(entry.path().filename().string().find('"'), std::string::npos)
+                << entry.path();
+        }
     }
 }
 
