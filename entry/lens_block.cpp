@@ -162,6 +162,7 @@ int cmd_lens_end() {
     // and the set-up would move it to surface 1 without a word.
     if (l.image_surface > 1 && l.aperture_stop >= l.image_surface) {
         msg_box(kMsgStopMovedOffImage, l.aperture_stop, l.image_surface);
+        lens_flags().changed_in_reading = 1;
         if (l.reference_surface == l.aperture_stop) l.reference_surface = 1;
         l.aperture_stop = 1;
     }

@@ -289,16 +289,20 @@ int cmd_insert_delete_surface() {
     if (surface_array() == nullptr) return kMsgOutOfMemory;
     close_pending_group();
     int rc = 0;
+    // A surface left out is the current one, as for the surface commands that take none: the
+    // user who went to a surface (gto, or a row of the surface sheet) inserts or deletes there.
+    const bool at_current = !arg_given(0);
+    const int first = at_current ? lens_data().current_surface : arg_int(0);
     {
         UpdateOutputSwitch output;
         switch (current_command()) {
             case kCmdInsertSurface:
             case kCmdInsertSurfaceShort:
-                rc = insert_at(arg_int(0));
+                rc = insert_at(first);
                 break;
             case kCmdDeleteSurfaces:
             case kCmdDeleteSurfacesShort:
-                rc = delete_range(arg_int(0), arg_int(1));
+                rc = delete_range(first, arg_int(1));
                 break;
             case kCmdGoToSurface:
                 rc = go_to(arg_int(0));

@@ -710,6 +710,9 @@ struct LensFlags {
     // or imported); a sheet's revert copy read back is the same lens and does not count.
     std::int64_t replacements = 0;
     std::uint8_t reading_sheet_copy = 0;  // a sheet's revert copy is being read back
+    // Reading the lens changed what its lines said (and told the user so): the lens read is not
+    // the lens of the file.
+    std::uint8_t changed_in_reading = 0;
 };
 LensFlags& lens_flags();
 

@@ -45,6 +45,14 @@ ReferenceSums g_reference;
 // The lens as it was when the user answered the save question of a form that goes on to
 // replace it (new lens): the command the form runs does not ask again for that lens.
 ReferenceSums g_agreed;
+// The lens as the open command read it from its file, and that file: a file edited outside the
+// program (its header's sums no longer those of its lines) is still unchanged while the lens is
+// as it was read.
+struct OpenedSums {
+    ReferenceSums read;
+    std::string file;
+};
+OpenedSums g_opened;
 
 // The lens as an open sheet first showed it (with the record its opening made) and the lens it
 // was opened on, one pair for each sheet that made one.
@@ -139,10 +147,15 @@ int open_lens_file(const std::string& path) {
     if (platform::read_text_lines(path, lines) != 0) {
         return set_error_msg(kMsgCannotOpenLensInput, path.c_str());
     }
+    lens_flags().changed_in_reading = 0;
     const int result = read_lens_lines(lines, nullptr);
     if (result != 0) return result;
     forget_imported_file();
     set_setting_text(kSetLensFile, path.c_str(), 0);
+    // A lens the reading changed (and said so) differs from its file and stays to be saved.
+    g_opened.read.recorded = lens_flags().changed_in_reading == 0;
+    g_opened.read.sums = lens_sums_in_memory();
+    g_opened.file = path;
     update_mru_list(path);
     msg_box(kMsgLensFileOpened, path.c_str());
     return 0;
@@ -160,11 +173,16 @@ bool lens_changed_since_saved(std::string& version) {
         // Without a start-up baseline there is nothing the lens could differ from.
         return g_reference.recorded && now != g_reference.sums;
     }
+    const bool as_read = g_opened.read.recorded && g_opened.file == file &&
+                         file != imported_file() && now == g_opened.read.sums;
     LensHeader header;
     if (file_header(file, &header)) {
         version = header.version;
+        // An older version's file is offered for saving in this version's form.
+        if (as_read && header.version == kProgramVersion) return false;
         return header.sums != now;
     }
+    if (as_read) return false;
     if (std::error_code ignored; !std::filesystem::exists(file, ignored)) {
         // A new lens named for a file not written yet is this version's own; unchanged since
         // it was made, there is nothing to save.
@@ -472,6 +490,7 @@ namespace {
 void reset_lens_file_commands() {
     g_reference = ReferenceSums{};
     g_agreed = ReferenceSums{};
+    g_opened = OpenedSums{};
     g_openings.clear();
 }
 const platform::StateReset lens_file_commands_state_reset{

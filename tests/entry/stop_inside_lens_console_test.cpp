@@ -137,3 +137,60 @@ TEST(StopInsideLensConsole, AStopLeftOnTheImageSurfaceIsMovedToSurfaceOneWithAWo
 }
 
 }  // namespace stop_inside_lens_console
+
+namespace stop_inside_lens_console {
+
+// A copy of the triplet edited outside the program (its header's sums no longer those of its
+// lines) opens unchanged: leaving asks nothing until the lens is changed, and asks nothing once
+// the change is undone. A stop the reading had to move is a change the user was told of.
+TEST(StopInsideLensConsole, ALensFileEditedByHandOpensUnchanged) {
+    const std::string triplet = tavo_test::read_file(kTriplet);
+    const std::size_t stop = triplet.find("AST \n");
+    const std::size_t last = triplet.find("AP  11.6\nNXT  // SRF 8");
+    const std::size_t end = triplet.find("END  8");
+    ASSERT_NE(stop, std::string::npos);
+    ASSERT_NE(last, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    std::string stop7 = triplet;
+    stop7.insert(last + 9, "AST\n").erase(stop, 5);
+    std::string two_stops = triplet;
+    two_stops.insert(last + 9, "AST\n");
+    std::string stop8 = triplet;
+    stop8.insert(end, "AST\n").erase(stop, 5);
+    std::string radius = triplet;
+    radius.replace(radius.find("RD   37.4"), 9, "RD   37.5");
+    const char kAsked[] = "The lens has changed since it was opened or saved. Save it?";
+    const struct {
+        const char* what;
+        const std::string* file;
+        const char* lines;
+        int stop;
+        bool asked;
+    } cases[] = {
+        {"stop moved to 7", &stop7, "", 7, false},
+        {"two stop lines", &two_stops, "// nothing typed\n\n", 7, false},
+        {"a radius edited", &radius, "", 5, false},
+        {"changed", &stop7, "gto 1\nrd 40\n", 7, true},
+        {"changed back", &stop7, "gto 1\nrd 40\nrd 37.4\n", 7, false},
+        {"stop moved off the image", &stop8, "", 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tavo_test::TempTree tree;
+        tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+        const std::filesystem::path lens = tree.write_file("edited.len", *c.file);
+        const tavo_test::TavoltRun run =
+            tavo_test::run_tavolt(tree, "open . \"" + lens.string() + "\" no\n" + c.lines +
+                                            "print \"STOP\", ast\nexit\nNo\n");
+        EXPECT_EQ(run.exit_code, 0) << run.shown;
+        EXPECT_NE(run.shown.find("STOP   " + std::to_string(c.stop) + "\n"), std::string::npos)
+            << run.shown;
+        EXPECT_EQ(run.shown.find(kAsked) != std::string::npos, c.asked) << run.shown;
+        EXPECT_EQ(run.shown.find("the stop is now surface 1") != std::string::npos, c.stop == 1)
+            << run.shown;
+        // Nothing was saved over the file.
+        EXPECT_EQ(tavo_test::read_file(lens), *c.file);
+    }
+}
+
+}  // namespace stop_inside_lens_console

@@ -62,3 +62,52 @@ TEST(CurrentSurfaceConsole, AfterGtoTheNextSurfaceCommandActsThereInsideEveryShe
 }
 
 }  // namespace current_surface_console
+
+namespace current_surface_console {
+
+// Insert and delete with no surface named act on the current surface: the one gone to before
+// the sheet opened, or inside it; a surface named is still the one taken.
+TEST(CurrentSurfaceConsole, InsAndDelWithNoSurfaceActOnTheCurrentSurface) {
+    // The triplet's radii from surface 1: 37.4, -341.48, -42.65, 36.4, the stop's plane,
+    // 204.52, -37.05; the image is surface 8.
+    const struct {
+        const char* what;
+        const char* lines;
+        const char* after;  // what the lines print after them: rd[2], rd[3], rd[4], the image
+        const char* refusal;
+    } cases[] = {
+        {"ins, sheet opened at 2", "gto 2\nsurface_sheet\nins\nexit_levels\n",
+         "0.0;-341.48;-42.65;9;", nullptr},
+        {"ins, gto inside the sheet", "surface_sheet\ngto 2\n// here\n\nins\nexit_levels\n",
+         "0.0;-341.48;-42.65;9;", nullptr},
+        {"ins naming a surface", "gto 2\nsurface_sheet\nins 4\nexit_levels\n",
+         "-341.48;-42.65;0.0;9;", nullptr},
+        {"ins in a lens block", "LEN\ngto 2\nins\nEND\n", "0.0;-341.48;-42.65;9;", nullptr},
+        {"del, sheet opened at 3", "gto 3\nsurface_sheet\ndel\nexit_levels\n",
+         "-341.48;36.4;0.0;7;", nullptr},
+        // The user stays where the deleted surface was: a second del takes the next one.
+        {"del twice", "gto 3\nsurface_sheet\ndel\n\ndel\nexit_levels\n", "-341.48;0.0;204.52;6;",
+         nullptr},
+        {"ins at the object", "gto 0\nsurface_sheet\nins\nexit_levels\n", "-341.48;-42.65;36.4;8;",
+         "No surface can be inserted before surface 0"},
+        {"del at the image", "gto 8\nsurface_sheet\ndel\nexit_levels\n", "-341.48;-42.65;36.4;8;",
+         "Surface 8 cannot be deleted"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tavo_test::TempTree tree;
+        tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+        const tavo_test::TavoltRun run = tavo_test::run_tavolt(
+            tree, "open . \"" + kTriplet + "\" no\n" + c.lines +
+                      "print \"AFTER\"\nrd[2]\nrd[3]\nrd[4]\nimage_surface\nexit\nNo\n");
+        EXPECT_EQ(run.exit_code, 0) << run.shown;
+        EXPECT_EQ(values_printed_after(run.shown, "AFTER"), c.after) << run.shown;
+        if (c.refusal != nullptr) {
+            EXPECT_NE(run.shown.find(c.refusal), std::string::npos) << run.shown;
+        } else {
+            EXPECT_EQ(run.shown.find("cannot be"), std::string::npos) << run.shown;
+        }
+    }
+}
+
+}  // namespace current_surface_console

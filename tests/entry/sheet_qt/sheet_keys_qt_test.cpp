@@ -196,6 +196,18 @@ TEST_F(QtSheet, OpenedAfterGtoTheSheetStandsOnThatSurface) {
     press(Qt::Key_Return);
     EXPECT_DOUBLE_EQ(get_lens_value(kFieldThickness, 2), 7.0);
     EXPECT_DOUBLE_EQ(get_lens_value(kFieldThickness, 0), 100.0);
+    // Insert and delete with no surface named work there too.
+    type_keys("ins");
+    press(Qt::Key_Return);
+    ASSERT_EQ(lens_data().image_surface, 4) << qt_->status_text();
+    EXPECT_DOUBLE_EQ(radius(3), -50.0);
+    EXPECT_DOUBLE_EQ(get_lens_value(kFieldThickness, 3), 7.0);
+    EXPECT_DOUBLE_EQ(radius(2), 0.0);
+    type_keys("del");
+    press(Qt::Key_Return);
+    ASSERT_EQ(lens_data().image_surface, 3) << qt_->status_text();
+    EXPECT_DOUBLE_EQ(radius(2), -50.0);
+    EXPECT_DOUBLE_EQ(radius(1), 40.0);
     leave_sheet();
 }
 
