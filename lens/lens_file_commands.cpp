@@ -51,7 +51,15 @@ ReferenceSums g_agreed;
 struct OpenedSums {
     ReferenceSums read;
     std::string file;
+    // When the file was last written as the open read it: a save rewrites it, and from then on
+    // its header's sums are the lens's again, so the lens as read no longer counts.
+    std::filesystem::file_time_type written{};
 };
+
+std::filesystem::file_time_type last_written(const std::string& path) {
+    std::error_code ignored;
+    return std::filesystem::last_write_time(path, ignored);
+}
 OpenedSums g_opened;
 
 // The lens as an open sheet first showed it (with the record its opening made) and the lens it
@@ -156,6 +164,7 @@ int open_lens_file(const std::string& path) {
     g_opened.read.recorded = lens_flags().changed_in_reading == 0;
     g_opened.read.sums = lens_sums_in_memory();
     g_opened.file = path;
+    g_opened.written = last_written(path);
     update_mru_list(path);
     msg_box(kMsgLensFileOpened, path.c_str());
     return 0;
@@ -174,7 +183,8 @@ bool lens_changed_since_saved(std::string& version) {
         return g_reference.recorded && now != g_reference.sums;
     }
     const bool as_read = g_opened.read.recorded && g_opened.file == file &&
-                         file != imported_file() && now == g_opened.read.sums;
+                         file != imported_file() && now == g_opened.read.sums &&
+                         last_written(file) == g_opened.written;
     LensHeader header;
     if (file_header(file, &header)) {
         version = header.version;

@@ -173,6 +173,9 @@ TEST(StopInsideLensConsole, ALensFileEditedByHandOpensUnchanged) {
         {"changed", &stop7, "gto 1\nrd 40\n", 7, true},
         {"changed back", &stop7, "gto 1\nrd 40\nrd 37.4\n", 7, false},
         {"stop moved off the image", &stop8, "", 1, true},
+        // Once saved, the file holds the change: going back to the lens as first read is a
+        // change from the file as it now is.
+        {"saved, then back as read", &stop7, "gto 1\nrd 40\nfile_save\nrd 37.4\n", 7, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -188,8 +191,9 @@ TEST(StopInsideLensConsole, ALensFileEditedByHandOpensUnchanged) {
         EXPECT_EQ(run.shown.find(kAsked) != std::string::npos, c.asked) << run.shown;
         EXPECT_EQ(run.shown.find("the stop is now surface 1") != std::string::npos, c.stop == 1)
             << run.shown;
-        // Nothing was saved over the file.
-        EXPECT_EQ(tavo_test::read_file(lens), *c.file);
+        // Nothing was saved over the file but what the user saved.
+        const bool saved = std::string(c.lines).find("file_save") != std::string::npos;
+        EXPECT_EQ(tavo_test::read_file(lens) == *c.file, !saved);
     }
 }
 
