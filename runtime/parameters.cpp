@@ -997,6 +997,20 @@ int prompt_loop(const ParamDescriptor& d, char* buffer, std::size_t size, ArgCel
                 continue;
             }
         }
+        // A file's or an entry's name is asked with nothing to offer or list again: '?' and '*'
+        // name nothing there, and never become a file "?" or "*". A text elsewhere keeps them.
+        if (!list_word && sign != '\0' && is_text_param(d) &&
+            (d.type_flags & kParamCodedChoice) == 0 && (d.flags & kParamAskedWhenLeftOut) != 0) {
+            if (!(ui != nullptr && ui->answers_from_script()))
+                show_error(set_error_msg(kMsgSignIsNoName, sign, prompt.c_str()));
+            if (!platform::ask_again_after(typed)) {
+                msg_box(kMsgPromptNotAnswered, prompt.c_str());
+                result = kStopped;
+                break;
+            }
+            offered_list.offer_again();
+            continue;
+        }
         if (is_text_param(d) && !requires_list(d) && !list_word &&
             (value_list_count() == 0 || match_list_word(name.c_str(), &index) == nullptr) &&
             ui != nullptr && ui->is_no_answer(typed)) {
