@@ -689,7 +689,7 @@ TEST(ConsoleScriptAnswers, AQuotedLineIsTheTextItQuotes) {
         {"file_save_as\nW/q5 // c\n", "file:data/len/W/q5.len"},
         {"file_save_as\nW//q6\n", "file:data/len/W/q6.len"},
         {"hpgl_file\nW/q7.hgl // c\n", "file:data/len/W/q7.hgl"},
-        {"choose_fonts\nMono,11 // c\n", "file:data/bin/fonts.bin"},
+        {"choose_fonts\nMono,11 // c\nSans,10 /* c */\n", "file:data/bin/fonts.bin"},
         {"set_setting\nDesigner\nAnn // c\nshow_setting Designer\n", "Designer = Ann\n"},
         // At a prompt of a text, '*' and '?' are texts like any other.
         {ask_text + "*\n", "GOT[*]"},
