@@ -465,10 +465,31 @@ bool read_quoted_text(std::string_view line, std::string* text) {
 
 }  // namespace
 
+namespace {
+
+// The line before a comment that begins it or follows a blank ("nm // c" is nm), without the
+// blanks around it. A "//" inside a word is a path's ("W//x"), not a comment.
+std::string_view before_comment(std::string_view line) {
+    const std::string_view t = without_blanks(line);
+    for (std::size_t i = 0; i + 1 < t.size(); ++i) {
+        if (t[i] == '/' && (t[i + 1] == '/' || t[i + 1] == '*') && (i == 0 || is_blank(t[i - 1])))
+            return without_blanks(t.substr(0, i));
+    }
+    return t;
+}
+
+// A blank line, or one empty text in quotes: nothing in it to run.
+bool holds_nothing(std::string_view line) {
+    std::string text;
+    return without_blanks(line).empty() || (read_quoted_text(line, &text) && text.empty());
+}
+
+}  // namespace
+
 std::string typed_name(std::string_view line) {
     std::string text;
     if (read_quoted_text(line, &text)) return text;
-    return std::string(without_blanks(line));
+    return std::string(before_comment(line));
 }
 
 bool holds_stray_quote(std::string_view line) {
@@ -511,8 +532,9 @@ bool UiBackend::is_no_answer(std::string_view line) const {
 }
 
 void give_back_unanswered(std::string_view line, UiBackend* ui) {
-    // A blank line, or an empty name in quotes, has nothing in it to run.
-    if (ui == nullptr || typed_name(line).empty()) return;
+    // A blank line, or an empty name in quotes, has nothing in it to run; a comment alone runs
+    // as the comment it is.
+    if (ui == nullptr || holds_nothing(line)) return;
     ui->give_back_line(std::string(line));
 }
 

@@ -996,9 +996,10 @@ void give_back_unanswered(std::string_view line, UiBackend* ui = current_ui());
 // harmless answer and the line goes back as give_back_unanswered() gives it. True when the
 // question is asked again.
 bool ask_again_after(std::string_view refused_line, UiBackend* ui = current_ui());
-// The text a line typed as a name or a text stands for: without the blanks around it; a line that
-// is one text in double quotes, blanks and a comment after it aside, is the text it quotes as
-// the command line reads it ("a\"b" is a"b, "x" // c is x).
+// The text a line typed as a name or a text stands for: without the blanks around it and without
+// a comment that begins it or follows a blank, to the end of the line ("nm // c" is nm, "W//x"
+// stays W//x); a line that is one text in double quotes, blanks and a comment after it aside, is
+// the text it quotes as the command line reads it ("a\"b" is a"b, "x" // c is x).
 std::string typed_name(std::string_view line);
 // The line holds a double quote but is not one quoted text (see typed_name()): no name.
 bool holds_stray_quote(std::string_view line);

@@ -241,8 +241,8 @@ int file_name_arguments(int folder_arg, int type, bool ask_name, FileNameArgumen
         return 0;
     }
     ArgCell answer{};
-    const int asked = prompt_param_completing(
-        param_descriptor_index(current_command(), folder_arg + 1), nullptr, &answer);
+    const int asked =
+        prompt_name_completing(param_descriptor_index(current_command(), folder_arg + 1), &answer);
     if (asked != 0) return asked;
     out->name = answer.type == kArgChar && answer.text_length > 0 && answer.value.text != nullptr
                     ? answer.value.text

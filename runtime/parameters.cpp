@@ -44,6 +44,8 @@ struct ParametersState {
     ArgCell offered{};
     // The answer goes on to the line the history keeps (prompt_param_completing).
     bool collecting = false;
+    // The question is of a file's name that its command asks itself (prompt_name_completing).
+    bool asking_name = false;
     // The cell of the last answer to a question of an argument left out (answered_when_left_out).
     const ArgCell* left_out_answer = nullptr;
     char answer_buffer[kArgTextSize] = {};
@@ -949,6 +951,8 @@ int prompt_loop(const ParamDescriptor& d, char* buffer, std::size_t size, ArgCel
     g_params.asking = &d;
     const bool choices_only = g_params.choices_only;
     g_params.choices_only = false;
+    const bool asking_name = g_params.asking_name;
+    g_params.asking_name = false;
     const KeptList offered_list;
     // Refusals shown while the question asks again are forgiven once it takes an answer.
     const int refusals_from = typed_line_errors_mark();
@@ -996,6 +1000,22 @@ int prompt_loop(const ParamDescriptor& d, char* buffer, std::size_t size, ArgCel
                 offered_list.offer_again();
                 continue;
             }
+        }
+        // A file's or an entry's name is asked with nothing to offer or list again: '?' and '*'
+        // name nothing there, and never become a file "?" or "*". A text elsewhere keeps them.
+        if (!list_word && sign != '\0' && is_text_param(d) &&
+            (d.type_flags & kParamCodedChoice) == 0 &&
+            ((d.flags & kParamAskedWhenLeftOut) != 0 || asking_name)) {
+            if (platform::ask_again_after(typed)) {
+                show_error(set_error_msg(kMsgSignIsNoName, sign, prompt.c_str()));
+                offered_list.offer_again();
+                continue;
+            }
+            // Said in a script too: the sign run as a line says only that it is no statement.
+            msg_box(kMsgSignIsNoName, sign, prompt.c_str());
+            msg_box(kMsgPromptNotAnswered, prompt.c_str());
+            result = kStopped;
+            break;
         }
         if (is_text_param(d) && !requires_list(d) && !list_word &&
             (value_list_count() == 0 || match_list_word(name.c_str(), &index) == nullptr) &&
@@ -1151,6 +1171,13 @@ int prompt_param_completing(int n, const ArgCell* offered, ArgCell* cell) {
     const int asked = prompt_param(n, cell);
     g_params.collecting = false;
     g_params.offering = false;
+    return asked;
+}
+
+int prompt_name_completing(int n, ArgCell* cell) {
+    g_params.asking_name = true;
+    const int asked = prompt_param_completing(n, nullptr, cell);
+    g_params.asking_name = false;
     return asked;
 }
 

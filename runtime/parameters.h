@@ -128,6 +128,9 @@ int prompt_param_offering(int n, const ArgCell& offered, ArgCell* cell);
 // arguments a line left out: the answer goes on to the line the history keeps, as an
 // argument's answer does, so that the line taken from the history runs whole.
 int prompt_param_completing(int n, const ArgCell* offered, ArgCell* cell);
+// As prompt_param_completing without an offer, for a file's name the command asks itself:
+// '?' and '*' are refused there, as at a question of a name asked when left out.
+int prompt_name_completing(int n, ArgCell* cell);
 // While a question waits whose parameter offers the current value list: the number that, typed
 // as the answer, stands for entry `entry` of the list (the number its word stands for), or ""
 // when none does or the entry shows it already (a heading, a question of text or of the list's

@@ -579,6 +579,11 @@ DialogResult ConsoleBackend::file_dialog(FileDialogRequest& request) {
     // A name typed in a dialog is a name in the folder the dialog shows, as the graphical
     // dialog takes it, whatever folder the program was started in; the caller gets it whole.
     // A folder alone ("W/DIR/") names no file, not one of the type's extension alone.
+    // '?' and '*' alone are no file's name: the dialog offers none to take or list again.
+    if (answer_sign(answer) != '\0') {
+        *err_ << "Not a file name: " << typed_name(answer) << '\n';
+        return DialogResult::cancelled;
+    }
     answer = to_native_path(typed_name(answer));
     if (names_no_file(answer)) {
         *err_ << "Not a file name: " << answer << '\n';

@@ -620,6 +620,14 @@ TEST(ConsoleScriptAnswers, ALineThatNamesNoFileOrNoFontWritesNothing) {
         {"open . \"\" no 4\n", "\"\" names no file: nothing is read"},
         {"choose_fonts\nbanana\n", "Not an answer: banana\n"},
         {"choose_fonts\n\"Mono\"\n", "Not an answer: \"Mono\"\n"},
+        // '?' and '*' are no file's or entry's name: nothing is offered there to take or list.
+        {"save_as \"W\"\n*\n", "* is no name at \"Enter name:\": give the name"},
+        {"save_as\n?\n", "? is no name at \"Enter folder:\": give the name"},
+        {"save_as\n\"W/DIR\"\n* // c\n", "* is no name at \"Enter name:\": give the name"},
+        {"hpgl_file\n?\n", "? is no name at \"Enter file:\": give the name"},
+        {"script\n*\n", "* is no name at \"Enter entry:\": give the name"},
+        {"file_save_as\n?\n", "Not a file name: ?\n"},
+        {"file_save_as\n  *  /* c */\n", "Not a file name: *\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -635,6 +643,7 @@ TEST(ConsoleScriptAnswers, ALineThatNamesNoFileOrNoFontWritesNothing) {
             EXPECT_TRUE(name.front() != '.' && name.find_first_not_of(' ') != std::string::npos)
                 << e.path();
             EXPECT_NE(e.path().extension(), ".len") << e.path();
+            EXPECT_EQ(name.find_first_of("*?"), std::string::npos) << e.path();
         }
     }
 }
@@ -671,6 +680,20 @@ TEST(ConsoleScriptAnswers, AQuotedLineIsTheTextItQuotes) {
         {ask_text + "\"a\\\"b\"\n", "GOT[a\"b]"},
         {"save_as \"W\"\n  \"cmt\"   // comment\n", "file:data/len/W/cmt.len"},
         {"set_setting\nDesigner\n\"x\" /* c */\nshow_setting Designer\n", "Designer = x\n"},
+        // Unquoted, a name or a text ends where a comment begins after a blank; "//" inside a
+        // path is the path's.
+        {ask_text + "hello // c\n", "GOT[hello]"},
+        {ask_text + "  hello /* c */\n", "GOT[hello]"},
+        {"save_as \"W\"\nnmx // c\n", "file:data/len/W/nmx.len"},
+        {"save_as\n\"W\"\nnmy /* c */\n", "file:data/len/W/nmy.len"},
+        {"file_save_as\nW/q5 // c\n", "file:data/len/W/q5.len"},
+        {"file_save_as\nW//q6\n", "file:data/len/W/q6.len"},
+        {"hpgl_file\nW/q7.hgl // c\n", "file:data/len/W/q7.hgl"},
+        {"choose_fonts\nMono,11 // c\nSans,10 /* c */\n", "file:data/bin/fonts.bin"},
+        {"set_setting\nDesigner\nAnn // c\nshow_setting Designer\n", "Designer = Ann\n"},
+        // At a prompt of a text, '*' and '?' are texts like any other.
+        {ask_text + "*\n", "GOT[*]"},
+        {ask_text + "?\n", "GOT[?]"},
         // A quoted number is that number at a number question; '*' and '?' are as at a
         // command's question, a comment after them aside.
         {"double v; prompt(v, \"V: \"); print \"GOTV\", v\n\"2\"\n", "GOTV    2.0"},
