@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/runtime/defaults_console/triplet_lines.h"
 #include "tests/support/definition_sources.h"
 #include "tests/support/tavolt_run.h"
 #include "tests/support/temp_tree.h"
@@ -129,10 +130,6 @@ struct Pair {
     bool plot = false;
 };
 
-std::string marker(std::size_t k) {
-    return "==[" + std::to_string(k) + "]==";
-}
-
 TEST(ListNumbers, AChoiceByNumberGivesWhatItsWordGivesWithTheArgumentsAfterItInPlace) {
     const std::vector<tavo_test::SourceCommand> commands = tavo_test::read_definition_sources();
     const std::map<int, Entries> lists = read_lists();
@@ -235,48 +232,25 @@ TEST(ListNumbers, AChoiceByNumberGivesWhatItsWordGivesWithTheArgumentsAfterItInP
         }
     }
 
-    tavo_test::TempTree tree;
-    const fs::path lens = tree.data() / "len" / "cooke_triplet.len";
-    tree.write_file(
-        lens.lexically_relative(tree.base()),
-        tavo_test::read_file(tavo_test::built_root() / "public" / "len" / "cooke_triplet.len"));
-    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
-    std::string lines = "open \"" + lens.parent_path().string() + "\" cooke_triplet no\n";
-    auto picture = [&tree](std::size_t k) { return tree.base() / (std::to_string(k) + ".hgl"); };
-    for (std::size_t k = 0; k < 2 * pairs.size(); ++k) {
-        const Pair& p = pairs[k / 2];
-        lines += "printf \"" + marker(k) + "\\n\"\n" + (k % 2 == 0 ? p.word : p.number) + "\n";
-        if (p.plot) lines += "plot 1 \"" + picture(k).string() + "\"\n";
+    std::vector<tavo_test::TypedLine> typed;
+    for (const Pair& p : pairs) {
+        typed.push_back({p.word, p.plot});
+        typed.push_back({p.number, p.plot});
     }
-    lines += "printf \"" + marker(2 * pairs.size()) + "\\n\"\n";
-    const tavo_test::TavoltRun run = tavo_test::run_tavolt(tree, lines);
+    const tavo_test::TripletRun run = tavo_test::run_on_triplet(typed);
     EXPECT_EQ(run.exit_code, 0);
-
-    auto shown = [&run](std::size_t k) {
-        const std::size_t from = run.shown.find(marker(k) + "\n");
-        const std::size_t to = run.shown.find(marker(k + 1) + "\n");
-        if (from == std::string::npos || to == std::string::npos) return std::string("(none)");
-        std::istringstream text(run.shown.substr(from, to - from));
-        std::string out;
-        std::getline(text, out);
-        out.clear();
-        for (std::string line; std::getline(text, line);) {
-            if (!line.ends_with(".hgl written")) out += line + "\n";
-        }
-        return out;
-    };
     for (std::size_t j = 0; j < pairs.size(); ++j) {
         const Pair& p = pairs[j];
         SCOPED_TRACE(p.number + "  against  " + p.word);
-        const std::string by_word = shown(2 * j);
+        const tavo_test::LineShown& by_word = run.lines[2 * j];
+        const tavo_test::LineShown& by_number = run.lines[2 * j + 1];
         if (p.plot) {
-            const std::string drawn = tavo_test::read_file(picture(2 * j));
-            if (by_word.find("Error") == std::string::npos) {
-                EXPECT_GT(drawn.size(), 100u);
+            if (by_word.shown.find("Error") == std::string::npos) {
+                EXPECT_GT(by_word.drawn.size(), 100u);
             }
-            EXPECT_TRUE(tavo_test::read_file(picture(2 * j + 1)) == drawn);
+            EXPECT_TRUE(by_number.drawn == by_word.drawn);
         }
-        EXPECT_EQ(shown(2 * j + 1), by_word);
+        EXPECT_EQ(by_number.shown, by_word.shown);
     }
 }
 

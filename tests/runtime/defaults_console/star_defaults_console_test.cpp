@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/runtime/defaults_console/triplet_lines.h"
 #include "tests/support/tavolt_run.h"
 #include "tests/support/temp_tree.h"
 
@@ -227,10 +228,6 @@ const Pair kSeveral[] = {
     {"plot_psf_encircled * * * * * 0.4", "plot_psf_encircled mon 0 64 128 0 0.4", true},
 };
 
-std::string marker(std::size_t k) {
-    return "==[" + std::to_string(k) + "]==";
-}
-
 TEST(StarDefaults, AStarAnywhereGivesWhatTheDefaultWrittenOutGives) {
     const Definitions defs = read_definitions();
     std::vector<Pair> pairs(std::begin(kSeveral), std::end(kSeveral));
@@ -259,51 +256,26 @@ TEST(StarDefaults, AStarAnywhereGivesWhatTheDefaultWrittenOutGives) {
         EXPECT_GT(pairs.size(), before);
     }
 
-    tavo_test::TempTree tree;
-    const fs::path lens = tree.data() / "len" / "cooke_triplet.len";
-    tree.write_file(
-        lens.lexically_relative(tree.base()),
-        tavo_test::read_file(tavo_test::built_root() / "public" / "len" / "cooke_triplet.len"));
-    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
-    std::string lines = "open \"" + lens.parent_path().string() + "\" cooke_triplet no\n";
-    auto picture = [&tree](std::size_t k) { return tree.base() / (std::to_string(k) + ".hgl"); };
-    for (std::size_t k = 0; k < 2 * pairs.size(); ++k) {
-        const Pair& p = pairs[k / 2];
-        lines += "printf \"" + marker(k) + "\\n\"\n" + p.before +
-                 (k % 2 == 0 ? p.written : p.star) + "\n";
-        if (p.plot) lines += "plot 1 \"" + picture(k).string() + "\"\n";
+    std::vector<tavo_test::TypedLine> typed;
+    for (const Pair& p : pairs) {
+        typed.push_back({p.before + p.written, p.plot});
+        typed.push_back({p.before + p.star, p.plot});
     }
-    lines += "printf \"" + marker(2 * pairs.size()) + "\\n\"\n";
-    const tavo_test::TavoltRun run = tavo_test::run_tavolt(tree, lines);
+    const tavo_test::TripletRun run = tavo_test::run_on_triplet(typed);
     EXPECT_EQ(run.exit_code, 0);
-
-    // What each line shows, from its marker to the next, but the name of its picture file.
-    auto shown = [&run](std::size_t k) {
-        const std::size_t from = run.shown.find(marker(k) + "\n");
-        const std::size_t to = run.shown.find(marker(k + 1) + "\n");
-        if (from == std::string::npos || to == std::string::npos) return std::string("(none)");
-        std::istringstream text(run.shown.substr(from, to - from));
-        std::string out;
-        std::getline(text, out);
-        out.clear();
-        for (std::string line; std::getline(text, line);) {
-            if (!line.ends_with(".hgl written")) out += line + "\n";
-        }
-        return out;
-    };
     for (std::size_t j = 0; j < pairs.size(); ++j) {
         const Pair& p = pairs[j];
         SCOPED_TRACE(p.star + "  against  " + p.written);
-        const std::string written = shown(2 * j);
-        EXPECT_EQ(written.find("Error"), std::string::npos) << written;
+        const tavo_test::LineShown& written = run.lines[2 * j];
+        const tavo_test::LineShown& star = run.lines[2 * j + 1];
+        EXPECT_EQ(written.shown.find("Error"), std::string::npos) << written.shown;
         if (p.plot) {
-            const std::string drawn = tavo_test::read_file(picture(2 * j));
-            EXPECT_GT(drawn.size(), 100u);
-            EXPECT_TRUE(tavo_test::read_file(picture(2 * j + 1)) == drawn);
+            EXPECT_GT(written.drawn.size(), 100u);
+            EXPECT_TRUE(star.drawn == written.drawn);
         } else {
-            EXPECT_GT(written.size(), 20u);
+            EXPECT_GT(written.shown.size(), 20u);
         }
-        EXPECT_EQ(shown(2 * j + 1), written);
+        EXPECT_EQ(star.shown, written.shown);
     }
 }
 
