@@ -13,15 +13,6 @@ namespace stop_inside_lens_console {
 
 const std::string kTriplet = TAVO_INSTALL_DIR "/public/len/cooke_triplet.len";
 
-// The text between two marks the lines print.
-std::string between(const std::string& shown, const std::string& from, const std::string& to) {
-    const std::size_t a = shown.find(from);
-    if (a == std::string::npos) return {};
-    const std::size_t b = shown.find(to, a);
-    return shown.substr(a + from.size(),
-                        b == std::string::npos ? std::string::npos : b - a - from.size());
-}
-
 struct SavedRun {
     std::string shown;
     std::string saved;  // the lens file the lines saved
@@ -74,8 +65,8 @@ TEST(StopInsideLensConsole, ALineThatWouldLeaveTheStopOutIsRefusedAndTheLensRead
         } else {
             EXPECT_EQ(run.shown.find("cannot be"), std::string::npos) << run.shown;
         }
-        const std::string first = between(run.shown, "FIRST\n", "Lens file");
-        const std::string again = between(run.shown, "AGAIN\n", "END\n");
+        const std::string first = tavo_test::shown_between(run.shown, "FIRST\n", "Lens file");
+        const std::string again = tavo_test::shown_between(run.shown, "AGAIN\n", "END\n");
         ASSERT_NE(first.find("RADIUS DATA"), std::string::npos) << run.shown;
         EXPECT_NE(first.find(c.stop_line), std::string::npos) << first;
         // Saved and opened again, the lens lists as it did.
@@ -128,7 +119,7 @@ TEST(StopInsideLensConsole, AStopLeftOnTheImageSurfaceIsMovedToSurfaceOneWithAWo
                 : "The aperture stop, surface 8, does not lie before the "
                   "image surface, surface 7: the stop is now surface 1";
         EXPECT_NE(run.shown.find(said), std::string::npos) << run.shown;
-        const std::string listed = between(run.shown, "FIRST\n", "STOP");
+        const std::string listed = tavo_test::shown_between(run.shown, "FIRST\n", "STOP");
         // The whole lens was read: the stop on surface 1, the last element still there.
         EXPECT_NE(listed.find(" AST    37.400000"), std::string::npos) << listed;
         EXPECT_NE(listed.find("  6    204.520000"), std::string::npos) << listed;

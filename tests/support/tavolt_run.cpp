@@ -37,4 +37,25 @@ TavoltRun run_tavolt_in_tree(const TempTree& tree, const std::string& lines, int
     return run(tree, lines, "cd '" + tree.base().string() + "' && ", seconds);
 }
 
+std::string shown_between(const std::string& shown, const std::string& from,
+                          const std::string& to) {
+    const std::size_t a = shown.find(from);
+    if (a == std::string::npos) return "(none: " + from + ")";
+    const std::size_t b = shown.find(to, a + from.size());
+    return shown.substr(a + from.size(),
+                        b == std::string::npos ? std::string::npos : b - a - from.size());
+}
+
+std::string values_shown_after(const std::string& shown, const std::string& mark) {
+    const std::size_t at = shown.find(mark);
+    if (at == std::string::npos) return {};
+    std::string out;
+    for (std::size_t p = shown.find("Value: ", at); p != std::string::npos;
+         p = shown.find("Value: ", p + 1)) {
+        const std::size_t end = shown.find('\n', p);
+        out += shown.substr(p + 7, end - p - 7) + ";";
+    }
+    return out;
+}
+
 }  // namespace tavo_test

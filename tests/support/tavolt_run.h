@@ -21,4 +21,12 @@ TavoltRun run_tavolt(const TempTree& tree, const std::string& lines);
 // writes into the current folder lands there) and a time limit of its own, in seconds.
 TavoltRun run_tavolt_in_tree(const TempTree& tree, const std::string& lines, int seconds);
 
+// The text a run showed between the first `from` and the `to` after it ("(none: from)" when
+// `from` is not there), for tests that mark the parts of a run with printed lines.
+std::string shown_between(const std::string& shown, const std::string& from, const std::string& to);
+
+// The values the lines after the first `mark` showed, in order ("Value: ..." lines), each
+// followed by ";".
+std::string values_shown_after(const std::string& shown, const std::string& mark);
+
 }  // namespace tavo_test

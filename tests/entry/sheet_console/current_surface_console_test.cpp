@@ -12,19 +12,6 @@ namespace current_surface_console {
 
 const std::string kTriplet = TAVO_INSTALL_DIR "/public/len/cooke_triplet.len";
 
-// The values the lines after the mark print, in order ("Value: ..." lines).
-std::string values_printed_after(const std::string& shown, const std::string& mark) {
-    const std::size_t at = shown.find(mark);
-    if (at == std::string::npos) return {};
-    std::string out;
-    for (std::size_t p = shown.find("Value: ", at); p != std::string::npos;
-         p = shown.find("Value: ", p + 1)) {
-        const std::size_t end = shown.find('\n', p);
-        out += shown.substr(p + 7, end - p - 7) + ";";
-    }
-    return out;
-}
-
 TEST(CurrentSurfaceConsole, AfterGtoTheNextSurfaceCommandActsThereInsideEverySheet) {
     // The triplet: surface 1 has radius 37.4 and thickness 5.9, surface 6 radius 204.52; the
     // stop is surface 5, and surface 6 begins the last element.
@@ -56,7 +43,7 @@ TEST(CurrentSurfaceConsole, AfterGtoTheNextSurfaceCommandActsThereInsideEveryShe
             tree, "open . \"" + kTriplet + "\" no\n" + c.lines +
                       "th 3\nprint \"AFTER\"\nrd[0]\nrd[1]\nrd[6]\nth[1]\nth[6]\nexit\nNo\n");
         EXPECT_EQ(run.exit_code, 0) << run.shown;
-        EXPECT_EQ(values_printed_after(run.shown, "AFTER"), "0.0;40.0;204.52;3.0;5.9;")
+        EXPECT_EQ(tavo_test::values_shown_after(run.shown, "AFTER"), "0.0;40.0;204.52;3.0;5.9;")
             << run.shown;
     }
 }
@@ -101,7 +88,7 @@ TEST(CurrentSurfaceConsole, InsAndDelWithNoSurfaceActOnTheCurrentSurface) {
             tree, "open . \"" + kTriplet + "\" no\n" + c.lines +
                       "print \"AFTER\"\nrd[2]\nrd[3]\nrd[4]\nimage_surface\nexit\nNo\n");
         EXPECT_EQ(run.exit_code, 0) << run.shown;
-        EXPECT_EQ(values_printed_after(run.shown, "AFTER"), c.after) << run.shown;
+        EXPECT_EQ(tavo_test::values_shown_after(run.shown, "AFTER"), c.after) << run.shown;
         if (c.refusal != nullptr) {
             EXPECT_NE(run.shown.find(c.refusal), std::string::npos) << run.shown;
         } else {

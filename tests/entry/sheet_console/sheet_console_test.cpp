@@ -17,19 +17,6 @@ std::string run_console(const std::string& lines) {
     return tavo_test::run_tavolt(tree, lines).shown;
 }
 
-// The values the lines after the sheet print, in order ("Value: ..." lines).
-std::string values_after(const std::string& shown, const std::string& mark) {
-    const std::size_t at = shown.find(mark);
-    if (at == std::string::npos) return {};
-    std::string out;
-    for (std::size_t p = shown.find("Value: ", at); p != std::string::npos;
-         p = shown.find("Value: ", p + 1)) {
-        const std::size_t end = shown.find('\n', p);
-        out += shown.substr(p + 7, end - p - 7) + ";";
-    }
-    return out;
-}
-
 TEST(SheetConsole, TypedLinesEditTheNewLensAndTheWayOutDecidesWhetherTheyStay) {
     struct Case {
         const char* leave;
@@ -57,7 +44,9 @@ TEST(SheetConsole, TypedLinesEditTheNewLensAndTheWayOutDecidesWhetherTheyStay) {
         EXPECT_NE(shown.find(" OBJ |   0.000000    |  50.000000", edited), std::string::npos)
             << shown;
         EXPECT_NE(shown.find("The surface spreadsheet is closed"), std::string::npos);
-        EXPECT_EQ(values_after(shown, "The surface spreadsheet is closed"), c.values) << shown;
+        EXPECT_EQ(tavo_test::values_shown_after(shown, "The surface spreadsheet is closed"),
+                  c.values)
+            << shown;
         EXPECT_EQ(shown.find("Error"), std::string::npos) << shown;
     }
 }

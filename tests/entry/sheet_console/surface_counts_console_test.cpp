@@ -38,14 +38,6 @@ std::string mark(const std::string& name) {
     return "printf \"==" + name + "==\\n\"\n";
 }
 
-std::string between(const std::string& text, const std::string& from, const std::string& to) {
-    const std::size_t a = text.find(from);
-    if (a == std::string::npos) return "(none: " + from + ")";
-    const std::size_t b = text.find(to, a + from.size());
-    return text.substr(a + from.size(),
-                       b == std::string::npos ? std::string::npos : b - a - from.size());
-}
-
 // A saved lens file after its first line, which holds a checksum.
 std::string file_body(const std::filesystem::path& path) {
     const std::string text = tavo_test::read_file(path);
@@ -128,7 +120,8 @@ TEST(SurfaceCountsConsole, CountsBeyondWhatARecordHoldsAreRefusedEveryWayAndLose
 
     for (std::size_t k = 0; k < std::size(cases); ++k) {
         SCOPED_TRACE(cases[k].lines);
-        const std::string said = between(shown, "==case" + std::to_string(k) + "==\n", "==");
+        const std::string said =
+            tavo_test::shown_between(shown, "==case" + std::to_string(k) + "==\n", "==");
         EXPECT_NE(said.find(cases[k].message), std::string::npos) << said;
         EXPECT_EQ(said.find("memory"), std::string::npos) << said;
     }
@@ -141,7 +134,7 @@ TEST(SurfaceCountsConsole, CountsBeyondWhatARecordHoldsAreRefusedEveryWayAndLose
     EXPECT_EQ(file_body(tree.base() / "after.len"), file_body(tree.base() / "before.len"));
 
     // The file: each count beyond a limit is named with its line, and every other line is read.
-    const std::string opened = between(shown, "==open==\n", "==opened==");
+    const std::string opened = tavo_test::shown_between(shown, "==open==\n", "==opened==");
     for (const auto& [line, message] :
          {std::pair<std::string, std::string>{"SPL 40000", kSplineRange + count("40000")},
           {"SPL 2147483647", kSplineRange + count("2147483647")},
@@ -156,7 +149,7 @@ TEST(SurfaceCountsConsole, CountsBeyondWhatARecordHoldsAreRefusedEveryWayAndLose
     EXPECT_NE(opened.find("over.len opened"), std::string::npos) << opened;
     EXPECT_EQ(file_body(tree.base() / "reopened.len"), file_body(tree.base() / "before.len"));
 
-    const std::string limits = between(shown, "==limits==\n", "==done==");
+    const std::string limits = tavo_test::shown_between(shown, "==limits==\n", "==done==");
     // (A profile whose points are not all typed yet is no shape the set-up takes: that it may
     // say so, but the counts themselves are taken.)
     EXPECT_EQ(limits.find("not taken"), std::string::npos) << limits;

@@ -103,14 +103,6 @@ std::vector<Cell> keyword_cells(const std::vector<tavo_test::SourceCommand>& com
     return cells;
 }
 
-std::string between(const std::string& text, const std::string& from, const std::string& to) {
-    const std::size_t a = text.find(from);
-    if (a == std::string::npos) return "(none: " + from + ")";
-    const std::size_t b = text.find(to, a + from.size());
-    return text.substr(a + from.size(),
-                       b == std::string::npos ? std::string::npos : b - a - from.size());
-}
-
 // A saved file after its header line (the sums) and its first line (the focal length, which a
 // file writes for information and the reader ignores).
 std::string file_body(const std::filesystem::path& path) {
@@ -188,7 +180,7 @@ TEST(LensValuesConsole, ValuesBeyondWhatALensHoldsAreRefusedAndTheLimitsOpenAgai
     for (std::size_t k = 0; k < cells.size(); ++k) {
         for (std::size_t v = 0; v < beyond.size(); ++v) {
             const std::string item = "beyond" + std::to_string(k) + "." + std::to_string(v);
-            const std::string said = between(shown, "==" + item + "==\n", "==");
+            const std::string said = tavo_test::shown_between(shown, "==" + item + "==\n", "==");
             SCOPED_TRACE(keyword_line(*cells[k].command, cells[k].param, beyond[v]));
             EXPECT_TRUE(said.find("beyond what a lens holds") != std::string::npos ||
                         said.find("TAVO LT: Error") != std::string::npos)
@@ -201,20 +193,22 @@ TEST(LensValuesConsole, ValuesBeyondWhatALensHoldsAreRefusedAndTheLimitsOpenAgai
     // their own), and the lens opens again as it was saved.
     std::size_t taken = 0;
     for (std::size_t k = 0; k < cells.size(); ++k) {
-        const std::string said = between(shown, "==high" + std::to_string(k) + ".0==\n", "==");
+        const std::string said =
+            tavo_test::shown_between(shown, "==high" + std::to_string(k) + ".0==\n", "==");
         if (said.find("Error") == std::string::npos) ++taken;
     }
     EXPECT_GT(taken, cells.size() * 3 / 5);
     for (const char* round : {"high", "low"}) {
         SCOPED_TRACE(round);
         const std::string r = round;
-        const std::string opening = between(shown, "==" + r + "-open==\n", "==" + r + "-opened==");
+        const std::string opening =
+            tavo_test::shown_between(shown, "==" + r + "-open==\n", "==" + r + "-opened==");
         EXPECT_EQ(opening.find("Error"), std::string::npos) << opening;
         EXPECT_NE(opening.find("opened"), std::string::npos) << opening;
         const std::string before =
-            between(shown, "==" + r + "-before==\n", "==" + r + "-before-end==");
+            tavo_test::shown_between(shown, "==" + r + "-before==\n", "==" + r + "-before-end==");
         const std::string after =
-            between(shown, "==" + r + "-after==\n", "==" + r + "-after-end==");
+            tavo_test::shown_between(shown, "==" + r + "-after==\n", "==" + r + "-after-end==");
         EXPECT_GT(before.size(), 1000u);
         EXPECT_EQ(after, before);
         EXPECT_EQ(file_body(tree.base() / (r + "_again.len")),
@@ -304,17 +298,18 @@ TEST(LensValuesConsole, WholeNumberItemsTakeOnlyWhatTheirFileGivesBack) {
 
     for (std::size_t k = 0; k < std::size(refused); ++k) {
         SCOPED_TRACE(refused[k]);
-        const std::string said = between(shown, "==refused" + std::to_string(k) + "==\n", "==");
+        const std::string said =
+            tavo_test::shown_between(shown, "==refused" + std::to_string(k) + "==\n", "==");
         EXPECT_NE(said.find("is not taken here"), std::string::npos) << said;
     }
     EXPECT_EQ(file_body(tree.base() / "refused.len"), file_body(tree.base() / "base.len"));
 
-    const std::string taking = between(shown, "==refused-end==\n", "==before==");
+    const std::string taking = tavo_test::shown_between(shown, "==refused-end==\n", "==before==");
     EXPECT_EQ(taking.find("Error"), std::string::npos) << taking;
-    const std::string opening = between(shown, "==open==\n", "==opened==");
+    const std::string opening = tavo_test::shown_between(shown, "==open==\n", "==opened==");
     EXPECT_EQ(opening.find("Error"), std::string::npos) << opening;
-    const std::string before = between(shown, "==before==\n", "==before-end==");
-    const std::string after = between(shown, "==opened==\n", "==after-end==");
+    const std::string before = tavo_test::shown_between(shown, "==before==\n", "==before-end==");
+    const std::string after = tavo_test::shown_between(shown, "==opened==\n", "==after-end==");
     EXPECT_GT(before.size(), 1000u);
     EXPECT_EQ(after, before);
     EXPECT_EQ(file_body(tree.base() / "taken_again.len"), file_body(tree.base() / "taken.len"));
@@ -379,14 +374,18 @@ TEST(LensValuesConsole, ForeignNumbersALensCannotHoldAreLeftOutAndTheImportSaves
     for (std::size_t k = 0; k < std::size(cases); ++k) {
         SCOPED_TRACE(cases[k].name);
         const std::string n = std::to_string(k);
-        const std::string imported = between(run.shown, "==import" + n + "==\n", "==before");
+        const std::string imported =
+            tavo_test::shown_between(run.shown, "==import" + n + "==\n", "==before");
         for (const std::string& note : cases[k].notes) {
             EXPECT_NE(imported.find(note), std::string::npos) << note << "\n" << imported;
         }
         EXPECT_NE(imported.find("The imported lens may differ"), std::string::npos) << imported;
-        const std::string before = between(run.shown, "==before" + n + "==\n", "==save");
-        const std::string opening = between(run.shown, "==open" + n + "==\n", "==after");
-        const std::string after = between(run.shown, "==after" + n + "==\n", "==end");
+        const std::string before =
+            tavo_test::shown_between(run.shown, "==before" + n + "==\n", "==save");
+        const std::string opening =
+            tavo_test::shown_between(run.shown, "==open" + n + "==\n", "==after");
+        const std::string after =
+            tavo_test::shown_between(run.shown, "==after" + n + "==\n", "==end");
         EXPECT_EQ(opening.find("Error"), std::string::npos) << opening;
         EXPECT_EQ(before.find("nan"), std::string::npos) << before;
         EXPECT_GT(before.size(), 500u);
