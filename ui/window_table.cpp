@@ -247,6 +247,11 @@ platform::Rect placement_in_view(int n, platform::Rect kept, platform::Size area
     int height = std::max(kept.bottom - kept.top, least.height);
     if (area.width > 0) width = std::min(width, area.width);
     if (area.height > 0) height = std::min(height, area.height);
+    const bool beyond = kept.left >= area.width || kept.top >= area.height ||
+                        kept.left + width <= 0 || kept.top + height <= 0;
+    if (beyond && area.width > 0 && area.height > 0) {
+        return {kept.left, kept.top, kept.left + width, kept.top + height};
+    }
     return placement_on_screen(kept.left, kept.top, width, height, area);
 }
 

@@ -49,7 +49,9 @@ platform::Size usable_window_size(int n);
 int title_bar_width(const char* title, int cell_width);
 // Where child window n opens from a placement kept for it (the settings, a run on a larger
 // screen): no smaller than its usable size, no larger than the area (the screen), and moved as
-// little as needed to lie inside it.
+// little as needed to lie inside it. A place wholly beyond the area is left there: moved to the
+// area's edge, windows kept from one larger screen would come up on one another, so the window
+// system places such a window beside the windows in sight when it shows.
 platform::Rect placement_in_view(int n, platform::Rect kept, platform::Size area);
 
 // The pixel size of a text window of `columns` x `rows` characters (columns 20..128, rows

@@ -467,6 +467,9 @@ private:
         // An MDI child's last place while neither minimised nor maximised: Qt keeps the one it
         // restores to to itself.
         QRect normal;
+        // The program gave the window a place, or it has been in view: else the place it has is
+        // the one the window area chose when it was made, with other windows in sight.
+        bool placed = false;
     };
 
     int add_strip_button(int window, const ToolButton& button);
@@ -483,6 +486,8 @@ private:
     void came_into_view(int window);
     void note_normal_place(const QObject* watched);
     void place_clear_of_others(int window);
+    std::vector<QRect> windows_in_sight(int window, bool on_screen) const;
+    void place_beside_others(int window);
     void keep_sliders_in_front();
     bool recall_history(const QKeyEvent& key);
 
@@ -844,16 +849,75 @@ bool QtBackend::place_inside_area(int window) {
     return !r.intersects(area);
 }
 
+// The places of the program's other windows in sight: the MDI children neither minimised nor
+// hidden (none under a maximised one, which is the ground the others lie on) and the windows of
+// its own, in the MDI area's coordinates or on the screen.
+std::vector<QRect> QtBackend::windows_in_sight(int window, bool on_screen) const {
+    std::vector<QRect> taken;
+    if (mdi_ == nullptr) return taken;
+    const QPoint origin = mdi_->viewport()->mapToGlobal(QPoint(0, 0));
+    for (QMdiSubWindow* other : mdi_->subWindowList(QMdiArea::StackingOrder)) {
+        if (other == slots_[window].sub || !other->isVisible() || other->isMinimized()) continue;
+        if (other->isMaximized()) {
+            taken.clear();
+        } else {
+            taken.push_back(on_screen ? other->geometry().translated(origin) : other->geometry());
+        }
+    }
+    for (int n = 1; n < kWindowCount; ++n) {
+        const Slot& other = slots_[n];
+        if (n == window || other.outer == nullptr || other.sub != nullptr) continue;
+        if (!other.outer->isVisible() || other.outer->isMinimized()) continue;
+        const QRect r = qt::outer_rect(other.outer, frame_);
+        taken.push_back(on_screen ? r : r.translated(-origin));
+    }
+    return taken;
+}
+
+// A window whose place lay beyond the area, or that the area placed over others, goes beside the
+// windows in sight where the area has room for it whole: on the first free place from the top.
+// A window of its own keeps to the frame's window area too, below its bars.
+void QtBackend::place_beside_others(int window) {
+    if (mdi_ == nullptr || !window_exists(window)) return;
+    QWidget* w = slots_[window].outer;
+    if (w->isMaximized() || w->isMinimized()) return;
+    if (QMdiSubWindow* sub = slots_[window].sub) {
+        const QRect room(QPoint(0, 0), mdi_->viewport()->size());
+        const QRect r = sub->geometry();
+        sub->setGeometry(qt::place_beside(r.size(), windows_in_sight(window, false), room, r));
+        return;
+    }
+    QRect room(mdi_->viewport()->mapToGlobal(QPoint(0, 0)), mdi_->viewport()->size());
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        room = room.intersected(screen->availableGeometry());
+    }
+    if (room.isEmpty()) return;
+    const QRect r = qt::outer_rect(w, frame_);
+    qt::set_outer_rect(w, qt::place_beside(r.size(), windows_in_sight(window, true), room, r),
+                       frame_);
+}
+
 void QtBackend::came_into_view(int window) {
+    Slot& slot = slots_[window];
+    const bool first = !slot.placed;
+    slot.placed = true;
+    // Its place lay beyond the area (kept from a larger screen or frame): pushed to the same
+    // edge, windows opened together would lie on one another.
     const bool from_beyond = place_inside_area(window);
+    if (from_beyond) place_beside_others(window);
     // A window of its own is placed again by its own border and title bar, which are known
     // only once the window system has framed it.
-    if (slots_[window].sub == nullptr) {
-        qt::fit_once_framed(slots_[window].outer);
-    } else if (from_beyond) {
-        // Its place lay beyond the area (kept from a larger screen or frame): pushed to the
-        // same edge, windows opened together would lie on one another.
-        place_clear_of_others(window);
+    if (slot.sub == nullptr) {
+        qt::fit_once_framed(slot.outer);
+    } else if (first && !from_beyond) {
+        // A window the program gave no place (a graphics window opened for the first time)
+        // lies where the area put it when it was made: over a window opened since, it moves.
+        const QRect r = slot.sub->geometry();
+        const std::vector<QRect> taken = windows_in_sight(window, false);
+        if (std::any_of(taken.begin(), taken.end(),
+                        [&](const QRect& t) { return t.intersects(r); })) {
+            place_beside_others(window);
+        }
     }
 }
 
@@ -1596,6 +1660,10 @@ int QtBackend::set_window_rect(int window, Rect outer) {
     const QRect r(QPoint(outer.left, outer.top), QSize(std::max(outer.right - outer.left, 1),
                                                        std::max(outer.bottom - outer.top, 1)));
     QMdiSubWindow* sub = slots_[window].sub;
+    // A new size alone (a graphics window's drawing area asked for) gives no place.
+    if (r.topLeft() != QPoint(window_rect(window).left, window_rect(window).top)) {
+        slots_[window].placed = true;
+    }
     if (w->isWindow()) {
         qt::set_outer_rect(w, r, frame_);
     } else if (sub != nullptr && sub->isMaximized()) {
@@ -1608,7 +1676,7 @@ int QtBackend::set_window_rect(int window, Rect outer) {
     } else {
         w->setGeometry(r);
     }
-    if (w->isVisible()) place_inside_area(window);
+    if (w->isVisible() && place_inside_area(window)) place_beside_others(window);
     return 0;
 }
 

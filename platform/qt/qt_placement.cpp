@@ -51,6 +51,45 @@ QRect fitted_into(const QRect& outer, const QRect& area, const QSize& least) {
     return {x, y, width, height};
 }
 
+QRect place_beside(const QSize& size, const std::vector<QRect>& taken, const QRect& room,
+                   const QRect& otherwise) {
+    const int w = size.width();
+    const int h = size.height();
+    std::vector<int> xs = {room.left(), room.right() + 1 - w};
+    std::vector<int> ys = {room.top(), room.bottom() + 1 - h};
+    for (const QRect& t : taken) {
+        xs.insert(xs.end(), {t.right() + 1, t.left() - w, t.left(), t.right() + 1 - w});
+        ys.insert(ys.end(), {t.bottom() + 1, t.top() - h, t.top(), t.bottom() + 1 - h});
+    }
+    // Tried in reading order: from the top, and along a row from the left.
+    std::sort(xs.begin(), xs.end());
+    std::sort(ys.begin(), ys.end());
+    // The area of the windows taken that q covers.
+    const auto covered = [&](const QRect& q) {
+        long long area = 0;
+        for (const QRect& t : taken) {
+            const QRect both = t.intersected(q);
+            if (!both.isEmpty()) area += static_cast<long long>(both.width()) * both.height();
+        }
+        return area;
+    };
+    QRect best = otherwise;
+    long long least = -1;
+    for (const int y : ys) {
+        for (const int x : xs) {
+            const QRect q(x, y, w, h);
+            if (!room.contains(q)) continue;
+            const long long c = covered(q);
+            if (c == 0) return q;
+            if (least < 0 || c < least) {
+                best = q;
+                least = c;
+            }
+        }
+    }
+    return best;
+}
+
 void fit_into_screen(QWidget* w) {
     const QScreen* screen = w != nullptr ? w->screen() : nullptr;
     if (screen == nullptr || !w->isVisible() || w->isMaximized() || w->isFullScreen()) return;

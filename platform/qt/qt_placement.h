@@ -4,6 +4,7 @@
 
 #include <QMargins>
 #include <QRect>
+#include <vector>
 
 class QWidget;
 
@@ -21,6 +22,13 @@ void set_outer_rect(QWidget* w, const QRect& outer, const QWidget* framed);
 // The rectangle outer moved as little as needed, and cut where it is larger, to lie inside
 // area; it is never cut below least.
 QRect fitted_into(const QRect& outer, const QRect& area, const QSize& least);
+// Where a window of `size` goes beside the windows taken, inside room: of the places that touch a
+// window taken (right of it, below it, left of it or above it, in line with one of its edges)
+// or a corner of room, the first from the top, then from the left, that covers none of them.
+// Without such a place, the one that covers the least of them; `otherwise` when none of those
+// places fits in room (a window larger than room).
+QRect place_beside(const QSize& size, const std::vector<QRect>& taken, const QRect& room,
+                   const QRect& otherwise);
 // w, shown and framed, moved and cut into its screen's free area by its own border and title
 // bar; a maximised or full-screen window stays as it is.
 void fit_into_screen(QWidget* w);

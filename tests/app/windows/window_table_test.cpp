@@ -232,6 +232,14 @@ TEST_F(WindowTable, AKeptPlacementOpensUsableAndOnTheScreen) {
         {platform::kWindowEdit, {-50, -30, 1950, 1170}, {0, 0, 1280, 1024}},
         // Off the right edge: moved back whole.
         {1, {1200, 900, 1900, 1300}, {580, 624, 1280, 1024}},
+        // Wholly beyond the screen, as a larger one left it: left there at its size, for the
+        // window system to place it beside the windows in sight when it shows, not at the edge
+        // where every other window kept from that screen would come up too.
+        {1, {1900, 1100, 2564, 1385}, {1900, 1100, 2564, 1385}},
+        {platform::kWindowEdit,
+         {2100, 1000, 2300, 1100},
+         {2100, 1000, 2100 + edit.width, 1000 + edit.height}},
+        {platform::kWindowControl, {-900, 100, -400, 160}, {-900, 100, -400, 250}},
         // The sliders' window as a run without windows once kept it: a bar to move, and as
         // tall as the window may be (150 until sliders show).
         {platform::kWindowControl, {814, 384, 1014, 484}, {814, 384, 1214, 534}},

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMdiArea>
 #include <QWidget>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/qt/qt_backend.h"
 #include "tests/support/qt_test_app.h"
@@ -139,12 +142,122 @@ TEST(QtMdiClient, WindowsPlacedBeyondTheAreaComeIntoViewBesideOneAnother) {
 
         // Shown again at a place inside the area, over another, it stays there.
         ASSERT_EQ(ui->show_window(eighth, false), 0);
-        ASSERT_EQ(ui->set_window_rect(eighth, {a.left - 20, a.top - 20, a.left + 480, a.top + 380}),
+        ASSERT_EQ(ui->set_window_rect(eighth, {a.left + 20, a.top + 20, a.left + 520, a.top + 420}),
                   0);
         ASSERT_EQ(ui->show_window(eighth, true), 0);
         settle();
-        EXPECT_EQ(ui->window_rect(eighth).left, a.left - 20);
-        EXPECT_EQ(ui->window_rect(eighth).top, a.top - 20);
+        EXPECT_EQ(ui->window_rect(eighth).left, a.left + 20);
+        EXPECT_EQ(ui->window_rect(eighth).top, a.top + 20);
+    }
+}
+
+// Windows kept from a larger screen come up beside the windows in sight, from the top of the area
+// down, one beside another while the area has room: the first right beside graphics window 1,
+// not at the area's far corner where the next ones would pile up. The edit window, a window of
+// its own, keeps to the frame's window area and off the windows in it. Graphics windows opened
+// for the first time, with no place of their own (as the slider design opens 7 and 8), move off
+// the windows the area put them over.
+TEST(QtMdiClient, WindowsKeptBeyondTheScreenComeUpBesideTheWindowsInSight) {
+    const auto overlap = [](const platform::Rect& a, const platform::Rect& b) {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    };
+    const auto text = [](const platform::Rect& r) {
+        return std::to_string(r.left) + "," + std::to_string(r.top) + " " +
+               std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top);
+    };
+    std::unique_ptr<platform::UiBackend> ui = tavo_test::make_test_qt_backend();
+    const auto settle = [&] {
+        for (int i = 0; i < 5; ++i) ui->process_one_event(false);
+    };
+    // The frame fills the screen, as it does without a place of its own.
+    ASSERT_EQ(ui->create_frame("TAVO LT", nullptr), 0);
+    const platform::Size screen = ui->screen_size();
+    ASSERT_EQ(ui->set_window_rect(0, {0, 0, screen.width, screen.height}), 0);
+    settle();
+    const platform::Size area = ui->mdi_client_size();
+    // Windows a third of the area's width and height: room for three in a row.
+    const int w = area.width / 3;
+    const int h = area.height / 3;
+    ASSERT_GT(h, 50);
+    const int graphics = platform::kWindowGraphicsFirst;
+    ASSERT_EQ(ui->create_window(graphics, "Graphics window 1", nullptr), 0);
+    ASSERT_EQ(ui->set_window_rect(graphics, {0, 0, w, h}), 0);
+    ASSERT_EQ(ui->show_window(graphics, true), 0);
+    settle();
+
+    // The program's windows as it makes them (hidden), with the places a larger screen left.
+    struct Kept {
+        int window;
+        platform::Rect place;
+    };
+    const Kept kept[] = {
+        {platform::kWindowText1, {1900, 1100, 1900 + w, 1100 + h}},
+        {platform::kWindowText2, {1950, 1150, 1950 + w, 1150 + h}},
+        {platform::kWindowSpreadsheet, {2000, 1200, 2000 + w, 1200 + h}},
+        {platform::kWindowControl, {2200, 1300, 2200 + w, 1300 + h / 2}},
+        {platform::kWindowEdit, {2100, 1000, 2100 + w, 1000 + h}},
+    };
+    for (const Kept& k : kept) {
+        ASSERT_EQ(ui->create_window(k.window, "kept", nullptr), 0);
+        ASSERT_EQ(ui->show_window(k.window, false), 0);
+        ASSERT_EQ(ui->set_window_rect(k.window, k.place), 0);
+    }
+    std::vector<platform::Rect> in_sight = {ui->window_rect(graphics)};
+    // The window area's place on the screen, for the edit window's.
+    auto* mdi = tavo_test::find_widget<QMdiArea>("tavo_mdi");
+    ASSERT_NE(mdi, nullptr);
+    const QPoint origin = mdi->viewport()->mapToGlobal(QPoint(0, 0));
+    for (const Kept& k : kept) {
+        SCOPED_TRACE("window " + std::to_string(k.window));
+        ASSERT_EQ(ui->show_window(k.window, true), 0);
+        settle();
+        platform::Rect r = ui->window_rect(k.window);
+        if (k.window == platform::kWindowEdit) {
+            r = {r.left - origin.x(), r.top - origin.y(), r.right - origin.x(),
+                 r.bottom - origin.y()};
+        }
+        EXPECT_EQ(r.right - r.left, k.place.right - k.place.left) << text(r);
+        EXPECT_EQ(r.bottom - r.top, k.place.bottom - k.place.top) << text(r);
+        EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= area.width && r.bottom <= area.height)
+            << text(r);
+        for (const platform::Rect& other : in_sight) {
+            EXPECT_FALSE(overlap(r, other)) << text(r) << " over " << text(other);
+        }
+        in_sight.push_back(r);
+    }
+    // The first two beside graphics window 1 at the top, the sheet below it.
+    EXPECT_EQ(in_sight[1].left, w);
+    EXPECT_EQ(in_sight[1].top, 0);
+    EXPECT_EQ(in_sight[2].left, 2 * w);
+    EXPECT_EQ(in_sight[2].top, 0);
+    EXPECT_EQ(in_sight[3].left, 0);
+    EXPECT_EQ(in_sight[3].top, h);
+
+    // Graphics windows 7 and 8 made together and then shown, each at the size asked for its
+    // drawing, which gives it no place.
+    for (const int n : {graphics + 6, graphics + 7}) {
+        ASSERT_EQ(ui->create_window(n, "Graphics", nullptr), 0);
+        ASSERT_EQ(ui->show_window(n, false), 0);
+        const platform::Rect made = ui->window_rect(n);
+        ASSERT_EQ(ui->set_window_rect(n, {made.left, made.top, made.left + w, made.top + h}), 0);
+    }
+    for (const int n : {platform::kWindowText1, platform::kWindowText2,
+                        platform::kWindowSpreadsheet, platform::kWindowEdit}) {
+        ASSERT_EQ(ui->show_window(n, false), 0);
+    }
+    settle();
+    in_sight = {ui->window_rect(graphics), ui->window_rect(platform::kWindowControl)};
+    for (const int n : {graphics + 6, graphics + 7}) {
+        SCOPED_TRACE("graphics window " + std::to_string(n - graphics + 1));
+        ASSERT_EQ(ui->show_window(n, true), 0);
+        settle();
+        const platform::Rect r = ui->window_rect(n);
+        EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= area.width && r.bottom <= area.height)
+            << text(r);
+        for (const platform::Rect& other : in_sight) {
+            EXPECT_FALSE(overlap(r, other)) << text(r) << " over " << text(other);
+        }
+        in_sight.push_back(r);
     }
 }
 
