@@ -4,7 +4,9 @@
 # the windows' places of the settings file alone, and then the edit window (at a place kept
 # from a larger screen), the help window, the sliders' window and the graphics windows of the
 # slider design open on the screen, title bars and borders included, and at least at the size
-# they are usable at; the help of the Open dialog stands in front of it; and
+# they are usable at; the first text window, the sheet and the sliders' window, kept from that
+# larger screen too, and the slider design's graphics windows come up on none of the windows in
+# sight with them; the help of the Open dialog stands in front of it; and
 # a line typed after editwin_show, after help, after the slider design and after slider_layout
 # runs (each probe line saves the lens to a file of its own, which must appear). The places of
 # the windows inside the frame are read from the settings file the program writes at its end.
@@ -56,8 +58,13 @@ printf 'edit_file "e.txt"\nexit\n' | TAVO_UI=console "$program" > "$work/console
 grep -q '^Window_geometry_5=0 0 0 0$' "$work/data/tavo.ini" ||
     fail "the console run kept a place for the edit window: $(grep Window_geometry_5 "$work/data/tavo.ini")"
 # The edit window's place as a larger screen left it: it opens cut to this one, title bar and
-# borders included.
-sed -i 's/^Window_geometry_5=.*/Window_geometry_5=2000 1500 900 900/' "$work/data/tavo.ini"
+# borders included. The first text window, the sheet and the sliders' window kept from that
+# screen too: each comes up beside the windows in sight, not at the edge where the others would
+# come up on it.
+sed -i -e 's/^Window_geometry_5=.*/Window_geometry_5=2000 1500 900 900/' \
+    -e 's/^Window_geometry_1=.*/Window_geometry_1=1900 1100 664 285/' \
+    -e 's/^Window_geometry_3=.*/Window_geometry_3=2000 1200 700 400/' \
+    -e 's/^Window_geometry_6=.*/Window_geometry_6=2200 1300 400 150/' "$work/data/tavo.ini"
 
 # The X server picks a free display and names it.
 exec 3> "$work/display"
@@ -267,4 +274,28 @@ for n in 13 14; do
         fail "the sliders cover graphics $((n - 6))"
     fi
 done
+# Windows in sight together lie on none of the others while the area has room for them: the
+# first text window and graphics window 1 from the start, the sheet with them, and graphics
+# windows 7 and 8 and the sliders with them at the end.
+names=([1]="text window 1" [3]="the sheet" [6]="sliders" [7]="graphics 1" [13]="graphics 7"
+    [14]="graphics 8")
+apart() {
+    local ax ay aw ah bx by bw bh
+    read -r ax ay aw ah <<< "$(row "$1")"
+    read -r bx by bw bh <<< "$(row "$2")"
+    if ((ax < bx + bw && bx < ax + aw && ay < by + bh && by < ay + ah)); then
+        fail "${names[$1]} ($ax $ay $aw $ah) lies on ${names[$2]} ($bx $by $bw $bh)"
+    fi
+}
+read -r tx ty tw th <<< "$(row 1)"
+in_view "text window 1" "$tx" "$ty" "$tw" "$th" 328 150 "$area_h"
+read -r qx qy qw qh <<< "$(row 3)"
+in_view "the sheet" "$qx" "$qy" "$qw" "$qh" 328 150 "$area_h"
+for pair in "1 7" "3 1" "3 7" "13 14" "13 1" "13 7" "14 1" "14 7" "6 1" "6 7"; do
+    apart $pair
+done
+# The text window came up beside graphics window 1, at its right or below it.
+read -r g1x g1y g1w g1h <<< "$(row 7)"
+((tx == g1x + g1w || ty == g1y + g1h)) ||
+    fail "text window 1 ($tx $ty) is not beside graphics 1 ($g1x $g1y $g1w $g1h)"
 echo "passed"
