@@ -147,9 +147,8 @@ int make_text_window(int n) {
     platform::UiBackend* ui = ui_or_null();
     if (ui == nullptr) return 0;
     if (ui->window_exists(n)) return 0;
-    const std::string title = std::string(kProgramTitle) + " " + kProgramVersion;
-    if (ui->create_window(n, n == platform::kWindowText1 ? title : std::string(" "),
-                          text_window_handler()) != 0) {
+    const std::string title = text_window_caption(n);
+    if (ui->create_window(n, title, text_window_handler()) != 0) {
         return -1;
     }
     ui->show_window(n, false);

@@ -6,6 +6,7 @@
 
 #include "platform/state_reset.h"
 #include "runtime/command_levels.h"
+#include "runtime/messages.h"
 #include "runtime/settings.h"
 #include "runtime/state_flags.h"
 #include "runtime/table_messages.h"
@@ -386,7 +387,7 @@ int textwin_close(int n) {
     if (textarea(n) != nullptr) textarea_clear(n, 0);
     ui->clear_text(n);
     g_windows.windows[n].title[0] = '\0';
-    ui->set_window_title(n, " ");
+    ui->set_window_title(n, text_window_caption(n));
     if (current_output_area() == n) {
         set_current_output_area(other);
         set_current_text_window(other);
@@ -462,9 +463,16 @@ void textwin_set_title(const char* text) {
     std::snprintf(g_windows.windows[n].title, sizeof g_windows.windows[n].title, "%s",
                   text != nullptr ? text : "");
     if (platform::UiBackend* ui = ui_or_null(); ui != nullptr && ui->window_exists(n)) {
-        ui->set_window_title(
-            n, g_windows.windows[n].title[0] != '\0' ? g_windows.windows[n].title : " ");
+        ui->set_window_title(n, g_windows.windows[n].title[0] != '\0'
+                                    ? std::string(g_windows.windows[n].title)
+                                    : text_window_caption(n));
     }
+}
+
+std::string text_window_caption(int n) {
+    if (n == platform::kWindowText1) return std::string(kProgramTitle) + " " + kProgramVersion;
+    const FormatArg number[] = {FormatArg(n)};
+    return format_message(kMsgTextWindowCaption, number);
 }
 
 bool place_frame() {

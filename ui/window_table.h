@@ -113,6 +113,9 @@ inline constexpr int kSheetHelpCommand = 103;
 int textwin_select(int n, int columns, int lines);
 void textwin_clear();
 void textwin_set_title(const char* text);
+// The caption of text window n without a title of its own: the program's name and version for
+// the first, which the program writes into at its start, the window's number for the second.
+std::string text_window_caption(int n);
 
 // The frame's stored placement stays when it has a size that fits the screen's work area (the
 // height up to the work area's and a caption); otherwise the frame goes to (0, 0) with the full

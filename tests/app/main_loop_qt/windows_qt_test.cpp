@@ -400,4 +400,32 @@ TEST_F(QtWindows, AWindowMinimisedOrMaximisedIsKeptWhereItWasBefore) {
     EXPECT_EQ(kept(2), places[1].translated(30, 10));
 }
 
+// Every text window names itself in its title bar: the first with the program's name, the second
+// with its number, also when it is opened again after it was closed and when a title given to it
+// is taken away.
+TEST_F(QtWindows, EveryTextWindowHasATitle) {
+    struct Step {
+        const char* line;
+        int window;
+        const char* title;
+    };
+    const Step steps[] = {
+        {"textwin_select 2", 2, "Text window 2"},   {"textwin_title \"Ray fans\"", 2, "Ray fans"},
+        {"textwin_title \"\"", 2, "Text window 2"}, {"textwin_close 2", 1, "TAVO LT 5.40"},
+        {"textwin_select 2", 2, "Text window 2"},   {"textwin_close 1", 2, "Text window 2"},
+        {"textwin_select 1", 1, "TAVO LT 5.40"},
+    };
+    for (const Step& s : steps) {
+        submit_command_line(s.line);
+        settle();
+        EXPECT_EQ(qt_->shown_title(s.window), s.title) << s.line;
+        for (const int n : {1, 2}) {
+            if (!qt_->window_visible(n)) continue;
+            const std::string shown = qt_->shown_title(n);
+            EXPECT_NE(shown.find_first_not_of(' '), std::string::npos)
+                << "text window " << n << " after " << s.line;
+        }
+    }
+}
+
 }  // namespace
