@@ -140,11 +140,11 @@ int int_case(int command, const ValuePair& v) {
                 (n > l.image_surface || (n == l.image_surface && n > 1))) {
                 return set_error_msg(kMsgStopOutsideLens, n, l.image_surface);
             }
-            // The object surface is never the stop: "AST 0" keeps it, as in a lens block.
-            if (n > 0) {
-                if (l.reference_surface == l.aperture_stop) l.reference_surface = n;
-                l.aperture_stop = n;
-            }
+            // The object surface is never the stop: AST there is refused, as in a lens block,
+            // and the stop stays where it was.
+            if (n <= 0) return set_error_msg(kMsgStopOnObject, l.aperture_stop);
+            if (l.reference_surface == l.aperture_stop) l.reference_surface = n;
+            l.aperture_stop = n;
             print_message_and_integer("%s ", command, l.aperture_stop);
             return 0;
         case kCmdReferenceSurface:

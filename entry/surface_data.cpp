@@ -86,10 +86,11 @@ int stop_here(const ValuePair& v) {
     if (n > 0 && whole_lens_entry() && (n > l.image_surface || (n == l.image_surface && n > 1))) {
         return set_error_msg(kMsgStopOutsideLens, n, l.image_surface);
     }
-    if (n > 0) {
-        if (l.reference_surface == l.aperture_stop) l.reference_surface = n;
-        l.aperture_stop = n;
-    }
+    // The object surface is never the stop: the user who went to surface 0 learns why the stop
+    // stays where it was.
+    if (n <= 0) return set_error_msg(kMsgStopOnObject, l.aperture_stop);
+    if (l.reference_surface == l.aperture_stop) l.reference_surface = n;
+    l.aperture_stop = n;
     print_message_and_integer("%s ", kCmdStopHere, l.aperture_stop);
     return 0;
 }

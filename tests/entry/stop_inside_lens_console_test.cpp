@@ -1,7 +1,7 @@
 // The aperture stop and the reference surface stay inside the lens, typed as a user types them:
 // a new image surface that would leave them out, and a stop or reference surface put past the
-// image, are refused and change nothing; whatever is taken gives back the same lens when it is
-// saved and opened again.
+// image or on the object surface, are refused and change nothing; whatever is taken gives back the
+// same lens when it is saved and opened again.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -47,6 +47,16 @@ TEST(StopInsideLensConsole, ALineThatWouldLeaveTheStopOutIsRefusedAndTheLensRead
         {"surface_sheet\ngto 8\nast\nexit_levels\n", "The aperture stop cannot be surface 8",
          " AST    "},
         {"rfs 9\n", "The reference surface cannot be surface 9", " AST    "},
+        // The object surface, gone to or named, is no stop: refused with the reason, in a lens
+        // block and in the sheet too.
+        {"gto 0\nast\n",
+         "The aperture stop cannot be surface 0, the object surface: it stays "
+         "at surface 5",
+         " AST    "},
+        {"ast 0\n", "The aperture stop cannot be surface 0", " AST    "},
+        {"LEN\ngto 0\nast\nEND\n", "The aperture stop cannot be surface 0", " AST    "},
+        {"surface_sheet\ngto 0\nast\nexit_levels\n", "The aperture stop cannot be surface 0",
+         " AST    "},
         {"ast 2\nrfs 6\nims 5\n",
          "The image surface cannot be 5: the reference surface, surface 6,", " AST  -341.48"},
         // The command language's lens items, as the commands.

@@ -19,6 +19,7 @@
 // their kinds, defaults, bounds and value lists, and the texts of its command help block. The
 // build fails when a topic the program can show has none: a "topic" line of the command help
 // source, a "[[" text of a help block, or a link of the help source.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -459,7 +460,12 @@ struct Writer {
         }
         const std::string mode = key("mode");
         const std::string fallback = handle_text(key("default"));
-        if (!mode.empty() && mode != "0" && !fallback.empty()) {
+        std::string left_out = key("left_out");
+        std::replace(left_out.begin(), left_out.end(), '_', ' ');
+        if (!left_out.empty()) {
+            // The handler takes something of its own in place of the table's default.
+            parts.push_back(left_out + " when left out");
+        } else if (!mode.empty() && mode != "0" && !fallback.empty()) {
             parts.push_back("default " + fallback);
         } else if (key("asked") == "1") {
             parts.push_back("asked for when left out");

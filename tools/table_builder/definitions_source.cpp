@@ -15,6 +15,9 @@
 //           [asked=1]   (asked for when a line leaves it out: only without a mode)
 //           [asked=2]   (asked for by its command when a line leaves it out and the argument
 //                        before it does not give it: for its help only)
+//           [left_out=<words joined by _>]   (what the handler takes for it when a line
+//                                              leaves it out, as "the_current_surface": for
+//                                              its help only)
 //           [any_number=1]   (a double that takes an infinity or a NaN too)
 //           [coded=1]   (a text choice whose list values are codes the command takes too)
 //           [passed_by_text=1]   (a number with a default before a text parameter: a quoted
@@ -466,6 +469,8 @@ bool parse_param(State& s, const SourceLine& line, Command* current, std::string
             p.flags = static_cast<std::uint8_t>(x);
         } else if (k == "asked" && v == "1") {
             p.flags |= kParamAskedWhenLeftOut;
+        } else if (k == "left_out" && !v.empty()) {
+            // What the handler takes in its place; only its help says so.
         } else if (k == "asked" && v == "2") {
             // The command asks for it itself; only its help says so.
         } else if (k == "any_number" && v == "1" && (t[at + 1] == "double" || t[at + 1] == "any")) {

@@ -18,6 +18,7 @@
 #include "runtime/table_format.h"
 #include "runtime/table_help.h"
 #include "tests/app/startup/started_runtime.h"
+#include "tests/support/tavolt_run.h"
 #include "tests/support/temp_tree.h"
 
 namespace {
@@ -108,6 +109,48 @@ TEST(HelpFile, AParameterShowsItsDefaultBoundsAndValueList) {
           "    spot_diagram wavelengths apodisation divisions wavelength width_y width_x"}) {
         EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
     }
+}
+
+// A surface number that a command takes as the current surface when it is left out says so in
+// its help, and the command does it: gone to a surface, the line without a number acts there.
+TEST(HelpFile, ASurfaceLeftOutIsTheCurrentOneAsTheHelpSays) {
+    struct Case {
+        int topic;
+        const char* parameter;
+        const char* lines;  // after the example triplet is opened
+        const char* done;
+    };
+    const Case cases[] = {
+        {10417, "- surface (int): the current surface when left out", "gto 3\ninsert_surface\n",
+         "INSERTED SURFACE 3"},
+        {10418, "- first (int): the current surface when left out", "gto 3\ndelete_surfaces\n",
+         "DELETED SURFACES           3\n"},
+        {10548, "- surface (int): the current surface when left out", "LEN\ngto 2\nins\nEND\n",
+         "INSERTED SURFACE 2"},
+        {10547, "- first (int): the current surface when left out", "LEN\ngto 2\ndel\nEND\n",
+         "DELETED SURFACES           2\n"},
+        {10416, "- surface (int): the current surface when left out", "gto 3\nast\n",
+         "AST            3"},
+        {10539, "- surface (int): the current surface when left out", "LEN\ngto 2\nast\nEND\n",
+         "AST            2"},
+        {10426, "- surface (int): the current surface when left out", "gto 4\nrfs\n",
+         "RFS            4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        tavo_test::TempTree tree;
+        tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+        const tavo_test::TavoltRun run = tavo_test::run_tavolt(
+            tree, "help 1 " + std::to_string(c.topic) +
+                      "\nopen \"" TAVO_INSTALL_DIR "/public/len/cooke_triplet.len\"\n" + c.lines);
+        EXPECT_NE(run.shown.find(c.parameter), std::string::npos) << run.shown;
+        EXPECT_EQ(run.shown.find("0 when left out"), std::string::npos) << run.shown;
+        EXPECT_NE(run.shown.find(c.done), std::string::npos) << run.shown;
+    }
+    // The last surface of a range left out is the first: one surface goes.
+    std::string text;
+    ASSERT_TRUE(help_topic_text_of(built_page(), "10418", text));
+    EXPECT_NE(text.find("- last (int): first when left out"), std::string::npos) << text;
 }
 
 TEST(HelpFile, TheConsoleProgramWritesTopicsAndTheContents) {
