@@ -1,5 +1,7 @@
 #include "app/compile_driver.h"
 
+#include <cstdint>
+
 #include "kpl/kpl_interp.h"
 #include "numeric/linear_solvers.h"
 #include "platform/child_process.h"
@@ -19,6 +21,8 @@
 namespace {
 
 MenuRebuilder g_menu_rebuilder = nullptr;
+// The exit code of the last compiler run (below 0: not started or stopped on its time-out).
+int g_compiler_exit = 0;
 
 const char* const kTools[] = {"vdm", "brx", "kpl"};
 
@@ -97,6 +101,7 @@ void run_compiler() {
         for (std::string& w : split_compiler_options(request.options)) argv.push_back(w);
         last_pass_private = private_pass;
         const int code = platform::run_program(argv, kCompilerWaitMs);
+        g_compiler_exit = code;
         if (code != 0) {
             result = code == kCompilerErrorsExit ? kCompileErrors : kCompileFailed;
             break;
@@ -165,7 +170,29 @@ void show_compile_errors() {
     // The stale mark stays for this run; the result bits are cleared.
     set_tables_stale(word & kStalePrivateTables);
     if ((word & kCompileResultMask) == kCompileFailed) {
-        status_msg(kMsgCompilerNotRun);
+        // A compiler that failed on its own (a table it could not write) said why, where its
+        // words could be written.
+        bool said = false;
+        for (const char* tool : kTools) {
+            const std::string path = errors_file(folder, tool);
+            std::uint64_t size = 0;
+            if (platform::file_size(path, size) == 0 && size > 0 &&
+                type_text_file(path.c_str(), 0) == 0) {
+                said = true;
+            }
+            platform::remove_file(path);
+        }
+        if (said) return;
+        // Ended by itself (not by a signal), it could not write its report either: nothing
+        // can be written in the tree's table folder (a full disk, a size limit).
+        if (g_compiler_exit > 0 && g_compiler_exit < 128) {
+            const std::string tables = folder + "/bin/amo";
+            print_msg(kMsgCompilerReportUnwritten, tables.c_str());
+            text_printf("\n");
+            status_msg(kMsgCompilerReportUnwritten, tables.c_str());
+        } else {
+            status_msg(kMsgCompilerNotRun);
+        }
         return;
     }
     for (const char* tool : kTools) {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -234,14 +236,13 @@ private:
     int write_all(const std::vector<Output>& outputs) {
         std::error_code made;
         fs::create_directories(tree_ / "bin/amo", made);
+        // Every table is written whole before any replaces its old file, and a failure says
+        // the system's words for it (a full disk, a size limit, a folder not to be written).
         for (const Output& o : outputs) {
-            std::ofstream file(o.temp(), std::ios::binary | std::ios::trunc);
-            file.write(reinterpret_cast<const char*>(o.bytes.data()),
-                       static_cast<std::streamsize>(o.bytes.size()));
-            file.close();
-            if (!file) {
+            if (const int error = write_bytes(o.temp(), o.bytes); error != 0) {
                 discard(outputs);
-                return failed(o.temp().string() + ": cannot be written");
+                return failed(o.path.string() + ": cannot be written (" + std::strerror(error) +
+                              ")");
             }
         }
         for (const Output& o : outputs) {
@@ -249,10 +250,24 @@ private:
             fs::rename(o.temp(), o.path, ec);
             if (ec) {
                 discard(outputs);
-                return failed(o.path.string() + ": cannot be written");
+                return failed(o.path.string() + ": cannot be written (" + ec.message() + ")");
             }
         }
         return succeeded();
+    }
+
+    // 0, or the errno of the first failure to write bytes as the whole file at path.
+    static int write_bytes(const fs::path& path, const Bytes& bytes) {
+        errno = 0;
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        if (file == nullptr) return errno != 0 ? errno : EIO;
+        int error = 0;
+        if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+            error = errno != 0 ? errno : EIO;
+        }
+        if (std::fflush(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+        if (std::fclose(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+        return error;
     }
 
     static void discard(const std::vector<Output>& outputs) {

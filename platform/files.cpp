@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/environment.h"
@@ -111,11 +112,17 @@ int make_folder(const std::string& path) {
     return status_from_errno(errno);
 }
 
-int remove_file(const std::string& path) {
+int remove_file(const std::string& path, std::string* reason) {
     const std::string native = to_native_path(path);
     struct stat info;
-    if (::lstat(native.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return kBadArgument;
-    return ::unlink(native.c_str()) == 0 ? kOk : status_from_errno(errno);
+    if (::lstat(native.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        if (reason != nullptr) *reason = std::strerror(EISDIR);
+        return kBadArgument;
+    }
+    if (::unlink(native.c_str()) == 0) return kOk;
+    const int error = errno;
+    if (reason != nullptr) *reason = std::strerror(error);
+    return status_from_errno(error);
 }
 
 int remove_empty_folder(const std::string& path) {

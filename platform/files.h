@@ -30,8 +30,9 @@ int list_folder(const std::string& folder, std::string_view pattern, unsigned ki
 
 // Makes a folder and any missing parents; an existing folder is success.
 int make_folder(const std::string& path);
-// Removes a file (not a folder).
-int remove_file(const std::string& path);
+// Removes a file (not a folder). On a failure, reason (when given) gets the system's words for
+// it ("Permission denied", "Is a directory").
+int remove_file(const std::string& path, std::string* reason = nullptr);
 // Removes an empty folder; kNotEmpty when it still holds entries.
 int remove_empty_folder(const std::string& path);
 // Renames a file or folder; an existing file of the new name is replaced.

@@ -20,6 +20,7 @@
 #include "runtime/parameters.h"
 #include "runtime/settings.h"
 #include "runtime/table_lists.h"
+#include "runtime/table_messages.h"
 #include "runtime/text_case.h"
 
 namespace {
@@ -87,10 +88,7 @@ void offer_names() {
 }
 
 int delete_named_file(const std::string& path) {
-    if (!platform::path_exists(path) || platform::is_folder(path) ||
-        platform::remove_file(path) != 0) {
-        return set_error_msg(kMsgFileNotDeleted, path.c_str());
-    }
+    if (const int rc = delete_file_saying_why(path); rc != 0) return rc;
     msg_box(kMsgFileDeleted, path.c_str());
     return 0;
 }
@@ -381,6 +379,19 @@ int write_whole_file(const std::string& path, const std::string& text, int faile
     writer.discard();
     return set_error_msg(had_file ? failed_kept : failed_new, path.c_str(),
                          writer.reason().c_str());
+}
+
+std::string why_not_deletable(const std::string& path) {
+    if (platform::is_folder(path)) return msg_text(kMsgDeleteReasonFolder);
+    if (!platform::path_exists(path)) return msg_text(kMsgDeleteReasonMissing);
+    return {};
+}
+
+int delete_file_saying_why(const std::string& path) {
+    std::string reason = why_not_deletable(path);
+    if (reason.empty() && platform::remove_file(path, &reason) == 0) return 0;
+    if (reason.empty()) reason = "failed";
+    return set_error_msg(kMsgFileDeleteFailed, path.c_str(), reason.c_str());
 }
 
 int report_write_failure(const std::string& name, const platform::AtomicFileWriter& writer) {

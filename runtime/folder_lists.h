@@ -78,6 +78,11 @@ int ask_for_file(platform::FileDialogRequest& request, std::string* path);
 // failed_new (none was) set with the path and the system's reason.
 int write_whole_file(const std::string& path, const std::string& text, int failed_kept,
                      int failed_new);
+// Why path cannot be deleted as a file before it is tried (no such file, a folder), else empty.
+std::string why_not_deletable(const std::string& path);
+// Deletes the file at path: 0, or the error message of the failure with its reason (the one
+// above, or the system's words) set: kErrorTextReady.
+int delete_file_saying_why(const std::string& path);
 // Reports the failed write of a file (shown by name): the file's name and the system's reason,
 // with word that an old file is kept when there was one. kErrorTextReady.
 int report_write_failure(const std::string& name, const platform::AtomicFileWriter& writer);

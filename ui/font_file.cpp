@@ -137,8 +137,11 @@ int write_font_file(const std::string& path, const LogFont& fixed, const LogFont
     if (!folder.empty()) platform::make_folder(folder);  // an existing folder is fine
     platform::AtomicFileWriter file;
     if (file.open(path) != 0 || file.write(bytes.data(), bytes.size()) != 0 || file.commit() != 0) {
-        msg_box(kMsgFontFileCannotWrite, path.c_str());
-        return kMsgFontFileCannotWrite;
+        // The system's words say what to put right: a full disk, a size limit, a folder the
+        // user may not write.
+        file.discard();
+        msg_box(kMsgFontFileWriteFailed, path.c_str(), file.reason().c_str());
+        return kMsgFontFileWriteFailed;
     }
     return 0;
 }

@@ -165,16 +165,15 @@ int delete_file_dialog() {
     std::string path;
     const int chosen = ask_for_file(request, &path);
     if (chosen != 0) return dialog_result(chosen);
-    if (!platform::path_exists(path) || platform::is_folder(path)) {
-        return set_error_msg(kMsgFileNotDeleted, path.c_str());
-    }
+    // A name that is no file is refused with the reason before anything is asked.
+    if (!why_not_deletable(path).empty()) return delete_file_saying_why(path);
     // A file the dialog found by completing the name typed is not the one named: it is deleted
     // only when the user says so.
     if (request.completed && !delete_confirmed(path)) {
         msg_box(kMsgCancelledDialog);
         return 0;
     }
-    if (platform::remove_file(path) != 0) return set_error_msg(kMsgFileNotDeleted, path.c_str());
+    if (const int rc = delete_file_saying_why(path); rc != 0) return rc;
     msg_box(kMsgFileDeleted, path.c_str());
     return 0;
 }

@@ -150,11 +150,14 @@ TEST_F(FolderLists, FilesAreDeletedAndFoldersMadeAndRemoved) {
     EXPECT_FALSE(fs::exists(folder / "c.len"));
     EXPECT_NE(errors().find(lens_folder_ + "/c.len deleted"), std::string::npos) << errors();
     type("delete_file 1 2 \"c\"");
-    EXPECT_NE(errors().find("The file " + lens_folder_ + "/c.len cannot be deleted"),
+    EXPECT_NE(errors().find("The file " + lens_folder_ +
+                            "/c.len cannot be deleted: there is no such file"),
               std::string::npos)
         << errors();
     type("delete_file 1 2 \"a\"");  // a folder is no file
     EXPECT_TRUE(fs::is_directory(folder / "a"));
+    EXPECT_NE(errors().find("/a.len cannot be deleted: there is no such file"), std::string::npos)
+        << errors();
 
     type("make_folder \"designs\"");
     EXPECT_TRUE(fs::is_directory(folder / "designs"));

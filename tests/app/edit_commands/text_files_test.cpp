@@ -333,10 +333,14 @@ TEST_F(TextFiles, DialogsOpenSaveCloseAndDelete) {
     EXPECT_TRUE(shown(path("saved.txt") + " deleted")) << errors();
     console().queue_dialog_answer(path("saved.txt"));
     EXPECT_EQ(run("delete_file_dialog"), kErrorTextReady);
-    EXPECT_EQ(error_text(), "The file " + path("saved.txt") + " cannot be deleted");
+    EXPECT_EQ(error_text(),
+              "The file " + path("saved.txt") + " cannot be deleted: there is no such file");
     console().queue_dialog_answer(path("chosen"));
     EXPECT_EQ(run("delete_file_dialog"), kErrorTextReady);
     EXPECT_TRUE(fs::is_directory(folder_ / "chosen"));
+    EXPECT_EQ(error_text(), "The file " + path("chosen") +
+                                " cannot be deleted: it is a folder, and only files are deleted "
+                                "here");
 }
 
 TEST_F(TextFiles, SavedSourcesAskForTheirCompile) {

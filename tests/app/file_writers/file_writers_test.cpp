@@ -40,9 +40,10 @@ fs::path folder_others_can_enter() {
     }
 }
 
-// How the program is run: as the test runs, as a user who is not root, or with a file-size
-// limit of 0 that makes every write of a file fail ("File too large").
-enum class As { self, unprivileged, no_file_space };
+// How the program is run: as the test runs, as a user who is not root, with a file-size limit
+// of 0 that makes every write of a file fail ("File too large"), or with a limit of one block
+// (512 bytes) that a short file keeps to.
+enum class As { self, unprivileged, no_file_space, small_file_space };
 
 class FileWriters : public ::testing::Test {
 protected:
@@ -55,6 +56,7 @@ protected:
     fs::path files() const { return tree_.base() / "files"; }
     fs::path catalogue() const { return tree_.data() / "bin/glc/private.glc"; }
     fs::path settings() const { return tree_.data() / "tavo.ini"; }
+    fs::path fonts() const { return tree_.data() / "bin/fonts.bin"; }
 
     // Each writer once: the lens file, the three exports, the edit window's text, the private
     // catalogue, a plot in every format, the printed text window; the settings file follows at
@@ -69,7 +71,8 @@ protected:
                "\" 1.55\n" + "world_frame 0 0 10 0 10\npen 2\nmove_to 2.5 2.5\ndraw_to 7.5 7.5\n" +
                "plot 1 \"" + f + "plot.bmp\"\n" + "plot 1 \"" + f + "plot.rle\"\n" + "plot 1 \"" +
                f + "plot.wmf\"\n" + "plot 1 \"" + f + "plot.emf\"\n" + "plot 1 \"" + f +
-               "plot.hgl\"\n" + "print_text 1 \"" + f + "text.txt\" 1\n";
+               "plot.hgl\"\n" + "print_text 1 \"" + f + "text.txt\" 1\n" +
+               "choose_fonts\nMonospace," + std::to_string(10 + glass.size()) + "\nSans,10\n";
     }
 
     // Every file the writers replace: the user's files, the catalogue and the settings file.
@@ -77,6 +80,7 @@ protected:
         std::vector<fs::path> all;
         for (const char* name : kUserFiles) all.push_back(files() / name);
         all.push_back(catalogue());
+        all.push_back(fonts());
         all.push_back(settings());
         return all;
     }
@@ -85,6 +89,7 @@ protected:
     void make_old_files() {
         run(writer_lines("FIRST"), As::self);
         ASSERT_TRUE(fs::exists(catalogue()));
+        ASSERT_TRUE(fs::exists(fonts()));
         ASSERT_TRUE(fs::exists(settings()));
         for (const char* name : kUserFiles) tree_.write_file(fs::path("files") / name, "old\n");
     }
@@ -97,7 +102,8 @@ protected:
 
     // No temporary file of a writer is left behind.
     void expect_no_temporaries() const {
-        for (const fs::path& folder : {files(), catalogue().parent_path(), tree_.data()}) {
+        for (const fs::path& folder :
+             {files(), catalogue().parent_path(), fonts().parent_path(), tree_.data()}) {
             for (const auto& entry : fs::directory_iterator(folder)) {
                 EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos)
                     << entry.path();
@@ -155,9 +161,10 @@ protected:
         if (other_user_) {
             program = "'" + program_for_others().string() + "'";
             command += "setpriv --reuid=65534 --regid=65534 --clear-groups " + program;
-        } else if (as == As::no_file_space) {
+        } else if (as == As::no_file_space || as == As::small_file_space) {
             // The limit would also cut the output file: the output goes through a pipe.
-            command += "sh -c \"ulimit -f 0; exec " + program + "\"";
+            command += std::string("sh -c \"ulimit -f ") + (as == As::no_file_space ? "0" : "1") +
+                       "; exec " + program + "\"";
         } else {
             command += program;
         }
@@ -248,6 +255,36 @@ TEST_F(FileWriters, AFailedWriteKeepsTheOldFileAndSaysWhy) {
     }
     expect_no_success(shown);
     expect_no_temporaries();
+}
+
+// A compile of the user's procedures whose tables cannot be written says which and why, also
+// where the compiler's own report of it cannot be written either, and the tables compiled
+// before stay in use.
+TEST_F(FileWriters, ACompileThatCannotWriteItsTablesSaysWhy) {
+    tree_.write_file("data/kpl/mine.kpl", "procedure say_mine\n  body \"print \\\"MINE\\\"\"\n");
+    const std::string first = run("compile 1 100\nsay_mine\n", As::self);
+    ASSERT_NE(first.find("MINE"), std::string::npos) << first;
+    const fs::path tables = tree_.data() / "bin/amo";
+    std::map<fs::path, std::string> before;
+    for (const auto& entry : fs::directory_iterator(tables)) {
+        before[entry.path()] = tavo_test::read_file(entry.path());
+    }
+    ASSERT_FALSE(before.empty());
+    tree_.write_file("data/kpl/mine.kpl", "procedure say_mine\n  body \"print \\\"OURS\\\"\"\n");
+    for (const As as : {As::no_file_space, As::small_file_space}) {
+        SCOPED_TRACE(as == As::no_file_space ? "no file space" : "one block");
+        const std::string shown = run("compile 1 100\nsay_mine\n", as);
+        EXPECT_NE(shown.find(tables.string() + "/"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("cannot be written (File too large)"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("could not be run"), std::string::npos) << shown;
+        // The procedure compiled before runs as it was.
+        EXPECT_NE(shown.find("MINE"), std::string::npos) << shown;
+        for (const auto& [path, bytes] : before) EXPECT_TRUE(same_bytes(path, bytes)) << path;
+        for (const auto& entry : fs::directory_iterator(tables)) {
+            EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos)
+                << entry.path();
+        }
+    }
 }
 
 TEST_F(FileWriters, AReadOnlyFileIsRefusedWithTheSystemsWords) {
