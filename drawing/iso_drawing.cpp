@@ -5,11 +5,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "drawing/element_drawing.h"
 #include "graphics/draw_primitives.h"
 #include "graphics/graphics_replay.h"
 #include "graphics/graphics_text.h"
+#include "graphics/graphics_window.h"
 #include "lens/glass_catalog.h"
 #include "lens/lens_data.h"
 #include "lens/surface_tolerances.h"
@@ -192,6 +195,43 @@ constexpr double kProfileTextSize = 1.4;
 constexpr double kTableTextSize = 1.2;
 constexpr double kTableExtraPitch = -3;
 
+// The width of a text of the profile in world units as its anchor places it: a cell for its
+// first character and a pitch for each further one, a markup pair counting as one. (A datum's
+// mark, "@A", takes no cell of its own but reaches half a cell to the left of the letter it
+// marks: counted as a cell, it keeps its room.)
+double profile_text_width(const std::string& text) {
+    const GraphicsWindow* g = graphics_current_record();
+    if (g == nullptr || g->scale_x == 0) return 0.0;
+    int n = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '@' && i + 1 < text.size()) ++i;
+        ++n;
+    }
+    if (n == 0) return 0.0;
+    const TextSettings saved = text_settings();
+    gfx_set_text_size(kProfileTextSize, 0, 0);
+    gfx_apply_text_settings();
+    const TextGeometry& t = text_geometry();
+    const double unit = std::hypot(t.xu_x, t.xu_y);
+    const double pitch = text_settings().pitch;
+    restore_text_settings(saved);
+    gfx_apply_text_settings();
+    return (6.0 + (n - 1) * pitch) * unit / std::fabs(g->scale_x);
+}
+
+// Where two labels centred above (or below) x0 and x1 go: there, when they keep a character's
+// room between them; else moved apart about their middle just as far as that needs. A thin
+// element's datum labels would otherwise run into one another.
+std::pair<double, double> apart(double x0, const std::string& a, double x1, const std::string& b) {
+    const double wa = profile_text_width(a);
+    const double wb = profile_text_width(b);
+    const double room = profile_text_width("M");
+    const double least = 0.5 * (wa + wb) + room;
+    if (x1 - x0 >= least) return {x0, x1};
+    const double middle = 0.5 * (x0 + x1);
+    return {middle - 0.5 * least, middle + 0.5 * least};
+}
+
 void text_at(double x, double y, int anchor, const std::string& text) {
     gfx_set_text_size(kProfileTextSize, 0, 0);
     gfx_set_text_anchor(anchor, 0);
@@ -290,16 +330,21 @@ void draw_profile(const ElementDrawing& e) {
                     element_number_text(e.lower_tolerance);
     }
     text_at(right + 0.05 * span, 0.15 * span, 2, diameter);
-    // Each side's datum above its vertex, and a full diameter smaller than the element's.
+    // Each side's datum above its vertex, and a full diameter smaller than the element's below
+    // it, each pair as far apart as its labels need.
+    const std::string datum[2] = {"@APA", "@APB"};
+    const auto [datum_a, datum_b] = apart(0.0, datum[0], t, datum[1]);
+    text_at(datum_a, half + 0.12 * span, 5, datum[0]);
+    text_at(datum_b, half + 0.12 * span, 5, datum[1]);
+    std::string full[2];
     for (int side = 0; side < 2; ++side) {
-        const double x = side == 0 ? 0.0 : t;
-        const char letter = side == 0 ? 'A' : 'B';
-        text_at(x, half + 0.12 * span, 5, std::string("@AP") + letter);
         if (g.sides[side].full_diameter + 1e-9 < e.diameter) {
-            text_at(x, -half - 0.08 * span, 5,
-                    "(@p " + element_number_text(g.sides[side].full_diameter) + ")");
+            full[side] = "(@p " + element_number_text(g.sides[side].full_diameter) + ")";
         }
     }
+    const auto [full_a, full_b] = apart(0.0, full[0], t, full[1]);
+    if (!full[0].empty()) text_at(full_a, -half - 0.08 * span, 5, full[0]);
+    if (!full[1].empty()) text_at(full_b, -half - 0.08 * span, 5, full[1]);
 }
 
 // A column's lines start a little inside its left line and end before the next one.

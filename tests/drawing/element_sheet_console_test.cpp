@@ -3,8 +3,10 @@
 // the offer; a surface given on the line opens its element without a question.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
+#include "tests/support/hpgl_plot.h"
 #include "tests/support/tavolt_run.h"
 #include "tests/support/temp_tree.h"
 
@@ -52,6 +54,61 @@ TEST(ElementSheetConsole, ALineThatIsNoAnswerCancelsTheQuestionAndRuns) {
     EXPECT_NE(shown.find("Enter surface:"), std::string::npos) << shown;
     EXPECT_NE(shown.find("\nwent on\n"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("Element Surfaces"), std::string::npos) << shown;
+}
+
+// The element drawing's labels, as a plotter letters them from the drawing's HP-GL file, lie
+// apart: the datum labels above the two vertices of a thin element, the dimensions and the
+// table's lines, each readable by itself.
+TEST(ElementSheetConsole, TheDrawingsLabelsLieApart) {
+    const auto example = [](const char* lens, int surface) {
+        return std::string("open . \"") + TAVO_INSTALL_DIR + "/public/len/" + lens +
+               ".len\" no\nelement_sheet " + std::to_string(surface) + "\n";
+    };
+    const struct {
+        const char* what;
+        std::string lines;
+    } cases[] = {
+        {"triplet, first element: 5.9 thick, 29.4 across", example("cooke_triplet", 1)},
+        {"triplet, thin negative element", example("cooke_triplet", 3)},
+        {"triplet, last element", example("cooke_triplet", 6)},
+        {"achromat, first element", example("achromat", 1)},
+        {"double Gauss, a thin element", example("double_gauss", 3)},
+        // A lens typed in, 1.5 thick and 24 across.
+        {"a thin element typed in",
+         "LEN NEW \"Thin\"\nEBR 8\nNXT\nSRF 60 1.5 N-BK7 12\nSRF 90 20 AIR 9\nEND\n"
+         "element_sheet 1\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tavo_test::TempTree tree;
+        tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+        const std::string plot = (tree.base() / "element.hgl").string();
+        const tavo_test::TavoltRun run = tavo_test::run_tavolt(
+            tree, c.lines + "exit_levels\nplot 1 \"" + plot + "\"\nexit\nNo\n");
+        ASSERT_EQ(run.exit_code, 0) << run.shown;
+        const tavo_test::HpglPlot hpgl = tavo_test::read_hpgl(tavo_test::read_file(plot));
+        ASSERT_GT(hpgl.labels.size(), 10u) << run.shown;
+        bool datum = false;
+        for (std::size_t a = 0; a < hpgl.labels.size(); ++a) {
+            const tavo_test::HpglLabel& la = hpgl.labels[a];
+            datum = datum || la.text == "PA";
+            for (std::size_t b = a + 1; b < hpgl.labels.size(); ++b) {
+                const tavo_test::HpglLabel& lb = hpgl.labels[b];
+                // Two labels side by side are read as two with a character's room between
+                // them, not as one word.
+                tavo_test::HpglBox room = la.box;
+                room.x0 -= la.char_width / 2;
+                room.x1 += la.char_width / 2;
+                tavo_test::HpglBox other = lb.box;
+                other.x0 -= lb.char_width / 2;
+                other.x1 += lb.char_width / 2;
+                EXPECT_FALSE(room.overlaps(other))
+                    << "\"" << la.text << "\" " << tavo_test::box_text(la.box) << " and \""
+                    << lb.text << "\" " << tavo_test::box_text(lb.box);
+            }
+        }
+        EXPECT_TRUE(datum) << "no datum label";
+    }
 }
 
 }  // namespace
