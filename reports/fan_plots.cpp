@@ -208,9 +208,10 @@ void label_graph(int caption, double axis_start, bool half, int component, doubl
         gfx_print_msg(kMsgPlotNumberLabel,
                       format_number(round_significant(abscissa_scale, 3), 3, 0));
     } else if (!abscissa_mode) {
-        // Above the axis, ending at its right end: beside the end it ran into the next graph
-        // or off the window.
-        plot_text_at(1.0, 0.0, 17);
+        // Above the graph's top, ending at its right edge: the fans, scaled to the graph, stay
+        // below it. On the axis the fan's edge rays ran through it (and beside the axis's end
+        // it ran into the next graph or off the window).
+        plot_text_at(1.0, 1.0, 17);
         gfx_print_msg(caption);
     }
     plot_text_at(0.0, 1.0, 42);

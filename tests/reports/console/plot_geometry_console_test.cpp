@@ -1,6 +1,6 @@
 // Where the console program's plots put their strokes, read back from the HPGL file "plot"
 // writes: markers centred on the points they mark, whatever their symbol, on a bare window and
-// on a plotted curve.
+// on a plotted curve; the fan plots' captions clear of the fans and of the other labels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/hpgl_plot.h"
 #include "tests/support/tavolt_run.h"
 #include "tests/support/temp_tree.h"
 
@@ -137,6 +138,50 @@ TEST(PlotGeometry, TheMarkersOfAPlottedCurveSitOnItsPoints) {
         ++markers;
     }
     EXPECT_GE(markers, 4);
+}
+
+// The captions of the fan plots ("TANGENTIAL", "SAGITTAL") stand clear of the fans, whose edge
+// rays end at the right end of the axis, and of every other label, with half a character's room
+// around them, for the intercepts and the optical path differences, on axis (half a sagittal
+// fan) and off axis, for one wavelength and for all.
+TEST(PlotGeometry, TheFanCaptionsStandClearOfTheFans) {
+    const std::string open = "open " TAVO_INSTALL_DIR "/public/len ";
+    const char* const cases[] = {
+        "cooke_triplet\nplr\n",
+        "cooke_triplet\nplo\n",
+        "cooke_triplet\ntrr 1 0 0 0 0\nplr 2\n",
+        "cooke_triplet\ntrr 0.7 0 0 0 0\nplo 2\n",
+        "double_gauss\ntrr 1 0 0 0 0\nplr 2\n",
+        "achromat\nplr 2\n",
+    };
+    for (const char* lines : cases) {
+        SCOPED_TRACE(lines);
+        const tavo_test::HpglPlot plot = tavo_test::read_hpgl(plotted(open + lines, "fans.hgl"));
+        int captions = 0;
+        for (const tavo_test::HpglLabel& label : plot.labels) {
+            if (label.text != "TANGENTIAL" && label.text != "SAGITTAL") continue;
+            ++captions;
+            tavo_test::HpglBox room = label.box;
+            const double margin = label.char_width / 2;
+            room.x0 -= margin, room.x1 += margin, room.y0 -= margin, room.y1 += margin;
+            // The frame, axes and labels are drawn with pen 1, the fans and their markers with
+            // the wavelengths' pens.
+            for (const tavo_test::HpglStroke& stroke : plot.strokes) {
+                if (stroke.pen == 1) continue;
+                EXPECT_FALSE(tavo_test::stroke_crosses(stroke, room))
+                    << label.text << " " << tavo_test::box_text(label.box) << " crossed by pen "
+                    << stroke.pen << " from " << stroke.points.front().first << ","
+                    << stroke.points.front().second;
+            }
+            for (const tavo_test::HpglLabel& other : plot.labels) {
+                if (&other == &label) continue;
+                EXPECT_FALSE(room.overlaps(other.box))
+                    << label.text << " " << tavo_test::box_text(label.box) << " and \""
+                    << other.text << "\" " << tavo_test::box_text(other.box);
+            }
+        }
+        EXPECT_EQ(captions, 2);
+    }
 }
 
 }  // namespace
