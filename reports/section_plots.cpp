@@ -54,6 +54,7 @@ constexpr int kEnergyHalvings = 8;
 constexpr int kLargestGridArgument = 8191;
 constexpr int kLargestFftGrid = 4096;
 constexpr int kLeastPerspectiveWindow = 3;
+constexpr double kCoreAiryRadii = 4.0;
 constexpr std::size_t kLongTitle = 36;
 // The title block's cells as fractions of the window's width: the title left of the split at
 // 0.6, the legend and field point right of it.
@@ -145,6 +146,17 @@ int odd_window(int m, int n) {
     if (m < 1 || m >= n) m = n - 1;
     if (m % 2 == 0) --m;
     return m;
+}
+
+// The window a perspective takes when none is asked for: the image's core and its first rings,
+// four Airy radii each side of the centre. The pupil's samples across n cells make a cell
+// lambda F times samples / n wide, so the Airy radius is 1.22 n / samples cells. The whole grid
+// drew its rows closer than the window's pixels, a block of one colour with the image a dot in
+// it.
+int core_window(int n, int samples) {
+    const double airy = 1.22 * n / std::max(samples, 1);
+    const int half = static_cast<int>(std::lround(kCoreAiryRadii * airy));
+    return odd_window(2 * half + 1, n);
 }
 
 std::string formatted(double v, int kind) {
@@ -437,7 +449,7 @@ int cmd_plot_psf() {
     if (sampling >= n) sampling = n / 2;
     const int mode = arg_int(5);
     const double value = arg_double(6);
-    int m = odd_window(arg_int(7), n);
+    int m = arg_int(7) > 0 ? odd_window(arg_int(7), n) : core_window(n, sampling);
     const double width = arg_double(8);
 
     PsfGrid g(n);

@@ -909,9 +909,9 @@ void QtBackend::came_into_view(int window) {
     // only once the window system has framed it.
     if (slot.sub == nullptr) {
         qt::fit_once_framed(slot.outer);
-    } else if (first && !from_beyond) {
-        // A window the program gave no place (a graphics window opened for the first time)
-        // lies where the area put it when it was made: over a window opened since, it moves.
+    } else if (first && !from_beyond && is_graphics_window(window)) {
+        // A graphics window opened for the first time without a place of its own lies where
+        // the area put it when it was made: over a window opened since, it moves.
         const QRect r = slot.sub->geometry();
         const std::vector<QRect> taken = windows_in_sight(window, false);
         if (std::any_of(taken.begin(), taken.end(),

@@ -1,10 +1,13 @@
 // The line plots as a user types them into the console program: each command draws without a
-// message, and the bitmap of the fan plot of a spherical mirror has the ends of its meridional
-// curve where the window's mapping puts the first and last ray of the fan.
+// message, the bitmap of the fan plot of a spherical mirror has the ends of its meridional
+// curve where the window's mapping puts the first and last ray of the fan, and the point-spread
+// perspective left to its defaults draws a surface of lines apart.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -75,6 +78,71 @@ TEST(PlotsConsole, TheFanCurveEndsWhereTheMappingPutsThem) {
         // Nothing drawn a little above and below the end.
         EXPECT_EQ(pixel(px, py - 12), 0) << end;
         EXPECT_EQ(pixel(px, py + 12), 0) << end;
+    }
+}
+
+// The point-spread function in perspective as "plot_psf" draws it left to its defaults, saved
+// as the window's bitmap: rows of lines with the background between them, not a block of one
+// colour with the image a dot in it, on axis where the image is an Airy disk and off axis where
+// it is aberrated.
+TEST(PlotsConsole, TheDefaultPointSpreadPerspectiveDrawsRowsApart) {
+    const char* const cases[] = {
+        "open " TAVO_INSTALL_DIR "/public/len cooke_triplet\n",
+        "open " TAVO_INSTALL_DIR "/public/len double_gauss\ntrr 0.7 0 0 0 0\n",
+    };
+    for (const char* lens : cases) {
+        SCOPED_TRACE(lens);
+        tavo_test::TempTree tree;
+        const std::string file = (tree.base() / "psf.bmp").string();
+        const std::string shown =
+            run_console(tree, std::string(lens) + "plot_psf\nplot 1 \"" + file + "\"\n");
+        const std::string bmp = tavo_test::read_file(file);
+        ASSERT_GT(bmp.size(), 1078u) << shown;
+        const int width = static_cast<int>(u32(bmp, 18));
+        const int height = static_cast<int>(u32(bmp, 22));
+        ASSERT_EQ(u32(bmp, 28) & 0xFFFF, 8u);
+        const std::uint32_t offset = u32(bmp, 10);
+        const int stride = (width + 3) / 4 * 4;
+        auto pixel = [&](int x, int y) {
+            return static_cast<std::uint8_t>(
+                bmp[offset + static_cast<std::size_t>(height - 1 - y) * stride + x]);
+        };
+        // Below the title block (the top eighth): the surface's colour is the one most pixels
+        // other than the background's take.
+        const int top = height / 8;
+        std::map<int, int> count;
+        for (int y = top; y < height; ++y) {
+            for (int x = 0; x < width; ++x) ++count[pixel(x, y)];
+        }
+        int surface = -1;
+        for (const auto& [index, n] : count) {
+            if (index != 0 && (surface < 0 || n > count[surface])) surface = index;
+        }
+        ASSERT_GE(surface, 0);
+        int x0 = width, x1 = -1, y0 = height, y1 = -1;
+        for (int y = top; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                if (pixel(x, y) != surface) continue;
+                x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y),
+                y1 = std::max(y1, y);
+            }
+        }
+        ASSERT_GT(x1 - x0, width / 3);
+        ASSERT_GT(y1 - y0, height / 6);
+        // The rows: along a column a quarter of the way across, line and background follow one
+        // another again and again.
+        int runs = 0;
+        bool in_line = false;
+        const int column = x0 + (x1 - x0) / 4;
+        for (int y = y0; y <= y1; ++y) {
+            const bool line = pixel(column, y) == surface;
+            if (line && !in_line) ++runs;
+            in_line = line;
+        }
+        EXPECT_GE(runs, 8) << "column " << column << " from " << y0 << " to " << y1;
+        // Most of the surface's box is background.
+        const double inked = static_cast<double>(count[surface]) / ((x1 - x0 + 1) * (y1 - y0 + 1));
+        EXPECT_LT(inked, 0.5);
     }
 }
 
