@@ -2533,16 +2533,26 @@ DialogResult QtBackend::file_dialog(FileDialogRequest& request) {
             if (label.empty()) continue;
             auto* button = new QPushButton(to_qstring(label), strip);
             button->setObjectName(name);
-            // The name field keeps the keys: a button takes none of them.
+            // The name field keeps the keys: a button takes none of them, nor the focus when it
+            // is clicked.
             button->setAutoDefault(false);
+            button->setFocusPolicy(Qt::NoFocus);
             qt::set_control_help(button, help_topic);
-            // The folder of the type chosen when the button is pressed.
+            // The folder of the type chosen when the button is pressed. The name typed stays:
+            // the dialog empties its field when it changes folder, and the user who typed the
+            // name and then chose the folder would have lost it.
             QObject::connect(button, &QPushButton::clicked,
                              [&dialog, &request, &filters, is_public = is_public] {
                                  const int chosen =
                                      static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
+                                 auto* edit = dialog.findChild<QLineEdit*>("fileNameEdit");
+                                 const QString typed = edit != nullptr ? edit->text() : QString();
                                  dialog.setDirectory(to_qstring(file_dialog_button_folder(
                                      request, std::max(chosen, 0), is_public)));
+                                 if (edit == nullptr) return;
+                                 if (!typed.isEmpty() && edit->text() != typed)
+                                     edit->setText(typed);
+                                 edit->setFocus(Qt::OtherFocusReason);
                              });
             row->addWidget(button);
         }

@@ -531,6 +531,64 @@ TEST_F(QtTaskMenus, TheFileDialogsCarryThePrivateAndPublicButtonsWithTheirKeys) 
     }
 }
 
+// A name typed into the Open dialog stays, with the keyboard in its field, when a folder
+// button is clicked with the mouse or pressed by its key: the user who types the name first and
+// then picks the folder finds the file there.
+TEST_F(QtTaskMenus, ANameTypedStaysWhenAFolderButtonIsClicked) {
+    namespace fs = std::filesystem;
+    const fs::path private_len = fs::path(get_setting_text(kSetPrivateDirectory, 0)) / "len";
+    const fs::path public_len = fs::path(get_setting_text(kSetPublicDirectory, 0)) / "len";
+    fs::create_directories(private_len);
+    fs::create_directories(public_len);
+    struct Step {
+        const char* button;
+        bool by_mouse;
+        fs::path folder;
+    };
+    const Step steps[] = {{"tavo_public_button", true, public_len},
+                          {"tavo_private_button", true, private_len},
+                          {"tavo_public_button", false, public_len}};
+    std::vector<std::string> seen;
+    answers_.then(Wait::file_dialog, [&](const platform::ModalWait&) {
+        auto* dialog = tavo_test::shown_modal<QFileDialog>();
+        if (dialog == nullptr) return false;
+        auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");
+        if (field == nullptr) return false;
+        QApplication::setActiveWindow(dialog);
+        field->setFocus();
+        QTest::keyClicks(field, "flat6");
+        for (const Step& step : steps) {
+            auto* b = dialog->findChild<QPushButton*>(step.button);
+            if (b == nullptr) return false;
+            QSignalSpy clicked(b, &QAbstractButton::clicked);
+            if (step.by_mouse) {
+                QTest::mouseClick(b, Qt::LeftButton);
+            } else {
+                QTest::keyClick(field, Qt::Key_U, Qt::AltModifier);
+            }
+            if (clicked.isEmpty() && !clicked.wait(tavo_test::kShowsWithinMs)) return false;
+            QApplication::processEvents();
+            seen.push_back(std::string(step.button) + " " +
+                           dialog->directory().absolutePath().toStdString() + " " +
+                           field->text().toStdString() + " " +
+                           (QApplication::focusWidget() == field ? "typing" : "elsewhere"));
+        }
+        dialog->reject();
+        return true;
+    });
+    auto* combo = find_widget<QComboBox>("tavo_command_line");
+    ASSERT_NE(combo, nullptr);
+    combo->lineEdit()->setFocus();
+    QTest::keyClick(combo->lineEdit(), Qt::Key_O, Qt::ControlModifier);
+    settle();
+    answers_.expect_all_taken();
+    ASSERT_EQ(seen.size(), std::size(steps));
+    for (std::size_t k = 0; k < std::size(steps); ++k) {
+        EXPECT_EQ(seen[k],
+                  std::string(steps[k].button) + " " + steps[k].folder.string() + " flat6 typing");
+    }
+}
+
 TEST_F(QtTaskMenus, TheSlidersWindowIsAChildOfTheFrameLikeTheGraphicsWindows) {
     type("slider 3 0 0 \"Height\" move_to 0 1 0.25");
     type("slider_layout");
