@@ -100,6 +100,8 @@ void run_compiler() {
         if (private_pass) argv.push_back("-p");
         for (std::string& w : split_compiler_options(request.options)) argv.push_back(w);
         last_pass_private = private_pass;
+        // A report left by an earlier run is not this one's.
+        platform::remove_file(errors_file(tree, tool));
         const int code = platform::run_program(argv, kCompilerWaitMs);
         g_compiler_exit = code;
         if (code != 0) {
@@ -170,22 +172,23 @@ void show_compile_errors() {
     // The stale mark stays for this run; the result bits are cleared.
     set_tables_stale(word & kStalePrivateTables);
     if ((word & kCompileResultMask) == kCompileFailed) {
-        // A compiler that failed on its own (a table it could not write) said why, where its
-        // words could be written.
+        // A compiler that ended by itself (not by a signal, nor stopped on its time-out) with a
+        // failure of its own (a table it could not write) said why, where its words could be
+        // written; else it could not write them either: nothing can be written in the tree's
+        // table folder (a full disk, a size limit).
+        const bool by_itself = g_compiler_exit > 0 && g_compiler_exit < 128;
         bool said = false;
         for (const char* tool : kTools) {
             const std::string path = errors_file(folder, tool);
             std::uint64_t size = 0;
-            if (platform::file_size(path, size) == 0 && size > 0 &&
+            if (by_itself && platform::file_size(path, size) == 0 && size > 0 &&
                 type_text_file(path.c_str(), 0) == 0) {
                 said = true;
+                platform::remove_file(path);
             }
-            platform::remove_file(path);
         }
         if (said) return;
-        // Ended by itself (not by a signal), it could not write its report either: nothing
-        // can be written in the tree's table folder (a full disk, a size limit).
-        if (g_compiler_exit > 0 && g_compiler_exit < 128) {
+        if (by_itself) {
             const std::string tables = folder + "/bin/amo";
             print_msg(kMsgCompilerReportUnwritten, tables.c_str());
             text_printf("\n");

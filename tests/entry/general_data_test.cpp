@@ -68,7 +68,7 @@ TEST_F(Entry, GeneralDataLinesStoreTheLensWideValues) {
          [](const LensData& l) { return l.aperture_stop == 2 && l.reference_surface == 3; },
          ""},
         {{"GTO 3", "RFS"}, [](const LensData& l) { return l.reference_surface == 3; }, ""},
-        {{"AST 2", "AST 0"}, [](const LensData& l) { return l.aperture_stop == 2; }, ""},
+        {{"AST 2"}, [](const LensData& l) { return l.aperture_stop == 2; }, ""},
         {{"GTO 2", "AST"}, [](const LensData& l) { return l.aperture_stop == 2; }, ""},
         {{"IMS 4"}, [](const LensData& l) { return l.image_surface == 4; }, ""},
         {{"GCS 2"}, [](const LensData& l) { return l.global_coordinate_surface == 2; }, ""},
@@ -107,6 +107,12 @@ TEST_F(Entry, GeneralDataLinesStoreTheLensWideValues) {
             ASSERT_EQ(run("END"), 0);
         }
     }
+    // The object surface is no stop: refused with the reason, the stop stays where it was.
+    ASSERT_EQ(run("AST 2"), 0) << error_text();
+    EXPECT_NE(run("AST 0"), 0);
+    EXPECT_NE(error_text().find("cannot be surface 0, the object surface"), std::string::npos)
+        << error_text();
+    EXPECT_EQ(lens_data().aperture_stop, 2);
 }
 
 TEST_F(Entry, GeneralDataRefusesWhatTheLensCannotHold) {

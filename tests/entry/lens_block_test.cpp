@@ -149,12 +149,13 @@ TEST_F(Entry, TheTrapsOfTheLensBlock) {
     ASSERT_EQ(run("END 12"), 0) << error_text();
     EXPECT_EQ(lens_data().image_surface, 12);
 
-    // AST without a number is the current surface; AST 0 keeps the stop, and the reference
-    // surface follows the stop only while both are the same.
+    // AST without a number is the current surface; AST 0 is refused and keeps the stop, and the
+    // reference surface follows the stop only while both are the same.
     run_all({"LEN", "NXT", "NXT", "AST"});
     EXPECT_EQ(lens_data().aperture_stop, 2);
     EXPECT_EQ(lens_data().reference_surface, 2);
-    run_all({"AST 0"});
+    EXPECT_NE(run("AST 0"), 0);
+    EXPECT_NE(error_text().find("cannot be surface 0"), std::string::npos) << error_text();
     EXPECT_EQ(lens_data().aperture_stop, 2);
     lens_data().reference_surface = 5;
     run_all({"AST 4"});

@@ -144,15 +144,37 @@ TEST_F(CompileDriver, CompileErrorsListTheDiagnosticsFileAndDeleteIt) {
     EXPECT_EQ(tables_stale(), 0);
 }
 
-TEST_F(CompileDriver, ACompilerThatFailsOtherwiseShowsOnlyThatItDidNotRun) {
-    stand_in("vdm");
-    exit_code("vdm", "public", 3);
-    compile_on_save(root().string() + "/public/kpl/a_string1.kpl");
-    main_loop_pass(false);
-    EXPECT_THAT(errors(), HasSubstr("The compiler could not be run or did not finish"));
-    EXPECT_THAT(output(), Not(HasSubstr("vdm says")));
-    // Its diagnostics file is not listed, and stays.
-    EXPECT_TRUE(fs::exists(errs(root(), "vdm")));
+// A compiler that fails otherwise than by faults of the sources (a table it cannot write) shows
+// what it said about it; one that could not write that either says so; one ended by a signal
+// shows only that it did not finish, and its diagnostics file (maybe cut short) is not listed.
+TEST_F(CompileDriver, ACompilerThatFailsOtherwiseShowsWhatItSaidOrThatItDidNotFinish) {
+    struct Case {
+        const char* script;  // after the line that records the call
+        std::string shown;
+        const char* not_shown;
+        bool file_stays;
+    };
+    const Case cases[] = {
+        {"echo 'vdm: tvrtmsgs.amo: cannot be written (File too large)' > \"$4\"\nexit 2\n",
+         "vdm: tvrtmsgs.amo: cannot be written (File too large)", "could not be run", false},
+        {"exit 2\n", "could not write its tables nor its report in " + root().string() + "/bin/amo",
+         "could not be run", false},
+        {"echo 'vdm says: half' > \"$4\"\nkill -9 $$\n",
+         "The compiler could not be run or did not finish", "vdm says", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        write_text(root() / "vdm", "#!/bin/sh\necho \"vdm $*\" >> '" + (base() / "calls").string() +
+                                       "'\n" + c.script);
+        fs::permissions(root() / "vdm", fs::perms::owner_all);
+        const std::size_t out = output().size(), err = errors().size();
+        compile_on_save(root().string() + "/public/kpl/a_string1.kpl");
+        main_loop_pass(false);
+        const std::string shown = output().substr(out) + errors().substr(err);
+        EXPECT_THAT(shown, HasSubstr(c.shown));
+        EXPECT_THAT(shown, Not(HasSubstr(c.not_shown)));
+        EXPECT_EQ(fs::exists(errs(root(), "vdm")), c.file_stays);
+    }
 }
 
 TEST_F(CompileDriver, MissingCompilersFailAsNotRun) {
