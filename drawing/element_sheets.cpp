@@ -573,12 +573,7 @@ void element_left(int end_mode) {
     }
 }
 
-// The sheets without a lens copy: Cancel gives back what they showed when they opened; the
-// element sheet below still edits in update mode.
-void small_sheet_left() {
-    if (test_state_flag(kFlagElementSheet) == 0) clear_state_flag(kFlagSingleCommandUpdate);
-}
-
+// The sheets without a lens copy: Cancel gives back what they showed when they opened.
 void side_leaving(int end_mode) {
     if (end_mode != -1) return;
     if (ElementSide* s = shown_side()) *s = state().side_before;
@@ -599,8 +594,6 @@ const SheetEvents kElementEvents{
 
 const SheetEvents kSideEvents{
     .leaving = side_leaving,
-    .left = [](int) { small_sheet_left(); },
-    .keeps_update_mode = true,
     .cell_text = cell_text,
     .edited = [](const GridEvent& event) { return value_entered(event, state().side); },
     .typed = [](const char* line, const GridEvent&) { return typed(line, state().side); },
@@ -608,8 +601,6 @@ const SheetEvents kSideEvents{
 
 const SheetEvents kDefaultsEvents{
     .leaving = defaults_leaving,
-    .left = [](int) { small_sheet_left(); },
-    .keeps_update_mode = true,
     .cell_text = cell_text,
     .edited = [](const GridEvent& event) { return value_entered(event, state().defaults); },
     .typed = [](const char* line, const GridEvent&) { return typed(line, state().defaults); },
