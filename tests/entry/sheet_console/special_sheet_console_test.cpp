@@ -175,7 +175,7 @@ TEST(SpecialSheetConsole, ASheetOpenedAloneLeavesTheLensEntryEchoOnAfterIt) {
 // OK: nothing is asked or reported (no question about changes, no set-up of a record the opening
 // made), and the lens saved afterwards is the lens saved before: the empty record the opening
 // made, and what making it changed (the radius a perfect lens or a cone puts aside), go. OK on the
-// element drawing draws the element from the data its opening made, which stays.
+// element drawing draws the element from the data its opening made, and that data goes too.
 TEST(SpecialSheetConsole, ASheetLeftUntouchedAsksNothingAndLeavesTheLens) {
     const std::string opened = "open . \"" + kLens + "\" no\ngto 6\n";
     const std::string listed = run_special_console(opened + "specialspr\n");
@@ -204,16 +204,16 @@ TEST(SpecialSheetConsole, ASheetLeftUntouchedAsksNothingAndLeavesTheLens) {
         const auto saved = [&](const std::string& name) { return (tree.base() / name).string(); };
         std::string script = opened + "save_as . \"" + saved("before") + "\"\n";
         for (const std::string& n : numbers) {
-            if (ok && n == element_drawing) continue;
             script += opened + "print \"at " + n + "\"\nspecialspr " + n + "\n" + end +
                       "\nprint \"left " + n + "\"\nsave_as . \"" + saved(n) + "\"\n";
         }
+        // The element drawing last, unsaved: the run's end finds the lens unchanged.
+        script += opened + "specialspr " + element_drawing + "\n" + end + "\n";
         const tavo_test::TavoltRun run = tavo_test::run_tavolt(tree, script);
         EXPECT_EQ(run.exit_code, 0);
         const std::string before = tavo_test::read_file(tree.base() / "before.len");
         ASSERT_FALSE(before.empty()) << run.shown;
         for (const std::string& n : numbers) {
-            if (ok && n == element_drawing) continue;
             SCOPED_TRACE(n);
             const std::size_t at = run.shown.find("at " + n + "\n");
             const std::size_t left = run.shown.find("left " + n + "\n", at);
@@ -222,8 +222,14 @@ TEST(SpecialSheetConsole, ASheetLeftUntouchedAsksNothingAndLeavesTheLens) {
             // Between opening and leaving, the sheet and nothing else: no question, no message.
             const std::string between = run.shown.substr(at, left - at);
             EXPECT_EQ(between.find("TAVO LT:"), std::string::npos) << between;
+            EXPECT_EQ(between.find("Element drawing made") != std::string::npos,
+                      ok && n == element_drawing)
+                << between;
             EXPECT_EQ(tavo_test::read_file(tree.base() / (n + ".len")), before);
         }
+        // Nothing was left changed: the run ends without asking to save.
+        EXPECT_EQ(run.shown.find("Save it?", run.shown.rfind("left ")), std::string::npos)
+            << run.shown.substr(run.shown.rfind("left "));
     }
 }
 
