@@ -298,7 +298,9 @@ TEST_F(SectionPlots, SpreadPlotsDrawTheirSectionsOwnCurves) {
         bool image;
     };
     const Case cases[] = {
-        {{}, "plot_psf_line_spread both mon 0 0 64 128 0", "psf_sections %d mon 0 %s %s 401 128 64 0",
+        {{},
+         "plot_psf_line_spread both mon 0 0 64 128 0",
+         "psf_sections %d mon 0 %s %s 401 128 64 0",
          true},
         // With the same arguments left out, the geometric plot and listing smooth the same
         // histogram alike: on the mirror's round spot, and on the triplet's at 0.7 field, longer

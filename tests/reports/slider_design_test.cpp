@@ -522,12 +522,13 @@ TEST_F(SliderDesign, TheFirstSessionAfterASliderDesignGivesItsOwnNumbers) {
     struct Case {
         const char* name;
         int analysis;
-        double one_field;  // the one field's fraction, or 0 for the three panels
+        double one_field;   // the one field's fraction, or 0 for the three panels
+        const char* label;  // a field label window 8 shows
     };
     const Case cases[] = {
-        {"spot diagrams in three panels", kSliderAnalysisSpot, 0.0},
-        {"the spot diagram of the 0.7 field", kSliderAnalysisSpot, 0.7},
-        {"ray fans of the full field", kSliderAnalysisFans, 1.0},
+        {"spot diagrams in three panels", kSliderAnalysisSpot, 0.0, "FIELD 0.7"},
+        {"the spot diagram of the 0.7 field", kSliderAnalysisSpot, 0.7, "FIELD 0.7"},
+        {"ray fans of the full field", kSliderAnalysisFans, 1.0, "FIELD 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -544,11 +545,7 @@ TEST_F(SliderDesign, TheFirstSessionAfterASliderDesignGivesItsOwnNumbers) {
         }
         ASSERT_EQ(accept(), 0) << error_text_buffer();
         while (level_count() > 0) pop_command_level(true);
-        ASSERT_TRUE(has_text(kSliderAnalysisWindow,
-                             c.one_field > 0.0 ? "FIELD " + std::string(c.one_field == 1.0
-                                                                          ? "1"
-                                                                          : "0.7")
-                                               : "FIELD 0.7"))
+        ASSERT_TRUE(has_text(kSliderAnalysisWindow, c.label))
             << tavo_test::display_list_text(list_of(kSliderAnalysisWindow));
 
         type("LEN -1");
@@ -556,9 +553,8 @@ TEST_F(SliderDesign, TheFirstSessionAfterASliderDesignGivesItsOwnNumbers) {
         type("pls");
         EXPECT_EQ(boxes(), 0u) << last_box();
         for (const char* number : {"RMS 0.02596", "AIRY 0.002479", "FIELD 0 0"}) {
-            EXPECT_TRUE(has_text(1, number))
-                << number << "\n"
-                << tavo_test::display_list_text(list_of(1));
+            EXPECT_TRUE(has_text(1, number)) << number << "\n"
+                                             << tavo_test::display_list_text(list_of(1));
         }
     }
 }

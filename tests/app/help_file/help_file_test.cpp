@@ -146,7 +146,8 @@ struct BuildRun {
 };
 
 BuildRun build_with(const tavo_test::TempTree& tree, const std::string& help_source,
-                    const std::string& extra_help_table, const std::string& extra_definitions = "") {
+                    const std::string& extra_help_table,
+                    const std::string& extra_definitions = "") {
     const fs::path tables = tree.base() / "tables";
     fs::copy(fs::path(TAVO_SOURCE_DIR) / "tables", tables, fs::copy_options::recursive);
     if (!extra_definitions.empty()) {

@@ -78,7 +78,9 @@ bool swept(const tavo_test::SourceCommand& c) {
     if (kLeftAlone.count(name) != 0) return false;
     if (kWhole.count(c.file) != 0) return true;
     if (c.file == "listings.def") return name.starts_with("list_");
-    if (c.file == "tolerancing.def") return name.ends_with("tolerances") || name == "tolerance_table";
+    if (c.file == "tolerancing.def") {
+        return name.ends_with("tolerances") || name == "tolerance_table";
+    }
     // The plots and the analysis dialogs; the report pages are pages of several plots, each
     // swept here by itself.
     if (c.file == "reports.def") return name.starts_with("plot_") || name.starts_with("select_");
