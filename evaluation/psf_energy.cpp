@@ -501,7 +501,8 @@ int PsfEnergyProfile::build(const PsfGridView& view, bool square) {
             const double exact_reach = square ? reach_ : std::max(H - std::max(ox, oy), 0.0);
             // Half the image's shortest period, in cells: 1 where the pupil samples are half the
             // grid, more where they are fewer.
-            const double detail = std::max(1.0, spectrum.n() / (2.0 * std::max(spectrum.band(), 1)));
+            const double detail =
+                std::max(1.0, spectrum.n() / (2.0 * std::max(spectrum.band(), 1)));
             auto table = [&](const auto& sums, double work, double reach) {
                 const double points = std::max(work / std::max(1.0, double(sums.terms())), 2.0);
                 std::vector<double> sizes = exact_sizes(reach, points, detail);

@@ -20,6 +20,8 @@ namespace {
 
 constexpr double kTiny = 1e-40;
 constexpr double kInvE2 = 0.1353352832366127;
+// How closely the peak is placed, in cells.
+constexpr double kClimbResolution = 1e-6;
 
 double linear_fraction(double near, double far, double level) {
     return std::fabs(near - far) < kTiny ? 0.0 : (near - level) / (near - far);
@@ -195,8 +197,9 @@ void climb_to_peak(const PsfSpectrum& s, double& x, double& y, double& peak) {
             dx = 0.25 * g[0] / slope;
             dy = 0.25 * g[1] / slope;
         }
+        // Steps too short to matter end the climb: the peak is found.
         bool rose = false;
-        for (int k = 0; k < 40 && !rose; ++k, dx *= 0.5, dy *= 0.5) {
+        while (!rose && std::hypot(dx, dy) >= kClimbResolution) {
             const double nx = std::clamp(x + dx, x0 - 1.0, x0 + 1.0);
             const double ny = std::clamp(y + dy, y0 - 1.0, y0 + 1.0);
             const double nv = s.value(nx, ny);
@@ -207,9 +210,12 @@ void climb_to_peak(const PsfSpectrum& s, double& x, double& y, double& peak) {
                 x = nx;
                 y = ny;
                 peak = nv;
+            } else {
+                dx *= 0.5;
+                dy *= 0.5;
             }
         }
-        if (!rose || std::hypot(dx, dy) < 1e-10) break;
+        if (!rose || std::hypot(dx, dy) < kClimbResolution) break;
     }
 }
 
@@ -223,7 +229,8 @@ void line_crossings(const SpectrumLine& line, double detail, double start, int s
     double t = start;
     for (int k = 1; out[0] < 0.0 || out[1] < 0.0; ++k) {
         if (sign * t >= H) break;
-        const double next = sign > 0 ? std::min(start + k * step, H) : std::max(start - k * step, -H);
+        const double next =
+            sign > 0 ? std::min(start + k * step, H) : std::max(start - k * step, -H);
         const double v = line.value(next);
         for (int l = 0; l < 2; ++l) {
             if (out[l] >= 0.0 || v > levels[l]) continue;

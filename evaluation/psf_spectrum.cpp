@@ -63,9 +63,14 @@ void power_integrals(double a, double lo, double hi, double c, Complex out[5]) {
     }
 }
 
-// The window's kernel along one axis: the integral of exp(i w f t) over |t| <= H.
-double window_kernel(double w, int f, double H) {
-    return f == 0 ? 2.0 * H : 2.0 * std::sin(w * f * H) / (w * f);
+// The window's kernel along one axis: the integral of exp(i w f t) over |t| <= H, for f =
+// -band..band.
+std::vector<double> window_kernels(int band, double w, double H) {
+    std::vector<double> out(static_cast<std::size_t>(2 * band + 1));
+    for (int f = -band; f <= band; ++f) {
+        out[f + band] = f == 0 ? 2.0 * H : 2.0 * std::sin(w * f * H) / (w * f);
+    }
+    return out;
 }
 
 }  // namespace
@@ -128,7 +133,8 @@ int PsfSpectrum::read(double* const* cells, int n) {
         return -10;
     }
     for (int r = 0; r < n; ++r) {
-        for (int c = 0; c < n; ++c) work[2ULL * (static_cast<std::size_t>(r) * n + c)] = cells[r][c];
+        for (int c = 0; c < n; ++c)
+            work[2ULL * (static_cast<std::size_t>(r) * n + c)] = cells[r][c];
     }
     if (fft_2d(work.data(), work.data(), n, n, 0) != 0) return 1;
     auto F = [&](int kr, int kc) {
@@ -241,20 +247,20 @@ SpectrumLine PsfSpectrum::column(double x) const {
 
 SpectrumLine PsfSpectrum::across_x(double H) const {
     if (empty()) return {};
-    const double w = kTwoPi / n_;
+    const std::vector<double> k = window_kernels(band_, kTwoPi / n_, H);
     std::vector<Complex> c(static_cast<std::size_t>(band_ + 1), Complex(0.0, 0.0));
     for (int fy = 0; fy <= band_; ++fy) {
-        for (int fx = -band_; fx <= band_; ++fx) c[fy] += at(fx, fy) * window_kernel(w, fx, H);
+        for (int fx = -band_; fx <= band_; ++fx) c[fy] += at(fx, fy) * k[fx + band_];
     }
     return SpectrumLine(n_, std::move(c));
 }
 
 SpectrumLine PsfSpectrum::across_y(double H) const {
     if (empty()) return {};
-    const double w = kTwoPi / n_;
+    const std::vector<double> k = window_kernels(band_, kTwoPi / n_, H);
     std::vector<Complex> c(static_cast<std::size_t>(band_ + 1), Complex(0.0, 0.0));
     for (int fx = 0; fx <= band_; ++fx) {
-        for (int fy = -band_; fy <= band_; ++fy) c[fx] += at(fx, fy) * window_kernel(w, fy, H);
+        for (int fy = -band_; fy <= band_; ++fy) c[fx] += at(fx, fy) * k[fy + band_];
     }
     return SpectrumLine(n_, std::move(c));
 }
@@ -269,11 +275,12 @@ SpectrumMoments PsfSpectrum::moments(double H) const {
     std::vector<Complex> along[2];
     along[0].assign(static_cast<std::size_t>(side()), Complex(0.0, 0.0));
     along[1] = along[0];
+    const std::vector<double> k0 = window_kernels(b, w, H);
     for (int fy = -b; fy <= b; ++fy) {
         for (int fx = -b; fx <= b; ++fx) {
             const Complex a = at(fx, fy);
-            along[0][fx + b] += a * window_kernel(w, fy, H);
-            along[1][fy + b] += a * window_kernel(w, fx, H);
+            along[0][fx + b] += a * k0[fy + b];
+            along[1][fy + b] += a * k0[fx + b];
         }
     }
     double first[2] = {0.0, 0.0};

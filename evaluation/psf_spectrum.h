@@ -58,8 +58,7 @@ public:
 
     double value(double x, double y) const;
     // The value with its gradient (d/dx, d/dy) and second derivatives (xx, yy, xy).
-    void curvature(double x, double y, double& value, double gradient[2],
-                   double second[3]) const;
+    void curvature(double x, double y, double& value, double gradient[2], double second[3]) const;
     // The image along the row at height y (a function of x), or along the column at x (a
     // function of y).
     SpectrumLine row(double y) const;

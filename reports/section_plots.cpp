@@ -45,8 +45,9 @@ constexpr int kSpreadDensity = 10;
 constexpr int kSpreadDrawnPoints = (kSpreadCurvePoints - 1) * kSpreadDensity + 1;
 constexpr int kEnergyPoints = 41;
 // The energy plots' automatic scale: this many times the size that holds kScaleEnergy of the
-// light, stepped to the nearest whole mantissa (plot_scale_step's mode). A perfect image's 90 %
-// then lies between a third and a half of the axis, and the curve ends near 97 %.
+// light, stepped to the nearest whole mantissa (plot_scale_step's mode). That size then lies
+// between 0.3 and 0.6 of the axis: the rise and its knee in the first half, the approach to the
+// whole after them.
 constexpr double kScaleEnergy = 0.9;
 constexpr double kScaleOverHeld = 2.5;
 constexpr int kScaleNearest = 3;
@@ -522,9 +523,8 @@ int cmd_plot_psf_energy() {
         set_setting_double(kSetGraphicsCurrentScale, scale, 0, 0);
     } else {
         // The image's own extent, not the window's (a perfect image a few microns wide in a
-        // window a millimetre across rose in the first hundredth of the axis): the rise and its
-        // knee in the first half, the approach to the whole after it; never wider than the
-        // window reaches.
+        // window a millimetre across rose in the first hundredth of the axis); never wider than
+        // the window reaches.
         const int m = 2 * psf_window_half(n, window) + 1;
         double s = (m - 1) * spacing;
         if (command == kCmdPlotPsfEncircled) s /= 2.0;
