@@ -374,7 +374,7 @@ int PsfImage::compute(bool polychromatic, int wave, int n, int m) {
             return r;
         }
         // An image without light has nothing to read; its samples serve.
-        return spectrum_.read(rows_, n) == -10 ? -10 : 0;
+        return spectrum_.read(rows_, n) == kMsgOutOfMemory ? kMsgOutOfMemory : 0;
     }
     const int f = 2 * n;
     fine_ = alloc_matrix_of<double>(f, f);
@@ -390,7 +390,7 @@ int PsfImage::compute(bool polychromatic, int wave, int n, int m) {
         for (int c = 0; c < n; ++c) rows_[r][c] = fine_[2 * r][2 * c];
     }
     spacing_ = 2.0 * fine_spacing;
-    return spectrum_.read(fine_, f) == -10 ? -10 : 0;
+    return spectrum_.read(fine_, f) == kMsgOutOfMemory ? kMsgOutOfMemory : 0;
 }
 
 double psf_view_half_side(const PsfGridView& view) {

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "numeric/fft.h"
+#include "tables/table_names.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ int PsfSpectrum::read(double* const* cells, int n) {
     try {
         work.assign(2ULL * n * n, 0.0);
     } catch (const std::bad_alloc&) {
-        return -10;
+        return kMsgOutOfMemory;
     }
     for (int r = 0; r < n; ++r) {
         for (int c = 0; c < n; ++c)
@@ -162,7 +163,7 @@ int PsfSpectrum::read(double* const* cells, int n) {
     try {
         a_.assign(static_cast<std::size_t>(side) * side, Complex(0.0, 0.0));
     } catch (const std::bad_alloc&) {
-        return -10;
+        return kMsgOutOfMemory;
     }
     const double scale = 1.0 / (static_cast<double>(n) * n);
     for (int fy = -band; fy <= band; ++fy) {

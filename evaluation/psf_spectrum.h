@@ -48,7 +48,7 @@ public:
     using Complex = std::complex<double>;
     // Reads the components of the n x n grid's samples (row 0 the top). 0; 1 when the image
     // aliases (light at half the sampling frequency: the samples do not fix it between them)
-    // or holds no light, and the spectrum stays empty; -10 without memory.
+    // or holds no light, and the spectrum stays empty; kMsgOutOfMemory without memory.
     int read(double* const* cells, int n);
     bool empty() const { return n_ == 0; }
     int n() const { return n_; }

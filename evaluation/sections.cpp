@@ -242,7 +242,7 @@ int psf_section_curves(const PsfGridView& psf, const SectionSampling& sampling,
         const PsfSpectrum* spectrum = psf.spectrum;
         if (spectrum == nullptr) {
             const int r = own.read(grid, n);
-            if (r == -10) return -10;
+            if (r == kMsgOutOfMemory) return kMsgOutOfMemory;
             spectrum = &own;
         }
         if (!spectrum->empty()) {
