@@ -203,10 +203,14 @@ public:
         std::vector<Complex> b;
         double a, norm;
         double operator()(double t) const {
+            // Powers of one turn by products: the sum of a few hundred terms keeps its digits.
             Complex sum(0.0, 0.0);
             const double middle = 0.5 * (static_cast<double>(b.size()) - 1.0);
-            for (std::size_t i = 0; i < b.size(); ++i) {
-                sum += b[i] * std::polar(1.0, -a * (static_cast<double>(i) - middle) * t);
+            const Complex step = std::polar(1.0, -a * t);
+            Complex turn = std::polar(1.0, a * middle * t);
+            for (const Complex& c : b) {
+                sum += c * turn;
+                turn *= step;
             }
             return std::norm(sum) * norm;
         }
@@ -288,7 +292,9 @@ public:
         double a, W;
         double operator()(double t) const {
             Complex sum(0.0, 0.0);
-            for (int d = -span; d <= span; ++d) sum += s[d + span] * std::polar(1.0, -a * d * t);
+            const Complex step = std::polar(1.0, -a * t);
+            Complex turn = std::polar(1.0, a * span * t);
+            for (int d = -span; d <= span; ++d, turn *= step) sum += s[d + span] * turn;
             return sum.real();
         }
         // From the window's edge to t.
