@@ -242,6 +242,54 @@ TEST_F(SectionPlots, EnergyPlotsAtTheirAutomaticScaleDrawTheListing) {
     }
 }
 
+// The energy plots' automatic scale follows the image, not the window: the perfect f/5 image,
+// 3 microns across at half maximum, on grid 512 with 384 pupil samples (a window of 1.1 mm) had
+// the scale 0.5 mm (circles) and 1 mm (squares), and the whole curve rose in the first hundredth
+// of the axis. The Airy pattern's radius (full width) holding 90 % of the light lies in the
+// middle of the axis, the curve nears the whole by the axis's end and holds little a tenth of
+// the way along.
+TEST_F(SectionPlots, EnergyPlotScalesFollowTheImage) {
+    mirror(200.0, -1.0, 10.0, 0.0, 0.0);
+    const double k = 2.0 * std::numbers::pi * na() / lambda_mm();
+    const auto circle = [](double v) {
+        const double j0 = std::cyl_bessel_j(0.0, v), j1 = std::cyl_bessel_j(1.0, v);
+        return v > 0.0 ? 1.0 - j0 * j0 - j1 * j1 : 0.0;
+    };
+    // A square of half-width v: the circle's light over the square's eighths in polar form.
+    const auto square = [&](double v) {
+        const int intervals = 200;
+        const double h = std::numbers::pi / 4.0 / intervals;
+        double sum = 0.0;
+        for (int i = 0; i <= intervals; ++i) {
+            const double w = i == 0 || i == intervals ? 1.0 : (i % 2 == 1 ? 4.0 : 2.0);
+            sum += w * circle(v / std::cos(i * h));
+        }
+        return 4.0 / std::numbers::pi * sum * h / 3.0;
+    };
+    const auto holding = [](const auto& energy, double part) {
+        double lo = 0.0, hi = 40.0;
+        for (int i = 0; i < 60; ++i) {
+            const double mid = 0.5 * (lo + hi);
+            (energy(mid) < part ? lo : hi) = mid;
+        }
+        return lo;
+    };
+    // Radius, and full width of the square.
+    const double sizes[2] = {holding(circle, 0.9) / k, 2.0 * holding(square, 0.9) / k};
+    const char* const kinds[2] = {"encircled", "ensquared"};
+    for (int kind = 0; kind < 2; ++kind) {
+        SCOPED_TRACE(kinds[kind]);
+        type(std::string("plot_psf_") + kinds[kind] + " mon 0 384 512 0 0");
+        ASSERT_EQ(boxes(), 0u) << last_box();
+        const PsfEnergyCurve& e = section_plot_state().energy;
+        EXPECT_GT(sizes[kind], 0.25 * e.scale) << e.scale;
+        EXPECT_LT(sizes[kind], 0.75 * e.scale) << e.scale;
+        ASSERT_EQ(e.values.size(), 41u);
+        EXPECT_GT(e.values[40], 0.93);
+        EXPECT_LT(e.values[4], 0.6);
+    }
+}
+
 TEST_F(SectionPlots, LineSpreadPlotsDraw) {
     mirror(200.0, -1.0, 10.0, 0.0, 0.0);
     type("spd mon 32");
