@@ -26,6 +26,9 @@ namespace {
 constexpr char kLensContext = 'L';
 
 WholeLensListing g_listing = nullptr;
+// The reference surface when the block opened: a block that leaves it past the image surface
+// gives it back.
+int g_reference_at_start = 1;
 
 // The group being built, with its pending flag.
 bool group_being_built() {
@@ -37,7 +40,10 @@ void open_block() {
     const int s = current_surface();
     print_msg(kMsgCurrentSurface, s);
     // LEN inside an open block keeps the one context END will pop.
-    if (test_state_flag(kFlagLensEntryInProgress) == 0) push_command_context(kLensContext);
+    if (test_state_flag(kFlagLensEntryInProgress) == 0) {
+        push_command_context(kLensContext);
+        g_reference_at_start = lens_data().reference_surface;
+    }
     set_state_flag(kFlagLensEntryInProgress);
     // A block the program runs quietly (Output on off) leaves the status line alone.
     if (get_setting_flag(kSetOutputOn) != 0) status_msg(kMsgCurrentSurfaceStatus, s);
@@ -165,6 +171,13 @@ int cmd_lens_end() {
         lens_flags().changed_in_reading = 1;
         if (l.reference_surface == l.aperture_stop) l.reference_surface = 1;
         l.aperture_stop = 1;
+    }
+    if (l.reference_surface > l.image_surface) {
+        int kept = g_reference_at_start;
+        if (kept > l.image_surface || kept < 0) kept = l.aperture_stop;
+        msg_box(kMsgReferencePastImage, l.reference_surface, l.image_surface, kept);
+        lens_flags().changed_in_reading = 1;
+        l.reference_surface = kept;
     }
     const int setup = lens_setup(0);
     l.tolerance_results = 1;
