@@ -182,6 +182,10 @@ LensValuesBefore::LensValuesBefore(int n) : surface_number(n) {
     image_surface = l.image_surface;
     medium_kind = s.medium_kind;
     std::memcpy(medium_name, s.medium_name, sizeof medium_name);
+    if (s.spline != nullptr && s.spline->radius != nullptr && s.spline->slope != nullptr) {
+        spline_radius.assign(s.spline->radius, s.spline->radius + s.spline->count);
+        spline_slope.assign(s.spline->slope, s.spline->slope + s.spline->count);
+    }
 }
 
 bool LensValuesBefore::medium_kept() const {
@@ -223,6 +227,13 @@ int entry_lens_setup_or_undo(const LensValuesBefore& b) {
         s.alternate_intersection = b.alternate_intersection;
         s.tir_only = b.tir_only;
         s.rod = b.rod;
+        SplineRecord* spline = s.spline;
+        if (spline != nullptr && spline->radius != nullptr && spline->slope != nullptr &&
+            static_cast<std::size_t>(spline->count) == b.spline_radius.size()) {
+            std::copy(b.spline_radius.begin(), b.spline_radius.end(), spline->radius);
+            std::copy(b.spline_slope.begin(), b.spline_slope.end(), spline->slope);
+            spline->changed = 1;
+        }
         mark_surface_changed(b.surface_number);
     }
     LensData& l = lens_data();

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "lens/lens_data.h"
 #include "tables/table_names.h"
@@ -97,6 +98,8 @@ struct LensValuesBefore {
     int aperture_stop, reference_surface, current, image_surface;
     std::uint8_t medium_kind;
     char medium_name[kMediumNameLength + 1];
+    // The points of a spline profile (a failed set-up takes back a point entered).
+    std::vector<double> spline_radius, spline_slope;
     // Whether surface n has the medium it had: a medium changed is not put back (its glass data
     // are the medium's own), and the command's set-up failure is then only reported.
     bool medium_kept() const;

@@ -383,7 +383,8 @@ void write_diffractive(const SurfaceRecord& s, const DiffractiveRecord& d) {
             return;
     }
     emit_int_line("DOR ", s.diffraction_order);
-    emit_number("DWV ", d.design_wavelength, 0.0);
+    // A new record takes the lens's first wavelength: its own, 0 too, is always written.
+    emit("DWV  " + number(d.design_wavelength));
     if (d.kind == kDiffractiveZernike && d.zernike_switch != 0) emit("ZRT On");
     for (int k = 0; k < count; ++k) {
         if (d.entered[k] != 0.0) {
@@ -446,7 +447,8 @@ void write_hologram(const HologramRecord& h) {
     emit_int_line("HV1 ", h.first_point_virtual);
     emit_int_line("HV2 ", h.second_point_virtual);
     emit_int_line("HOR ", h.order);
-    emit_number("HWV ", h.wavelength, 0.0);
+    // A new record takes the lens's first wavelength: its own, 0 too, is always written.
+    emit("HWV  " + number(h.wavelength));
     emit_number("HX1 ", h.first_point[0], 0.0);
     emit_number("HY1 ", h.first_point[1], 0.0);
     emit_number("HZ1 ", h.first_point[2], 0.0);
