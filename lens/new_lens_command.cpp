@@ -1,6 +1,5 @@
 #include "lens/new_lens_command.h"
 
-
 #include <cmath>
 #include <cstring>
 #include <span>

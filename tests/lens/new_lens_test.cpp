@@ -7,8 +7,8 @@
 
 #include "lens/lens_data.h"
 #include "lens/new_lens_command.h"
-#include "runtime/messages.h"
 #include "lens/surface_groups.h"
+#include "runtime/messages.h"
 #include "tests/lens/lens_fixture.h"
 
 namespace {

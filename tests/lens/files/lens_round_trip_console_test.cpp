@@ -59,14 +59,14 @@ const std::vector<Case>& cases() {
         {"object height 1e-100", "obh 1e-100\n", "An object height of 1e-100 is not taken"},
         {"object height 0 in the language", "obh = 0\n", "An object height of 0 is not taken"},
         {"curvature 1e50 in the language", "cv[2] = 1e50\n", "The curvature 1e+50"},
-        {"whole surface of an unknown glass", "srf 1 40 3 \"x\" 0\n",
-         "Glass X is in no catalogue"},
+        {"whole surface of an unknown glass", "srf 1 40 3 \"x\" 0\n", "Glass X is in no catalogue"},
         {"whole surface of radius 1e-50", "srf 1 1e-50 3 air 0\n", "The radius 1e-50"},
         {"reference surface past the image in a block", "LEN\nrfs 9\nEND\n",
          "The reference surface, surface 9, lies beyond the image surface"},
         {"new lens of too many surfaces", "new_lens \"x\" 0 2147483647\n",
          "A new lens has 0 to 11 surfaces"},
-        {"new lens of a negative count", "new_lens \"z\" 0 -5\n", "A new lens has 0 to 11 surfaces"},
+        {"new lens of a negative count", "new_lens \"z\" 0 -5\n",
+         "A new lens has 0 to 11 surfaces"},
         // A set-up that fails after the value was taken: the command is undone.
         {"object at 100", "th 100 0\n", ""},
         {"numerical aperture 1e-100", "th 100 0\nnao 1e-100\n",
@@ -97,8 +97,8 @@ TEST(LensRoundTripConsole, ChangesAreRefusedWithTheirReasonOrSaveAndOpenAsTheyLi
                  folder + " b" + id + "\n";
     }
     // A stop and reference surface the lens still has: the spot sizes trace.
-    lines += "open " + folder + " a" + std::to_string(cases().size() - 6) + " no\n" + mark("spots") + "spot_sizes 3\n" +
-             mark("done");
+    lines += "open " + folder + " a" + std::to_string(cases().size() - 6) + " no\n" +
+             mark("spots") + "spot_sizes 3\n" + mark("done");
     const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines, 120);
     EXPECT_EQ(run.exit_code, 0);
     const std::string& shown = run.shown;

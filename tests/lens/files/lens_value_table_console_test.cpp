@@ -81,9 +81,9 @@ struct Value {
 
 std::vector<Value> values_of(const std::string& keyword) {
     const Range r = range_of(keyword);
-    return {{"0", false},           {r.low, false},         {r.low_inside, false},
-            {r.low_outside, true},  {r.high, false},        {r.high_inside, false},
-            {r.high_outside, true}, {"-" + r.high, false},  {"-" + r.low_outside, true},
+    return {{"0", false},           {r.low, false},        {r.low_inside, false},
+            {r.low_outside, true},  {r.high, false},       {r.high_inside, false},
+            {r.high_outside, true}, {"-" + r.high, false}, {"-" + r.low_outside, true},
             {"-2.5", false}};
 }
 
@@ -219,9 +219,9 @@ void sweep(const std::string& way) {
                 entered = "open " + folder + " base no\n" + (block ? "LEN\n" : "") + "gto " +
                           std::to_string(s) + "\n" + line + "\n" + (block ? "END\n" : "");
             }
-            lines += mark("in" + id) + entered + mark("entered" + id) + "save_as " + folder +
-                     " a" + id + "\n" + mark("listing" + id) + listing + mark("saved" + id) +
-                     "open " + folder + " a" + id + " no\n" + mark("opened" + id) + listing +
+            lines += mark("in" + id) + entered + mark("entered" + id) + "save_as " + folder + " a" +
+                     id + "\n" + mark("listing" + id) + listing + mark("saved" + id) + "open " +
+                     folder + " a" + id + " no\n" + mark("opened" + id) + listing +
                      mark("listed" + id) + "save_as " + folder + " b" + id + "\n";
         }
     }
