@@ -195,11 +195,9 @@ bool LensValuesBefore::medium_kept() const {
            std::memcmp(s.medium_name, medium_name, sizeof medium_name) == 0;
 }
 
-int entry_lens_setup_or_undo(const LensValuesBefore& b) {
-    const int rc = lens_setup(0);
-    if (rc == 0) return 0;
-    const int failed = set_error_msg(rc, lens_data().failing_surface);
-    if (!b.medium_kept()) return failed;
+namespace {
+
+void restore_lens_values(const LensValuesBefore& b) {
     if (b.surface_number >= 0 && b.surface_number <= surface_limit()) {
         SurfaceRecord& s = surface(b.surface_number);
         s.curvature = b.curvature;
@@ -256,8 +254,25 @@ int entry_lens_setup_or_undo(const LensValuesBefore& b) {
         update_lens_array_bounds();
     }
     lens_flags().materials_changed = 1;
-    // The lens as it was set up before the command: its derived data come back with it.
-    lens_setup(0);
+}
+
+}  // namespace
+
+int entry_lens_setup_or_undo(const LensValuesBefore& b) {
+    const int rc = lens_setup(0);
+    if (rc == 0) return 0;
+    const int failed = set_error_msg(rc, lens_data().failing_surface);
+    if (!b.medium_kept()) return failed;
+    const LensValuesBefore after(b.surface_number);
+    restore_lens_values(b);
+    // The lens as it was set up before the command: its derived data come back with it. A lens
+    // that failed before the command as well keeps what the command entered: the failure is
+    // not the command's.
+    if (lens_setup(0) != 0) {
+        restore_lens_values(after);
+        lens_setup(0);
+        return failed;
+    }
     print_msg(kMsgCommandUndone);
     return failed;
 }

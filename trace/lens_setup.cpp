@@ -477,11 +477,6 @@ void prepare_diffractive_coefficients(int n) {
 
 int check_spline_profile(const SplineRecord& sp) {
     if (sp.count <= 1) return 1;
-    // A profile whose points are not entered yet (every radius 0, as SPL makes them) is no
-    // profile: the surface keeps its own shape, as its file, which writes no such radius, reads.
-    bool entered = false;
-    for (int i = 0; i < sp.count && !entered; ++i) entered = sp.radius[i] != 0.0;
-    if (!entered) return 1;
     bool all_tiny = true;
     for (int i = 1; i < sp.count; ++i) {
         const double h = sp.radius[i] - sp.radius[i - 1];

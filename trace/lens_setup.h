@@ -55,8 +55,7 @@ void prepare_diffractive_coefficients(int n);
 // Curvature and sag profiles of a spline from its radii and slopes (the first curvature set by
 // the caller): 0, or -293 when the radii do not increase.
 int derive_spline_profile(SplineRecord& spline);
-// 0 usable, 1 degenerate (one point, no radius entered, or all radius steps below 1e-40), -293
-// radii not increasing.
+// 0 usable, 1 degenerate (one point, or all radius steps below 1e-40), -293 radii not increasing.
 int check_spline_profile(const SplineRecord& spline);
 // Pickup, rotation matrix and symmetry of surface n's decentre: 0, -307 or -320.
 int prepare_decentre(int n);

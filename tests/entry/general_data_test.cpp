@@ -196,18 +196,22 @@ TEST_F(Entry, ListingsRefuseALensThatIsNotUpToDate) {
     ASSERT_EQ(run("par_setup"), 0) << error_text();
     EXPECT_NE(take_output().find("EFL"), std::string::npos);
 
-    // A beam of radius 0 meets the stop at height 0: the set-up fails, and says where.
+    // A beam of radius 0 would meet the stop at height 0: refused, and the lens stays set up.
     EXPECT_EQ(run("EBR 0"), kErrorTextReady);
+    ASSERT_EQ(run("par_setup"), 0) << error_text();
+    take_output();
+    // Inside a lens block the set-up waits for END: there an aperture that leaves the stop no
+    // axial ray fails it, and says where; the listings refuse the lens until it is put right.
+    run_all({"LEN", "NAO 1e-100"});
+    EXPECT_EQ(run("END"), kErrorTextReady);
     const std::string failure = error_text();
-    EXPECT_NE(failure.find("Zero axial ray height at the aperture stop, surface 1"),
-              std::string::npos)
-        << failure;
+    EXPECT_NE(failure.find("aperture stop"), std::string::npos) << failure;
     for (const char* listing : {"par_setup", "par_rays", "par_seidel"}) {
         EXPECT_EQ(run(listing), kErrorTextReady) << listing;
         EXPECT_EQ(error_text(), failure) << listing;
         EXPECT_EQ(take_output().find("EFL"), std::string::npos) << listing;
     }
-    ASSERT_EQ(run("EBR 1"), 0) << error_text();
+    run_all({"LEN", "EBR 1", "END"});
     ASSERT_EQ(run("par_setup"), 0) << error_text();
 }
 

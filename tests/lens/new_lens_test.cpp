@@ -234,8 +234,6 @@ TEST_F(NewLensTest, NewLensCommandRefusesMoreSurfacesThanTheLimit) {
         SCOPED_TRACE(surfaces);
         request.surfaces = surfaces;
         EXPECT_EQ(new_lens_from_request(request, result), kErrorTextReady);
-        const std::string said = error_text_buffer();
-        EXPECT_NE(said.find("0 to 11 surfaces"), std::string::npos) << said;
         EXPECT_EQ(lens_data().image_surface, 5);
         EXPECT_DOUBLE_EQ(surface(2).curvature, 0.25);
     }

@@ -48,7 +48,6 @@ const std::vector<Case>& cases() {
         {"curvature 1e50", "cv 1e50 2\n", "The curvature 1e+50 is not taken"},
         {"least radius", "rd 1e-40 2\n", ""},
         {"greatest curvature", "cv -1e40 2\n", ""},
-        {"spline without points", "LEN\ngto 3\nspl 3\nEND\n", ""},
         {"group from the object surface", "grp 0 1\n", "A group holds surfaces from 1"},
         {"module on the object surface", "LEN\ngto 0\nlmo ele\nEND\n",
          "A lens module starts at surface 1"},
@@ -70,7 +69,7 @@ const std::vector<Case>& cases() {
         // A set-up that fails after the value was taken: the command is undone.
         {"object at 100", "th 100 0\n", ""},
         {"numerical aperture 1e-100", "th 100 0\nnao 1e-100\n",
-         "Zero axial ray height at the aperture stop", 27},
+         "Zero axial ray height at the aperture stop", 26},
         // A lens of no power: the focal length its rounding leaves is not written.
         {"lens of no power",
          "LEN NEW \"Afocal\" 0 3\nEBR 2\nANG 1\nNXT\nPFL 30\nTH 20\nNXT\nPFL -10\nTH 10\n"
@@ -148,7 +147,7 @@ TEST(LensRoundTripConsole, ChangesAreRefusedWithTheirReasonOrSaveAndOpenAsTheyLi
         tavo_test::read_file(tree.base() / ("a" + std::to_string(cases().size() - 1) + ".len"));
     EXPECT_NE(afocal.find("LEN NEW \"Afocal\" 0 3\n"), std::string::npos) << afocal;
     // A field angle of 0 is on axis, and the program says so.
-    const std::string on_axis = tavo_test::shown_between(shown, "==in15==\n", "==entered15==");
+    const std::string on_axis = tavo_test::shown_between(shown, "==in14==\n", "==entered14==");
     EXPECT_NE(on_axis.find("A field angle of 0 is on axis"), std::string::npos) << on_axis;
     const std::string spots = tavo_test::shown_between(shown, "==spots==\n", "==done==");
     EXPECT_EQ(spots.find("Error"), std::string::npos) << spots;

@@ -32,7 +32,8 @@ const char kLens[] =
     "NXT\nTH 5\nGDT GRD\n"                                     // 8: general gradient index
     "NXT\nTH 5\nAPN 2\nATP A REC\nATP B 4\n"                   // 9: special apertures
     "NXT\nTH 5\nBDI 3 1\n"                                     // 10: mesh
-    "NXT\nTH 5\nSPL 3\n"                                       // 11: spline
+    "NXT\nTH 5\n"                                              // 11: (a spline profile with
+                                                               // no points fails the set-up)
     "NXT\nTH 5\nNXT\nEND\n";
 
 int surface_for(const std::string& symbol) {
@@ -167,10 +168,10 @@ std::string with_line_at(const std::string& file, int n, const std::string& line
 // Keywords a way leaves out, with the reason: SRF steps to the next surface, so that inside a
 // file it makes a surface more rather than a value; and the faults still open, which the sweep
 // would report on every run: a spline point (SH) whose radii do not increase fails the set-up
-// after the file is opened but not when typed; a numerical aperture too small for the axial
-// ray fails the set-up at the END of a block, which keeps it; a wavelength changed under a model
-// glass given by index and Abbe number (WV) binds the glass to the new first wavelength when the
-// file is read.
+// one way when typed or at END and another when the file is opened; a numerical aperture too small
+// for the axial ray fails the set-up at the END of a block, which keeps it; a wavelength changed
+// under a model glass given by index and Abbe number (WV) binds the glass to the new first
+// wavelength when the file is read.
 bool left_out(const std::string& way, const std::string& keyword) {
     if (way == "file" && keyword == "srf") return true;
     if (keyword == "sh" || keyword == "wv" || keyword == "wv_") return true;
