@@ -36,7 +36,6 @@ constexpr double kTiny = 1e-40;
 constexpr double kInverseESquared = 0.1353352832366127;
 constexpr double kAiryRadii = 5.0;
 constexpr int kLeastSectionPoints = 5;
-constexpr int kLeastSpreadPoints = 2;
 constexpr int kSpreadCurvePoints = 41;
 // The spread curves are drawn through ten times as many points of their own sections, straight
 // between them: a spline through the 41 points swung below zero and above the whole where an
@@ -540,6 +539,7 @@ int cmd_plot_line_spread() {
     const int mode = arg_int(0);
     const bool with_edge = mode != 0;
     double half_width = 0.0, dz = 0.0, smoothing = 0.0;
+    int bins = 0;
     bool polychromatic = false;
     int number = 0;
     SectionCurves out[2];
@@ -550,14 +550,15 @@ int cmd_plot_line_spread() {
     PsfImage image;
     PsfGridView view;
     if (command == kCmdPlotLineSpread) {
+        // The sections are the listing's (spot_sections): the same histogram of the same bins,
+        // smoothed alike (a width of 0 over two of its bins), so that a plot and a listing of
+        // the same arguments draw and list one curve.
         half_width = arg_double(1);
         smoothing = arg_double(2);
         dz = arg_double(3);
-        const double points = arg_double(4);
-        if (points > kMostPlotPoints) return kMsgPlotCountTooLarge;
-        if (points < kLeastSpreadPoints) return kMsgSpreadPointsTooFew;
+        bins = arg_int(4);
         if (const int rc = ensure_spot(); rc != 0) return rc;
-        if (half_width < kTiny || smoothing < kTiny) {
+        if (half_width < kTiny) {
             const SpotStore& st = spot_store();
             double y_ref = 0.0, x_ref = 0.0;
             spot_reference_offset(st.wavelength_capacity, y_ref, x_ref, dz);
@@ -567,8 +568,7 @@ int cmd_plot_line_spread() {
                 largest = std::max(largest, std::fabs(r.dx + r.tx * dz - x_ref));
                 largest = std::max(largest, std::fabs(r.dy + r.ty * dz - y_ref));
             }
-            if (smoothing < kTiny) smoothing = 4.0 * largest / (points - 1);
-            if (half_width < kTiny) half_width = plot_scale_step(largest, 2);
+            half_width = plot_scale_step(largest, 2);
         }
         polychromatic = lens_data().wavelength_count > 1 && spot_store().polychromatic != 0;
         number = spot_store().reference_wavelength + 1;
@@ -605,7 +605,7 @@ int cmd_plot_line_spread() {
                                    arrays[axis][2].data(), nullptr};
         out[axis] = curves;
         const int rc = command == kCmdPlotLineSpread
-                           ? spot_section_curves(sampling, dz, smoothing, 0, curves)
+                           ? spot_section_curves(sampling, dz, smoothing, bins, curves)
                            : psf_section_curves(view, sampling, curves);
         if (rc != 0) return rc;
     }
