@@ -19,7 +19,6 @@
 // their kinds, defaults, bounds and value lists, and the texts of its command help block. The
 // build fails when a topic the program can show has none: a "topic" line of the command help
 // source, a "[[" text of a help block, or a link of the help source.
-#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -460,11 +459,22 @@ struct Writer {
         }
         const std::string mode = key("mode");
         const std::string fallback = handle_text(key("default"));
-        std::string left_out = key("left_out");
-        std::replace(left_out.begin(), left_out.end(), '_', ' ');
+        const std::string left_out = key("left_out");
         if (!left_out.empty()) {
-            // The handler takes something of its own in place of the table's default.
-            parts.push_back(left_out + " when left out");
+            // The command's own rule for a left-out argument, in place of a default that
+            // typing it would not give.
+            long n = 0;
+            const auto it = left_out.rfind("msg:", 0) == 0 && parse_int(left_out.substr(4), n)
+                                ? s.messages.find(n)
+                                : s.messages.end();
+            if (it == s.messages.end()) {
+                if (error.empty()) {
+                    error = c.names.front() + " " + p.name + ": left_out=" + left_out +
+                            " names no message";
+                }
+            } else {
+                parts.push_back("left out: " + trimmed(it->second));
+            }
         } else if (!mode.empty() && mode != "0" && !fallback.empty()) {
             parts.push_back("default " + fallback);
         } else if (key("asked") == "1") {

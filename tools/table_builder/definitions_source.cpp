@@ -15,13 +15,12 @@
 //           [asked=1]   (asked for when a line leaves it out: only without a mode)
 //           [asked=2]   (asked for by its command when a line leaves it out and the argument
 //                        before it does not give it: for its help only)
-//           [left_out=<words joined by _>]   (what the handler takes for it when a line
-//                                              leaves it out, as "the_current_surface": for
-//                                              its help only)
 //           [any_number=1]   (a double that takes an infinity or a NaN too)
 //           [coded=1]   (a text choice whose list values are codes the command takes too)
 //           [passed_by_text=1]   (a number with a default before a text parameter: a quoted
 //                                 text in a command line leaves it its default)
+//           [left_out=msg:<n>]   (what the command takes when a line leaves it out, where that
+//                                 is not the default written out: for its help only)
 //   descriptor <n> <name> <type> [keys as for param]   (a descriptor of no command)
 //   global <name> <int32>
 //   value <n> number <double> | value <n> text "<text>"
@@ -452,6 +451,7 @@ bool parse_param(State& s, const SourceLine& line, Command* current, std::string
         return false;
     }
     p.type_flags = kTypeFlags[type - std::begin(kTypeNames)];
+    bool left_out = false;
     for (std::size_t i = at + 2; i < t.size(); ++i) {
         std::string k, v;
         long x = 0;
@@ -469,10 +469,11 @@ bool parse_param(State& s, const SourceLine& line, Command* current, std::string
             p.flags = static_cast<std::uint8_t>(x);
         } else if (k == "asked" && v == "1") {
             p.flags |= kParamAskedWhenLeftOut;
-        } else if (k == "left_out" && !v.empty()) {
-            // What the handler takes in its place; only its help says so.
         } else if (k == "asked" && v == "2") {
             // The command asks for it itself; only its help says so.
+        } else if (k == "left_out" && v.rfind("msg:", 0) == 0 && parse_int(v.substr(4), x)) {
+            // Only its help reads it.
+            left_out = true;
         } else if (k == "any_number" && v == "1" && (t[at + 1] == "double" || t[at + 1] == "any")) {
             p.flags |= kParamAnyNumber;
         } else if (k == "coded" && v == "1") {
@@ -493,6 +494,10 @@ bool parse_param(State& s, const SourceLine& line, Command* current, std::string
     }
     if ((p.flags & kParamAskedWhenLeftOut) != 0 && p.mode != 0) {
         error = "asked=1 is for a parameter without a default mode";
+        return false;
+    }
+    if (left_out && (p.flags & kParamAskedWhenLeftOut) != 0) {
+        error = "left_out is for a parameter that is not asked for";
         return false;
     }
     if (loose) {

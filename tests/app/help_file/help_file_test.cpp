@@ -104,7 +104,9 @@ TEST(HelpFile, AParameterShowsItsDefaultBoundsAndValueList) {
         help_topic_text_of(built_page(), std::to_string(kCommandHelpTopicBase + 737), text));
     for (const char* part :
          {"spot_diagram\n", "Also typed as spd.",
-          "- wavelengths (int): one of mon (0), chr (1); default 0",
+          // Left out, the choice follows the spot-diagram settings, which typing 0 would not.
+          "- wavelengths (int): one of mon (0), chr (1); left out: the spot-diagram settings "
+          "(SDPC)",
           "- divisions (double): at least 0; default 0",
           "    spot_diagram wavelengths apodisation divisions wavelength width_y width_x"}) {
         EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
@@ -121,19 +123,19 @@ TEST(HelpFile, ASurfaceLeftOutIsTheCurrentOneAsTheHelpSays) {
         const char* done;
     };
     const Case cases[] = {
-        {10417, "- surface (int): the current surface when left out", "gto 3\ninsert_surface\n",
+        {10417, "- surface (int): left out: the current surface", "gto 3\ninsert_surface\n",
          "INSERTED SURFACE 3"},
-        {10418, "- first (int): the current surface when left out", "gto 3\ndelete_surfaces\n",
+        {10418, "- first (int): left out: the current surface", "gto 3\ndelete_surfaces\n",
          "DELETED SURFACES           3\n"},
-        {10548, "- surface (int): the current surface when left out", "LEN\ngto 2\nins\nEND\n",
+        {10548, "- surface (int): left out: the current surface", "LEN\ngto 2\nins\nEND\n",
          "INSERTED SURFACE 2"},
-        {10547, "- first (int): the current surface when left out", "LEN\ngto 2\ndel\nEND\n",
+        {10547, "- first (int): left out: the current surface", "LEN\ngto 2\ndel\nEND\n",
          "DELETED SURFACES           2\n"},
-        {10416, "- surface (int): the current surface when left out", "gto 3\nast\n",
+        {10416, "- surface (int): left out: the current surface", "gto 3\nast\n",
          "AST            3"},
-        {10539, "- surface (int): the current surface when left out", "LEN\ngto 2\nast\nEND\n",
+        {10539, "- surface (int): left out: the current surface", "LEN\ngto 2\nast\nEND\n",
          "AST            2"},
-        {10426, "- surface (int): the current surface when left out", "gto 4\nrfs\n",
+        {10426, "- surface (int): left out: the current surface", "gto 4\nrfs\n",
          "RFS            4"},
     };
     for (const Case& c : cases) {
@@ -150,7 +152,9 @@ TEST(HelpFile, ASurfaceLeftOutIsTheCurrentOneAsTheHelpSays) {
     // The last surface of a range left out is the first: one surface goes.
     std::string text;
     ASSERT_TRUE(help_topic_text_of(built_page(), "10418", text));
-    EXPECT_NE(text.find("- last (int): first when left out"), std::string::npos) << text;
+    EXPECT_NE(text.find("- last (int): left out: the first, which deletes one surface"),
+              std::string::npos)
+        << text;
 }
 
 TEST(HelpFile, TheConsoleProgramWritesTopicsAndTheContents) {
@@ -187,9 +191,13 @@ struct BuildRun {
 };
 
 BuildRun build_with(const tavo_test::TempTree& tree, const std::string& help_source,
-                    const std::string& extra_help_table) {
+                    const std::string& extra_help_table,
+                    const std::string& extra_definitions = "") {
     const fs::path tables = tree.base() / "tables";
     fs::copy(fs::path(TAVO_SOURCE_DIR) / "tables", tables, fs::copy_options::recursive);
+    if (!extra_definitions.empty()) {
+        tree.write_file("tables/definitions/zz_extra.def", extra_definitions);
+    }
     const fs::path help_table = tables / "help/ctable.hlp";
     tree.write_file("tables/help/ctable.hlp", tavo_test::read_file(help_table) + extra_help_table);
     const fs::path source = tree.write_file("topics.help", help_source);
@@ -217,6 +225,7 @@ TEST(HelpFile, TheBuildFailsOnATopicThatIsMissing) {
         std::string help_source;
         std::string help_table;
         const char* message;  // empty: the build succeeds
+        std::string definitions = "";
     };
     const Case cases[] = {
         {"the shipped sources", shipped, "", ""},
@@ -229,11 +238,17 @@ TEST(HelpFile, TheBuildFailsOnATopicThatIsMissing) {
         {"a topic given twice", shipped + "@topic 510 Again\nText.\n", "", "510 is given twice"},
         {"a hand topic on a command's number", shipped + "@topic 10737 Mine\nText.\n", "",
          "topic 10737 is the topic of command spot_diagram"},
+        // What a left-out argument takes is a text of the message table.
+        {"a left-out rule without its text", shipped, "",
+         "extra_command p: left_out=msg:-3799 names no message",
+         "command 9990 extra_command plain=0\n  param p int default=0 mode=2 left_out=msg:-3799\n"},
+        {"a left-out rule with its text", shipped, "", "",
+         "command 9990 extra_command plain=0\n  param p int default=0 mode=2 left_out=msg:-3766\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         tavo_test::TempTree tree;
-        const BuildRun run = build_with(tree, c.help_source, c.help_table);
+        const BuildRun run = build_with(tree, c.help_source, c.help_table, c.definitions);
         if (*c.message == '\0') {
             EXPECT_EQ(run.status, 0) << run.message;
         } else {
