@@ -51,6 +51,9 @@ constexpr double kScaleEnergy = 0.9;
 constexpr double kScaleOverHeld = 2.5;
 constexpr int kScaleNearest = 3;
 constexpr double kEnergyStep = 0.025;
+// The points of the edge spread across the window that place the automatic half width of the
+// point-spread sections.
+constexpr int kHeldPoints = 2001;
 // The energy curve is drawn from straight pieces, 200 to start with (the 40 intervals of its
 // points, 5 each), halved up to 8 times while they stray from it by more than a 5000th of the
 // plot's height.
@@ -170,6 +173,35 @@ void section_markers(const std::vector<double>& values, double normalisation, in
     if (!xs.empty()) {
         gfx_polymarker(xs.data(), ys.data(), static_cast<int>(xs.size()), type, plot_marker_size());
     }
+}
+
+// The automatic half width of the point-spread sections: as the energy plots', from the image
+// rather than the window (a perfect image a few microns wide was drawn as a spike in the middle
+// of a plot 0.6 mm across): two and a half times the half width about the centroid that holds
+// 90 % of the light of the wider section, rounded, and never past the window.
+int psf_spread_scale(double window_half, const PsfGridView& view, double& half_width) {
+    double held = 0.0;
+    std::vector<double> x(kHeldPoints), line(kHeldPoints), edge(kHeldPoints);
+    for (int axis = 0; axis < 2; ++axis) {
+        const SectionSampling sampling{
+            .start = -window_half, .end = window_half, .points = kHeldPoints, .axis = axis};
+        if (const int rc = psf_section_curves(view, sampling, {x.data(), line.data(), edge.data()});
+            rc != 0) {
+            return rc;
+        }
+        // The edge spread rises from the window's far side: the narrowest band about the
+        // centroid, from -s to s on the sampled points, whose rise reaches the held share.
+        for (int i = kHeldPoints / 2; i < kHeldPoints; ++i) {
+            if (edge[i] - edge[kHeldPoints - 1 - i] >= kScaleEnergy) {
+                held = std::max(held, x[i]);
+                break;
+            }
+        }
+    }
+    double s = window_half;
+    if (held > kTiny) s = std::min(s, kScaleOverHeld * held);
+    half_width = plot_scale_step(s, kScaleNearest);
+    return 0;
 }
 
 }  // namespace
@@ -597,10 +629,15 @@ int cmd_plot_line_spread() {
                 return rc;
             }
         }
-        const int m = 2 * psf_window_half(n, window) + 1;
-        if (half_width < kTiny) half_width = plot_scale_step((m / 2) * image.spacing(), 2);
         // The sections of the image the grid's samples fix, about its centroid.
         view = image.view(window);
+        if (half_width < kTiny) {
+            const int m = 2 * psf_window_half(n, window) + 1;
+            if (const int rc = psf_spread_scale((m / 2) * image.spacing(), view, half_width);
+                rc != 0) {
+                return rc;
+            }
+        }
     }
     set_setting_double(kSetGraphicsCurrentScale, half_width, 0, 0);
     for (int axis = 0; axis < 2; ++axis) {
