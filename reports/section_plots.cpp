@@ -461,6 +461,26 @@ void draw_psf_perspective_marks(int m, double plot_width, bool along_y, bool lab
     }
 }
 
+namespace {
+
+// The automatic width of the perspective, as the energy plots' scale, from the image rather than
+// the window (the default grid's window drew 255 profiles as a solid slab, a perfect image a
+// spike in its middle): twice two and a half times the radius about the centroid that holds
+// 90 % of the light, with the centroid's distance from the grid's centre, rounded.
+int psf_perspective_width(const PsfGrid& g, int m, double& width) {
+    PsfGridView view{.cells = g.rows, .n = g.n, .window = m};
+    psf_view_centroid(view, &view.x0, &view.y0);
+    PsfEnergyProfile profile;
+    if (const int rc = profile.build(view, false); rc != 0) return rc;
+    const double held = profile.size_at(kScaleEnergy);
+    if (!(held > 0.0)) return 0;
+    const double off = std::max(std::fabs(view.x0), std::fabs(view.y0));
+    width = plot_scale_step(2.0 * (kScaleOverHeld * held + off) * g.spacing, kScaleNearest);
+    return 0;
+}
+
+}  // namespace
+
 int cmd_plot_psf() {
     const LensData& lens = lens_data();
     if (const int rc = ensure_plot_window(); rc != 0) return rc;
@@ -476,10 +496,14 @@ int cmd_plot_psf() {
     const int mode = arg_int(5);
     const double value = arg_double(6);
     int m = odd_window(arg_int(7), n);
-    const double width = arg_double(8);
+    double width = arg_double(8);
 
     PsfGrid g(n);
     if (const int rc = fill_psf(g, polychromatic, number, sampling); rc != 0) return rc;
+    // A window the user chose is drawn whole; the grid's own window as wide as the image needs.
+    if (!(width > kTiny) && arg_int(7) == 0 && g.spacing > kTiny) {
+        if (const int rc = psf_perspective_width(g, m, width); rc != 0) return rc;
+    }
     if (width > kTiny && g.spacing > kTiny) {
         // Compared as a double first: a width of any size only narrows the window to the grid's.
         const double cells = std::floor(std::fabs(width / g.spacing) + 0.5) + 1.0;

@@ -329,6 +329,32 @@ TEST_F(SectionPlots, PointSpreadSectionScaleFollowsTheImage) {
     EXPECT_LT(held, 0.75 * w) << w;
 }
 
+// The perspective's automatic width follows the image as well: the perfect f/5 image on the
+// default grid was drawn across the grid's whole window, 255 profiles 0.19 mm wide that filled
+// the plot as one solid slab with the image a spike in its middle. The Airy pattern's radius
+// holding 90 % of the light is a fifth of the width, within rounding; a window given is drawn
+// whole.
+TEST_F(SectionPlots, PointSpreadPerspectiveWidthFollowsTheImage) {
+    mirror(200.0, -1.0, 10.0, 0.0, 0.0);
+    const double k = 2.0 * std::numbers::pi * na() / lambda_mm();
+    double lo = 0.0, hi = 20.0;
+    for (int i = 0; i < 50; ++i) {
+        const double v = 0.5 * (lo + hi);
+        const double j0 = std::cyl_bessel_j(0.0, v), j1 = std::cyl_bessel_j(1.0, v);
+        (1.0 - j0 * j0 - j1 * j1 < 0.9 ? lo : hi) = v;
+    }
+    const double held = lo / k;
+    type("plot_psf");
+    ASSERT_EQ(boxes(), 0u) << last_box();
+    const SectionPlotState& st = section_plot_state();
+    const double width = (st.psf_central_row.size() - 1.0) * st.psf_spacing;
+    EXPECT_GT(held, 0.15 * width) << width;
+    EXPECT_LT(held, 0.3 * width) << width;
+    type("plot_psf x mon 0 0 64 one 0 101 0");
+    ASSERT_EQ(boxes(), 0u) << last_box();
+    EXPECT_EQ(section_plot_state().psf_central_row.size(), 101u);
+}
+
 TEST_F(SectionPlots, LineSpreadPlotsDraw) {
     mirror(200.0, -1.0, 10.0, 0.0, 0.0);
     type("spd mon 32");
