@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "evaluation/mtf_shared.h"
+#include "lens/lens_data.h"
 #include "lens/lens_file_commands.h"
 #include "numeric/memory.h"
 #include "platform/state_reset.h"
@@ -238,9 +239,11 @@ TracedState::TracedState()
     : field_(kept_field_point()),
       spot_(kept_spot_diagram()),
       passes_(lens_setup_passes()),
+      replacements_(lens_flags().replacements),
       lens_(lens_as_written()) {}
 
 bool TracedState::restore() const {
+    if (lens_flags().replacements != replacements_) return false;
     if (lens_setup_passes() == passes_ || lens_as_written() == lens_) {
         restore_field_point(field_);
         restore_spot_diagram(spot_);

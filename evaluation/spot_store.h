@@ -115,13 +115,15 @@ public:
     TracedState();
     // Puts back what was kept when the lens is the one it was kept with (no set-up ran, or the
     // lens reads as it did then: a tool that changed it for its run put it back); else the field
-    // point alone, with neither a ray nor a diagram current, and false.
+    // point alone, with neither a ray nor a diagram current, and false. Another lens read
+    // meanwhile keeps its own field point: nothing is put back.
     bool restore() const;
 
 private:
     AimedFieldPoint field_;
     SpotDiagramCopy spot_;
     std::int64_t passes_;
+    std::int64_t replacements_;
     std::string lens_;
 };
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "evaluation/spot_statistics.h"
+#include "evaluation/spot_store.h"
 #include "graphics/graphics_commands.h"
 #include "graphics/graphics_window.h"
 #include "lens/lens_data.h"
@@ -20,6 +22,7 @@
 #include "reports/report_page.h"
 #include "runtime/dispatch.h"
 #include "runtime/settings.h"
+#include "runtime/state_flags.h"
 #include "tables/table_names.h"
 #include "tests/reports/report_page_fixture.h"
 
@@ -906,6 +909,47 @@ TEST_F(ReportPageKinds, TheShippedReportProceduresRunTheirPages) {
     lines_run().clear();
     type("graphwin_update 1");
     EXPECT_NE(std::find(lines_run().begin(), lines_run().end(), "draw_lens"), lines_run().end());
+}
+
+// What a tool keeps of the user's traces comes back only onto the lens it was traced through:
+// after a tool's own field and diagram it does; a lens changed for good keeps the field point
+// alone, aimed afresh; after a new lens nothing of the old one comes back, and what was traced
+// through the new one stays.
+TEST_F(ReportPages, KeptTracesComeBackOnlyOntoTheirLens) {
+    type("open " TAVO_INSTALL_DIR "/public/len cooke_triplet no");
+    type_all({"trr 0.7 0 0 0 0", "spd mon 20"});
+    ASSERT_EQ(boxes(), 0u) << last_box();
+    const double rms = spot_stats().var_y;
+    {
+        const TracedState kept;
+        type_all({"trr 1 0 0 0 0", "spd chr 10"});
+        EXPECT_NE(spot_stats().var_y, rms);
+        EXPECT_TRUE(kept.restore());
+    }
+    EXPECT_EQ(spot_stats().var_y, rms);
+    EXPECT_EQ(object_point().y, 0.7);
+    EXPECT_NE(test_state_flag(kFlagSpotDiagramCurrent), 0);
+    {
+        const TracedState kept;
+        type("rd 21 1");
+        ASSERT_EQ(boxes(), 0u) << last_box();
+        EXPECT_FALSE(kept.restore());
+    }
+    EXPECT_EQ(object_point().y, 0.7);
+    EXPECT_EQ(test_state_flag(kFlagSpotDiagramCurrent), 0);
+    EXPECT_EQ(test_state_flag(kFlagReferenceRayCurrent), 0);
+    type_all({"trr 0.7 0 0 0 0", "spd mon 20"});
+    {
+        const TracedState kept;
+        input("no\n");
+        type_all(
+            {"LEN NEW \"Mirror\"", "EBR 10", "NXT", "RD -200", "TH -100", "RFL", "NXT", "END"});
+        ASSERT_EQ(boxes(), 0u) << last_box();
+        type_all({"trr 0.3 0 0 0 0", "spd"});
+        EXPECT_FALSE(kept.restore());
+    }
+    EXPECT_EQ(object_point().y, 0.3);
+    EXPECT_NE(test_state_flag(kFlagSpotDiagramCurrent), 0);
 }
 
 }  // namespace
