@@ -19,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/console/console_backend.h"
 #include "platform/ui.h"
+#include "reports/psf_page.h"
 #include "reports/report_page.h"
 #include "runtime/dispatch.h"
 #include "runtime/settings.h"
@@ -909,6 +910,48 @@ TEST_F(ReportPageKinds, TheShippedReportProceduresRunTheirPages) {
     lines_run().clear();
     type("graphwin_update 1");
     EXPECT_NE(std::find(lines_run().begin(), lines_run().end(), "draw_lens"), lines_run().end());
+}
+
+// The point-spread page's section through the centroid is the image the grid's samples fix, as
+// the listings read it: on the perfect f/5 paraboloid in all its wavelengths, as the
+// spot-diagram settings have it, the section's widths at half maximum and at 1/e^2 are those
+// psf_encircled lists for the same grid (64), pupil samples (32) and window (the section's 41
+// cells). A spline through the samples a cell apart drew it 0.8 % wide at half maximum.
+TEST_F(ReportPages, ThePsfPagesSectionIsTheListingsImage) {
+    type_all({"LEN NEW \"Paraboloid\"", "EBR 10", "NXT", "RD -200", "TH -100", "RFL", "CC -1",
+              "NXT", "END"});
+    ASSERT_EQ(boxes(), 0u) << last_box();
+    type("report_psf");
+    ASSERT_EQ(boxes(), 0u) << last_box();
+    const PsfPageState& page = psf_page_state();
+    ASSERT_GE(page.fields, 1);
+    const std::vector<double>& v = page.sections[0];
+    ASSERT_EQ(v.size(), 401u);
+    // Ten points a cell over 40 cells: the crossings of each level either side of the peak.
+    const std::size_t top =
+        static_cast<std::size_t>(std::max_element(v.begin(), v.end()) - v.begin());
+    const auto width = [&](double level) {
+        double sum = 0.0;
+        for (const int step : {-1, 1}) {
+            std::size_t i = top;
+            while (v[i + step] > level * v[top]) i += step;
+            const double t = (v[i] - level * v[top]) / (v[i] - v[i + step]);
+            sum += (std::fabs(static_cast<double>(i) - static_cast<double>(top)) + t) / 10.0;
+        }
+        return sum * page.spacing;
+    };
+    const std::size_t from = output().size();
+    type("psf_encircled chr 1 64 32 41");
+    const std::string listed = output().substr(from);
+    for (const auto& [label, level] : {std::pair<const char*, double>{"WIDTH AT HALF MAXIMUM", 0.5},
+                                       {"WIDTH AT 1/E2", std::exp(-2.0)}}) {
+        const std::size_t at = listed.find(label);
+        ASSERT_NE(at, std::string::npos) << listed;
+        std::istringstream in(listed.substr(at + std::strlen(label)));
+        double y = 0.0, x = 0.0;
+        in >> y >> x;
+        EXPECT_NEAR(width(level), x, 0.005 * x) << label;
+    }
 }
 
 // What a tool keeps of the user's traces comes back only onto the lens it was traced through:
