@@ -219,6 +219,23 @@ LineAction repair(std::string& line, int* stop) {
     return LineAction::run;
 }
 
+// A lens of this kind opens with its LENS line among the first lines; a file without one there
+// is read from the line after them, and holds a lens when a medium line (which closes a
+// surface) follows.
+int not_a_card_lens(const std::vector<std::string>& lines) {
+    const std::size_t search = std::min(lines.size(), static_cast<std::size_t>(kSearchLines));
+    for (std::size_t k = 0; k < search; ++k) {
+        if (starts_nocase(lines[k], "LENS")) return 0;
+    }
+    for (std::size_t k = search; k < lines.size(); ++k) {
+        if (starts_nocase(lines[k], "AIR")) return 0;
+        for (const char* tag : kTags) {
+            if (starts_nocase(lines[k], tag)) return 0;
+        }
+    }
+    return kMsgImportNoCardLens;
+}
+
 void before_end() {
     LensData& l = lens_data();
     if (l.aim_state != 0 && l.aperture_stop >= 0 && l.aperture_stop <= l.image_surface) {
@@ -233,6 +250,7 @@ int read_lens_card_file(const std::string& path) {
     reader.setup = setup;
     reader.repair = repair;
     reader.before_end = before_end;
+    reader.not_of_kind = not_a_card_lens;
     return read_import_lines(reader, path);
 }
 
@@ -251,6 +269,7 @@ int card_system_keyword(int command, int /*n*/) {
             if (count == 0) break;
             int kept = 0;
             for (int k = 0; k < count; ++k) {
+                if (!import_arg_given(k)) continue;
                 const double w = arg_double(k);
                 if (w == 0.0) break;
                 if (kept >= max_wavelengths()) {

@@ -221,6 +221,20 @@ int surfaces_needed(const std::vector<std::string>& lines) {
     return count + 1;
 }
 
+// A lens of this kind is a sequence of surface lines.
+int not_a_seq_lens(const std::vector<std::string>& lines) {
+    std::vector<std::string> commands;
+    for (const std::string& line : lines) {
+        commands.clear();
+        pieces(line, commands);
+        for (const std::string& command : commands) {
+            const std::string word = keyword_of(command);
+            if (word == "S" || word == "SO" || word == "SI" || word == "STO") return 0;
+        }
+    }
+    return kMsgImportNoSeqLens;
+}
+
 void reorder_wavelengths() {
     if (const int ref = import_state().seq_reference_wavelength; ref != 0) {
         import_reference_wavelength(ref);
@@ -453,6 +467,7 @@ int read_seq_file(const std::string& path) {
     reader.before_end = before_end;
     reader.pieces = pieces;
     reader.surfaces_needed = surfaces_needed;
+    reader.not_of_kind = not_a_seq_lens;
     return read_import_lines(reader, path);
 }
 
