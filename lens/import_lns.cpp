@@ -261,11 +261,13 @@ void medium_of_surface_before(int k) {
 namespace {
 
 // A lens of this kind counts its surfaces (NSURF) or describes them (SURFACE), as lines of
-// comma-separated fields whose first is the keyword.
+// comma-separated fields: the keyword, then the number.
 int not_a_lns_lens(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) {
         const std::string word = upper_text(line.substr(0, line.find(',')));
-        if (word == "SURFACE" || word == "NSURF") return 0;
+        if (word != "SURFACE" && word != "NSURF") continue;
+        const std::string number = field(line, 2);
+        if (!number.empty() && std::isdigit(static_cast<unsigned char>(number[0]))) return 0;
     }
     return kMsgImportNoLnsLens;
 }

@@ -206,12 +206,17 @@ int surfaces_needed(const std::vector<std::string>& lines) {
 
 namespace {
 
-// A lens of this kind has surfaces, each opened by a SURF line.
+// A lens of this kind has surfaces, each opened by a SURF line with the surface's number.
 int not_a_zmx_lens(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) {
         const std::size_t at = line.find_first_not_of(" \t");
         if (at == std::string::npos || !starts_nocase(line.substr(at), "SURF")) continue;
-        if (at + 4 == line.size() || line[at + 4] == ' ' || line[at + 4] == '\t') return 0;
+        const std::size_t after = at + 4;
+        if (after == line.size() || (line[after] != ' ' && line[after] != '\t')) continue;
+        const std::size_t number = line.find_first_not_of(" \t", after);
+        if (number != std::string::npos && std::isdigit(static_cast<unsigned char>(line[number]))) {
+            return 0;
+        }
     }
     return kMsgImportNoZmxLens;
 }

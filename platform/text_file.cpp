@@ -67,7 +67,8 @@ bool LineReader::next_line(std::string& line) {
                 return false;
             }
             if (c == '\n') break;
-            if (line.size() >= kReadLineLimit) {
+            // One character more than the limit may be the CR of a CR LF end.
+            if (line.size() > kReadLineLimit) {
                 status_ = kLineTooLong;
                 return false;
             }
@@ -83,6 +84,11 @@ bool LineReader::next_line(std::string& line) {
         return false;
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > kReadLineLimit) {
+        status_ = kLineTooLong;
+        line.clear();
+        return false;
+    }
     return true;
 }
 
