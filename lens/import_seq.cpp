@@ -229,8 +229,7 @@ bool first_value_a_number(const std::string& command) {
     if (at == std::string::npos) return false;
     char* stop = nullptr;
     std::strtod(command.c_str() + at, &stop);
-    return stop != command.c_str() + at &&
-           (*stop == '\0' || *stop == ' ' || *stop == '\t');
+    return stop != command.c_str() + at && (*stop == '\0' || *stop == ' ' || *stop == '\t');
 }
 
 // A lens of this kind is a sequence of surface lines, each with its radius (or curvature)
