@@ -98,9 +98,13 @@ TEST(UnreadableFilesConsole, DevicesPipesAndOversizedFilesAreRefusedAtOnceAndCha
                                   every_reader(bad) + "script \"entry:" + name + "\"\n" +
                                   mark("save") + "file_save\n" + mark("end");
         // Under a cap on memory, so that a reader that did not stop fails in seconds rather than
-        // take the machine's memory.
-        const tavo_test::TavoltRun run =
-            tavo_test::run_tavolt_limited(tree, lines, "ulimit -v 2000000", 60);
+        // take the machine's memory (the address sanitizer reserves more than any cap).
+#ifdef TAVO_TEST_ADDRESS_SANITIZER
+        const char* const cap = "true";
+#else
+        const char* const cap = "ulimit -v 2000000";
+#endif
+        const tavo_test::TavoltRun run = tavo_test::run_tavolt_limited(tree, lines, cap, 60);
         EXPECT_EQ(run.exit_code, 0);
         if (name != "huge") {
             const std::string start = run.shown.substr(0, run.shown.find("==read=="));
