@@ -95,8 +95,8 @@ public:
 struct LoopState {
     int leave = 0;
     bool running_line = false;
-    std::string failed_line;     // a typed line that failed, to be offered again
-    std::string level_line;      // a typed line an open sheet takes, while it runs
+    std::string failed_line;  // a typed line that failed, to be offered again
+    std::string level_line;   // a typed line an open sheet takes, while it runs
     bool level_line_running = false;
     bool exit_line_run = false;  // the exit line has run since no more input can come
     int wait_cursor = 0;
