@@ -35,7 +35,7 @@ protected:
 TEST_F(QtSheetTypedLines, ALineNamingItsSurfaceRunsAsOutsideAndAFailedOneComesBackSelected) {
     struct Case {
         const char* typed;
-        double radius_2;     // surface 2's radius and conic afterwards
+        double radius_2;  // surface 2's radius and conic afterwards
         double conic_2;
         const char* reason;  // on the status line when the line fails, else null
     };
