@@ -848,6 +848,20 @@ struct KeptList {
     }
 };
 
+// The choices a typed word stands beside, each by its number (else its text), when it names
+// more than one of them; empty otherwise.
+std::string choices_showing(const ParamDescriptor& d, const char* typed) {
+    const std::vector<int> showing = list_entries_showing(typed);
+    if (showing.size() < 2) return {};
+    std::string named;
+    for (const int entry : showing) {
+        std::string one = choice_number(d, entry);
+        if (one.empty()) one = list_entry_word(value_list_first(entry));
+        named += (named.empty() ? "" : ", ") + one;
+    }
+    return named;
+}
+
 // How an answer stands in the command line the history keeps for the command: a text written
 // in quotes (with its quotes and backslashes escaped), so that the line gives the command the
 // same text again, blanks and all; a number with blanks in brackets, which make it one
@@ -1083,6 +1097,10 @@ int evaluate_answer(const ParamDescriptor& d, char* text, std::size_t size, ArgC
         int index = -1;
         const char* value = match_list_word(text, &index);
         if (value == nullptr) {
+            // A word that several choices show was meant as one of them: the question asks again.
+            if (const std::string several = choices_showing(d, text); !several.empty()) {
+                return set_error_msg(kMsgChoiceWordAmbiguous, text, several.c_str());
+            }
             if (requires_list(d)) {
                 set_pending_name(text);
                 none = true;
