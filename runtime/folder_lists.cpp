@@ -211,8 +211,12 @@ std::string file_type_path(int type, int folder_kind, const std::string& name) {
                            ? platform::to_native_path(name)
                            : platform::join_path(file_type_folder(type, folder_kind), name);
     const std::string last = platform::file_name_part(path);
-    if (last.find('.') == std::string::npos) path += type_extension(type);
+    if (!platform::has_extension(last)) path += type_extension(type);
     return path;
+}
+
+bool FileNameArguments::names_no_file() const {
+    return platform::names_no_file(platform::join_path(folder == "." ? "" : folder, name));
 }
 
 int file_name_arguments(int folder_arg, int type, bool ask_name, FileNameArguments* out) {
@@ -226,7 +230,7 @@ int file_name_arguments(int folder_arg, int type, bool ask_name, FileNameArgumen
     // The same path means the same whether typed on the line or at the folder's question: a
     // path that is no folder is the file, and no name is asked for inside it.
     const bool folder_only =
-        folder == "." || platform::names_no_file(folder) ||
+        folder == "." || platform::ends_in_folder(folder) ||
         platform::is_folder(platform::absolute_name(folder)
                                 ? folder
                                 : platform::join_path(file_type_folder(type, 2), folder));

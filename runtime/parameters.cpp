@@ -1020,14 +1020,14 @@ int prompt_loop(const ParamDescriptor& d, char* buffer, std::size_t size, ArgCel
         if (!list_word && sign != '\0' && is_text_param(d) &&
             (d.type_flags & kParamCodedChoice) == 0 &&
             ((d.flags & kParamAskedWhenLeftOut) != 0 || asking_name)) {
-            if (platform::ask_again_after(typed)) {
+            if (ui == nullptr || !ui->answers_from_script()) {
                 show_error(set_error_msg(kMsgSignIsNoName, sign, prompt.c_str()));
                 offered_list.offer_again();
                 continue;
             }
-            // Said in a script too: the sign run as a line says only that it is no statement.
-            msg_box(kMsgSignIsNoName, sign, prompt.c_str());
-            msg_box(kMsgPromptNotAnswered, prompt.c_str());
+            // A script's sign was its answer, refused: run as a line it would say only that it is
+            // no statement. The refusal is the one thing said, and the command is cancelled.
+            msg_box(kMsgSignNoNameCancelled, sign, prompt.c_str());
             result = kStopped;
             break;
         }
