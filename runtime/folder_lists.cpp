@@ -219,12 +219,27 @@ bool FileNameArguments::names_no_file() const {
     return platform::names_no_file(platform::join_path(folder == "." ? "" : folder, name));
 }
 
+namespace {
+
+// A refusal names what is at fault: the folder with the name when the name alone would do
+// ("~/lenses/x" rather than "x").
+void name_the_folder_at_fault(FileNameArguments* out) {
+    if (!out->name.empty() && !platform::names_no_file(out->name) && out->names_no_file()) {
+        out->named = platform::join_path(out->folder, out->name);
+    }
+}
+
+}  // namespace
+
 int file_name_arguments(int folder_arg, int type, bool ask_name, FileNameArguments* out) {
     out->folder = arg_string(folder_arg);
     out->name = arg_string(folder_arg + 1);
     out->named = out->name;
     const ArgCell* named = arg_cell(folder_arg + 1);
-    if (named != nullptr && named->status == kArgGiven) return 0;
+    if (named != nullptr && named->status == kArgGiven) {
+        name_the_folder_at_fault(out);
+        return 0;
+    }
     std::string folder = out->folder;
     std::replace(folder.begin(), folder.end(), '\\', '/');
     // The same path means the same whether typed on the line or at the folder's question: a
@@ -252,6 +267,7 @@ int file_name_arguments(int folder_arg, int type, bool ask_name, FileNameArgumen
                     ? answer.value.text
                     : "";
     out->named = out->name;
+    name_the_folder_at_fault(out);
     return 0;
 }
 

@@ -611,6 +611,10 @@ TEST(ConsoleScriptAnswers, ALineThatNamesNoFileOrNoFontWritesNothing) {
         {"save_as\n.\nW/DIR/\n", "\"W/DIR/\" names no file: nothing is written"},
         {"save_as . text/ 4\n", "\"text/\" names no file: nothing is written"},
         {"hpgl_file \"W/\"\n", "\"W/\" names no file: nothing is written"},
+        // A folder that holds no file's name is named with the name in the refusal.
+        {"save_as \"~/lenses\" x\n", "\"~/lenses/x\" names no file: nothing is written"},
+        {"save_as\n\"~/\"\nx\n", "\"~/x\" names no file: nothing is written"},
+        {"save_as \"W/*\" x\n", "\"W/*/x\" names no file: nothing is written"},
         {"file_save_as\nW/DIR/\n", "Not a file name: "},
         {"save_as\n.\n\"\"\n", "No answer to \"Enter name:\": the command is cancelled"},
         // Nothing to read either, and nothing to ask about saving the lens first.
