@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <tuple>
 #include <utility>
@@ -22,6 +23,7 @@
 #include "runtime/dispatch.h"
 #include "runtime/dispatch_slots.h"
 #include "runtime/lens_data_guard.h"
+#include "runtime/lens_entry_state.h"
 #include "runtime/list_words.h"
 #include "runtime/messages.h"
 #include "runtime/parameters.h"
@@ -676,12 +678,12 @@ int insert_stock_part(const char* text, const char* name, int type, double semi_
         }
     }
 
-    const bool pushed = push_command_context('L') == 0;
-    bool set_entry = false;
+    // The part's lines run as lens entry; the state the user was in comes back after them.
+    std::optional<LensEntryScope> entry(std::in_place);
+    push_command_context('L');
     if (test_state_flag(kFlagLensEntryInProgress) == 0 &&
         test_state_flag(kFlagSingleCommandUpdate) == 0) {
         set_state_flag(kFlagLensEntryInProgress);
-        set_entry = true;
     }
     set_state_flag(kFlagLensReadInBulk);
     char aperture_line[64];
@@ -755,15 +757,12 @@ int insert_stock_part(const char* text, const char* name, int type, double semi_
             }
         }
     }
-    if (pushed && (test_state_flag(kFlagSingleCommandUpdate) != 0 || set_entry)) {
-        pop_command_context();
-    }
     if (rc == 0 && test_state_flag(kFlagSingleCommandUpdate) == 0) {
         print_msg(kMsgStockPartInserted, part_name.c_str());
     }
     lens_data().mesh_renumber_limit = 0;
     clear_state_flag(kFlagLensReadInBulk);
-    if (set_entry) clear_state_flag(kFlagLensEntryInProgress);
+    entry.reset();
     if (rc != 0) return rc;
     fold_group_thickness();
     return g_stock.setup != nullptr ? g_stock.setup(0) : 0;
