@@ -63,6 +63,9 @@ constexpr int kEnergyHalvings = 8;
 constexpr int kLargestGridArgument = 8191;
 constexpr int kLargestFftGrid = 4096;
 constexpr int kLeastPerspectiveWindow = 3;
+// The most rows a perspective draws: a window's depth on the usual window holds some hundred
+// pixels, a row to every three.
+constexpr int kMostPerspectiveRows = 33;
 constexpr std::size_t kLongTitle = 36;
 // The title block's cells as fractions of the window's width: the title left of the split at
 // 0.6, the legend and field point right of it.
@@ -417,13 +420,20 @@ int plot_psf_perspective(double* const* grid, double spacing, double normalisati
     std::vector<double> heights(static_cast<std::size_t>(samples));
     set_plot_world(kPerspectiveXMin, kPerspectiveXMax, kPerspectiveYMin, kPerspectiveYMax);
     gfx_set_color(colour);
+    // A wide window's rows are drawn every step-th one, the centre's among them, each profile
+    // whole along its line: rows of every cell of the default grid's 255 lay closer than the
+    // window's pixels, one block of colour. The depth and the shift are the window's still.
+    const int step = (m - 1 + kMostPerspectiveRows - 2) / (kMostPerspectiveRows - 1);
+    const int half_rows = h / step;
+    const int rows = 2 * half_rows + 1;
     int failure = 0;
-    for (int r = 1; r <= m; ++r) {
-        const double t = 1.0 - 2.0 * (r - 1) / (m - 1);
+    for (int q = 0; q < rows; ++q) {
+        const double t = rows > 1 ? 1.0 - 2.0 * q / (rows - 1) : 0.0;
         const double base = (1.0 - t) * kDepthRise;
         // Front to back: rows of increasing y (profiles along x) or columns of increasing x.
-        const int row = centre + h - (r - 1);
-        const int column = centre - h + (r - 1);
+        const int offset = (half_rows - q) * step;
+        const int row = centre + offset;
+        const int column = centre - offset;
         for (int i = 0; i < m; ++i) {
             profile[static_cast<std::size_t>(i)] =
                 along_y ? grid[centre + h - i][column] : grid[row][centre - h + i];
@@ -432,7 +442,8 @@ int plot_psf_perspective(double* const* grid, double spacing, double normalisati
                                   kCurveSampled, 0, profile.data(), nullptr, heights);
         if (rc != 0) failure = rc;
         for (double& y : heights) y = y * kHeightPerUnit + base;
-        horizon.draw_row(2 * r, heights.data(), samples, base);
+        const int slot = 2 + (rows > 1 ? (2 * (m - 1) * q + (rows - 1) / 2) / (rows - 1) : 0);
+        horizon.draw_row(slot, heights.data(), samples, base);
     }
     flush_pending_polyline();
     return failure;

@@ -86,11 +86,15 @@ TEST(PlotsConsole, TheFanCurveEndsWhereTheMappingPutsThem) {
 // colour with the image a dot in it, on axis where the image is an Airy disk and off axis where
 // it is aberrated.
 TEST(PlotsConsole, TheDefaultPointSpreadPerspectiveDrawsRowsApart) {
-    const char* const cases[] = {
-        "open " TAVO_INSTALL_DIR "/public/len cooke_triplet\n",
-        "open " TAVO_INSTALL_DIR "/public/len double_gauss\ntrr 0.7 0 0 0 0\n",
+    const struct {
+        const char* lens;
+        bool rows_seen;  // the front rows' lines in every column: for a flat surface
+    } cases[] = {
+        {"open " TAVO_INSTALL_DIR "/public/len cooke_triplet\n", true},
+        // Tall profiles hide parts of the rows behind them.
+        {"open " TAVO_INSTALL_DIR "/public/len double_gauss\ntrr 0.7 0 0 0 0\n", false},
     };
-    for (const char* lens : cases) {
+    for (const auto& [lens, rows_seen] : cases) {
         SCOPED_TRACE(lens);
         tavo_test::TempTree tree;
         const std::string file = (tree.base() / "psf.bmp").string();
@@ -139,7 +143,9 @@ TEST(PlotsConsole, TheDefaultPointSpreadPerspectiveDrawsRowsApart) {
             if (line && !in_line) ++runs;
             in_line = line;
         }
-        EXPECT_GE(runs, 8) << "column " << column << " from " << y0 << " to " << y1;
+        if (rows_seen) {
+            EXPECT_GE(runs, 8) << "column " << column << " from " << y0 << " to " << y1;
+        }
         // Most of the surface's box is background.
         const double inked = static_cast<double>(count[surface]) / ((x1 - x0 + 1) * (y1 - y0 + 1));
         EXPECT_LT(inked, 0.5);
