@@ -206,7 +206,8 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
         }
     }
 
-    set_setting_flag(kSetOutputOn, 1);
+    // Lines that had turned the output off (a quiet procedure) stay quiet after the read.
+    set_setting_flag(kSetOutputOn, output);
     lens_flags().reading_lens_file = 0;
     clear_state_flag(kFlagLensReadInBulk);
     l.group_start = saved_group_start;
@@ -217,7 +218,6 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
     if (g_reader.finisher != nullptr) g_reader.finisher();
     optimise_after_lens_read();
     if (old_version) convert_old_ray_sets();
-    (void)output;
     return result;
 }
 

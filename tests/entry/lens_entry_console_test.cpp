@@ -1,0 +1,101 @@
+// The lens-entry state as a user meets it in the console: whatever was typed, read or left
+// before, a lens typed afterwards lists and saves as it does after a fresh start. Each run types
+// its own lines first, then the same probe: Output on shown, a radius changed at a named
+// surface, the Cooke triplet typed as a block, a radius changed in it, the lens saved and listed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/tavolt_run.h"
+#include "tests/support/temp_tree.h"
+
+namespace lens_entry_console {
+
+namespace fs = std::filesystem;
+
+const std::string kCooke =
+    "LEN NEW \"Cooke\"\nNXT\nSRF 21.48 2 N-SK16 10\nSRF -124.1 5.26 AIR 10\nAST\n"
+    "SRF -19.1 1.25 N-F2 8\nRD 22\nTH 4.69\nAIR\nNXT\nSRF 328.9 2.25 N-SK16 10\n"
+    "RD -16.7\nTH 43\nAIR\nPY 0\nNXT\nEND\n";
+
+struct File {
+    const char* name;  // below the data folder's len folder
+    std::string text;
+};
+
+struct ProbeRun {
+    std::string before;  // what the lines before the probe showed
+    std::string probe;   // what the probe showed, the save's folder written as "@"
+    std::string saved;   // the lens file the probe saved
+};
+
+void replace_all(std::string& text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+        text.replace(at, from.size(), to);
+        at += to.size();
+    }
+}
+
+// The lines typed, then the probe. "@" in the lines stands for the test's folder.
+ProbeRun run_probe(std::string lines, const std::vector<File>& files = {}) {
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    for (const File& f : files) tree.write_file(fs::path("data/len") / f.name, f.text);
+    const std::string folder = (tree.base() / "out").string();
+    fs::create_directories(folder);
+    replace_all(lines, "@", tree.base().string());
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt(
+        tree, lines + "print \"PROBE\"\nshow_setting Output_on\nrd 30 1\n" + kCooke +
+                  "rd 22.5 4\nsave_as \"" + folder + "\" \"kept\"\nprint \"LISTING\"\nlen -1\n" +
+                  "print \"PROBE END\"\nexit\n");
+    EXPECT_EQ(run.exit_code, 0) << run.shown;
+    const std::size_t at = run.shown.find("PROBE\n");
+    ProbeRun out;
+    out.before = run.shown.substr(0, at);
+    out.probe = tavo_test::shown_between(run.shown, "PROBE\n", "PROBE END\n");
+    replace_all(out.probe, folder, "@");
+    out.saved = tavo_test::read_file(fs::path(folder) / "kept.len");
+    return out;
+}
+
+const ProbeRun& fresh() {
+    static const ProbeRun run = run_probe("");
+    return run;
+}
+
+// The probe as a fresh start shows it, and the file it saves.
+void expect_as_fresh(const ProbeRun& run) {
+    ASSERT_NE(fresh().probe.find("RADIUS DATA"), std::string::npos) << fresh().probe;
+    EXPECT_EQ(run.probe, fresh().probe);
+    EXPECT_EQ(run.saved, fresh().saved);
+}
+
+// Reading a lens, by open, revert or import, leaves the output switch as it found it: lines that
+// turned it off stay quiet until they turn it on again.
+TEST(LensEntryConsole, ReadingALensLeavesTheOutputSwitchAsItWas) {
+    const std::string seq = tavo_test::read_file(TAVO_FIXTURES_DIR "/foreign/triplet_fictitious.seq");
+    ASSERT_FALSE(seq.empty());
+    const struct {
+        const char* lines;  // run with Output on off
+        const char* read;   // what the reading said
+    } cases[] = {
+        {"open . \"c.len\" no\n", "c.len opened"},
+        {"revert\nno\n", "c.len opened"},
+        {"import_lens \"@/data/len/t.seq\"\nno\n", "imported from"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        const ProbeRun run = run_probe(
+            std::string("open . \"c.len\" no\nrd 40 2\nset_setting Output_on Off\n") + c.lines +
+                "show_setting Output_on\nlen -1\nprint \"QUIET\"\nset_setting Output_on On\n",
+            {{"c.len", fresh().saved}, {"t.seq", seq}});
+        EXPECT_NE(run.before.find(c.read), std::string::npos) << run.before;
+        EXPECT_NE(run.before.find("Output on = Off\n"), std::string::npos) << run.before;
+        EXPECT_EQ(run.before.find("RADIUS DATA"), std::string::npos) << run.before;
+        expect_as_fresh(run);
+    }
+}
+
+}  // namespace lens_entry_console
