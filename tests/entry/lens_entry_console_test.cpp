@@ -75,7 +75,8 @@ void expect_as_fresh(const ProbeRun& run) {
 // Reading a lens, by open, revert or import, leaves the output switch as it found it: lines that
 // turned it off stay quiet until they turn it on again.
 TEST(LensEntryConsole, ReadingALensLeavesTheOutputSwitchAsItWas) {
-    const std::string seq = tavo_test::read_file(TAVO_FIXTURES_DIR "/foreign/triplet_fictitious.seq");
+    const std::string seq =
+        tavo_test::read_file(TAVO_FIXTURES_DIR "/foreign/triplet_fictitious.seq");
     ASSERT_FALSE(seq.empty());
     const struct {
         const char* lines;  // run with Output on off
@@ -94,6 +95,45 @@ TEST(LensEntryConsole, ReadingALensLeavesTheOutputSwitchAsItWas) {
         EXPECT_NE(run.before.find(c.read), std::string::npos) << run.before;
         EXPECT_NE(run.before.find("Output on = Off\n"), std::string::npos) << run.before;
         EXPECT_EQ(run.before.find("RADIUS DATA"), std::string::npos) << run.before;
+        expect_as_fresh(run);
+    }
+}
+
+// A damaged lens file that ends inside a block it opened (the lens's own, or a section of
+// operands or variables) is read as far as it goes; the block is ended there, as its END would
+// end it, and the reading says so. The lines typed afterwards are no longer taken into it.
+TEST(LensEntryConsole, AFileEndingInsideABlockHasTheBlockEndedAndSaysSo) {
+    const std::string whole = fresh().saved;
+    const std::size_t end = whole.find("END  7\n");
+    const std::size_t surface_four = whole.find("NXT  // SRF 4");
+    ASSERT_NE(end, std::string::npos) << whole;
+    ASSERT_NE(surface_four, std::string::npos) << whole;
+    const std::string lens_block = "(LEN NEW \"Cooke\" 49.58 7)";
+    const struct {
+        std::string text;
+        std::string told;    // what the reading says
+        const char* listed;  // a line of the lens as read
+    } cases[] = {
+        // The stop, named on the last surface read, is moved off the image as END moves it.
+        {whole.substr(0, surface_four),
+         "line 2 " + lens_block + "; the block is ended there\nThe aperture stop, surface 3,",
+         " IMS   -19.100000"},
+        {whole.substr(0, end), "line 2 " + lens_block, " AST   -19.100000"},
+        {whole + "OPE NEW\nO 1 \"OP1-50\" 1 \"focal length\"\n", "line 43 (OPE NEW)",
+         "O 1    \"OP1-50\""},
+        {whole + "VAR NEW\nV 1 1 0 CV\n", "line 43 (VAR NEW)", "V 1    1   -  CV"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told);
+        const ProbeRun run =
+            run_probe("open . \"damaged.len\" no\nprint \"READ\"\nlen -1\nOPE FULL\nVAR LIST\n",
+                      {{"damaged.len", c.text}});
+        EXPECT_NE(run.before.find("The lens file ends inside the block begun at " + c.told),
+                  std::string::npos)
+            << run.before;
+        const std::size_t read = run.before.find("READ\n");
+        ASSERT_NE(read, std::string::npos) << run.before;
+        EXPECT_NE(run.before.find(c.listed, read), std::string::npos) << run.before;
         expect_as_fresh(run);
     }
 }
