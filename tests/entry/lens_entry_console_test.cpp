@@ -138,4 +138,34 @@ TEST(LensEntryConsole, AFileEndingInsideABlockHasTheBlockEndedAndSaysSo) {
     }
 }
 
+// A sheet sets the lens up after every line typed into it. A stop that comes to lie on the
+// image surface meanwhile is moved to surface 1 as END moves it, with the same message.
+TEST(LensEntryConsole, AStopOnTheImageInASheetIsMovedWithAWord) {
+    const struct {
+        std::string lines;
+        const char* moved;  // the stop's surface and the image surface
+    } cases[] = {
+        // The triplet typed into the sheet names its stop while surface 3 is the last one.
+        {"surface_sheet\n" + kCooke + "exit_levels\n",
+         "surface 3, does not lie before the image surface, surface 3"},
+        {"open . \"c.len\" no\nsurface_sheet\nLEN\nims 3\nexit_levels\n",
+         "surface 3, does not lie before the image surface, surface 3"},
+        {"open . \"c.len\" no\nsurface_sheet\nLEN\nims 2\nexit_levels\n",
+         "surface 3, does not lie before the image surface, surface 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        const ProbeRun run =
+            run_probe(c.lines + "print \"LEFT\"\nlen -1\n", {{"c.len", fresh().saved}});
+        EXPECT_NE(run.before.find(std::string("The aperture stop, ") + c.moved +
+                                  ": the stop is now surface 1"),
+                  std::string::npos)
+            << run.before;
+        const std::size_t left = run.before.find("LEFT\n");
+        ASSERT_NE(left, std::string::npos) << run.before;
+        EXPECT_NE(run.before.find(" AST    21.480000", left), std::string::npos) << run.before;
+        expect_as_fresh(run);
+    }
+}
+
 }  // namespace lens_entry_console
