@@ -168,4 +168,28 @@ TEST(LensEntryConsole, AStopOnTheImageInASheetIsMovedWithAWord) {
     }
 }
 
+// A LEN block is the user's to end: ended inside a sheet (by END, or by a lens that replaced its
+// own), it stays ended when the sheet is left, however it is left; a block begun in a sheet ends
+// with the sheet.
+TEST(LensEntryConsole, ABlockEndedInASheetStaysEndedWhenTheSheetIsLeft) {
+    const char* const cases[] = {
+        "LEN\nsurface_sheet\nEND\nexit_levels\n",
+        "LEN\nsurface_sheet\nwavelength_sheet\nEND\nexit_levels\n",
+        "LEN\nsurface_sheet\nwavelength_sheet\nEND\nexit_levels 1\n",
+        "LEN\nwavelength_sheet\nEND\nexit_levels 1\n",
+        // The lens read in the sheet, as the lens typed after it, runs its lines as lens entry.
+        "LEN\nsurface_sheet\nopen . \"c.len\" no\nexit_levels\n",
+        "open . \"c.len\" no\nLEN\ngto 2\nsurface_sheet\nrevert\nexit_levels\n",
+        "surface_sheet\nLEN\nopen . \"c.len\" no\nexit_levels\n",
+        "LEN\ngto 2\nwavelength_sheet\nopen . \"c.len\" no\nexit_levels\n",
+        "surface_sheet\nLEN\ngto 2\nexit_levels\n",
+    };
+    for (const char* lines : cases) {
+        SCOPED_TRACE(lines);
+        const ProbeRun run = run_probe(lines, {{"c.len", fresh().saved}});
+        EXPECT_EQ(run.before.find("Error"), std::string::npos) << run.before;
+        expect_as_fresh(run);
+    }
+}
+
 }  // namespace lens_entry_console
