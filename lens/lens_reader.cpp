@@ -10,9 +10,9 @@
 #include "lens/surface_groups.h"
 #include "platform/state_reset.h"
 #include "platform/text_file.h"
-#include "runtime/command_context.h"
 #include "runtime/dispatch.h"
 #include "runtime/lens_data_guard.h"
+#include "runtime/lens_entry_state.h"
 #include "runtime/messages.h"
 #include "runtime/settings.h"
 #include "runtime/state_flags.h"
@@ -72,52 +72,6 @@ void report_line(int number, const std::string& line) {
     print_msg(kMsgErrorAtLine, number, line.c_str());
     set_setting_flag(kSetOutputOn, 0);
 }
-
-// The blocks a file's lines have opened and not ended: the lens's own (flag 16, when it was
-// clear before the read) and each section (operands, variables) above the contexts the read
-// began with. An L above them is the lens block's own letter.
-class OpenBlocks {
-public:
-    OpenBlocks()
-        : entering_before_(test_state_flag(kFlagLensEntryInProgress) != 0),
-          depth_before_(command_context_depth()) {}
-
-    int count() const {
-        int n = !entering_before_ && test_state_flag(kFlagLensEntryInProgress) != 0 ? 1 : 0;
-        const CommandContextStack now = command_context_stack();
-        for (int k = depth_before_; k < now.depth; ++k) n += now.letters[k] != 'L' ? 1 : 0;
-        return n;
-    }
-    // After each line: the line that opened a block is kept until the block ends.
-    void follow(int number, const std::string& line) {
-        const std::size_t n = static_cast<std::size_t>(count());
-        while (openers_.size() > n) openers_.pop_back();
-        while (openers_.size() < n) openers_.push_back({number, line});
-    }
-    // A damaged file that ends inside blocks of its own: each is ended, innermost first, as its
-    // END would end it, and the reading says so; the lines typed next are no longer its own.
-    void end_all() {
-        for (int n = count(); n > 0; n = count()) {
-            const Opener o = openers_.empty() ? Opener{0, ""} : openers_.back();
-            set_setting_flag(kSetOutputOn, 1);
-            print_msg(kMsgLensFileBlockUnended, o.number, o.line.c_str());
-            set_setting_flag(kSetOutputOn, 0);
-            lens_flags().changed_in_reading = 1;
-            run_command_string("END", 0);
-            if (count() >= n) break;
-            follow(o.number, o.line);
-        }
-    }
-
-private:
-    struct Opener {
-        int number;
-        std::string line;
-    };
-    bool entering_before_;
-    int depth_before_;
-    std::vector<Opener> openers_;
-};
 
 // Files of version 5.2 and older drew two ray sets; three are drawn now.
 void convert_old_ray_sets() {
@@ -193,7 +147,7 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
     int result = 0;
     {
         const LensDataScope scope;
-        OpenBlocks blocks;
+        BlocksBegun blocks;
         for (std::size_t at = 0; at < lines.size(); ++at) {
             const int number = static_cast<int>(at) + 1;
             const std::string& line = lines[at];
@@ -254,7 +208,13 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
             if (starts(line, "END")) in_section = false;
             blocks.follow(number, line);
         }
-        blocks.end_all();
+        // A damaged file that ends inside blocks of its own: the lines typed next are not its.
+        blocks.end_all([](int number, const std::string& line) {
+            set_setting_flag(kSetOutputOn, 1);
+            print_msg(kMsgLensFileBlockUnended, number, line.c_str());
+            set_setting_flag(kSetOutputOn, 0);
+            lens_flags().changed_in_reading = 1;
+        });
     }
 
     // Lines that had turned the output off (a quiet procedure) stay quiet after the read.

@@ -21,7 +21,7 @@ const std::string kCooke =
     "RD -16.7\nTH 43\nAIR\nPY 0\nNXT\nEND\n";
 
 struct File {
-    const char* name;  // below the data folder's len folder
+    const char* name;  // below the data folder
     std::string text;
 };
 
@@ -42,7 +42,7 @@ void replace_all(std::string& text, const std::string& from, const std::string& 
 ProbeRun run_probe(std::string lines, const std::vector<File>& files = {}) {
     tavo_test::TempTree tree;
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
-    for (const File& f : files) tree.write_file(fs::path("data/len") / f.name, f.text);
+    for (const File& f : files) tree.write_file(fs::path("data") / f.name, f.text);
     const std::string folder = (tree.base() / "out").string();
     fs::create_directories(folder);
     replace_all(lines, "@", tree.base().string());
@@ -91,7 +91,7 @@ TEST(LensEntryConsole, ReadingALensLeavesTheOutputSwitchAsItWas) {
         const ProbeRun run = run_probe(
             std::string("open . \"c.len\" no\nrd 40 2\nset_setting Output_on Off\n") + c.lines +
                 "show_setting Output_on\nlen -1\nprint \"QUIET\"\nset_setting Output_on On\n",
-            {{"c.len", fresh().saved}, {"t.seq", seq}});
+            {{"len/c.len", fresh().saved}, {"len/t.seq", seq}});
         EXPECT_NE(run.before.find(c.read), std::string::npos) << run.before;
         EXPECT_NE(run.before.find("Output on = Off\n"), std::string::npos) << run.before;
         EXPECT_EQ(run.before.find("RADIUS DATA"), std::string::npos) << run.before;
@@ -127,7 +127,7 @@ TEST(LensEntryConsole, AFileEndingInsideABlockHasTheBlockEndedAndSaysSo) {
         SCOPED_TRACE(c.told);
         const ProbeRun run =
             run_probe("open . \"damaged.len\" no\nprint \"READ\"\nlen -1\nOPE FULL\nVAR LIST\n",
-                      {{"damaged.len", c.text}});
+                      {{"len/damaged.len", c.text}});
         EXPECT_NE(run.before.find("The lens file ends inside the block begun at " + c.told),
                   std::string::npos)
             << run.before;
@@ -156,7 +156,7 @@ TEST(LensEntryConsole, AStopOnTheImageInASheetIsMovedWithAWord) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lines);
         const ProbeRun run =
-            run_probe(c.lines + "print \"LEFT\"\nlen -1\n", {{"c.len", fresh().saved}});
+            run_probe(c.lines + "print \"LEFT\"\nlen -1\n", {{"len/c.len", fresh().saved}});
         EXPECT_NE(run.before.find(std::string("The aperture stop, ") + c.moved +
                                   ": the stop is now surface 1"),
                   std::string::npos)
@@ -186,8 +186,59 @@ TEST(LensEntryConsole, ABlockEndedInASheetStaysEndedWhenTheSheetIsLeft) {
     };
     for (const char* lines : cases) {
         SCOPED_TRACE(lines);
-        const ProbeRun run = run_probe(lines, {{"c.len", fresh().saved}});
+        const ProbeRun run = run_probe(lines, {{"len/c.len", fresh().saved}});
         EXPECT_EQ(run.before.find("Error"), std::string::npos) << run.before;
+        expect_as_fresh(run);
+    }
+}
+
+// A procedure or a script entry that failed midway never ran what it meant to switch back or
+// end: the output switch goes back to what the typed line found, and a block the line began is
+// ended as its END would end it, with a word. One that ends well leaves what it set.
+TEST(LensEntryConsole, ALineThatFailsGivesTheOutputSwitchBackAndEndsItsBlock) {
+    const std::vector<File> files = {
+        {"kpl/quiet.kpl",
+         "procedure quiet_fails\n"
+         "  body \"set_setting 20 0 0 0 0 0 \\\"\\\" 0;\"\n"
+         "  body \"gto 99;\"\n"
+         "  body \"set_setting 20 0 0 0 0 0 \\\"\\\" 1;\"\n"
+         "procedure block_fails\n"
+         "  body \"LEN; GTO 2; RD 61;\"\n"
+         "  body \"gto 99;\"\n"
+         "  body \"END;\"\n"
+         "procedure quiet_ends\n"
+         "  body \"set_setting 20 0 0 0 0 0 \\\"\\\" 0;\"\n"},
+        {"scp/quiet.scp",
+         "*fails\nset_setting Output_on Off\nLEN\nGTO 2\nRD 55\ngto 99\nEND\n"
+         "set_setting Output_on On\n*ends\nset_setting Output_on Off\n"},
+    };
+    const struct {
+        const char* lines;
+        const char* output;  // Output on after them
+        const char* ended;   // the block ended, or nullptr
+    } cases[] = {
+        {"quiet_fails\n", "On", nullptr},
+        {"block_fails\n", "On", "(block_fails)"},
+        {"script \"fails:quiet\"\n", "On", "(script \"fails:quiet\")"},
+        {"quiet_ends\n", "Off", nullptr},
+        {"script \"ends:quiet\"\n", "Off", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        const ProbeRun run = run_probe(std::string("compile 1 100\n") + c.lines +
+                                           "show_setting Output_on\nset_setting Output_on On\n",
+                                       files);
+        EXPECT_NE(run.before.find("Compile complete"), std::string::npos) << run.before;
+        EXPECT_NE(run.before.find(std::string("Output on = ") + c.output + "\n"), std::string::npos)
+            << run.before;
+        const std::size_t told = run.before.find("The line failed inside a block it began ");
+        if (c.ended == nullptr) {
+            EXPECT_EQ(told, std::string::npos) << run.before;
+        } else {
+            EXPECT_NE(run.before.find(std::string(c.ended) + "; the block is ended there", told),
+                      std::string::npos)
+                << run.before;
+        }
         expect_as_fresh(run);
     }
 }
