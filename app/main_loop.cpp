@@ -142,9 +142,9 @@ void show_unsaved_mark() {
     }
 }
 
-// A typed line that failed midway (a procedure, a script entry) never ran what it meant to
-// switch back or end: the output switch goes back to what the line found, and a block the line
-// began is ended as its END would end it, with a word.
+// A typed line that failed or was stopped midway (a procedure, a script entry) never ran what
+// it meant to switch back or end: the output switch goes back to what the line found, and a block
+// the line began is ended as its END would end it, with a word.
 void give_back_after_failure(const std::string& typed, std::uint8_t output_before,
                              BlocksBegun& blocks) {
     if (get_setting_flag(kSetOutputOn) != output_before) {
@@ -210,12 +210,14 @@ void run_pending_line() {
             result = hooks.run_top_line(line, 0, 0);
             report_pending_kpl_error();
         }
-        // A failure reported inside the line (a script's, a procedure's) counts as the line's;
-        // errors shown between lines do not.
+        // A failure reported inside the line (a script's, a procedure's) counts as the line's,
+        // errors shown between lines do not; a line stopped (Escape, a question not answered)
+        // has not run to its end either.
         const bool showed_errors = typed_line_errors_mark() > errors_before;
         const int shown_errors = end_typed_line_errors();
         const bool failed = shown_errors > 0 || is_error_code(result);
-        if ((showed_errors || is_error_code(result)) && run_state() != kRunStateExit) {
+        const bool cut_short = showed_errors || is_error_code(result) || result == kStopped;
+        if (cut_short && run_state() != kRunStateExit) {
             give_back_after_failure(typed, output_before, blocks);
         }
         if (boxes_block && failed && users && run_state() != kRunStateExit) g.failed_line = typed;

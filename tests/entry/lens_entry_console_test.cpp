@@ -192,10 +192,10 @@ TEST(LensEntryConsole, ABlockEndedInASheetStaysEndedWhenTheSheetIsLeft) {
     }
 }
 
-// A procedure or a script entry that failed midway never ran what it meant to switch back or
-// end: the output switch goes back to what the typed line found, and a block the line began is
-// ended as its END would end it, with a word. One that ends well leaves what it set.
-TEST(LensEntryConsole, ALineThatFailsGivesTheOutputSwitchBackAndEndsItsBlock) {
+// A procedure or a script entry that failed or was stopped midway never ran what it meant to
+// switch back or end: the output switch goes back to what the typed line found, and a block the
+// line began is ended as its END would end it, with a word. One that ends well leaves what it set.
+TEST(LensEntryConsole, ALineCutShortGivesTheOutputSwitchBackAndEndsItsBlock) {
     const std::vector<File> files = {
         {"kpl/quiet.kpl",
          "procedure quiet_fails\n"
@@ -206,6 +206,11 @@ TEST(LensEntryConsole, ALineThatFailsGivesTheOutputSwitchBackAndEndsItsBlock) {
          "  body \"LEN; GTO 2; RD 61;\"\n"
          "  body \"gto 99;\"\n"
          "  body \"END;\"\n"
+         "procedure quiet_asks\n"
+         "  param v double\n"
+         "  body \"set_setting 20 0 0 0 0 0 \\\"\\\" 0;\"\n"
+         "  body \"LEN; GTO 2; prompt(v, \\\"Radius: \\\"); RD v; END;\"\n"
+         "  body \"set_setting 20 0 0 0 0 0 \\\"\\\" 1;\"\n"
          "procedure quiet_ends\n"
          "  body \"set_setting 20 0 0 0 0 0 \\\"\\\" 0;\"\n"},
         {"scp/quiet.scp",
@@ -220,6 +225,8 @@ TEST(LensEntryConsole, ALineThatFailsGivesTheOutputSwitchBackAndEndsItsBlock) {
         {"quiet_fails\n", "On", nullptr},
         {"block_fails\n", "On", "(block_fails)"},
         {"script \"fails:quiet\"\n", "On", "(script \"fails:quiet\")"},
+        // Stopped at a question the next line does not answer, as Escape stops it.
+        {"quiet_asks\nprint \"not an answer\"\n", "On", "(quiet_asks)"},
         {"quiet_ends\n", "Off", nullptr},
         {"script \"ends:quiet\"\n", "Off", nullptr},
     };
