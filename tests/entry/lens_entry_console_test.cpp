@@ -238,7 +238,7 @@ TEST(LensEntryConsole, ALineCutShortGivesTheOutputSwitchBackAndEndsItsBlock) {
         EXPECT_NE(run.before.find("Compile complete"), std::string::npos) << run.before;
         EXPECT_NE(run.before.find(std::string("Output on = ") + c.output + "\n"), std::string::npos)
             << run.before;
-        const std::size_t told = run.before.find("The line failed inside a block it began ");
+        const std::size_t told = run.before.find("The line stopped inside a block it began ");
         if (c.ended == nullptr) {
             EXPECT_EQ(told, std::string::npos) << run.before;
         } else {
