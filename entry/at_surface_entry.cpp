@@ -134,6 +134,7 @@ void set_catalog_parts_opener(CatalogPartsOpener opener) {
 
 int run_command_at_surface(int n, const std::string& text) {
     if (const int rc = checked_surface(n); rc != 0) return rc;
+    const LensValuesBefore before(n);
     int rc = 0;
     int command = 0;
     {
@@ -147,7 +148,7 @@ int run_command_at_surface(int n, const std::string& text) {
         prepare_grin_record(n);
     }
     if (rc != 0) return rc;
-    return entry_lens_setup();
+    return entry_lens_setup_or_undo(before);
 }
 
 int cmd_at_surface() {

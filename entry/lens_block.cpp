@@ -28,6 +28,9 @@ namespace {
 constexpr char kLensContext = 'L';
 
 WholeLensListing g_listing = nullptr;
+// The reference surface when the block opened: a block that leaves it past the image surface
+// gives it back.
+int g_reference_at_start = 1;
 
 // The block LEN opened: the command contexts as they were before it, given back by END, and the
 // lens it enters (the count of lens replacements after its own), which another lens ends it.
@@ -38,7 +41,11 @@ struct OpenBlock {
 };
 OpenBlock g_block;
 
-const platform::StateReset lens_block_state_reset{"entry/lens_block", [] { g_block = {}; },
+const platform::StateReset lens_block_state_reset{"entry/lens_block",
+                                                  [] {
+                                                      g_block = {};
+                                                      g_reference_at_start = 1;
+                                                  },
                                                   platform::ResetLayer::feature};
 
 // The state before the block comes back: no lens entry in progress, the contexts as they were
@@ -68,6 +75,7 @@ void open_block() {
         g_block.contexts_before = command_context_stack();
         g_block.open = true;
         push_command_context(kLensContext);
+        g_reference_at_start = lens_data().reference_surface;
     }
     g_block.lens = lens_flags().replacements;
     set_state_flag(kFlagLensEntryInProgress);
@@ -208,6 +216,13 @@ int cmd_lens_end() {
         lens_flags().changed_in_reading = 1;
         if (l.reference_surface == l.aperture_stop) l.reference_surface = 1;
         l.aperture_stop = 1;
+    }
+    if (l.reference_surface > l.image_surface) {
+        int kept = g_reference_at_start;
+        if (kept > l.image_surface || kept < 0) kept = l.aperture_stop;
+        msg_box(kMsgReferencePastImage, l.reference_surface, l.image_surface, kept);
+        lens_flags().changed_in_reading = 1;
+        l.reference_surface = kept;
     }
     const int setup = lens_setup(0);
     l.tolerance_results = 1;

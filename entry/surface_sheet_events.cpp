@@ -12,10 +12,12 @@
 #include "entry/sheet_hooks.h"
 #include "entry/sheet_values.h"
 #include "entry/surface_sheet.h"
+#include "kpl/kpl_line.h"
 #include "lens/glass_catalog.h"
 #include "lens/lens_data.h"
 #include "lens/lens_file_commands.h"
 #include "lens/lens_insert.h"
+#include "lens/lens_value_ranges.h"
 #include "lens/stock_lenses.h"
 #include "lens/surface_groups.h"
 #include "lens/surface_insert_delete.h"
@@ -345,13 +347,15 @@ int value_entered(const GridEvent& event) {
             std::snprintf(l.title_copy, sizeof l.title_copy, "%s", l.title);
             return refresh(false, event.field);
         case kCmdObh:
-            l.object_height = std::fabs(v) <= kTiny ? -1e14 : v;
+            if (const int rc = refuse_object_height(v); rc != 0) return rc;
+            l.object_height = v;
             l.field_is_angle = 0;
             break;
         case kCmdAng: {
             l.field_is_angle = 1;
-            if (v == 0.0) {
-                l.field_angle = kLeastNonZero;
+            bool on_axis = false;
+            if (const double held = field_angle_held(v, &on_axis); on_axis) {
+                l.field_angle = held;
             } else {
                 const double t = surface(0).thickness;
                 const double p = l.entrance_pupil_position;
@@ -361,7 +365,8 @@ int value_entered(const GridEvent& event) {
             break;
         }
         case kCmdEbr:
-            l.entrance_beam_radius = std::fabs(v) < kTiny ? 1.0 : std::fabs(v);
+            if (const int rc = refuse_beam_radius(v); rc != 0) return rc;
+            l.entrance_beam_radius = v;
             l.aperture_is_na = 0;
             break;
         case kCmdNao: {
@@ -388,15 +393,18 @@ int value_entered(const GridEvent& event) {
         case kFieldCurvature:
         case kFieldRadius:
             if (event.argument == 1) {
+                const int rc =
+                    event.field == kFieldCurvature ? refuse_curvature(v) : refuse_radius(v);
+                if (rc != 0) return rc;
                 surface(n).curvature =
-                    event.field == kFieldCurvature ? v : (std::fabs(v) <= kTiny ? 0.0 : 1.0 / v);
+                    event.field == kFieldCurvature ? v : curvature_of_held_radius(v);
                 surface(n).curvature_kind = 7;
-            } else {
-                set_sheet_value(event.field, n, v);
+            } else if (const int rc = set_sheet_value(event.field, n, v); rc != 0) {
+                return rc;
             }
             break;
         default:
-            set_sheet_value(event.field, n, v);
+            if (const int rc = set_sheet_value(event.field, n, v); rc != 0) return rc;
             break;
     }
     return refresh(true, event.field);
@@ -424,6 +432,18 @@ void cursor_to_surface(int n, int field) {
         }
     }
     set_level_cursor(kGridKindRowSelector, n, 0);
+}
+
+// A line typed into the sheet is an entry command of the row's surface where the lens block
+// reads it so ("rd 80", "srf 50 5 N-BK7 10", "pk th 1"); one that names its surface, which only
+// the command outside a lens block takes ("rd -40 3", "gla 2 N-SF6"), does there what it does
+// outside the sheet, rather than failing on the argument the block's command has no room for.
+bool reads_only_outside_the_block(const char* line) {
+    if (command_context_letter() != kLensContext || line_compiles_as_command(line)) return false;
+    pop_command_context();
+    const bool outside = line_compiles_as_command(line);
+    push_command_context(kLensContext);
+    return outside;
 }
 
 int command_line(const char* line, const GridEvent& event) {
@@ -471,18 +491,9 @@ int command_line(const char* line, const GridEvent& event) {
         clear_state_flag(kFlagSpreadsheetOpen);
         clear_state_flag(kFlagSingleCommandUpdate);
         cleared = true;
-    } else if (upper.size() > 2 && upper.compare(upper.size() - 2, 2, "_L") == 0) {
-        int words = 0;
-        bool in_word = false;
-        for (const char* p = line; *p != '\0'; ++p) {
-            const bool blank = *p == ' ' || *p == '\t';
-            if (!blank && !in_word) ++words;
-            in_word = !blank;
-        }
-        if (words > 2) {
-            pop_command_context();
-            popped = true;
-        }
+    } else if (reads_only_outside_the_block(line)) {
+        pop_command_context();
+        popped = true;
     }
     if (event.first_index >= 0 && event.first_index <= l.image_surface &&
         event.first_index != st().followed_row) {
