@@ -966,10 +966,9 @@ int lens_item_check(int item, int i, int j, double value) {
         case kItemCurvature:
             return refuse_curvature(value);
         case kItemObjectNa: {
-            if (value == 0.0) return kMsgNumericalApertureZero;
             const SurfaceRecord* object = surface_at(0);
             const double n = object != nullptr && object->index != nullptr ? object->index[0] : 1.0;
-            return size > n ? set_error_msg(kMsgNumericalApertureAboveIndex, n) : 0;
+            return refuse_numerical_aperture(value, n);
         }
         case kItemEntranceBeamRadius:
             return refuse_beam_radius(value);
