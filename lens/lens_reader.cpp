@@ -132,6 +132,7 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
     const int output = get_setting_flag(kSetOutputOn);
     set_setting_flag(kSetOutputOn, 0);
     lens_flags().reading_lens_file = 1;
+    lens_flags().reading_own_file = 1;
     set_state_flag(kFlagLensReadInBulk);
     lens_flags().old_file = 0;
     std::snprintf(lens_flags().file_version, sizeof lens_flags().file_version, "3.00");
@@ -208,6 +209,7 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
 
     set_setting_flag(kSetOutputOn, 1);
     lens_flags().reading_lens_file = 0;
+    lens_flags().reading_own_file = 0;
     clear_state_flag(kFlagLensReadInBulk);
     l.group_start = saved_group_start;
     l.group_kind_pending = saved_group_kind;
