@@ -29,9 +29,15 @@ struct Case {
     const char* name;
     std::string lines;
     // Empty: the change is taken. Otherwise the text of the refusal, and the lens stays as the
-    // triplet, or as the lens of case `kept` (whose lines these begin with).
+    // triplet, or as the lens of case `kept` (whose lines these begin with), the command that
+    // failed undone when `undone` says so.
     const char* refusal;
     int kept = -1;
+    bool undone = false;
+    // A lens block's END whose set-up fails keeps the block (its values may each be right and
+    // only wrong together, as the points of a profile entered one by one): the file gives that
+    // lens back, and opening it says the same.
+    bool kept_failing = false;
 };
 
 const std::vector<Case>& cases() {
@@ -66,10 +72,23 @@ const std::vector<Case>& cases() {
          "A new lens has 0 to 11 surfaces"},
         {"new lens of a negative count", "new_lens \"z\" 0 -5\n",
          "A new lens has 0 to 11 surfaces"},
-        // A set-up that fails after the value was taken: the command is undone.
         {"object at 100", "th 100 0\n", ""},
+        // An aperture too small for any object distance to give the axial ray a height.
         {"numerical aperture 1e-100", "th 100 0\nnao 1e-100\n",
-         "Zero axial ray height at the aperture stop", 26},
+         "The numerical aperture 1e-100 is not taken", 26},
+        {"numerical aperture 1e-100 in a block", "LEN\nnao 1e-100\nEND\n",
+         "The numerical aperture 1e-100 is not taken"},
+        {"least numerical aperture at the first surface", "th 0 0\nnao 1e-19\n", ""},
+        // A profile of points not yet entered is no profile; points typed one by one whose
+        // radii do not increase are undone, and in a block END says so and keeps them.
+        {"spline without points", "LEN\ngto 3\nspl 3\nEND\n", ""},
+        {"spline point out of order", "LEN\ngto 3\nspl 3\nEND\nsh 1 5\n",
+         "The spline radii of surface 3 do not increase", 30, true},
+        {"spline out of order in a block", "LEN\ngto 3\nspl 3\nsh 1 5\nEND\n",
+         "The spline radii of surface 3 do not increase", -1, false, true},
+        {"spline in order", "LEN\ngto 3\nspl 2\nsh 1 4\nsh 2 8\nss 2 -0.05\nEND\n", ""},
+        // A field by height of the height a new lens keeps for its field by angle.
+        {"object height of a new lens", "th 100 0\nobh -1e14\n", ""},
         // A lens of no power: the focal length its rounding leaves is not written.
         {"lens of no power",
          "LEN NEW \"Afocal\" 0 3\nEBR 2\nANG 1\nNXT\nPFL 30\nTH 20\nNXT\nPFL -10\nTH 10\n"
@@ -77,6 +96,14 @@ const std::vector<Case>& cases() {
          ""},
     };
     return kCases;
+}
+
+std::size_t index_of(const std::string& name) {
+    for (std::size_t k = 0; k < cases().size(); ++k) {
+        if (name == cases()[k].name) return k;
+    }
+    ADD_FAILURE() << "no case " << name;
+    return 0;
 }
 
 TEST(LensRoundTripConsole, ChangesAreRefusedWithTheirReasonOrSaveAndOpenAsTheyList) {
@@ -96,7 +123,8 @@ TEST(LensRoundTripConsole, ChangesAreRefusedWithTheirReasonOrSaveAndOpenAsTheyLi
                  folder + " b" + id + "\n";
     }
     // A stop and reference surface the lens still has: the spot sizes trace.
-    lines += "open " + folder + " a" + std::to_string(cases().size() - 6) + " no\n" +
+    lines += "open " + folder + " a" +
+             std::to_string(index_of("reference surface past the image in a block")) + " no\n" +
              mark("spots") + "spot_sizes 3\n" + mark("done");
     const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines, 120);
     EXPECT_EQ(run.exit_code, 0);
@@ -121,12 +149,16 @@ TEST(LensRoundTripConsole, ChangesAreRefusedWithTheirReasonOrSaveAndOpenAsTheyLi
             tavo_test::shown_between(shown, "==opened" + id + "==\n", "==listed" + id + "==");
         if (c.refusal[0] != '\0') {
             EXPECT_NE(said.find(c.refusal), std::string::npos) << said;
-            if (c.kept < 0) {
+            if (c.kept_failing) {
+                EXPECT_NE(a, base_body);
+                EXPECT_NE(opening.find(c.refusal), std::string::npos) << opening;
+            } else if (c.kept < 0) {
                 EXPECT_EQ(a, base_body);
                 EXPECT_EQ(before, base_listing);
             } else {
                 const std::string kept = std::to_string(c.kept);
-                EXPECT_NE(said.find("The command is undone"), std::string::npos) << said;
+                EXPECT_EQ(said.find("The command is undone") != std::string::npos, c.undone)
+                    << said;
                 EXPECT_EQ(a, file_body(tree.base() / ("a" + kept + ".len")));
                 EXPECT_EQ(before, tavo_test::shown_between(shown, "==listing" + kept + "==\n",
                                                            "==saved" + kept + "=="));
@@ -134,7 +166,9 @@ TEST(LensRoundTripConsole, ChangesAreRefusedWithTheirReasonOrSaveAndOpenAsTheyLi
         } else {
             EXPECT_EQ(said.find("Error"), std::string::npos) << said;
         }
-        EXPECT_EQ(opening.find("Error"), std::string::npos) << opening;
+        if (!c.kept_failing) {
+            EXPECT_EQ(opening.find("Error"), std::string::npos) << opening;
+        }
         EXPECT_EQ(after, before);
         EXPECT_EQ(file_body(tree.base() / ("b" + id + ".len")), a);
     }
@@ -147,7 +181,9 @@ TEST(LensRoundTripConsole, ChangesAreRefusedWithTheirReasonOrSaveAndOpenAsTheyLi
         tavo_test::read_file(tree.base() / ("a" + std::to_string(cases().size() - 1) + ".len"));
     EXPECT_NE(afocal.find("LEN NEW \"Afocal\" 0 3\n"), std::string::npos) << afocal;
     // A field angle of 0 is on axis, and the program says so.
-    const std::string on_axis = tavo_test::shown_between(shown, "==in14==\n", "==entered14==");
+    const std::string zero_field = std::to_string(index_of("field angle 0"));
+    const std::string on_axis = tavo_test::shown_between(shown, "==in" + zero_field + "==\n",
+                                                         "==entered" + zero_field + "==");
     EXPECT_NE(on_axis.find("A field angle of 0 is on axis"), std::string::npos) << on_axis;
     const std::string spots = tavo_test::shown_between(shown, "==spots==\n", "==done==");
     EXPECT_EQ(spots.find("Error"), std::string::npos) << spots;

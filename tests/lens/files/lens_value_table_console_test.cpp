@@ -32,8 +32,7 @@ const char kLens[] =
     "NXT\nTH 5\nGDT GRD\n"                                     // 8: general gradient index
     "NXT\nTH 5\nAPN 2\nATP A REC\nATP B 4\n"                   // 9: special apertures
     "NXT\nTH 5\nBDI 3 1\n"                                     // 10: mesh
-    "NXT\nTH 5\n"                                              // 11: (a spline profile with
-                                                               // no points fails the set-up)
+    "NXT\nTH 5\nSPL 3\n"                                       // 11: spline
     "NXT\nTH 5\nNXT\nEND\n";
 
 int surface_for(const std::string& symbol) {
@@ -166,16 +165,17 @@ std::string with_line_at(const std::string& file, int n, const std::string& line
 }
 
 // Keywords a way leaves out, with the reason: SRF steps to the next surface, so that inside a
-// file it makes a surface more rather than a value; and the faults still open, which the sweep
-// would report on every run: a spline point (SH) whose radii do not increase fails the set-up
-// one way when typed or at END and another when the file is opened; a numerical aperture too small
-// for the axial ray fails the set-up at the END of a block, which keeps it; a wavelength changed
-// under a model glass given by index and Abbe number (WV) binds the glass to the new first
-// wavelength when the file is read.
+// file it makes a surface more rather than a value.
 bool left_out(const std::string& way, const std::string& keyword) {
-    if (way == "file" && keyword == "srf") return true;
-    if (keyword == "sh" || keyword == "wv" || keyword == "wv_") return true;
-    return way == "block" && keyword == "nao";
+    return way == "file" && keyword == "srf";
+}
+
+// A lens block's END whose set-up fails keeps the block: the points of a spline profile are
+// entered one by one, each right only with the others, so that a point whose radius does not
+// increase is no value to refuse. The lens then holds what the block entered, and its file
+// gives it back with the same word when opened.
+bool block_keeps_failing(const std::string& way, const std::string& keyword) {
+    return way == "block" && keyword == "sh";
 }
 
 // The sweep of one way in: one run of the program over every keyword and value.
@@ -244,18 +244,27 @@ void sweep(const std::string& way) {
         if (c.refused) {
             EXPECT_TRUE(said_no) << entering;
         }
-        if (said_no) {
-            // Refused: the lens is the one it was entered into.
-            EXPECT_EQ(a, base_body) << entering;
-            continue;
-        }
-        ++taken;
         const std::string before =
             tavo_test::shown_between(shown, "==listing" + c.id + "==\n", "==saved" + c.id + "==");
         const std::string opening =
             tavo_test::shown_between(shown, "==saved" + c.id + "==\n", "==opened" + c.id + "==");
         const std::string after =
             tavo_test::shown_between(shown, "==opened" + c.id + "==\n", "==listed" + c.id + "==");
+        if (said_no && a != base_body && block_keeps_failing(way, c.keyword)) {
+            const std::size_t word = entering.find("The spline radii");
+            ASSERT_NE(word, std::string::npos) << entering;
+            const std::string failure = entering.substr(word, entering.find('\n', word) - word);
+            EXPECT_NE(opening.find(failure), std::string::npos) << opening;
+            EXPECT_EQ(after, before);
+            EXPECT_EQ(file_body(tree.base() / ("b" + c.id + ".len")), a);
+            continue;
+        }
+        if (said_no) {
+            // Refused: the lens is the one it was entered into.
+            EXPECT_EQ(a, base_body) << entering;
+            continue;
+        }
+        ++taken;
         EXPECT_EQ(opening.find("Error"), std::string::npos) << opening;
         EXPECT_GT(before.size(), 500u);
         EXPECT_EQ(after, before);
