@@ -1,6 +1,7 @@
 #include "lens/lens_reader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -124,6 +125,19 @@ void set_lens_read_finisher(LensReadFinisher finisher) {
     g_reader.finisher = finisher;
 }
 
+namespace {
+// A line of the whole-surface keyword (SRF, or its lens-entry name SRF_L), which ends its
+// surface as NXT does.
+bool steps_to_next_surface(const std::string& line) {
+    const std::size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos) return false;
+    const std::size_t end = line.find_first_of(" \t", start);
+    std::string word = line.substr(start, end == std::string::npos ? end : end - start);
+    for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return word == "SRF" || word == "SRF_L";
+}
+}  // namespace
+
 int read_lens_lines(const std::vector<std::string>& lines, std::string* comment) {
     LensData& l = lens_data();
     const int saved_group_start = l.group_start;
@@ -200,6 +214,10 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
                     while (++at < lines.size() && !starts(lines[at], "END")) {
                     }
                     run_command_string("END", 0);
+                } else if (steps_to_next_surface(line)) {
+                    // A surface line refused keeps the surface as it was, yet the file's
+                    // surfaces after it stay in their places.
+                    run_command_string("NXT", 0);
                 }
                 continue;
             }
