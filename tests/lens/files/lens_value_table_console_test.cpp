@@ -156,18 +156,15 @@ std::string mark(const std::string& name) {
     return "printf \"==" + name + "==\\n\"\n";
 }
 
-// The lens file text with line added at the end of surface n's lines.
-std::string with_line_at(const std::string& file, int n, const std::string& line) {
+// The lens file text with line added at the end of surface n's lines. A line that steps to the
+// next surface itself (SRF) stands in the place of the NXT that would: the file then has the
+// surfaces it had.
+std::string with_line_at(const std::string& file, int n, const std::string& line, bool steps) {
     const std::string next = "NXT  // SRF " + std::to_string(n + 1) + "\n";
     std::size_t at = file.find(next);
     if (at == std::string::npos) at = file.find("\nEND ") + 1;
-    return file.substr(0, at) + line + "\n" + file.substr(at);
-}
-
-// Keywords a way leaves out, with the reason: SRF steps to the next surface, so that inside a
-// file it makes a surface more rather than a value.
-bool left_out(const std::string& way, const std::string& keyword) {
-    return way == "file" && keyword == "srf";
+    const std::size_t after = steps && file.compare(at, next.size(), next) == 0 ? next.size() : 0;
+    return file.substr(0, at) + line + "\n" + file.substr(at + after);
 }
 
 // A lens block's END whose set-up fails keeps the block: the points of a spline profile are
@@ -184,7 +181,7 @@ void sweep(const std::string& way) {
     const std::vector<Cell> cells = keyword_cells(commands);
     ASSERT_GT(cells.size(), 200u);
 
-    tavo_test::TempTree tree;
+    tavo_test::TempTree tree(tavo_test::memory_temp_folder());
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
     const std::filesystem::path base_path = tree.base() / "base.len";
     const std::string folder = "\"" + tree.base().string() + "\"";
@@ -205,7 +202,6 @@ void sweep(const std::string& way) {
     for (const Cell& cell : cells) {
         if (std::find(cell.ways.begin(), cell.ways.end(), way) == cell.ways.end()) continue;
         const tavo_test::SourceCommand& c = *cell.command;
-        if (left_out(way, c.names.front())) continue;
         const int s = surface_for(c.symbol());
         for (const Value& v : values_of(c.names.front())) {
             const std::string line = keyword_line(c, cell.param, v.text);
@@ -213,7 +209,8 @@ void sweep(const std::string& way) {
             cases.push_back({c.names.front(), v.text, line, v.refused, id});
             std::string entered;
             if (way == "file") {
-                tree.write_file("case" + id + ".len", with_line_at(base_file, s, line));
+                tree.write_file("case" + id + ".len",
+                                with_line_at(base_file, s, line, c.names.front() == "srf"));
                 entered = "open " + folder + " case" + id + " no\n";
             } else {
                 const bool block = way == "block";
@@ -221,9 +218,13 @@ void sweep(const std::string& way) {
                           std::to_string(s) + "\n" + line + "\n" + (block ? "END\n" : "");
             }
             lines += mark("in" + id) + entered + mark("entered" + id) + "save_as " + folder + " a" +
-                     id + "\n" + mark("listing" + id) + listing + mark("saved" + id) + "open " +
-                     folder + " a" + id + " no\n" + mark("opened" + id) + listing +
-                     mark("listed" + id) + "save_as " + folder + " b" + id + "\n";
+                     id + "\n";
+            // A value beyond the range is refused, and its file is the base's: a value taken
+            // fails that already, without the round trip.
+            if (v.refused) continue;
+            lines += mark("listing" + id) + listing + mark("saved" + id) + "open " + folder + " a" +
+                     id + " no\n" + mark("opened" + id) + listing + mark("listed" + id) +
+                     "save_as " + folder + " b" + id + "\n";
         }
     }
     lines += mark("done");
