@@ -158,6 +158,7 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
     bool header_seen = false;
     bool comment_taken = false;
     bool in_section = false;
+    const bool entering_before = test_state_flag(kFlagLensEntryInProgress) != 0;
     int result = 0;
     {
         const LensDataScope scope;
@@ -222,6 +223,16 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
                 continue;
             }
             if (starts(line, "END")) in_section = false;
+        }
+        // A file cut short (damaged, or edited by hand) leaves its lens or section open: it is
+        // closed as END would, and the user told, so that the lens is no lens entry left
+        // waiting and nobody takes the part read for the whole file unawares.
+        if (result == 0 && (in_section || (!entering_before &&
+                                           test_state_flag(kFlagLensEntryInProgress) != 0))) {
+            set_setting_flag(kSetOutputOn, 1);
+            print_msg(kMsgLensFileWithoutEnd, static_cast<int>(lines.size()));
+            set_setting_flag(kSetOutputOn, 0);
+            run_command_string("END", 0);
         }
     }
 

@@ -192,3 +192,81 @@ TEST(LensRoundTripConsole, ChangesAreRefusedWithTheirReasonOrSaveAndOpenAsTheyLi
 
 }  // namespace
 }  // namespace lens_round_trip
+
+namespace lens_round_trip {
+namespace {
+
+// Lens files damaged or edited by hand: a lens cut short (its END line gone, or the file cut in
+// the middle of a line) is read as far as it goes, and the program says so and leaves no lens
+// entry open behind it (a beam radius typed next sets the lens up at once); a surface line
+// refused keeps the surfaces after it in their places. What is opened saves and opens again as
+// it lists.
+TEST(LensRoundTripConsole, DamagedFilesOpenAsFarAsTheyGoAndSaveAsTheyList) {
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    const std::string folder = "\"" + tree.base().string() + "\"";
+    const std::string triplet = tavo_test::read_file(std::filesystem::path(TAVO_INSTALL_DIR) /
+                                                     "public/len/cooke_triplet.len");
+    ASSERT_NE(triplet.find("\nEND "), std::string::npos);
+    const std::size_t third = triplet.find("NXT  // SRF 3\n");
+    ASSERT_NE(third, std::string::npos);
+    struct Damage {
+        const char* name;
+        std::string text;
+        const char* said;  // what opening it says
+    };
+    const Damage damages[] = {
+        {"no_end", triplet.substr(0, triplet.find("\nEND ") + 1),
+         "without the END of its lens: the lens is taken as far as the file goes"},
+        {"cut", triplet.substr(0, third + 5), "without the END of its lens"},
+        {"bad_surface",
+         triplet.substr(0, third) + "SRF 40 5 \"nosuch\" 0\n" +
+             triplet.substr(third + std::string("NXT  // SRF 3\n").size()),
+         "Glass NOSUCH is in no catalogue"},
+    };
+    const std::string listing = "LEN -1\nlist_special 0 0 0 0\n";
+    std::string lines;
+    for (const Damage& d : damages) {
+        tree.write_file(std::string(d.name) + ".len", d.text);
+        const std::string n = d.name;
+        lines += mark("in" + n) + "open " + folder + " " + n + " no\n" + mark("typed" + n) +
+                 "ebr 2\npar_setup\n" + mark("listing" + n) + listing + mark("saved" + n) +
+                 "save_as " + folder + " a_" + n + "\n" + "open " + folder + " a_" + n + " no\n" +
+                 mark("opened" + n) + listing + mark("listed" + n) + "save_as " + folder + " b_" +
+                 n + "\n";
+    }
+    lines += mark("done");
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines, 120);
+    EXPECT_EQ(run.exit_code, 0);
+    const std::string& shown = run.shown;
+    ASSERT_NE(shown.find("==done=="), std::string::npos) << shown;
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.name);
+        const std::string n = d.name;
+        const std::string opening =
+            tavo_test::shown_between(shown, "==in" + n + "==\n", "==typed" + n + "==");
+        EXPECT_NE(opening.find(d.said), std::string::npos) << opening;
+        // The beam radius of 2 sets the lens up: the image-space aperture is that of f/25, not
+        // the triplet's f/3.5 that a lens entry left open would keep.
+        const std::string typed =
+            tavo_test::shown_between(shown, "==typed" + n + "==\n", "==listing" + n + "==");
+        EXPECT_EQ(typed.find("3.465144"), std::string::npos) << typed;
+        EXPECT_EQ(typed.find("Error"), std::string::npos) << typed;
+        const std::string before =
+            tavo_test::shown_between(shown, "==listing" + n + "==\n", "==saved" + n + "==");
+        const std::string after =
+            tavo_test::shown_between(shown, "==opened" + n + "==\n", "==listed" + n + "==");
+        const std::string reopening =
+            tavo_test::shown_between(shown, "==saved" + n + "==\n", "==opened" + n + "==");
+        EXPECT_EQ(reopening.find("TAVO LT:"), std::string::npos) << reopening;
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(file_body(tree.base() / ("b_" + n + ".len")),
+                  file_body(tree.base() / ("a_" + n + ".len")));
+    }
+    // The refused surface line kept the surfaces after it in their places: the triplet's eight.
+    EXPECT_NE(tavo_test::read_file(tree.base() / "a_bad_surface.len").find("\nEND  8\n"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace lens_round_trip
