@@ -227,8 +227,8 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
         // A file cut short (damaged, or edited by hand) leaves its lens or section open: it is
         // closed as END would, and the user told, so that the lens is no lens entry left
         // waiting and nobody takes the part read for the whole file unawares.
-        if (result == 0 && (in_section || (!entering_before &&
-                                           test_state_flag(kFlagLensEntryInProgress) != 0))) {
+        if (result == 0 &&
+            (in_section || (!entering_before && test_state_flag(kFlagLensEntryInProgress) != 0))) {
             set_setting_flag(kSetOutputOn, 1);
             print_msg(kMsgLensFileWithoutEnd, static_cast<int>(lines.size()));
             set_setting_flag(kSetOutputOn, 0);
