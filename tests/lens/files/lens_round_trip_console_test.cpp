@@ -87,6 +87,12 @@ const std::vector<Case>& cases() {
         {"spline out of order in a block", "LEN\ngto 3\nspl 3\nsh 1 5\nEND\n",
          "The spline radii of surface 3 do not increase", -1, false, true},
         {"spline in order", "LEN\ngto 3\nspl 2\nsh 1 4\nsh 2 8\nss 2 -0.05\nEND\n", ""},
+        // Lens items of the command language, then the lens set up: the air a lens is in sets
+        // its glasses' indices, and a fixed aperture of 0 is a computed one, as their lines make
+        // them.
+        {"pressure 0 in the language", "pre = 0\nlens_setup\n", ""},
+        {"temperature in the language", "tem = 60\nlens_setup\n", ""},
+        {"aperture 0 in the language", "ap[2] = 0\nlens_setup\n", ""},
         // A field by height of the height a new lens keeps for its field by angle.
         {"object height of a new lens", "th 100 0\nobh -1e14\n", ""},
         // A lens of no power: the focal length its rounding leaves is not written.
