@@ -17,6 +17,8 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/state_reset.h"
+#include "platform/status.h"
+#include "platform/text_file.h"
 #include "runtime/arg_cells.h"
 #include "runtime/command_context.h"
 #include "runtime/definitions.h"
@@ -39,8 +41,6 @@ constexpr int kCatalogListLimit = 25;
 constexpr int kPartNameLength = 9;
 constexpr int kVendorCodeLength = 5;
 constexpr int kVendorNameLength = 38;
-// A catalogue file larger than this is not a catalogue.
-constexpr long kCatalogFileLimit = 16L * 1024 * 1024;
 // Part values beyond a kilometre are damage, and keep every value x 1000 inside 32 bits.
 constexpr double kPartValueLimit = 1e6;
 constexpr double kFieldLimit = 10000.0;
@@ -77,19 +77,11 @@ std::string catalog_file(const std::string& name, const char* extension) {
 // A whole catalogue file; false when it cannot be read or is too large to be one.
 bool read_whole_file(const std::string& path, std::string& text, bool& too_large) {
     too_large = false;
-    std::uint64_t size = 0;
-    if (path.empty() || platform::file_size(path, size) != 0) return false;
-    if (size > static_cast<std::uint64_t>(kCatalogFileLimit)) {
-        too_large = true;
-        return false;
-    }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return false;
-    text.assign(static_cast<std::size_t>(size), '\0');
-    const std::size_t got = size > 0 ? std::fread(text.data(), 1, text.size(), file) : 0;
-    std::fclose(file);
-    text.resize(got);
-    return true;
+    if (path.empty()) return false;
+    // A file larger than every file read is not a catalogue.
+    const int status = platform::read_file_bytes(path, text);
+    too_large = status == platform::kTooLarge;
+    return status == 0;
 }
 
 // Formatted reads over a file's text, each field with a width, so that nothing in the file can
@@ -292,8 +284,7 @@ bool open_parts_file() {
     close_parts_file();
     const std::string path = catalog_file(g_stock.catalog.name, ".dat");
     if (path.empty()) return false;
-    g_stock.parts_file = std::fopen(path.c_str(), "rb");
-    return g_stock.parts_file != nullptr;
+    return platform::open_file_to_read(path, &g_stock.parts_file) == 0;
 }
 
 // The parts list as the console shows it: the title, one row per part, the selected part's

@@ -848,6 +848,20 @@ struct KeptList {
     }
 };
 
+// The choices a typed word stands beside, each by its number (else its text), when it names
+// more than one of them; empty otherwise.
+std::string choices_showing(const ParamDescriptor& d, const char* typed) {
+    const std::vector<int> showing = list_entries_showing(typed);
+    if (showing.size() < 2) return {};
+    std::string named;
+    for (const int entry : showing) {
+        std::string one = choice_number(d, entry);
+        if (one.empty()) one = list_entry_word(value_list_first(entry));
+        named += (named.empty() ? "" : ", ") + one;
+    }
+    return named;
+}
+
 // How an answer stands in the command line the history keeps for the command: a text written
 // in quotes (with its quotes and backslashes escaped), so that the line gives the command the
 // same text again, blanks and all; a number with blanks in brackets, which make it one
@@ -1006,14 +1020,14 @@ int prompt_loop(const ParamDescriptor& d, char* buffer, std::size_t size, ArgCel
         if (!list_word && sign != '\0' && is_text_param(d) &&
             (d.type_flags & kParamCodedChoice) == 0 &&
             ((d.flags & kParamAskedWhenLeftOut) != 0 || asking_name)) {
-            if (platform::ask_again_after(typed)) {
+            if (ui == nullptr || !ui->answers_from_script()) {
                 show_error(set_error_msg(kMsgSignIsNoName, sign, prompt.c_str()));
                 offered_list.offer_again();
                 continue;
             }
-            // Said in a script too: the sign run as a line says only that it is no statement.
-            msg_box(kMsgSignIsNoName, sign, prompt.c_str());
-            msg_box(kMsgPromptNotAnswered, prompt.c_str());
+            // A script's sign was its answer, refused: run as a line it would say only that it is
+            // no statement. The refusal is the one thing said, and the command is cancelled.
+            msg_box(kMsgSignNoNameCancelled, sign, prompt.c_str());
             result = kStopped;
             break;
         }
@@ -1083,6 +1097,10 @@ int evaluate_answer(const ParamDescriptor& d, char* text, std::size_t size, ArgC
         int index = -1;
         const char* value = match_list_word(text, &index);
         if (value == nullptr) {
+            // A word that several choices show was meant as one of them: the question asks again.
+            if (const std::string several = choices_showing(d, text); !several.empty()) {
+                return set_error_msg(kMsgChoiceWordAmbiguous, text, several.c_str());
+            }
             if (requires_list(d)) {
                 set_pending_name(text);
                 none = true;

@@ -43,6 +43,8 @@ struct LensSetupState {
     // The wavelengths the glass indices were last computed for. A change by any road (a command,
     // a lens item or a bound variable written by a procedure) makes the next pass recompute them.
     std::vector<double> indexed_wavelengths;
+    // Full passes run.
+    std::int64_t passes = 0;
 };
 
 LensSetupState g_setup;
@@ -428,6 +430,10 @@ public:
 
 }  // namespace
 
+std::int64_t lens_setup_passes() {
+    return g_setup.passes;
+}
+
 int lens_setup_pass_surface() {
     return g_setup.pass_surface;
 }
@@ -703,6 +709,7 @@ int setup_pass() {
         }
         return 0;
     }
+    ++g_setup.passes;
     PassRunning running;
     MarkPlainSurfaces mark_plain;
     DifferentialFollowsPlain differential_follows_plain;
