@@ -371,8 +371,9 @@ int cmd_spline_profile() {
     const int setup = lens_setup(0);
     if (setup == 0) return 0;
     const int failed = set_error_msg(setup, lens_data().failing_surface);
-    // A point typed on its own that leaves radii not increasing is taken back, as any command
-    // whose set-up fails; a lens that failed before it keeps what was typed.
+    // A point whose lens then fails its set-up is taken back, as any command whose set-up
+    // fails; a lens that failed before it keeps what was typed. Radii that do not increase yet
+    // fail nothing: the points are entered one by one.
     const SplinePoints after(cur);
     before.put_back(cur);
     if (lens_setup(0) != 0) {

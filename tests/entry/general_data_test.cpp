@@ -204,18 +204,24 @@ TEST_F(Entry, ListingsRefuseALensThatIsNotUpToDate) {
     EXPECT_EQ(run("EBR 0"), kErrorTextReady);
     ASSERT_EQ(run("par_setup"), 0) << error_text();
     take_output();
-    // Inside a lens block the set-up waits for END: there a spline profile whose radii do not
-    // increase fails it, and says where; the listings refuse the lens until it is put right.
-    run_all({"LEN", "GTO 1", "SPL 1", "SH 1 -1"});
+    // Inside a lens block the set-up waits for END: there a stop where a perfect lens images the
+    // object (object 4 before a lens of focal length 2, the stop 4 behind it) leaves the axial
+    // ray no height and fails it, and says where; the listings refuse the lens until it is put
+    // right.
+    run_all({"LEN NEW \"Focus\"", "TH 4", "EBR 1", "NXT", "PFL 2", "TH 4", "NXT", "TH 10", "NXT",
+             "END"});
+    ASSERT_EQ(run("par_setup"), 0) << error_text();
+    run_all({"LEN", "AST 2"});
     EXPECT_EQ(run("END"), kErrorTextReady);
     const std::string failure = error_text();
-    EXPECT_NE(failure.find("spline radii of surface 1"), std::string::npos) << failure;
+    EXPECT_NE(failure.find("aperture stop, surface 2"), std::string::npos) << failure;
+    take_output();
     for (const char* listing : {"par_setup", "par_rays", "par_seidel"}) {
         EXPECT_EQ(run(listing), kErrorTextReady) << listing;
         EXPECT_EQ(error_text(), failure) << listing;
         EXPECT_EQ(take_output().find("EFL"), std::string::npos) << listing;
     }
-    run_all({"LEN", "GTO 1", "SPR", "END"});
+    run_all({"LEN", "AST 1", "END"});
     ASSERT_EQ(run("par_setup"), 0) << error_text();
 }
 

@@ -29,15 +29,9 @@ struct Case {
     const char* name;
     std::string lines;
     // Empty: the change is taken. Otherwise the text of the refusal, and the lens stays as the
-    // triplet, or as the lens of case `kept` (whose lines these begin with), the command that
-    // failed undone when `undone` says so.
+    // triplet, or as the lens of case `kept` (whose lines these begin with).
     const char* refusal;
     int kept = -1;
-    bool undone = false;
-    // A lens block's END whose set-up fails keeps the block (its values may each be right and
-    // only wrong together, as the points of a profile entered one by one): the file gives that
-    // lens back, and opening it says the same.
-    bool kept_failing = false;
 };
 
 const std::vector<Case>& cases() {
@@ -79,13 +73,12 @@ const std::vector<Case>& cases() {
         {"numerical aperture 1e-100 in a block", "LEN\nnao 1e-100\nEND\n",
          "The numerical aperture 1e-100 is not taken"},
         {"least numerical aperture at the first surface", "th 0 0\nnao 1e-19\n", ""},
-        // A profile of points not yet entered is no profile; points typed one by one whose
-        // radii do not increase are undone, and in a block END says so and keeps them.
+        // A profile of points not yet entered is no profile, nor one whose radii do not
+        // increase yet (typed point by point, or in a block): the surface keeps its shape, the
+        // lens says so, and its file gives the points back.
         {"spline without points", "LEN\ngto 3\nspl 3\nEND\n", ""},
-        {"spline point out of order", "LEN\ngto 3\nspl 3\nEND\nsh 1 5\n",
-         "The spline radii of surface 3 do not increase", 30, true},
-        {"spline out of order in a block", "LEN\ngto 3\nspl 3\nsh 1 5\nEND\n",
-         "The spline radii of surface 3 do not increase", -1, false, true},
+        {"spline point out of order", "LEN\ngto 3\nspl 3\nEND\nsh 1 5\n", ""},
+        {"spline out of order in a block", "LEN\ngto 3\nspl 3\nsh 1 5\nEND\n", ""},
         {"spline in order", "LEN\ngto 3\nspl 2\nsh 1 4\nsh 2 8\nss 2 -0.05\nEND\n", ""},
         // Lens items of the command language, then the lens set up: the air a lens is in sets
         // its glasses' indices, and a fixed aperture of 0 is a computed one, as their lines make
@@ -155,16 +148,11 @@ TEST(LensRoundTripConsole, ChangesAreRefusedWithTheirReasonOrSaveAndOpenAsTheyLi
             tavo_test::shown_between(shown, "==opened" + id + "==\n", "==listed" + id + "==");
         if (c.refusal[0] != '\0') {
             EXPECT_NE(said.find(c.refusal), std::string::npos) << said;
-            if (c.kept_failing) {
-                EXPECT_NE(a, base_body);
-                EXPECT_NE(opening.find(c.refusal), std::string::npos) << opening;
-            } else if (c.kept < 0) {
+            if (c.kept < 0) {
                 EXPECT_EQ(a, base_body);
                 EXPECT_EQ(before, base_listing);
             } else {
                 const std::string kept = std::to_string(c.kept);
-                EXPECT_EQ(said.find("The command is undone") != std::string::npos, c.undone)
-                    << said;
                 EXPECT_EQ(a, file_body(tree.base() / ("a" + kept + ".len")));
                 EXPECT_EQ(before, tavo_test::shown_between(shown, "==listing" + kept + "==\n",
                                                            "==saved" + kept + "=="));
@@ -172,9 +160,7 @@ TEST(LensRoundTripConsole, ChangesAreRefusedWithTheirReasonOrSaveAndOpenAsTheyLi
         } else {
             EXPECT_EQ(said.find("Error"), std::string::npos) << said;
         }
-        if (!c.kept_failing) {
-            EXPECT_EQ(opening.find("Error"), std::string::npos) << opening;
-        }
+        EXPECT_EQ(opening.find("Error"), std::string::npos) << opening;
         EXPECT_EQ(after, before);
         EXPECT_EQ(file_body(tree.base() / ("b" + id + ".len")), a);
     }
@@ -191,6 +177,12 @@ TEST(LensRoundTripConsole, ChangesAreRefusedWithTheirReasonOrSaveAndOpenAsTheyLi
     const std::string on_axis = tavo_test::shown_between(shown, "==in" + zero_field + "==\n",
                                                          "==entered" + zero_field + "==");
     EXPECT_NE(on_axis.find("A field angle of 0 is on axis"), std::string::npos) << on_axis;
+    // A spline point typed out of order is kept, and the lens says its profile is not taken yet.
+    const std::string spline = std::to_string(index_of("spline point out of order"));
+    const std::string pointed =
+        tavo_test::shown_between(shown, "==in" + spline + "==\n", "==entered" + spline + "==");
+    EXPECT_NE(pointed.find("The spline radii of surface 3 do not increase"), std::string::npos)
+        << pointed;
     const std::string spots = tavo_test::shown_between(shown, "==spots==\n", "==done==");
     EXPECT_EQ(spots.find("Error"), std::string::npos) << spots;
     EXPECT_EQ(spots.find("did not converge"), std::string::npos) << spots;

@@ -167,14 +167,6 @@ std::string with_line_at(const std::string& file, int n, const std::string& line
     return file.substr(0, at) + line + "\n" + file.substr(at + after);
 }
 
-// A lens block's END whose set-up fails keeps the block: the points of a spline profile are
-// entered one by one, each right only with the others, so that a point whose radius does not
-// increase is no value to refuse. The lens then holds what the block entered, and its file
-// gives it back with the same word when opened.
-bool block_keeps_failing(const std::string& way, const std::string& keyword) {
-    return way == "block" && keyword == "sh";
-}
-
 // The sweep of one way in: one run of the program over every keyword and value.
 void sweep(const std::string& way) {
     const std::vector<tavo_test::SourceCommand> commands = tavo_test::read_definition_sources();
@@ -251,15 +243,6 @@ void sweep(const std::string& way) {
             tavo_test::shown_between(shown, "==saved" + c.id + "==\n", "==opened" + c.id + "==");
         const std::string after =
             tavo_test::shown_between(shown, "==opened" + c.id + "==\n", "==listed" + c.id + "==");
-        if (said_no && a != base_body && block_keeps_failing(way, c.keyword)) {
-            const std::size_t word = entering.find("The spline radii");
-            ASSERT_NE(word, std::string::npos) << entering;
-            const std::string failure = entering.substr(word, entering.find('\n', word) - word);
-            EXPECT_NE(opening.find(failure), std::string::npos) << opening;
-            EXPECT_EQ(after, before);
-            EXPECT_EQ(file_body(tree.base() / ("b" + c.id + ".len")), a);
-            continue;
-        }
         if (said_no) {
             // Refused: the lens is the one it was entered into.
             EXPECT_EQ(a, base_body) << entering;
