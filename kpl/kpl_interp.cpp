@@ -93,7 +93,11 @@ KplValue read_value(const std::uint8_t* address, int type) {
 int poll_escape_now() {
     if (++g_interp.backward_jumps % kEscapePollInterval != 0) return 0;
     platform::UiBackend* ui = platform::current_ui();
-    if (ui != nullptr && ui->poll_escape()) return fail(kStopped);
+    if (ui != nullptr && ui->poll_escape()) {
+        // Escape stops the whole run, not only the line whose command it comes after.
+        forget_unanswered_question();
+        return fail(kStopped);
+    }
     return 0;
 }
 
@@ -1194,6 +1198,11 @@ int exec_statements(KplValue* out) {
             case kOp_return_value:
                 if (eval_expression(&v, 0) != 0) return g_interp.run.error;
                 return store_return_value(v, out);
+            case kOp_line_start:
+                if (fetch16(target) != 0) return g_interp.run.error;
+                g_interp.run.next_line = target;
+                forget_unanswered_question();
+                break;
             case kOp_line_value:
                 if (g_interp.line_value_hook != nullptr) {
                     const int r = g_interp.line_value_hook(g_interp.run.last_value);

@@ -47,6 +47,9 @@ struct KplState {
     int texts_used = 0;
     KplValue last_value{};             // the value of the last expression statement
     bool last_value_answered = false;  // that statement stored an answer asked of the user
+    // In a text of several lines run as one (a script entry), the offset from the code base of
+    // the line after the one that runs (kOp_line_start); 0 when none is marked.
+    unsigned next_line = 0;
     int call_symbols[kKplCallDepthLimit + 2] = {};  // symbol of each call level, for the trace
 };
 KplState& kpl_state();
