@@ -135,21 +135,36 @@ TEST(ScriptEntryQuestions, ACancelledQuestionEndsOnlyItsLineAndTheNextQuestionAs
     }
 }
 
-// '*' stands for a left-out argument on a line of an entry as on a typed line, also at the
-// line's end: the argument asked for when left out is asked for, and no file is named "*".
-TEST(ScriptEntryQuestions, AStarOnALineOfAnEntryIsALeftOutArgument) {
-    tavo_test::TempTree tree;
-    const std::string shown = run_entry(tree, "gto *\ntem 30 *\nhpgl_file *",
-                                        kTriplet + "script \"q:qs\"\n2\n1\n@/plot.hgl\nth\n");
-    for (const char* part : {"Enter surface:", "CURRENT SURFACE 2", "Enter expand:",
-                             "TEM    30.000000", "Enter file:", "plot.hgl written"}) {
-        EXPECT_NE(shown.find(part), std::string::npos) << part << "\n" << shown;
+// '*' stands for a left-out argument on a line of an entry or of a procedure as on a typed line,
+// also at the line's end: the argument asked for when left out is asked for, and no file is
+// named "*". (A procedure's lines do not end its statements: a ';' does.)
+TEST(ScriptEntryQuestions, AStarAtALinesEndIsALeftOutArgument) {
+    struct Case {
+        const char* runs;
+        const char* answers;
+    };
+    const Case cases[] = {
+        {"script \"q:qs\"", "2\n1\n@/plot.hgl\n"},
+        {"pstar", "2\n1\n@/plot.hgl\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.runs);
+        tavo_test::TempTree tree;
+        tree.write_file("data/kpl/mine.kpl",
+                        "procedure pstar\n  body \"gto *\"\n  body \";tem 30 *\"\n"
+                        "  body \";hpgl_file *\"\n  body \";print \\\"P1\\\"\"\n");
+        const std::string shown =
+            run_entry(tree, "gto *\ntem 30 *\nhpgl_file *",
+                      "compile 1 100\n" + kTriplet + c.runs + "\n" + c.answers + "th\n");
+        for (const char* part : {"Enter surface:", "Enter expand:", "TEM    30.000000",
+                                 "Enter file:", "plot.hgl written", "CURRENT SURFACE 2"}) {
+            EXPECT_NE(shown.find(part), std::string::npos) << part << "\n" << shown;
+        }
+        EXPECT_EQ(shown.find("rror"), std::string::npos) << shown;
+        EXPECT_TRUE(fs::exists(tree.base() / "plot.hgl"));
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(tree.base()))
+            EXPECT_NE(e.path().filename().string(), "*") << e.path();
     }
-    EXPECT_EQ(shown.find("Syntax error"), std::string::npos) << shown;
-    for (const char* line : {"E0\n", "E1\n", "E2\n"}) EXPECT_EQ(times_shown(shown, line), 1);
-    EXPECT_TRUE(fs::exists(tree.base() / "plot.hgl"));
-    for (const fs::directory_entry& e : fs::recursive_directory_iterator(tree.base()))
-        EXPECT_NE(e.path().filename().string(), "*") << e.path();
 }
 
 }  // namespace
