@@ -112,12 +112,13 @@ TEST(ScriptEntryQuestions, ACancelledQuestionEndsOnlyItsLineAndTheNextQuestionAs
     };
     const std::string changed = kTriplet + "rd 50 1\n";
     const Case cases[] = {
-        {"exit", changed + "script \"q:qs\"\nCancel\nprint \"T1\"\n",
+        {"exit",
+         changed + "script \"q:qs\"\nCancel\nprint \"T1\"\n",
          {"Save it? [Yes/No/Cancel] Cancel\n", "E1\n", "E2\n", "T1\n"}},
         {"gto; print \"G\"\ntem 30; print \"M\"",
          kTriplet + "script \"q:qs\"\nprint \"T1\"\n1\n",
-         {"No answer to \"Enter surface:\"", "Enter expand:", "TEM    30.000000", "\nM\n",
-          "E1\n", "E2\n", "T1\n"}},
+         {"No answer to \"Enter surface:\"", "Enter expand:", "TEM    30.000000", "\nM\n", "E1\n",
+          "E2\n", "T1\n"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.question);
