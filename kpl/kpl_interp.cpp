@@ -150,6 +150,9 @@ int resolve_target(std::uint8_t ref, Target& t) {
         const int s = g_interp.run.frame_base + slot;
         if (s >= g_interp.run.slot_limit) return fail(kMsgVariableSpace);
         address = static_cast<std::uint8_t*>(g_interp.run.slots[s]);
+        // A declaration skipped with the rest of a cancelled line of a script entry left its
+        // variable without a place.
+        if (address == nullptr) return fail(kMsgVariableNotDeclared);
     }
     if (address == nullptr) return fail(kMsgBadCode);
     if ((ref & kRefIndexed) == 0) {

@@ -172,6 +172,9 @@ bool go_on_after_cancelled_line(std::uint8_t* base, std::size_t size) {
         return false;
     }
     forget_unanswered_question();
+    // The declarations skipped with the rest of the line leave their variables without a place,
+    // never one a run before them left behind.
+    for (int k = s.next_slot; k < s.slot_limit; ++k) s.slots[k] = nullptr;
     s.error = 0;
     s.base = base;
     s.pc = base + s.next_line;

@@ -119,6 +119,11 @@ TEST(ScriptEntryQuestions, ACancelledQuestionEndsOnlyItsLineAndTheNextQuestionAs
          kTriplet + "script \"q:qs\"\nprint \"T1\"\n1\n",
          {"No answer to \"Enter surface:\"", "Enter expand:", "TEM    30.000000", "\nM\n", "E1\n",
           "E2\n", "T1\n"}},
+        // A declaration skipped with the rest of its line leaves its variable without a place,
+        // and says so where the variable is used.
+        {"gto; int k\nk = 5",
+         kTriplet + "script \"q:qs\"\nprint \"T1\"\n",
+         {"No answer to \"Enter surface:\"", "whose declaration did not run", "T1\n"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.question);
