@@ -300,17 +300,19 @@ int ask_line(const char* prompt, char* answer, std::size_t size, const char* def
     if (ui == nullptr || answer == nullptr || size == 0) return kStopped;
     g.answer_code = 0;
     g.answer[0] = '\0';
+    if (prompt == nullptr) prompt = "";
+    // The same question asked again has refused its answer, and the field shows why: the
+    // question alone would cover the reason at once, and the answer would seem ignored. The
+    // reason is read before the keys typed ahead are dropped: the prompt's timer, due then,
+    // would show the question over it.
+    const std::string status = ui->status_text();
+    const bool refused = g.prompt[0] != '\0' &&
+                         std::strncmp(g.prompt, prompt, kPromptTextLimit) == 0 &&
+                         status != g.shown && status.find_first_not_of(' ') != std::string::npos;
     g.prompt_state = 1;
     g.prompt_in_field = true;
     ui->poll_escape();
-    if (prompt == nullptr) prompt = "";
-    // The same question asked again has refused its answer, and the field shows why: the
-    // question alone would cover the reason at once, and the answer would seem ignored.
-    const std::string status = ui->status_text();
-    if (g.prompt[0] != '\0' && std::strncmp(g.prompt, prompt, kPromptTextLimit) == 0 &&
-        status != g.shown && status.find_first_not_of(' ') != std::string::npos) {
-        g.refusal = one_line(status);
-    }
+    if (refused) g.refusal = one_line(status);
     show_prompt_text(prompt);
     const char* offered = default_text != nullptr ? default_text : "";
     if (value_list_count() > 0) show_value_choices(offered);
