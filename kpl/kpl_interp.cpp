@@ -150,9 +150,7 @@ int resolve_target(std::uint8_t ref, Target& t) {
         const int s = g_interp.run.frame_base + slot;
         if (s >= g_interp.run.slot_limit) return fail(kMsgVariableSpace);
         address = static_cast<std::uint8_t*>(g_interp.run.slots[s]);
-        // A declaration skipped with the rest of a cancelled line of a script entry left its
-        // variable without a place.
-        if (address == nullptr) return fail(kMsgVariableNotDeclared);
+        if (address == kpl_skipped_declaration()) return fail(kMsgVariableNotDeclared);
     }
     if (address == nullptr) return fail(kMsgBadCode);
     if ((ref & kRefIndexed) == 0) {
@@ -928,6 +926,11 @@ int store_return_value(KplValue v, KplValue* out) {
 
 KplState& kpl_state() {
     return g_interp.run;
+}
+
+void* kpl_skipped_declaration() {
+    static std::uint8_t mark = 0;
+    return &mark;
 }
 
 void set_kpl_line_value_hook(KplLineValueHook hook) {

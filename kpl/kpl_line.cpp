@@ -174,7 +174,7 @@ bool go_on_after_cancelled_line(std::uint8_t* base, std::size_t size) {
     forget_unanswered_question();
     // The declarations skipped with the rest of the line leave their variables without a place,
     // never one a run before them left behind.
-    for (int k = s.next_slot; k < s.slot_limit; ++k) s.slots[k] = nullptr;
+    for (int k = s.next_slot; k < s.slot_limit; ++k) s.slots[k] = kpl_skipped_declaration();
     s.error = 0;
     s.base = base;
     s.pc = base + s.next_line;
