@@ -278,7 +278,11 @@ void show_prompt_text(const char* text) {
 void prompt_timer_tick() {
     platform::UiBackend* ui = ui_or_null();
     if (g.prompt_state > 0 && g.prompt_state < kPromptFlashLimit) ++g.prompt_state;
-    if (ui != nullptr && g.prompt[0] != '\0' && ui->status_text() != g.shown) {
+    // Only a question that waits is shown again over what covered it. Between an answer and the
+    // question asked again the field holds the answer's refusal, which the question then shows
+    // beside itself: a tick there (any event run meanwhile) would put the old text back first.
+    if (ui != nullptr && g.prompt_state != 0 && g.prompt[0] != '\0' &&
+        ui->status_text() != g.shown) {
         ui->set_status_text(g.shown);
     }
     if (g.prompt_state == 0 || g.prompt_state >= kPromptFlashLimit) {
@@ -300,19 +304,18 @@ int ask_line(const char* prompt, char* answer, std::size_t size, const char* def
     if (ui == nullptr || answer == nullptr || size == 0) return kStopped;
     g.answer_code = 0;
     g.answer[0] = '\0';
-    if (prompt == nullptr) prompt = "";
-    // The same question asked again has refused its answer, and the field shows why: the
-    // question alone would cover the reason at once, and the answer would seem ignored. The
-    // reason is read before the keys typed ahead are dropped: the prompt's timer, due then,
-    // would show the question over it.
-    const std::string status = ui->status_text();
-    const bool refused = g.prompt[0] != '\0' &&
-                         std::strncmp(g.prompt, prompt, kPromptTextLimit) == 0 &&
-                         status != g.shown && status.find_first_not_of(' ') != std::string::npos;
     g.prompt_state = 1;
     g.prompt_in_field = true;
+    // The same question asked again has refused its answer, and the field shows why: the
+    // question alone would cover the reason at once, and the answer would seem ignored. The
+    // field is read before any event runs, which could show something else there.
+    const std::string status = ui->status_text();
     ui->poll_escape();
-    if (refused) g.refusal = one_line(status);
+    if (prompt == nullptr) prompt = "";
+    if (g.prompt[0] != '\0' && std::strncmp(g.prompt, prompt, kPromptTextLimit) == 0 &&
+        status != g.shown && status.find_first_not_of(' ') != std::string::npos) {
+        g.refusal = one_line(status);
+    }
     show_prompt_text(prompt);
     const char* offered = default_text != nullptr ? default_text : "";
     if (value_list_count() > 0) show_value_choices(offered);

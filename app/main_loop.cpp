@@ -16,6 +16,7 @@
 #include "entry/coefficient_sheets.h"
 #include "entry/glass_sheets.h"
 #include "entry/hologram_grin_sheets.h"
+#include "entry/lens_block.h"
 #include "entry/lens_sheets.h"
 #include "entry/sheet_hooks.h"
 #include "entry/small_surface_sheets.h"
@@ -263,6 +264,8 @@ bool leave_outlived_level() {
 // main_loop_pass, last: the run state a command or a level left is carried out, so that
 // leaving levels, re-running an entry or ending the run happen between lines, never inside one.
 void carry_out_run_state() {
+    // Before a level opens, which keeps the state it opens in.
+    end_block_of_replaced_lens();
     switch (run_state()) {
         case kRunStateNone:
             // A level pushed while another closed still opens: nothing else can be taken from

@@ -15,6 +15,7 @@
 #include "evaluation/point_intensity.h"
 #include "evaluation/psf.h"
 #include "evaluation/psf_report.h"
+#include "evaluation/sections.h"
 #include "evaluation/spot_rays.h"
 #include "evaluation/spot_statistics.h"
 #include "evaluation/spot_store.h"
@@ -290,6 +291,28 @@ void BM_PsfReport128(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(run_handler(cmd_psf_report, v, ints));
 }
 BENCHMARK(BM_PsfReport128)->Unit(benchmark::kMillisecond);
+
+// The report where its image is read on the grid twice as fine (96 samples on grid 128) and on
+// a large grid with few samples.
+void BM_PsfReportGrid(benchmark::State& state) {
+    if (!three_ready(state, 17.03)) return;
+    Quiet quiet;
+    const std::vector<double> v = {1, 0, double(state.range(0)), double(state.range(1)), 0, 0, 0.05,
+                                   0, 21};
+    const std::vector<bool> ints = {true, true, true, true, true, true, false, false, true};
+    for (auto _ : state) benchmark::DoNotOptimize(run_handler(cmd_psf_report, v, ints));
+}
+BENCHMARK(BM_PsfReportGrid)->Args({128, 96})->Args({1024, 96})->Unit(benchmark::kMillisecond);
+
+// The y section at 21 points on the default grid.
+void BM_PsfSections128(benchmark::State& state) {
+    if (!three_ready(state, 17.03)) return;
+    Quiet quiet;
+    const std::vector<double> v = {0, 1, 0, -0.03, 0.03, 21, 128, 64, 0};
+    const std::vector<bool> ints = {true, true, true, false, false, true, true, true, true};
+    for (auto _ : state) benchmark::DoNotOptimize(run_handler(cmd_psf_sections, v, ints));
+}
+BENCHMARK(BM_PsfSections128)->Unit(benchmark::kMillisecond);
 
 void BM_CouplingEfficiency128(benchmark::State& state) {
     if (!three_ready(state, 17.03)) return;

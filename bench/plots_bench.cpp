@@ -192,7 +192,7 @@ void BM_PlotLineSpread(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        if (run_command_string("plot_line_spread both 0 0 0 41", 0) != 0) {
+        if (run_command_string("plot_line_spread both 0 0 0 201", 0) != 0) {
             state.SkipWithError(error_text_buffer());
             return;
         }

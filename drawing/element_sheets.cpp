@@ -564,8 +564,10 @@ int element_edited(const GridEvent& event) {
     return rc;
 }
 
-// OK draws the element as it was left.
-void element_left(int end_mode) {
+// OK draws the element as it was left, before the lens copy goes: a record the opening made and
+// nobody touched is drawn, then taken away with the copy, as every sheet left untouched leaves
+// the lens as it was.
+void element_leaving(int end_mode) {
     ElementSheetsState& st = state();
     if (end_mode == 0 && element() != nullptr && is_element_start(st.surface)) {
         compute_element_geometry(st.surface);
@@ -573,12 +575,7 @@ void element_left(int end_mode) {
     }
 }
 
-// The sheets without a lens copy: Cancel gives back what they showed when they opened; the
-// element sheet below still edits in update mode.
-void small_sheet_left() {
-    if (test_state_flag(kFlagElementSheet) == 0) clear_state_flag(kFlagSingleCommandUpdate);
-}
-
+// The sheets without a lens copy: Cancel gives back what they showed when they opened.
 void side_leaving(int end_mode) {
     if (end_mode != -1) return;
     if (ElementSide* s = shown_side()) *s = state().side_before;
@@ -590,7 +587,7 @@ void defaults_leaving(int end_mode) {
 
 const SheetEvents kElementEvents{
     .opening = element_opening,
-    .left = element_left,
+    .leaving = element_leaving,
     .cell_text = cell_text,
     .edited = element_edited,
     .activated = element_button,
@@ -599,8 +596,6 @@ const SheetEvents kElementEvents{
 
 const SheetEvents kSideEvents{
     .leaving = side_leaving,
-    .left = [](int) { small_sheet_left(); },
-    .keeps_update_mode = true,
     .cell_text = cell_text,
     .edited = [](const GridEvent& event) { return value_entered(event, state().side); },
     .typed = [](const char* line, const GridEvent&) { return typed(line, state().side); },
@@ -608,8 +603,6 @@ const SheetEvents kSideEvents{
 
 const SheetEvents kDefaultsEvents{
     .leaving = defaults_leaving,
-    .left = [](int) { small_sheet_left(); },
-    .keeps_update_mode = true,
     .cell_text = cell_text,
     .edited = [](const GridEvent& event) { return value_entered(event, state().defaults); },
     .typed = [](const char* line, const GridEvent&) { return typed(line, state().defaults); },
@@ -624,7 +617,10 @@ int open_element_sheet(int n) {
     if (!is_element_start(n)) return set_error_msg(kMsgElementNotStart, n);
     SurfaceRecord& s = surface(n);
     const bool had = s.element_drawing != nullptr;
-    if (test_state_flag(kFlagElementSheet) == 0) sheet_take_copy(st.element);
+    if (test_state_flag(kFlagElementSheet) == 0) {
+        sheet_take_copy(st.element);
+        st.element.undoes_untouched_opening = !had;
+    }
     const int rc = new_element_drawing(s);
     if (rc != 0) {
         sheet_release_copy(st.element, 0);

@@ -12,6 +12,7 @@
 #include "runtime/command_context.h"
 #include "runtime/command_text.h"
 #include "runtime/dispatch.h"
+#include "runtime/lens_entry_state.h"
 #include "runtime/messages.h"
 #include "runtime/state_flags.h"
 #include "runtime/text_output.h"
@@ -27,21 +28,19 @@ constexpr int kLastGrinEntry = 615;
 
 CatalogPartsOpener g_parts_opener = nullptr;
 
-// The lens-entry state an at-surface command runs in, and the state before it afterwards.
+// The lens-entry state an at-surface command runs in, and the state before it afterwards (an L
+// already on top, of a LEN block or a sheet, stays theirs).
 class AtSurfaceScope {
 public:
     explicit AtSurfaceScope(bool at_surface_flag)
-        : entering_(test_state_flag(kFlagLensEntryInProgress) != 0),
-          at_surface_(test_state_flag(kFlagEntryAtSurface) != 0),
-          pushed_(push_command_context(kLensContext) == 0) {
+        : at_surface_(test_state_flag(kFlagEntryAtSurface) != 0) {
+        push_command_context(kLensContext);
         set_state_flag(kFlagLensEntryInProgress);
         if (at_surface_flag) set_state_flag(kFlagEntryAtSurface);
         if (!update_mode()) flush_output_line();
     }
     ~AtSurfaceScope() {
         clear_group_selection();
-        if (pushed_) pop_command_context();
-        if (!entering_) clear_state_flag(kFlagLensEntryInProgress);
         if (!at_surface_) clear_state_flag(kFlagEntryAtSurface);
         // A refusal the command showed itself stays in view: "Ready" would cover it on the
         // status line, where a typed line's errors show.
@@ -56,9 +55,8 @@ public:
     AtSurfaceScope& operator=(const AtSurfaceScope&) = delete;
 
 private:
-    bool entering_;
+    LensEntryScope entry_;  // first made, last given back
     bool at_surface_;
-    bool pushed_;
     int result_ = 0;
 };
 
@@ -136,6 +134,7 @@ void set_catalog_parts_opener(CatalogPartsOpener opener) {
 
 int run_command_at_surface(int n, const std::string& text) {
     if (const int rc = checked_surface(n); rc != 0) return rc;
+    const LensValuesBefore before(n);
     int rc = 0;
     int command = 0;
     {
@@ -149,7 +148,7 @@ int run_command_at_surface(int n, const std::string& text) {
         prepare_grin_record(n);
     }
     if (rc != 0) return rc;
-    return entry_lens_setup();
+    return entry_lens_setup_or_undo(before);
 }
 
 int cmd_at_surface() {

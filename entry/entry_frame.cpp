@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "lens/lens_data.h"
+#include "lens/lens_items.h"
 #include "platform/state_reset.h"
 #include "runtime/arg_cells.h"
 #include "runtime/messages.h"
@@ -134,6 +135,146 @@ int entry_lens_setup() {
 
 void mark_surface_changed(int n) {
     if (n >= 0 && n <= surface_limit()) surface(n).plain_mark = kPlainUnknown;
+}
+
+LensValuesBefore::LensValuesBefore(int n) : surface_number(n) {
+    const SurfaceRecord& s = surface(n >= 0 && n <= surface_limit() ? n : 0);
+    curvature = s.curvature;
+    conic = s.conic;
+    curvature_solve_value = s.curvature_solve_value;
+    thickness = s.thickness;
+    thickness_solve_value = s.thickness_solve_value;
+    thickness_solve_value2 = s.thickness_solve_value2;
+    aperture_radius = s.aperture_radius;
+    medium_tce = s.medium_tce;
+    grating_spacing = s.grating_spacing;
+    fresnel_curvature = s.fresnel_curvature;
+    fresnel_conic = s.fresnel_conic;
+    diffraction_order = s.diffraction_order;
+    skip_to = s.skip_to;
+    curvature_source = s.curvature_source;
+    thickness_source = s.thickness_source;
+    thickness_source2 = s.thickness_source2;
+    aperture_source = s.aperture_source;
+    curvature_kind = s.curvature_kind;
+    thickness_kind = s.thickness_kind;
+    aperture_kind = s.aperture_kind;
+    aperture_check = s.aperture_check;
+    fresnel = s.fresnel;
+    alternate_intersection = s.alternate_intersection;
+    tir_only = s.tir_only;
+    rod = s.rod;
+    const LensData& l = lens_data();
+    units = l.units;
+    object_height = l.object_height;
+    field_angle = l.field_angle;
+    temperature = l.temperature;
+    reference_temperature = l.reference_temperature;
+    pressure = l.pressure;
+    entrance_beam_radius = l.entrance_beam_radius;
+    object_na = l.object_na;
+    field_is_angle = l.field_is_angle;
+    aperture_is_na = l.aperture_is_na;
+    thermal_expansion = l.thermal_expansion;
+    aperture_stop = l.aperture_stop;
+    reference_surface = l.reference_surface;
+    current = l.current_surface;
+    image_surface = l.image_surface;
+    medium_kind = s.medium_kind;
+    std::memcpy(medium_name, s.medium_name, sizeof medium_name);
+    if (s.spline != nullptr && s.spline->radius != nullptr && s.spline->slope != nullptr) {
+        spline_radius.assign(s.spline->radius, s.spline->radius + s.spline->count);
+        spline_slope.assign(s.spline->slope, s.spline->slope + s.spline->count);
+    }
+}
+
+bool LensValuesBefore::medium_kept() const {
+    if (surface_number < 0 || surface_number > surface_limit()) return true;
+    const SurfaceRecord& s = surface(surface_number);
+    return s.medium_kind == medium_kind &&
+           std::memcmp(s.medium_name, medium_name, sizeof medium_name) == 0;
+}
+
+namespace {
+
+void restore_lens_values(const LensValuesBefore& b) {
+    if (b.surface_number >= 0 && b.surface_number <= surface_limit()) {
+        SurfaceRecord& s = surface(b.surface_number);
+        s.curvature = b.curvature;
+        s.conic = b.conic;
+        s.curvature_solve_value = b.curvature_solve_value;
+        s.thickness = b.thickness;
+        s.thickness_solve_value = b.thickness_solve_value;
+        s.thickness_solve_value2 = b.thickness_solve_value2;
+        s.aperture_radius = b.aperture_radius;
+        s.medium_tce = b.medium_tce;
+        s.grating_spacing = b.grating_spacing;
+        s.fresnel_curvature = b.fresnel_curvature;
+        s.fresnel_conic = b.fresnel_conic;
+        s.diffraction_order = b.diffraction_order;
+        s.skip_to = b.skip_to;
+        s.curvature_source = b.curvature_source;
+        s.thickness_source = b.thickness_source;
+        s.thickness_source2 = b.thickness_source2;
+        s.aperture_source = b.aperture_source;
+        s.curvature_kind = b.curvature_kind;
+        s.thickness_kind = b.thickness_kind;
+        s.aperture_kind = b.aperture_kind;
+        s.aperture_check = b.aperture_check;
+        s.fresnel = b.fresnel;
+        s.alternate_intersection = b.alternate_intersection;
+        s.tir_only = b.tir_only;
+        s.rod = b.rod;
+        SplineRecord* spline = s.spline;
+        if (spline != nullptr && spline->radius != nullptr && spline->slope != nullptr &&
+            static_cast<std::size_t>(spline->count) == b.spline_radius.size()) {
+            std::copy(b.spline_radius.begin(), b.spline_radius.end(), spline->radius);
+            std::copy(b.spline_slope.begin(), b.spline_slope.end(), spline->slope);
+            spline->changed = 1;
+        }
+        mark_surface_changed(b.surface_number);
+    }
+    LensData& l = lens_data();
+    l.units = b.units;
+    l.object_height = b.object_height;
+    l.field_angle = b.field_angle;
+    l.temperature = b.temperature;
+    l.reference_temperature = b.reference_temperature;
+    l.pressure = b.pressure;
+    l.entrance_beam_radius = b.entrance_beam_radius;
+    l.object_na = b.object_na;
+    l.field_is_angle = b.field_is_angle;
+    l.aperture_is_na = b.aperture_is_na;
+    l.thermal_expansion = b.thermal_expansion;
+    l.aperture_stop = b.aperture_stop;
+    l.reference_surface = b.reference_surface;
+    l.current_surface = b.current;
+    if (l.image_surface != b.image_surface) {
+        l.image_surface = b.image_surface;
+        update_lens_array_bounds();
+    }
+    lens_flags().materials_changed = 1;
+}
+
+}  // namespace
+
+int entry_lens_setup_or_undo(const LensValuesBefore& b) {
+    const int rc = lens_setup(0);
+    if (rc == 0) return 0;
+    const int failed = set_error_msg(rc, lens_data().failing_surface);
+    if (!b.medium_kept()) return failed;
+    const LensValuesBefore after(b.surface_number);
+    restore_lens_values(b);
+    // The lens as it was set up before the command: its derived data come back with it. A lens
+    // that failed before the command as well keeps what the command entered: the failure is
+    // not the command's.
+    if (lens_setup(0) != 0) {
+        restore_lens_values(after);
+        lens_setup(0);
+        return failed;
+    }
+    print_msg(kMsgCommandUndone);
+    return failed;
 }
 
 namespace {

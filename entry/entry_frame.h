@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "lens/lens_data.h"
 #include "tables/table_names.h"
 
 // The values Output on takes while a command runs in update mode and afterwards; built-in
@@ -76,3 +78,32 @@ bool inside_non_sequential_group(int n);
 int entry_lens_setup();
 // A change that waits for END: the trace must not take its plain step on surface n.
 void mark_surface_changed(int n);
+
+// The values a command may change, as they were before it: the plain values of surface n (not
+// its medium or special data) and the lens-wide ones. A command whose lens set-up fails puts
+// them back, so that a failed command leaves the lens as it was.
+struct LensValuesBefore {
+    explicit LensValuesBefore(int n);
+    int surface_number;
+    double curvature, conic, curvature_solve_value, thickness, thickness_solve_value,
+        thickness_solve_value2, aperture_radius, medium_tce, grating_spacing, fresnel_curvature,
+        fresnel_conic;
+    std::int32_t diffraction_order, skip_to;
+    std::int16_t curvature_source, thickness_source, thickness_source2, aperture_source;
+    std::uint8_t curvature_kind, thickness_kind, aperture_kind, aperture_check, fresnel,
+        alternate_intersection, tir_only, rod;
+    double units, object_height, field_angle, temperature, reference_temperature, pressure,
+        entrance_beam_radius, object_na;
+    std::uint8_t field_is_angle, aperture_is_na, thermal_expansion;
+    int aperture_stop, reference_surface, current, image_surface;
+    std::uint8_t medium_kind;
+    char medium_name[kMediumNameLength + 1];
+    // The points of a spline profile (a failed set-up takes back a point entered).
+    std::vector<double> spline_radius, spline_slope;
+    // Whether surface n has the medium it had: a medium changed is not put back (its glass data
+    // are the medium's own), and the command's set-up failure is then only reported.
+    bool medium_kept() const;
+};
+// The lens set-up after a successful command; when it fails, the values before the command are
+// put back and the lens set up again: -9998 with the set-up's message.
+int entry_lens_setup_or_undo(const LensValuesBefore& before);

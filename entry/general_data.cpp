@@ -10,6 +10,7 @@
 #include "lens/lens_data.h"
 #include "lens/lens_echo.h"
 #include "lens/lens_items.h"
+#include "lens/lens_value_ranges.h"
 #include "lens/optimise_links.h"
 #include "runtime/arg_cells.h"
 #include "runtime/messages.h"
@@ -20,9 +21,7 @@
 namespace {
 
 constexpr double kTiny = 1e-40;
-constexpr double kRadiansPerDegree = 0.017453292519943295;
 constexpr double kDegreesPerRadian = 57.29577951308232;
-constexpr double kObjectHeightAtInfinity = -1e14;
 constexpr double kIndexDuringEntry = 1e40;
 // The question whether the lens expands from the old temperature (TEM's own second argument).
 constexpr int kParamThermalExpansion = 201;
@@ -101,15 +100,21 @@ int double_case(int command, double d) {
             if (!update_mode()) echo_units(d);
             return 0;
         case kCmdObjectHeight:
-            l.object_height = std::fabs(d) < kTiny ? kObjectHeightAtInfinity : d;
+            if (const int rc = refuse_object_height(d); rc != 0) return rc;
+            l.object_height = d;
             l.field_is_angle = 0;
             print_message_and_number("%s ", command, l.object_height);
             return 0;
-        case kCmdFieldAngle:
-            l.field_angle = std::fabs(d) < kTiny ? kLeastNonZero : d * kRadiansPerDegree;
+        case kCmdFieldAngle: {
+            bool on_axis = false;
+            l.field_angle = field_angle_held(d, &on_axis);
             l.field_is_angle = 1;
+            if (on_axis && !update_mode()) {
+                print_msg(kMsgFieldAngleOnAxis, l.field_angle * kDegreesPerRadian);
+            }
             print_message_and_number("%s ", command, l.field_angle * kDegreesPerRadian);
             return 0;
+        }
         case kCmdTemperature:
             return temperature(d);
         case kCmdPressure:
@@ -118,6 +123,7 @@ int double_case(int command, double d) {
             print_message_and_number("%s ", command, d);
             return 0;
         case kCmdBeamRadius:
+            if (const int rc = refuse_beam_radius(d); rc != 0) return rc;
             l.entrance_beam_radius = d;
             l.aperture_is_na = 0;
             print_message_and_number("%s ", command, d);
@@ -250,6 +256,7 @@ int run_case(int command) {
 }  // namespace
 
 int cmd_general_data() {
+    const LensValuesBefore before(current_surface());
     int rc = 0;
     {
         UpdateOutputSwitch output;
@@ -262,7 +269,7 @@ int cmd_general_data() {
         l.tolerance_results = 1;
         return 0;
     }
-    rc = entry_lens_setup();
+    rc = entry_lens_setup_or_undo(before);
     l.tolerance_results = 1;
     return rc;
 }

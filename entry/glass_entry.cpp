@@ -57,20 +57,17 @@ void echo_medium(int n) {
     }
 }
 
-// A catalogue glass by name: kind 2 (9 for GLF), or air after -400 with the result -546 (the
-// surface changed all the same: stored_air is set).
-int catalogue_glass(int n, int command, const std::string& name, bool& stored_air) {
+// A catalogue glass by name: kind 2 (9 for GLF). A name no catalogue holds fails with -546 and
+// leaves the surface as it was (a lens file read keeps the air a new surface has).
+int catalogue_glass(int n, int command, const std::string& name) {
     char padded[kGlassNameLength + 1];
     pad_glass_name(name.c_str(), padded);
     int catalog = 0;
-    if (find_glass(padded, catalog) >= 0) {
-        const int kind = command == kCmdGlassFixed ? kMediumGlassFixed : kMediumGlass;
-        return set_surface_medium(n, kind, name.c_str(), 0);
+    if (find_glass(padded, catalog) < 0) {
+        return set_error_msg(kMsgGlassNotInCatalogue, name.c_str());
     }
-    print_msg(kMsgGlassMissingAir, name.c_str());
-    if (const int rc = set_surface_medium(n, kMediumAir, "AIR", 0); rc != 0) return rc;
-    stored_air = true;
-    return set_error_msg(kMsgGlassNotInCatalogue, name.c_str());
+    const int kind = command == kCmdGlassFixed ? kMediumGlassFixed : kMediumGlass;
+    return set_surface_medium(n, kind, name.c_str(), 0);
 }
 
 // GLAn: a line of a lens file after the GLA line of a model glass whose indices did not all fit
@@ -98,7 +95,7 @@ int continue_model_glass(int n) {
     return 0;
 }
 
-int enter_glass(int n, int command, bool& stored_air) {
+int enter_glass(int n, int command) {
     if (command == kCmdGlassIndicesFrom) return continue_model_glass(n);
     const bool model = arg_int(0) != 0;
     std::string name = entry_text(1, kMediumNameLength);
@@ -112,7 +109,7 @@ int enter_glass(int n, int command, bool& stored_air) {
     if (model) return set_surface_medium(n, kMediumModelIndexAbbe, name.c_str(), 0);
     if (starts(name, "FIX")) return fix_model_glass(n, -1);
     if (arg_given(2)) return set_surface_medium(n, kMediumModelGlass, name.c_str(), 0);
-    return catalogue_glass(n, command, name, stored_air);
+    return catalogue_glass(n, command, name);
 }
 
 // The surface's indices at the first (at most three) lens wavelengths, after its material is
@@ -204,13 +201,12 @@ int cmd_glass_commands() {
     if (const int rc = refuse_group_medium(); rc != 0) return rc;
     const int command = current_command();
     int rc = 0;
-    bool stored_air = false;
     {
         UpdateOutputSwitch output;
-        rc = enter_glass(n, command, stored_air);
-        echo_medium(n);
+        rc = enter_glass(n, command);
+        if (rc == 0) echo_medium(n);
     }
-    if (rc != 0 && !stored_air) return rc;
+    if (rc != 0) return rc;
     lens_flags().materials_changed = 1;
     mark_surface_changed(n);
     if (!entry_deferred()) {

@@ -12,6 +12,7 @@
 #include "lens/surface_groups.h"
 #include "lens/surface_insert_delete.h"
 #include "lens/surface_pickups.h"
+#include "platform/state_reset.h"
 #include "runtime/arg_cells.h"
 #include "runtime/command_context.h"
 #include "runtime/messages.h"
@@ -26,6 +27,37 @@ namespace {
 constexpr char kLensContext = 'L';
 
 WholeLensListing g_listing = nullptr;
+// The reference surface when the block opened: a block that leaves it past the image surface
+// gives it back.
+int g_reference_at_start = 1;
+
+// The block LEN opened: the command contexts as they were before it, given back by END, and the
+// lens it enters (the count of lens replacements after its own), which another lens ends it.
+struct OpenBlock {
+    bool open = false;
+    CommandContextStack contexts_before;
+    std::int64_t lens = 0;
+};
+OpenBlock g_block;
+
+const platform::StateReset lens_block_state_reset{"entry/lens_block",
+                                                  [] {
+                                                      g_block = {};
+                                                      g_reference_at_start = 1;
+                                                  },
+                                                  platform::ResetLayer::feature};
+
+// The state before the block comes back: no lens entry in progress, the contexts as they were
+// (an L a sheet had on top before stays the sheet's).
+void close_block() {
+    clear_state_flag(kFlagLensEntryInProgress);
+    if (g_block.open) {
+        set_command_context_stack(g_block.contexts_before);
+    } else {
+        pop_command_context();
+    }
+    g_block.open = false;
+}
 
 // The group being built, with its pending flag.
 bool group_being_built() {
@@ -36,14 +68,32 @@ bool group_being_built() {
 void open_block() {
     const int s = current_surface();
     print_msg(kMsgCurrentSurface, s);
-    // LEN inside an open block keeps the one context END will pop.
-    if (test_state_flag(kFlagLensEntryInProgress) == 0) push_command_context(kLensContext);
+    // LEN inside an open block keeps the block END will close.
+    if (test_state_flag(kFlagLensEntryInProgress) == 0) {
+        g_block.contexts_before = command_context_stack();
+        g_block.open = true;
+        push_command_context(kLensContext);
+        g_reference_at_start = lens_data().reference_surface;
+    }
+    g_block.lens = lens_flags().replacements;
     set_state_flag(kFlagLensEntryInProgress);
     // A block the program runs quietly (Output on off) leaves the status line alone.
     if (get_setting_flag(kSetOutputOn) != 0) status_msg(kMsgCurrentSurfaceStatus, s);
 }
 
 }  // namespace
+
+void end_block_of_replaced_lens() {
+    if (!g_block.open) return;
+    // Closed already by what gave back the state before it (a sheet it was typed in, left).
+    if (test_state_flag(kFlagLensEntryInProgress) == 0) {
+        g_block.open = false;
+        return;
+    }
+    if (g_block.lens == lens_flags().replacements) return;
+    close_block();
+    status_msg(0);
+}
 
 void set_whole_lens_listing(WholeLensListing listing) {
     g_listing = listing;
@@ -152,8 +202,7 @@ int cmd_lens_end() {
     clear_group_selection();
     update_lens_array_bounds();
     print_symbol_and_integer("%s ", kCmdLensEnd, l.image_surface);
-    clear_state_flag(kFlagLensEntryInProgress);
-    pop_command_context();
+    close_block();
     if (get_setting_flag(kSetOutputOn) != 0) status_msg(0);
     lens_flags().materials_changed = 1;
     if (result == 0) result = fold_group_thickness();
@@ -165,6 +214,13 @@ int cmd_lens_end() {
         lens_flags().changed_in_reading = 1;
         if (l.reference_surface == l.aperture_stop) l.reference_surface = 1;
         l.aperture_stop = 1;
+    }
+    if (l.reference_surface > l.image_surface) {
+        int kept = g_reference_at_start;
+        if (kept > l.image_surface || kept < 0) kept = l.aperture_stop;
+        msg_box(kMsgReferencePastImage, l.reference_surface, l.image_surface, kept);
+        lens_flags().changed_in_reading = 1;
+        l.reference_surface = kept;
     }
     const int setup = lens_setup(0);
     l.tolerance_results = 1;

@@ -16,6 +16,10 @@ int cmd_lens_new();
 int cmd_next_surface();
 // kSlotLensEntryEnd: END n.
 int cmd_lens_end();
+// Between lines: a block whose lens another lens has replaced (a new lens, a lens imported) has
+// nothing left to enter and is closed, as END closes it, without its set-up. The lines after it
+// run as outside any block.
+void end_block_of_replaced_lens();
 
 // The whole-lens listing that "LEN -1" prints, installed by the listings.
 using WholeLensListing = int (*)();

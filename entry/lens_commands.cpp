@@ -160,6 +160,7 @@ int new_lens() {
     const bool covered = sheet_mode && sheet_covered();
     // Read before the save question, which runs commands of its own.
     NewLensRequest request = read_request(command);
+    if (const int rc = refuse_new_lens_surfaces(request); rc != 0) return rc;
     // A new lens named in the Save dialog is made at the user's hand (a script names its lens):
     // a changed lens is offered for saving first, unless the form that runs this asked already,
     // and a cancelled or failed save keeps it.

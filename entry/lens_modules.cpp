@@ -22,7 +22,6 @@ int group_range() {
     int a = arg_int(0);
     int b = arg_int(1);
     if (b < a) std::swap(a, b);
-    if (a < 0) return set_error_msg(kMsgSurfaceOutside, a, surface_limit());
     const int rc = make_group(a, b);
     if (rc != 0) return rc;
     if (!update_mode()) {
@@ -48,6 +47,9 @@ int module_start(int kind) {
     LensData& l = lens_data();
     const int cur = l.current_surface;
     const bool building = l.group_kind_pending != 0 && l.group_pending != 0;
+    if (cur < 1 && !building && kind >= kGroupNonSequential && kind <= kGroupElementGroup) {
+        return set_error_msg(kMsgModuleOnObject);
+    }
     if (cur < 1 || building || kind < kGroupNonSequential || kind > kGroupElementGroup) return 0;
     SurfaceRecord& s = surface(cur);
     s.group_kind = static_cast<std::uint8_t>(kind);

@@ -304,9 +304,7 @@ int notes_typed(const char*, const GridEvent& event) {
     return rc != 0 ? rc : sheet_after_change(g_sheets.notes);
 }
 
-// Both sheets open over the surface sheet, which goes on editing in update mode after them.
 const SheetEvents kNotesEvents{
-    .keeps_update_mode = true,
     .cell_text = notes_cell_text,
     .edited = notes_edited,
     .typed = notes_typed,
@@ -374,7 +372,6 @@ int system_other(GridEvent&) {
 }
 
 const SheetEvents kSystemEvents{
-    .keeps_update_mode = true,
     .cell_text = system_cell_text,
     .edited = system_edited,
     .activated = system_activated,

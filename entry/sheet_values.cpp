@@ -9,6 +9,7 @@
 #include "entry/sheet_hooks.h"
 #include "entry/surface_sheet.h"
 #include "lens/lens_data.h"
+#include "lens/lens_value_ranges.h"
 #include "runtime/list_words.h"
 #include "runtime/table_lists.h"
 
@@ -135,12 +136,14 @@ int set_sheet_value(int field, int n, double value) {
     SurfaceRecord& s = surface(n);
     switch (field) {
         case kFieldCurvature:
+            if (const int rc = refuse_curvature(value); rc != 0) return rc;
             s.curvature = value;
             s.curvature_kind = 0;
             s.curvature_source = 0;
             break;
         case kFieldRadius:
-            s.curvature = std::fabs(value) <= kTiny ? 0.0 : 1.0 / value;
+            if (const int rc = refuse_radius(value); rc != 0) return rc;
+            s.curvature = curvature_of_held_radius(value);
             s.curvature_kind = 0;
             s.curvature_source = 0;
             break;

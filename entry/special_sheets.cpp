@@ -233,7 +233,6 @@ int special_sheet_typed(SheetKit& kit, const GridEvent& event, bool (*there)(int
 }
 
 SheetEvents special_sheet_events(SheetEvents events) {
-    events.keeps_update_mode = true;
     events.quiet_otherwise = true;
     events.types_empty_lines = true;
     return events;

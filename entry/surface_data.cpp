@@ -10,6 +10,7 @@
 #include "lens/glass_catalog.h"
 #include "lens/lens_data.h"
 #include "lens/lens_echo.h"
+#include "lens/lens_value_ranges.h"
 #include "lens/surface_setters.h"
 #include "numeric/memory.h"
 #include "runtime/arg_cells.h"
@@ -19,10 +20,6 @@
 #include "runtime/text_output.h"
 
 namespace {
-
-double curvature_of_radius(double r) {
-    return std::fabs(r) < kLeastRadius ? 0.0 : 1.0 / r;
-}
 
 // CV, RD and their group-fixed forms; the echo shows the value as typed.
 int curvature(int command, double value, bool from_radius) {
@@ -35,7 +32,10 @@ int curvature(int command, double value, bool from_radius) {
     if (kind == kCurvaturePlain) {
         if (const int rc = refuse_group_curvature(); rc != 0) return rc;
     }
-    set_curvature_data(cur, kind, 0, 0.0, from_radius ? curvature_of_radius(value) : value);
+    if (const int rc = from_radius ? refuse_radius(value) : refuse_curvature(value); rc != 0) {
+        return rc;
+    }
+    set_curvature_data(cur, kind, 0, 0.0, from_radius ? curvature_of_held_radius(value) : value);
     print_message_and_number(kind == kCurvaturePlain ? "%s  " : "%s ", command, value);
     return 0;
 }
@@ -126,49 +126,66 @@ int note(const ValuePair& v) {
     return 0;
 }
 
-// SRF r t medium a: the whole surface, then the next one.
+// The medium SRF names, decided before anything of the surface changes: a glass that no
+// catalogue holds refuses the whole line.
+struct WholeSurfaceMedium {
+    std::string name;
+    int kind = kMediumAir;
+    bool keep = false;  // a mirror named on the object surface leaves its medium
+};
+
+int whole_surface_medium(int cur, WholeSurfaceMedium& m) {
+    m.name = arg_given(2) ? entry_text(2, kMediumNameLength) : std::string("AIR");
+    for (char& c : m.name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (m.name.compare(0, 3, "AIR") == 0) return 0;
+    if (m.name.compare(0, 3, "RFL") == 0 || m.name.compare(0, 7, "REFLECT") == 0) {
+        m.kind = kMediumMirror;
+        m.keep = cur < 1;
+        return 0;
+    }
+    int catalog = 0;
+    char padded[kGlassNameLength + 1];
+    pad_glass_name(m.name.c_str(), padded);
+    if (find_glass(padded, catalog) < 0) {
+        return set_error_msg(kMsgGlassNotInCatalogue, m.name.c_str());
+    }
+    m.kind = kMediumGlass;
+    return 0;
+}
+
+// SRF r t medium a: the whole surface, then the next one. Every part is checked before the
+// surface changes, so that a line refused leaves it as it was.
 int whole_surface() {
     const int cur = current_surface();
     if (const int rc = refuse_group_curvature(); rc != 0) return rc;
     const double r = arg_double(0);
-    set_curvature_data(cur, kCurvaturePlain, 0, 0.0, curvature_of_radius(r));
+    if (const int rc = refuse_radius(r); rc != 0) return rc;
+    WholeSurfaceMedium medium;
+    if (const int rc = whole_surface_medium(cur, medium); rc != 0) return rc;
+    const LensData& l = lens_data();
+    if (cur + 1 > l.image_surface && l.image_surface >= surface_limit()) {
+        return set_error_msg(kMsgSurfaceLimit, surface_limit());
+    }
+    set_curvature_data(cur, kCurvaturePlain, 0, 0.0, curvature_of_held_radius(r));
     print_message_and_number("%s  ", kCmdRadius, r);
     const double t = arg_double(1);
     set_thickness_data(cur, kThicknessPlain, 0, 0, 0.0, 0.0, t);
     print_message_and_number("%s  ", kCmdThickness, t);
 
-    std::string name = arg_given(2) ? entry_text(2, kMediumNameLength) : std::string("AIR");
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     lens_flags().materials_changed = 1;
-    int missing = 0;
-    int rc = 0;
-    if (name.compare(0, 3, "AIR") == 0) {
-        rc = set_surface_medium(cur, kMediumAir, name.c_str(), 0);
-    } else if (name.compare(0, 3, "RFL") == 0 || name.compare(0, 7, "REFLECT") == 0) {
-        if (cur >= 1) rc = set_surface_medium(cur, kMediumMirror, name.c_str(), 0);
-    } else {
-        int catalog = 0;
-        char padded[kGlassNameLength + 1];
-        pad_glass_name(name.c_str(), padded);
-        if (find_glass(padded, catalog) >= 0) {
-            rc = set_surface_medium(cur, kMediumGlass, name.c_str(), 0);
-        } else {
-            print_msg(kMsgGlassMissingAir, name.c_str());
-            missing = 1;
-            rc = set_surface_medium(cur, kMediumAir, "AIR", 0);
+    if (!medium.keep) {
+        if (const int rc = set_surface_medium(cur, medium.kind, medium.name.c_str(), 0); rc != 0) {
+            return rc;
         }
     }
     print_msg(kMsgMediumName, without_trailing_blanks(surface(cur).medium_name).c_str());
-    if (rc != 0) return rc;
 
     const double a = arg_double(3);
     set_aperture_data(cur, a == 0.0 ? kApertureComputed : kApertureFixedValue, 0, a);
     surface(cur).aperture_check = 0;
     print_message_and_number("%s ", kCmdAperture, a);
     mark_surface_changed(cur);
-    if (const int step = cmd_next_surface(); step != 0) return step;
-    if (missing != 0) return set_error_msg(kMsgGlassNotInCatalogue, name.c_str());
-    return 0;
+    return cmd_next_surface();
 }
 
 // SKP n: the paraxial pass and the trace go from this surface straight to n (0 clears).
@@ -269,6 +286,7 @@ int cmd_surface_data() {
     const ValuePair v = decode_value_pair();
     const int command = current_command();
     const int cur = current_surface();
+    const LensValuesBefore before(cur);
     int rc = 0;
     {
         UpdateOutputSwitch output;
@@ -278,5 +296,5 @@ int cmd_surface_data() {
     // SRF stepped on; the surface it entered is the one that changed.
     mark_surface_changed(cur);
     if (entry_deferred()) return 0;
-    return entry_lens_setup();
+    return entry_lens_setup_or_undo(before);
 }

@@ -16,6 +16,7 @@
 #include "lens/lens_data.h"
 #include "lens/lens_file_commands.h"
 #include "lens/lens_insert.h"
+#include "lens/lens_value_ranges.h"
 #include "lens/stock_lenses.h"
 #include "lens/surface_groups.h"
 #include "lens/surface_insert_delete.h"
@@ -338,13 +339,15 @@ int value_entered(const GridEvent& event) {
             std::snprintf(l.title_copy, sizeof l.title_copy, "%s", l.title);
             return refresh(false, event.field);
         case kCmdObh:
-            l.object_height = std::fabs(v) <= kTiny ? -1e14 : v;
+            if (const int rc = refuse_object_height(v); rc != 0) return rc;
+            l.object_height = v;
             l.field_is_angle = 0;
             break;
         case kCmdAng: {
             l.field_is_angle = 1;
-            if (v == 0.0) {
-                l.field_angle = kLeastNonZero;
+            bool on_axis = false;
+            if (const double held = field_angle_held(v, &on_axis); on_axis) {
+                l.field_angle = held;
             } else {
                 const double t = surface(0).thickness;
                 const double p = l.entrance_pupil_position;
@@ -354,7 +357,8 @@ int value_entered(const GridEvent& event) {
             break;
         }
         case kCmdEbr:
-            l.entrance_beam_radius = std::fabs(v) < kTiny ? 1.0 : std::fabs(v);
+            if (const int rc = refuse_beam_radius(v); rc != 0) return rc;
+            l.entrance_beam_radius = v;
             l.aperture_is_na = 0;
             break;
         case kCmdNao: {
@@ -381,15 +385,18 @@ int value_entered(const GridEvent& event) {
         case kFieldCurvature:
         case kFieldRadius:
             if (event.argument == 1) {
+                const int rc =
+                    event.field == kFieldCurvature ? refuse_curvature(v) : refuse_radius(v);
+                if (rc != 0) return rc;
                 surface(n).curvature =
-                    event.field == kFieldCurvature ? v : (std::fabs(v) <= kTiny ? 0.0 : 1.0 / v);
+                    event.field == kFieldCurvature ? v : curvature_of_held_radius(v);
                 surface(n).curvature_kind = 7;
-            } else {
-                set_sheet_value(event.field, n, v);
+            } else if (const int rc = set_sheet_value(event.field, n, v); rc != 0) {
+                return rc;
             }
             break;
         default:
-            set_sheet_value(event.field, n, v);
+            if (const int rc = set_sheet_value(event.field, n, v); rc != 0) return rc;
             break;
     }
     return refresh(true, event.field);

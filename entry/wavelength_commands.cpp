@@ -5,6 +5,8 @@
 
 #include "entry/entry_frame.h"
 #include "entry/grin_prepare.h"
+#include "lens/glass_cache.h"
+#include "lens/glass_lookup.h"
 #include "lens/lens_data.h"
 #include "lens/surface_materials.h"
 #include "runtime/arg_cells.h"
@@ -154,6 +156,28 @@ int run_case(int command) {
     }
 }
 
+// A model glass given by index and Abbe number is bound to the lens's wavelengths, as its lens
+// file reads it (GLA MOD takes the index at the first wavelength): new wavelengths bind it anew,
+// so that the lens saved opens as it lists.
+void rebind_index_abbe_glasses() {
+    const LensData& l = lens_data();
+    GlassCache& cache = glass_cache();
+    const int count = std::min(l.wavelength_count, max_wavelengths());
+    for (int n = 0; n <= l.image_surface && n <= surface_limit(); ++n) {
+        const SurfaceRecord& s = surface(n);
+        if (s.medium_kind != kMediumModelIndexAbbe &&
+            s.medium_kind != kMediumModelIndexAbbeComputed) {
+            continue;
+        }
+        const int cached = find_cached_glass(s.medium_name, CachedGlass::kModel);
+        if (cached < 0 || cache.entries[cached].model_wavelengths == nullptr) continue;
+        double* bound = cache.entries[cached].model_wavelengths;
+        for (int w = 0; w < count && w < 3; ++w) {
+            if (bound[w] != 0.0) bound[w] = l.wavelengths[w].wavelength;
+        }
+    }
+}
+
 }  // namespace
 
 int cmd_wavelengths() {
@@ -164,6 +188,7 @@ int cmd_wavelengths() {
         if (rc != 0) return rc;
         lens_flags().wavelengths_changed = 1;
         lens_flags().bounds_stale = 1;
+        rebind_index_abbe_glasses();
         lens_data().tolerance_results = 1;
         if (entry_deferred()) return 0;
         prepare_grin_records();

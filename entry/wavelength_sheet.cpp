@@ -314,11 +314,9 @@ int row_action(GridEvent& event) {
     }
 }
 
-// The sheet opens over the surface sheet, which goes on editing in update mode after it.
 const SheetEvents kEvents{
     .opening = opening,
     .leaving = leaving,
-    .keeps_update_mode = true,
     .cell_text = cell_text,
     .edited = edited,
     .activated = activated,

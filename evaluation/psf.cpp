@@ -358,6 +358,7 @@ int PsfImage::compute(bool polychromatic, int wave, int n, int m) {
     if (rows_ != nullptr) free_matrix_of(rows_);
     if (fine_ != nullptr) free_matrix_of(fine_);
     rows_ = fine_ = nullptr;
+    spectrum_ = PsfSpectrum{};
     n_ = n;
     spacing_ = 0.0;
     if (n < 1 || (n & (n - 1)) != 0) return kMsgBadFftSize;
@@ -367,7 +368,14 @@ int PsfImage::compute(bool polychromatic, int wave, int n, int m) {
     }
     rows_ = alloc_matrix_of<double>(n, n);
     if (rows_ == nullptr) return -10;
-    if (!finer) return compute_psf(rows_, &spacing_, nullptr, polychromatic, wave, n, m);
+    if (!finer) {
+        if (const int r = compute_psf(rows_, &spacing_, nullptr, polychromatic, wave, n, m);
+            r != 0) {
+            return r;
+        }
+        // An image without light has nothing to read; its samples serve.
+        return spectrum_.read(rows_, n) == kMsgOutOfMemory ? kMsgOutOfMemory : 0;
+    }
     const int f = 2 * n;
     fine_ = alloc_matrix_of<double>(f, f);
     if (fine_ == nullptr) return -10;
@@ -382,38 +390,45 @@ int PsfImage::compute(bool polychromatic, int wave, int n, int m) {
         for (int c = 0; c < n; ++c) rows_[r][c] = fine_[2 * r][2 * c];
     }
     spacing_ = 2.0 * fine_spacing;
-    return 0;
+    return spectrum_.read(fine_, f) == kMsgOutOfMemory ? kMsgOutOfMemory : 0;
 }
 
-PsfGridView PsfImage::energy_view(int window, double x0, double y0) const {
-    if (fine_ == nullptr) {
-        return {.cells = rows_, .n = n_, .window = window, .x0 = x0, .y0 = y0, .spacing = spacing_};
-    }
-    // The window of 2h + 1 cells ends halfway through the finer grid's cells 2h + 1 from the
-    // centre.
-    const int h = psf_window_half(n_, window);
-    return {.cells = fine_,
-            .n = 2 * n_,
-            .window = 4 * h + 3,
-            .x0 = 2.0 * x0,
-            .y0 = 2.0 * y0,
-            .spacing = 0.5 * spacing_,
-            .half_side = 2.0 * h + 1.0};
+double psf_view_half_side(const PsfGridView& view) {
+    return view.half_side > 0.0 ? view.half_side : psf_window_half(view.n, view.window) + 0.5;
 }
 
-PsfGridView PsfImage::sample_view(int window) const {
-    if (fine_ == nullptr) {
-        return {.cells = rows_, .n = n_, .window = window, .spacing = spacing_};
+void psf_view_centroid(const PsfGridView& view, double* x, double* y) {
+    PsfSpectrum own;
+    const PsfSpectrum* s = view.spectrum;
+    if (s == nullptr && own.read(view.cells, view.n) == 0) s = &own;
+    if (s == nullptr || s->empty()) {
+        psf_centroid(view.cells, x, y, view.n, view.window);
+        return;
     }
-    const int h = psf_window_half(n_, window);
-    return {.cells = fine_, .n = 2 * n_, .window = 4 * h + 3, .spacing = 0.5 * spacing_};
+    const SpectrumMoments m = s->moments(psf_view_half_side(view));
+    *x = m.centroid[0];
+    *y = m.centroid[1];
+}
+
+PsfGridView PsfImage::view(int window) const {
+    PsfGridView v{.cells = rows_, .n = n_, .window = window, .spacing = spacing_};
+    if (fine_ != nullptr) {
+        // The window of 2h + 1 cells ends halfway through the finer grid's cells 2h + 1 from
+        // the centre.
+        const int h = psf_window_half(n_, window);
+        v = {.cells = fine_,
+             .n = 2 * n_,
+             .window = 4 * h + 3,
+             .spacing = 0.5 * spacing_,
+             .half_side = 2.0 * h + 1.0};
+    }
+    v.spectrum = &spectrum_;
+    psf_view_centroid(v, &v.x0, &v.y0);
+    return v;
 }
 
 void PsfImage::centroid(int window, double* x, double* y) const {
-    const PsfGridView v = sample_view(window);
-    psf_centroid(v.cells, x, y, v.n, v.window);
-    if (v.n != n_) {
-        *x *= static_cast<double>(n_) / v.n;
-        *y *= static_cast<double>(n_) / v.n;
-    }
+    const PsfGridView v = view(window);
+    *x = v.x0 * n_ / v.n;
+    *y = v.y0 * n_ / v.n;
 }

@@ -11,6 +11,7 @@
 
 #include <vector>
 
+#include "evaluation/psf_spectrum.h"
 #include "tables/table_names.h"
 
 // The FFT size for m pupil samples: m below 32 gives 16, below 64 gives 32, and so on by
@@ -60,7 +61,13 @@ struct PsfGridView {
     // The window's half side in cells, for a grid finer than the window's own cells (PsfImage):
     // its outermost cells then lie partly outside. 0: the window rule's h + 0.5.
     double half_side = 0.0;
+    // The band-limited image the samples fix, when the caller has read it: an empty one when
+    // the samples do not fix it; null when it is still to be read from the samples.
+    const PsfSpectrum* spectrum = nullptr;
 };
+
+// The window's half side of a view in its cells.
+double psf_view_half_side(const PsfGridView& view);
 
 // The light of a PSF grid inside circles (encircled) or squares (ensquared) about the grid's
 // point over the window, relative to the window's light: the integral of the band-limited image
@@ -98,11 +105,12 @@ private:
 int psf_width_stats(const PsfGridView& grid, double* values, double step, int count, int mode);
 int psf_energy_stats(const PsfGridView& grid, double* values, double step, int count, int mode);
 
-// A point-spread image for its energy: compute_psf's grid of n cells and, when the m pupil
-// samples are more than half of n, the same image on a grid of 2n cells as well. The image's
-// finest detail is then less than two cells of n, so those samples do not fix it between them
-// (the image aliases); on the grid of 2n they do, and every other cell of it is a cell of the n
-// grid, which is taken from it.
+// A point-spread image: compute_psf's grid of n cells and, when the m pupil samples are more
+// than half of n, the same image on a grid of 2n cells as well. The image's finest detail is
+// then less than two cells of n, so those samples do not fix it between them (the image
+// aliases); on the grid of 2n they do, and every other cell of it is a cell of the n grid, which
+// is taken from it. The band-limited image those samples fix is read once, and the energy, the
+// moments, the peak and its widths and the sections are all read from it.
 class PsfImage {
 public:
     PsfImage() = default;
@@ -115,16 +123,12 @@ public:
     double** rows() const { return rows_; }
     int n() const { return n_; }
     double spacing() const { return spacing_; }
-    // The grid the energy statistics read for the window about (x0, y0), both in cells of the
-    // n grid: the finer grid when there is one, in its own cells and spacing.
-    PsfGridView energy_view(int window, double x0, double y0) const;
-    // The grid the image's samples are read on for the window: its centroid, moments, peak and
-    // widths, and its sections. The finer grid when there is one, in its own cells and spacing,
-    // over the window's cells as energy_view has them: the samples of the n grid are then more
-    // than half the image's finest period apart, too far to follow the peak or a section
-    // between them.
-    PsfGridView sample_view(int window) const;
-    // The centroid of the window, in cells of the n grid, read on sample_view.
+    // The image as read for the window: the finer grid when there is one, in its own cells and
+    // spacing, over the window's cells of the n grid (their outermost ones end halfway through
+    // cells of the finer grid); the image's components; and the centroid of the window's light,
+    // (x0, y0) in those cells, about which the energy and the sections are taken.
+    PsfGridView view(int window) const;
+    // The centroid of the window, in cells of the n grid.
     void centroid(int window, double* x, double* y) const;
 
 private:
@@ -132,4 +136,9 @@ private:
     double spacing_ = 0.0;
     double** rows_ = nullptr;
     double** fine_ = nullptr;
+    PsfSpectrum spectrum_;
 };
+
+// The centroid of a view's window in its cells: the light of the band-limited image when the
+// view has it (or its samples fix it), else the samples' own.
+void psf_view_centroid(const PsfGridView& view, double* x, double* y);

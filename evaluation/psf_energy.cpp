@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "evaluation/psf.h"
-#include "numeric/fft.h"
+#include "evaluation/psf_spectrum.h"
 #include "numeric/math_functions.h"
 #include "numeric/plane_areas.h"
 
@@ -41,11 +41,6 @@ constexpr double kTiny = 1e-40;
 constexpr double kPi = 3.141592653589793;
 // How far past the whole energy a row of the energy curve may land by rounding alone.
 constexpr double kEnergyRounding = 1e-9;
-// Components smaller than this part of the mean are the transform's rounding, not the image.
-constexpr double kNegligible = 1e-13;
-// A band-limited image holds nothing at half the sampling frequency: more than this part of
-// the mean there means the grid aliases its image.
-constexpr double kAliased = 1e-9;
 // Sizes at which the exact curve is tabled, in units of the image's finest detail (a cell when
 // the pupil samples are half the grid): close steps near the centre, where it bends most, wider
 // ones beyond. Between them it is the cubic through the
@@ -67,72 +62,7 @@ constexpr double kSquareWork = 1e8;
 constexpr double kQuarterStep = 0.25;
 constexpr double kQuarterReach = 8.0;
 
-// The image as its Fourier components about the grid's centre, x to the right and y upwards in
-// cells: I(x, y) = sum of a(fx, fy) exp(2 pi i (fx x + fy y) / n) over |fx|, |fy| <= band.
-struct Spectrum {
-    int n = 0;
-    int band = 0;
-    std::vector<Complex> a;
-    int side() const { return 2 * band + 1; }
-    Complex at(int fx, int fy) const { return a[(fy + band) * side() + fx + band]; }
-};
-
-// The components of the grid's image. 0; 1 when the image aliases or holds no light, or the
-// transform's memory cannot be had: the cell rule reads it then.
-int image_spectrum(const PsfGridView& view, Spectrum& out) {
-    const int n = view.n;
-    if (n < 2 || (n & (n - 1)) != 0) return 1;
-    std::vector<double> work;
-    try {
-        work.assign(2ULL * n * n, 0.0);
-    } catch (const std::bad_alloc&) {
-        return 1;
-    }
-    for (int r = 0; r < n; ++r) {
-        for (int c = 0; c < n; ++c)
-            work[2ULL * (static_cast<std::size_t>(r) * n + c)] = view.cells[r][c];
-    }
-    if (fft_2d(work.data(), work.data(), n, n, 0) != 0) return 1;
-    auto F = [&](int kr, int kc) {
-        const std::size_t at = 2ULL * (static_cast<std::size_t>(kr) * n + kc);
-        return Complex(work[at], work[at + 1]);
-    };
-    const double mean = std::abs(F(0, 0));
-    if (!(mean > kTiny) || !std::isfinite(mean)) return 1;
-    double nyquist = 0.0;
-    for (int k = 0; k < n; ++k) nyquist += std::abs(F(n / 2, k)) + std::abs(F(k, n / 2));
-    if (!(nyquist <= kAliased * mean)) return 1;
-    // The transform's kernel is exp(+2 pi i j k / n): the sample at (c, r) is the sum of
-    // F exp(-2 pi i (kc c + kr r) / n) / n^2, and with c = n/2 + x, r = n/2 - y each term is
-    // F (-1)^(kc + kr) exp(2 pi i (-kc x + kr y) / n) / n^2.
-    auto signed_index = [n](int k) { return k < n / 2 ? k : k - n; };
-    int band = 0;
-    for (int kr = 0; kr < n; ++kr) {
-        if (kr == n / 2) continue;
-        for (int kc = 0; kc < n; ++kc) {
-            if (kc == n / 2 || std::abs(F(kr, kc)) <= kNegligible * mean) continue;
-            band = std::max({band, std::abs(signed_index(kr)), std::abs(signed_index(kc))});
-        }
-    }
-    out.n = n;
-    out.band = band;
-    try {
-        out.a.assign(static_cast<std::size_t>(out.side()) * out.side(), Complex(0.0, 0.0));
-    } catch (const std::bad_alloc&) {
-        return 1;
-    }
-    const double scale = 1.0 / (static_cast<double>(n) * n);
-    for (int fy = -band; fy <= band; ++fy) {
-        for (int fx = -band; fx <= band; ++fx) {
-            const int kr = (fy + n) % n, kc = (n - fx) % n;
-            const Complex f = F(kr, kc);
-            if (std::abs(f) <= kNegligible * mean) continue;
-            const double sign = ((fx + fy) % 2 == 0) ? 1.0 : -1.0;
-            out.a[(fy + band) * out.side() + fx + band] = f * (sign * scale);
-        }
-    }
-    return 0;
-}
+using Spectrum = PsfSpectrum;
 
 // The table sizes of the exact curve up to `last`, at most `points` of them (the last one at
 // the end of the reach they allow), the steps in units of the image's finest detail.
@@ -165,8 +95,8 @@ class DiskSums {
 public:
     // band_width 0: every distance a term of its own.
     DiskSums(const Spectrum& s, double x0, double y0, double band_width = 0.0)
-        : n_(s.n), band_(band_width) {
-        const int b = s.band;
+        : n_(s.n()), band_(band_width) {
+        const int b = s.band();
         const double w = 2.0 * kPi / n_;
         if (band_ > 0.0) {
             const double top = std::sqrt(2.0) * b;
@@ -213,7 +143,7 @@ public:
     }
     // The distances of the spectrum: what a sum costs, without bands.
     static std::size_t distances(const Spectrum& s) {
-        const int b = s.band;
+        const int b = s.band();
         std::vector<char> seen(static_cast<std::size_t>(2 * b * b + 1), 0);
         std::size_t count = 0;
         for (int fy = -b; fy <= b; ++fy) {
@@ -230,10 +160,10 @@ public:
     // The width of the bands that keep 2 pi rho R within kBandTurn across each, up to radius
     // reach, and how many of them the spectrum's band needs.
     static double band_width_for(const Spectrum& s, double reach) {
-        return kBandTurn * s.n / (2.0 * kPi * std::max(reach, 1.0));
+        return kBandTurn * s.n() / (2.0 * kPi * std::max(reach, 1.0));
     }
     static double bands_for(const Spectrum& s, double reach) {
-        return std::sqrt(2.0) * s.band / band_width_for(s, reach) + 2.0;
+        return std::sqrt(2.0) * s.band() / band_width_for(s, reach) + 2.0;
     }
     std::size_t terms() const { return rho_.size() + 1; }
     // A circle inside the window bends nowhere.
@@ -275,7 +205,7 @@ private:
 class SquareSums {
 public:
     SquareSums(const Spectrum& s, double x0, double y0, double H)
-        : band_(s.band), w_(2.0 * kPi / s.n) {
+        : band_(s.band()), w_(2.0 * kPi / s.n()) {
         // Where a side of the square reaches the window: the near side, then the far one.
         std::vector<double> from{0.0, H - std::fabs(x0), H + std::fabs(x0), H - std::fabs(y0),
                                  H + std::fabs(y0)};
@@ -558,15 +488,21 @@ int PsfEnergyProfile::build(const PsfGridView& view, bool square) {
     };
     double start = 0.0;  // where the cell rule takes over
     try {
-        Spectrum spectrum;
-        const int read = image_spectrum(view, spectrum);
+        // The image's components as the caller read them, or read here; without them (an
+        // image that aliases, or no memory for the transform) the cell rule.
+        Spectrum own;
+        const Spectrum* given = view.spectrum;
+        if (given == nullptr && own.read(view.cells, n) == 0) given = &own;
+        const int read = given != nullptr && !given->empty() ? 0 : 1;
+        const Spectrum& spectrum = read == 0 ? *given : own;
         if (read == 0) {
             // Exact as far as the circle stays inside the window (the square: all the way) and
             // the work allows.
             const double exact_reach = square ? reach_ : std::max(H - std::max(ox, oy), 0.0);
             // Half the image's shortest period, in cells: 1 where the pupil samples are half the
             // grid, more where they are fewer.
-            const double detail = std::max(1.0, spectrum.n / (2.0 * std::max(spectrum.band, 1)));
+            const double detail =
+                std::max(1.0, spectrum.n() / (2.0 * std::max(spectrum.band(), 1)));
             auto table = [&](const auto& sums, double work, double reach) {
                 const double points = std::max(work / std::max(1.0, double(sums.terms())), 2.0);
                 std::vector<double> sizes = exact_sizes(reach, points, detail);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "evaluation/psf.h"
+#include "evaluation/psf_spectrum.h"
 #include "lens/lens_data.h"
 #include "lens/lens_echo.h"
 #include "runtime/arg_cells.h"
@@ -19,6 +20,8 @@ namespace {
 
 constexpr double kTiny = 1e-40;
 constexpr double kInvE2 = 0.1353352832366127;
+// How closely the peak is placed, in cells.
+constexpr double kClimbResolution = 1e-6;
 
 double linear_fraction(double near, double far, double level) {
     return std::fabs(near - far) < kTiny ? 0.0 : (near - level) / (near - far);
@@ -166,6 +169,148 @@ void psf_peak_widths(double* const* grid, double spacing, int n, int window, Psf
     peak->e2_y = width_y[1];
 }
 
+namespace {
+
+// The view's spectrum, or `own` read from its samples; null when the samples do not fix it.
+const PsfSpectrum* view_spectrum(const PsfGridView& view, PsfSpectrum& own) {
+    if (view.spectrum != nullptr) return view.spectrum->empty() ? nullptr : view.spectrum;
+    return own.read(view.cells, view.n) == 0 ? &own : nullptr;
+}
+
+// Climbs from (x, y) to the image's highest point within a cell of where it starts: Newton's
+// steps where the image bends down both ways, else along the gradient, each halved until it
+// rises.
+void climb_to_peak(const PsfSpectrum& s, double& x, double& y, double& peak) {
+    const double x0 = x, y0 = y;
+    peak = s.value(x, y);
+    for (int iteration = 0; iteration < 30; ++iteration) {
+        double v = 0.0, g[2], h[3];
+        s.curvature(x, y, v, g, h);
+        const double det = h[0] * h[1] - h[2] * h[2];
+        double dx = 0.0, dy = 0.0;
+        if (h[0] < 0.0 && det > kTiny) {
+            dx = (h[2] * g[1] - h[1] * g[0]) / det;
+            dy = (h[2] * g[0] - h[0] * g[1]) / det;
+        } else {
+            const double slope = std::hypot(g[0], g[1]);
+            if (!(slope > kTiny)) break;
+            dx = 0.25 * g[0] / slope;
+            dy = 0.25 * g[1] / slope;
+        }
+        // Steps too short to matter end the climb: the peak is found.
+        bool rose = false;
+        while (!rose && std::hypot(dx, dy) >= kClimbResolution) {
+            const double nx = std::clamp(x + dx, x0 - 1.0, x0 + 1.0);
+            const double ny = std::clamp(y + dy, y0 - 1.0, y0 + 1.0);
+            const double nv = s.value(nx, ny);
+            if (nv > peak) {
+                rose = true;
+                dx = nx - x;
+                dy = ny - y;
+                x = nx;
+                y = ny;
+                peak = nv;
+            } else {
+                dx *= 0.5;
+                dy *= 0.5;
+            }
+        }
+        if (!rose || std::hypot(dx, dy) < kClimbResolution) break;
+    }
+}
+
+// From `start` along the line in direction `sign` up to the window's edge at +-H: the distance
+// to where the image first falls to each level (-1 for one it never falls to). Stepped an
+// eighth of the image's finest half period, then halved down to the crossing.
+void line_crossings(const SpectrumLine& line, double detail, double start, int sign, double H,
+                    const double levels[2], double out[2]) {
+    out[0] = out[1] = -1.0;
+    const double step = detail / 8.0;
+    double t = start;
+    for (int k = 1; out[0] < 0.0 || out[1] < 0.0; ++k) {
+        if (sign * t >= H) break;
+        const double next =
+            sign > 0 ? std::min(start + k * step, H) : std::max(start - k * step, -H);
+        const double v = line.value(next);
+        for (int l = 0; l < 2; ++l) {
+            if (out[l] >= 0.0 || v > levels[l]) continue;
+            double above = t, below = next;
+            for (int i = 0; i < 60; ++i) {
+                const double mid = 0.5 * (above + below);
+                (line.value(mid) > levels[l] ? above : below) = mid;
+            }
+            out[l] = std::fabs(0.5 * (above + below) - start);
+        }
+        t = next;
+    }
+}
+
+}  // namespace
+
+void psf_view_moments(const PsfGridView& view, PsfMoments* x, PsfMoments* y) {
+    PsfSpectrum own;
+    const PsfSpectrum* s = view_spectrum(view, own);
+    if (s == nullptr) {
+        psf_moments(view.cells, x, y, view.n, view.window);
+        return;
+    }
+    const SpectrumMoments m = s->moments(psf_view_half_side(view));
+    PsfMoments* out[2] = {x, y};
+    for (int axis = 0; axis < 2; ++axis) {
+        *out[axis] = PsfMoments{.centroid = m.centroid[axis],
+                                .mean_abs = m.mean_abs[axis],
+                                .variance = m.variance[axis],
+                                .third = m.third[axis],
+                                .fourth = m.fourth[axis]};
+    }
+}
+
+void psf_view_peak_widths(const PsfGridView& view, PsfPeak* peak) {
+    PsfSpectrum own;
+    const PsfSpectrum* s = view_spectrum(view, own);
+    if (s == nullptr) {
+        psf_peak_widths(view.cells, view.spacing, view.n, view.window, peak);
+        return;
+    }
+    *peak = PsfPeak{};
+    const int n = view.n;
+    const int h = psf_window_half(n, view.window);
+    const int lo = n / 2 - h, hi = n / 2 + h;
+    int pr = lo, pc = lo;
+    for (int r = lo; r <= hi; ++r) {
+        for (int c = lo; c <= hi; ++c) {
+            if (view.cells[r][c] > view.cells[pr][pc]) {
+                pr = r;
+                pc = c;
+            }
+        }
+    }
+    double x = pc - n / 2, y = n / 2 - pr;
+    double P = view.cells[pr][pc];
+    // A peak on the window's edge stays where the samples put it.
+    if (pr > lo && pc > lo && pr < hi && pc < hi) climb_to_peak(*s, x, y, P);
+    const double spacing = view.spacing;
+    peak->x = x * spacing;
+    peak->y = y * spacing;
+    peak->value = P;
+    const double H = psf_view_half_side(view);
+    const double detail = std::max(1.0, n / (2.0 * std::max(s->band(), 1)));
+    const double levels[2] = {P / 2.0, P * kInvE2};
+    double left[2], right[2], down[2], up[2];
+    const SpectrumLine row = s->row(y), column = s->column(x);
+    line_crossings(row, detail, x, -1, H, levels, left);
+    line_crossings(row, detail, x, 1, H, levels, right);
+    line_crossings(column, detail, y, -1, H, levels, down);
+    line_crossings(column, detail, y, 1, H, levels, up);
+    const auto width = [&](const double a[2], const double b[2], int l) {
+        return (std::max(a[l], 0.0) + std::max(b[l], 0.0)) * spacing;
+    };
+    peak->half_x = width(left, right, 0);
+    peak->half_y = width(down, up, 0);
+    peak->e2_x = width(left, right, 1);
+    peak->e2_y = width(down, up, 1);
+}
+
 int cmd_psf_report() {
     if (test_state_flag(kFlagReferenceRayCurrent) == 0) {
         const int r = set_object_point();
@@ -199,15 +344,12 @@ int cmd_psf_report() {
     }
     PsfImage image;
     if (const int r = image.compute(polychromatic, number - 1, n, m); r != 0) return r;
-    // The moments and the peak are read on the samples that follow the image (a finer grid
-    // when the sampling needs it), in its cells.
-    const PsfGridView samples = image.sample_view(window);
+    // The moments, the energy about the centroid and the peak with its widths, all of the one
+    // band-limited image, in cells of the grid it is read on (a finer one when the sampling
+    // needs it).
+    const PsfGridView view = image.view(window);
     PsfMoments mx, my;
-    psf_moments(samples.cells, &mx, &my, samples.n, samples.window);
-    const double per_cell = static_cast<double>(n) / samples.n;
-    // The energy in cells of the grid it is read on (a finer one when the sampling needs it).
-    const PsfGridView view =
-        image.energy_view(window, mx.centroid * per_cell, my.centroid * per_cell);
+    psf_view_moments(view, &mx, &my);
     PsfEnergyProfile profile;
     if (const int r = profile.build(view, !encircled); r != 0) return r;
     const double cell = view.spacing;
@@ -217,9 +359,7 @@ int cmd_psf_report() {
             step_cells = size_step / cell;
         } else if (encircled) {
             // Out to the circle that touches the window's sides.
-            const double half_side =
-                view.half_side > 0.0 ? view.half_side : psf_window_half(view.n, view.window) + 0.5;
-            step_cells = half_side / (rows - 1);
+            step_cells = psf_view_half_side(view) / (rows - 1);
         } else {
             // Out to the square that holds the whole window.
             step_cells = profile.whole_size() / (rows - 1);
@@ -269,7 +409,7 @@ int cmd_psf_report() {
         text_number(energy_against_size ? std::min(values[i], 1.0) : values[i] * cell);
         text_newline();
     }
-    const double s = samples.spacing;
+    const double s = view.spacing;
     print_msg(-2182);
     text_newline();
     print_msg(-2183);
@@ -302,7 +442,7 @@ int cmd_psf_report() {
     print_pair(kurtosis(my), kurtosis(mx));
     text_newline();
     PsfPeak peak;
-    psf_peak_widths(samples.cells, samples.spacing, samples.n, samples.window, &peak);
+    psf_view_peak_widths(view, &peak);
     text_newline();
     print_msg(-2228);
     print_pair(peak.y, peak.x);

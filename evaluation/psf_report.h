@@ -26,6 +26,15 @@ struct PsfPeak {
 };
 void psf_peak_widths(double* const* grid, double spacing, int n, int window, PsfPeak* peak);
 
+// The moments and the peak with its widths of the band-limited image a view's samples fix (its
+// spectrum, or read from them), in the view's cells and spacing: the peak where the image is
+// highest near the highest sample, the widths where the image itself falls through the levels
+// along the row and column through it. When the samples do not fix the image, the samples'
+// own (the two above).
+struct PsfGridView;
+void psf_view_moments(const PsfGridView& view, PsfMoments* x, PsfMoments* y);
+void psf_view_peak_widths(const PsfGridView& view, PsfPeak* peak);
+
 // The fraction from the near sample at which the parabola through y0, y1, y2 (at 0, 1, 2)
 // reaches level inside the crossing segment (segment 0: [0, 1], near sample at 0; segment 1:
 // [1, 2], near sample at 1); linear when the parabola gives none.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "evaluation/psf.h"
+#include "evaluation/psf_spectrum.h"
 #include "evaluation/spot_ray_listing.h"
 #include "evaluation/spot_rays.h"
 #include "evaluation/spot_store.h"
@@ -158,6 +159,77 @@ int spot_section_curves(const SectionSampling& sampling, double dz, double width
     }
 }
 
+namespace {
+
+// The sections of the band-limited image itself: the image integrated across the window's width
+// (or height) as a function of the other coordinate, divided by its highest value over the
+// window; the edge spread its integral from the window's edge, divided by the whole. Outside the
+// window, which bounds the light counted, no line spread, and the edge spread 0 before it and 1
+// past it.
+void exact_sections(const PsfSpectrum& s, const PsfGridView& view, const SectionSampling& sampling,
+                    const SectionCurves& out) {
+    const bool x_section = sampling.axis != 0;
+    const double H = psf_view_half_side(view);
+    const SpectrumLine line = x_section ? s.across_y(H) : s.across_x(H);
+    const double centre = x_section ? view.x0 : view.y0;
+    // The highest point: the best of steps of half the image's finest half period across the
+    // window, then the golden section of the steps about it.
+    const double detail = std::max(1.0, s.n() / (2.0 * std::max(s.band(), 1)));
+    const double step = detail / 2.0;
+    double best_at = 0.0, best = line.value(0.0);
+    for (int k = 1; k * step <= H; ++k) {
+        for (const double u : {k * step, -k * step}) {
+            const double v = line.value(u);
+            if (v > best) {
+                best = v;
+                best_at = u;
+            }
+        }
+    }
+    double a = std::max(best_at - step, -H), b = std::min(best_at + step, H);
+    constexpr double kGolden = 0.6180339887498949;
+    double c = b - kGolden * (b - a), d = a + kGolden * (b - a);
+    double fc = line.value(c), fd = line.value(d);
+    for (int i = 0; i < 80 && b - a > 1e-12 * (1.0 + std::fabs(a)); ++i) {
+        if (fc > fd) {
+            b = d;
+            d = c;
+            fd = fc;
+            c = b - kGolden * (b - a);
+            fc = line.value(c);
+        } else {
+            a = c;
+            c = d;
+            fc = fd;
+            d = a + kGolden * (b - a);
+            fd = line.value(d);
+        }
+    }
+    const double peak = std::max({best, fc, fd});
+    if (out.peak != nullptr) *out.peak = peak;
+    const double inv_peak = peak < kTiny ? 1.0 : 1.0 / peak;
+    const double whole = line.integral(-H, H);
+    const double inv_whole = whole < kTiny ? 1.0 : 1.0 / whole;
+    double start = sampling.start, end = sampling.end;
+    if (start > end) std::swap(start, end);
+    const int points = sampling.points;
+    const double spacing = view.spacing > kTiny ? view.spacing : 1.0;
+    const double t_step = points > 1 ? (end - start) / (points - 1) : 0.0;
+    for (int i = 0; i < points; ++i) {
+        const double t = start + i * t_step;
+        out.abscissae[i] = t;
+        const double u = centre + t / spacing;
+        const bool inside = std::fabs(u) <= H;
+        out.line[i] = inside ? std::max(line.value(u) * inv_peak, 0.0) : 0.0;
+        if (!sampling.with_edge) continue;
+        out.edge[i] = u <= -H  ? 0.0
+                      : u >= H ? 1.0
+                               : std::clamp(line.integral(-H, u) * inv_whole, 0.0, 1.0);
+    }
+}
+
+}  // namespace
+
 int psf_section_curves(const PsfGridView& psf, const SectionSampling& sampling,
                        const SectionCurves& out) {
     double* const* grid = psf.cells;
@@ -166,6 +238,18 @@ int psf_section_curves(const PsfGridView& psf, const SectionSampling& sampling,
     const int h = psf_window_half(n, psf.window);
     const bool x_section = sampling.axis != 0;
     try {
+        PsfSpectrum own;
+        const PsfSpectrum* spectrum = psf.spectrum;
+        if (spectrum == nullptr) {
+            const int r = own.read(grid, n);
+            if (r == kMsgOutOfMemory) return kMsgOutOfMemory;
+            spectrum = &own;
+        }
+        if (!spectrum->empty()) {
+            exact_sections(*spectrum, psf, sampling, out);
+            return 0;
+        }
+        // Samples that do not fix an image between them: the cells' own sums.
         std::vector<double> x(2 * h + 1), cells(2 * h + 1, 0.0);
         for (int k = 0; k <= 2 * h; ++k) {
             if (x_section) {
@@ -244,10 +328,8 @@ int cmd_psf_sections() {
         end = h * spacing;
     }
     if (start > end) std::swap(start, end);
-    // Beyond half the grid the cells are too far apart to follow the image between them: the
-    // sections are read on the finer grid.
-    PsfGridView view = image.sample_view(window);
-    psf_centroid(view.cells, &view.x0, &view.y0, view.n, view.window);
+    // The sections of the image the grid's samples fix, about its centroid.
+    const PsfGridView view = image.view(window);
     Curves c;
     if (!c.make(points)) return -10;
     double peak = 0.0;

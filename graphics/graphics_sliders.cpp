@@ -59,7 +59,15 @@ platform::UiBackend* ui_or_null() {
 
 int round_half_away(double v) {
     const double r = v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5);
-    return static_cast<int>(std::clamp(r, -2e9, 2e9));
+    // Kept within half the int range, so that the difference of two ends is an int too.
+    return static_cast<int>(std::clamp(r, -1e9, 1e9));
+}
+
+// Where position p of a range of r lies along span pixels, and back: in 64 bits, since span
+// times a position of a wide range passes the int range.
+int along_span(int span, int p, int r) {
+    if (r <= 0) return 0;
+    return static_cast<int>(static_cast<long long>(span) * p / r);
 }
 
 void set_range(Slider& s, int fixed_scale, double a, double b, double v) {
@@ -75,8 +83,8 @@ void set_range(Slider& s, int fixed_scale, double a, double b, double v) {
             a *= 10, b *= 10, v *= 10, r *= 10, m *= 10, s.scale *= 10;
             ++s.decimals;
         }
-        // A range too wide for a double (an overflowed difference) stops after 30 tenths.
-        while (r > 65000 && s.decimals > -30) {
+        // Every finite range comes down to the bar's steps; the scale stays a normal double.
+        while (r > 65000 && s.decimals > -300) {
             a *= 0.1, b *= 0.1, v *= 0.1, r *= 0.1, m *= 0.1, s.scale *= 0.1;
             --s.decimals;
         }
@@ -125,10 +133,14 @@ const Slider& slider(int index) {
 std::string slider_value_text(int index) {
     const Slider& s = slider(index);
     char text[64];
-    if (s.decimals > 0) {
+    const double value = (s.offset + s.position) / s.scale;
+    if (std::abs(value) >= 1e15) {
+        // Fixed decimals would run past the field (and a range this wide has no steps to show).
+        std::snprintf(text, sizeof text, "%.6g", value);
+    } else if (s.decimals > 0) {
         char format[16];
         std::snprintf(format, sizeof format, "%%.%df", s.decimals);
-        std::snprintf(text, sizeof text, format, (s.offset + s.position) / s.scale);
+        std::snprintf(text, sizeof text, format, value);
     } else {
         std::snprintf(text, sizeof text, "%d", s.offset + s.position);
     }
@@ -236,13 +248,13 @@ void slider_scroll(int index, int code, int thumb) {
             p = std::max(p - 1, 0);
             break;
         case 1:
-            p = std::min(p + 1, s.range);
+            p = p < s.range ? p + 1 : s.range;
             break;
         case 2:
             p = std::max(p - s.page_step, 0);
             break;
         case 3:
-            p = std::min(p + s.page_step, s.range);
+            p = s.range - p < s.page_step ? s.range : p + s.page_step;
             break;
         case 4:
         case 5:
@@ -308,7 +320,7 @@ void ControlHandler::on_paint(int, platform::DeviceContext& dc) {
                                             {bar.left, bar.top}};
         dc.polyline(outline);
         const int span = bar.right - bar.left - 10;
-        const int x = bar.left + (s.range > 0 ? span * s.position / s.range : 0);
+        const int x = bar.left + along_span(span, s.position, s.range);
         dc.fill_rect({x, bar.top + 1, x + 10, bar.bottom - 1}, dark);
         dc.text_out({bar.right + 8, bar.top - 1}, slider_value_text(i));
     }
@@ -322,7 +334,7 @@ void ControlHandler::on_mouse(int window, const platform::MouseEvent& e) {
     auto position_at = [&](int i, int x) {
         const Rect bar = slider_bar_rect(i, width);
         const int span = std::max(bar.right - bar.left - 10, 1);
-        return (x - bar.left - 5) * g_sliders_state.sliders[i].range / span;
+        return along_span(g_sliders_state.sliders[i].range, x - bar.left - 5, span);
     };
     if (e.action == platform::MouseAction::move) {
         if (dragging_ >= 0) slider_scroll(dragging_, 5, position_at(dragging_, e.position.x));
@@ -343,10 +355,8 @@ void ControlHandler::on_mouse(int window, const platform::MouseEvent& e) {
             continue;
         }
         const int span = bar.right - bar.left - 10;
-        const int thumb = bar.left + (g_sliders_state.sliders[i].range > 0
-                                          ? span * g_sliders_state.sliders[i].position /
-                                                g_sliders_state.sliders[i].range
-                                          : 0);
+        const int thumb = bar.left + along_span(span, g_sliders_state.sliders[i].position,
+                                                g_sliders_state.sliders[i].range);
         if (e.position.x < thumb) {
             slider_scroll(i, 2, 0);
         } else if (e.position.x >= thumb + 10) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/text_file.h"
 #include "runtime/messages.h"
 
 namespace {
@@ -238,8 +239,10 @@ std::string glass_catalog_path(int index, const std::string& root, const std::st
 int read_catalog_file(int index, const std::string& path) {
     GlassCatalog& catalog = g_glass_catalogs.catalogs[index];
     empty_catalog(catalog);
-    std::FILE* file = std::fopen(path.c_str(), "r");
-    if (file == nullptr) return kMsgCatalogUnreadable;
+    // A catalogue is read under the limits of every file read: a link to a device or a pipe in
+    // its place would hold the start of the program for ever.
+    std::FILE* file = nullptr;
+    if (platform::open_file_to_read(path, &file) != 0) return kMsgCatalogUnreadable;
     int loaded = load_open_catalog(catalog, file);
     if (loaded < 0) {
         std::fclose(file);
@@ -292,11 +295,13 @@ std::vector<GlassLoadReport> read_glass_catalogs(const std::string& root, const 
     g_glass_catalogs.catalog_paths[kPrivateCatalog] = g_glass_catalogs.private_path;
     GlassCatalog& own = g_glass_catalogs.catalogs[kPrivateCatalog];
     empty_catalog(own);
-    std::FILE* file = std::fopen(g_glass_catalogs.private_path.c_str(), "rb");
-    if (file == nullptr) {
+    std::FILE* file = nullptr;
+    if (platform::open_file_to_read(g_glass_catalogs.private_path, &file) != 0) {
         // A user who never stored a glass has no private catalogue: nothing to show for that.
         reports.push_back({kMsgCatalogUnreadable, g_glass_catalogs.private_path});
         if (std::error_code ec; std::filesystem::exists(g_glass_catalogs.private_path, ec)) {
+            // The file there holds the user's glasses, unread: a store must not replace it.
+            own.refused = true;
             msg_box(kMsgCatalogUnreadable, g_glass_catalogs.private_path.c_str());
         }
         return reports;

@@ -337,8 +337,24 @@ DatWords& dat_words() {
     return g_dat.words;
 }
 
+namespace {
+
+// A lens of this kind gives the number of its surfaces first on its fifth line.
+int not_a_dat_lens(const std::vector<std::string>& lines) {
+    if (lines.size() < 5) return kMsgImportNoDatLens;
+    const std::string count = token(lines[4], 1);
+    char* end = nullptr;
+    const double value = std::strtod(count.c_str(), &end);
+    const bool number = !count.empty() && end == count.c_str() + count.size() &&
+                        std::isfinite(value) && value >= 0.0;
+    return number ? 0 : kMsgImportNoDatLens;
+}
+
+}  // namespace
+
 int read_dat_file(const std::string& path) {
     ImportReader reader;
+    reader.not_of_kind = not_a_dat_lens;
     reader.setup = setup;
     reader.repair = repair;
     reader.before_end = before_end;

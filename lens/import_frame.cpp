@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "lens/glass_cache.h"
@@ -22,6 +23,7 @@
 #include "lens/surface_setters.h"
 #include "platform/paths.h"
 #include "platform/state_reset.h"
+#include "platform/status.h"
 #include "platform/text_file.h"
 #include "platform/ui.h"
 #include "runtime/arg_cells.h"
@@ -418,11 +420,14 @@ void import_set_title(const std::string& text) {
 int import_given_count() {
     int n = 0;
     for (int k = 0; k < arg_count(); ++k) {
-        const ArgCell* c = arg_cell(k);
-        if (c == nullptr || c->status != kArgGiven) break;
-        n = k + 1;
+        if (import_arg_given(k)) n = k + 1;
     }
     return n;
+}
+
+bool import_arg_given(int k) {
+    const ArgCell* c = arg_cell(k);
+    return c != nullptr && c->status == kArgGiven;
 }
 
 std::string import_text_arg(int k) {
@@ -436,12 +441,17 @@ std::string import_text_arg(int k) {
 
 void import_set_wavelengths(double scale) {
     LensData& l = lens_data();
-    const int given = import_given_count();
+    // A wavelength left out of the list leaves no gap: the table holds those given.
+    std::vector<double> values;
+    for (int k = 0; k < import_given_count(); ++k) {
+        if (import_arg_given(k)) values.push_back(arg_double(k));
+    }
+    const int given = static_cast<int>(values.size());
     if (given == 0) return;
     const int capacity = max_wavelengths();
     const int count = std::min(given, capacity);
     for (int i = 0; i < count; ++i) {
-        l.wavelengths[i].wavelength = arg_double(i) * scale;
+        l.wavelengths[i].wavelength = values[static_cast<std::size_t>(i)] * scale;
         if (l.wavelengths[i].weight == 0.0) l.wavelengths[i].weight = 1.0;
     }
     l.wavelength_count = count;
@@ -455,7 +465,10 @@ void import_set_weights() {
     LensData& l = lens_data();
     const int given = import_given_count();
     const int count = std::min(given, max_wavelengths());
-    for (int i = 0; i < count; ++i) l.wavelengths[i].weight = arg_double(i);
+    // Weights go with the wavelengths by place: one left out keeps the weight its entry had.
+    for (int i = 0; i < count; ++i) {
+        if (import_arg_given(i)) l.wavelengths[i].weight = arg_double(i);
+    }
     if (given > max_wavelengths()) import_note_ignored("weights", "beyond the wavelength table");
 }
 
@@ -525,9 +538,8 @@ void import_set_stop(int n) {
 
 namespace {
 
-// The line's first word when it is a name that neither an import command of the format nor a
-// native command knows (upper case), else empty: numbers, quotes and known names run.
-std::string unknown_keyword(const std::string& line) {
+// The line's first word (letters, digits and '_'), lower case; empty when it begins otherwise.
+std::string first_word(const std::string& line) {
     std::size_t at = line.find_first_not_of(" \t");
     if (at == std::string::npos || !std::isalpha(static_cast<unsigned char>(line[at]))) return {};
     std::string word;
@@ -536,15 +548,30 @@ std::string unknown_keyword(const std::string& line) {
         word.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(line[at]))));
         ++at;
     }
+    return word;
+}
+
+// Whether word names an import command of the format being read.
+bool import_keyword(const std::string& word) {
+    const std::uint8_t* names = definitions().names;
+    const char letter = command_context_letter();
+    if (word.empty() || names == nullptr || letter == 0 || word.size() >= kLookupNameSize - 3) {
+        return false;
+    }
+    const std::string with =
+        word + "_" + static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+    return find_name(names, with.c_str()) >= 0;
+}
+
+// The line's first word when it is a name that neither an import command of the format nor a
+// native command knows (upper case), else empty: numbers, quotes and known names run.
+std::string unknown_keyword(const std::string& line) {
+    const std::string word = first_word(line);
+    if (word.empty()) return {};
     if (word.size() >= kLookupNameSize - 3) return upper_text(word);
     const std::uint8_t* names = definitions().names;
     if (names == nullptr) return {};
-    const char letter = command_context_letter();
-    if (letter != 0) {
-        const std::string with =
-            word + "_" + static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
-        if (find_name(names, with.c_str()) >= 0) return {};
-    }
+    if (import_keyword(word)) return {};
     if (find_name(names, word.c_str()) >= 0) return {};
     return upper_text(word);
 }
@@ -554,14 +581,102 @@ void note_unknown_keyword(const std::string& word) {
     if (std::find(words.begin(), words.end(), word) == words.end()) words.push_back(word);
 }
 
+// Whether text is a number written in decimals ("-435.76", ".5", "1.0001e100"): words such as
+// INFINITY, which the keywords read themselves, are none.
+bool decimal_number(const std::string& text) {
+    std::size_t k = 0;
+    if (k < text.size() && (text[k] == '+' || text[k] == '-')) ++k;
+    std::size_t digits = 0;
+    while (k < text.size() && std::isdigit(static_cast<unsigned char>(text[k]))) ++k, ++digits;
+    if (k < text.size() && text[k] == '.') {
+        ++k;
+        while (k < text.size() && std::isdigit(static_cast<unsigned char>(text[k]))) ++k, ++digits;
+    }
+    if (digits == 0) return false;
+    if (k < text.size() && (text[k] == 'e' || text[k] == 'E')) {
+        ++k;
+        if (k < text.size() && (text[k] == '+' || text[k] == '-')) ++k;
+        const std::size_t first = k;
+        while (k < text.size() && std::isdigit(static_cast<unsigned char>(text[k]))) ++k;
+        if (k == first) return false;
+    }
+    return k == text.size();
+}
+
+// Whether a lens holds the number a decimal text writes: one too small for a double, which
+// reads as 0, is no more 0 than the file's value is.
+bool number_kept(const std::string& text) {
+    const double value = std::strtod(text.c_str(), nullptr);
+    if (value != 0.0) return lens_keeps_value(value);
+    const std::size_t mantissa = text.find_first_of("eE");
+    return text.substr(0, mantissa).find_first_of("123456789") == std::string::npos;
+}
+
+// A keyword's number that no lens holds (nor, beyond the exponents the command language
+// reads, the line either) is left out of its line as "*" is, said with the line and the number,
+// and the rest of the line is read: one value out of range does not cost a file its surface.
+// Numbers in quotes are texts and stay.
+void leave_out_unkept_numbers(std::string& line) {
+    char quote = '\0';
+    std::size_t at = 0;
+    while (at < line.size()) {
+        const char c = line[at];
+        if (quote != '\0') {
+            if (c == quote) quote = '\0';
+            ++at;
+            continue;
+        }
+        if (c == '"' || c == '\'') {
+            quote = c;
+            ++at;
+            continue;
+        }
+        if (c == ' ' || c == '\t') {
+            ++at;
+            continue;
+        }
+        const std::size_t end = std::min(line.find_first_of(" \t", at), line.size());
+        const std::string word = line.substr(at, end - at);
+        if (decimal_number(word) && !number_kept(word)) {
+            // Said as the keywords say a value they cannot use; a number too large or too small
+            // for a double is named as the file writes it.
+            const double value = std::strtod(word.c_str(), nullptr);
+            char shown[48];
+            if (value != 0.0 && std::isfinite(value)) {
+                std::snprintf(shown, sizeof shown, "the value %.10g", value);
+            } else {
+                std::snprintf(shown, sizeof shown, "the value %.30s", word.c_str());
+            }
+            import_note_ignored(shown, "beyond what a lens holds");
+            line.replace(at, end - at, "*");
+            at += 1;
+            continue;
+        }
+        at = end;
+    }
+}
+
 }  // namespace
 
 int read_import_lines(const ImportReader& reader, const std::string& path) {
-    std::string bytes;
-    if (platform::read_file_bytes(path, bytes) != 0) {
-        return set_error_msg(kMsgCannotOpenLensInput, path.c_str());
+    std::vector<std::string> lines;
+    {
+        std::string bytes;
+        if (const int status = platform::read_file_bytes(path, bytes); status != 0) {
+            return report_read_failure(kMsgCannotOpenLensInput, path, status);
+        }
+        try {
+            lines = decode_lines(bytes);
+        } catch (const std::bad_alloc&) {
+            std::vector<std::string>().swap(lines);
+            return report_read_failure(kMsgCannotOpenLensInput, path, platform::kNoMemory);
+        }
     }
-    const std::vector<std::string> lines = decode_lines(bytes);
+    if (reader.not_of_kind != nullptr) {
+        if (const int refused = reader.not_of_kind(lines); refused != 0) {
+            return set_error_msg(refused, path.c_str());
+        }
+    }
     if (reader.surfaces_needed != nullptr) {
         // Refused before the lens is replaced: a lens cut at the limit would be a different lens.
         const int needed = reader.surfaces_needed(lines);
@@ -616,6 +731,8 @@ int read_import_lines(const ImportReader& reader, const std::string& path) {
                     note_unknown_keyword(word);
                     continue;
                 }
+                // A native line a file holds is refused whole, as a typed one is.
+                if (import_keyword(first_word(line))) leave_out_unkept_numbers(line);
                 if (run_command_string(line.c_str(), 0) != 0) {
                     import_line_not_used();
                     print_with_output("Unknown command at line %4d:  %s\n", number, line);
@@ -727,6 +844,10 @@ int cmd_import_lens_dialog() {
     if (asked == kStopped) return 0;
     platform::FileDialogRequest request;
     request.title = msg_text(kMsgImportDialogTitle);
+    // A name typed without an extension is completed as in the Open dialog: with the chosen
+    // filter's extension, and with the lens files' own under the filter of any name.
+    request.default_extension =
+        lens_file_dialog_request(kMsgImportDialogTitle, false).default_extension;
     const char* folder = get_setting_text(kSetCurrentDirectory, 0);
     const char* file = get_setting_text(kSetLensFile, 0);
     request.folder = folder != nullptr ? folder : "";

@@ -111,8 +111,11 @@ int glass_catalog_of_maker(const std::string& maker);
 // The lens title from a foreign text: cut to 29 characters and "..." when longer than 32;
 // the title copy follows.
 void import_set_title(const std::string& text);
-// The number of the keyword's numeric arguments that were given.
+// The number of the keyword's arguments up to the last one given: those after it were not
+// written. One before it may still be missing (written "*", or a number left out because no lens
+// holds it): import_arg_given tells.
 int import_given_count();
+bool import_arg_given(int k);
 // Text argument k, or empty.
 std::string import_text_arg(int k);
 // The wavelength table from up to the table's size of values (weights 1 where 0), the rest

@@ -50,6 +50,22 @@ bool starts_nocase(const std::string& text, const char* word) {
     return true;
 }
 
+// The line that opens the lens: the word LENS, alone or followed by what is no part of a word
+// (a line of prose that begins "Lenses" opens none).
+bool lens_line(const std::string& line) {
+    return starts_nocase(line, "LENS") &&
+           (line.size() == 4 || !std::isalnum(static_cast<unsigned char>(line[4])));
+}
+
+// A line that gives a surface's medium and so closes it: an air line or a glass tag.
+bool medium_line(const std::string& line) {
+    if (starts_nocase(line, "AIR")) return true;
+    for (const char* tag : kTags) {
+        if (starts_nocase(line, tag)) return true;
+    }
+    return false;
+}
+
 bool given(int k) {
     const ArgCell* c = arg_cell(k);
     return c != nullptr && c->status == kArgGiven;
@@ -186,7 +202,7 @@ void take_title(std::string line) {
 LineAction repair(std::string& line, int* stop) {
     const int number = import_state().line;
     if (g_card.searching) {
-        if (starts_nocase(line, "LENS")) {
+        if (lens_line(line)) {
             g_card.searching = false;
             g_card.title_next = true;
             run_command_string(line.c_str(), 0);
@@ -219,6 +235,23 @@ LineAction repair(std::string& line, int* stop) {
     return LineAction::run;
 }
 
+// A lens of this kind opens with its LENS line among the first lines (a file without one there
+// is read from the line after them), and a medium line, which closes a surface, follows.
+int not_a_card_lens(const std::vector<std::string>& lines) {
+    const std::size_t search = std::min(lines.size(), static_cast<std::size_t>(kSearchLines));
+    std::size_t from = search;
+    for (std::size_t k = 0; k < search; ++k) {
+        if (lens_line(lines[k])) {
+            from = k + 1;
+            break;
+        }
+    }
+    for (std::size_t k = from; k < lines.size(); ++k) {
+        if (medium_line(lines[k])) return 0;
+    }
+    return kMsgImportNoCardLens;
+}
+
 void before_end() {
     LensData& l = lens_data();
     if (l.aim_state != 0 && l.aperture_stop >= 0 && l.aperture_stop <= l.image_surface) {
@@ -233,6 +266,7 @@ int read_lens_card_file(const std::string& path) {
     reader.setup = setup;
     reader.repair = repair;
     reader.before_end = before_end;
+    reader.not_of_kind = not_a_card_lens;
     return read_import_lines(reader, path);
 }
 
@@ -251,6 +285,7 @@ int card_system_keyword(int command, int /*n*/) {
             if (count == 0) break;
             int kept = 0;
             for (int k = 0; k < count; ++k) {
+                if (!import_arg_given(k)) continue;
                 const double w = arg_double(k);
                 if (w == 0.0) break;
                 if (kept >= max_wavelengths()) {

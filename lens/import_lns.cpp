@@ -21,6 +21,7 @@
 #include "runtime/arg_cells.h"
 #include "runtime/command_context.h"
 #include "runtime/messages.h"
+#include "runtime/text_case.h"
 #include "runtime/text_output.h"
 
 namespace {
@@ -81,7 +82,9 @@ void set_field_from(double v) {
 std::vector<double> given_numbers() {
     std::vector<double> values;
     const int count = import_given_count();
-    for (int k = 0; k < count; ++k) values.push_back(arg_double(k));
+    for (int k = 0; k < count; ++k) {
+        if (import_arg_given(k)) values.push_back(arg_double(k));
+    }
     return values;
 }
 
@@ -255,9 +258,26 @@ void medium_of_surface_before(int k) {
 
 }  // namespace
 
+namespace {
+
+// A lens of this kind counts its surfaces (NSURF) or describes them (SURFACE), as lines of
+// comma-separated fields: the keyword, then the number.
+int not_a_lns_lens(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        const std::string word = upper_text(line.substr(0, line.find(',')));
+        if (word != "SURFACE" && word != "NSURF") continue;
+        const std::string number = field(line, 2);
+        if (!number.empty() && std::isdigit(static_cast<unsigned char>(number[0]))) return 0;
+    }
+    return kMsgImportNoLnsLens;
+}
+
+}  // namespace
+
 int read_lns_file(const std::string& path, bool lns) {
     g_lns.lns = lns;
     ImportReader reader;
+    reader.not_of_kind = not_a_lns_lens;
     reader.setup = setup;
     reader.repair = repair;
     reader.before_end = before_end;

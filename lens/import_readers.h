@@ -21,6 +21,10 @@ struct ImportReader {
     // The highest surface number the file's lens needs, counted before anything is read, so
     // that a lens larger than the program holds is refused whole; null: not counted.
     int (*surfaces_needed)(const std::vector<std::string>& lines) = nullptr;
+    // 0 when the lines hold a lens of the reader's kind, else the message that refuses the
+    // file (its argument the file's name): looked at before the lens is replaced, so that a file
+    // of another kind leaves the lens as it was rather than an empty one in its place.
+    int (*not_of_kind)(const std::vector<std::string>& lines) = nullptr;
     void (*before_end)() = nullptr;           // before the end command
     void (*after_end)(int result) = nullptr;  // after it, before the conversions
     int (*last)(int result) = nullptr;        // after the conversions: the import's result

@@ -221,6 +221,35 @@ int surfaces_needed(const std::vector<std::string>& lines) {
     return count + 1;
 }
 
+// Whether the command's first value (after its keyword) is a number.
+bool first_value_a_number(const std::string& command) {
+    const std::size_t end = command.find_first_of(" \t");
+    if (end == std::string::npos) return false;
+    const std::size_t at = command.find_first_not_of(" \t", end);
+    if (at == std::string::npos) return false;
+    char* stop = nullptr;
+    std::strtod(command.c_str() + at, &stop);
+    return stop != command.c_str() + at && (*stop == '\0' || *stop == ' ' || *stop == '\t');
+}
+
+// A lens of this kind is a sequence of surface lines, each with its radius (or curvature)
+// first; the image surface line may have none.
+int not_a_seq_lens(const std::vector<std::string>& lines) {
+    std::vector<std::string> commands;
+    for (const std::string& line : lines) {
+        commands.clear();
+        pieces(line, commands);
+        for (const std::string& command : commands) {
+            const std::string word = keyword_of(command);
+            if (word == "SI") return 0;
+            if ((word == "S" || word == "SO" || word == "STO") && first_value_a_number(command)) {
+                return 0;
+            }
+        }
+    }
+    return kMsgImportNoSeqLens;
+}
+
 void reorder_wavelengths() {
     if (const int ref = import_state().seq_reference_wavelength; ref != 0) {
         import_reference_wavelength(ref);
@@ -453,6 +482,7 @@ int read_seq_file(const std::string& path) {
     reader.before_end = before_end;
     reader.pieces = pieces;
     reader.surfaces_needed = surfaces_needed;
+    reader.not_of_kind = not_a_seq_lens;
     return read_import_lines(reader, path);
 }
 

@@ -204,6 +204,25 @@ int surfaces_needed(const std::vector<std::string>& lines) {
     return static_cast<int>(highest);
 }
 
+namespace {
+
+// A lens of this kind has surfaces, each opened by a SURF line with the surface's number.
+int not_a_zmx_lens(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        const std::size_t at = line.find_first_not_of(" \t");
+        if (at == std::string::npos || !starts_nocase(line.substr(at), "SURF")) continue;
+        const std::size_t after = at + 4;
+        if (after == line.size() || (line[after] != ' ' && line[after] != '\t')) continue;
+        const std::size_t number = line.find_first_not_of(" \t", after);
+        if (number != std::string::npos && std::isdigit(static_cast<unsigned char>(line[number]))) {
+            return 0;
+        }
+    }
+    return kMsgImportNoZmxLens;
+}
+
+}  // namespace
+
 // One wavelength of a WAVM line: the table grows to the highest number given.
 void listed_wavelength() {
     LensData& l = lens_data();
@@ -227,7 +246,7 @@ void listed_wavelength() {
         l.wavelengths[k].weight = 1.0;
     }
     l.wavelengths[number - 1].wavelength = wavelength;
-    l.wavelengths[number - 1].weight = import_given_count() >= 3 ? arg_double(2) : 1.0;
+    l.wavelengths[number - 1].weight = import_arg_given(2) ? arg_double(2) : 1.0;
     l.wavelength_count = std::max(l.wavelength_count, number);
     l.current_wavelength = 0;
     lens_flags().wavelengths_changed = 1;
@@ -237,6 +256,7 @@ void listed_wavelength() {
 int read_zmx_file(const std::string& path) {
     ImportReader reader;
     reader.surfaces_needed = surfaces_needed;
+    reader.not_of_kind = not_a_zmx_lens;
     reader.setup = setup;
     reader.repair = repair;
     reader.last = last;

@@ -152,8 +152,8 @@ int save_lens_file(const std::string& path) {
 
 int open_lens_file(const std::string& path) {
     std::vector<std::string> lines;
-    if (platform::read_text_lines(path, lines) != 0) {
-        return set_error_msg(kMsgCannotOpenLensInput, path.c_str());
+    if (const int status = platform::read_text_lines(path, lines); status != 0) {
+        return report_read_failure(kMsgCannotOpenLensInput, path, status);
     }
     lens_flags().changed_in_reading = 0;
     const int result = read_lens_lines(lines, nullptr);
@@ -321,9 +321,8 @@ int revert_copy_restore(int message, int mode) {
     }
     set_state_flag(kFlagRevertRestored);
     std::vector<std::string> lines;
-    int result = platform::read_text_lines(path, lines) != 0
-                     ? set_error_msg(kMsgCannotOpenLensInput, path.c_str())
-                     : 0;
+    const int status = platform::read_text_lines(path, lines);
+    int result = status != 0 ? report_read_failure(kMsgCannotOpenLensInput, path, status) : 0;
     std::string comment;
     if (result == 0) {
         // The lens read back is the same lens, and the user stays at the surface they were at

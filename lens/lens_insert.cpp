@@ -8,6 +8,7 @@
 #include "lens/lens_data.h"
 #include "lens/lens_file_commands.h"
 #include "lens/lens_file_format.h"
+#include "lens/lens_reader.h"
 #include "lens/lens_writer.h"
 #include "lens/surface_insert_delete.h"
 #include "platform/state_reset.h"
@@ -165,9 +166,12 @@ int insert_lens_lines(const std::vector<std::string>& lines, int target) {
 
 int insert_lens_file(const std::string& path, int target) {
     std::vector<std::string> lines;
-    if (platform::read_text_lines(path, lines) != 0) {
-        return set_error_msg(kMsgCannotOpenLensInput, path.c_str());
+    if (const int status = platform::read_text_lines(path, lines); status != 0) {
+        return report_read_failure(kMsgCannotOpenLensInput, path, status);
     }
+    // What open refuses is no lens to insert either: read as lens lines, a file without a lens
+    // would insert nothing and be said to be inserted.
+    if (!lens_file_lines(lines)) return set_error_msg(kMsgNotALensFile);
     const int r = insert_lens_lines(lines, target);
     if (r == 0) msg_box(kMsgInsertedFile, path.c_str());
     return r;

@@ -10,6 +10,7 @@
 
 #include "kpl/kpl_sysvars.h"
 #include "lens/lens_data.h"
+#include "lens/lens_value_ranges.h"
 #include "lens/optimise_links.h"
 #include "lens/surface_materials.h"
 #include "lens/surface_setters.h"
@@ -756,6 +757,10 @@ int lens_item_store_address(int item, int i, int j, void** address) {
     return 0;
 }
 
+namespace {
+constexpr double kRadiansToDegreesStored = 57.29577951308232;
+}  // namespace
+
 void lens_item_stored(int item, int i, int j) {
     if (item == kItemImageSurface || item == kItemImageSurfaceAlias) {
         // As IMS: the surfaces beyond the image are no longer the lens's.
@@ -764,6 +769,13 @@ void lens_item_stored(int item, int i, int j) {
         optimise_image_surface_changed();
         lens_flags().materials_changed = 1;
         update_lens_array_bounds();
+        return;
+    }
+    if (item == kItemFieldAngle) {
+        double& angle = lens().field_angle;
+        bool on_axis = false;
+        const double held = field_angle_held(angle * kRadiansToDegreesStored, &on_axis);
+        if (on_axis) angle = held;
         return;
     }
     if (item == kItemWavelengthCount || item == kItemDrawingRaySetCount) {
@@ -946,14 +958,13 @@ int lens_item_check(int item, int i, int j, double value) {
     const double size = std::fabs(value);
     switch (item) {
         case kItemFieldAngle:
-            if (const int rc = refuse_unkept_lens_value(value * kRadiansToDegrees); rc != 0) {
-                return rc;
-            }
-            return size * kRadiansToDegrees < kLeastRead
-                       ? set_error_msg(kMsgLensValueTooSmall, value, kLeastRead / kRadiansToDegrees)
-                       : 0;
+            // A field below what ANG reads is on axis: stored, it becomes the least field angle.
+            if (size * kRadiansToDegrees < kLeastRead) return 0;
+            return refuse_unkept_lens_value(value * kRadiansToDegrees);
         case kItemObjectHeight:
-            return size < kLeastRead ? set_error_msg(kMsgLensValueTooSmall, value, kLeastRead) : 0;
+            return refuse_object_height(value);
+        case kItemCurvature:
+            return refuse_curvature(value);
         case kItemObjectNa: {
             if (value == 0.0) return kMsgNumericalApertureZero;
             const SurfaceRecord* object = surface_at(0);
@@ -961,6 +972,7 @@ int lens_item_check(int item, int i, int j, double value) {
             return size > n ? set_error_msg(kMsgNumericalApertureAboveIndex, n) : 0;
         }
         case kItemEntranceBeamRadius:
+            return refuse_beam_radius(value);
         case kItemApertureRadius:
             // The set-up takes their size: a negative one would save as another lens.
             return value < 0.0 ? set_error_msg(kMsgLensValueNegative, value) : 0;

@@ -11,6 +11,7 @@
 #include "platform/state_reset.h"
 #include "platform/text_file.h"
 #include "runtime/dispatch.h"
+#include "runtime/folder_lists.h"
 #include "runtime/lens_data_guard.h"
 #include "runtime/messages.h"
 #include "runtime/settings.h"
@@ -124,6 +125,14 @@ void set_lens_read_finisher(LensReadFinisher finisher) {
     g_reader.finisher = finisher;
 }
 
+bool lens_file_lines(const std::vector<std::string>& lines) {
+    if (lines.empty()) return false;
+    const std::string& first = lines.front();
+    LensHeader header;
+    return parse_lens_header(first, &header) || first.find("TAVO") != std::string::npos ||
+           first.find("tavo") != std::string::npos || first.find("Tavo") != std::string::npos;
+}
+
 int read_lens_lines(const std::vector<std::string>& lines, std::string* comment) {
     LensData& l = lens_data();
     const int saved_group_start = l.group_start;
@@ -168,11 +177,7 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
                 continue;
             }
             if (!header_seen && number == 1) {
-                if (line.find("TAVO") != std::string::npos ||
-                    line.find("tavo") != std::string::npos ||
-                    line.find("Tavo") != std::string::npos) {
-                    continue;
-                }
+                if (lens_file_lines(lines)) continue;
                 result = set_error_msg(kMsgNotALensFile);
                 break;
             }
@@ -223,8 +228,8 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
 
 int read_lens_file(const std::string& path, std::string* comment) {
     std::vector<std::string> lines;
-    if (platform::read_text_lines(path, lines) != 0) {
-        return set_error_msg(kMsgCannotOpenLensInput, path.c_str());
+    if (const int status = platform::read_text_lines(path, lines); status != 0) {
+        return report_read_failure(kMsgCannotOpenLensInput, path, status);
     }
     return read_lens_lines(lines, comment);
 }

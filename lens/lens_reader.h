@@ -15,6 +15,10 @@
 using LensReadFinisher = int (*)();
 void set_lens_read_finisher(LensReadFinisher finisher);
 
+// Whether lines begin as a lens file does: with its header, or with a line that names the
+// program (one of its three spellings).
+bool lens_file_lines(const std::vector<std::string>& lines);
+
 // Runs the lines of a lens file (line ends stripped). 0, or -9998 after -1244 (no header) or
 // -324 (more surfaces than the program holds). With comment, the first "// " line after the
 // header is copied into it.

@@ -47,6 +47,8 @@ LensWriterState g_writer;
 constexpr int kModelGlassLineValues = 24;  // the values a GLA or GLAn line takes
 constexpr double kRadiansToDegrees = 57.29577951308232;
 constexpr double kNewLensObjectHeight = -1e14;
+// Longer than this, a focal length is what the rounding of a lens of no power leaves.
+constexpr double kLongestFocalLength = 1e12;
 
 std::string number(double v) {
     return format_number(v, 2, 0);
@@ -381,7 +383,8 @@ void write_diffractive(const SurfaceRecord& s, const DiffractiveRecord& d) {
             return;
     }
     emit_int_line("DOR ", s.diffraction_order);
-    emit_number("DWV ", d.design_wavelength, 0.0);
+    // A new record takes the lens's first wavelength: its own, 0 too, is always written.
+    emit("DWV  " + number(d.design_wavelength));
     if (d.kind == kDiffractiveZernike && d.zernike_switch != 0) emit("ZRT On");
     for (int k = 0; k < count; ++k) {
         if (d.entered[k] != 0.0) {
@@ -444,7 +447,8 @@ void write_hologram(const HologramRecord& h) {
     emit_int_line("HV1 ", h.first_point_virtual);
     emit_int_line("HV2 ", h.second_point_virtual);
     emit_int_line("HOR ", h.order);
-    emit_number("HWV ", h.wavelength, 0.0);
+    // A new record takes the lens's first wavelength: its own, 0 too, is always written.
+    emit("HWV  " + number(h.wavelength));
     emit_number("HX1 ", h.first_point[0], 0.0);
     emit_number("HY1 ", h.first_point[1], 0.0);
     emit_number("HZ1 ", h.first_point[2], 0.0);
@@ -538,7 +542,13 @@ void write_thickness(int n, const SurfaceRecord& s) {
     if (s.group_kind == kGroupNonSequential && s.group_role == kRoleInner) return;
     switch (s.thickness_kind) {
         case kThicknessPlain:
-            emit_number("TH  ", s.thickness, 0.0);
+            // The object surface of a new lens lies at infinity: its distance is written
+            // always, 0 as well.
+            if (n == 0) {
+                emit("TH   " + number(s.thickness));
+            } else {
+                emit_number("TH  ", s.thickness, 0.0);
+            }
             break;
         case kThicknessPickup:
         case kThicknessPickupNegated:
@@ -833,17 +843,19 @@ void write_lens_commands() {
     const int configuration = optimise_current_configuration();
     if (configuration != 1) optimise_set_configuration(1);
 
-    // The focal length is read and ignored: written only where it reads back as a number (a
-    // lens of no power has none).
+    // The focal length is read and ignored: written only where the lens has one. A lens of no
+    // power has none: the length its rounding leaves is no property of the lens and would
+    // change from save to save.
     double focal =
         g_writer.focal_length != nullptr && l.afocal == 0 ? g_writer.focal_length() : 0.0;
-    if (!lens_keeps_value(focal)) focal = 0.0;
+    if (!lens_keeps_value(focal) || std::fabs(focal) > kLongestFocalLength) focal = 0.0;
     emit("LEN NEW " + quote_lens_text(without_trailing_blanks(l.title, kTitleLength)) + " " +
          format_number(focal, 8, 0) + " " + std::to_string(l.image_surface));
+    // The aperture in force, whatever its value: a new lens's beam radius is not 0.
     if (l.aperture_is_na != 0) {
-        emit_number("NAO ", l.object_na, 0.0);
+        emit("NAO  " + number(l.object_na));
     } else {
-        emit_number("EBR ", l.entrance_beam_radius, 0.0);
+        emit("EBR  " + number(l.entrance_beam_radius));
     }
     // The field is written when it differs from a new lens's (a tiny angle, a far object).
     if (l.field_is_angle != 0) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <span>
+#include <string>
 
 #include "lens/lens_data.h"
 #include "lens/lens_reset.h"
@@ -115,14 +116,30 @@ bool new_lens_path(const std::string& name, std::string& path) {
     return true;
 }
 
-int new_lens_from_request(const NewLensRequest& request, NewLensResult& result) {
+namespace {
+int request_kind(const NewLensRequest& request) {
     int kind = request.kind;
     if (request.command == kCmdNewPerfectLens && kind != kNewLensPerfect) kind = kNewLensSurfaces;
     if (request.command == kCmdNewLensValue) kind = kNewLensValue;
-    int lens_surfaces = 0;
-    if (kind == kNewLensSurfaces) lens_surfaces = request.surfaces < 0 ? 0 : request.surfaces;
-    if (kind == kNewLensPerfect) lens_surfaces = 2;
+    return kind;
+}
+}  // namespace
+
+int refuse_new_lens_surfaces(const NewLensRequest& request) {
+    if (request_kind(request) != kNewLensSurfaces) return 0;
+    // The image surface follows the lens's surfaces: it must lie within the array.
+    const int most = surface_limit() - 1;
+    if (request.surfaces >= 0 && request.surfaces <= most) return 0;
+    return set_error_msg(kMsgNewLensSurfacesRange, most, std::to_string(request.surfaces).c_str());
+}
+
+int new_lens_from_request(const NewLensRequest& request, NewLensResult& result) {
+    const int kind = request_kind(request);
     // Refused before anything is reset: the image surface must lie within the array.
+    if (const int rc = refuse_new_lens_surfaces(request); rc != 0) return rc;
+    int lens_surfaces = 0;
+    if (kind == kNewLensSurfaces) lens_surfaces = request.surfaces;
+    if (kind == kNewLensPerfect) lens_surfaces = 2;
     if (lens_surfaces + 1 > surface_limit()) return kMsgSurfaceLimit;
 
     std::string path;

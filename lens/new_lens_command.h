@@ -36,6 +36,10 @@ struct NewLensResult {
 // part.
 bool new_lens_path(const std::string& name, std::string& path);
 
-// Makes the new lens. 0; -1141 (name, error text set: -9998); -1062 when the surfaces do not fit
+// 0 for a request whose lens fits the surface array, else -9998 with the message naming the
+// count and its range: asked before anything, so that a refused request asks nothing.
+int refuse_new_lens_surfaces(const NewLensRequest& request);
+
+// Makes the new lens. 0; -1141 (name, error text set: -9998); -9998 when the surfaces do not fit
 // below the surface limit (nothing changed); -10 when the perfect-lens records cannot be had.
 int new_lens_from_request(const NewLensRequest& request, NewLensResult& result);

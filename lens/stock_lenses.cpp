@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <tuple>
 #include <utility>
@@ -16,12 +17,15 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/state_reset.h"
+#include "platform/status.h"
+#include "platform/text_file.h"
 #include "runtime/arg_cells.h"
 #include "runtime/command_context.h"
 #include "runtime/definitions.h"
 #include "runtime/dispatch.h"
 #include "runtime/dispatch_slots.h"
 #include "runtime/lens_data_guard.h"
+#include "runtime/lens_entry_state.h"
 #include "runtime/list_words.h"
 #include "runtime/messages.h"
 #include "runtime/parameters.h"
@@ -37,8 +41,6 @@ constexpr int kCatalogListLimit = 25;
 constexpr int kPartNameLength = 9;
 constexpr int kVendorCodeLength = 5;
 constexpr int kVendorNameLength = 38;
-// A catalogue file larger than this is not a catalogue.
-constexpr long kCatalogFileLimit = 16L * 1024 * 1024;
 // Part values beyond a kilometre are damage, and keep every value x 1000 inside 32 bits.
 constexpr double kPartValueLimit = 1e6;
 constexpr double kFieldLimit = 10000.0;
@@ -75,19 +77,11 @@ std::string catalog_file(const std::string& name, const char* extension) {
 // A whole catalogue file; false when it cannot be read or is too large to be one.
 bool read_whole_file(const std::string& path, std::string& text, bool& too_large) {
     too_large = false;
-    std::uint64_t size = 0;
-    if (path.empty() || platform::file_size(path, size) != 0) return false;
-    if (size > static_cast<std::uint64_t>(kCatalogFileLimit)) {
-        too_large = true;
-        return false;
-    }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return false;
-    text.assign(static_cast<std::size_t>(size), '\0');
-    const std::size_t got = size > 0 ? std::fread(text.data(), 1, text.size(), file) : 0;
-    std::fclose(file);
-    text.resize(got);
-    return true;
+    if (path.empty()) return false;
+    // A file larger than every file read is not a catalogue.
+    const int status = platform::read_file_bytes(path, text);
+    too_large = status == platform::kTooLarge;
+    return status == 0;
 }
 
 // Formatted reads over a file's text, each field with a width, so that nothing in the file can
@@ -290,8 +284,7 @@ bool open_parts_file() {
     close_parts_file();
     const std::string path = catalog_file(g_stock.catalog.name, ".dat");
     if (path.empty()) return false;
-    g_stock.parts_file = std::fopen(path.c_str(), "rb");
-    return g_stock.parts_file != nullptr;
+    return platform::open_file_to_read(path, &g_stock.parts_file) == 0;
 }
 
 // The parts list as the console shows it: the title, one row per part, the selected part's
@@ -676,12 +669,12 @@ int insert_stock_part(const char* text, const char* name, int type, double semi_
         }
     }
 
-    const bool pushed = push_command_context('L') == 0;
-    bool set_entry = false;
+    // The part's lines run as lens entry; the state the user was in comes back after them.
+    std::optional<LensEntryScope> entry(std::in_place);
+    push_command_context('L');
     if (test_state_flag(kFlagLensEntryInProgress) == 0 &&
         test_state_flag(kFlagSingleCommandUpdate) == 0) {
         set_state_flag(kFlagLensEntryInProgress);
-        set_entry = true;
     }
     set_state_flag(kFlagLensReadInBulk);
     char aperture_line[64];
@@ -755,15 +748,12 @@ int insert_stock_part(const char* text, const char* name, int type, double semi_
             }
         }
     }
-    if (pushed && (test_state_flag(kFlagSingleCommandUpdate) != 0 || set_entry)) {
-        pop_command_context();
-    }
     if (rc == 0 && test_state_flag(kFlagSingleCommandUpdate) == 0) {
         print_msg(kMsgStockPartInserted, part_name.c_str());
     }
     lens_data().mesh_renumber_limit = 0;
     clear_state_flag(kFlagLensReadInBulk);
-    if (set_entry) clear_state_flag(kFlagLensEntryInProgress);
+    entry.reset();
     if (rc != 0) return rc;
     fold_group_thickness();
     return g_stock.setup != nullptr ? g_stock.setup(0) : 0;

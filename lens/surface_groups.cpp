@@ -285,6 +285,9 @@ void free_surface_mesh(SurfaceRecord& record) {
 
 int make_group(int a, int b) {
     LensData& l = lens_data();
+    // The object surface starts no group: the lens file writes a group at its first surface,
+    // and a module named on the object surface is no module.
+    if (a < 1) return set_error_msg(kMsgGroupRange, l.image_surface - 1, a, b);
     if (a == b) return kMsgGroupSingleSurface;
     if (b >= l.image_surface) return kMsgGroupReachesImage;
     for (int j = a; j <= b; ++j) ungroup_surfaces(j);

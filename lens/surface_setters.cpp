@@ -290,6 +290,10 @@ int set_surface_medium(int n, int kind, const char* name, std::int16_t source) {
         if (kind == kMediumModelIndexAbbe) {
             entry->dispersion[0] = entry->model_indices[0];
             entry->dispersion[1] = count > 1 ? entry->model_indices[1] : 0.0;
+            // A lens of one wavelength has no second index to hold the Abbe number, yet keeps
+            // the number given, as its file writes it.
+            double abbe = 0.0;
+            if (count == 1 && argument_value(3, &abbe) == 1) entry->dispersion[1] = abbe;
         }
     }
 

@@ -22,6 +22,14 @@ const char* status_text(int status) {
             return "already exists";
         case kNotEmpty:
             return "folder not empty";
+        case kTooLarge:
+            return "file too large";
+        case kNotAFile:
+            return "not a file";
+        case kNoMemory:
+            return "out of memory";
+        case kLineTooLong:
+            return "line too long";
         default:
             return "system failure";
     }
@@ -45,6 +53,8 @@ int status_from_errno(int error_number) {
             return kWriteFailed;
         case EEXIST:
             return kAlreadyExists;
+        case ENOMEM:
+            return kNoMemory;
         case ENOTEMPTY:
             return kNotEmpty;
         case EINVAL:

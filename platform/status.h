@@ -16,6 +16,10 @@ enum Status : int {
     kAlreadyExists = -6,  // the target exists and may not be replaced
     kNotEmpty = -7,       // a folder to remove still holds entries
     kFailed = -8,         // any other failure of the system
+    kTooLarge = -9,       // a file to read is larger than the readers take (text_file.h)
+    kNotAFile = -10,      // a device, a pipe or a socket where a file is to be read
+    kNoMemory = -11,      // the memory to hold what was read could not be had
+    kLineTooLong = -12,   // a line of a file to read is longer than the readers take
 };
 
 // A short English description of a status code, for diagnostics and tests.

@@ -7,11 +7,41 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "platform/paths.h"
 #include "platform/status.h"
 
 namespace platform {
+
+int open_file_to_read(const std::string& path, std::FILE** file) {
+    *file = nullptr;
+    // Not blocking: opening a pipe for reading would otherwise wait for a writer that may never
+    // come. Whatever is not a plain file is refused before a byte of it is read.
+    const int fd = ::open(to_native_path(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return status_from_errno(errno);
+    struct stat info;
+    int status = kOk;
+    if (::fstat(fd, &info) != 0) {
+        status = status_from_errno(errno);
+    } else if (S_ISDIR(info.st_mode)) {
+        status = kBadArgument;
+    } else if (!S_ISREG(info.st_mode)) {
+        status = kNotAFile;
+    } else if (static_cast<std::uint64_t>(info.st_size) > kReadFileByteLimit) {
+        status = kTooLarge;
+    } else {
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) status = kFailed;
+    }
+    if (status == kOk) {
+        *file = ::fdopen(fd, "rb");
+        if (*file != nullptr) return kOk;
+        status = status_from_errno(errno);
+    }
+    ::close(fd);
+    return status;
+}
 
 LineReader::~LineReader() {
     close();
@@ -19,32 +49,46 @@ LineReader::~LineReader() {
 
 int LineReader::open(const std::string& path) {
     close();
-    error_ = false;
-    file_ = std::fopen(to_native_path(path).c_str(), "rbe");
-    if (file_ == nullptr) return status_from_errno(errno);
-    struct stat info;
-    if (::fstat(fileno(file_), &info) == 0 && S_ISDIR(info.st_mode)) {
-        close();
-        return kBadArgument;
-    }
-    return kOk;
+    status_ = kOk;
+    read_ = 0;
+    return open_file_to_read(path, &file_);
 }
 
 bool LineReader::next_line(std::string& line) {
     line.clear();
-    if (file_ == nullptr || error_) return false;
-    char* buffer = nullptr;
-    std::size_t capacity = 0;
-    const ssize_t length = ::getline(&buffer, &capacity, file_);
-    if (length < 0) {
-        error_ = std::ferror(file_) != 0;
-        std::free(buffer);
+    if (file_ == nullptr || status_ != kOk) return false;
+    try {
+        bool any = false;
+        for (int c = std::getc(file_); c != EOF; c = std::getc(file_)) {
+            any = true;
+            // A file that grows while it is read is held to the limit its size was checked by.
+            if (++read_ > kReadFileByteLimit) {
+                status_ = kTooLarge;
+                return false;
+            }
+            if (c == '\n') break;
+            // One character more than the limit may be the CR of a CR LF end.
+            if (line.size() > kReadLineLimit) {
+                status_ = kLineTooLong;
+                return false;
+            }
+            line.push_back(static_cast<char>(c));
+        }
+        if (std::ferror(file_) != 0) {
+            status_ = kFailed;
+            return false;
+        }
+        if (!any) return false;
+    } catch (const std::bad_alloc&) {
+        status_ = kNoMemory;
         return false;
     }
-    line.assign(buffer, static_cast<std::size_t>(length));
-    std::free(buffer);
-    if (!line.empty() && line.back() == '\n') line.pop_back();
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > kReadLineLimit) {
+        status_ = kLineTooLong;
+        line.clear();
+        return false;
+    }
     return true;
 }
 
@@ -53,35 +97,59 @@ void LineReader::close() {
     file_ = nullptr;
 }
 
-int read_text_lines(const std::string& path, std::vector<std::string>& lines) {
+int split_text_lines(std::string_view text, std::vector<std::string>& lines) {
     lines.clear();
-    LineReader reader;
-    if (int status = reader.open(path); status != kOk) return status;
-    std::string line;
-    while (reader.next_line(line)) lines.push_back(line);
-    if (reader.error()) {
-        lines.clear();
-        return kFailed;
+    try {
+        std::size_t at = 0;
+        while (at < text.size()) {
+            std::size_t end = text.find('\n', at);
+            if (end == std::string_view::npos) end = text.size();
+            std::size_t length = end - at;
+            if (length > 0 && text[at + length - 1] == '\r') --length;
+            if (length > kReadLineLimit) {
+                lines.clear();
+                return kLineTooLong;
+            }
+            lines.emplace_back(text.substr(at, length));
+            at = end + 1;
+        }
+    } catch (const std::bad_alloc&) {
+        std::vector<std::string>().swap(lines);
+        return kNoMemory;
     }
     return kOk;
 }
 
+int read_text_lines(const std::string& path, std::vector<std::string>& lines) {
+    lines.clear();
+    std::string bytes;
+    if (const int status = read_file_bytes(path, bytes); status != kOk) return status;
+    return split_text_lines(bytes, lines);
+}
+
 int read_file_bytes(const std::string& path, std::string& bytes) {
     bytes.clear();
-    LineReader reader;
-    if (int status = reader.open(path); status != kOk) return status;
-    std::FILE* file = std::fopen(to_native_path(path).c_str(), "rbe");
-    if (file == nullptr) return status_from_errno(errno);
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) {
-        bytes.clear();
-        return kFailed;
+    std::FILE* file = nullptr;
+    if (const int status = open_file_to_read(path, &file); status != kOk) return status;
+    int status = kOk;
+    try {
+        char buffer[65536];
+        std::size_t got = 0;
+        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+            // A file that grows while it is read is held to the limit its size was checked by.
+            if (bytes.size() + got > kReadFileByteLimit) {
+                status = kTooLarge;
+                break;
+            }
+            bytes.append(buffer, got);
+        }
+        if (status == kOk && std::ferror(file) != 0) status = kFailed;
+    } catch (const std::bad_alloc&) {
+        status = kNoMemory;
     }
-    return kOk;
+    std::fclose(file);
+    if (status != kOk) std::string().swap(bytes);
+    return status;
 }
 
 AtomicFileWriter::~AtomicFileWriter() {

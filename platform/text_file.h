@@ -5,12 +5,27 @@
 // is left exactly as it was and the failure comes back as a status code (platform/status.h).
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace platform {
+
+// The most a file read by the program may hold, and the longest line of a text file. A file
+// beyond either is refused whole (kTooLarge, kLineTooLong), and only a plain file is read at
+// all (a device, a pipe or a socket is kNotAFile): a lens file, a script, a glass catalogue or a
+// settings file is a small part of them, while a link to a device never ends and a huge file
+// would be read until memory runs out, and a reader that stopped there would take what it had
+// for the whole file.
+inline constexpr std::uint64_t kReadFileByteLimit = 16u * 1024 * 1024;
+inline constexpr std::size_t kReadLineLimit = 64u * 1024;
+
+// Opens a file to read under the limits above ('\' in the name accepted): 0 with *file open
+// for reading bytes, else kNotFound, kAccessDenied, kBadArgument (a folder), kNotAFile,
+// kTooLarge or kFailed, with *file null. A pipe is never waited on.
+int open_file_to_read(const std::string& path, std::FILE** file);
 
 // Reads a text file line by line.
 class LineReader {
@@ -20,24 +35,31 @@ public:
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
 
-    // Opens the file ('\' in the name accepted); 0, kNotFound, kAccessDenied or kFailed.
+    // Opens the file as open_file_to_read does; 0 or its status.
     int open(const std::string& path);
     // The next line without its line end ("\n", "\r\n" or a final "\r" before end of file);
-    // false at end of file or after a read error (error() tells which).
+    // false at end of file, or when reading failed: error() tells which, status() why (kFailed,
+    // kLineTooLong, kTooLarge for a file that grew past the limit, kNoMemory).
     bool next_line(std::string& line);
-    bool error() const { return error_; }
+    bool error() const { return status_ != 0; }
+    int status() const { return status_; }
     void close();
 
 private:
     std::FILE* file_ = nullptr;
-    bool error_ = false;
+    std::uint64_t read_ = 0;
+    int status_ = 0;
 };
 
-// Reads a whole text file into lines (CR stripped); 0 or the status of the failure.
+// Reads a whole text file into lines (CR stripped); 0 or the status of the failure (lines
+// then empty): a file is read whole or not at all.
 int read_text_lines(const std::string& path, std::vector<std::string>& lines);
 // Reads a whole file as bytes, for readers that decode the text themselves; 0 or the status of
 // the failure (bytes then empty).
 int read_file_bytes(const std::string& path, std::string& bytes);
+// Bytes as lines, each without its line end (CR LF or LF; a last line without one counts);
+// kLineTooLong when a line is longer than kReadLineLimit, kNoMemory: lines then empty.
+int split_text_lines(std::string_view text, std::vector<std::string>& lines);
 
 // Writes a file by way of a temporary file in the same folder. Nothing reaches the target until
 // commit() succeeds; destroying an uncommitted writer removes the temporary file. Every file the

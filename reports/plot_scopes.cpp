@@ -1,6 +1,7 @@
 #include "reports/plot_scopes.h"
 
 #include "lens/lens_data.h"
+#include "runtime/state_flags.h"
 #include "trace/ray_record.h"
 
 FieldPointScope::FieldPointScope() : saved_(object_point()) {
@@ -14,6 +15,16 @@ FieldPointScope::FieldPointScope() : saved_(object_point()) {
 
 FieldPointScope::~FieldPointScope() {
     object_point() = saved_;
+}
+
+ToolFieldScope::ToolFieldScope() : saved_(object_point()) {}
+
+ToolFieldScope::~ToolFieldScope() {
+    object_point() = saved_;
+    clear_state_flag(kFlagReferenceRayCurrent);
+    clear_state_flag(kFlagSpotDiagramCurrent);
+    clear_state_flag(kFlagSpotDerivedA);
+    clear_state_flag(kFlagSpotDerivedB);
 }
 
 WavelengthScope::WavelengthScope() : saved_(lens_data().current_wavelength) {}

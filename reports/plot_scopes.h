@@ -20,6 +20,22 @@ private:
     ObjectPoint saved_;
 };
 
+// A tool that runs the analyses of fields of its own choosing by their command lines (a report
+// page, the slider design) leaves the stored field point as it found it, and neither the
+// reference ray nor a spot diagram of its own fields current: the next analysis aims the ray
+// and makes the diagram from the user's field point and spot-diagram settings, as it would have
+// without the tool.
+class ToolFieldScope {
+public:
+    ToolFieldScope();
+    ~ToolFieldScope();
+    ToolFieldScope(const ToolFieldScope&) = delete;
+    ToolFieldScope& operator=(const ToolFieldScope&) = delete;
+
+private:
+    ObjectPoint saved_;
+};
+
 // Makes other wavelengths current with their reference rays aimed; at the end the first
 // wavelength is current again and its reference ray re-aimed.
 class WavelengthScope {

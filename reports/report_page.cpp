@@ -184,6 +184,7 @@ ReportPage::ReportPage(const PageKind& kind) : kind_(kind) {
     set_setting_flag(kSetGraphicsAutoclear, 0);
     graphwin_new_page(1);
     graphics_.emplace();
+    field_.emplace();
     set_setting_flag(kSetGraphicsLabels, 0);
     set_setting_flag(kSetOutputOn, 0);
     if (kind.axes != PageAxes::kKept) {

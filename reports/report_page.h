@@ -10,6 +10,7 @@
 
 #include "graphics/graphics_keeper.h"
 #include "platform/clock.h"
+#include "reports/plot_scopes.h"
 #include "runtime/arg_cells.h"
 
 // --- captions --------------------------------------------------------------------------------
@@ -83,6 +84,8 @@ private:
     int wavelength_ = 0;
     // Made once the page is started: what it puts back is the fresh page in its own window.
     std::optional<GraphicsKeeper> graphics_;
+    // The page's fields are its own; the user's field point comes back with the page's end.
+    std::optional<ToolFieldScope> field_;
 };
 
 // Makes wavelength number (from 1) current, as the wavelength command does; another number is

@@ -36,7 +36,6 @@ constexpr double kTiny = 1e-40;
 constexpr double kInverseESquared = 0.1353352832366127;
 constexpr double kAiryRadii = 5.0;
 constexpr int kLeastSectionPoints = 5;
-constexpr int kLeastSpreadPoints = 2;
 constexpr int kSpreadCurvePoints = 41;
 // The spread curves are drawn through ten times as many points of their own sections, straight
 // between them: a spline through the 41 points swung below zero and above the whole where an
@@ -44,6 +43,13 @@ constexpr int kSpreadCurvePoints = 41;
 constexpr int kSpreadDensity = 10;
 constexpr int kSpreadDrawnPoints = (kSpreadCurvePoints - 1) * kSpreadDensity + 1;
 constexpr int kEnergyPoints = 41;
+// The energy plots' automatic scale: this many times the size that holds kScaleEnergy of the
+// light, stepped to the nearest whole mantissa (plot_scale_step's mode). That size then lies
+// between 0.3 and 0.6 of the axis: the rise and its knee in the first half, the approach to the
+// whole after them.
+constexpr double kScaleEnergy = 0.9;
+constexpr double kScaleOverHeld = 2.5;
+constexpr int kScaleNearest = 3;
 constexpr double kEnergyStep = 0.025;
 // The energy curve is drawn from straight pieces, 200 to start with (the 40 intervals of its
 // points, 5 each), halved up to 8 times while they stray from it by more than a 5000th of the
@@ -505,25 +511,28 @@ int cmd_plot_psf_energy() {
         }
     }
     const double spacing = image.spacing();
-    const int m = 2 * psf_window_half(n, window) + 1;
+    // The listing's own curve, read at the plot's sizes: cells of the grid the energy is read on
+    // per unit of the plot's abscissa (0 to 1 across the scale).
+    const PsfGridView view = image.view(window);
+    PsfEnergyProfile profile;
+    if (const int rc = profile.build(view, command != kCmdPlotPsfEncircled); rc != 0) return rc;
     double scale;
     if (given > kTiny) {
         scale = given;
         set_setting_double(kSetGraphicsCurrentScale, scale, 0, 0);
     } else {
+        // The image's own extent, not the window's (a perfect image a few microns wide in a
+        // window a millimetre across rose in the first hundredth of the axis); never wider than
+        // the window reaches.
+        const int m = 2 * psf_window_half(n, window) + 1;
         double s = (m - 1) * spacing;
         if (command == kCmdPlotPsfEncircled) s /= 2.0;
-        scale = plot_scale_step(s, 2);
+        const double held = profile.size_at(kScaleEnergy) * view.spacing;
+        if (held > kTiny) s = std::min(s, kScaleOverHeld * held);
+        scale = plot_scale_step(s, kScaleNearest);
     }
     curve.scale = scale;
     curve.spacing = spacing;
-    double x0 = 0.0, y0 = 0.0;
-    image.centroid(window, &x0, &y0);
-    // The listing's own curve, read at the plot's sizes: cells of the grid the energy is read on
-    // per unit of the plot's abscissa (0 to 1 across the scale).
-    const PsfGridView view = image.energy_view(window, x0, y0);
-    PsfEnergyProfile profile;
-    if (const int rc = profile.build(view, command != kCmdPlotPsfEncircled); rc != 0) return rc;
     const double cells = view.spacing > kTiny ? scale / view.spacing : 0.0;
     const auto energy = [&](double t) { return profile.energy_at(t * cells); };
     for (int i = 0; i < kEnergyPoints; ++i) curve.values[i] = energy(i * kEnergyStep);
@@ -540,6 +549,7 @@ int cmd_plot_line_spread() {
     const int mode = arg_int(0);
     const bool with_edge = mode != 0;
     double half_width = 0.0, dz = 0.0, smoothing = 0.0;
+    int bins = 0;
     bool polychromatic = false;
     int number = 0;
     SectionCurves out[2];
@@ -550,14 +560,15 @@ int cmd_plot_line_spread() {
     PsfImage image;
     PsfGridView view;
     if (command == kCmdPlotLineSpread) {
+        // The sections are the listing's (spot_sections): the same histogram of the same bins,
+        // smoothed alike (a width of 0 over two of its bins), so that a plot and a listing of
+        // the same arguments draw and list one curve.
         half_width = arg_double(1);
         smoothing = arg_double(2);
         dz = arg_double(3);
-        const double points = arg_double(4);
-        if (points > kMostPlotPoints) return kMsgPlotCountTooLarge;
-        if (points < kLeastSpreadPoints) return kMsgSpreadPointsTooFew;
+        bins = arg_int(4);
         if (const int rc = ensure_spot(); rc != 0) return rc;
-        if (half_width < kTiny || smoothing < kTiny) {
+        if (half_width < kTiny) {
             const SpotStore& st = spot_store();
             double y_ref = 0.0, x_ref = 0.0;
             spot_reference_offset(st.wavelength_capacity, y_ref, x_ref, dz);
@@ -567,8 +578,7 @@ int cmd_plot_line_spread() {
                 largest = std::max(largest, std::fabs(r.dx + r.tx * dz - x_ref));
                 largest = std::max(largest, std::fabs(r.dy + r.ty * dz - y_ref));
             }
-            if (smoothing < kTiny) smoothing = 4.0 * largest / (points - 1);
-            if (half_width < kTiny) half_width = plot_scale_step(largest, 2);
+            half_width = plot_scale_step(largest, 2);
         }
         polychromatic = lens_data().wavelength_count > 1 && spot_store().polychromatic != 0;
         number = spot_store().reference_wavelength + 1;
@@ -589,10 +599,8 @@ int cmd_plot_line_spread() {
         }
         const int m = 2 * psf_window_half(n, window) + 1;
         if (half_width < kTiny) half_width = plot_scale_step((m / 2) * image.spacing(), 2);
-        // The sections follow the image between the grid's cells only where they are close
-        // enough: beyond half the grid they are read on the finer grid.
-        view = image.sample_view(window);
-        psf_centroid(view.cells, &view.x0, &view.y0, view.n, view.window);
+        // The sections of the image the grid's samples fix, about its centroid.
+        view = image.view(window);
     }
     set_setting_double(kSetGraphicsCurrentScale, half_width, 0, 0);
     for (int axis = 0; axis < 2; ++axis) {
@@ -605,7 +613,7 @@ int cmd_plot_line_spread() {
                                    arrays[axis][2].data(), nullptr};
         out[axis] = curves;
         const int rc = command == kCmdPlotLineSpread
-                           ? spot_section_curves(sampling, dz, smoothing, 0, curves)
+                           ? spot_section_curves(sampling, dz, smoothing, bins, curves)
                            : psf_section_curves(view, sampling, curves);
         if (rc != 0) return rc;
     }

@@ -13,6 +13,7 @@
 #include "lens/refractive_index.h"
 #include "lens/surface_groups.h"
 #include "platform/state_reset.h"
+#include "reports/plot_scopes.h"
 #include "runtime/dispatch.h"
 #include "runtime/messages.h"
 #include "runtime/settings.h"
@@ -441,6 +442,9 @@ int slider_redraw(int, int id, double value) {
 }
 
 int run_slider_analysis(int first) {
+    // The panels trace their fields and make their spot diagrams ("spd chr 10.0") for the
+    // window alone: the user's field point and spot-diagram settings hold again afterwards.
+    ToolFieldScope field;
     const int kind = g_state.analysis_kind;
     if (kind == kSliderAnalysisAstigmatism || kind == kSliderAnalysisLongitudinal) {
         if (first == 0) use_remembered_scale();

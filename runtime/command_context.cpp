@@ -44,6 +44,23 @@ char command_context_letter() {
     return g_contexts.depth > 0 ? g_contexts.stack[g_contexts.depth][1] : '\0';
 }
 
+CommandContextStack command_context_stack() {
+    CommandContextStack s;
+    s.depth = g_contexts.depth;
+    for (int k = 0; k < s.depth; ++k) s.letters[k] = g_contexts.stack[k + 1][1];
+    return s;
+}
+
+void set_command_context_stack(const CommandContextStack& stack) {
+    g_contexts.depth = 0;
+    for (int k = 0; k < stack.depth && k < kCommandContextLimit; ++k) {
+        ++g_contexts.depth;
+        g_contexts.stack[g_contexts.depth][0] = '_';
+        g_contexts.stack[g_contexts.depth][1] = stack.letters[k];
+        g_contexts.stack[g_contexts.depth][2] = '\0';
+    }
+}
+
 void reset_command_context() {
     g_contexts.depth = 0;
 }

@@ -20,3 +20,12 @@ const char* command_context_suffix();
 // The top letter, or 0 when the stack is empty.
 char command_context_letter();
 void reset_command_context();
+
+// The whole stack, bottom first, as letters; what a scope holds to give the stack back.
+struct CommandContextStack {
+    char letters[kCommandContextLimit] = {};
+    int depth = 0;
+    bool operator==(const CommandContextStack&) const = default;
+};
+CommandContextStack command_context_stack();
+void set_command_context_stack(const CommandContextStack& stack);

@@ -158,6 +158,7 @@ void commit_pushed_level() {
         CommandLevel& below = g_levels.records[g_levels.count - 1];
         take_sheet_title(&below.sheet_title, &below.sheet_topic);
     }
+    g_levels.records[g_levels.count].entry_before = lens_entry_state();
     ++g_levels.count;
     set_state_flag(kFlagLevelOpen);
     show_level_prompt(top_level());
@@ -187,6 +188,8 @@ void pop_command_level(bool by_escape) {
         e.argument = by_escape ? -1 : 0;
         run_command_level(e);
     }
+    // Before the level below is shown again, which switches the state its own way.
+    restore_lens_entry_state(g_levels.records[g_levels.count - 1].entry_before);
     g_levels.records[g_levels.count - 1] = CommandLevel{};
     g_levels.calls[g_levels.count - 1] = SavedCall{};
     --g_levels.count;

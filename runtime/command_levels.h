@@ -8,6 +8,7 @@
 #include <string>
 
 #include "runtime/arg_cells.h"
+#include "runtime/lens_entry_state.h"
 #include "runtime/level_help.h"
 #include "tables/table_names.h"
 
@@ -77,6 +78,9 @@ struct CommandLevel {
     // A level that edits one lens (a surface's special data) holds the stamp of that lens, which
     // the layers above compare with the lens in memory; -1 for a level bound to none.
     std::int64_t lens_stamp = -1;
+    // The lens-entry state the level was opened in, given back when it is left, whichever way:
+    // what a sheet switches for its edits (update mode, the L context) ends with it.
+    LensEntryState entry_before;
 };
 
 // Open levels (0..16) and the top level's record (null without levels). A pushed level counts
@@ -93,8 +97,8 @@ bool level_push_pending();
 // The top level's own prompt shown again (none clears the prompt), as after a question asked
 // while the level is open.
 void show_top_level_prompt();
-// Closes the top level. A level pushed meanwhile and not yet built takes the closed level's
-// place, so that it still opens.
+// Closes the top level and gives back the lens-entry state it was opened in. A level pushed
+// meanwhile and not yet built takes the closed level's place, so that it still opens.
 void pop_command_level(bool by_escape);
 int run_command_level(GridEvent& event);
 // True while a level handler runs (events asked for meanwhile are not delivered).

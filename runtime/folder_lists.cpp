@@ -393,6 +393,36 @@ int report_write_failure(const std::string& name, const platform::AtomicFileWrit
                          reason.c_str());
 }
 
+std::string read_failure_reason(int status) {
+    switch (status) {
+        case platform::kNotFound:
+            return format_message(kMsgReadReasonMissing, {});
+        case platform::kAccessDenied:
+            return format_message(kMsgReadReasonDenied, {});
+        case platform::kBadArgument:
+            return format_message(kMsgReadReasonFolder, {});
+        case platform::kNotAFile:
+            return format_message(kMsgReadReasonDevice, {});
+        case platform::kTooLarge: {
+            const FormatArg megabytes[] = {
+                FormatArg(static_cast<int>(platform::kReadFileByteLimit / (1024 * 1024)))};
+            return format_message(kMsgReadReasonTooLarge, megabytes);
+        }
+        case platform::kLineTooLong: {
+            const FormatArg characters[] = {FormatArg(static_cast<int>(platform::kReadLineLimit))};
+            return format_message(kMsgReadReasonLineTooLong, characters);
+        }
+        case platform::kNoMemory:
+            return format_message(kMsgReadReasonNoMemory, {});
+        default:
+            return format_message(kMsgReadReasonFailed, {});
+    }
+}
+
+int report_read_failure(int message, const std::string& path, int status) {
+    return set_error_msg(message, path.c_str(), read_failure_reason(status).c_str());
+}
+
 namespace {
 // The handlers installed at start stay; the names of the last list go.
 void reset_folder_lists() {

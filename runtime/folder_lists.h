@@ -81,6 +81,11 @@ int write_whole_file(const std::string& path, const std::string& text, int faile
 // Reports the failed write of a file (shown by name): the file's name and the system's reason,
 // with word that an old file is kept when there was one. kErrorTextReady.
 int report_write_failure(const std::string& name, const platform::AtomicFileWriter& writer);
+// Why a file could not be read, from the status of platform/text_file.h, as the messages that
+// say so take it: "it is a folder", "it is larger than 16 MB ...".
+std::string read_failure_reason(int status);
+// Sets message, whose arguments are the file and why it cannot be read: kErrorTextReady.
+int report_read_failure(int message, const std::string& path, int status);
 
 int cmd_list_folders();
 int cmd_list_files();

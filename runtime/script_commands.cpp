@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "platform/state_reset.h"
+#include "platform/status.h"
+#include "platform/text_file.h"
 #include "platform/ui.h"
 #include "runtime/arg_cells.h"
 #include "runtime/child_run.h"
 #include "runtime/dispatch.h"
 #include "runtime/dispatch_slots.h"
+#include "runtime/folder_lists.h"
 #include "runtime/lens_data_guard.h"
 #include "runtime/messages.h"
 #include "runtime/table_files.h"
@@ -112,23 +115,31 @@ ScriptParameters& script_parameters() {
     return g_scripts.parameters;
 }
 
-std::FILE* open_data_file(int kind, int where, std::string* path, const char* name,
-                          const char* mode) {
-    if (kind < 0 || kind > 1 || name == nullptr) return nullptr;
+std::vector<std::string> data_file_paths(int kind, int where, const char* name) {
+    std::vector<std::string> paths;
+    if (kind < 0 || kind > 1 || name == nullptr) return paths;
     std::string file = name;
     for (char& c : file) {
         if (c == '\\') c = '/';
     }
     if (file.find('.') == std::string::npos) file += std::string(".") + kKinds[kind].extension;
+    if (where == 0 || where == 1) {
+        paths.push_back(data_folder() + "/" + kKinds[kind].data_folder + "/" + file);
+    }
+    if (where == 0 || where == 2) {
+        paths.push_back(root_folder() + "/" + kKinds[kind].root_folder + "/" + file);
+    }
+    return paths;
+}
+
+std::FILE* open_data_file(int kind, int where, std::string* path, const char* name,
+                          const char* mode) {
     std::string tried;
     std::FILE* f = nullptr;
-    if (where == 0 || where == 1) {
-        tried = data_folder() + "/" + kKinds[kind].data_folder + "/" + file;
+    for (const std::string& candidate : data_file_paths(kind, where, name)) {
+        tried = candidate;
         f = std::fopen(tried.c_str(), mode);
-    }
-    if (f == nullptr && (where == 0 || where == 2)) {
-        tried = root_folder() + "/" + kKinds[kind].root_folder + "/" + file;
-        f = std::fopen(tried.c_str(), mode);
+        if (f != nullptr) break;
     }
     if (path != nullptr) *path = tried;
     return f;
@@ -185,10 +196,18 @@ int cmd_run_script_entry() {
     bool found = false;
     for (int where = 1; where <= 2 && !found; ++where) {
         for (const std::string& name : candidates) {
-            std::string path;
-            std::unique_ptr<std::FILE, FileCloser> f(
-                open_data_file(kDataFileScript, where, &path, name.c_str(), "rb"));
-            if (f == nullptr) continue;
+            const std::vector<std::string> paths =
+                data_file_paths(kDataFileScript, where, name.c_str());
+            if (paths.empty()) continue;
+            const std::string& path = paths.front();
+            // A script that is there is read under the limits of every file read, or refused
+            // with its reason: a link to a device would otherwise be searched without end.
+            std::FILE* opened = nullptr;
+            if (const int status = platform::open_file_to_read(path, &opened); status != 0) {
+                if (status == platform::kNotFound) continue;
+                return report_read_failure(kMsgScriptFileUnreadable, path, status);
+            }
+            std::unique_ptr<std::FILE, FileCloser> f(opened);
             text.clear();
             lines = 0;
             const int r = read_entry(f.get(), path, entry.c_str(), &text, &lines);

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tables/table_names.h"
 
@@ -34,6 +35,8 @@ enum DataFileKind : int {
 // opens.
 std::FILE* open_data_file(int kind, int where, std::string* path, const char* name,
                           const char* mode);
+// The files open_data_file tries for a name, in its order.
+std::vector<std::string> data_file_paths(int kind, int where, const char* name);
 
 // True when line is the heading of entry name: '*', the name (without regard to case), then
 // the line's end or a character of code 32 or below.

@@ -82,7 +82,6 @@ int sheet_open(SheetKit& kit) {
     sheet_take_copy(kit);
     kit.kept = false;
     if (!kit.shown) {
-        kit.update_mode_before = test_state_flag(kFlagSingleCommandUpdate) != 0;
         // A record the opening made is part of what the sheet shows, not a change of the user's.
         kit.shown_sums_known = kit.holds_copy;
         if (kit.holds_copy) {
@@ -196,8 +195,7 @@ int dispatch_open(SheetKit& kit, const SheetEvents& events) {
     return sheet_open(kit);
 }
 
-// Leaving for good ends the update mode the opening set (unless the sheet keeps one it found
-// on) and the sheet's own flag; a level pushed over the sheet leaves both.
+// Leaving for good ends the sheet's own flag; a level pushed over the sheet leaves it.
 int dispatch_close(SheetKit& kit, const SheetEvents& events, int end_mode) {
     if (events.closing != nullptr) return events.closing(end_mode);
     if ((end_mode != 1 || events.leaving_always) && events.leaving != nullptr) {
@@ -205,12 +203,7 @@ int dispatch_close(SheetKit& kit, const SheetEvents& events, int end_mode) {
     }
     const int rc = sheet_close(kit, end_mode);
     if (end_mode == 1) return rc;
-    if (!events.opens_itself) {
-        if (!events.keeps_update_mode || !kit.update_mode_before) {
-            clear_state_flag(kFlagSingleCommandUpdate);
-        }
-        if (kit.state_flag != 0) clear_state_flag(kit.state_flag);
-    }
+    if (!events.opens_itself && kit.state_flag != 0) clear_state_flag(kit.state_flag);
     if (events.left != nullptr) events.left(end_mode);
     return rc;
 }

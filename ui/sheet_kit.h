@@ -24,8 +24,6 @@ struct SheetKit {
     int state_flag = 0;  // set while the sheet is open (0: none); cleared when it is left for good
     // The level's row count, set before every writing (null: the count it was pushed with).
     int (*rows)() = nullptr;
-    // Update mode was already on when the sheet was first shown (another sheet edits in it).
-    bool update_mode_before = false;
     // The lens the sheet was opened on (its copy's), and as the sheet first showed it, with what
     // its opening made (an empty record to fill in): leaving it so is no change the user made.
     LensSums opened_on_sums{};
@@ -62,7 +60,8 @@ void sheet_take_copy(SheetKit& kit);
 int sheet_release_copy(SheetKit& kit, int mode);
 
 // Event 8: the copy (sheet_take_copy), state flag 17, command context 'L' (once per opening),
-// the sheet written; end_level_output's result.
+// the sheet written; end_level_output's result. The level gives the lens-entry state back when
+// the sheet is left.
 int sheet_open(SheetKit& kit);
 // Event 22: 1 without a copy, or when the lens is as the sheet first showed it; else
 // revert_copy_unchanged of the sheet's copy.
@@ -102,11 +101,10 @@ struct SheetEvents {
     int (*opening)() = nullptr;
     bool opens_itself = false;
     // Event 7 with an end other than 1 (the sheet is left for good): before the copy goes, and
-    // after the kit's close. keeps_update_mode: leaving ends the update mode only where the
-    // sheet's opening turned it on, so a sheet over another that still edits in it keeps it.
+    // after the kit's close. The update mode and the context the opening switched on are the
+    // level's to give back (command_levels.h), whichever way the sheet is left.
     void (*leaving)(int end_mode) = nullptr;
     void (*left)(int end_mode) = nullptr;
-    bool keeps_update_mode = false;
     int (*cell_text)(GridEvent& event) = nullptr;        // event 3: the cell's edit text
     int (*edited)(const GridEvent& event) = nullptr;     // event 5: a cell's value was entered
     int (*activated)(const GridEvent& event) = nullptr;  // event 4: a button, radio or pick

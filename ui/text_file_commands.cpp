@@ -196,31 +196,19 @@ std::string text_file_path(const std::string& folder, const std::string& name, i
 }
 
 int copy_text_file_to_output(const std::string& path) {
-    std::FILE* file = platform::is_folder(path)
-                          ? nullptr
-                          : std::fopen(platform::to_native_path(path).c_str(), "rb");
-    if (file == nullptr) return set_error_msg(kMsgTextFileUnreadable, path.c_str());
+    // Read whole before a line is shown: a file that cannot be read shows nothing of itself.
+    std::vector<std::string> lines;
+    if (const int status = platform::read_text_lines(path, lines); status != 0) {
+        return report_read_failure(kMsgTextFileUnreadable, path, status);
+    }
     // A new output: the file's first line does not continue a line already begun.
     if (!pending_output_line().empty()) flush_output_line();
-    std::string line;
-    bool complete = true;
-    for (int c = std::fgetc(file);; c = std::fgetc(file)) {
-        if (c == EOF) {
-            complete = std::ferror(file) == 0;
-            if (!line.empty() && complete) write_output_text((line + "\n").c_str(), false);
-            break;
-        }
-        if (c == '\n') {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            line.push_back('\n');
-            write_output_text(line.c_str(), false);
-            line.clear();
-        } else if (c != '\0') {
-            line.push_back(static_cast<char>(c));
-        }
+    for (std::string& line : lines) {
+        std::erase(line, '\0');
+        line.push_back('\n');
+        write_output_text(line.c_str(), false);
     }
-    std::fclose(file);
-    return complete ? 0 : kMsgListingStopped;
+    return 0;
 }
 
 int save_edit_text_if_changed() {
@@ -238,8 +226,8 @@ int save_edit_text_if_changed() {
 
 int show_text_file(const std::string& path, bool remember) {
     std::vector<std::string> lines;
-    if (platform::is_folder(path) || platform::read_text_lines(path, lines) != 0) {
-        return set_error_msg(kMsgTextFileUnreadable, path.c_str());
+    if (const int status = platform::read_text_lines(path, lines); status != 0) {
+        return report_read_failure(kMsgTextFileUnreadable, path, status);
     }
     // Typed text is not replaced unasked; a file that cannot be read asks nothing.
     if (const int kept = save_edit_text_if_changed(); kept != 0) return kept;

@@ -68,10 +68,11 @@ TEST_F(Entry, GlassAtANamedSurface) {
     run_all({"gla 2 N-SF6"});
     EXPECT_EQ(surface(2).medium_kind, kMediumGlass);
     EXPECT_EQ(std::string(surface(2).medium_name), "N-SF6     ");
-    // The glass's own failure comes through; the surface became air.
+    // The glass's own failure comes through; the surface keeps its glass.
     EXPECT_EQ(run("gla 2 NOSUCH"), kErrorTextReady);
     EXPECT_EQ(error_text(), "Glass NOSUCH is in no catalogue");
-    EXPECT_EQ(surface(2).medium_kind, kMediumAir);
+    EXPECT_EQ(surface(2).medium_kind, kMediumGlass);
+    EXPECT_EQ(std::string(surface(2).medium_name), "N-SF6     ");
 }
 
 TEST_F(Entry, AtSurfaceRefusals) {

@@ -28,16 +28,17 @@ TEST_F(Entry, GeneralDataLinesStoreTheLensWideValues) {
         {{"UNI 0.001"}, [](const LensData& l) { return l.units == 0.001; }, "UNI           mu\n"},
         {{"UNI 1000"}, [](const LensData& l) { return l.units == 1000.0; }, "UNI            m\n"},
         {{"UNI 2"}, [](const LensData& l) { return l.units == 2.0; }, "UNI     2.000000\n"},
-        // An object height of 0 is an object at infinity given by height.
-        {{"OBH 0"},
-         [](const LensData& l) { return l.object_height == -1e14 && l.field_is_angle == 0; },
-         ""},
         {{"OBH 12.5"},
          [](const LensData& l) { return l.object_height == 12.5 && l.field_is_angle == 0; },
          ""},
-        // A field angle of 0 is 1e-6 radian, shown in degrees; it is kept as a float holds it
-        // (5e-17 away), so a millionth of it is the tolerance.
+        // A field angle of 0 is on axis: 1e-6 radian, shown in degrees, and said; it is kept as
+        // a float holds it (5e-17 away), so a millionth of it is the tolerance.
         {{"ANG 0"},
+         [](const LensData& l) {
+             return std::fabs(l.field_angle - 1e-6) < 1e-12 && l.field_is_angle == 1;
+         },
+         "A field angle of 0 is on axis"},
+        {{"ANG -1e-100"},
          [](const LensData& l) {
              return std::fabs(l.field_angle - 1e-6) < 1e-12 && l.field_is_angle == 1;
          },
@@ -125,6 +126,13 @@ TEST_F(Entry, GeneralDataRefusesWhatTheLensCannotHold) {
         {"IMS 13", "The image surface 13 is outside 1..12"},
         {"SNO0 \"x\"", "Note 0 is outside 1..10"},
         {"SNO11 \"x\"", "Note 11 is outside 1..10"},
+        // An object height of 0 gives no chief ray; a beam radius of 0 (or one too small for the
+        // axial ray, or negative) no axial ray.
+        {"OBH 0", "An object height of 0 is not taken"},
+        {"OBH -1e-41", "An object height of -1e-41 is not taken"},
+        {"EBR 0", "The entrance beam radius 0 is not taken: it lies from 1e-39 to 1e+100"},
+        {"EBR 1e-40", "The entrance beam radius 1e-40 is not taken"},
+        {"EBR -2", "The entrance beam radius -2 is not taken"},
     };
     run_all({"LEN NEW \"General\"", "NXT", "SRF 50 5 N-BK7 10", "SRF -50 40 AIR 10", "END"});
     const LensData before = lens_data();
@@ -188,18 +196,22 @@ TEST_F(Entry, ListingsRefuseALensThatIsNotUpToDate) {
     ASSERT_EQ(run("par_setup"), 0) << error_text();
     EXPECT_NE(take_output().find("EFL"), std::string::npos);
 
-    // A beam of radius 0 meets the stop at height 0: the set-up fails, and says where.
+    // A beam of radius 0 would meet the stop at height 0: refused, and the lens stays set up.
     EXPECT_EQ(run("EBR 0"), kErrorTextReady);
+    ASSERT_EQ(run("par_setup"), 0) << error_text();
+    take_output();
+    // Inside a lens block the set-up waits for END: there an aperture that leaves the stop no
+    // axial ray fails it, and says where; the listings refuse the lens until it is put right.
+    run_all({"LEN", "NAO 1e-100"});
+    EXPECT_EQ(run("END"), kErrorTextReady);
     const std::string failure = error_text();
-    EXPECT_NE(failure.find("Zero axial ray height at the aperture stop, surface 1"),
-              std::string::npos)
-        << failure;
+    EXPECT_NE(failure.find("aperture stop"), std::string::npos) << failure;
     for (const char* listing : {"par_setup", "par_rays", "par_seidel"}) {
         EXPECT_EQ(run(listing), kErrorTextReady) << listing;
         EXPECT_EQ(error_text(), failure) << listing;
         EXPECT_EQ(take_output().find("EFL"), std::string::npos) << listing;
     }
-    ASSERT_EQ(run("EBR 1"), 0) << error_text();
+    run_all({"LEN", "EBR 1", "END"});
     ASSERT_EQ(run("par_setup"), 0) << error_text();
 }
 

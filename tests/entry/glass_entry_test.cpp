@@ -135,16 +135,14 @@ TEST_F(Entry, CatalogueGlassIndicesFollowTheSellmeierFormula) {
 
 TEST_F(Entry, GlassRefusals) {
     run_all(kSmallLens);
-    run_all({"LEN", "GTO 2"});
-    // A glass in no catalogue: told, the surface becomes air and the line fails.
-    const std::size_t printed = output().size();
+    run_all({"LEN", "GTO 1"});
+    // A glass in no catalogue: the line fails with its name, and the surface keeps its glass.
+    const SurfaceRecord kept = surface(1);
     EXPECT_EQ(run("GLA NOSUCH"), kErrorTextReady);
     EXPECT_EQ(error_text(), "Glass NOSUCH is in no catalogue");
-    EXPECT_NE(output().find("Glass NOSUCH is in no catalogue: the medium is air", printed),
-              std::string::npos);
-    EXPECT_EQ(surface(2).medium_kind, kMediumAir);
+    EXPECT_EQ(surface(1).medium_kind, kept.medium_kind);
+    EXPECT_EQ(name_of(surface(1)), "N-BK7     ");
     // FIX on a catalogue glass: refused, nothing changes.
-    run_all({"GTO 1"});
     EXPECT_EQ(run("GLA FIX"), kErrorTextReady);
     EXPECT_EQ(error_text(), "The medium of surface 1 is no model glass");
     EXPECT_EQ(name_of(surface(1)), "N-BK7     ");

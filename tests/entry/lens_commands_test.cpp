@@ -69,7 +69,8 @@ TEST_F(LensCommands, FiveSurfacesGiveImageSurfaceSixAndTheLensIsNamed) {
 TEST_F(LensCommands, TwelveSurfacesAreRefusedAndTheLensStays) {
     numbered_lens(4);
     EXPECT_EQ(run("new_lens \"big\" 0 12"), kErrorTextReady);
-    EXPECT_EQ(error_text(), "The lens has reached the surface limit 12");
+    EXPECT_EQ(error_text(),
+              "A new lens has 0 to 11 surfaces between the object and the image: 12 is not taken");
     EXPECT_EQ(lens_data().image_surface, 5);
     EXPECT_EQ(surface(3).thickness, 3.0);
     EXPECT_EQ(lens_file(), folder_ + "/numbered.len");

@@ -98,8 +98,12 @@ TEST_F(Modules, AGroupStartedNamedAndEndedWhileEntering) {
     // The echo of a name with blanks reads back as the same name.
     run_all({"LEN", "NXT", "NXT", "NXT", "LMN \"Rr         \"", "END"});
     EXPECT_STREQ(surface(3).group_label, "Rr         ");
-    // No group starts on the object surface.
-    run_all({"LEN", "LMO NSS", "END"});
+    // No group starts on the object surface: refused with the reason.
+    run_all({"LEN"});
+    EXPECT_EQ(run("LMO NSS"), kErrorTextReady);
+    EXPECT_EQ(error_text(),
+              "A lens module starts at surface 1 or later: the object surface starts none");
+    run_all({"END"});
     EXPECT_EQ(surface(0).group_kind, kGroupNone);
 }
 

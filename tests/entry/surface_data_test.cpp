@@ -30,9 +30,9 @@ TEST_F(Entry, SurfaceDataLinesStoreTheirFields) {
          [](const SurfaceRecord& s) { return s.curvature == 1.0 / 25 && s.curvature_kind == 6; }},
         {{"RTF -25"},
          [](const SurfaceRecord& s) { return s.curvature == -1.0 / 25 && s.curvature_kind == 7; }},
-        // A radius of 0, or below 1e-40 in size, is a plane.
+        // A radius of 0 is a plane; 1e-40 is the least radius a surface holds.
         {{"RD 0"}, [](const SurfaceRecord& s) { return s.curvature == 0.0; }},
-        {{"RD 1e-41"}, [](const SurfaceRecord& s) { return s.curvature == 0.0; }},
+        {{"RD 1e-40"}, [](const SurfaceRecord& s) { return s.curvature == 1e40; }},
         {{"THF 7"},
          [](const SurfaceRecord& s) { return s.thickness == 7.0 && s.thickness_kind == 8; }},
         // An aperture of 0 is computed by the set-up.
@@ -107,18 +107,28 @@ TEST_F(Entry, SurfaceDataEdgeCases) {
     lens_flags().reading_lens_file = 0;
     lens_data().file_surface_offset = 0;
 
-    // SRF with a glass no catalogue holds: told, air, the aperture still entered, the next
-    // surface current, and the line fails with the glass's name.
-    const std::size_t printed = output().size();
+    // A radius the lens would take as flat, a curvature beyond the least radius's: refused.
+    for (const char* line : {"RD 1e-41", "RDF -9e-41", "CV 1.1e40", "CVF -2e40"}) {
+        const double curvature = surface(2).curvature;
+        EXPECT_EQ(run(line), kErrorTextReady) << line;
+        EXPECT_NE(error_text().find("is not taken"), std::string::npos) << error_text();
+        EXPECT_EQ(surface(2).curvature, curvature) << line;
+    }
+
+    // SRF with a glass no catalogue holds, or a radius the lens takes as flat: the line fails
+    // with the reason before anything of the surface changes, and the surface stays current.
+    const SurfaceRecord kept = surface(2);
+    for (const char* line : {"SRF 30 2 NOSUCHGLASS12 7", "SRF 1e-50 2 AIR 7"}) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(run(line), kErrorTextReady);
+        EXPECT_EQ(surface(2).medium_kind, kept.medium_kind);
+        EXPECT_EQ(surface(2).curvature, kept.curvature);
+        EXPECT_EQ(surface(2).thickness, kept.thickness);
+        EXPECT_EQ(surface(2).aperture_radius, kept.aperture_radius);
+        EXPECT_EQ(lens_data().current_surface, 2);
+    }
     EXPECT_EQ(run("SRF 30 2 NOSUCHGLASS12 7"), kErrorTextReady);
     EXPECT_EQ(error_text(), "Glass NOSUCHGLAS is in no catalogue");
-    EXPECT_NE(output().find("Glass NOSUCHGLAS is in no catalogue: the medium is air", printed),
-              std::string::npos);
-    EXPECT_EQ(surface(2).medium_kind, kMediumAir);
-    EXPECT_EQ(surface(2).curvature, 1.0 / 30);
-    EXPECT_EQ(surface(2).thickness, 2.0);
-    EXPECT_EQ(surface(2).aperture_radius, 7.0);
-    EXPECT_EQ(lens_data().current_surface, 3);
     run_all({"END"});
 }
 

@@ -8,6 +8,7 @@
 #include "lens/lens_data.h"
 #include "lens/new_lens_command.h"
 #include "lens/surface_groups.h"
+#include "runtime/messages.h"
 #include "tests/lens/lens_fixture.h"
 
 namespace {
@@ -227,11 +228,15 @@ TEST_F(NewLensTest, NewLensCommandRefusesMoreSurfacesThanTheLimit) {
     NewLensResult result;
     ASSERT_EQ(new_lens_from_request(request, result), 0);
     surface(2).curvature = 0.25;
-    request.surfaces = 12;
-    EXPECT_EQ(new_lens_from_request(request, result), kMsgSurfaceLimit);
-    // Refused before anything was reset.
-    EXPECT_EQ(lens_data().image_surface, 5);
-    EXPECT_DOUBLE_EQ(surface(2).curvature, 0.25);
+    // Too many surfaces, a count whose image surface would overflow, and a negative count: each
+    // refused with the range before anything was reset.
+    for (const int surfaces : {12, 2147483647, -5, -2147483647 - 1}) {
+        SCOPED_TRACE(surfaces);
+        request.surfaces = surfaces;
+        EXPECT_EQ(new_lens_from_request(request, result), kErrorTextReady);
+        EXPECT_EQ(lens_data().image_surface, 5);
+        EXPECT_DOUBLE_EQ(surface(2).curvature, 0.25);
+    }
 }
 
 TEST_F(NewLensTest, NewLensPathsGoIntoTheLensFolder) {

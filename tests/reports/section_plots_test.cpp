@@ -8,12 +8,9 @@
 #include <numbers>
 #include <sstream>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
-#include "evaluation/spot_ray_listing.h"
-#include "evaluation/spot_store.h"
 #include "platform/state_reset.h"
 #include "reports/energy_mtf_frame.h"
 #include "reports/section_plots.h"
@@ -96,7 +93,8 @@ TEST_F(SectionPlots, CountsThePlotsCannotDrawAreRefused) {
     };
     const Case cases[] = {
         {"plot_intensity_sections mon 0 0 4", "Intensity sections need at least 5 points"},
-        {"plot_line_spread lsf 0 0 0 1", "Line-spread curves need at least 2 points"},
+        // The listing's own limit: the smoothing may span at most a million bins.
+        {"plot_line_spread lsf 0 1000 0 201", "spans more than 1000000 bins"},
         {"plot_psf x mon 0 0 16 one 0 1 0", "a window of at least 3 cells"},
         {"plot_psf x mon 0 0 16 one 0 2 0", "a window of at least 3 cells"},
     };
@@ -244,11 +242,59 @@ TEST_F(SectionPlots, EnergyPlotsAtTheirAutomaticScaleDrawTheListing) {
     }
 }
 
+// The energy plots' automatic scale follows the image, not the window: the perfect f/5 image,
+// 3 microns across at half maximum, on grid 512 with 384 pupil samples (a window of 1.1 mm) had
+// the scale 0.5 mm (circles) and 1 mm (squares), and the whole curve rose in the first hundredth
+// of the axis. The Airy pattern's radius (full width) holding 90 % of the light lies in the
+// middle of the axis, the curve nears the whole by the axis's end and holds little a tenth of
+// the way along.
+TEST_F(SectionPlots, EnergyPlotScalesFollowTheImage) {
+    mirror(200.0, -1.0, 10.0, 0.0, 0.0);
+    const double k = 2.0 * std::numbers::pi * na() / lambda_mm();
+    const auto circle = [](double v) {
+        const double j0 = std::cyl_bessel_j(0.0, v), j1 = std::cyl_bessel_j(1.0, v);
+        return v > 0.0 ? 1.0 - j0 * j0 - j1 * j1 : 0.0;
+    };
+    // A square of half-width v: the circle's light over the square's eighths in polar form.
+    const auto square = [&](double v) {
+        const int intervals = 200;
+        const double h = std::numbers::pi / 4.0 / intervals;
+        double sum = 0.0;
+        for (int i = 0; i <= intervals; ++i) {
+            const double w = i == 0 || i == intervals ? 1.0 : (i % 2 == 1 ? 4.0 : 2.0);
+            sum += w * circle(v / std::cos(i * h));
+        }
+        return 4.0 / std::numbers::pi * sum * h / 3.0;
+    };
+    const auto holding = [](const auto& energy, double part) {
+        double lo = 0.0, hi = 40.0;
+        for (int i = 0; i < 60; ++i) {
+            const double mid = 0.5 * (lo + hi);
+            (energy(mid) < part ? lo : hi) = mid;
+        }
+        return lo;
+    };
+    // Radius, and full width of the square.
+    const double sizes[2] = {holding(circle, 0.9) / k, 2.0 * holding(square, 0.9) / k};
+    const char* const kinds[2] = {"encircled", "ensquared"};
+    for (int kind = 0; kind < 2; ++kind) {
+        SCOPED_TRACE(kinds[kind]);
+        type(std::string("plot_psf_") + kinds[kind] + " mon 0 384 512 0 0");
+        ASSERT_EQ(boxes(), 0u) << last_box();
+        const PsfEnergyCurve& e = section_plot_state().energy;
+        EXPECT_GT(sizes[kind], 0.25 * e.scale) << e.scale;
+        EXPECT_LT(sizes[kind], 0.75 * e.scale) << e.scale;
+        ASSERT_EQ(e.values.size(), 41u);
+        EXPECT_GT(e.values[40], 0.93);
+        EXPECT_LT(e.values[4], 0.6);
+    }
+}
+
 TEST_F(SectionPlots, LineSpreadPlotsDraw) {
     mirror(200.0, -1.0, 10.0, 0.0, 0.0);
     type("spd mon 32");
     for (const char* line :
-         {"plot_line_spread both 0 0 0 41", "plot_psf_line_spread esf mon 0 0 32 64 0"}) {
+         {"plot_line_spread both 0 0 0 201", "plot_psf_line_spread esf mon 0 0 32 64 0"}) {
         type(line);
         EXPECT_EQ(boxes(), 0u) << line << ": " << last_box();
         EXPECT_TRUE(drawn("SPREAD")) << line << list_text();
@@ -257,11 +303,11 @@ TEST_F(SectionPlots, LineSpreadPlotsDraw) {
 }
 
 // The line and edge spread plots draw their sections' own curves, as the listings of the same
-// sections give them at ten times the plot's 41 points: the perfect f/5 image is a few microns
-// wide in plots a tenth of a millimetre across, where a spline through the 41 points swung to
-// -0.099 and 1.04. The point-spread sections, those of a band-limited image, never fall below
-// zero, and their edge spread never falls nor passes the whole. Four curves each: line spread
-// y and x, then edge spread y and x.
+// sections give them at ten times the plot's 41 points, both with their arguments left out: the
+// perfect f/5 image is a few microns wide in plots a tenth of a millimetre across, where a
+// spline through the 41 points swung to -0.099 and 1.04. The point-spread sections, those of a
+// band-limited image, never fall below zero, and their edge spread never falls nor passes the
+// whole. Four curves each: line spread y and x, then edge spread y and x.
 TEST_F(SectionPlots, SpreadPlotsDrawTheirSectionsOwnCurves) {
     mirror(200.0, -1.0, 10.0, 0.0, 0.02);
     type("spd mon 40");
@@ -294,31 +340,40 @@ TEST_F(SectionPlots, SpreadPlotsDrawTheirSectionsOwnCurves) {
     };
     // The drawing's own resolution, in the plot's world, where the curves are steepest.
     const double grain = 4e-3;
-    for (const auto& [plot, listing, image] :
-         {std::tuple<std::string, std::string, bool>{"plot_psf_line_spread both mon 0 0 64 128 0",
-                                                     "psf_sections %d mon 0 %s %s 401 128 64 0",
-                                                     true},
-          {"plot_line_spread both 0 0 0 41", "spot_sections %d %s %s 401 %s 0 201", false}}) {
+    struct Case {
+        std::vector<std::string> before;  // typed first
+        std::string plot, listing;
+        bool image;
+    };
+    const Case cases[] = {
+        {{},
+         "plot_psf_line_spread both mon 0 0 64 128 0",
+         "psf_sections %d mon 0 %s %s 401 128 64 0",
+         true},
+        // With the same arguments left out, the geometric plot and listing smooth the same
+        // histogram alike: on the mirror's round spot, and on the triplet's at 0.7 field, longer
+        // in y than in x, where the plot's x sections once took their smoothing from the y
+        // extent and the 41 points it had in place of bins (0.79 drawn for 0.62 listed 5 um
+        // from the centre).
+        {{}, "plot_line_spread both", "spot_sections %d %s %s 401", false},
+        {{"open " TAVO_INSTALL_DIR "/public/len cooke_triplet no", "trr 0.7 0 0 0 0"},
+         "plot_line_spread both 0.05",
+         "spot_sections %d %s %s 401",
+         false},
+    };
+    for (const auto& [before, plot, listing, image] : cases) {
+        type_all(before);
         SCOPED_TRACE(plot);
         type(plot);
         ASSERT_EQ(boxes(), 0u) << last_box();
         const double w = get_setting_double(kSetGraphicsCurrentScale, 0, 0);
         const auto drawn = curves();
         ASSERT_EQ(drawn.size(), 4u) << list_text();
-        // The geometric sections' smoothing as the plot takes it: four times the spot's largest
-        // offset over the 40 intervals of its points.
-        double largest = 0.0;
-        for (int i = 0; i < spot_store().ray_count; ++i) {
-            double x = 0.0, y = 0.0;
-            ray_offset_from_reference(0, i, x, y, 0.0);
-            largest = std::max({largest, std::fabs(x), std::fabs(y)});
-        }
         for (std::size_t c = 0; c < 4; ++c) {
             const bool edge = c >= 2;
             char line[160];
             std::snprintf(line, sizeof line, listing.c_str(), c % 2 == 0 ? 0 : 1,
-                          number(-w).c_str(), number(w).c_str(),
-                          number(4.0 * largest / 40.0).c_str());
+                          number(-w).c_str(), number(w).c_str());
             const std::size_t from = output().size();
             type(line);
             std::istringstream rows(output().substr(output().find("SPREAD\n", from) + 7));

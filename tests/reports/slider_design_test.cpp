@@ -513,6 +513,52 @@ TEST_F(SliderDesign, AnIndexMoveKeepsTheGlassOffTheNormalLineByTheSameAmount) {
     EXPECT_GT(std::fabs((n[1] - n2) - (n[0] - n1)), 1e-6);
 }
 
+// The slider design draws its panels at fields of its own, with spot diagrams of 10 divisions
+// over all wavelengths ("spd chr 10.0"), for window 8 alone: on the shipped triplet, the first
+// session of the README afterwards gives the README's numbers (its "pls" on axis gave RMS
+// 0.02553 and AIRY 0.002503 from the window's diagram, and the one-field panel left the field
+// at 0.7), and the fans of the other panels leave no field behind either.
+TEST_F(SliderDesign, TheFirstSessionAfterASliderDesignGivesItsOwnNumbers) {
+    struct Case {
+        const char* name;
+        int analysis;
+        double one_field;   // the one field's fraction, or 0 for the three panels
+        const char* label;  // a field label window 8 shows
+    };
+    const Case cases[] = {
+        {"spot diagrams in three panels", kSliderAnalysisSpot, 0.0, "FIELD 0.7"},
+        {"the spot diagram of the 0.7 field", kSliderAnalysisSpot, 0.7, "FIELD 0.7"},
+        {"ray fans of the full field", kSliderAnalysisFans, 1.0, "FIELD 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_slider_design();
+        // The typed triplet of the fixture is let go unsaved.
+        type("open " TAVO_INSTALL_DIR "/public/len cooke_triplet no");
+        ASSERT_EQ(boxes(), 0u) << last_box();
+        open();
+        side(0, kSliderCurvature, 1, 0.005);
+        ASSERT_EQ(pick(c.analysis), 0);
+        if (c.one_field > 0.0) {
+            ASSERT_EQ(pick(503), 0);
+            ASSERT_EQ(enter(502, c.one_field), 0);
+        }
+        ASSERT_EQ(accept(), 0) << error_text_buffer();
+        while (level_count() > 0) pop_command_level(true);
+        ASSERT_TRUE(has_text(kSliderAnalysisWindow, c.label))
+            << tavo_test::display_list_text(list_of(kSliderAnalysisWindow));
+
+        type("LEN -1");
+        EXPECT_NE(output().find("FOCAL LENGTH"), std::string::npos);
+        type("pls");
+        EXPECT_EQ(boxes(), 0u) << last_box();
+        for (const char* number : {"RMS 0.02596", "AIRY 0.002479", "FIELD 0 0"}) {
+            EXPECT_TRUE(has_text(1, number)) << number << "\n"
+                                             << tavo_test::display_list_text(list_of(1));
+        }
+    }
+}
+
 // Another lens read while the windows are open: a side that lost its surface or its model
 // glass refuses the move with its message, and nothing is written.
 TEST_F(SliderDesign, AMoveOnALensThatNoLongerAllowsTheSideIsRefused) {

@@ -37,6 +37,11 @@ TavoltRun run_tavolt_in_tree(const TempTree& tree, const std::string& lines, int
     return run(tree, lines, "cd '" + tree.base().string() + "' && ", seconds);
 }
 
+TavoltRun run_tavolt_limited(const TempTree& tree, const std::string& lines,
+                             const std::string& limits, int seconds) {
+    return run(tree, lines, "cd '" + tree.base().string() + "' && " + limits + " && ", seconds);
+}
+
 std::string shown_between(const std::string& shown, const std::string& from,
                           const std::string& to) {
     const std::size_t a = shown.find(from);

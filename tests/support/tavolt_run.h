@@ -20,6 +20,10 @@ TavoltRun run_tavolt(const TempTree& tree, const std::string& lines);
 // The same run with the tree's base folder as the program's working folder (what a command
 // writes into the current folder lands there) and a time limit of its own, in seconds.
 TavoltRun run_tavolt_in_tree(const TempTree& tree, const std::string& lines, int seconds);
+// The same run under the shell's resource limits (limits: "ulimit -v 200000", the address
+// space in kilobytes), as a user's shell may set them.
+TavoltRun run_tavolt_limited(const TempTree& tree, const std::string& lines,
+                             const std::string& limits, int seconds);
 
 // The text a run showed between the first `from` and the `to` after it ("(none: from)" when
 // `from` is not there), for tests that mark the parts of a run with printed lines.

@@ -459,7 +459,23 @@ struct Writer {
         }
         const std::string mode = key("mode");
         const std::string fallback = handle_text(key("default"));
-        if (!mode.empty() && mode != "0" && !fallback.empty()) {
+        const std::string left_out = key("left_out");
+        if (!left_out.empty()) {
+            // The command's own rule for a left-out argument, in place of a default that
+            // typing it would not give.
+            long n = 0;
+            const auto it = left_out.rfind("msg:", 0) == 0 && parse_int(left_out.substr(4), n)
+                                ? s.messages.find(n)
+                                : s.messages.end();
+            if (it == s.messages.end()) {
+                if (error.empty()) {
+                    error = c.names.front() + " " + p.name + ": left_out=" + left_out +
+                            " names no message";
+                }
+            } else {
+                parts.push_back("left out: " + trimmed(it->second));
+            }
+        } else if (!mode.empty() && mode != "0" && !fallback.empty()) {
             parts.push_back("default " + fallback);
         } else if (key("asked") == "1") {
             parts.push_back("asked for when left out");

@@ -19,6 +19,8 @@
 //           [coded=1]   (a text choice whose list values are codes the command takes too)
 //           [passed_by_text=1]   (a number with a default before a text parameter: a quoted
 //                                 text in a command line leaves it its default)
+//           [left_out=msg:<n>]   (what the command takes when a line leaves it out, where that
+//                                 is not the default written out: for its help only)
 //   descriptor <n> <name> <type> [keys as for param]   (a descriptor of no command)
 //   global <name> <int32>
 //   value <n> number <double> | value <n> text "<text>"
@@ -449,6 +451,7 @@ bool parse_param(State& s, const SourceLine& line, Command* current, std::string
         return false;
     }
     p.type_flags = kTypeFlags[type - std::begin(kTypeNames)];
+    bool left_out = false;
     for (std::size_t i = at + 2; i < t.size(); ++i) {
         std::string k, v;
         long x = 0;
@@ -468,6 +471,9 @@ bool parse_param(State& s, const SourceLine& line, Command* current, std::string
             p.flags |= kParamAskedWhenLeftOut;
         } else if (k == "asked" && v == "2") {
             // The command asks for it itself; only its help says so.
+        } else if (k == "left_out" && v.rfind("msg:", 0) == 0 && parse_int(v.substr(4), x)) {
+            // Only its help reads it.
+            left_out = true;
         } else if (k == "any_number" && v == "1" && (t[at + 1] == "double" || t[at + 1] == "any")) {
             p.flags |= kParamAnyNumber;
         } else if (k == "coded" && v == "1") {
@@ -488,6 +494,10 @@ bool parse_param(State& s, const SourceLine& line, Command* current, std::string
     }
     if ((p.flags & kParamAskedWhenLeftOut) != 0 && p.mode != 0) {
         error = "asked=1 is for a parameter without a default mode";
+        return false;
+    }
+    if (left_out && p.mode == 0) {
+        error = "left_out is for a parameter with a default mode";
         return false;
     }
     if (loose) {

@@ -425,10 +425,13 @@ TEST_F(TextFiles, InsertFileReportsWhatItCannotCopy) {
         EXPECT_NE(error_text().find("cannot be read"), std::string::npos) << error_text();
         EXPECT_EQ(printed(), "") << name;
     }
-    // A file that opens but fails on reading (this process's memory at address 0): the output
-    // is not finished.
+    // A file that opens but fails on reading (this process's memory at address 0): it is read
+    // whole before a line is shown, so nothing of it is.
     fs::create_symlink("/proc/self/mem", folder_ / "memory.txt");
-    EXPECT_EQ(run("insert_file . memory.txt 0 4"), kMsgListingStopped);
+    EXPECT_EQ(run("insert_file . memory.txt 0 4"), kErrorTextReady);
+    EXPECT_NE(error_text().find("cannot be read: the system could not read it"), std::string::npos)
+        << error_text();
+    EXPECT_EQ(printed(), "");
 }
 
 // The lens-file commands share the two slots: whatever the edit window's commands do not serve

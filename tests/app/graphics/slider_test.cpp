@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,57 @@ TEST_F(Sliders, RangesGetScalesOfTenAndTheirDecimals) {
         EXPECT_EQ(s.range, c.range) << c.maximum;
         EXPECT_EQ(s.position, c.position) << c.maximum;
         EXPECT_EQ(slider_value_text(index), c.shown) << c.maximum;
+    }
+}
+
+// Ranges far wider than the bar's steps, typed as a user types them: the bar is drawn, the thumb
+// stands where the value lies, and pages and clicks reach both ends without passing the int
+// range (the sanitizer build checks each step).
+TEST_F(Sliders, WideRangesAreDrawnAndSteppedToTheirEnds) {
+    struct Case {
+        const char* line;
+        const char* shown;
+    };
+    const std::vector<Case> cases = {
+        {"slider 1 0 0 \"x\" move_to -1e50 1 0", "0.0"},
+        {"slider 1 0 0 \"x\" move_to -1e100 1e100 1e100", "1e+100"},
+        {"slider 1 1 0 \"x\" move_to -2e9 2e9 1", "1"},
+        {"slider 1 1 0 \"x\" move_to 1e15 1e15 1e15", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        type("sliders_hide");
+        type(c.line);
+        type("slider_layout");
+        ASSERT_EQ(slider(0).id, 1) << errors();
+        const Slider& s = slider(0);
+        EXPECT_GT(s.range, 0);
+        EXPECT_GE(s.position, 0);
+        EXPECT_LE(s.position, s.range);
+        if (c.shown[0] != '\0') {
+            const double shown = std::stod(c.shown);
+            EXPECT_NEAR(std::stod(slider_value_text(0)), shown,
+                        1e-9 * std::max(1.0, std::abs(shown)))
+                << errors();
+        }
+        // Drawn as the window system asks: one paint (reading further would end the input).
+        ui().invalidate(platform::kWindowControl);
+        ui().process_one_event(false);
+        const int width = ui().device_context(platform::kWindowControl)->size().width;
+        const platform::Rect bar = slider_bar_rect(0, width);
+        for (int k = 0; k < 12; ++k) slider_scroll(0, 3, 0);
+        EXPECT_EQ(s.position, s.range);
+        slider_scroll(0, 1, 0);
+        EXPECT_EQ(s.position, s.range);
+        platform::MouseEvent press;
+        press.action = platform::MouseAction::press;
+        press.button = platform::MouseButton::left;
+        press.position = {bar.left + 1, bar.top + 3};
+        ui().post_mouse(platform::kWindowControl, press);
+        ui().process_one_event(false);
+        EXPECT_LT(s.position, s.range);
+        for (int k = 0; k < 12; ++k) slider_scroll(0, 2, 0);
+        EXPECT_EQ(s.position, 0);
     }
 }
 

@@ -103,7 +103,9 @@ TEST(HelpFile, AParameterShowsItsDefaultBoundsAndValueList) {
         help_topic_text_of(built_page(), std::to_string(kCommandHelpTopicBase + 737), text));
     for (const char* part :
          {"spot_diagram\n", "Also typed as spd.",
-          "- wavelengths (int): one of mon (0), chr (1); default 0",
+          // Left out, the choice follows the spot-diagram settings, which typing 0 would not.
+          "- wavelengths (int): one of mon (0), chr (1); left out: the spot-diagram settings "
+          "(SDPC)",
           "- divisions (double): at least 0; default 0",
           "    spot_diagram wavelengths apodisation divisions wavelength width_y width_x"}) {
         EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
@@ -144,9 +146,13 @@ struct BuildRun {
 };
 
 BuildRun build_with(const tavo_test::TempTree& tree, const std::string& help_source,
-                    const std::string& extra_help_table) {
+                    const std::string& extra_help_table,
+                    const std::string& extra_definitions = "") {
     const fs::path tables = tree.base() / "tables";
     fs::copy(fs::path(TAVO_SOURCE_DIR) / "tables", tables, fs::copy_options::recursive);
+    if (!extra_definitions.empty()) {
+        tree.write_file("tables/definitions/zz_extra.def", extra_definitions);
+    }
     const fs::path help_table = tables / "help/ctable.hlp";
     tree.write_file("tables/help/ctable.hlp", tavo_test::read_file(help_table) + extra_help_table);
     const fs::path source = tree.write_file("topics.help", help_source);
@@ -174,6 +180,7 @@ TEST(HelpFile, TheBuildFailsOnATopicThatIsMissing) {
         std::string help_source;
         std::string help_table;
         const char* message;  // empty: the build succeeds
+        std::string definitions = "";
     };
     const Case cases[] = {
         {"the shipped sources", shipped, "", ""},
@@ -186,11 +193,17 @@ TEST(HelpFile, TheBuildFailsOnATopicThatIsMissing) {
         {"a topic given twice", shipped + "@topic 510 Again\nText.\n", "", "510 is given twice"},
         {"a hand topic on a command's number", shipped + "@topic 10737 Mine\nText.\n", "",
          "topic 10737 is the topic of command spot_diagram"},
+        // What a left-out argument takes is a text of the message table.
+        {"a left-out rule without its text", shipped, "",
+         "extra_command p: left_out=msg:-3799 names no message",
+         "command 9990 extra_command plain=0\n  param p int default=0 mode=2 left_out=msg:-3799\n"},
+        {"a left-out rule with its text", shipped, "", "",
+         "command 9990 extra_command plain=0\n  param p int default=0 mode=2 left_out=msg:-3766\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         tavo_test::TempTree tree;
-        const BuildRun run = build_with(tree, c.help_source, c.help_table);
+        const BuildRun run = build_with(tree, c.help_source, c.help_table, c.definitions);
         if (*c.message == '\0') {
             EXPECT_EQ(run.status, 0) << run.message;
         } else {

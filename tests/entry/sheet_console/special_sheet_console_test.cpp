@@ -175,7 +175,7 @@ TEST(SpecialSheetConsole, ASheetOpenedAloneLeavesTheLensEntryEchoOnAfterIt) {
 // OK: nothing is asked or reported (no question about changes, no set-up of a record the opening
 // made), and the lens saved afterwards is the lens saved before: the empty record the opening
 // made, and what making it changed (the radius a perfect lens or a cone puts aside), go. OK on the
-// element drawing draws the element from the data its opening made, which stays.
+// element drawing draws the element from the data its opening made, and that data goes too.
 TEST(SpecialSheetConsole, ASheetLeftUntouchedAsksNothingAndLeavesTheLens) {
     const std::string opened = "open . \"" + kLens + "\" no\ngto 6\n";
     const std::string listed = run_special_console(opened + "specialspr\n");
@@ -204,16 +204,16 @@ TEST(SpecialSheetConsole, ASheetLeftUntouchedAsksNothingAndLeavesTheLens) {
         const auto saved = [&](const std::string& name) { return (tree.base() / name).string(); };
         std::string script = opened + "save_as . \"" + saved("before") + "\"\n";
         for (const std::string& n : numbers) {
-            if (ok && n == element_drawing) continue;
             script += opened + "print \"at " + n + "\"\nspecialspr " + n + "\n" + end +
                       "\nprint \"left " + n + "\"\nsave_as . \"" + saved(n) + "\"\n";
         }
+        // The element drawing last, unsaved: the run's end finds the lens unchanged.
+        script += opened + "specialspr " + element_drawing + "\n" + end + "\n";
         const tavo_test::TavoltRun run = tavo_test::run_tavolt(tree, script);
         EXPECT_EQ(run.exit_code, 0);
         const std::string before = tavo_test::read_file(tree.base() / "before.len");
         ASSERT_FALSE(before.empty()) << run.shown;
         for (const std::string& n : numbers) {
-            if (ok && n == element_drawing) continue;
             SCOPED_TRACE(n);
             const std::size_t at = run.shown.find("at " + n + "\n");
             const std::size_t left = run.shown.find("left " + n + "\n", at);
@@ -222,8 +222,93 @@ TEST(SpecialSheetConsole, ASheetLeftUntouchedAsksNothingAndLeavesTheLens) {
             // Between opening and leaving, the sheet and nothing else: no question, no message.
             const std::string between = run.shown.substr(at, left - at);
             EXPECT_EQ(between.find("TAVO LT:"), std::string::npos) << between;
+            EXPECT_EQ(between.find("Element drawing made") != std::string::npos,
+                      ok && n == element_drawing)
+                << between;
             EXPECT_EQ(tavo_test::read_file(tree.base() / (n + ".len")), before);
         }
+        // Nothing was left changed: the run ends without asking to save.
+        EXPECT_EQ(run.shown.find("Save it?", run.shown.rfind("left ")), std::string::npos)
+            << run.shown.substr(run.shown.rfind("left "));
+    }
+}
+
+// The triplet typed as a block, its stop named on the surface where it stands and printed at
+// once, then a radius typed at a named surface: lines whose echo and whose lens show the mode
+// lens entry runs in.
+const char* const kTypedTriplet =
+    "LEN NEW \"Cooke\"\nEBR 14.6\nANG 11.86\nWV 0.58756 0.48613 0.65627\nTH 1e20\nNXT\n"
+    "GLA N-SK4\nRD 37.4\nTH 5.9\nNXT\nRD -341.48\nTH 12.93\nNXT\nGLA SF2\nRD -42.65\nTH 2.5\n"
+    "NXT\nRD 36.4\nTH 2.0\nNXT\nTH 9.85\nAST\nprint ast\nNXT\nGLA N-SK4\nRD 204.52\nTH 5.9\n"
+    "NXT\nRD -37.05\nTH 77.405\nNXT\nEND\nrd 22.5 4\n";
+
+// Every special-data sheet, left every way, untouched or changed, alone or over the lens's sheet:
+// the triplet typed afterwards echoes as it does after a fresh start, and its saved file is the
+// file saved after a fresh start. The sheets edit in update mode; none may leave it (or its
+// quiet output, or its context) behind. One run of the program holds every row, each marked.
+TEST(SpecialSheetConsole, ALensTypedAfterAnySheetIsTheLensOfAFreshStart) {
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    const auto saved = [&](const std::string& name) { return (tree.base() / name).string(); };
+    // The text the marked triplet echoed, up to its file's save.
+    const auto echo = [](const std::string& shown, const std::string& mark) {
+        const std::size_t at = shown.find("\n" + mark + "\n");
+        if (at == std::string::npos) return "(not reached: " + mark + ")";
+        const std::size_t from = at + mark.size() + 2;
+        return shown.substr(from, shown.find("Lens file ", from) - from);
+    };
+    const auto typed = [&](const std::string& mark) {
+        return "print \"" + mark + "\"\n" + kTypedTriplet + "save_as . \"" + saved(mark) + "\"\n";
+    };
+    const tavo_test::TavoltRun fresh = tavo_test::run_tavolt(tree, typed("fresh"));
+    const std::string fresh_echo = echo(fresh.shown, "fresh");
+    const std::string fresh_file = tavo_test::read_file(saved("fresh") + ".len");
+    // The stop stays where it was named, and the radius is entered at its surface.
+    ASSERT_NE(fresh_echo.find("AST            5\n  5\n"), std::string::npos) << fresh_echo;
+    ASSERT_NE(fresh_echo.find("CURRENT SURFACE 4\nSurface 4\nRD     22.500000\n"),
+              std::string::npos)
+        << fresh_echo;
+    ASSERT_NE(fresh_file.find("\nAST \n"), std::string::npos) << fresh_file;
+
+    // The list values of the sheets that open on surface 1 (the first of an element).
+    std::vector<int> sheets = {1, 3, 6, 7, 8, 10, 11, 12, 14, 16, 20, 22, 24, 26, 27, 28, 30, 32};
+    for (int v = 36; v <= 47; ++v) sheets.push_back(v);
+    struct Way {
+        const char* name;
+        bool over_lens_sheet;
+        const char* end;
+        bool asks_when_changed;  // the lens differs from a copy the end gives back
+    };
+    const Way ways[] = {
+        {"left", false, "exit_levels", false},
+        {"cancelled", false, "exit_levels 1", true},
+        {"left with the lens sheet", true, "exit_levels", false},
+        // OK on the sheet on top, then Cancel on the lens's sheet.
+        {"OK, the lens sheet cancelled", true, "exit_levels 1", true},
+    };
+    const std::string opened =
+        "open . \"" TAVO_INSTALL_DIR "/public/len/cooke_triplet.len\" no\ngto 1\n";
+    std::string script;
+    std::vector<std::string> rows;
+    for (const int v : sheets) {
+        for (const Way& way : ways) {
+            for (const bool changed : {false, true}) {
+                const std::string row = "row " + std::to_string(rows.size());
+                rows.push_back("sheet " + std::to_string(v) + " " + way.name +
+                               (changed ? ", changed" : ", untouched"));
+                script += opened + (way.over_lens_sheet ? "surface_sheet\n" : "") + "specialspr " +
+                          std::to_string(v) + "\n" + (changed ? "TH 6\n" : "") + way.end + "\n" +
+                          (changed && way.asks_when_changed ? "ok\n" : "") + typed(row);
+            }
+        }
+    }
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt(tree, script);
+    EXPECT_EQ(run.exit_code, 0);
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        SCOPED_TRACE(rows[k]);
+        const std::string row = "row " + std::to_string(k);
+        EXPECT_EQ(echo(run.shown, row), fresh_echo);
+        EXPECT_EQ(tavo_test::read_file(saved(row) + ".len"), fresh_file);
     }
 }
 

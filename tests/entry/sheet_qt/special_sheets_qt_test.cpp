@@ -10,9 +10,11 @@
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QToolButton>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,12 +23,14 @@
 
 #include "entry/small_surface_sheets.h"
 #include "entry/wavelength_sheet.h"
+#include "graphics/graphics_window.h"
 #include "lens/lens_file_commands.h"
 #include "runtime/command_history.h"
 #include "runtime/command_levels.h"
 #include "runtime/table_messages.h"
 #include "tests/app/main_loop_qt/painted_text.h"
 #include "tests/entry/sheet_qt/sheet_qt_fixture.h"
+#include "tests/support/display_list_text.h"
 #include "ui/grid_cells.h"
 #include "ui/menus.h"
 #include "ui/window_table.h"
@@ -423,6 +427,127 @@ TEST_F(QtSpecialSheetStrip, TheDrawingMenusElementDrawingAsksTheElementTheUserIs
     EXPECT_EQ(lens_file_text(nullptr, nullptr, &failure), before);
 }
 
+// A button of the sheet's strip ("tavo_tool_3_"), or of the frame's toolbar ("tavo_tool_"), by
+// its tooltip; null when there is none.
+QToolButton* strip_button(const char* strip, const char* tip) {
+    const QString prefix(strip);
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        for (QToolButton* b : top->findChildren<QToolButton*>()) {
+            const QString name = b->objectName();
+            if (name.startsWith(prefix) && !name.mid(prefix.size()).contains('_') &&
+                b->toolTip() == tip) {
+                return b;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// The standard-asphere sheet of surface 2 of the triplet (the sheet the lens menu's users reach
+// for first), left by the strip's OK, Cancel or Leave, untouched or with a term typed: the
+// triplet typed afterwards echoes in the text window as it does at the start, and its lens file
+// is the file of the lens typed at the start. Sheets edit quietly in update mode; leaving one
+// must not leave that mode on.
+TEST_F(QtSpecialSheetStrip, ALensTypedAfterASheetIsTheLensTypedAtTheStart) {
+    const std::string triplet =
+        "LEN NEW \"Cooke\"\nEBR 14.6\nANG 11.86\nWV 0.58756 0.48613 0.65627\nTH 1e20\nNXT\n"
+        "GLA N-SK4\nRD 37.4\nTH 5.9\nNXT\nRD -341.48\nTH 12.93\nNXT\nGLA SF2\nRD -42.65\n"
+        "TH 2.5\nNXT\nRD 36.4\nTH 2.0\nNXT\nTH 9.85\nAST\nprint ast\nNXT\nGLA N-SK4\n"
+        "RD 204.52\nTH 5.9\nNXT\nRD -37.05\nTH 77.405\nNXT\nEND\nrd 22.5 4\n";
+    // What the text window shows after the mark, and the lens's file, once the triplet is typed.
+    const auto typed_triplet = [&](const std::string& mark) {
+        type("print \"" + mark + "\"");
+        std::istringstream lines(triplet);
+        for (std::string line; std::getline(lines, line);) type(line);
+        const std::string shown = tavo_test::area_text(platform::kWindowText1);
+        const std::size_t at = shown.rfind(mark + "\n");
+        int failure = 0;
+        const std::string file = lens_file_text(nullptr, nullptr, &failure);
+        EXPECT_EQ(failure, 0);
+        const std::string echo =
+            at == std::string::npos ? "(no mark " + mark + ")" : shown.substr(at + mark.size());
+        return std::pair{echo, file};
+    };
+    const auto [fresh_echo, fresh_file] = typed_triplet("at the start");
+    ASSERT_NE(fresh_echo.find("AST            5\n  5\n"), std::string::npos) << fresh_echo;
+    ASSERT_NE(fresh_echo.find("RD     22.500000"), std::string::npos) << fresh_echo;
+
+    auto* ok = tavo_test::find_widget<QAbstractButton>(
+        ("tavo_tool_3_" + std::to_string(kSheetOkCommand)).c_str());
+    auto* cancel = tavo_test::find_widget<QAbstractButton>(
+        ("tavo_tool_3_" + std::to_string(kSheetCancelCommand)).c_str());
+    QAbstractButton* leave = strip_button("tavo_tool_3_", "Leave the command levels");
+    ASSERT_NE(ok, nullptr);
+    ASSERT_NE(cancel, nullptr);
+    ASSERT_NE(leave, nullptr);
+    const struct {
+        const char* way;
+        QAbstractButton* button;
+    } ways[] = {{"OK", ok}, {"Cancel", cancel}, {"Leave", leave}};
+    for (const auto& w : ways) {
+        for (const bool changed : {false, true}) {
+            const std::string row = std::string(w.way) + (changed ? " changed" : " untouched");
+            SCOPED_TRACE(row);
+            // The typed lens is not kept.
+            type("open \"" TAVO_INSTALL_DIR "/public/len\" \"cooke_triplet\" no");
+            type("gto 2");
+            type("specialspr 11");
+            ASSERT_EQ(level_count(), 1);
+            if (changed) type("AD 1e-5");
+            // Cancel after a change asks before it gives the lens back.
+            BoxWatch boxes;
+            if (changed && w.button == cancel) boxes.ok_next();
+            w.button->click();
+            settle();
+            boxes.expect_all_taken();
+            ASSERT_EQ(level_count(), 0);
+            const auto [echo, file] = typed_triplet(row);
+            EXPECT_EQ(echo, fresh_echo);
+            EXPECT_EQ(file, fresh_file);
+        }
+    }
+}
+
+// Drawing > Element drawing..., the element the user is at, OK at once: the element is drawn,
+// and the lens is the lens as it was, its title marking no change; the record the opening made
+// to draw from goes with the sheet.
+TEST_F(QtSpecialSheetStrip, TheElementDrawingLeftByOkAtOnceDrawsAndLeavesTheLens) {
+    type("open \"" TAVO_INSTALL_DIR "/public/len\" \"cooke_triplet\"");
+    type("gto 6");
+    int failure = 0;
+    const std::string before = lens_file_text(nullptr, nullptr, &failure);
+    ASSERT_EQ(frame_title().find('*'), std::string::npos) << frame_title();
+    QAction* item = menu_item("Drawing", "Element drawing...");
+    ASSERT_NE(item, nullptr);
+    ModalAnswers answers;
+    answers.then(Wait::prompt, [&](const platform::ModalWait&) {
+        QLineEdit* edit = line_edit();
+        if (edit == nullptr || edit->text() != "6") return false;
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(edit, &key);
+        return true;
+    });
+    item->trigger();
+    settle();
+    answers.expect_all_taken();
+    ASSERT_EQ(level_count(), 1);
+    ASSERT_NE(surface(6).element_drawing, nullptr);
+    auto* ok = tavo_test::find_widget<QAbstractButton>(
+        ("tavo_tool_3_" + std::to_string(kSheetOkCommand)).c_str());
+    ASSERT_NE(ok, nullptr);
+    BoxWatch boxes;
+    ok->click();
+    settle();
+    EXPECT_EQ(level_count(), 0);
+    EXPECT_EQ(boxes.shown(), 0);
+    // The drawing's table stands in the graphics window the drawing went to.
+    const std::vector<std::string> texts = tavo_test::display_list_texts(display_list_words());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), msg_text(kMsgElementLeftSurface)), texts.end());
+    EXPECT_EQ(surface(6).element_drawing, nullptr);
+    EXPECT_EQ(lens_file_text(nullptr, nullptr, &failure), before);
+    EXPECT_EQ(frame_title().find('*'), std::string::npos) << frame_title();
+}
+
 // "Leave the command levels" pressed while a sheet's question waits (the standard lines of the
 // wavelength cell offered) gives the question up and leaves every level; the next line typed
 // runs as a line of its own, not as the question's answer. The button of the frame's toolbar
@@ -434,18 +559,7 @@ TEST_F(QtSpecialSheetStrip, LeavingTheLevelsWhileASheetAsksGivesTheQuestionUp) {
         type("wavelength_sheet");
         ASSERT_EQ(level_count(), 2);
         const double before = lens_data().wavelengths[1].wavelength;
-        // The strip's button by its tooltip.
-        QToolButton* leave = nullptr;
-        const QString prefix(strip);
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            for (QToolButton* b : top->findChildren<QToolButton*>()) {
-                const QString name = b->objectName();
-                if (name.startsWith(prefix) && !name.mid(prefix.size()).contains('_') &&
-                    b->toolTip() == "Leave the command levels") {
-                    leave = b;
-                }
-            }
-        }
+        QToolButton* leave = strip_button(strip, "Leave the command levels");
         ASSERT_NE(leave, nullptr);
         bool asked = false;
         bool still_asking = false;

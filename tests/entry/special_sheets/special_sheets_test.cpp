@@ -80,15 +80,9 @@ protected:
         for (int k = 0; k < 3 && level_count() > 0; ++k) main_loop_pass(false);
         ASSERT_EQ(level_count(), 0);
     }
-    // The lens file without its stop line: the typed lens has its stop where the sheet found
-    // it, and a command run in update mode moves it to surface 1 (not the sheets' doing).
     std::string lens_text() {
         int failure = 0;
-        std::string text = lens_file_text("t", nullptr, &failure);
-        for (std::size_t at = text.find("\nAST "); at != std::string::npos;
-             at = text.find("\nAST ")) {
-            text.erase(at + 1, text.find('\n', at + 1) - at);
-        }
+        const std::string text = lens_file_text("t", nullptr, &failure);
         return text.substr(text.find('\n'));  // the first line holds a checksum
     }
     int edit(int field, int index, double value) {
@@ -417,7 +411,8 @@ TEST_F(SpecialSheet, ALensThatReplacesTheSheetsLensEndsTheSheet) {
     }
 }
 
-// What a sheet stores is what the lens-entry commands store: the lens files match byte for byte.
+// What a sheet stores is what the lens-entry commands typed into it store: the lens files match
+// byte for byte.
 TEST_F(SpecialSheet, TheSheetsLeaveTheLensTheCommandsLeave) {
     struct Step {
         int code;  // 4 a button, 5 a value
@@ -469,10 +464,12 @@ TEST_F(SpecialSheet, TheSheetsLeaveTheLensTheCommandsLeave) {
         ASSERT_EQ(level_count(), 0);
         const std::string by_sheet = lens_text();
         lens_at(2);
+        ASSERT_EQ(open_choice(c.choice), 1) << c.choice << " " << errors();
         for (const char* line : c.commands) {
-            ASSERT_EQ(run_choice_line(line), 0) << line << " " << error_text_buffer();
+            ASSERT_EQ(typed(line), 0) << line << " " << error_text_buffer();
         }
-        ASSERT_EQ(lens_setup(0), 0);
+        leave(0);
+        ASSERT_EQ(level_count(), 0);
         EXPECT_EQ(lens_text(), by_sheet) << c.choice;
     }
 }

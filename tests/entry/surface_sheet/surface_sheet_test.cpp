@@ -213,14 +213,11 @@ TEST_F(Sheet, TypedValuesReachTheLens) {
         {"radius 25", 1, 1, 25.0, [] { return surface(1).curvature; }, 0.04},
         {"curvature", 10, 2, -0.01, [] { return surface(2).curvature; }, -0.01},
         {"thickness", 3, 1, 7.5, [] { return surface(1).thickness; }, 7.5},
-        {"object height 0", 420, 0, 0.0, [] { return lens_data().object_height; }, -1e14},
         {"object height", 420, 0, 2.0, [] { return lens_data().object_height; }, 2.0},
         {"NA", 425, 0, 0.2, [] { return lens_data().object_na; }, 0.2},
         {"NA above the object index is refused", 425, 0, 1.5, [] { return lens_data().object_na; },
          0.2},
-        {"beam radius takes the size", 424, 0, -3.0,
-         [] { return lens_data().entrance_beam_radius; }, 3.0},
-        {"beam radius 0", 424, 0, 0.0, [] { return lens_data().entrance_beam_radius; }, 1.0},
+        {"beam radius", 424, 0, 3.0, [] { return lens_data().entrance_beam_radius; }, 3.0},
         // A zero field is 1e-6 radian as a float holds it (5e-17 away): a millionth of it.
         {"field angle 0", 421, 0, 0.0, [] { return lens_data().field_angle; }, 1e-6, 1e-12},
     };
@@ -228,6 +225,22 @@ TEST_F(Sheet, TypedValuesReachTheLens) {
         EXPECT_EQ(event(kLevelEventEdited, c.field, c.surface, c.value), 0)
             << c.what << ": " << error_text_buffer();
         EXPECT_NEAR(c.read(), c.expected, c.tolerance) << c.what;
+    }
+    // What the lens cannot hold is refused as on the command line, and the value stays: an
+    // object height of 0 (no chief ray), a beam radius of 0 or below, a radius the lens would
+    // take as flat.
+    const TypedValue refused[] = {
+        {"object height 0", 420, 0, 0.0, [] { return lens_data().object_height; }, 0.0},
+        {"beam radius 0", 424, 0, 0.0, [] { return lens_data().entrance_beam_radius; }, 0.0},
+        {"negative beam radius", 424, 0, -3.0, [] { return lens_data().entrance_beam_radius; },
+         0.0},
+        {"radius 1e-50", 1, 1, 1e-50, [] { return surface(1).curvature; }, 0.0},
+        {"curvature 1e50", 10, 2, 1e50, [] { return surface(2).curvature; }, 0.0},
+    };
+    for (const TypedValue& c : refused) {
+        const double before = c.read();
+        EXPECT_EQ(event(kLevelEventEdited, c.field, c.surface, c.value), kErrorTextReady) << c.what;
+        EXPECT_EQ(c.read(), before) << c.what;
     }
     // The sheet was written again with the last values: thickness 7.5 on surface 1's row.
     EXPECT_NE(lines()[5].find("   7.500000"), std::string::npos) << lines()[5];

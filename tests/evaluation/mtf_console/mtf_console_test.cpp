@@ -345,17 +345,23 @@ TEST(PsfConsole, AnAberratedImageOffCentreNestsCirclesAndSquares) {
     }
     // Rows spread over the window (size step 0) end with the square about the centroid that
     // holds the whole window, wider than the window's 127 cells by twice the centroid's offset.
-    // A window of one cell spreads them over that cell.
+    // A window of one cell spreads them over that cell, widened alike by the offset of the
+    // light inside that cell (the last report's centroid).
     const auto& spread = tables[3];
     ASSERT_EQ(spread.size(), 5u);
     ASSERT_EQ(tables[4].size(), 2u);
-    const double cell = tables[4].back().first;
-    // The centroid's y and x, the larger offset deciding.
-    std::istringstream centroid(shown.substr(shown.find("CENTROID") + 8));
-    std::string y, x;
-    centroid >> y >> x;
-    const auto value = [](const std::string& v) { return v == "--" ? 0.0 : std::stod(v); };
-    const double offset = std::max(std::fabs(value(y)), std::fabs(value(x)));
+    // The centroid's y and x after `at`, the larger offset deciding.
+    const auto offset_at = [&](std::size_t at) {
+        std::istringstream centroid(shown.substr(at + 8));
+        std::string y, x;
+        centroid >> y >> x;
+        const auto value = [](const std::string& v) { return v == "--" ? 0.0 : std::stod(v); };
+        return std::max(std::fabs(value(y)), std::fabs(value(x)));
+    };
+    const double offset = offset_at(shown.find("CENTROID"));
+    const double inside_cell = offset_at(shown.rfind("CENTROID"));
+    EXPECT_LT(inside_cell, 0.5 * tables[4].back().first);
+    const double cell = tables[4].back().first - 2.0 * inside_cell;
     EXPECT_NEAR(spread.back().first, 127 * cell + 2.0 * offset, 1e-4) << shown;
     EXPECT_EQ(spread.back().second, 1.0);
     EXPECT_LT(spread[3].second, 1.0);
@@ -488,7 +494,10 @@ TEST(SectionsConsole, SymmetricImagesGiveSymmetricSections) {
 // With more pupil samples than half the grid the cells are too far apart to follow the image
 // between them: the sections are those of the same image on the grid twice as fine, listed and
 // drawn (96 samples on grid 128 listed the line spread 0.0061 for 0.0131 and the edge spread
-// 0.0717 for 0.0914 at 2 um from the centre of the perfect f/5 image).
+// 0.0717 for 0.0914 at 2 um from the centre of the perfect f/5 image). The window of grid 128's
+// 127 cells ends half a cell of grid 256 short of that grid's 255 cells; the faint light in that
+// sliver, 2e-5 of the whole, is all that parts the two listings, and it moves the drawings by a
+// plotter unit at most.
 TEST(SectionsConsole, SectionsBeyondHalfTheGridAreThoseOfTheImage) {
     tavo_test::TempTree tree;
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
@@ -511,12 +520,39 @@ TEST(SectionsConsole, SectionsBeyondHalfTheGridAreThoseOfTheImage) {
         ASSERT_FALSE(b.empty()) << shown;
         ASSERT_EQ(a.size(), b.size()) << shown;
         for (std::size_t i = 0; i < a.size(); ++i) {
-            for (int k = 0; k < 3; ++k) EXPECT_NEAR(a[i][k], b[i][k], 2e-6) << i;
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(a[i][k], b[i][k], 3e-5) << i;
         }
     }
     const std::string picture = tavo_test::read_file(tree.base() / "spread128.hgl");
     EXPECT_GT(picture.size(), 1000u);
-    EXPECT_EQ(picture, tavo_test::read_file(tree.base() / "spread256.hgl"));
+    const std::string other = tavo_test::read_file(tree.base() / "spread256.hgl");
+    // The two pictures word for word, their coordinates within a plotter unit.
+    const auto numeric = [](char c) { return (c >= '0' && c <= '9') || c == '-' || c == '.'; };
+    std::vector<std::string> words[2];
+    for (int k = 0; k < 2; ++k) {
+        std::string word;
+        for (const char c : k == 0 ? picture : other) {
+            if (!word.empty() && numeric(c) != numeric(word.back())) {
+                words[k].push_back(word);
+                word.clear();
+            }
+            word += c;
+        }
+        words[k].push_back(word);
+    }
+    ASSERT_EQ(words[0].size(), words[1].size());
+    for (std::size_t i = 0; i < words[0].size(); ++i) {
+        const std::string& a = words[0][i];
+        const std::string& b = words[1][i];
+        const auto number = [](const std::string& w) {
+            return w.find_first_of("0123456789") != std::string::npos && w.front() != '.';
+        };
+        if (numeric(a.front()) && numeric(b.front()) && number(a) && number(b)) {
+            EXPECT_LE(std::fabs(std::stod(a) - std::stod(b)), 1.0) << i;
+        } else {
+            EXPECT_EQ(a, b) << i;
+        }
+    }
 }
 
 }  // namespace

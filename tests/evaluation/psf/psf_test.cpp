@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "evaluation/psf.h"
+#include "evaluation/psf_spectrum.h"
 #include "numeric/memory.h"
 #include "tests/evaluation/spot/spot_fixture.h"
 
@@ -285,6 +286,109 @@ TEST(PsfRings, SquaresHoldTheIntegralOfTheBandLimitedImage) {
                 EXPECT_NEAR(out[i], held / whole, 1e-6) << s;
             }
             EXPECT_EQ(out.back(), 1.0);
+        }
+    }
+}
+
+// The same image read back from its samples: its value, derivatives and sections between the
+// samples, its light across the window as the listings integrate it, and the moments of the
+// window's light, against the image itself (the moments by Simpson's rule, the image being a
+// sum of terms each a product of a function of x and one of y). A window of 11 cells keeps
+// the lowest frequencies' turns across it small; the whole window does not.
+TEST(PsfSpectrum, ReadsTheBandLimitedImageBetweenItsSamples) {
+    const int n = HandImage::kN;
+    LitGrid g(n);
+    for (int r = 0; r < n; ++r) {
+        for (int c = 0; c < n; ++c) g.rows[r][c] = HandImage::at(c - n / 2, n / 2 - r);
+    }
+    PsfSpectrum s;
+    ASSERT_EQ(s.read(g.rows.data(), n), 0);
+    const double points[][2] = {{0.0, 0.0}, {0.37, -0.81}, {-21.6, 7.25}, {40.1, 33.3}};
+    for (const auto& [x, y] : points) {
+        SCOPED_TRACE(testing::Message() << x << " " << y);
+        EXPECT_NEAR(s.value(x, y), HandImage::at(x, y), 1e-10);
+        EXPECT_NEAR(s.row(y).value(x), HandImage::at(x, y), 1e-10);
+        EXPECT_NEAR(s.column(x).value(y), HandImage::at(x, y), 1e-10);
+        double v = 0.0, gradient[2], second[3];
+        s.curvature(x, y, v, gradient, second);
+        const double h = 1e-3;
+        const auto at = HandImage::at;
+        EXPECT_NEAR(gradient[0], (at(x + h, y) - at(x - h, y)) / (2 * h), 1e-6);
+        EXPECT_NEAR(gradient[1], (at(x, y + h) - at(x, y - h)) / (2 * h), 1e-6);
+        EXPECT_NEAR(second[0], (at(x + h, y) - 2 * v + at(x - h, y)) / (h * h), 1e-4);
+        EXPECT_NEAR(second[1], (at(x, y + h) - 2 * v + at(x, y - h)) / (h * h), 1e-4);
+        EXPECT_NEAR(second[2],
+                    (at(x + h, y + h) - at(x + h, y - h) - at(x - h, y + h) + at(x - h, y - h)) /
+                        (4 * h * h),
+                    1e-4);
+        double line = 0.0, first = 0.0, curve = 0.0;
+        s.row(y).derivatives(x, line, first, curve);
+        EXPECT_NEAR(first, gradient[0], 1e-9);
+        EXPECT_NEAR(curve, second[0], 1e-9);
+    }
+    // Terms c f(x) g(y) whose sum is the image.
+    struct Term {
+        double c;
+        double (*f)(double);
+        double (*g)(double);
+    };
+    constexpr double k = HandImage::kW;
+    const Term terms[] = {
+        {1.0, [](double) { return 1.0; }, [](double) { return 1.0; }},
+        {0.5, [](double x) { return std::cos(3 * k * x + 0.3); },
+         [](double y) { return std::cos(5 * k * y); }},
+        {0.3, [](double x) { return std::sin(2 * k * x); },
+         [](double y) { return std::cos(7 * k * y + 0.1); }},
+        {0.3, [](double x) { return std::cos(2 * k * x); },
+         [](double y) { return std::sin(7 * k * y + 0.1); }},
+        {0.15, [](double x) { return std::cos(60 * k * x); },
+         [](double y) { return std::cos(-57 * k * y + 0.2); }},
+        {-0.15, [](double x) { return std::sin(60 * k * x); },
+         [](double y) { return std::sin(-57 * k * y + 0.2); }},
+    };
+    const auto simpson = [](const auto& f, double a, double b) {
+        const int intervals = 20000;
+        const double h = (b - a) / intervals;
+        double sum = 0.0;
+        for (int i = 0; i <= intervals; ++i) {
+            sum += (i == 0 || i == intervals ? 1.0 : (i % 2 == 1 ? 4.0 : 2.0)) * f(a + i * h);
+        }
+        return sum * h / 3.0;
+    };
+    for (const double H : {63.5, 5.5}) {
+        SCOPED_TRACE(H);
+        for (const double y : {-3.3, 12.0}) {
+            EXPECT_NEAR(s.across_x(H).integral(-H, y), HandImage::over(-H, H, -H, y), 1e-8);
+            EXPECT_NEAR(s.across_y(H).integral(y, H), HandImage::over(y, H, -H, H), 1e-8);
+        }
+        const SpectrumMoments m = s.moments(H);
+        EXPECT_NEAR(m.total, HandImage::over(-H, H, -H, H), 1e-8 * m.total);
+        for (int axis = 0; axis < 2; ++axis) {
+            SCOPED_TRACE(axis);
+            // The light of the window with weight w along the axis.
+            const auto weighted = [&](const auto& w, double a, double b) {
+                double sum = 0.0;
+                for (const Term& t : terms) {
+                    const auto along = axis == 0 ? t.f : t.g, across = axis == 0 ? t.g : t.f;
+                    sum += t.c * simpson([&](double u) { return w(u) * along(u); }, a, b) *
+                           simpson(across, -H, H);
+                }
+                return sum;
+            };
+            const double total = weighted([](double) { return 1.0; }, -H, H);
+            const double c = weighted([](double u) { return u; }, -H, H) / total;
+            EXPECT_NEAR(m.centroid[axis], c, 1e-9 * H);
+            const auto power = [&](int p) {
+                return weighted([&](double u) { return std::pow(u - c, p); }, -H, H) / total;
+            };
+            const double first = power(1);
+            EXPECT_NEAR(m.variance[axis], power(2) - first * first, 1e-8 * H * H);
+            EXPECT_NEAR(m.third[axis], power(3), 1e-8 * H * H * H);
+            EXPECT_NEAR(m.fourth[axis], power(4), 1e-8 * H * H * H * H);
+            const double absolute = (weighted([&](double u) { return u - c; }, c, H) -
+                                     weighted([&](double u) { return u - c; }, -H, c)) /
+                                    total;
+            EXPECT_NEAR(m.mean_abs[axis], absolute, 1e-8 * H);
         }
     }
 }

@@ -365,7 +365,8 @@ TEST_F(LensFiles, DamagedAndHostileFiles) {
         }
     }
     EXPECT_EQ(run("open . " + path("missing") + " no"), kErrorTextReady);
-    EXPECT_EQ(error_text(), "The lens file " + path("missing.len") + " cannot be read");
+    EXPECT_EQ(error_text(), "The lens file " + path("missing.len") +
+                                " cannot be read: there is no such file. The lens is unchanged");
 }
 
 TEST_F(LensFiles, AFailingVariablesSectionIsSkippedToItsEnd) {

@@ -349,7 +349,8 @@ TEST(LensValuesConsole, ForeignNumbersALensCannotHoldAreLeftOutAndTheImportSaves
          "SURF 1\n  STOP\n  TYPE STANDARD\n  RADI 1e-120\n  DISZ 1e300\n"
          "SURF 2\n  TYPE STANDARD\n  RADI nan\n  DISZ 1e-300\nSURF 3\n  TYPE STANDARD\n"
          "  DISZ -inf\nSURF 4\n  TYPE STANDARD\n  DISZ 0\n",
-         {"Line 15: the value 1e+120 ignored (beyond what a lens holds)",
+         // The radius is named as the file gives it: the curvature it makes is as far out.
+         {"Line 15: the value 1e-120 ignored (beyond what a lens holds)",
           "Line 16: the value 1e+300 ignored (beyond what a lens holds)",
           "Line 19: the value nan ignored (not a finite number)",
           "Line 20: the value 1e-300 ignored (beyond what a lens holds)",

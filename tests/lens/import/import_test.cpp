@@ -1006,7 +1006,9 @@ TEST_F(Import, SeqZeroFieldAtInfinityKeepsTheWholeEntrancePupilAsTypingDoes) {
         const char* file_field;
         const char* typed_field;
     };
-    const Case cases[] = {{"YAN 0", "ANG 0"}, {"YOB 0", "OBH 0"}, {"YIM 0", "OBH 0"}};
+    // A field of 0 by height is typed as the height the import keeps (an object height of 0
+    // is refused: it gives no chief ray).
+    const Case cases[] = {{"YAN 0", "ANG 0"}, {"YOB 0", "OBH -1e14"}, {"YIM 0", "OBH -1e14"}};
     struct Listed {
         double beam, pupil, pupil_distance, working_f_number, focal_length;
     };

@@ -6,8 +6,10 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/status.h"
 #include "tests/platform/system/platform_test_helpers.h"
@@ -16,6 +18,15 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAVO_TEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define TAVO_TEST_ADDRESS_SANITIZER 1
+#endif
 
 std::vector<std::string> folder_names(const fs::path& folder) {
     std::vector<std::string> names;
@@ -63,6 +74,126 @@ TEST(LineReader, ReportsAMissingFileAndAcceptsBackslashes) {
     EXPECT_EQ(line, "first");
     EXPECT_FALSE(reader.next_line(line));
     EXPECT_FALSE(reader.error());
+}
+
+// Every reader of a whole file goes through these: what is no plain file is refused before a
+// byte of it is read (a pipe without waiting for a writer), and so is a file beyond the size
+// limit, by its size alone (the sparse files here cost no disk).
+TEST(ReadLimits, OnlyAPlainFileWithinTheSizeLimitIsRead) {
+    tavo_test::TempTree tree;
+    const fs::path base = tree.base();
+    fs::create_symlink("/dev/zero", base / "zero.len");
+    fs::create_symlink("/dev/urandom", base / "urandom.len");
+    ASSERT_EQ(::mkfifo((base / "pipe.len").c_str(), 0600), 0);
+    fs::create_directories(base / "folder.len");
+    std::ofstream(base / "huge.len").close();
+    fs::resize_file(base / "huge.len", platform::kReadFileByteLimit + 1);
+    std::ofstream(base / "full.len").close();
+    fs::resize_file(base / "full.len", platform::kReadFileByteLimit);
+    const struct {
+        const char* name;
+        int status;
+    } cases[] = {
+        {"zero.len", platform::kNotAFile}, {"urandom.len", platform::kNotAFile},
+        {"pipe.len", platform::kNotAFile}, {"folder.len", platform::kBadArgument},
+        {"huge.len", platform::kTooLarge}, {"missing.len", platform::kNotFound},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (base / c.name).string();
+        std::string bytes = "old";
+        EXPECT_EQ(platform::read_file_bytes(path, bytes), c.status);
+        EXPECT_EQ(bytes, "");
+        std::vector<std::string> lines = {"old"};
+        EXPECT_EQ(platform::read_text_lines(path, lines), c.status);
+        EXPECT_TRUE(lines.empty());
+        platform::LineReader reader;
+        EXPECT_EQ(reader.open(path), c.status);
+        std::string line;
+        EXPECT_FALSE(reader.next_line(line));
+        std::FILE* file = nullptr;
+        EXPECT_EQ(platform::open_file_to_read(path, &file), c.status);
+        EXPECT_EQ(file, nullptr);
+    }
+    // A file of the limit's size is read whole; as text it is one line of NULs, far too long.
+    std::string bytes;
+    ASSERT_EQ(platform::read_file_bytes((base / "full.len").string(), bytes), 0);
+    EXPECT_EQ(bytes.size(), platform::kReadFileByteLimit);
+    std::vector<std::string> lines;
+    EXPECT_EQ(platform::read_text_lines((base / "full.len").string(), lines),
+              platform::kLineTooLong);
+}
+
+TEST(ReadLimits, ALineBeyondTheLineLimitRefusesTheWholeFile) {
+    tavo_test::TempTree tree;
+    const std::string longest(platform::kReadLineLimit, 'x');
+    for (const bool beyond : {false, true}) {
+        SCOPED_TRACE(beyond);
+        const std::string second = beyond ? longest + "x" : longest;
+        const std::string path =
+            tree.write_file("long.txt", "first\r\n" + second + "\r\nthird\n").string();
+        std::vector<std::string> lines;
+        const int read = platform::read_text_lines(path, lines);
+        platform::LineReader reader;
+        ASSERT_EQ(reader.open(path), 0);
+        std::string line;
+        EXPECT_TRUE(reader.next_line(line));
+        EXPECT_EQ(line, "first");
+        if (beyond) {
+            EXPECT_EQ(read, platform::kLineTooLong);
+            EXPECT_TRUE(lines.empty());
+            EXPECT_FALSE(reader.next_line(line));
+            EXPECT_EQ(reader.status(), platform::kLineTooLong);
+            EXPECT_FALSE(reader.next_line(line)) << "a failed reader reads no more";
+        } else {
+            EXPECT_EQ(read, 0);
+            EXPECT_EQ(lines, (std::vector<std::string>{"first", longest, "third"}));
+            EXPECT_TRUE(reader.next_line(line));
+            EXPECT_EQ(line, longest);
+            EXPECT_TRUE(reader.next_line(line));
+            EXPECT_FALSE(reader.next_line(line));
+            EXPECT_EQ(reader.status(), 0);
+        }
+    }
+}
+
+// A read that runs out of memory (a forked process under a cap on its address space) gives
+// nothing of the file, and says so: a reader must never take a part of a file for all of it.
+TEST(ReadLimits, AReadThatRunsOutOfMemoryGivesNothing) {
+#ifdef TAVO_TEST_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the cap allows";
+#else
+    tavo_test::TempTree tree;
+    // Four million empty lines in 4 MiB: over a hundred megabytes to hold as lines.
+    const std::string path = tree.write_file("lines.txt", std::string(4u << 20, '\n')).string();
+    const int result = tavo_test::run_forked([&] {
+        std::vector<std::string> warm;
+        if (platform::read_text_lines(path, warm) != 0 || warm.size() != (4u << 20)) {
+            return tavo_test::kCannotSetUp;
+        }
+        std::vector<std::string>().swap(warm);
+        // What the process uses now, and 32 MB more: the lines cannot be had.
+        long kilobytes = 0;
+        if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+            char text[256];
+            while (std::fgets(text, sizeof text, status) != nullptr) {
+                if (std::sscanf(text, "VmSize: %ld", &kilobytes) == 1) break;
+            }
+            std::fclose(status);
+        }
+        if (kilobytes <= 0) return tavo_test::kCannotSetUp;
+        const rlim_t cap = static_cast<rlim_t>(kilobytes + 32 * 1024) * 1024;
+        const rlimit limit{cap, cap};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) return tavo_test::kCannotSetUp;
+        std::vector<std::string> lines;
+        const int read = platform::read_text_lines(path, lines);
+        std::string bytes;
+        const bool bytes_read = platform::read_file_bytes(path, bytes) == 0;
+        return read == platform::kNoMemory && lines.empty() && bytes_read ? 0 : 1;
+    });
+    if (result == tavo_test::kCannotSetUp) GTEST_SKIP() << "cannot cap the address space here";
+    EXPECT_EQ(result, 0);
+#endif
 }
 
 TEST(AtomicFileWriter, ReplacesTheFileAndKeepsItsPermissions) {

@@ -1,8 +1,10 @@
 // A report page leaves the graphics windows as it found them: on the shipped Cooke triplet, a
-// spot diagram is plotted in graphics windows 2 and 1 and written as HPGL; after each report
-// page, drawn in window 1, the same plot in window 1 and in window 2 is written again, and its
-// letters have the sizes ("SR") they had before the page, each label at its size. (The numbers
-// may differ: a page leaves the field point and the spot diagram as its last plot set them.)
+// spot diagram of the 0.7 field is plotted in graphics windows 2 and 1 and written as HPGL; after
+// each report page, drawn in window 1, the same plot in window 1 and in window 2 is written
+// again, and its letters have the sizes ("SR") they had before the page, each label at its size.
+// The page's fields and spot diagrams are its own: the plot after it is the plot before it,
+// number for number (the MTF and point-spread pages left the full field behind, the wavefront
+// page its one-wavelength diagram).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -48,7 +50,7 @@ TEST(ReportPagesLeaveWindows, APlotAfterEveryPageIsLetteredAsBefore) {
                "\"\ngraphwin_open 1\n";
     };
     std::string lines = "open \"" TAVO_INSTALL_DIR "/public/len\" \"cooke_triplet\"\n";
-    lines += "graphwin_open 2\n" + plot_both("before");
+    lines += "trr 0.7 0 0 0 0\ngraphwin_open 2\n" + plot_both("before");
     for (std::size_t k = 0; k < pages.size(); ++k) {
         lines += pages[k] + "\n" + plot_both("after" + std::to_string(k));
     }
@@ -56,13 +58,15 @@ TEST(ReportPagesLeaveWindows, APlotAfterEveryPageIsLetteredAsBefore) {
     ASSERT_EQ(run.exit_code, 0) << run.shown;
 
     for (const char* window : {"_1.hgl", "_2.hgl"}) {
-        const std::vector<std::string> before =
-            letters(tavo_test::read_file(file(std::string("before") + window)));
+        const std::string picture = tavo_test::read_file(file(std::string("before") + window));
+        const std::vector<std::string> before = letters(picture);
         ASSERT_GE(before.size(), 10u) << window << "\n" << run.shown;
+        ASSERT_NE(picture.find("FIELD 0.7"), std::string::npos) << picture;
         for (std::size_t k = 0; k < pages.size(); ++k) {
-            EXPECT_EQ(letters(tavo_test::read_file(file("after" + std::to_string(k) + window))),
-                      before)
-                << "after " << pages[k] << ", window" << window;
+            const std::string after =
+                tavo_test::read_file(file("after" + std::to_string(k) + window));
+            EXPECT_EQ(letters(after), before) << "after " << pages[k] << ", window" << window;
+            EXPECT_TRUE(after == picture) << "after " << pages[k] << ", window" << window;
         }
     }
 }

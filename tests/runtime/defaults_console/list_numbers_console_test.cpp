@@ -102,7 +102,7 @@ const Row kRows[] = {
     {"plot_psf x mon 0 0 64 one 0 0 0", true},
     {"plot_psf_encircled mon 0 64 128 0 0", true},
     {"plot_psf_ensquared mon 0 64 128 0 0", true},
-    {"plot_line_spread lsf 0 0 0 41", true},
+    {"plot_line_spread lsf 0 0 0 201", true},
     {"plot_psf_line_spread lsf mon 0 0 64 128 0", true},
     {"plot_rad_energy_dist geo smo 0 20 0 1", true},
     {"plot_rad_energy_dist dif bfp mon 0 0 0 24", true},

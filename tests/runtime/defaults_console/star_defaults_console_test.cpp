@@ -181,7 +181,7 @@ const Row kRows[] = {
     {"plot_psf x mon 0 0 64 one 0 0 0", true},
     {"plot_psf_encircled mon 0 64 128 0 0", true},
     {"plot_psf_ensquared mon 0 64 128 0 0", true},
-    {"plot_line_spread lsf 0 0 0 41", true},
+    {"plot_line_spread lsf 0 0 0 201", true},
     {"plot_psf_line_spread lsf mon 0 0 64 128 0", true},
     {"plot_rad_energy_dist geo smo bfp mon 0 0 20 0 24 1", true},
     {"plot_ensquared_energy smo 0 12 0", true},

@@ -65,9 +65,10 @@ const Case kCases[] = {
     // shrink to nothing: the lens is not expanded, and nothing turns inside out.
     {"tem -154778.7616099071 1\nlens_setup\ntem 20 0",
      "At -154779 degrees the medium of surface 2 would shrink to nothing or less", ""},
-    // Taken, and kept by the file: a curvature whose radius reads as a plane, the constraint
-    // tolerance.
-    {"cv[1] = 1e50", "", "Error"},
+    // A curvature whose radius would read as a plane is refused; the greatest one a surface
+    // holds is taken, and kept by the file, as the constraint tolerance is.
+    {"cv[1] = 1e50", "The curvature 1e+50 is not taken", ""},
+    {"cv[1] = 1e40", "", "Error"},
     {"opct = 0.25", "", "Error"},
 };
 
@@ -118,12 +119,14 @@ TEST(NumberRefusalsConsole, RefusalsNameTheValueAndWhatIsTakenOpensAgainAsSaved)
     ASSERT_NE(kept_at, std::string::npos) << shown;
     ASSERT_NE(opened, std::string::npos) << shown;
     const std::string kept = shown.substr(kept_at + 9, shown.find('\n', kept_at + 9) - kept_at - 8);
-    EXPECT_EQ(kept, "   5.900000   12.930000  1.0000e+50    0.250000   90.000000\n");
+    EXPECT_EQ(kept, "   5.900000   12.930000  1.0000e+40    0.250000   90.000000\n");
     EXPECT_EQ(shown.substr(opened + 11, kept.size()), kept);
     const std::string opening = shown.substr(kept_at, opened - kept_at);
     EXPECT_EQ(opening.find("Error"), std::string::npos) << opening;
     const std::string file = tavo_test::read_file(lens.parent_path() / "kept.len");
-    EXPECT_NE(file.find("\nCV   1.0e+50\n"), std::string::npos) << file;
+    EXPECT_TRUE(file.find("\nCV   1.0e+40\n") != std::string::npos ||
+                file.find("\nRD   1.0e-40\n") != std::string::npos)
+        << file;
     EXPECT_NE(file.find("\nOPCT 0.25\n"), std::string::npos) << file;
 }
 

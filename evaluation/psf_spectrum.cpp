@@ -1,0 +1,324 @@
+#include "evaluation/psf_spectrum.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "numeric/fft.h"
+#include "tables/table_names.h"
+
+namespace {
+
+using Complex = std::complex<double>;
+
+constexpr double kTiny = 1e-40;
+constexpr double kTwoPi = 6.283185307179586;
+// Components smaller than this part of the mean are the transform's rounding, not the image.
+constexpr double kNegligible = 1e-13;
+// A band-limited image holds nothing at half the sampling frequency: more than this part of
+// the mean there means the grid aliases its image.
+constexpr double kAliased = 1e-9;
+// Powers of a unit step are formed by products, set afresh this often so that rounding does
+// not pile up.
+constexpr int kFreshPower = 64;
+
+// exp(i w k t) for k = -band..band.
+std::vector<Complex> turns(int band, double w, double t) {
+    std::vector<Complex> out(static_cast<std::size_t>(2 * band + 1));
+    for (int k = -band; k <= band; ++k) out[k + band] = std::polar(1.0, w * k * t);
+    return out;
+}
+
+// The integral of (t - c)^p exp(i a t) over [lo, hi] for p = 0..4. Near the zero frequency
+// (a |t - c| below 1 across the interval) the series of the exponential, else the recurrence
+// of integration by parts, which then loses nothing to cancellation.
+void power_integrals(double a, double lo, double hi, double c, Complex out[5]) {
+    const double A = lo - c, B = hi - c;
+    const double reach = std::max(std::fabs(A), std::fabs(B));
+    const Complex shift = std::polar(1.0, a * c);
+    if (std::fabs(a) * reach < 1.0) {
+        for (int p = 0; p < 5; ++p) {
+            Complex sum(0.0, 0.0), factor(1.0, 0.0);
+            double bp = std::pow(B, p + 1), ap = std::pow(A, p + 1);
+            // (a reach)^k / k! is below 1e-18 by k = 20.
+            for (int k = 0; k < 20; ++k) {
+                sum += factor * ((bp - ap) / (p + k + 1));
+                factor *= Complex(0.0, a) / double(k + 1);
+                bp *= B;
+                ap *= A;
+            }
+            out[p] = sum * shift;
+        }
+        return;
+    }
+    const Complex ia(0.0, a);
+    const Complex eb = std::polar(1.0, a * B), ea = std::polar(1.0, a * A);
+    Complex g = (eb - ea) / ia;
+    out[0] = g * shift;
+    double bp = 1.0, ap = 1.0;
+    for (int p = 1; p < 5; ++p) {
+        bp *= B;
+        ap *= A;
+        g = (bp * eb - ap * ea) / ia - double(p) / ia * g;
+        out[p] = g * shift;
+    }
+}
+
+// The window's kernel along one axis: the integral of exp(i w f t) over |t| <= H, for f =
+// -band..band.
+std::vector<double> window_kernels(int band, double w, double H) {
+    std::vector<double> out(static_cast<std::size_t>(2 * band + 1));
+    for (int f = -band; f <= band; ++f) {
+        out[f + band] = f == 0 ? 2.0 * H : 2.0 * std::sin(w * f * H) / (w * f);
+    }
+    return out;
+}
+
+}  // namespace
+
+double SpectrumLine::value(double t) const {
+    double v = 0.0, d1 = 0.0, d2 = 0.0;
+    derivatives(t, v, d1, d2);
+    return v;
+}
+
+void SpectrumLine::derivatives(double t, double& value, double& first, double& second) const {
+    value = first = second = 0.0;
+    if (c_.empty()) return;
+    const double w = kTwoPi / n_;
+    const Complex z = std::polar(1.0, w * t);
+    Complex up(1.0, 0.0);
+    value = c_[0].real();
+    for (std::size_t k = 1; k < c_.size(); ++k) {
+        if (k % kFreshPower == 0) {
+            up = std::polar(1.0, w * static_cast<double>(k) * t);
+        } else {
+            up *= z;
+        }
+        const Complex term = c_[k] * up;
+        const double wk = w * static_cast<double>(k);
+        value += 2.0 * term.real();
+        first -= 2.0 * wk * term.imag();
+        second -= 2.0 * wk * wk * term.real();
+    }
+}
+
+double SpectrumLine::integral(double a, double b) const {
+    if (c_.empty()) return 0.0;
+    const double w = kTwoPi / n_;
+    double sum = c_[0].real() * (b - a);
+    const Complex za = std::polar(1.0, w * a), zb = std::polar(1.0, w * b);
+    Complex ua(1.0, 0.0), ub(1.0, 0.0);
+    for (std::size_t k = 1; k < c_.size(); ++k) {
+        const double wk = w * static_cast<double>(k);
+        if (k % kFreshPower == 0) {
+            ua = std::polar(1.0, wk * a);
+            ub = std::polar(1.0, wk * b);
+        } else {
+            ua *= za;
+            ub *= zb;
+        }
+        sum += 2.0 * (c_[k] * (ub - ua) / Complex(0.0, wk)).real();
+    }
+    return sum;
+}
+
+int PsfSpectrum::read(double* const* cells, int n) {
+    n_ = band_ = 0;
+    a_.clear();
+    if (n < 2 || (n & (n - 1)) != 0) return 1;
+    std::vector<double> work;
+    try {
+        work.assign(2ULL * n * n, 0.0);
+    } catch (const std::bad_alloc&) {
+        return kMsgOutOfMemory;
+    }
+    for (int r = 0; r < n; ++r) {
+        for (int c = 0; c < n; ++c)
+            work[2ULL * (static_cast<std::size_t>(r) * n + c)] = cells[r][c];
+    }
+    if (fft_2d(work.data(), work.data(), n, n, 0) != 0) return 1;
+    auto F = [&](int kr, int kc) {
+        const std::size_t at = 2ULL * (static_cast<std::size_t>(kr) * n + kc);
+        return Complex(work[at], work[at + 1]);
+    };
+    const double mean = std::abs(F(0, 0));
+    if (!(mean > kTiny) || !std::isfinite(mean)) return 1;
+    double nyquist = 0.0;
+    for (int k = 0; k < n; ++k) nyquist += std::abs(F(n / 2, k)) + std::abs(F(k, n / 2));
+    if (!(nyquist <= kAliased * mean)) return 1;
+    // The transform's kernel is exp(+2 pi i j k / n): the sample at (c, r) is the sum of
+    // F exp(-2 pi i (kc c + kr r) / n) / n^2, and with c = n/2 + x, r = n/2 - y each term is
+    // F (-1)^(kc + kr) exp(2 pi i (-kc x + kr y) / n) / n^2.
+    auto signed_index = [n](int k) { return k < n / 2 ? k : k - n; };
+    int band = 0;
+    for (int kr = 0; kr < n; ++kr) {
+        if (kr == n / 2) continue;
+        for (int kc = 0; kc < n; ++kc) {
+            if (kc == n / 2 || std::abs(F(kr, kc)) <= kNegligible * mean) continue;
+            band = std::max({band, std::abs(signed_index(kr)), std::abs(signed_index(kc))});
+        }
+    }
+    const int side = 2 * band + 1;
+    try {
+        a_.assign(static_cast<std::size_t>(side) * side, Complex(0.0, 0.0));
+    } catch (const std::bad_alloc&) {
+        return kMsgOutOfMemory;
+    }
+    const double scale = 1.0 / (static_cast<double>(n) * n);
+    for (int fy = -band; fy <= band; ++fy) {
+        for (int fx = -band; fx <= band; ++fx) {
+            const int kr = (fy + n) % n, kc = (n - fx) % n;
+            const Complex f = F(kr, kc);
+            if (std::abs(f) <= kNegligible * mean) continue;
+            const double sign = ((fx + fy) % 2 == 0) ? 1.0 : -1.0;
+            a_[(fy + band) * side + fx + band] = f * (sign * scale);
+        }
+    }
+    n_ = n;
+    band_ = band;
+    return 0;
+}
+
+double PsfSpectrum::value(double x, double y) const {
+    if (empty()) return 0.0;
+    const double w = kTwoPi / n_;
+    const std::vector<Complex> ex = turns(band_, w, x), ey = turns(band_, w, y);
+    const int b = band_;
+    double sum = 0.0;
+    for (int fy = -b; fy <= b; ++fy) {
+        Complex s(0.0, 0.0);
+        const Complex* a = &a_[(fy + b) * side()];
+        for (int k = 0; k < side(); ++k) s += a[k] * ex[k];
+        sum += (s * ey[fy + b]).real();
+    }
+    return sum;
+}
+
+void PsfSpectrum::curvature(double x, double y, double& value, double gradient[2],
+                            double second[3]) const {
+    value = 0.0;
+    gradient[0] = gradient[1] = 0.0;
+    second[0] = second[1] = second[2] = 0.0;
+    if (empty()) return;
+    const double w = kTwoPi / n_;
+    const std::vector<Complex> ex = turns(band_, w, x), ey = turns(band_, w, y);
+    const int b = band_;
+    const Complex i(0.0, 1.0);
+    for (int fy = -b; fy <= b; ++fy) {
+        Complex s0(0.0, 0.0), s1(0.0, 0.0), s2(0.0, 0.0);
+        const Complex* a = &a_[(fy + b) * side()];
+        for (int fx = -b; fx <= b; ++fx) {
+            const Complex t = a[fx + b] * ex[fx + b];
+            s0 += t;
+            s1 += double(fx) * t;
+            s2 += double(fx) * double(fx) * t;
+        }
+        const Complex e = ey[fy + b];
+        value += (s0 * e).real();
+        gradient[0] += (i * w * s1 * e).real();
+        gradient[1] += (i * (w * fy) * s0 * e).real();
+        second[0] -= w * w * (s2 * e).real();
+        second[1] -= w * w * fy * fy * (s0 * e).real();
+        second[2] -= w * w * fy * (s1 * e).real();
+    }
+}
+
+SpectrumLine PsfSpectrum::row(double y) const {
+    if (empty()) return {};
+    const double w = kTwoPi / n_;
+    const std::vector<Complex> ey = turns(band_, w, y);
+    std::vector<Complex> c(static_cast<std::size_t>(band_ + 1), Complex(0.0, 0.0));
+    for (int fx = 0; fx <= band_; ++fx) {
+        for (int fy = -band_; fy <= band_; ++fy) c[fx] += at(fx, fy) * ey[fy + band_];
+    }
+    return SpectrumLine(n_, std::move(c));
+}
+
+SpectrumLine PsfSpectrum::column(double x) const {
+    if (empty()) return {};
+    const double w = kTwoPi / n_;
+    const std::vector<Complex> ex = turns(band_, w, x);
+    std::vector<Complex> c(static_cast<std::size_t>(band_ + 1), Complex(0.0, 0.0));
+    for (int fy = 0; fy <= band_; ++fy) {
+        for (int fx = -band_; fx <= band_; ++fx) c[fy] += at(fx, fy) * ex[fx + band_];
+    }
+    return SpectrumLine(n_, std::move(c));
+}
+
+SpectrumLine PsfSpectrum::across_x(double H) const {
+    if (empty()) return {};
+    const std::vector<double> k = window_kernels(band_, kTwoPi / n_, H);
+    std::vector<Complex> c(static_cast<std::size_t>(band_ + 1), Complex(0.0, 0.0));
+    for (int fy = 0; fy <= band_; ++fy) {
+        for (int fx = -band_; fx <= band_; ++fx) c[fy] += at(fx, fy) * k[fx + band_];
+    }
+    return SpectrumLine(n_, std::move(c));
+}
+
+SpectrumLine PsfSpectrum::across_y(double H) const {
+    if (empty()) return {};
+    const std::vector<double> k = window_kernels(band_, kTwoPi / n_, H);
+    std::vector<Complex> c(static_cast<std::size_t>(band_ + 1), Complex(0.0, 0.0));
+    for (int fx = 0; fx <= band_; ++fx) {
+        for (int fy = -band_; fy <= band_; ++fy) c[fx] += at(fx, fy) * k[fy + band_];
+    }
+    return SpectrumLine(n_, std::move(c));
+}
+
+SpectrumMoments PsfSpectrum::moments(double H) const {
+    SpectrumMoments m;
+    if (empty()) return m;
+    const double w = kTwoPi / n_;
+    const int b = band_;
+    // The image integrated across the other axis, per frequency along each: the light of the
+    // window is then a sum along one axis of these against the kernels of the powers.
+    std::vector<Complex> along[2];
+    along[0].assign(static_cast<std::size_t>(side()), Complex(0.0, 0.0));
+    along[1] = along[0];
+    const std::vector<double> k0 = window_kernels(b, w, H);
+    for (int fy = -b; fy <= b; ++fy) {
+        for (int fx = -b; fx <= b; ++fx) {
+            const Complex a = at(fx, fy);
+            along[0][fx + b] += a * k0[fy + b];
+            along[1][fy + b] += a * k0[fx + b];
+        }
+    }
+    double first[2] = {0.0, 0.0};
+    for (int f = -b; f <= b; ++f) {
+        Complex k[5];
+        power_integrals(w * f, -H, H, 0.0, k);
+        m.total += (along[0][f + b] * k[0]).real();
+        for (int axis = 0; axis < 2; ++axis) first[axis] += (along[axis][f + b] * k[1]).real();
+    }
+    if (!(std::fabs(m.total) >= kTiny)) return SpectrumMoments{};
+    for (int axis = 0; axis < 2; ++axis) {
+        const double c = first[axis] / m.total;
+        m.centroid[axis] = c;
+        double s1 = 0.0, s2 = 0.0, s3 = 0.0, s4 = 0.0, above = 0.0, below = 0.0;
+        for (int f = -b; f <= b; ++f) {
+            const Complex a = along[axis][f + b];
+            Complex k[5];
+            power_integrals(w * f, -H, H, c, k);
+            s1 += (a * k[1]).real();
+            s2 += (a * k[2]).real();
+            s3 += (a * k[3]).real();
+            s4 += (a * k[4]).real();
+            // |t - c| splits at the centroid.
+            if (c < H) {
+                power_integrals(w * f, std::max(c, -H), H, c, k);
+                above += (a * k[1]).real();
+            }
+            if (c > -H) {
+                power_integrals(w * f, -H, std::min(c, H), c, k);
+                below += (a * k[1]).real();
+            }
+        }
+        const double S = m.total;
+        m.variance[axis] = (s2 - s1 * s1 / S) / S;
+        m.third[axis] = s3 / S;
+        m.fourth[axis] = s4 / S;
+        m.mean_abs[axis] = (above - below) / S;
+    }
+    return m;
+}

@@ -1,0 +1,59 @@
+#include "lens/lens_value_ranges.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "lens/lens_data.h"
+#include "runtime/messages.h"
+#include "runtime/number_checks.h"
+#include "tables/table_names.h"
+
+namespace {
+
+constexpr double kRadiansPerDegree = 0.017453292519943295;
+// ANG reads a size below this as no field at all.
+constexpr double kLeastFieldDegrees = 1e-40;
+
+// A value as the messages name it: enough digits to tell it from the limit it passed.
+struct ValueText {
+    char text[40];
+    explicit ValueText(double v) { std::snprintf(text, sizeof text, "%.10g", v); }
+};
+
+}  // namespace
+
+int refuse_curvature(double curvature) {
+    if (const int rc = refuse_unkept_lens_value(curvature); rc != 0) return rc;
+    if (std::fabs(curvature) <= kGreatestCurvatureHeld) return 0;
+    return set_error_msg(kMsgCurvatureRange, ValueText(curvature).text, kLensValueMin,
+                         kGreatestCurvatureHeld, kLeastRadiusHeld);
+}
+
+int refuse_radius(double radius) {
+    if (const int rc = refuse_unkept_lens_value(radius); rc != 0) return rc;
+    if (radius == 0.0 || std::fabs(radius) >= kLeastRadiusHeld) return 0;
+    return set_error_msg(kMsgRadiusRange, ValueText(radius).text, kLeastRadiusHeld, kLensValueMax);
+}
+
+int refuse_beam_radius(double radius) {
+    if (std::isfinite(radius) && radius >= kLeastBeamRadius && radius <= kLensValueMax) return 0;
+    if (!std::isfinite(radius)) return refuse_unkept_lens_value(radius);
+    return set_error_msg(kMsgBeamRadiusRange, ValueText(radius).text, kLeastBeamRadius,
+                         kLensValueMax, lens_data().entrance_beam_radius);
+}
+
+int refuse_object_height(double height) {
+    if (const int rc = refuse_unkept_lens_value(height); rc != 0) return rc;
+    if (std::fabs(height) >= kLeastObjectHeight) return 0;
+    return set_error_msg(kMsgObjectHeightZero, ValueText(height).text, kLeastObjectHeight);
+}
+
+double curvature_of_held_radius(double radius) {
+    return radius == 0.0 ? 0.0 : 1.0 / radius;
+}
+
+double field_angle_held(double degrees, bool* on_axis) {
+    const bool none = std::fabs(degrees) < kLeastFieldDegrees;
+    if (on_axis != nullptr) *on_axis = none;
+    return none ? kLeastNonZero : degrees * kRadiansPerDegree;
+}

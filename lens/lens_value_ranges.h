@@ -1,0 +1,28 @@
+// The ranges of the lens values whose use narrows what a lens holds (0, or a size from
+// kLensValueMin to kLensValueMax): one check per value, met by every way a value comes in (a
+// typed keyword, a lens block or file, a lens item of the command language, a sheet cell), so
+// that what the lens lists is what its file gives back.
+#pragma once
+
+// A radius below this size is a plane to the set-up and the writer: such a radius, or a
+// curvature beyond its inverse, would list and save as a flat surface.
+inline constexpr double kLeastRadiusHeld = 1e-40;
+inline constexpr double kGreatestCurvatureHeld = 1e40;
+// The axial ray starts at the beam radius; at and below this size it has no height at the stop.
+inline constexpr double kLeastBeamRadius = 1e-39;
+// An object height below this size gives no chief ray.
+inline constexpr double kLeastObjectHeight = 1e-40;
+
+// Each returns 0 for a value the lens holds, else -9998 with the message naming the value and
+// its range in the error buffer.
+int refuse_curvature(double curvature);
+int refuse_radius(double radius);
+int refuse_beam_radius(double radius);
+int refuse_object_height(double height);
+
+// The curvature of a radius the lens holds (0 for a flat one).
+double curvature_of_held_radius(double radius);
+
+// A field angle in degrees as the lens holds it, in radians: a size below what a lens file reads
+// is a field on axis, held as the least field angle its chief ray needs. on_axis tells so.
+double field_angle_held(double degrees, bool* on_axis);

@@ -1,0 +1,41 @@
+// The one lens-entry state of the program: how a lens-entry command runs at this moment. It is
+// lens entry in progress (state flag 16: a LEN block, or lines the program enters itself),
+// single-command update (state flag 17: a sheet's edit runs quietly and sets the lens up
+// itself), Output on (setting 20, which update mode switches off while a command runs) and
+// where the letter L stands in the command contexts (L on top makes the lens-entry words known).
+//
+// Whatever switches it for a while gives it back on every way out: a command through
+// LensEntryScope, a command level (a sheet or a form) through the record its level keeps from
+// the moment it opens to the moment it is left, whichever way it is left.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/command_context.h"
+
+struct LensEntryState {
+    bool entry_in_progress = false;
+    bool update_mode = false;
+    std::uint8_t output_on = 1;
+    CommandContextStack contexts;
+    bool operator==(const LensEntryState&) const = default;
+};
+
+LensEntryState lens_entry_state();
+// Puts the state back. Contexts other than L that were opened or closed meanwhile (an operand
+// block, a variable block) are other modes' own: they stay as they are, and L goes back on top
+// when it was on top.
+void restore_lens_entry_state(const LensEntryState& saved);
+
+// The state as it was when the scope began, given back when it ends, failures included.
+class LensEntryScope {
+public:
+    LensEntryScope() : saved_(lens_entry_state()) {}
+    ~LensEntryScope() { restore_lens_entry_state(saved_); }
+    LensEntryScope(const LensEntryScope&) = delete;
+    LensEntryScope& operator=(const LensEntryScope&) = delete;
+    const LensEntryState& saved() const { return saved_; }
+
+private:
+    LensEntryState saved_;
+};

@@ -1,0 +1,158 @@
+// Lenses that once listed one way and opened from their own file another, and commands that
+// failed yet changed the lens, on the Cooke triplet as a user types them: each change is either
+// refused with its reason and leaves the lens as it was, or the lens saved, opened again and
+// saved again lists the same and gives the same file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/tavolt_run.h"
+#include "tests/support/temp_tree.h"
+
+namespace lens_round_trip {
+namespace {
+
+std::string mark(const std::string& name) {
+    return "printf \"==" + name + "==\\n\"\n";
+}
+
+// A saved file after its header line, which carries the sums.
+std::string file_body(const std::filesystem::path& path) {
+    const std::string text = tavo_test::read_file(path);
+    const std::size_t first = text.find('\n');
+    return first == std::string::npos ? "(empty)" : text.substr(first);
+}
+
+struct Case {
+    const char* name;
+    std::string lines;
+    // Empty: the change is taken. Otherwise the text of the refusal, and the lens stays as the
+    // triplet, or as the lens of case `kept` (whose lines these begin with).
+    const char* refusal;
+    int kept = -1;
+};
+
+const std::vector<Case>& cases() {
+    static const std::vector<Case> kCases = {
+        {"object at the first surface", "th 0 0\n", ""},
+        {"beam radius 0", "ebr 0\n", "The entrance beam radius 0 is not taken"},
+        {"beam radius 1e-100", "ebr 1e-100\n", "The entrance beam radius 1e-100 is not taken"},
+        {"beam radius 1e-40", "ebr 1e-40\n", "The entrance beam radius 1e-40 is not taken"},
+        {"negative beam radius", "ebr -5\n", "The entrance beam radius -5 is not taken"},
+        {"beam radius 0 in a block", "LEN\nebr 0\nEND\n", "The entrance beam radius 0"},
+        {"radius 1e-50", "rd 1e-50 2\n", "The radius 1e-50 is not taken"},
+        {"radius 1e-100", "rd 1e-100 2\n", "The radius 1e-100 is not taken"},
+        {"radius -1e-41 in a block", "LEN\ngto 2\nrd -1e-41\nEND\n", "The radius -1e-41"},
+        {"curvature 1e50", "cv 1e50 2\n", "The curvature 1e+50 is not taken"},
+        {"least radius", "rd 1e-40 2\n", ""},
+        {"greatest curvature", "cv -1e40 2\n", ""},
+        {"group from the object surface", "grp 0 1\n", "A group holds surfaces from 1"},
+        {"module on the object surface", "LEN\ngto 0\nlmo ele\nEND\n",
+         "A lens module starts at surface 1"},
+        {"field angle 0", "ang 0\n", ""},
+        {"field angle -1e-100", "ang -1e-100\n", ""},
+        {"field angle 0 in the language", "field_angle = 0\nlens_setup\n", ""},
+        {"object height 0", "obh 0\n", "An object height of 0 is not taken"},
+        {"object height 1e-100", "obh 1e-100\n", "An object height of 1e-100 is not taken"},
+        {"object height 0 in the language", "obh = 0\n", "An object height of 0 is not taken"},
+        {"curvature 1e50 in the language", "cv[2] = 1e50\n", "The curvature 1e+50"},
+        {"whole surface of an unknown glass", "srf 1 40 3 \"x\" 0\n", "Glass X is in no catalogue"},
+        {"whole surface of radius 1e-50", "srf 1 1e-50 3 air 0\n", "The radius 1e-50"},
+        {"reference surface past the image in a block", "LEN\nrfs 9\nEND\n",
+         "The reference surface, surface 9, lies beyond the image surface"},
+        {"new lens of too many surfaces", "new_lens \"x\" 0 2147483647\n",
+         "A new lens has 0 to 11 surfaces"},
+        {"new lens of a negative count", "new_lens \"z\" 0 -5\n",
+         "A new lens has 0 to 11 surfaces"},
+        // A set-up that fails after the value was taken: the command is undone.
+        {"object at 100", "th 100 0\n", ""},
+        {"numerical aperture 1e-100", "th 100 0\nnao 1e-100\n",
+         "Zero axial ray height at the aperture stop", 26},
+        // A lens of no power: the focal length its rounding leaves is not written.
+        {"lens of no power",
+         "LEN NEW \"Afocal\" 0 3\nEBR 2\nANG 1\nNXT\nPFL 30\nTH 20\nNXT\nPFL -10\nTH 10\n"
+         "NXT\nEND 3\n",
+         ""},
+    };
+    return kCases;
+}
+
+TEST(LensRoundTripConsole, ChangesAreRefusedWithTheirReasonOrSaveAndOpenAsTheyList) {
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    const std::string folder = "\"" + tree.base().string() + "\"";
+    const std::string triplet = "\"" TAVO_INSTALL_DIR "/public/len/cooke_triplet.len\"";
+    const std::string listing = "LEN -1\nlist_special 0 0 0 0\nlist_conditions 0\n";
+    std::string lines = "open " + triplet + "\nsave_as " + folder + " base\n" + mark("base") +
+                        listing + mark("base-end");
+    for (std::size_t k = 0; k < cases().size(); ++k) {
+        const std::string id = std::to_string(k);
+        lines += "open " + folder + " base no\n" + mark("in" + id) + cases()[k].lines +
+                 mark("entered" + id) + "save_as " + folder + " a" + id + "\n" +
+                 mark("listing" + id) + listing + mark("saved" + id) + "open " + folder + " a" +
+                 id + " no\n" + mark("opened" + id) + listing + mark("listed" + id) + "save_as " +
+                 folder + " b" + id + "\n";
+    }
+    // A stop and reference surface the lens still has: the spot sizes trace.
+    lines += "open " + folder + " a" + std::to_string(cases().size() - 6) + " no\n" +
+             mark("spots") + "spot_sizes 3\n" + mark("done");
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines, 120);
+    EXPECT_EQ(run.exit_code, 0);
+    const std::string& shown = run.shown;
+    ASSERT_NE(shown.find("==done=="), std::string::npos) << shown;
+
+    const std::string base_body = file_body(tree.base() / "base.len");
+    const std::string base_listing = tavo_test::shown_between(shown, "==base==\n", "==base-end==");
+    ASSERT_GT(base_listing.size(), 1000u);
+    for (std::size_t k = 0; k < cases().size(); ++k) {
+        const Case& c = cases()[k];
+        SCOPED_TRACE(c.name);
+        const std::string id = std::to_string(k);
+        const std::string said =
+            tavo_test::shown_between(shown, "==in" + id + "==\n", "==entered" + id + "==");
+        const std::string a = file_body(tree.base() / ("a" + id + ".len"));
+        const std::string before =
+            tavo_test::shown_between(shown, "==listing" + id + "==\n", "==saved" + id + "==");
+        const std::string opening =
+            tavo_test::shown_between(shown, "==saved" + id + "==\n", "==opened" + id + "==");
+        const std::string after =
+            tavo_test::shown_between(shown, "==opened" + id + "==\n", "==listed" + id + "==");
+        if (c.refusal[0] != '\0') {
+            EXPECT_NE(said.find(c.refusal), std::string::npos) << said;
+            if (c.kept < 0) {
+                EXPECT_EQ(a, base_body);
+                EXPECT_EQ(before, base_listing);
+            } else {
+                const std::string kept = std::to_string(c.kept);
+                EXPECT_NE(said.find("The command is undone"), std::string::npos) << said;
+                EXPECT_EQ(a, file_body(tree.base() / ("a" + kept + ".len")));
+                EXPECT_EQ(before, tavo_test::shown_between(shown, "==listing" + kept + "==\n",
+                                                           "==saved" + kept + "=="));
+            }
+        } else {
+            EXPECT_EQ(said.find("Error"), std::string::npos) << said;
+        }
+        EXPECT_EQ(opening.find("Error"), std::string::npos) << opening;
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(file_body(tree.base() / ("b" + id + ".len")), a);
+    }
+
+    // The object at the first surface is written as such, and a lens of no power has no focal
+    // length in its first line.
+    EXPECT_NE(tavo_test::read_file(tree.base() / "a0.len").find("// SRF 0\nAIR \nTH   0.0\n"),
+              std::string::npos);
+    const std::string afocal =
+        tavo_test::read_file(tree.base() / ("a" + std::to_string(cases().size() - 1) + ".len"));
+    EXPECT_NE(afocal.find("LEN NEW \"Afocal\" 0 3\n"), std::string::npos) << afocal;
+    // A field angle of 0 is on axis, and the program says so.
+    const std::string on_axis = tavo_test::shown_between(shown, "==in14==\n", "==entered14==");
+    EXPECT_NE(on_axis.find("A field angle of 0 is on axis"), std::string::npos) << on_axis;
+    const std::string spots = tavo_test::shown_between(shown, "==spots==\n", "==done==");
+    EXPECT_EQ(spots.find("Error"), std::string::npos) << spots;
+    EXPECT_EQ(spots.find("did not converge"), std::string::npos) << spots;
+}
+
+}  // namespace
+}  // namespace lens_round_trip

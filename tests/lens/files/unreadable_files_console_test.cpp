@@ -1,0 +1,176 @@
+// Files the program cannot read as a whole: a link to a device that never ends, a pipe, a file
+// larger than any file the program reads, a file whose reading runs out of memory. Every reader
+// a user reaches (open, import_lens, insert_file of a lens and of a text, view_file, edit_file,
+// script, the private glass catalogue at start) refuses it at once with its reason, and the
+// lens, its file name and the file stay as they were: file_save afterwards writes the lens
+// file that was open before, not the file that could not be read.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/text_file.h"
+#include "tests/support/tavolt_run.h"
+#include "tests/support/temp_tree.h"
+
+// A namespace of its own: the test programs are built from combined sources.
+namespace unreadable_files_console {
+
+namespace fs = std::filesystem;
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAVO_TEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define TAVO_TEST_ADDRESS_SANITIZER 1
+#endif
+
+std::string mark(const std::string& name) {
+    return "printf \"==" + name + "==\\n\"\n";
+}
+
+int count_of(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// The installed example lens as the user's own file, opened first: the lens in hand.
+fs::path kept_lens(const tavo_test::TempTree& tree) {
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    const fs::path kept = tree.base() / "kept.len";
+    fs::copy_file(TAVO_INSTALL_DIR "/public/len/cooke_triplet.len", kept);
+    return kept;
+}
+
+// Every reader of a whole file, given the file folder/name: each line refuses it.
+std::string every_reader(const fs::path& file) {
+    const std::string path = file.string();
+    const std::string folder = file.parent_path().string();
+    const std::string name = file.filename().string();
+    return "open \"" + path + "\" * no\n" + "import_lens \"" + path + "\"\n" + "insert_file \"" +
+           path + "\"\n" + "insert_file \"" + folder + "\" \"" + name + "\" 1 4\n" +
+           "view_file 4 0 \"" + path + "\"\n" + "edit_file \"" + path + "\"\n";
+}
+constexpr int kReaders = 6;
+
+TEST(UnreadableFilesConsole, DevicesPipesAndOversizedFilesAreRefusedAtOnceAndChangeNothing) {
+    struct Case {
+        const char* name;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"zero", "it is a device, a pipe or a socket, not a file"},
+        {"urandom", "it is a device, a pipe or a socket, not a file"},
+        {"pipe", "it is a device, a pipe or a socket, not a file"},
+        {"huge", "it is larger than 16 MB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tavo_test::TempTree tree;
+        const fs::path kept = kept_lens(tree);
+        const std::string before = tavo_test::read_file(kept);
+        const fs::path bad = tree.base() / (std::string(c.name) + ".len");
+        const fs::path script = tree.data() / "scp" / (std::string(c.name) + ".scp");
+        const fs::path catalogue = tree.data() / "bin/glc/private.glc";
+        const std::string name = c.name;
+        if (name == "zero" || name == "urandom") {
+            for (const fs::path& link : {bad, script, catalogue})
+                fs::create_symlink("/dev/" + name, link);
+        } else if (name == "pipe") {
+            for (const fs::path& pipe : {bad, script, catalogue})
+                ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        } else {
+            // Sparse: one byte beyond the limit costs no disk.
+            for (const fs::path& file : {bad, script}) {
+                std::ofstream(file).close();
+                fs::resize_file(file, platform::kReadFileByteLimit + 1);
+            }
+        }
+        const std::string lines = "open \"" + kept.string() + "\" * no\n" + mark("read") +
+                                  every_reader(bad) + "script \"entry:" + name + "\"\n" +
+                                  mark("save") + "file_save\n" + mark("end");
+        // Under a cap on memory, so that a reader that did not stop fails in seconds rather than
+        // take the machine's memory (the address sanitizer reserves more than any cap).
+#ifdef TAVO_TEST_ADDRESS_SANITIZER
+        const char* const cap = "true";
+#else
+        const char* const cap = "ulimit -v 2000000";
+#endif
+        const tavo_test::TavoltRun run = tavo_test::run_tavolt_limited(tree, lines, cap, 60);
+        EXPECT_EQ(run.exit_code, 0);
+        if (name != "huge") {
+            const std::string start = run.shown.substr(0, run.shown.find("==read=="));
+            EXPECT_NE(start.find("The glass catalogue " + catalogue.string() + " cannot be read"),
+                      std::string::npos)
+                << start;
+        }
+        const std::string read = tavo_test::shown_between(run.shown, "==read==\n", "==save==");
+        EXPECT_EQ(count_of(read, "The lens file " + bad.string() + " cannot be read: " + c.reason),
+                  3)
+            << read;
+        EXPECT_EQ(count_of(read, "The text file " + bad.string() + " cannot be read: " + c.reason),
+                  kReaders - 3)
+            << read;
+        EXPECT_EQ(
+            count_of(read, "The script file " + script.string() + " cannot be read: " + c.reason),
+            1)
+            << read;
+        EXPECT_EQ(count_of(read, "The lens is unchanged"), 3) << read;
+        // The lens file is still the one opened, and the lens the one read from it.
+        const std::string saved = tavo_test::shown_between(run.shown, "==save==\n", "==end==");
+        EXPECT_NE(saved.find("Lens file " + kept.string() + " saved"), std::string::npos) << saved;
+        EXPECT_EQ(tavo_test::read_file(kept), before);
+        if (name == "huge") {
+            EXPECT_EQ(fs::file_size(bad), platform::kReadFileByteLimit + 1);
+        } else {
+            EXPECT_TRUE(fs::is_symlink(bad) || fs::is_fifo(bad));
+        }
+    }
+}
+
+// Memory runs out while the file is read (a file of short lines, below the size limit, under a
+// small cap on the program's address space): the file cannot be read, and the save that follows
+// writes the lens file that was open, leaving the file as it was.
+TEST(UnreadableFilesConsole, AReadThatRunsOutOfMemoryIsRefusedAndTheFileIsKept) {
+#ifdef TAVO_TEST_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the cap allows";
+#else
+    tavo_test::TempTree tree;
+    const fs::path kept = kept_lens(tree);
+    const std::string before = tavo_test::read_file(kept);
+    // 4 MiB of empty lines: four million lines to hold, some hundred megabytes more than the
+    // cap leaves the program, though the file is a quarter of the size limit.
+    const std::string empty_lines(4u << 20, '\n');
+    const fs::path big = tree.write_file("big.len", empty_lines);
+    const std::string lines = "open \"" + kept.string() + "\" * no\n" + mark("read") + "open \"" +
+                              big.string() + "\" * no\n" + "view_file 4 0 \"" + big.string() +
+                              "\"\n" + mark("save") + "file_save\n" + mark("end");
+    const tavo_test::TavoltRun run =
+        tavo_test::run_tavolt_limited(tree, lines, "ulimit -v 200000", 60);
+    EXPECT_EQ(run.exit_code, 0);
+    const std::string read = tavo_test::shown_between(run.shown, "==read==\n", "==save==");
+    EXPECT_NE(read.find("The lens file " + big.string() +
+                        " cannot be read: there is not enough memory to read it. The lens is "
+                        "unchanged"),
+              std::string::npos)
+        << read;
+    EXPECT_NE(read.find("The text file " + big.string() +
+                        " cannot be read: there is not enough memory to read it"),
+              std::string::npos)
+        << read;
+    const std::string saved = tavo_test::shown_between(run.shown, "==save==\n", "==end==");
+    EXPECT_NE(saved.find("Lens file " + kept.string() + " saved"), std::string::npos) << saved;
+    EXPECT_EQ(tavo_test::read_file(kept), before);
+    EXPECT_EQ(tavo_test::read_file(big), empty_lines);
+#endif
+}
+
+}  // namespace unreadable_files_console

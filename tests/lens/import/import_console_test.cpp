@@ -1,0 +1,198 @@
+// Foreign lens files imported as a user types it in the console: a number no lens holds is left
+// out of its line with a note and the rest of the file is read (the lens listed is the one the
+// file gives with the number left out); a file that holds no lens of the kind read is refused by
+// every way in, and the lens in hand stays; the import dialog completes a typed name as the
+// Open dialog does.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/tavolt_run.h"
+#include "tests/support/temp_tree.h"
+
+// A namespace of its own: the test programs are built from combined sources.
+namespace import_console {
+
+namespace fs = std::filesystem;
+
+std::string mark(const std::string& name) {
+    return "printf \"==" + name + "==\\n\"\n";
+}
+
+std::string fixture_text(const char* name) {
+    return tavo_test::read_file(fs::path(TAVO_FIXTURES_DIR) / "foreign" / name);
+}
+
+// The text with its line (from 1) replaced.
+std::string with_line(const std::string& text, int number, const std::string& line) {
+    std::size_t begin = 0;
+    for (int k = 1; k < number; ++k) begin = text.find('\n', begin) + 1;
+    const std::size_t end = text.find('\n', begin);
+    return text.substr(0, begin) + line + text.substr(end);
+}
+
+// What the lens lists (every surface, conditions and first-order data), and the values listed.
+const char kListing[] = "LEN -1\nprint \"IMS=\", image_surface, \" WV=\", wavelength_count\n";
+
+void start_profile(const tavo_test::TempTree& tree) {
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+}
+
+// Each case puts a number out of range into one line of the triplet: the import notes the line
+// and the number and lists the lens that the same line gives without that number, with all the
+// file's surfaces.
+TEST(ImportConsole, ANumberNoLensHoldsIsLeftOutAndTheRestOfTheFileIsRead) {
+    struct Case {
+        const char* name;
+        int line;
+        const char* out_of_range;
+        const char* left_out;  // the line as a file writes what is left: a plane for a radius
+        const char* note;
+    };
+    const Case cases[] = {
+        {"thickness beyond 1e100", 12, "S -435.7602 1.0001e100", "S -435.7602",
+         "Line 12: the value 1.0001e+100 ignored (beyond what a lens holds)"},
+        {"radius too small for a double's exponent", 15, "S 1e-400 2.95208 620603",
+         "S 0 2.95208 620603", "Line 15: the value 1e-400 ignored (beyond what a lens holds)"},
+        {"a wavelength among others", 5, "WL 656.3 1e400 486.1", "WL 656.3 486.1",
+         "Line 5: the value 1e400 ignored (beyond what a lens holds)"},
+        {"a stop's radius", 14, "STO -1e-120 4.75041", "STO 0 4.75041",
+         "Line 14: the value -1e-120 ignored (beyond what a lens holds)"},
+    };
+    const std::string triplet = fixture_text("cooke_triplet.seq");
+    tavo_test::TempTree tree;
+    start_profile(tree);
+    const std::string whole = tree.write_file("whole.seq", triplet).string();
+    std::string lines =
+        "import_lens \"" + whole + "\"\n" + mark("whole") + kListing + mark("whole end");
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        const std::string n = std::to_string(k);
+        const std::string bad =
+            tree.write_file("bad" + n + ".seq", with_line(triplet, c.line, c.out_of_range))
+                .string();
+        const std::string same =
+            tree.write_file("same" + n + ".seq", with_line(triplet, c.line, c.left_out)).string();
+        lines += mark("bad" + n) + "import_lens \"" + bad + "\"\nno\n" + mark("listed" + n) +
+                 kListing + mark("same" + n) + "import_lens \"" + same + "\"\nno\n" +
+                 mark("listed same" + n) + kListing + mark("end" + n);
+    }
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines, 120);
+    EXPECT_EQ(run.exit_code, 0);
+    const std::string whole_listing =
+        tavo_test::shown_between(run.shown, "==whole==\n", "==whole end==");
+    ASSERT_NE(whole_listing.find("IMS=   7  WV=   3"), std::string::npos) << whole_listing;
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(c.name);
+        const std::string n = std::to_string(k);
+        const std::string imported =
+            tavo_test::shown_between(run.shown, "==bad" + n + "==\n", "==listed" + n + "==");
+        EXPECT_NE(imported.find(c.note), std::string::npos) << imported;
+        EXPECT_NE(imported.find("Lines of the file not used: 1."), std::string::npos) << imported;
+        EXPECT_EQ(imported.find("Unknown command"), std::string::npos) << imported;
+        const std::string listed =
+            tavo_test::shown_between(run.shown, "==listed" + n + "==\n", "==same" + n + "==");
+        const std::string listed_same =
+            tavo_test::shown_between(run.shown, "==listed same" + n + "==\n", "==end" + n + "==");
+        EXPECT_EQ(listed, listed_same);
+        // Every surface of the file is there: the image is surface 7, as in the whole file.
+        EXPECT_NE(listed.find("IMS=   7  WV="), std::string::npos) << listed;
+    }
+}
+
+// A plain text is no lens of any kind: import_lens of each kind, the import dialog and
+// insert_file refuse it with what the kind lacks, ask nothing, and the lens opened before is
+// the lens listed and saved afterwards.
+TEST(ImportConsole, AFileOfNoLensIsRefusedByEveryWayInAndTheLensStays) {
+    tavo_test::TempTree tree;
+    start_profile(tree);
+    const fs::path kept = tree.base() / "kept.len";
+    fs::copy_file(TAVO_INSTALL_DIR "/public/len/cooke_triplet.len", kept);
+    const std::string before = tavo_test::read_file(kept);
+    const std::string notes = "Notes on the triplet\nLenses are made of glass\n\nS is no surface\n";
+    struct Case {
+        const char* file;
+        const char* typed;  // '@' the file
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"A.txt", "import_lens \"@\"\n", "@ is no lens-card file"},
+        {"A.txt", "import_lens_dialog\n@\n", "@ is no lens-card file"},
+        {"A.seq", "import_lens \"@\"\n", "@ is no .seq lens file"},
+        {"A.txt", "import_lens 4 \"@\"\n", "@ is no .zmx lens file"},
+        {"A.lns", "import_lens \"@\"\n", "@ is no .len or .lns lens file"},
+        {"A.dat", "import_lens \"@\"\n", "@ is no .dat lens file"},
+        {"A.txt", "insert_file \"@\"\n", "This is not a lens file"},
+    };
+    std::string lines = "open \"" + kept.string() + "\" * no\n" + mark("before") + kListing;
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const std::string path = tree.write_file(cases[k].file, notes).string();
+        std::string typed = cases[k].typed;
+        typed.replace(typed.find('@'), 1, path);
+        lines += mark("case" + std::to_string(k)) + typed;
+    }
+    lines += mark("after") + kListing + mark("save") + "file_save\n" + mark("end");
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines, 120);
+    EXPECT_EQ(run.exit_code, 0);
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(c.typed);
+        const std::string n = std::to_string(k);
+        const std::string next =
+            k + 1 < std::size(cases) ? "==case" + std::to_string(k + 1) : std::string("==after");
+        const std::string shown = tavo_test::shown_between(run.shown, "==case" + n + "==\n", next);
+        std::string refusal = c.refusal;
+        if (const std::size_t at = refusal.find('@'); at != std::string::npos)
+            refusal.replace(at, 1, (tree.base() / c.file).string());
+        EXPECT_NE(shown.find(refusal), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("imported from"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("inserted"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("Save it?"), std::string::npos) << shown;
+    }
+    const std::string listed_before =
+        tavo_test::shown_between(run.shown, "==before==\n", "==case0");
+    const std::string listed_after = tavo_test::shown_between(run.shown, "==after==\n", "==save");
+    EXPECT_EQ(listed_after, listed_before);
+    const std::string saved = tavo_test::shown_between(run.shown, "==save==\n", "==end");
+    EXPECT_NE(saved.find("Lens file " + kept.string() + " saved"), std::string::npos) << saved;
+    EXPECT_EQ(tavo_test::read_file(kept), before);
+}
+
+// A name typed in the import dialog without an extension gets the lens files' extension, as in
+// the Open dialog, under the filter of any name; a file there of the name as typed is taken as
+// it is.
+TEST(ImportConsole, TheImportDialogCompletesATypedNameAsTheOpenDialogDoes) {
+    const std::string card =
+        "LENS\nKQD00 Doublet\nWV 0.5875618 0.4861327 0.6562725 0\nOBJ 1e18 10\nTH 1e20\nAIR\n"
+        "RD 61.47\nTH 6\nAST\nGLASS XA 1.5168 1.52237 1.51432\nRD -44.64\nTH 2.5\n"
+        "GLASS XB 1.6727 1.68 1.665\nRD -129.94\nTH 95\nAIR\n";
+    struct Case {
+        const char* typed;
+        const char* file;  // what is there, below DIR
+        const char* imported;
+    };
+    const Case cases[] = {
+        {"W/DIR/nm", "nm.len", "W/DIR/nm.len"},
+        {"W/DIR/plain", "plain", "W/DIR/plain"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        tavo_test::TempTree tree;
+        start_profile(tree);
+        tree.write_file(fs::path("W/DIR") / c.file, card);
+        const std::string lines = "import_lens_dialog\n" + (tree.base() / c.typed).string() + "\n" +
+                                  mark("listed") + kListing;
+        const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines, 60);
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_NE(run.shown.find("The lens was imported from " +
+                                 (tree.base() / c.imported).string() + "\n"),
+                  std::string::npos)
+            << run.shown;
+        EXPECT_NE(run.shown.find("IMS=   4  WV=   3"), std::string::npos) << run.shown;
+    }
+}
+
+}  // namespace import_console
