@@ -268,9 +268,7 @@ void update_mru_list(const std::string& path) {
 std::string lens_file_path(const std::string& folder, const std::string& name) {
     std::string file = name;
     std::replace(file.begin(), file.end(), '\\', '/');
-    const std::size_t slash = file.find_last_of('/');
-    const std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
-    if (base.find('.') == std::string::npos) {
+    if (!platform::has_extension(file)) {
         file += get_setting_flag(kSetTavLensFileExtension) != 0 ? ".tav" : ".len";
     }
     if (platform::absolute_name(name)) return file;
@@ -424,9 +422,8 @@ int save_lens_file_as() {
         return chosen == kStopped ? 0 : chosen;
     }
     if (get_setting_flag(kSetTavLensFileExtension) != 0) {
-        const std::size_t slash = path.find_last_of('/');
         const std::size_t dot = path.find_last_of('.');
-        if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+        if (!platform::has_extension(path)) {
             path += ".tav";
         } else if (lower_text(path.substr(dot)) == ".len") {
             path.replace(dot, std::string::npos, ".tav");
@@ -447,14 +444,12 @@ int cmd_file_operations() {
     switch (current_command()) {
         case kCmdInsertFile:
             file_name_arguments(0, kLensFileType, false, &file);
-            if (platform::names_no_file(file.name))
-                return set_error_msg(kMsgNoFileToRead, file.named.c_str());
+            if (file.names_no_file()) return set_error_msg(kMsgNoFileToRead, file.named.c_str());
             return insert_lens_file(lens_file_path(file.folder, file.name), arg_int(2));
         case kCmdSaveAs:
             if (const int asked = file_name_arguments(0, kLensFileType, true, &file); asked != 0)
                 return asked;
-            if (platform::names_no_file(file.name))
-                return set_error_msg(kMsgNoFileName, file.named.c_str());
+            if (file.names_no_file()) return set_error_msg(kMsgNoFileName, file.named.c_str());
             return save_lens_file(lens_file_path(file.folder, file.name));
         case kCmdFileSave: {
             const std::string file = setting_text(kSetLensFile);
@@ -468,8 +463,7 @@ int cmd_file_operations() {
         case kCmdOpen: {
             // A name that leaves out the file opens nothing: nothing to ask about first.
             file_name_arguments(0, kLensFileType, false, &file);
-            if (platform::names_no_file(file.name))
-                return set_error_msg(kMsgNoFileToRead, file.named.c_str());
+            if (file.names_no_file()) return set_error_msg(kMsgNoFileToRead, file.named.c_str());
             if (arg_int(2) != 0) {
                 const int asked = save_if_changed();
                 if (asked == kStopped) return 0;

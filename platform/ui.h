@@ -430,6 +430,10 @@ std::string file_dialog_extension(const FileDialogRequest& request, int filter);
 // tells whether the name was changed.
 std::string complete_dialog_name(const FileDialogRequest& request, int filter,
                                  const std::string& path, bool* completed);
+// The folder a Save dialog's chosen file goes into, made when it is missing, as the dialog takes
+// the name, so that the save finds it ("newdir/lens" typed makes newdir): empty, or why it cannot
+// be made, which the dialog shows instead of closing. Both user interfaces take a name by it.
+std::string make_save_folder(const std::string& path);
 
 // What every file dialog carries beside its own buttons, set once at start-up: the label of the
 // row of folder buttons, each button's label (its '&' marks its Alt key) and help topic, and the

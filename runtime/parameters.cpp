@@ -848,6 +848,20 @@ struct KeptList {
     }
 };
 
+// The choices a typed word stands beside, each by its number (else its text), when it names
+// more than one of them; empty otherwise.
+std::string choices_showing(const ParamDescriptor& d, const char* typed) {
+    const std::vector<int> showing = list_entries_showing(typed);
+    if (showing.size() < 2) return {};
+    std::string named;
+    for (const int entry : showing) {
+        std::string one = choice_number(d, entry);
+        if (one.empty()) one = list_entry_word(value_list_first(entry));
+        named += (named.empty() ? "" : ", ") + one;
+    }
+    return named;
+}
+
 // How an answer stands in the command line the history keeps for the command: a text written
 // in quotes (with its quotes and backslashes escaped), so that the line gives the command the
 // same text again, blanks and all; a number with blanks in brackets, which make it one
@@ -973,7 +987,7 @@ private:
         if (!list_word) {
             const char sign = platform::answer_sign(typed);
             if (sign != '\0' && (!is_text_param(d_) || coded_choice())) return sign_of_value(sign);
-            if (sign != '\0' && names_a_file()) return sign_as_name(typed, sign);
+            if (sign != '\0' && names_a_file()) return sign_as_name(sign);
             if (is_text_param(d_) && !requires_list(d_) &&
                 (value_list_count() == 0 || match_list_word(name.c_str(), &index) == nullptr) &&
                 no_answer(typed)) {
@@ -997,14 +1011,15 @@ private:
 
     // A file's or an entry's name is asked with nothing to offer or list again: '?' and '*' name
     // nothing there, and never become a file "?" or "*". A text elsewhere keeps them.
-    Step sign_as_name(const std::string& typed, char sign) {
-        if (platform::ask_again_after(typed)) {
+    Step sign_as_name(char sign) {
+        const platform::UiBackend* ui = platform::current_ui();
+        if (ui == nullptr || !ui->answers_from_script()) {
             show_error(set_error_msg(kMsgSignIsNoName, sign, prompt_.c_str()));
             return again();
         }
-        // Said in a script too: the sign run as a line says only that it is no statement.
-        msg_box(kMsgSignIsNoName, sign, prompt_.c_str());
-        msg_box(kMsgPromptNotAnswered, prompt_.c_str());
+        // A script's sign was its answer, refused: run as a line it would say only that it is
+        // no statement. The refusal is the one thing said, and the command is cancelled.
+        msg_box(kMsgSignNoNameCancelled, sign, prompt_.c_str());
         return done(question_unanswered());
     }
 
@@ -1138,6 +1153,10 @@ int evaluate_answer(const ParamDescriptor& d, char* text, std::size_t size, ArgC
         int index = -1;
         const char* value = match_list_word(text, &index);
         if (value == nullptr) {
+            // A word that several choices show was meant as one of them: the question asks again.
+            if (const std::string several = choices_showing(d, text); !several.empty()) {
+                return set_error_msg(kMsgChoiceWordAmbiguous, text, several.c_str());
+            }
             if (requires_list(d)) {
                 set_pending_name(text);
                 none = true;
