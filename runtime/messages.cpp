@@ -192,7 +192,7 @@ int typed_line_errors_mark() {
 
 void forgive_typed_line_errors(int mark) {
     TypedLineErrors& t = typed_line_errors();
-    if (t.active && mark >= 0 && mark < t.shown) t.shown = mark;
+    if (mark >= 0 && mark < t.shown) t.shown = mark;
 }
 
 bool is_error_code(int code) {
@@ -241,7 +241,9 @@ void show_error(int code) {
     }
     // Only an error makes the typed line a mistake to be given back: a value or a warning
     // shown for it leaves the command line free for the next line.
-    if (typed_line_errors().active && kind == kMessageError) ++typed_line_errors().shown;
+    // Counted on every interface: a console shows them in its own way, but a line that showed
+    // one failed there as well.
+    if (kind == kMessageError) ++typed_line_errors().shown;
     std::string composed;
     if (kind == kMessageError && g_messages.location.builtin_command >= 0 &&
         g_messages.location.argument_number >= 0) {

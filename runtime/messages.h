@@ -83,7 +83,7 @@ int show_message_text(int kind, const char* text);
 int show_message_on(platform::UiBackend& ui, int kind, const char* text);
 // Between these two calls (a line typed on the command line runs) an error is shown on the
 // status line with a beep, not in a box that would have to be dismissed; the end gives the
-// number of errors shown.
+// number of errors shown. Errors are counted without them too, from one end to the next.
 void begin_typed_line_errors();
 int end_typed_line_errors();
 // A question that refused an answer, asked again and then took one has not failed its line: the
