@@ -756,8 +756,11 @@ int setup_pass() {
         toric_step(s0);
     }
     paraxial_object_setup(pass);
-    if (l.aperture_stop == image) {
+    // No lens has its stop on or past its image. A line that left it there in a sheet, which sets
+    // the lens up at once, has it moved as END moves it, and told the same way.
+    if (l.aperture_stop >= image) {
         if (image <= 1) return 0;
+        msg_box(kMsgStopMovedOffImage, l.aperture_stop, image);
         if (l.reference_surface == l.aperture_stop) l.reference_surface = 1;
         l.aperture_stop = 1;
     }

@@ -215,8 +215,8 @@ TEST(LensRoundTripConsole, DamagedFilesOpenAsFarAsTheyGoAndSaveAsTheyList) {
     };
     const Damage damages[] = {
         {"no_end", triplet.substr(0, triplet.find("\nEND ") + 1),
-         "without the END of its lens: the lens is taken as far as the file goes"},
-        {"cut", triplet.substr(0, third + 5), "without the END of its lens"},
+         "The lens file ends inside the block begun at line"},
+        {"cut", triplet.substr(0, third + 5), "The lens file ends inside the block begun at line"},
         {"bad_surface",
          triplet.substr(0, third) + "SRF 40 5 \"nosuch\" 0\n" +
              triplet.substr(third + std::string("NXT  // SRF 3\n").size()),
