@@ -103,15 +103,28 @@ TEST(ScriptEntryQuestions, EveryKindOfQuestionLeavesTheOtherLinesOfTheEntryToRun
 
 // The Save question of exit answered Cancel keeps the program running, and the entry goes on.
 // A line that was no answer to one question of an entry waits until the entry has run: the
-// entry's next question reads the line typed after it.
+// entry's next question reads the line typed after it. A question that a command's own code
+// asks (the thermal expansion, a gradient medium's kind) cancels its command with the rest of
+// its line too, and an entry long enough to need many jumps goes on past its cancelled line.
 TEST(ScriptEntryQuestions, ACancelledQuestionEndsOnlyItsLineAndTheNextQuestionAsksAfresh) {
     struct Case {
-        const char* question;
+        std::string question;
         std::string typed;
         std::vector<const char*> shown;  // in this order
     };
     const std::string changed = kTriplet + "rd 50 1\n";
+    std::string loops = "int k";
+    for (int n = 0; n < 600; ++n) loops += "\nif (k) {}";
     const Case cases[] = {
+        {"tem 30; print \"G\"",
+         kTriplet + "script \"q:qs\"\nprint \"T1\"\n",
+         {"No answer to \"Enter expand:\"", "E1\n", "E2\n", "T1\n"}},
+        {"gto 2\ndth 0.5; print \"G\"",
+         kTriplet + "script \"q:qs\"\nprint \"T1\"\n",
+         {"No answer to \"Enter kind:\"", "E1\n", "E2\n", "T1\n"}},
+        {loops + "\ngto; print \"G\"",
+         kTriplet + "script \"q:qs\"\nprint \"T1\"\n",
+         {"No answer to \"Enter surface:\"", "E1\n", "E2\n", "T1\n"}},
         {"exit",
          changed + "script \"q:qs\"\nCancel\nprint \"T1\"\n",
          {"Save it? [Yes/No/Cancel] Cancel\n", "E1\n", "E2\n", "T1\n"}},
@@ -126,7 +139,7 @@ TEST(ScriptEntryQuestions, ACancelledQuestionEndsOnlyItsLineAndTheNextQuestionAs
          {"No answer to \"Enter surface:\"", "whose declaration did not run", "T1\n"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.question);
+        SCOPED_TRACE(c.question.substr(0, 60));
         tavo_test::TempTree tree;
         const std::string shown = run_entry(tree, c.question, c.typed);
         std::size_t at = 0;
