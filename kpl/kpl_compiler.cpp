@@ -1006,8 +1006,11 @@ int Compiler::omitted_or_asked(const ArgumentSlot& a, bool* asked) {
         return next() != 0 ? tok() : 0;
     }
     if (c != '*' && c != '?') return kArgumentGoesOn;
-    const char* rest = lx.pushed > 0 ? nullptr : lx.src;
-    const char after = rest != nullptr ? rest[1] : 'x';
+    // The sign was peeked: it lies on top of the characters given back, or at the source's
+    // place when none are ("gto(*)" gives back the sign the bracket's token looked at).
+    const char after = lx.pushed > 1    ? lx.push_back[lx.pushed - 2]
+                       : lx.pushed == 1 ? *lx.src
+                                        : lx.src[1];
     // A line's end after the sign ends it as the end of the text does (a line of a script
     // entry or a procedure: "gto *").
     if (!(after == ',' || after == ')' || after == ';' || after == '\0' || after == '\n' ||
