@@ -180,11 +180,11 @@ TEST(ScriptEntryQuestions, AStarAtALinesEndIsALeftOutArgument) {
                         "  body \";hpgl_file *\"\n  body \";print \\\"K\\\", 4*(2)\"\n"
                         "procedure pcall\n  body \"gto(*);\"\n  body \"tem(30, *);\"\n"
                         "  body \"hpgl_file(*);\"\n  body \"print(\\\"K\\\", 4*(2));\"\n");
-        const std::string shown =
-            run_entry(tree, c.entry,
-                      "compile 1 100\n" + kTriplet + c.runs + "\n" + c.answers + "th\n");
-        for (const char* part : {"Enter surface:", "Enter expand:", "TEM    30.000000",
-                                 "Enter file:", "plot.hgl written", "K   8\n", "CURRENT SURFACE 2"}) {
+        const std::string shown = run_entry(
+            tree, c.entry, "compile 1 100\n" + kTriplet + c.runs + "\n" + c.answers + "th\n");
+        for (const char* part :
+             {"Enter surface:", "Enter expand:", "TEM    30.000000",
+              "Enter file:", "plot.hgl written", "K   8\n", "CURRENT SURFACE 2"}) {
             EXPECT_NE(shown.find(part), std::string::npos) << part << "\n" << shown;
         }
         EXPECT_EQ(shown.find("rror"), std::string::npos) << shown;
