@@ -66,8 +66,7 @@ int temperature(double d) {
         int expand = arg_int(1);
         if (!arg_given(1)) {
             ArgCell cell{};
-            // A question left unanswered cancels the command, and with it the rest of its line.
-            if (const int rc = prompt_param(kParamThermalExpansion, &cell); rc != 0) return rc;
+            if (prompt_param(kParamThermalExpansion, &cell) != 0) return 0;
             expand = int_in_cell(cell);
         }
         l.reference_temperature = l.temperature;

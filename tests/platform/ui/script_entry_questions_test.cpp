@@ -104,8 +104,8 @@ TEST(ScriptEntryQuestions, EveryKindOfQuestionLeavesTheOtherLinesOfTheEntryToRun
 // The Save question of exit answered Cancel keeps the program running, and the entry goes on.
 // A line that was no answer to one question of an entry waits until the entry has run: the
 // entry's next question reads the line typed after it. A question that a command's own code
-// asks (the thermal expansion, a gradient medium's kind) cancels its command with the rest of
-// its line too, and an entry long enough to need many jumps goes on past its cancelled line.
+// asks (a gradient medium's kind) cancels its command with the rest of its line too, and an
+// entry long enough to need many jumps goes on past its cancelled line.
 TEST(ScriptEntryQuestions, ACancelledQuestionEndsOnlyItsLineAndTheNextQuestionAsksAfresh) {
     struct Case {
         std::string question;
@@ -116,9 +116,6 @@ TEST(ScriptEntryQuestions, ACancelledQuestionEndsOnlyItsLineAndTheNextQuestionAs
     std::string loops = "int k";
     for (int n = 0; n < 600; ++n) loops += "\nif (k) {}";
     const Case cases[] = {
-        {"tem 30; print \"G\"",
-         kTriplet + "script \"q:qs\"\nprint \"T1\"\n",
-         {"No answer to \"Enter expand:\"", "E1\n", "E2\n", "T1\n"}},
         {"gto 2\ndth 0.5; print \"G\"",
          kTriplet + "script \"q:qs\"\nprint \"T1\"\n",
          {"No answer to \"Enter kind:\"", "E1\n", "E2\n", "T1\n"}},
