@@ -89,6 +89,9 @@ void import_note_ignored(const char* what, const char* why);
 // Whether a number a file gives, or the lens value made from it, is one a lens holds (and its
 // own file gives back); when not, the note says so and the line counts as not used.
 bool import_value_kept(double value);
+// The same for a number read from the file's text: one too large or too small for a double (or
+// one that reads as 0 although its digits are not) is named as the file writes it.
+bool import_written_value_kept(const std::string& written, double value);
 // Prints a message with text output switched on for the print.
 void import_print(int code, const std::string& text);
 void import_print(int code, int number, const std::string& text);

@@ -322,11 +322,14 @@ bool lens_keyword(int command) {
             break;
         }
         case kCmdEpdI:
+            // A value left out of its line sets nothing: the lens keeps what it had.
+            if (!import_arg_given(0)) break;
             l.entrance_beam_radius = arg_double(0) * 0.5;
             l.aperture_is_na = 0;
             st.pending_aperture = kPendingEntrancePupil;
             break;
         case kCmdFnoI:
+            if (!import_arg_given(0)) break;
             st.f_number = arg_double(0);
             l.entrance_beam_radius = 1.0;
             l.aperture_is_na = 0;
@@ -439,7 +442,7 @@ void surface_keyword(int command, int count) {
         case kCmdKI:
             if (g_seq_current < 0) {
                 import_note_ignored("conic constant", "no surface line before it");
-            } else {
+            } else if (import_arg_given(0)) {
                 set_conic_constant(g_seq_current, arg_double(0));
             }
             break;
@@ -456,13 +459,14 @@ void surface_keyword(int command, int count) {
                 import_note_ignored("asphere coefficient", "no surface line before it");
                 break;
             }
+            if (!import_arg_given(0)) break;
             // A is the coefficient of r^4, each letter after it two orders higher.
             static constexpr int kFirst = kCmdAI;
             import_even_term(g_seq_current, 4 + 2 * (command - kFirst), arg_double(0));
             break;
         }
         case kCmdCirI:
-            if (g_seq_current >= 0) {
+            if (g_seq_current >= 0 && import_arg_given(0)) {
                 const int n = g_seq_current;
                 set_aperture_data(n, 1, 0, std::fabs(arg_double(0)));
                 surface(n).aperture_check = 1;
