@@ -351,7 +351,9 @@ TEST_F(LensFiles, DamagedAndHostileFiles) {
          "The lens cannot hold more than 12 surfaces"},
         // A first line that names the program in any of its three forms is skipped.
         {{"// a tavo lens", "LEN NEW \"Plain\" 0 2", "NXT", "TH 3", "NXT", "END 2"}, 0, ""},
-        {{}, 0, ""},
+        // An empty file holds no lens: opened, it would leave the lens under its name.
+        {{}, kErrorTextReady, "The lens file "},
+        {{"// TAVO 5.40 0 0 0", "EBR 3"}, kErrorTextReady, "The lens file "},
     };
     for (const Case& c : cases) {
         const std::string before = setting(kSetLensFile);
@@ -359,6 +361,10 @@ TEST_F(LensFiles, DamagedAndHostileFiles) {
         EXPECT_EQ(run("open . " + name + " no"), c.result) << c.lines.size();
         if (c.result != 0) {
             EXPECT_EQ(error_text().rfind(c.error, 0), 0u) << error_text();
+            if (c.lines.size() < 3) {
+                EXPECT_NE(error_text().find(name + " holds no lens"), std::string::npos)
+                    << error_text();
+            }
             EXPECT_EQ(setting(kSetLensFile), before);
         } else {
             EXPECT_EQ(setting(kSetLensFile), name);
