@@ -6,9 +6,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
+#include "platform/status.h"
 #include "platform/text_file.h"
+#include "runtime/folder_lists.h"
 #include "runtime/messages.h"
 
 namespace {
@@ -296,13 +297,15 @@ std::vector<GlassLoadReport> read_glass_catalogs(const std::string& root, const 
     GlassCatalog& own = g_glass_catalogs.catalogs[kPrivateCatalog];
     empty_catalog(own);
     std::FILE* file = nullptr;
-    if (platform::open_file_to_read(g_glass_catalogs.private_path, &file) != 0) {
+    if (const int status = platform::open_file_to_read(g_glass_catalogs.private_path, &file);
+        status != 0) {
         // A user who never stored a glass has no private catalogue: nothing to show for that.
         reports.push_back({kMsgCatalogUnreadable, g_glass_catalogs.private_path});
-        if (std::error_code ec; std::filesystem::exists(g_glass_catalogs.private_path, ec)) {
+        if (status != platform::kNotFound) {
             // The file there holds the user's glasses, unread: a store must not replace it.
             own.refused = true;
-            msg_box(kMsgCatalogUnreadable, g_glass_catalogs.private_path.c_str());
+            msg_box(kMsgPrivateCatalogUnreadable, g_glass_catalogs.private_path.c_str(),
+                    read_failure_reason(status).c_str());
         }
         return reports;
     }

@@ -1,9 +1,9 @@
 // Files the program cannot read as a whole: a link to a device that never ends, a pipe, a file
 // larger than any file the program reads, a file whose reading runs out of memory. Every reader
 // a user reaches (open, import_lens, insert_file of a lens and of a text, view_file, edit_file,
-// script, the private glass catalogue at start) refuses it at once with its reason, and the
-// lens, its file name and the file stay as they were: file_save afterwards writes the lens
-// file that was open before, not the file that could not be read.
+// script, the private glass catalogue and the settings file at start) refuses it at once with
+// its reason, and the lens, its file name and the file stay as they were: file_save afterwards
+// writes the lens file that was open before, not the file that could not be read.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -80,16 +80,17 @@ TEST(UnreadableFilesConsole, DevicesPipesAndOversizedFilesAreRefusedAtOnceAndCha
         const fs::path bad = tree.base() / (std::string(c.name) + ".len");
         const fs::path script = tree.data() / "scp" / (std::string(c.name) + ".scp");
         const fs::path catalogue = tree.data() / "bin/glc/private.glc";
+        const fs::path settings = tree.data() / "tavo.ini";
         const std::string name = c.name;
         if (name == "zero" || name == "urandom") {
-            for (const fs::path& link : {bad, script, catalogue})
+            for (const fs::path& link : {bad, script, catalogue, settings})
                 fs::create_symlink("/dev/" + name, link);
         } else if (name == "pipe") {
-            for (const fs::path& pipe : {bad, script, catalogue})
+            for (const fs::path& pipe : {bad, script, catalogue, settings})
                 ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
         } else {
             // Sparse: one byte beyond the limit costs no disk.
-            for (const fs::path& file : {bad, script}) {
+            for (const fs::path& file : {bad, script, catalogue, settings}) {
                 std::ofstream(file).close();
                 fs::resize_file(file, platform::kReadFileByteLimit + 1);
             }
@@ -106,12 +107,16 @@ TEST(UnreadableFilesConsole, DevicesPipesAndOversizedFilesAreRefusedAtOnceAndCha
 #endif
         const tavo_test::TavoltRun run = tavo_test::run_tavolt_limited(tree, lines, cap, 60);
         EXPECT_EQ(run.exit_code, 0);
-        if (name != "huge") {
-            const std::string start = run.shown.substr(0, run.shown.find("==read=="));
-            EXPECT_NE(start.find("The glass catalogue " + catalogue.string() + " cannot be read"),
-                      std::string::npos)
-                << start;
-        }
+        // The user's own files read at start say why they are not taken.
+        const std::string start = run.shown.substr(0, run.shown.find("==read=="));
+        EXPECT_NE(start.find("The glass catalogue " + catalogue.string() +
+                             " cannot be read: " + c.reason),
+                  std::string::npos)
+            << start;
+        EXPECT_NE(
+            start.find("The settings file " + settings.string() + " cannot be read: " + c.reason),
+            std::string::npos)
+            << start;
         const std::string read = tavo_test::shown_between(run.shown, "==read==\n", "==save==");
         EXPECT_EQ(count_of(read, "The lens file " + bad.string() + " cannot be read: " + c.reason),
                   3)
@@ -128,10 +133,13 @@ TEST(UnreadableFilesConsole, DevicesPipesAndOversizedFilesAreRefusedAtOnceAndCha
         const std::string saved = tavo_test::shown_between(run.shown, "==save==\n", "==end==");
         EXPECT_NE(saved.find("Lens file " + kept.string() + " saved"), std::string::npos) << saved;
         EXPECT_EQ(tavo_test::read_file(kept), before);
-        if (name == "huge") {
-            EXPECT_EQ(fs::file_size(bad), platform::kReadFileByteLimit + 1);
-        } else {
-            EXPECT_TRUE(fs::is_symlink(bad) || fs::is_fifo(bad));
+        // The settings file that could not be read is not written over at the end.
+        for (const fs::path& file : {bad, settings}) {
+            if (name == "huge") {
+                EXPECT_EQ(fs::file_size(file), platform::kReadFileByteLimit + 1);
+            } else {
+                EXPECT_TRUE(fs::is_symlink(file) || fs::is_fifo(file));
+            }
         }
     }
 }
