@@ -461,12 +461,15 @@ std::string import_text_arg(int k) {
 
 void import_set_wavelengths(double scale) {
     LensData& l = lens_data();
-    // A wavelength left out of the list leaves no gap: the table holds those given.
+    // A wavelength left out of the list leaves no gap: the table holds those given, each
+    // remembering its place in the list.
     std::vector<double> values;
+    std::vector<int> places;
     for (int k = 0; k < import_given_count(); ++k) {
         // A wavelength in the file's unit may be one no lens holds in micrometres.
         if (import_arg_given(k) && import_value_kept(arg_double(k) * scale)) {
             values.push_back(arg_double(k));
+            places.push_back(k);
         }
     }
     const int given = static_cast<int>(values.size());
@@ -477,6 +480,8 @@ void import_set_wavelengths(double scale) {
         l.wavelengths[i].wavelength = values[static_cast<std::size_t>(i)] * scale;
         if (l.wavelengths[i].weight == 0.0) l.wavelengths[i].weight = 1.0;
     }
+    places.resize(static_cast<std::size_t>(count));
+    g_frame.current.wavelength_places = std::move(places);
     l.wavelength_count = count;
     l.current_wavelength = 0;
     lens_flags().wavelengths_changed = 1;
@@ -484,35 +489,63 @@ void import_set_wavelengths(double scale) {
     if (given > capacity) import_note_ignored("wavelengths", "beyond the wavelength table");
 }
 
+int import_wavelength_place(int entry) {
+    const std::vector<int>& places = g_frame.current.wavelength_places;
+    return places.empty() || entry < 0 || entry >= static_cast<int>(places.size())
+               ? entry
+               : places[static_cast<std::size_t>(entry)];
+}
+
 void import_set_weights() {
     LensData& l = lens_data();
     const int given = import_given_count();
-    const int count = std::min(given, max_wavelengths());
     // Weights go with the wavelengths by place: one left out keeps the weight its entry had.
-    for (int i = 0; i < count; ++i) {
-        if (import_arg_given(i)) l.wavelengths[i].weight = arg_double(i);
+    const int entries = g_frame.current.wavelength_places.empty()
+                            ? std::min(given, max_wavelengths())
+                            : l.wavelength_count;
+    for (int i = 0; i < entries; ++i) {
+        const int place = import_wavelength_place(i);
+        if (place < given && import_arg_given(place)) l.wavelengths[i].weight = arg_double(place);
     }
     if (given > max_wavelengths()) import_note_ignored("weights", "beyond the wavelength table");
 }
 
+namespace {
+
+// Swaps two entries of the wavelength table, and their places in the file's list with them.
+void swap_wavelengths(int a, int b) {
+    LensData& l = lens_data();
+    std::swap(l.wavelengths[a], l.wavelengths[b]);
+    std::vector<int>& places = g_frame.current.wavelength_places;
+    if (a < static_cast<int>(places.size()) && b < static_cast<int>(places.size())) {
+        std::swap(places[static_cast<std::size_t>(a)], places[static_cast<std::size_t>(b)]);
+    }
+}
+
+}  // namespace
+
 void import_reference_wavelength(int ref) {
     LensData& l = lens_data();
     const int n = l.wavelength_count;
-    if (ref < 1 || ref > n) {
+    int entry = -1;
+    for (int i = 0; i < n && entry < 0; ++i) {
+        if (import_wavelength_place(i) == ref - 1) entry = i;
+    }
+    if (ref < 1 || entry < 0) {
         import_note_ignored("reference wavelength", "no such wavelength");
         return;
     }
-    WavelengthEntry* w = l.wavelengths;
-    std::swap(w[ref - 1], w[0]);
+    const WavelengthEntry* w = l.wavelengths;
+    swap_wavelengths(entry, 0);
     if (n > 2) {
         int shortest = 1;
         for (int k = 2; k < n; ++k)
             if (w[k].wavelength < w[shortest].wavelength) shortest = k;
-        std::swap(w[shortest], w[1]);
+        swap_wavelengths(shortest, 1);
         int longest = 2;
         for (int k = 3; k < n; ++k)
             if (w[k].wavelength > w[longest].wavelength) longest = k;
-        std::swap(w[longest], w[2]);
+        swap_wavelengths(longest, 2);
     }
     lens_flags().wavelengths_changed = 1;
     lens_flags().materials_changed = 1;

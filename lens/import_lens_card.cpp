@@ -131,9 +131,11 @@ void model_from_indices(int n, const std::string& name, const std::vector<double
     if (present.empty() || !present[0]) import_print(kMsgGlassMissingAir, name);
     std::vector<double> indices;
     const int wavelengths = lens_data().wavelength_count;
-    for (std::size_t k = 0; k < values.size() && static_cast<int>(k) < wavelengths; ++k) {
-        if (!present[k]) break;
-        indices.push_back(values[k]);
+    // The indices are given by the places of the file's wavelengths.
+    for (int k = 0; k < wavelengths; ++k) {
+        const auto place = static_cast<std::size_t>(import_wavelength_place(k));
+        if (place >= values.size() || !present[place]) break;
+        indices.push_back(values[place]);
     }
     import_model_glass(n, name, false, indices.data(), static_cast<int>(indices.size()));
 }
@@ -307,6 +309,7 @@ int card_system_keyword(int command, int /*n*/) {
             const int count = import_given_count();
             if (count == 0) break;
             int kept = 0;
+            std::vector<int> places;
             for (int k = 0; k < count; ++k) {
                 if (!import_arg_given(k)) continue;
                 const double w = arg_double(k);
@@ -317,9 +320,11 @@ int card_system_keyword(int command, int /*n*/) {
                 }
                 l.wavelengths[kept].wavelength = w;
                 if (l.wavelengths[kept].weight == 0.0) l.wavelengths[kept].weight = 1.0;
+                places.push_back(k);
                 ++kept;
             }
             if (kept > 0) {
+                import_state().wavelength_places = std::move(places);
                 l.wavelength_count = kept;
                 l.current_wavelength = 0;
                 lens_flags().wavelengths_changed = 1;

@@ -255,7 +255,9 @@ void medium_of_surface_before(int k) {
     }
     std::vector<double> values;
     const int wavelengths = lens_data().wavelength_count;
-    for (int i = 1; i <= wavelengths; ++i) {
+    // The indices are given by the places of the file's wavelengths.
+    for (int entry = 0; entry < wavelengths; ++entry) {
+        const int i = 1 + import_wavelength_place(entry);
         const ArgCell* c = arg_cell(i);
         if (c == nullptr || c->status != kArgGiven) break;
         const double v = arg_double(i);

@@ -251,8 +251,13 @@ int not_a_seq_lens(const std::vector<std::string>& lines) {
 }
 
 void reorder_wavelengths() {
-    if (const int ref = import_state().seq_reference_wavelength; ref != 0) {
+    ImportState& st = import_state();
+    if (const int ref = st.seq_reference_wavelength; ref != 0) {
+        // Taken after the last line, but said of the line that names it.
+        const int last = st.line;
+        st.line = st.seq_reference_line;
         import_reference_wavelength(ref);
+        st.line = last;
         return;
     }
     LensData& l = lens_data();
@@ -348,6 +353,7 @@ bool lens_keyword(int command) {
             break;
         case kCmdRefI:
             st.seq_reference_wavelength = arg_int(0);
+            st.seq_reference_line = st.line;
             break;
         case kCmdWtwI:
             import_set_weights();

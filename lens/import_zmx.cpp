@@ -242,6 +242,8 @@ void listed_wavelength() {
     if (!st.wavelengths_listed) {
         st.wavelengths_listed = true;
         l.wavelength_count = 0;
+        // Numbered wavelengths are their own places.
+        st.wavelength_places.clear();
     }
     for (int k = l.wavelength_count; k < number; ++k) {
         l.wavelengths[k].wavelength = wavelength;
