@@ -759,6 +759,13 @@ int read_import_lines(const ImportReader& reader, const std::string& path) {
             return report_read_failure(kMsgCannotOpenLensInput, path, platform::kNoMemory);
         }
     }
+    // The keywords read a line as a C string: a NUL would end it there, and a number cut at it
+    // would be taken as the file's.
+    for (const std::string& line : lines) {
+        if (line.find('\0') != std::string::npos) {
+            return report_read_failure(kMsgCannotOpenLensInput, path, platform::kNulInText);
+        }
+    }
     if (reader.not_of_kind != nullptr) {
         if (const int refused = reader.not_of_kind(lines); refused != 0) {
             return set_error_msg(refused, path.c_str());

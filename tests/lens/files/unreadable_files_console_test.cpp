@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/text_file.h"
 #include "tests/support/tavolt_run.h"
@@ -21,6 +22,7 @@
 namespace unreadable_files_console {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -179,6 +181,73 @@ TEST(UnreadableFilesConsole, AReadThatRunsOutOfMemoryIsRefusedAndTheFileIsKept) 
     EXPECT_EQ(tavo_test::read_file(kept), before);
     EXPECT_EQ(tavo_test::read_file(big), empty_lines);
 #endif
+}
+
+// A NUL byte in a text file: every reader would hold the line as a C string cut at the NUL, and
+// a number cut there reads as another ("RD 37\0.4" as 37). Each reader of a text (open,
+// insert_file, import_lens of every kind, view_file, edit_file, the settings file at start)
+// refuses the whole file with its reason; the lens, its file name and the files stay.
+TEST(UnreadableFilesConsole, ATextFileHoldingANulByteIsRefusedByEveryReader) {
+    tavo_test::TempTree tree;
+    const fs::path kept = kept_lens(tree);
+    const std::string before = tavo_test::read_file(kept);
+    const std::string reason = " cannot be read: it holds a NUL byte, which no text file holds";
+    std::string lens = before;
+    const std::size_t radius = lens.find("RD   37.4");
+    ASSERT_NE(radius, std::string::npos);
+    lens.insert(radius + 7, 1, '\0');
+    const fs::path bad = tree.write_file("bad.len", lens);
+    std::string seq =
+        tavo_test::read_file(fs::path(TAVO_FIXTURES_DIR) / "foreign" / "cooke_triplet.seq");
+    seq.insert(seq.find("S 22.01359") + 4, 1, '\0');
+    std::string zmx = tavo_test::read_file(fs::path(TAVO_FIXTURES_DIR) / "foreign" /
+                                           "achromat_old_names_utf8.zmx");
+    zmx.insert(zmx.find("CURV ") + 6, 1, '\0');
+    // Each kind of import, the NUL in the middle of a number or at the end as a damaged disk
+    // leaves it.
+    const std::vector<fs::path> imports = {
+        bad,
+        tree.write_file("bad.seq", seq),
+        tree.write_file("bad.zmx", zmx),
+        tree.write_file("bad.txt",
+                        "LENS\nA\nWV 0.5876 0\nAIR\nRD 50\nTH 5\nAIR\n" + std::string(4, '\0')),
+        tree.write_file("bad.lns",
+                        "A\nNSURF,1\nSURFACE,1\nCURV,0.0\0"
+                        "2,0,10\n"s),
+        tree.write_file("bad.dat", "A\nDAT,0\n0,10,0,0\n0,1\n1\0,0,1,1,1\n"s),
+    };
+    const fs::path settings = tree.data() / "tavo.ini";
+    const std::string settings_text = "[TAVO LT 5.40]\nLensFile=\0\n"s;
+    tree.write_file(settings, settings_text);
+    std::string lines = "open \"" + kept.string() + "\" * no\n" + mark("before") + "LEN -1\n" +
+                        mark("read") + "open \"" + bad.string() + "\" * no\n" + "insert_file \"" +
+                        bad.string() + "\"\n" + "view_file 4 0 \"" + bad.string() + "\"\n" +
+                        "edit_file \"" + bad.string() + "\"\n";
+    for (const fs::path& file : imports) lines += "import_lens \"" + file.string() + "\"\n";
+    lines += mark("after") + "LEN -1\n" + mark("save") + "file_save\n" + mark("end");
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines, 60);
+    EXPECT_EQ(run.exit_code, 0);
+    const std::string start = run.shown.substr(0, run.shown.find("==before=="));
+    EXPECT_NE(start.find("The settings file " + settings.string() + reason), std::string::npos)
+        << start;
+    const std::string read = tavo_test::shown_between(run.shown, "==read==\n", "==after==");
+    EXPECT_EQ(count_of(read, "The lens file " + bad.string() + reason + ". The lens is unchanged"),
+              3)
+        << read;
+    EXPECT_EQ(count_of(read, "The text file " + bad.string() + reason), 2) << read;
+    for (const fs::path& file : imports) {
+        EXPECT_NE(read.find("The lens file " + file.string() + reason + ". The lens is unchanged"),
+                  std::string::npos)
+            << file << read;
+    }
+    EXPECT_EQ(read.find("imported"), std::string::npos) << read;
+    EXPECT_EQ(tavo_test::shown_between(run.shown, "==after==\n", "==save=="),
+              tavo_test::shown_between(run.shown, "==before==\n", "==read=="));
+    const std::string saved = tavo_test::shown_between(run.shown, "==save==\n", "==end==");
+    EXPECT_NE(saved.find("Lens file " + kept.string() + " saved"), std::string::npos) << saved;
+    EXPECT_EQ(tavo_test::read_file(kept), before);
+    EXPECT_EQ(tavo_test::read_file(bad), lens);
+    EXPECT_EQ(tavo_test::read_file(settings), settings_text);
 }
 
 }  // namespace unreadable_files_console
