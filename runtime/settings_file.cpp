@@ -413,10 +413,12 @@ void read_settings_file(const std::string& path) {
 
 int write_settings_file(const std::string& path) {
     platform::IniDocument doc;
-    // A file that exists but cannot be read is not replaced: what it holds would be lost.
+    // A file that exists but cannot be read is not replaced: what it holds would be lost. Said
+    // with the reason the start gave, so that it reads as the rule it is, not a failure.
     const int load_status = doc.load(path);
     if (load_status != 0 && load_status != platform::kNotFound) {
-        msg_box(kMsgSettingsFileNotWritten, path.c_str());
+        msg_box(kMsgSettingsFileWriteFailed, path.c_str(),
+                read_failure_reason(load_status).c_str());
         return kMsgSettingsFileNotWritten;
     }
     Writer w{doc};

@@ -135,7 +135,12 @@ TEST(UnreadableFilesConsole, DevicesPipesAndOversizedFilesAreRefusedAtOnceAndCha
         const std::string saved = tavo_test::shown_between(run.shown, "==save==\n", "==end==");
         EXPECT_NE(saved.find("Lens file " + kept.string() + " saved"), std::string::npos) << saved;
         EXPECT_EQ(tavo_test::read_file(kept), before);
-        // The settings file that could not be read is not written over at the end.
+        // The settings file that could not be read is not written over at the end, and the end
+        // says why.
+        EXPECT_NE(run.shown.find("The settings file " + settings.string() + " cannot be written (" +
+                                 c.reason),
+                  std::string::npos)
+            << run.shown;
         for (const fs::path& file : {bad, settings}) {
             if (name == "huge") {
                 EXPECT_EQ(fs::file_size(file), platform::kReadFileByteLimit + 1);
@@ -218,12 +223,16 @@ TEST(UnreadableFilesConsole, ATextFileHoldingANulByteIsRefusedByEveryReader) {
     };
     const fs::path settings = tree.data() / "tavo.ini";
     const std::string settings_text = "[TAVO LT 5.40]\nLensFile=\0\n"s;
+    // A script entry whose second line holds a NUL: its first line would run, the rest not.
+    const fs::path script = tree.write_file(tree.data() / "scp" / "nul.scp",
+                                            "*entry\nprint 4321\nprint 12\0 34\nprint 5678\n"s);
     tree.write_file(settings, settings_text);
     std::string lines = "open \"" + kept.string() + "\" * no\n" + mark("before") + "LEN -1\n" +
                         mark("read") + "open \"" + bad.string() + "\" * no\n" + "insert_file \"" +
                         bad.string() + "\"\n" + "view_file 4 0 \"" + bad.string() + "\"\n" +
                         "edit_file \"" + bad.string() + "\"\n";
     for (const fs::path& file : imports) lines += "import_lens \"" + file.string() + "\"\n";
+    lines += "script \"entry:nul\"\n";
     lines += mark("after") + "LEN -1\n" + mark("save") + "file_save\n" + mark("end");
     const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines, 60);
     EXPECT_EQ(run.exit_code, 0);
@@ -241,6 +250,8 @@ TEST(UnreadableFilesConsole, ATextFileHoldingANulByteIsRefusedByEveryReader) {
             << file << read;
     }
     EXPECT_EQ(read.find("imported"), std::string::npos) << read;
+    EXPECT_NE(read.find("The script file " + script.string() + reason), std::string::npos) << read;
+    EXPECT_EQ(read.find("4321"), std::string::npos) << read;
     EXPECT_EQ(tavo_test::shown_between(run.shown, "==after==\n", "==save=="),
               tavo_test::shown_between(run.shown, "==before==\n", "==read=="));
     const std::string saved = tavo_test::shown_between(run.shown, "==save==\n", "==end==");
@@ -248,6 +259,10 @@ TEST(UnreadableFilesConsole, ATextFileHoldingANulByteIsRefusedByEveryReader) {
     EXPECT_EQ(tavo_test::read_file(kept), before);
     EXPECT_EQ(tavo_test::read_file(bad), lens);
     EXPECT_EQ(tavo_test::read_file(settings), settings_text);
+    EXPECT_NE(run.shown.find("The settings file " + settings.string() + " cannot be written (" +
+                             reason.substr(std::string(" cannot be read: ").size()) + ")"),
+              std::string::npos)
+        << run.shown;
 }
 
 }  // namespace unreadable_files_console
