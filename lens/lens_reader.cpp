@@ -191,6 +191,8 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
                 comment_taken = true;
             }
             if (line.size() > kLensLineLimit) {
+                // Said with why, as a line whose command fails is: no command runs to say it.
+                msg_box(kMsgLensLineTooLong, line.substr(0, 40).c_str());
                 report_line(number, line.substr(0, 60) + "...");
                 continue;
             }
