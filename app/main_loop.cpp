@@ -1,5 +1,6 @@
 #include "app/main_loop.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -36,6 +37,7 @@
 #include "runtime/compile_request.h"
 #include "runtime/control_commands.h"
 #include "runtime/dispatch.h"
+#include "runtime/lens_entry_state.h"
 #include "runtime/menu_store.h"
 #include "runtime/messages.h"
 #include "runtime/output_options.h"
@@ -96,7 +98,9 @@ public:
 struct LoopState {
     int leave = 0;
     bool running_line = false;
-    std::string failed_line;     // a typed line that failed, to be offered again
+    std::string failed_line;  // a typed line that failed, to be offered again
+    std::string level_line;   // a typed line an open sheet takes, while it runs
+    bool level_line_running = false;
     bool exit_line_run = false;  // the exit line has run since no more input can come
     int wait_cursor = 0;
     bool edit_window_wanted = false;
@@ -140,6 +144,43 @@ void show_unsaved_mark() {
     }
 }
 
+// A typed line that failed or was stopped midway (a procedure, a script entry) never ran what
+// it meant to switch back or end: the output switch goes back to what the line found, and a block
+// the line began is ended as its END would end it, with a word.
+void give_back_after_failure(const std::string& typed, std::uint8_t output_before,
+                             BlocksBegun& blocks) {
+    if (get_setting_flag(kSetOutputOn) != output_before) {
+        set_setting_flag(kSetOutputOn, output_before);
+    }
+    blocks.follow(0, typed);
+    blocks.end_all(
+        [](int, const std::string& line) { msg_box(kMsgLineBlockUnended, line.c_str()); });
+}
+
+// On a console a box is only a line on its error output, with nothing to dismiss.
+bool boxes_block() {
+    platform::UiBackend* ui = platform::current_ui();
+    return ui != nullptr && std::strcmp(ui->name(), "console") != 0;
+}
+
+// A line typed while a sheet is open is the user's line as much as one typed without it: its
+// errors go to the status line, not into boxes, and when it fails it comes back to be put
+// right. The cell may hand it on to the sheet, which takes it in a later step of the pass.
+void begin_level_line(const char* line) {
+    if (!boxes_block() || history_recording_flag() == 0) return;
+    begin_typed_line_errors();
+    g.level_line = line;
+    g.level_line_running = true;
+}
+
+void end_level_line(int result) {
+    if (!g.level_line_running) return;
+    g.level_line_running = false;
+    const bool failed = end_typed_line_errors() > 0 || is_error_code(result);
+    if (failed && run_state() != kRunStateExit) g.failed_line = g.level_line;
+    g.level_line.clear();
+}
+
 // main_loop_pass: the pending line runs, and is then recorded.
 void run_pending_line() {
     set_wait_cursor(1);
@@ -156,14 +197,18 @@ void run_pending_line() {
         const bool activation = line[0] == '\0' || std::strcmp(line, grid.edit_text) == 0;
         // The cell's own text given back is no command to recall.
         if (activation) forget_history_line();
+        int result = 0;
         if (!activation && hooks.run_top_line != nullptr) {
-            hooks.run_top_line(line, 0, 0);
+            begin_level_line(line);
+            result = hooks.run_top_line(line, 0, 0);
             report_pending_kpl_error();
         }
-        if (run_state() == 0 && (activation || grid.current.edited != 0) &&
-            grid_dispatch_event(kGridActivate) == 0) {
-            move_on_after_entry(move);
+        if (run_state() == 0 && (activation || grid.current.edited != 0)) {
+            result = grid_dispatch_event(kGridActivate);
+            if (result == 0) move_on_after_entry(move);
         }
+        // A line the cell hands on to the sheet is still running.
+        if (run_state() != kRunStateRerunEntry) end_level_line(result);
     } else if (run_state() == kRunStateLevelLine) {
         // The typed line is an entry for the current level.
         char text[kHistoryLineSize];
@@ -172,19 +217,21 @@ void run_pending_line() {
         e.value_type = 3;
         e.text = text;
         set_run_state(0);
+        begin_level_line(line);
         const int r = run_command_level(e);
         if (r != 0) show_error(r);
+        end_level_line(r);
     } else if (hooks.run_top_line != nullptr) {
         const bool interactive = interactive_call() < 0;
         // A mistyped line is reported on the status line and given back to be put right; a
         // line the program runs itself (the start-up's) is the program's, not the user's.
         const std::string typed = line;
         const bool users = history_recording_flag() != 0;
-        // On a console a box is only a line on its error output, with nothing to dismiss.
-        platform::UiBackend* shown_on = platform::current_ui();
-        const bool boxes_block =
-            shown_on != nullptr && std::strcmp(shown_on->name(), "console") != 0;
+        const bool boxes_block = ::boxes_block();
         if (boxes_block) begin_typed_line_errors();
+        const int errors_before = typed_line_errors_mark();
+        const std::uint8_t output_before = get_setting_flag(kSetOutputOn);
+        BlocksBegun blocks;
         int result = hooks.run_top_line(line, 0, 0);
         report_pending_kpl_error();
         if (run_state() == kRunStateRerunEntry && interactive) {
@@ -192,8 +239,16 @@ void run_pending_line() {
             result = hooks.run_top_line(line, 0, 0);
             report_pending_kpl_error();
         }
+        // A failure reported inside the line (a script's, a procedure's) counts as the line's,
+        // errors shown between lines do not; a line stopped (Escape, a question not answered)
+        // has not run to its end either.
+        const bool showed_errors = typed_line_errors_mark() > errors_before;
         const int shown_errors = end_typed_line_errors();
         const bool failed = shown_errors > 0 || is_error_code(result);
+        const bool cut_short = showed_errors || is_error_code(result) || result == kStopped;
+        if (cut_short && run_state() != kRunStateExit) {
+            give_back_after_failure(typed, output_before, blocks);
+        }
         if (boxes_block && failed && users && run_state() != kRunStateExit) g.failed_line = typed;
     } else {
         show_error(kMsgNoLineRunner);
@@ -305,8 +360,9 @@ void carry_out_run_state() {
             if (grid_owns_line() || grid_state().handed_line[0] != '\0') {
                 // The line the cell entry handed on reaches the level as its text.
                 set_run_state(0);
-                grid_dispatch_event(kGridCommitLine);
+                const int result = grid_dispatch_event(kGridCommitLine);
                 grid_state().handed_line[0] = '\0';
+                end_level_line(result);
                 if (run_state() != 0) return;
                 break;
             }
@@ -315,6 +371,7 @@ void carry_out_run_state() {
             set_run_state(0);
             const int r = run_command_level(e);
             if (r != 0) show_error(r);
+            end_level_line(r);
             set_wait_cursor(0);
             break;
         }
@@ -477,8 +534,12 @@ bool main_loop_pass(bool wait) {
         graphwin_refresh(0);
         // A typed line that failed is given back once everything it caused has settled, to be
         // put right or replaced by the next line typed; a line typed ahead meanwhile stays.
+        // In a sheet the line takes the place of the value its current cell offers.
         if (!g.failed_line.empty()) {
-            if (ui->command_line_text().empty()) offer_command_line_text(g.failed_line.c_str());
+            const std::string shown = ui->command_line_text();
+            if (shown.empty() || (level_count() > 0 && shown == grid_control().offered)) {
+                offer_command_line_text(g.failed_line.c_str());
+            }
             g.failed_line.clear();
         }
         // A selection of the edit window asked to run in the last pass runs without waiting.

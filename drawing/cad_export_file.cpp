@@ -85,6 +85,7 @@ int CadExportFile::open(const std::string& name, int mode) {
         if (asked != 0) return asked;
         path_ = cad_export_path(chosen);
     } else {
+        if (platform::names_no_file(name)) return set_error_msg(kMsgNoFileName, name.c_str());
         path_ = cad_export_path(name);
     }
     had_file_ = platform::path_exists(path_) && !platform::is_folder(path_);

@@ -12,6 +12,7 @@
 #include "entry/sheet_hooks.h"
 #include "entry/sheet_values.h"
 #include "entry/surface_sheet.h"
+#include "kpl/kpl_line.h"
 #include "lens/glass_catalog.h"
 #include "lens/lens_data.h"
 #include "lens/lens_file_commands.h"
@@ -56,6 +57,13 @@ int run_quiet(const char* text, int mode) {
 
 bool name_defined(const char* name) {
     return lookup_symbol(name) >= 8191;
+}
+
+// A line that runs as if typed outside the sheet goes without the sheet's L. The L of a block
+// that is open, under the sheet or begun in it, stays: the block's lines (a lens file's, a
+// script's) are lens entry.
+void set_aside_sheet_letter() {
+    if (test_state_flag(kFlagLensEntryInProgress) == 0) pop_command_context();
 }
 
 int autodraw(int first, int code) {
@@ -368,6 +376,7 @@ int value_entered(const GridEvent& event) {
                 status_msg(kMsgSheetNaAboveIndex, v, limit);
                 return 0;
             }
+            if (const int rc = refuse_numerical_aperture(v, limit); rc != 0) return rc;
             l.object_na = v;
             l.aperture_is_na = 1;
             break;
@@ -426,6 +435,18 @@ void cursor_to_surface(int n, int field) {
     set_level_cursor(kGridKindRowSelector, n, 0);
 }
 
+// A line typed into the sheet is an entry command of the row's surface where the lens block
+// reads it so ("rd 80", "srf 50 5 N-BK7 10", "pk th 1"); one that names its surface, which only
+// the command outside a lens block takes ("rd -40 3", "gla 2 N-SF6"), does there what it does
+// outside the sheet, rather than failing on the argument the block's command has no room for.
+bool reads_only_outside_the_block(const char* line) {
+    if (command_context_letter() != kLensContext || line_compiles_as_command(line)) return false;
+    pop_command_context();
+    const bool outside = line_compiles_as_command(line);
+    push_command_context(kLensContext);
+    return outside;
+}
+
 int command_line(const char* line, const GridEvent& event) {
     std::string word;
     for (const char* p = line; *p == ' ' || *p == '\t'; ++p) line = p + 1;
@@ -441,7 +462,7 @@ int command_line(const char* line, const GridEvent& event) {
         drop_element_drawings_for_new_lens();
         st().first = st().last = 0;
         st().followed_row = -1;
-        pop_command_context();
+        set_aside_sheet_letter();
         clear_state_flag(kFlagSpreadsheetOpen);
         clear_state_flag(kFlagSingleCommandUpdate);
         clear_group_selection();
@@ -466,23 +487,14 @@ int command_line(const char* line, const GridEvent& event) {
     std::string upper;
     for (char c : word) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (upper == "EXECUTE_SCPFILE" || line[0] == '*') {
-        pop_command_context();
+        set_aside_sheet_letter();
         popped = true;
         clear_state_flag(kFlagSpreadsheetOpen);
         clear_state_flag(kFlagSingleCommandUpdate);
         cleared = true;
-    } else if (upper.size() > 2 && upper.compare(upper.size() - 2, 2, "_L") == 0) {
-        int words = 0;
-        bool in_word = false;
-        for (const char* p = line; *p != '\0'; ++p) {
-            const bool blank = *p == ' ' || *p == '\t';
-            if (!blank && !in_word) ++words;
-            in_word = !blank;
-        }
-        if (words > 2) {
-            pop_command_context();
-            popped = true;
-        }
+    } else if (reads_only_outside_the_block(line)) {
+        pop_command_context();
+        popped = true;
     }
     if (event.first_index >= 0 && event.first_index <= l.image_surface &&
         event.first_index != st().followed_row) {

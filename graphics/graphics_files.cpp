@@ -349,6 +349,9 @@ int save_graphics_to_file(const std::string& given_name) {
         if (asked == kFileDialogCancelledCode) return 0;
         if (asked != 0) return asked;
     }
+    if (platform::names_no_file(file_name)) {
+        return set_error_msg(kMsgNoFileName, file_name.c_str());
+    }
     const std::string e = lower_extension(file_name);
     int result = 0;
     if (e == ".hgl") {

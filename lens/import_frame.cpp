@@ -18,6 +18,7 @@
 #include "lens/lens_file_format.h"
 #include "lens/lens_reader.h"
 #include "lens/lens_reset.h"
+#include "lens/lens_value_ranges.h"
 #include "lens/surface_groups.h"
 #include "lens/surface_insert_delete.h"
 #include "lens/surface_setters.h"
@@ -48,6 +49,7 @@ namespace {
 constexpr int kCmdLensEnd = kCmdEndL;
 constexpr int kCmdGlassHandler = kCmdGlaL;
 constexpr int kLineLimit = 255;
+constexpr double kDegreesPerRadian = 57.29577951308232;
 
 // The import under way, the file last imported and the reader that read it, the hooks installed
 // at start, and the reader the file dialog offers first.
@@ -314,6 +316,39 @@ bool import_written_value_kept(const std::string& written, double value) {
     const bool decimal = digits.find_first_of("0123456789") != std::string::npos;
     import_note_ignored(what, decimal ? "beyond what a lens holds" : "not a finite number");
     return false;
+}
+
+void import_field_on_axis() {
+    LensData& l = lens_data();
+    l.field_is_angle = 1;
+    l.field_angle = field_angle_held(0.0, nullptr);
+    g_frame.current.pending_field = 0;
+    const OutputOn output_on;
+    print_msg(kMsgImportFieldOnAxis, g_frame.current.line, l.field_angle * kDegreesPerRadian);
+}
+
+void import_field_angle(double degrees) {
+    if (!import_value_kept(degrees)) return;
+    bool on_axis = false;
+    const double held = field_angle_held(degrees, &on_axis);
+    if (on_axis) {
+        import_field_on_axis();
+        return;
+    }
+    LensData& l = lens_data();
+    l.field_is_angle = 1;
+    l.field_angle = held;
+}
+
+void import_object_height(double height) {
+    if (!import_value_kept(height)) return;
+    if (std::fabs(height) < kLeastObjectHeight) {
+        import_field_on_axis();
+        return;
+    }
+    LensData& l = lens_data();
+    l.field_is_angle = 0;
+    l.object_height = height;
 }
 
 void import_print(int code, const std::string& text) {
@@ -782,6 +817,7 @@ int read_import_lines(const ImportReader& reader, const std::string& path) {
     const SavedGroup group{l.group_start, l.group_kind_pending, l.group_pending};
     l.group_start = l.group_kind_pending = l.group_pending = 0;
     const std::uint8_t saved_boxes = get_setting_flag(kSetNoErrorBoxes);
+    const std::uint8_t saved_output = get_setting_flag(kSetOutputOn);
     set_setting_flag(kSetOutputOn, 0);
     set_setting_flag(kSetNoErrorBoxes, 1);
     lens_flags().reading_lens_file = 1;
@@ -852,7 +888,8 @@ int read_import_lines(const ImportReader& reader, const std::string& path) {
     lens_flags().reading_lens_file = 0;
     clear_state_flag(kFlagLensReadInBulk);
     set_setting_flag(kSetNoErrorBoxes, saved_boxes);
-    set_setting_flag(kSetOutputOn, 1);
+    // Lines that had turned the output off stay quiet after the import; its notes still show.
+    set_setting_flag(kSetOutputOn, saved_output);
     if (stop != 0) {
         return set_error_msg(kMsgLensTooLarge, surface_limit());
     }

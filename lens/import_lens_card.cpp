@@ -334,10 +334,7 @@ int card_system_keyword(int command, int /*n*/) {
         }
         case kCmdObjG:
             // A value left out of its line sets nothing: the lens keeps what it had.
-            if (given(0)) {
-                l.object_height = arg_double(0);
-                l.field_is_angle = 0;
-            }
+            if (given(0)) import_object_height(arg_double(0));
             if (given(1)) {
                 l.entrance_beam_radius = arg_double(1);
                 l.aperture_is_na = 0;

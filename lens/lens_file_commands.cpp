@@ -231,7 +231,7 @@ int save_if_changed() {
     platform::UiBackend* ui = platform::current_ui();
     const platform::MessageAnswer answer =
         ui != nullptr ? ui->message_box(request) : platform::MessageAnswer::yes;
-    if (answer == platform::MessageAnswer::cancel) return kStopped;
+    if (answer == platform::MessageAnswer::cancel) return question_unanswered();
     if (answer == platform::MessageAnswer::no) return 1;
     // A lens imported from another program's file is never written over that file.
     const bool foreign = !file.empty() && file == imported_file();
@@ -239,7 +239,8 @@ int save_if_changed() {
     // The save command has shown its own failure: the caller, cancelled, shows it no more. A
     // Save dialog that was cancelled ends its command without an error, having saved nothing:
     // the lens is still unsaved, and whatever asked must not drop it.
-    if (saved != 0 || lens_changed_since_saved(version)) return kStopped;
+    if (saved != 0) return kStopped;
+    if (lens_changed_since_saved(version)) return question_unanswered();
     return 0;
 }
 
@@ -272,9 +273,7 @@ void update_mru_list(const std::string& path) {
 std::string lens_file_path(const std::string& folder, const std::string& name) {
     std::string file = name;
     std::replace(file.begin(), file.end(), '\\', '/');
-    const std::size_t slash = file.find_last_of('/');
-    const std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
-    if (base.find('.') == std::string::npos) {
+    if (!platform::has_extension(file)) {
         file += get_setting_flag(kSetTavLensFileExtension) != 0 ? ".tav" : ".len";
     }
     if (platform::absolute_name(name)) return file;
@@ -434,9 +433,8 @@ int save_lens_file_as() {
         return chosen == kStopped ? 0 : chosen;
     }
     if (get_setting_flag(kSetTavLensFileExtension) != 0) {
-        const std::size_t slash = path.find_last_of('/');
         const std::size_t dot = path.find_last_of('.');
-        if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+        if (!platform::has_extension(path)) {
             path += ".tav";
         } else if (lower_text(path.substr(dot)) == ".len") {
             path.replace(dot, std::string::npos, ".tav");
@@ -457,14 +455,12 @@ int cmd_file_operations() {
     switch (current_command()) {
         case kCmdInsertFile:
             file_name_arguments(0, kLensFileType, false, &file);
-            if (platform::names_no_file(file.name))
-                return set_error_msg(kMsgNoFileToRead, file.named.c_str());
+            if (file.names_no_file()) return set_error_msg(kMsgNoFileToRead, file.named.c_str());
             return insert_lens_file(lens_file_path(file.folder, file.name), arg_int(2));
         case kCmdSaveAs:
             if (const int asked = file_name_arguments(0, kLensFileType, true, &file); asked != 0)
                 return asked;
-            if (platform::names_no_file(file.name))
-                return set_error_msg(kMsgNoFileName, file.named.c_str());
+            if (file.names_no_file()) return set_error_msg(kMsgNoFileName, file.named.c_str());
             return save_lens_file(lens_file_path(file.folder, file.name));
         case kCmdFileSave: {
             const std::string file = setting_text(kSetLensFile);
@@ -478,8 +474,7 @@ int cmd_file_operations() {
         case kCmdOpen: {
             // A name that leaves out the file opens nothing: nothing to ask about first.
             file_name_arguments(0, kLensFileType, false, &file);
-            if (platform::names_no_file(file.name))
-                return set_error_msg(kMsgNoFileToRead, file.named.c_str());
+            if (file.names_no_file()) return set_error_msg(kMsgNoFileToRead, file.named.c_str());
             if (arg_int(2) != 0) {
                 const int asked = save_if_changed();
                 if (asked == kStopped) return 0;

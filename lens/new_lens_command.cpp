@@ -7,6 +7,7 @@
 
 #include "lens/lens_data.h"
 #include "lens/lens_reset.h"
+#include "platform/paths.h"
 #include "runtime/messages.h"
 #include "runtime/number_checks.h"
 #include "runtime/settings.h"
@@ -98,7 +99,7 @@ bool new_lens_path(const std::string& name, std::string& path) {
     }
     const std::size_t slash = p.find_last_of('/');
     const std::string file = slash == std::string::npos ? p : p.substr(slash + 1);
-    if (file.empty() || file == "." || file == "..") return false;
+    if (platform::names_no_file(p)) return false;
     const bool rooted = !p.empty() && (p[0] == '/' || p.find(':') != std::string::npos);
     if (!rooted) {
         const char* folder = get_setting_text(kSetCurrentDirectory, 0);
@@ -109,7 +110,7 @@ bool new_lens_path(const std::string& name, std::string& path) {
         if (!base.empty() && base.back() != '/') base += '/';
         p = base + p;
     }
-    if (file.find('.') == std::string::npos) {
+    if (!platform::has_extension(file)) {
         p += get_setting_flag(kSetTavLensFileExtension) != 0 ? ".tav" : ".len";
     }
     path = p;

@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/state_reset.h"
+#include "platform/status.h"
 #include "platform/ui.h"
 
 namespace platform {
@@ -47,13 +48,23 @@ std::string complete_dialog_name(const FileDialogRequest& request, int filter,
     const std::size_t slash = path.find_last_of('/');
     const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
     // A folder's name, or an empty one, is no file to complete.
-    if (extension.empty() || last.empty() || last.find('.') != std::string::npos ||
-        is_folder(path)) {
+    if (extension.empty() || last.empty() || has_extension(last) || is_folder(path)) {
         return path;
     }
     if (!request.save && path_exists(path)) return path;
     *completed = true;
     return path + "." + extension;
+}
+
+std::string make_save_folder(const std::string& path) {
+    const std::string native = to_native_path(path);
+    const std::size_t slash = native.find_last_of('/');
+    if (slash == std::string::npos || slash == 0) return {};
+    const std::string folder = native.substr(0, slash);
+    if (is_folder(folder)) return {};
+    const int made = make_folder(folder);
+    if (made == kOk) return {};
+    return "The folder " + folder + " cannot be made (" + status_text(made) + ")";
 }
 
 void set_file_dialog_folders(const FileDialogFolders& folders) {

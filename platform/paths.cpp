@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <vector>
 
 namespace platform {
@@ -33,9 +34,37 @@ std::string file_name_part(std::string_view path) {
     return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 
-bool names_no_file(std::string_view path) {
+bool ends_in_folder(std::string_view path) {
     const std::string name = file_name_part(path);
     return name.find_first_not_of(" \t") == std::string::npos;
+}
+
+bool names_no_file(std::string_view path) {
+    if (ends_in_folder(path)) return true;
+    if (path.find_first_of("*?") != std::string_view::npos) return true;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t cut = path.find_first_of("/\\", start);
+        if (path.substr(start, cut == std::string_view::npos ? cut : cut - start) == "~")
+            return true;
+        if (cut == std::string_view::npos) break;
+        start = cut + 1;
+    }
+    const std::string name = file_name_part(path);
+    return name.front() == '.' || name.back() == '.';
+}
+
+bool has_extension(std::string_view path) {
+    const std::string name = file_name_part(path);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 >= name.size()) return false;
+    // strtod reads "inf" and "nan" too, which a name beginning with a digit, a sign or a point
+    // never is.
+    const unsigned char first = static_cast<unsigned char>(name.front());
+    if (std::isdigit(first) == 0 && first != '+' && first != '-') return true;
+    char* end = nullptr;
+    std::strtod(name.c_str(), &end);
+    return end != name.c_str() + name.size();
 }
 
 namespace {

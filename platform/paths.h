@@ -23,9 +23,21 @@ bool absolute_name(std::string_view name);
 // The last component of a path ('/' or '\' separated), e.g. "lens.len" of "a/b\lens.len".
 std::string file_name_part(std::string_view path);
 
-// Whether a typed path leaves out the file's own name: it is empty or blank, or it ends in a
-// folder ("W/DIR/"). An extension put after such a name would name a file of nothing but it.
+// Whether a typed path ends in a folder: it is empty or blank, or its last part is ("W/DIR/").
+bool ends_in_folder(std::string_view path);
+
+// Whether a typed path holds no file's name, so that nothing may be written or read by it: it
+// ends in a folder (ends_in_folder); its last part is only an extension (".len", which would be a
+// hidden file) or ends in a point ("nm."), where the name before the extension is missing; it
+// holds a wildcard ("*", "W/*.len", "a?b"), which names files the system would have to choose
+// among; or a part of it is "~", which the program does not read as the home folder. Every
+// command and dialog that takes a typed name asks this one rule.
 bool names_no_file(std::string_view path);
+
+// Whether the last part of a typed name carries an extension of its own ("a.len", "my.lens"): a
+// point after its first character with text after it. A number ("1.5", "42") is a name as it
+// stands, to which the type's extension is added as to any other name.
+bool has_extension(std::string_view path);
 
 // Finds an existing file or folder: the path as named (after conversion) when it exists, else
 // the path with each component that does not exist matched without regard to case among the

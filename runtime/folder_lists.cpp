@@ -211,22 +211,41 @@ std::string file_type_path(int type, int folder_kind, const std::string& name) {
                            ? platform::to_native_path(name)
                            : platform::join_path(file_type_folder(type, folder_kind), name);
     const std::string last = platform::file_name_part(path);
-    if (last.find('.') == std::string::npos) path += type_extension(type);
+    if (!platform::has_extension(last)) path += type_extension(type);
     return path;
 }
+
+bool FileNameArguments::names_no_file() const {
+    return platform::names_no_file(platform::join_path(folder == "." ? "" : folder, name));
+}
+
+namespace {
+
+// A refusal names what is at fault: the folder with the name when the name alone would do
+// ("~/lenses/x" rather than "x").
+void name_the_folder_at_fault(FileNameArguments* out) {
+    if (!out->name.empty() && !platform::names_no_file(out->name) && out->names_no_file()) {
+        out->named = platform::join_path(out->folder, out->name);
+    }
+}
+
+}  // namespace
 
 int file_name_arguments(int folder_arg, int type, bool ask_name, FileNameArguments* out) {
     out->folder = arg_string(folder_arg);
     out->name = arg_string(folder_arg + 1);
     out->named = out->name;
     const ArgCell* named = arg_cell(folder_arg + 1);
-    if (named != nullptr && named->status == kArgGiven) return 0;
+    if (named != nullptr && named->status == kArgGiven) {
+        name_the_folder_at_fault(out);
+        return 0;
+    }
     std::string folder = out->folder;
     std::replace(folder.begin(), folder.end(), '\\', '/');
     // The same path means the same whether typed on the line or at the folder's question: a
     // path that is no folder is the file, and no name is asked for inside it.
     const bool folder_only =
-        folder == "." || platform::names_no_file(folder) ||
+        folder == "." || platform::ends_in_folder(folder) ||
         platform::is_folder(platform::absolute_name(folder)
                                 ? folder
                                 : platform::join_path(file_type_folder(type, 2), folder));
@@ -248,6 +267,7 @@ int file_name_arguments(int folder_arg, int type, bool ask_name, FileNameArgumen
                     ? answer.value.text
                     : "";
     out->named = out->name;
+    name_the_folder_at_fault(out);
     return 0;
 }
 
@@ -326,7 +346,7 @@ int ask_for_file(platform::FileDialogRequest& request, std::string* path) {
         ui != nullptr ? ui->file_dialog(request) : platform::DialogResult::failed;
     if (result == platform::DialogResult::cancelled) {
         msg_box(kMsgCancelledDialog);
-        return kStopped;
+        return question_unanswered();
     }
     if (result != platform::DialogResult::ok || request.path.empty()) {
         return set_error_msg(kMsgDialogFailed, 0);

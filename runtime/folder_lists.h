@@ -49,6 +49,9 @@ struct FileNameArguments {
     std::string folder;
     std::string name;
     std::string named;  // what the line names the file by, for a message: the name, else the folder
+    // The folder and the name hold no file's name (platform::names_no_file), so that the command
+    // writes and reads nothing.
+    bool names_no_file() const;
 };
 int file_name_arguments(int folder_arg, int type, bool ask_name, FileNameArguments* out);
 

@@ -1,7 +1,9 @@
 #include "runtime/list_words.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -98,7 +100,74 @@ int find_entry(const std::string& word) {
     return -1;
 }
 
+// The words an entry shows, lower-cased: its text split at blanks, the punctuation around each
+// word ("(SEL)", "Fresnel,") left off, and a word of signs alone (the mark "~" or "*" a list
+// writes beside a choice) none.
+std::vector<std::string> shown_words(std::string_view text) {
+    const auto sign = [](char c) { return std::strchr("()[]{},;:", c) != nullptr; };
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+        std::size_t end = i;
+        while (end < text.size() && text[end] != ' ' && text[end] != '\t') ++end;
+        std::size_t a = i, b = end;
+        while (a < b && sign(text[a])) ++a;
+        while (b > a && sign(text[b - 1])) --b;
+        std::string word;
+        bool letters = false;
+        for (std::size_t k = a; k < b; ++k) {
+            letters = letters || std::isalnum(static_cast<unsigned char>(text[k])) != 0;
+            word += lower_char(text[k]);
+        }
+        if (letters) words.push_back(std::move(word));
+        i = end;
+    }
+    return words;
+}
+
+// An entry that stands for a number (a choice, by its value or its place), not for a text such as
+// a file's name, which only its own text names.
+bool names_a_number(int i) {
+    const char* second = value_list_second(i);
+    if (second == nullptr) return true;
+    if (second[0] == '$') return false;
+    const char* value = strip_value_mask(second);
+    if (*value == '\0') return true;
+    char* end = nullptr;
+    std::strtod(value, &end);
+    return end != value && *end == '\0';
+}
+
+bool is_number_text(const std::string& text) {
+    char* end = nullptr;
+    std::strtod(text.c_str(), &end);
+    return end != text.c_str() && *end == '\0';
+}
+
 }  // namespace
+
+std::vector<int> list_entries_showing(const char* typed) {
+    std::vector<int> found;
+    if (typed == nullptr) return found;
+    const std::vector<std::string> words = shown_words(typed);
+    // A number names a choice by the number beside it, never by a word of its text.
+    if (words.empty() || (words.size() == 1 && is_number_text(words[0]))) return found;
+    std::vector<int> holding;
+    for (int i = 0; i < value_list_count(); ++i) {
+        if (!names_a_number(i)) continue;
+        const char* first = value_list_first(i);
+        if (first == nullptr) continue;
+        if (i == 0 && first[0] == '@') ++first;
+        const std::vector<std::string> shown = shown_words(list_entry_word(first));
+        if (shown == words) found.push_back(i);
+        if (words.size() == 1 && shown.size() > 1 &&
+            std::find(shown.begin(), shown.end(), words[0]) != shown.end()) {
+            holding.push_back(i);
+        }
+    }
+    return found.empty() ? holding : found;
+}
 
 int value_list_count() {
     return g_words.from_table ? current_list_count() : static_cast<int>(g_words.built.size());
@@ -188,6 +257,10 @@ const char* match_list_word(const char* word, int* index) {
     }
     if (found < 0) found = find_exact_entry(word);
     if (found < 0) found = find_entry(lowered);
+    if (found < 0) {
+        const std::vector<int> showing = list_entries_showing(word);
+        if (showing.size() == 1) found = showing[0];
+    }
     if (found < 0) return nullptr;
 
     if (index != nullptr) *index = found;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tables/table_names.h"
 
@@ -46,6 +47,13 @@ std::uint32_t value_text_mask();
 // "012" appended), or null when nothing matches. index gets the entry number or -1. A word
 // ending in '_' never matches. The text lives until the next call.
 const char* match_list_word(const char* word, int* index);
+
+// The entries of the current list that stand for a number (a choice) and show the typed text as
+// the user reads them: the entry's whole text, its marks and punctuation aside ("Radial gradient
+// (SEL)" of "     ~ Radial gradient (SEL)"), without regard to case; failing that, every entry of
+// several words one of which is the typed word ("SEL", "hologram"). match_list_word takes such a
+// word when it names one entry alone; several make it ambiguous. A number names none.
+std::vector<int> list_entries_showing(const char* typed);
 
 // The same against list n of the list table; the current list is left as it was.
 const char* match_word_in_list(int list, const char* word, int* index);

@@ -43,6 +43,8 @@ struct LensSetupState {
     // The wavelengths the glass indices were last computed for. A change by any road (a command,
     // a lens item or a bound variable written by a procedure) makes the next pass recompute them.
     std::vector<double> indexed_wavelengths;
+    // Full passes run.
+    std::int64_t passes = 0;
 };
 
 LensSetupState g_setup;
@@ -428,6 +430,10 @@ public:
 
 }  // namespace
 
+std::int64_t lens_setup_passes() {
+    return g_setup.passes;
+}
+
 int lens_setup_pass_surface() {
     return g_setup.pass_surface;
 }
@@ -477,13 +483,17 @@ void prepare_diffractive_coefficients(int n) {
 
 int check_spline_profile(const SplineRecord& sp) {
     if (sp.count <= 1) return 1;
+    // A profile whose radii all stand at one point (as SPL makes its points, before any is
+    // entered) has no shape yet: the surface keeps its own.
     bool all_tiny = true;
-    for (int i = 1; i < sp.count; ++i) {
-        const double h = sp.radius[i] - sp.radius[i - 1];
-        if (h <= 0.0) return kMsgSplineRadii;
-        if (std::fabs(h) >= kZero) all_tiny = false;
+    for (int i = 1; i < sp.count && all_tiny; ++i) {
+        all_tiny = std::fabs(sp.radius[i] - sp.radius[i - 1]) < kZero;
     }
-    return all_tiny ? 1 : 0;
+    if (all_tiny) return 1;
+    for (int i = 1; i < sp.count; ++i) {
+        if (sp.radius[i] - sp.radius[i - 1] <= 0.0) return kMsgSplineRadii;
+    }
+    return 0;
 }
 
 int derive_spline_profile(SplineRecord& sp) {
@@ -699,6 +709,7 @@ int setup_pass() {
         }
         return 0;
     }
+    ++g_setup.passes;
     PassRunning running;
     MarkPlainSurfaces mark_plain;
     DifferentialFollowsPlain differential_follows_plain;
@@ -745,20 +756,27 @@ int setup_pass() {
         toric_step(s0);
     }
     paraxial_object_setup(pass);
-    if (l.aperture_stop == image) {
+    // No lens has its stop on or past its image. A line that left it there in a sheet, which sets
+    // the lens up at once, has it moved as END moves it, and told the same way.
+    if (l.aperture_stop >= image) {
         if (image <= 1) return 0;
+        msg_box(kMsgStopMovedOffImage, l.aperture_stop, image);
         if (l.reference_surface == l.aperture_stop) l.reference_surface = 1;
         l.aperture_stop = 1;
     }
     if (const int rc = paraxial_setup_pass(pass); rc != 0) return rc;
-    if (pass.pending_error != 0) {
-        l.failing_surface = pass.pending_surface;
-        return pass.pending_error;
-    }
+    // A surface whose special data failed keeps the shape it had and the pass went on past it:
+    // the frames, the aim and the pupils are still the lens's own, so that a lens listed after
+    // its set-up failed lists the same whatever lens was set up before it (a file opened or a
+    // block ended).
     if (last_reference > 0) build_surface_frames(last_reference);
     settle_aim_mode_late();
     if (pass.last_before_stop > 0) paraxial_second_pass(pass);
     paraxial_exit_pupil(pass);
+    if (pass.pending_error != 0) {
+        l.failing_surface = pass.pending_surface;
+        return pass.pending_error;
+    }
     return 0;
 }
 

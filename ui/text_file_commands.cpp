@@ -277,7 +277,7 @@ bool text_file_command(int command, int* result) {
             if (!is_text_type(type)) return false;
             FileNameArguments file;
             file_name_arguments(0, type, false, &file);
-            *result = platform::names_no_file(file.name)
+            *result = file.names_no_file()
                           ? set_error_msg(kMsgNoFileToRead, file.named.c_str())
                           : copy_text_file_to_output(text_file_path(file.folder, file.name, type));
             return true;
@@ -292,7 +292,7 @@ bool text_file_command(int command, int* result) {
             if (const int asked = file_name_arguments(0, type, true, &file); asked != 0) {
                 *result = asked;
             } else {
-                *result = platform::names_no_file(file.name)
+                *result = file.names_no_file()
                               ? set_error_msg(kMsgNoFileName, file.named.c_str())
                               : save_edit_text(text_file_path(file.folder, file.name, type));
             }
@@ -303,7 +303,7 @@ bool text_file_command(int command, int* result) {
             if (!is_text_type(type)) return false;
             FileNameArguments file;
             file_name_arguments(0, type, false, &file);
-            *result = platform::names_no_file(file.name)
+            *result = file.names_no_file()
                           ? set_error_msg(kMsgNoFileToRead, file.named.c_str())
                           : show_text_file(text_file_path(file.folder, file.name, type), true);
             return true;

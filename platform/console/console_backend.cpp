@@ -578,12 +578,8 @@ DialogResult ConsoleBackend::file_dialog(FileDialogRequest& request) {
     }
     // A name typed in a dialog is a name in the folder the dialog shows, as the graphical
     // dialog takes it, whatever folder the program was started in; the caller gets it whole.
-    // A folder alone ("W/DIR/") names no file, not one of the type's extension alone.
-    // '?' and '*' alone are no file's name: the dialog offers none to take or list again.
-    if (answer_sign(answer) != '\0') {
-        *err_ << "Not a file name: " << typed_name(answer) << '\n';
-        return DialogResult::cancelled;
-    }
+    // A folder alone ("W/DIR/") names no file, not one of the type's extension alone; nor do
+    // '?' and '*', which the dialog offers nothing to take or list again for (names_no_file).
     answer = to_native_path(typed_name(answer));
     if (names_no_file(answer)) {
         *err_ << "Not a file name: " << answer << '\n';
@@ -595,6 +591,12 @@ DialogResult ConsoleBackend::file_dialog(FileDialogRequest& request) {
     // A name typed without an extension gets the chosen type's by the graphical dialog's rule;
     // an Open dialog takes the name as typed when that file is there.
     answer = complete_dialog_name(request, request.filter_index, answer, &request.completed);
+    if (request.save) {
+        if (const std::string refused = make_save_folder(answer); !refused.empty()) {
+            *err_ << refused << '\n';
+            return DialogResult::cancelled;
+        }
+    }
     // As the graphical Save dialog does: a file that is there is replaced only when the user
     // says so.
     if (request.save && path_exists(answer) && !is_folder(answer)) {

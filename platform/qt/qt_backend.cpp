@@ -60,6 +60,7 @@
 
 #include "platform/files.h"
 #include "platform/locale.h"
+#include "platform/paths.h"
 #include "platform/qt/qt_drawing.h"
 #include "platform/qt/qt_help.h"
 #include "platform/qt/qt_modal.h"
@@ -2382,8 +2383,20 @@ public:
             QFileDialog::accept();
             return;
         }
+        // A name that holds no file's name is refused as the console's dialog refuses it, and
+        // the dialog stays open for the name to be put right.
+        if (names_no_file(typed.toStdString())) {
+            refuse("Not a file name: " + typed.toStdString());
+            return;
+        }
         const std::string named =
             complete_dialog_name(request_, chosen_filter(), full.toStdString(), &completed_);
+        if (request_.save) {
+            if (const std::string refused = make_save_folder(named); !refused.empty()) {
+                refuse(refused);
+                return;
+            }
+        }
         // The field holds the file meant, and no file picked in the list stands for it instead.
         if (auto* list = findChild<QAbstractItemView*>("listView");
             list != nullptr && list->selectionModel() != nullptr) {
@@ -2397,6 +2410,13 @@ public:
     }
 
 private:
+    // Told in a box over the dialog, which stays open.
+    void refuse(const std::string& reason) {
+        QMessageBox box(QMessageBox::Warning, windowTitle(), to_qstring(reason), QMessageBox::Ok,
+                        this);
+        qt::exec_dialog(box, ModalWaitKind::message_box, reason);
+    }
+
     const FileDialogRequest& request_;
     const QStringList& filters_;
     bool completed_ = false;

@@ -5,6 +5,7 @@
 // found by completing the name typed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -469,6 +470,72 @@ TEST(QtFileDialogs, DeletingAFileFoundByCompletingTheNameAsksFirst) {
         }
         EXPECT_EQ(fs::exists(c.file), !c.deleted);
     }
+}
+
+// Ctrl+S on a new lens opens the Save dialog. A name that holds no file's name, or one whose
+// folder cannot be made, is refused in a box over the dialog, which stays open for the name to
+// be put right, and nothing is written; a name in folders that are not there yet makes them,
+// and the lens is saved there.
+TEST(QtFileDialogs, TheSaveDialogRefusesANameOfNoFileAndMakesTheFolderItSavesInto) {
+    tavo_test::QtSession session;
+    ASSERT_EQ(session.start(), 0);
+    ASSERT_NE(build_menu(msg_text(kMsgMainMenuList), platform::kWindowFrame, true), 0);
+    settle();
+    const fs::path lenses = session.run.tree.data() / "len";
+    session.run.tree.write_file("data/len/afile", "in the way\n");
+    type("LEN NEW \"Fresh\"");
+    type("END");
+    ASSERT_EQ(setting_text(kSetLensFile), "");
+    struct Refused {
+        const char* typed;
+        std::string said;
+    };
+    const std::vector<Refused> refused = {
+        {".len", "Not a file name: .len"},
+        {"nm.", "Not a file name: nm."},
+        {"*.len", "Not a file name: *.len"},
+        {"W/*.len", "Not a file name: W/*.len"},
+        {"a?b", "Not a file name: a?b"},
+        {"afile/lens", "The folder " + (lenses / "afile").string() + " cannot be made"},
+    };
+    std::vector<bool> stayed;
+    const DialogDriver::Step names = [&](QDialog* d) {
+        for (const Refused& r : refused) {
+            DialogDriver::type_name(r.typed)(d);
+            stayed.push_back(d->isVisible());
+        }
+        DialogDriver::type_name("newdir/deeper/ctrl_s_lens")(d);
+    };
+    DialogDriver driver;
+    std::deque<DialogDriver::Step> steps = {names};
+    for (std::size_t k = 0; k < refused.size(); ++k) {
+        steps.push_back(DialogDriver::press(QMessageBox::Ok));
+    }
+    driver.expect(steps);
+    auto* combo = find_widget<QComboBox>("tavo_command_line");
+    ASSERT_NE(combo, nullptr);
+    QApplication::setActiveWindow(combo->window());
+    combo->lineEdit()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    settle();
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(driver.unexpected, 0);
+    ASSERT_EQ(driver.asked.size(), refused.size());
+    for (std::size_t k = 0; k < refused.size(); ++k) {
+        SCOPED_TRACE(refused[k].typed);
+        EXPECT_EQ(driver.asked[k].rfind(refused[k].said, 0), 0u) << driver.asked[k];
+        EXPECT_TRUE(stayed[k]);
+    }
+    const fs::path saved = lenses / "newdir/deeper/ctrl_s_lens.len";
+    EXPECT_TRUE(fs::exists(saved));
+    EXPECT_EQ(setting_text(kSetLensFile), saved.string());
+    // Nothing else was written: the file in the way and the lens saved are all there is.
+    std::vector<std::string> files;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(lenses)) {
+        if (e.is_regular_file()) files.push_back(fs::relative(e.path(), lenses).string());
+    }
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"afile", "newdir/deeper/ctrl_s_lens.len"}));
 }
 
 }  // namespace file_dialogs_qt

@@ -107,6 +107,51 @@ TEST(ListQuestionsConsole, TheChoicesOfferedAtASheetsCellAreListedWithTheirNumbe
     EXPECT_NE(seen.find("Conic constant:", again), std::string::npos) << seen;
 }
 
+// The special-data list writes its choices as "27      ~ Hologram" (the mark says whether the
+// surface has the datum): the number, the text without the mark, in any case, and a word of the
+// text that no other choice shows each open that choice's sheet; a word several choices show is
+// refused with their numbers and the question asked again.
+TEST(ListQuestionsConsole, TheSpecialDataChoicesAreTakenByTheirNumberTheirTextAndAWordOfIt) {
+    struct Case {
+        const char* name;
+        const char* answers;  // after "special_data_sheet" and its surface
+        const char* opened;   // what the sheet opened shows
+        const char* refusal;  // shown before it, else null
+    };
+    const Case cases[] = {
+        {"number", "27\n", "HWV ", nullptr},
+        {"word", "Hologram\n", "HWV ", nullptr},
+        {"lower", "hologram\n", "HWV ", nullptr},
+        {"marked", "~ HOLOGRAM\n", "HWV ", nullptr},
+        {"code", "SEL\n", "GDT SEL", nullptr},
+        {"text", "radial GRADIENT (wod)\n", "GDT WOD", nullptr},
+        {"inner", "TIR\n", "Total internal reflection only", nullptr},
+        {"several", "gradient\n38\n", "GDT SEL",
+         "gradient names more than one choice: 36, 37, 38, 39"},
+    };
+    std::string script = kChoicesLens;
+    for (const Case& c : cases) {
+        script += std::string("print \"case ") + c.name + "\"\nspecial_data_sheet\n3\n" +
+                  c.answers + "exit_levels\n";
+    }
+    script += "print \"case end\"\n";
+    const std::string shown = run_list_console(script);
+    for (const Case& c : cases) {
+        const std::string seen = marked_case(shown, c.name);
+        const std::size_t listed = seen.find(" 27      ~ Hologram\n");
+        ASSERT_NE(listed, std::string::npos) << c.name << seen;
+        const std::size_t refused =
+            c.refusal != nullptr ? seen.find(c.refusal, listed) : std::string::npos;
+        if (c.refusal != nullptr) {
+            ASSERT_NE(refused, std::string::npos) << c.name << seen;
+            EXPECT_NE(seen.find("Enter choice:\n", refused), std::string::npos) << c.name << seen;
+        }
+        EXPECT_NE(seen.find(c.opened, listed), std::string::npos) << c.name << seen;
+        EXPECT_EQ(seen.find("Unknown name"), std::string::npos) << c.name << seen;
+        EXPECT_EQ(seen.find("No answer to"), std::string::npos) << c.name << seen;
+    }
+}
+
 // The surface sheet's option commands take a choice by its word or by its code ("thkopt py" as
 // "thkopt 5"): asked for, they list each choice with that code, and either gives the choice.
 TEST(ListQuestionsConsole, AnOptionsChoicesAreListedWithTheCodesThatNameThem) {

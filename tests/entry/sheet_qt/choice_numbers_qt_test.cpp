@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QListWidget>
 #include <QStatusBar>
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <string>
@@ -244,6 +245,52 @@ TEST_F(QtChoiceNumbers, AKindThatTakesNoSuchCoefficientIsRefusedInView) {
                   std::string::npos)
             << status;
         EXPECT_EQ(line_edit()->text().toStdString(), "nz1 3 WV1 1.5");
+    }
+}
+
+// The special-data choices show a mark beside each text ("27       ~ Hologram": the surface has no
+// hologram): the number, the text typed in any case and a click on the row each open that
+// choice's sheet, and so does a word of the text that no other choice shows ("SEL").
+TEST_F(QtChoiceNumbers, TheSpecialDataChoicesAreTakenByTheirNumberTheirTextAndTheirRow) {
+    lens_with_three_surfaces();
+    struct Case {
+        const char* typed;  // null: a double click on the row
+        bool (*opened)();
+    };
+    const auto hologram = [] { return surface(3).hologram != nullptr; };
+    const auto sel = [] { return surface(3).grin != nullptr && surface(3).grin->kind == 10; };
+    const Case cases[] = {
+        {"27", hologram},    {"Hologram", hologram}, {"hologram", hologram},
+        {nullptr, hologram}, {"SEL", sel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed != nullptr ? c.typed : "click");
+        no_medium_at_3();
+        WhenAsked asked;
+        std::vector<std::string> shown;
+        asked.then([](QListWidget*) { keys("3\r"); }, "Enter surface:");
+        asked.then(
+            [&](QListWidget* list) {
+                shown = rows(list);
+                if (c.typed != nullptr) {
+                    keys(QString(c.typed) + "\r");
+                    return;
+                }
+                for (std::size_t k = 0; k < shown.size(); ++k) {
+                    if (shown[k].find("~ Hologram") != std::string::npos) {
+                        double_click(list, static_cast<int>(k));
+                    }
+                }
+            },
+            "Enter choice:");
+        type("special_data_sheet");
+        EXPECT_TRUE(asked.done());
+        EXPECT_NE(std::find(shown.begin(), shown.end(), "27       ~ Hologram"), shown.end())
+            << ::testing::PrintToString(shown);
+        EXPECT_EQ(level_count(), 1);
+        EXPECT_TRUE(c.opened());
+        EXPECT_EQ(qt_->status_text().find("Unknown"), std::string::npos) << qt_->status_text();
+        leave_sheet();
     }
 }
 

@@ -30,10 +30,11 @@ std::string with_folder(std::string text, const fs::path& folder) {
     return text;
 }
 
-// The lens files below the tree's data folder: a cancelled save writes none.
+// The lens files below the tree but the one the test put there: a cancelled save writes none.
 int lens_files_written(const tavo_test::TempTree& tree) {
     int count = 0;
-    for (const fs::directory_entry& e : fs::recursive_directory_iterator(tree.data())) {
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(tree.base())) {
+        if (e.path() == tree.base() / "DIR/trip.len" || !e.is_regular_file()) continue;
         const std::string extension = e.path().extension().string();
         if (extension == ".len" || extension == ".tav") ++count;
     }
@@ -119,21 +120,25 @@ TEST(CancelledSaveConsole, ACancelledSaveCancelsTheCommandThatAskedForIt) {
     }
 }
 
-// A name given to the Save dialog saves the lens, and the command that asked goes on; a save
-// that fails is reported once and cancels the command as a cancelled dialog does.
+// A name given to the Save dialog saves the lens (in the folder it names, made when it is not
+// there yet), and the command that asked goes on; a save that fails is reported once and cancels
+// the command as a cancelled dialog does.
 TEST(CancelledSaveConsole, ASavedLensLetsTheCommandGoOnAndAFailedSaveCancelsIt) {
     struct Case {
         const char* name;
         std::string typed;  // "@" stands for the tree
-        const char* saved;  // below the data folder, or null
+        const char* saved;  // below the tree, or null
         bool goes_on;       // the command that asked was carried out
     };
     const Case cases[] = {
-        {"exit, a plain word", "exit\nYes\nkept\n", "len/kept.len", true},
+        {"exit, a plain word", "exit\nYes\nkept\n", "data/len/kept.len", true},
         {"open, a quoted name", "open \"@/DIR\" \"trip.len\" yes\nYes\n\"kept lens\"\n",
-         "len/kept lens.len", true},
-        {"exit, a folder that is not there", "exit\nYes\n@/missing/x\n", nullptr, false},
-        {"open, a folder that is not there", "open \"@/DIR\" \"trip.len\" yes\nYes\n@/missing/x\n",
+         "data/len/kept lens.len", true},
+        {"exit, a folder that is not there yet", "exit\nYes\n@/missing/x\n", "missing/x.len", true},
+        {"open, a folder that is not there yet",
+         "open \"@/DIR\" \"trip.len\" yes\nYes\n@/missing/x\n", "missing/x.len", true},
+        {"exit, a file that is a folder", "exit\nYes\n@/DIR/held.len\n", nullptr, false},
+        {"open, a file that is a folder", "open \"@/DIR\" \"trip.len\" yes\nYes\n@/DIR/held.len\n",
          nullptr, false},
     };
     for (const Case& c : cases) {
@@ -143,17 +148,18 @@ TEST(CancelledSaveConsole, ASavedLensLetsTheCommandGoOnAndAFailedSaveCancelsIt) 
         fs::create_directories(tree.base() / "DIR");
         fs::copy_file(TAVO_INSTALL_DIR "/public/len/cooke_triplet.len",
                       tree.base() / "DIR/trip.len");
+        fs::create_directories(tree.base() / "DIR/held.len");
         const tavo_test::TavoltRun run = tavo_test::run_tavolt(
             tree, with_folder("gto 1\nth 9\n" + c.typed + "print \"w_on\"\n", tree.base()));
         const std::string& shown = run.shown;
         EXPECT_EQ(run.exit_code, 0) << shown;
         EXPECT_EQ(lens_files_written(tree), c.saved != nullptr ? 1 : 0) << shown;
         if (c.saved != nullptr) {
-            EXPECT_NE(tavo_test::read_file(tree.data() / c.saved).find("TH   9.0"),
+            EXPECT_NE(tavo_test::read_file(tree.base() / c.saved).find("TH   9.0"),
                       std::string::npos)
                 << shown;
         } else {
-            EXPECT_EQ(times_shown(shown, "missing/x.len cannot be written"), 1) << shown;
+            EXPECT_EQ(times_shown(shown, "DIR/held.len cannot be written"), 1) << shown;
         }
         const bool exits = c.typed.rfind("exit", 0) == 0;
         EXPECT_EQ(shown.find("w_on\n") == std::string::npos, exits && c.goes_on) << shown;

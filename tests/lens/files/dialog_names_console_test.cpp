@@ -3,8 +3,10 @@
 // its bare name opens again by it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/tavolt_run.h"
 #include "tests/support/temp_tree.h"
@@ -88,6 +90,119 @@ TEST(DialogNamesConsole, WithTavFilesOnABareLensNameIsATavFile) {
     EXPECT_FALSE(fs::exists(tree.data() / "len/banana.len")) << shown;
     EXPECT_NE(shown.find("/len/trip.len opened"), std::string::npos) << shown;
     EXPECT_NE(shown.find("/len/banana.tav opened"), std::string::npos) << shown;
+}
+
+// The files a run left below the tree, but for the ones every run of the tests leaves.
+std::vector<std::string> files_written(const tavo_test::TempTree& tree) {
+    std::vector<std::string> files;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(tree.base())) {
+        const std::string below = fs::relative(e.path(), tree.base()).string();
+        if (!e.is_regular_file() || below.rfind("root/", 0) == 0 || below == "lines.txt" ||
+            below == "out.txt" || below == "profile.ini" || below == "data/tavo.ini") {
+            continue;
+        }
+        files.push_back(below);
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// A name that holds no file's name (only an extension, a name ending in a point, a wildcard, a
+// "~") is refused wherever the user gives it to a save, as an argument, at the question for it,
+// or in the Save dialog of file_save_as and of file_save on a new lens, with one message and
+// nothing written; a number is a name as it stands and gets the extension. A Save dialog makes
+// the folder it saves into, and refuses one it cannot make.
+TEST(DialogNamesConsole, ANameOfNoFileIsRefusedWithOneMessageWhereverItIsGiven) {
+    enum Way { kArgument, kQuestion, kSaveAs, kSave, kWays };
+    const char* const way_names[] = {"argument", "question", "file_save_as", "file_save"};
+    struct Case {
+        const char* typed;
+        // For each way: what it says once (null: "Lens file ... saved"), and the file it saves
+        // below data/len (null: none).
+        const char* says[kWays];
+        const char* saved[kWays];
+    };
+    const Case cases[] = {
+        {".len",
+         {"\".len\" names no file: nothing is written",
+          "\".len\" names no file: nothing is written", "Not a file name: .len",
+          "Not a file name: .len"},
+         {}},
+        {"~",
+         {"\"~\" names no file: nothing is written", "\"~\" names no file: nothing is written",
+          "Not a file name: ~", "Not a file name: ~"},
+         {}},
+        {"W/~/x",
+         {"\"W/~/x\" names no file: nothing is written",
+          "\"W/~/x\" names no file: nothing is written", "Not a file name: W/~/x",
+          "Not a file name: W/~/x"},
+         {}},
+        {"nm.",
+         {"\"nm.\" names no file: nothing is written", "\"nm.\" names no file: nothing is written",
+          "Not a file name: nm.", "Not a file name: nm."},
+         {}},
+        {"*",
+         {"\"*\" names no file: nothing is written",
+          "* is no name at \"Enter name:\": the command is cancelled", "Not a file name: *",
+          "Not a file name: *"},
+         {}},
+        {"?",
+         {"\"?\" names no file: nothing is written",
+          "? is no name at \"Enter name:\": the command is cancelled", "Not a file name: ?",
+          "Not a file name: ?"},
+         {}},
+        {"W/*.len",
+         {"\"W/*.len\" names no file: nothing is written",
+          "\"W/*.len\" names no file: nothing is written", "Not a file name: W/*.len",
+          "Not a file name: W/*.len"},
+         {}},
+        {"a?b",
+         {"\"a?b\" names no file: nothing is written", "\"a?b\" names no file: nothing is written",
+          "Not a file name: a?b", "Not a file name: a?b"},
+         {}},
+        {"1.5", {}, {"1.5.len", "1.5.len", "1.5.len", "1.5.len"}},
+        {"42", {}, {"42.len", "42.len", "42.len", "42.len"}},
+        // A name typed in folders that are not there: the dialogs make them; a command line
+        // writes only into a folder there is.
+        {"new/dir/x",
+         {"new/dir/x.len cannot be written (No such file or directory)",
+          "new/dir/x.len cannot be written (No such file or directory)", nullptr, nullptr},
+         {nullptr, nullptr, "new/dir/x.len", "new/dir/x.len"}},
+        {"afile/x",
+         {"afile/x.len cannot be written (Not a directory)",
+          "afile/x.len cannot be written (Not a directory)", "/data/len/afile cannot be made",
+          "/data/len/afile cannot be made"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        for (int way = 0; way < kWays; ++way) {
+            SCOPED_TRACE(std::string(c.typed) + " by " + way_names[way]);
+            tavo_test::TempTree tree;
+            tree.write_file("data/len/W/keep", "");
+            tree.write_file("data/len/afile", "in the way\n");
+            const std::string typed = c.typed;
+            const std::string lines[] = {
+                "save_as . \"" + typed + "\"\n", "save_as\n.\n" + typed + "\n",
+                "file_save_as\n" + typed + "\n", "file_save\n" + typed + "\n"};
+            const std::string shown = shown_for(
+                tree, "LEN NEW\nEND\nprint \"w_asks\"\n" + lines[way] + "print \"w_on\"\n");
+            const std::string said = tavo_test::shown_between(shown, "w_asks\n", "w_on\n");
+            if (c.says[way] != nullptr) {
+                EXPECT_EQ(times_shown(said, c.says[way]), 1) << said;
+            } else {
+                EXPECT_EQ(times_shown(said, " saved"), 1) << said;
+            }
+            for (const char* other : {"Syntax error", "Error while compiling", "No answer to",
+                                      "Not an answer", "Unknown name"}) {
+                EXPECT_EQ(times_shown(said, other), 0) << other << said;
+            }
+            std::vector<std::string> expected = {"data/len/W/keep", "data/len/afile"};
+            if (c.saved[way] != nullptr)
+                expected.push_back(std::string("data/len/") + c.saved[way]);
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(files_written(tree), expected) << said;
+        }
+    }
 }
 
 }  // namespace dialog_names_console

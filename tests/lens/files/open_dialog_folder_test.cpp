@@ -38,20 +38,20 @@ TEST(OpenDialogFolder, StartsInTheFolderOfTheLensLastSaved) {
         << run.shown;
 }
 
-// A Save As whose name names a folder that does not exist fails and leaves the lens folder as
-// it was: the next save into the lens folder (".") writes its file there, and the folder kept
-// for the next start is the lens folder (it became the missing folder, where every save failed).
+// A Save As whose file cannot be written (its name is a folder's) fails and leaves the lens
+// folder as it was: the next save into the lens folder (".") writes its file there, and the
+// folder kept for the next start is the lens folder (it became the folder of the failed name,
+// where every save failed).
 TEST(OpenDialogFolder, AFailedSaveAsLeavesTheLensFolder) {
     tavo_test::TempTree tree;
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
     const fs::path lenses = tree.data() / "len";
-    fs::create_directories(lenses);
+    fs::create_directories(lenses / "held/first.len");
     const tavo_test::TavoltRun run =
-        tavo_test::run_tavolt(tree, "file_save_as\nmissing/first\nsave_as . second\nexit\n");
+        tavo_test::run_tavolt(tree, "file_save_as\nheld/first\nsave_as . second\nexit\n");
     EXPECT_EQ(run.exit_code, 0) << run.shown;
-    EXPECT_NE(run.shown.find("missing/first.len cannot be written"), std::string::npos)
-        << run.shown;
-    EXPECT_FALSE(fs::exists(lenses / "missing"));
+    EXPECT_NE(run.shown.find("held/first.len cannot be written"), std::string::npos) << run.shown;
+    EXPECT_FALSE(fs::exists(lenses / "held/second.len"));
     EXPECT_TRUE(fs::exists(lenses / "second.len")) << run.shown;
     const std::string settings = tavo_test::read_file(tree.data() / "tavo.ini");
     EXPECT_NE(settings.find("Current_directory=" + lenses.string() + "\n"), std::string::npos)

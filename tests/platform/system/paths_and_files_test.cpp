@@ -40,6 +40,33 @@ TEST(Paths, BackslashesBecomeSlashesAndJoinsHaveOneSeparator) {
     EXPECT_EQ(platform::file_name_part("plain"), "plain");
 }
 
+// The one rule of names that hold no file's name, and of the extension a typed name carries.
+TEST(Paths, ANameHoldsAFileAndAnExtensionByOneRule) {
+    const struct {
+        const char* typed;
+        bool no_file;
+        bool extension;
+    } names[] = {
+        {"lens", false, false},   {"a.len", false, true},   {"W/a.len", false, true},
+        {"my.lens", false, true}, {"v1.2", false, true},    {"1.5", false, false},
+        {"42", false, false},     {"-2.5e3", false, false}, {"W/1.5", false, false},
+        {"2.5.len", false, true}, {"~x", false, false},     {"W/../a", false, false},
+        {"", true, false},        {"  ", true, false},      {"W/DIR/", true, false},
+        {".len", true, false},    {"W/.len", true, false},  {".", true, false},
+        {"..", true, false},      {"nm.", true, false},     {"~", true, false},
+        {"W/~", true, false},     {"~/a.len", true, true},  {"W\\~\\a", true, false},
+        {"*", true, false},       {"?", true, false},       {"W/*.len", true, true},
+        {"a?b", true, false},     {"*/a.len", true, true},
+    };
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.typed);
+        EXPECT_EQ(platform::names_no_file(n.typed), n.no_file);
+        EXPECT_EQ(platform::has_extension(n.typed), n.extension);
+    }
+    EXPECT_TRUE(platform::ends_in_folder("W/DIR/"));
+    EXPECT_FALSE(platform::ends_in_folder(".len"));
+}
+
 TEST(Paths, ShippedFilesAreFoundWithoutRegardToCase) {
     tavo_test::TempTree tree;
     const fs::path real = tree.write_file("root/bin/Stock/Schott.GLC", "catalogue");

@@ -611,6 +611,10 @@ TEST(ConsoleScriptAnswers, ALineThatNamesNoFileOrNoFontWritesNothing) {
         {"save_as\n.\nW/DIR/\n", "\"W/DIR/\" names no file: nothing is written"},
         {"save_as . text/ 4\n", "\"text/\" names no file: nothing is written"},
         {"hpgl_file \"W/\"\n", "\"W/\" names no file: nothing is written"},
+        // A folder that holds no file's name is named with the name in the refusal.
+        {"save_as \"~/lenses\" x\n", "\"~/lenses/x\" names no file: nothing is written"},
+        {"save_as\n\"~/\"\nx\n", "\"~/x\" names no file: nothing is written"},
+        {"save_as \"W/*\" x\n", "\"W/*/x\" names no file: nothing is written"},
         {"file_save_as\nW/DIR/\n", "Not a file name: "},
         {"save_as\n.\n\"\"\n", "No answer to \"Enter name:\": the command is cancelled"},
         // Nothing to read either, and nothing to ask about saving the lens first.
@@ -621,11 +625,13 @@ TEST(ConsoleScriptAnswers, ALineThatNamesNoFileOrNoFontWritesNothing) {
         {"choose_fonts\nbanana\n", "Not an answer: banana\n"},
         {"choose_fonts\n\"Mono\"\n", "Not an answer: \"Mono\"\n"},
         // '?' and '*' are no file's or entry's name: nothing is offered there to take or list.
-        {"save_as \"W\"\n*\n", "* is no name at \"Enter name:\": give the name"},
-        {"save_as\n?\n", "? is no name at \"Enter folder:\": give the name"},
-        {"save_as\n\"W/DIR\"\n* // c\n", "* is no name at \"Enter name:\": give the name"},
-        {"hpgl_file\n?\n", "? is no name at \"Enter file:\": give the name"},
-        {"script\n*\n", "* is no name at \"Enter entry:\": give the name"},
+        // A script's line is then the refused answer, and its command is cancelled.
+        {"save_as \"W\"\n*\n", "* is no name at \"Enter name:\": the command is cancelled"},
+        {"save_as\n?\n", "? is no name at \"Enter folder:\": the command is cancelled"},
+        {"save_as\n\"W/DIR\"\n* // c\n",
+         "* is no name at \"Enter name:\": the command is cancelled"},
+        {"hpgl_file\n?\n", "? is no name at \"Enter file:\": the command is cancelled"},
+        {"script\n*\n", "* is no name at \"Enter entry:\": the command is cancelled"},
         {"file_save_as\n?\n", "Not a file name: ?\n"},
         {"file_save_as\n  *  /* c */\n", "Not a file name: *\n"},
     };
@@ -636,6 +642,12 @@ TEST(ConsoleScriptAnswers, ALineThatNamesNoFileOrNoFontWritesNothing) {
         const std::string shown = script_output(
             tree, std::string("new_lens t 0 3\nexit_levels\n") + c.typed + "print \"w_on\"\n");
         EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
+        // One refusal, said once: a refused sign is not run again as a line.
+        EXPECT_EQ(times_shown(shown, c.shown), 1) << shown;
+        if (std::string(c.shown).find(" is no name at ") != std::string::npos) {
+            EXPECT_EQ(shown.find("Syntax error"), std::string::npos) << shown;
+            EXPECT_EQ(shown.find("No answer to"), std::string::npos) << shown;
+        }
         EXPECT_NE(shown.find("w_on\n"), std::string::npos) << shown;
         EXPECT_FALSE(fs::exists(tree.data() / "bin/fonts.bin"));
         for (const fs::directory_entry& e : fs::recursive_directory_iterator(tree.base())) {

@@ -808,6 +808,37 @@ TEST_F(Dispatch, HandlerBuiltListIsCurrentAndNotFromTheTable) {
     EXPECT_EQ(select_value_list(d), kMsgEmptyList);
 }
 
+// A list whose texts carry a mark and several words (as the special-data choices do) is matched
+// by what the user reads: the text without the mark in any case, or a word of it that no other
+// choice shows; a word several show, or a number, names none. An entry that stands for a text (a
+// file) is named by its own text alone, never by a word inside it.
+TEST_F(Dispatch, AChoiceIsNamedByTheTextItShowsOrByAWordNoOtherShows) {
+    start_built_list();
+    add_built_list_entry("     ~ Hologram", "27");
+    add_built_list_entry("     * Radial gradient (WOD)", "37");
+    add_built_list_entry("     ~ Radial gradient (SEL)", "38");
+    add_built_list_entry("       Gradient index", "$2");
+    add_built_list_entry("my lens.len", "my lens.len");
+    struct Case {
+        const char* typed;
+        int index;
+    };
+    const Case cases[] = {
+        {"Hologram", 0},  {"HOLOGRAM", 0}, {"  ~ hologram ", 0},
+        {"sel", 2},       {"(WOD)", 1},    {"radial gradient (sel)", 2},
+        {"gradient", -1}, {"radial", -1},  {"index", -1},
+        {"27", -1},       {"my", -1},      {"my lens.len", 4},
+    };
+    for (const Case& c : cases) {
+        int index = 99;
+        match_list_word(c.typed, &index);
+        EXPECT_EQ(index, c.index) << c.typed;
+    }
+    EXPECT_EQ(list_entries_showing("gradient"), (std::vector<int>{1, 2}));
+    EXPECT_TRUE(list_entries_showing("27").empty());
+    clear_value_list();
+}
+
 // While code runs, built lists are left empty, except one whose entry is the default: an
 // omitted argument reads that default from it.
 TEST_F(Dispatch, ABuiltListWithAPresetDefaultIsBuiltWhileCodeRuns) {

@@ -1,0 +1,77 @@
+// Command lines typed key by key into the command box while the surface sheet is open (Ctrl+E),
+// with error boxes on as a user has them: a line that names its surface does what it does
+// outside the sheet, and one that fails comes back selected with its reason on the status line,
+// as it does outside, with no box to dismiss.
+#include <string>
+
+#include "entry/sheet_values.h"
+#include "tests/entry/sheet_qt/sheet_qt_fixture.h"
+#include "tests/support/modal_answers.h"
+
+namespace sheet_typed_lines_test {
+
+constexpr int kThicknessCell = kFieldThickness;
+
+class QtSheetTypedLines : public tavo_test::QtSheet {
+protected:
+    void lens_and_sheet_by_key() {
+        for (const char* line : {"LEN NEW \"Typed\"", "TH 100", "NXT", "SRF 50 5 N-BK7 10", "AST",
+                                 "SRF -50 45 AIR 10", "END"}) {
+            type(line);
+        }
+        // The frame's menus, whose accelerator Ctrl+E opens the sheet.
+        ASSERT_NE(tavo_test::menu_item("Lens", "Surface sheet"), nullptr);
+        press(Qt::Key_E, Qt::ControlModifier);
+        ASSERT_EQ(level_count(), 1);
+        ASSERT_NE(surface_sheet_state().open, 0);
+    }
+    void type_line(const std::string& line) {
+        line_edit()->selectAll();
+        type_keys(line);
+        press(Qt::Key_Return);
+    }
+};
+
+TEST_F(QtSheetTypedLines, ALineNamingItsSurfaceRunsAsOutsideAndAFailedOneComesBackSelected) {
+    struct Case {
+        const char* typed;
+        double radius_2;  // surface 2's radius and conic afterwards
+        double conic_2;
+        const char* reason;  // on the status line when the line fails, else null
+    };
+    const Case cases[] = {
+        {"rd -40 2", -40.0, 0.0, nullptr},
+        {"cc -1 2", -50.0, -1.0, nullptr},
+        {"rd 80 33", -50.0, 0.0, "33"},
+        {"rd -40 2 7", -50.0, 0.0, "Too many arguments"},
+    };
+    for (const bool cell_clicked : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.typed) + (cell_clicked ? " at a clicked cell" : ""));
+            // Error boxes as the program has them unless the user turns them off.
+            set_setting_flag(kSetNoErrorBoxes, 0);
+            lens_and_sheet_by_key();
+            if (cell_clicked) click(kThicknessCell, 1);
+            // No box may come: a wait the test does not answer fails it.
+            tavo_test::ModalAnswers none;
+            type_line(c.typed);
+            settle();
+            EXPECT_EQ(none.waits_seen(), 0);
+            EXPECT_EQ(level_count(), 1);
+            EXPECT_DOUBLE_EQ(get_lens_value(kFieldRadius, 2), c.radius_2);
+            EXPECT_DOUBLE_EQ(surface(2).conic, c.conic_2);
+            const std::string status = qt_->status_text();
+            if (c.reason != nullptr) {
+                EXPECT_NE(status.find(c.reason), std::string::npos) << status;
+                EXPECT_EQ(line_edit()->text().toStdString(), c.typed);
+                EXPECT_EQ(line_edit()->selectedText().toStdString(), c.typed);
+            } else {
+                EXPECT_EQ(status.find("rror"), std::string::npos) << status;
+                EXPECT_NE(line_edit()->text().toStdString(), c.typed);
+            }
+            leave_sheet();
+        }
+    }
+}
+
+}  // namespace sheet_typed_lines_test
