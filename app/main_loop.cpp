@@ -1,5 +1,6 @@
 #include "app/main_loop.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -36,6 +37,7 @@
 #include "runtime/compile_request.h"
 #include "runtime/control_commands.h"
 #include "runtime/dispatch.h"
+#include "runtime/lens_entry_state.h"
 #include "runtime/menu_store.h"
 #include "runtime/messages.h"
 #include "runtime/output_options.h"
@@ -142,6 +144,19 @@ void show_unsaved_mark() {
     }
 }
 
+// A typed line that failed or was stopped midway (a procedure, a script entry) never ran what
+// it meant to switch back or end: the output switch goes back to what the line found, and a block
+// the line began is ended as its END would end it, with a word.
+void give_back_after_failure(const std::string& typed, std::uint8_t output_before,
+                             BlocksBegun& blocks) {
+    if (get_setting_flag(kSetOutputOn) != output_before) {
+        set_setting_flag(kSetOutputOn, output_before);
+    }
+    blocks.follow(0, typed);
+    blocks.end_all(
+        [](int, const std::string& line) { msg_box(kMsgLineBlockUnended, line.c_str()); });
+}
+
 // On a console a box is only a line on its error output, with nothing to dismiss.
 bool boxes_block() {
     platform::UiBackend* ui = platform::current_ui();
@@ -214,6 +229,9 @@ void run_pending_line() {
         const bool users = history_recording_flag() != 0;
         const bool boxes_block = ::boxes_block();
         if (boxes_block) begin_typed_line_errors();
+        const int errors_before = typed_line_errors_mark();
+        const std::uint8_t output_before = get_setting_flag(kSetOutputOn);
+        BlocksBegun blocks;
         int result = hooks.run_top_line(line, 0, 0);
         report_pending_kpl_error();
         if (run_state() == kRunStateRerunEntry && interactive) {
@@ -221,8 +239,16 @@ void run_pending_line() {
             result = hooks.run_top_line(line, 0, 0);
             report_pending_kpl_error();
         }
+        // A failure reported inside the line (a script's, a procedure's) counts as the line's,
+        // errors shown between lines do not; a line stopped (Escape, a question not answered)
+        // has not run to its end either.
+        const bool showed_errors = typed_line_errors_mark() > errors_before;
         const int shown_errors = end_typed_line_errors();
         const bool failed = shown_errors > 0 || is_error_code(result);
+        const bool cut_short = showed_errors || is_error_code(result) || result == kStopped;
+        if (cut_short && run_state() != kRunStateExit) {
+            give_back_after_failure(typed, output_before, blocks);
+        }
         if (boxes_block && failed && users && run_state() != kRunStateExit) g.failed_line = typed;
     } else {
         show_error(kMsgNoLineRunner);

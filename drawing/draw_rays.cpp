@@ -256,6 +256,11 @@ int draw_ray_set(double field_y, double field_x, int n, double lower, double upp
     ScopedValue<ReferenceRay> kept_reference(reference_ray());
     ScopedValue<TraceGlobals> kept_trace(trace_globals());
     const bool reference_current = test_state_flag(kFlagReferenceRayCurrent) != 0;
+    // Aiming at the set's field point leaves the spot diagram out of date; the ray it was made
+    // from comes back whole, and the diagram is current again with it.
+    const StateFlag spot_flags[] = {kFlagSpotDiagramCurrent, kFlagSpotDerivedA, kFlagSpotDerivedB};
+    bool spot_current[3];
+    for (int k = 0; k < 3; ++k) spot_current[k] = test_state_flag(spot_flags[k]) != 0;
     {
         ObjectPoint& p = object_point();
         p.y = field_y;
@@ -324,6 +329,13 @@ int draw_ray_set(double field_y, double field_x, int n, double lower, double upp
         set_state_flag(kFlagReferenceRayCurrent);
     } else {
         clear_state_flag(kFlagReferenceRayCurrent);
+    }
+    for (int k = 0; k < 3; ++k) {
+        if (spot_current[k]) {
+            set_state_flag(spot_flags[k]);
+        } else {
+            clear_state_flag(spot_flags[k]);
+        }
     }
     return result;
 }

@@ -15,6 +15,7 @@
 #include "platform/state_reset.h"
 #include "runtime/arg_cells.h"
 #include "runtime/command_context.h"
+#include "runtime/command_levels.h"
 #include "runtime/messages.h"
 #include "runtime/settings.h"
 #include "runtime/state_flags.h"
@@ -53,6 +54,7 @@ void close_block() {
     clear_state_flag(kFlagLensEntryInProgress);
     if (g_block.open) {
         set_command_context_stack(g_block.contexts_before);
+        lens_block_ended_under_levels(g_block.contexts_before);
     } else {
         pop_command_context();
     }

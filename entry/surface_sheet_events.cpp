@@ -59,6 +59,13 @@ bool name_defined(const char* name) {
     return lookup_symbol(name) >= 8191;
 }
 
+// A line that runs as if typed outside the sheet goes without the sheet's L. The L of a block
+// that is open, under the sheet or begun in it, stays: the block's lines (a lens file's, a
+// script's) are lens entry.
+void set_aside_sheet_letter() {
+    if (test_state_flag(kFlagLensEntryInProgress) == 0) pop_command_context();
+}
+
 int autodraw(int first, int code) {
     const int cbk = lens_data().cbk;
     if (cbk == 0 || !name_defined("autodraw")) return 0;
@@ -442,7 +449,7 @@ int command_line(const char* line, const GridEvent& event) {
         drop_element_drawings_for_new_lens();
         st().first = st().last = 0;
         st().followed_row = -1;
-        pop_command_context();
+        set_aside_sheet_letter();
         clear_state_flag(kFlagSpreadsheetOpen);
         clear_state_flag(kFlagSingleCommandUpdate);
         clear_group_selection();
@@ -467,7 +474,7 @@ int command_line(const char* line, const GridEvent& event) {
     std::string upper;
     for (char c : word) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (upper == "EXECUTE_SCPFILE" || line[0] == '*') {
-        pop_command_context();
+        set_aside_sheet_letter();
         popped = true;
         clear_state_flag(kFlagSpreadsheetOpen);
         clear_state_flag(kFlagSingleCommandUpdate);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "evaluation/gaussian_beam.h"
+#include "evaluation/spot_store.h"
 #include "lens/lens_data.h"
 #include "lens/lens_echo.h"
 #include "numeric/linear_solvers.h"
@@ -747,6 +748,9 @@ int cmd_real_ray_gaussian_beam() {
     if (!work.ok()) return kMsgOutOfMemory;
 
     const bool infinite = std::fabs(surface(0).thickness) > kFiniteObject;
+    // The stand-in's field point and set-up are the beam's alone: the user's field point, its
+    // reference ray and spot diagram come back with the lens as it was.
+    TracedStateScope kept;
     std::unique_ptr<FiniteStandIn> stand_in;
     RayRecord chief;
     if (infinite) {

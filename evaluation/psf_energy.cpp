@@ -30,7 +30,9 @@
 
 #include "evaluation/psf.h"
 #include "evaluation/psf_spectrum.h"
+#include "numeric/fft.h"
 #include "numeric/math_functions.h"
+#include "numeric/memory.h"
 #include "numeric/plane_areas.h"
 
 namespace {
@@ -58,9 +60,13 @@ constexpr double kExactWork = 4e6;
 // The spread of 2 pi rho R across a band of distances of the circle's sums (DiskSums).
 constexpr double kBandTurn = 0.02;
 constexpr double kSquareWork = 1e8;
-// Rings of the cell rule: quarter cells near the centre, whole cells beyond.
+// Rings of the cell rule: quarter cells for the first eight cells it covers, whole cells beyond.
 constexpr double kQuarterStep = 0.25;
 constexpr double kQuarterReach = 8.0;
+// The finer cells of the cell rule for an image the samples fix: at most this many across the
+// finer grid, and each image cell split at most this many times each way.
+constexpr int kFinerCells = 512;
+constexpr int kFinerMost = 8;
 
 using Spectrum = PsfSpectrum;
 
@@ -407,6 +413,38 @@ void share_cells(const PsfGridView& view, int h, double H, double x0, double y0,
     }
 }
 
+// The band-limited image on a grid k times finer than its own, over the same period (its
+// cells 1/k of the image's, the centre cell n k / 2), row 0 the top, as the cell rule reads a
+// grid: every finer sample the image itself there. Null without memory for it.
+double** finer_samples(const Spectrum& s, int k) {
+    const int N = s.n() * k, b = s.band();
+    std::vector<double> work;
+    try {
+        work.assign(2ULL * N * N, 0.0);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    const auto at = [N](int r, int c) {
+        return 2ULL *
+               (static_cast<std::size_t>((r + N) % N) * N + static_cast<std::size_t>((c + N) % N));
+    };
+    for (int fy = -b; fy <= b; ++fy) {
+        for (int fx = -b; fx <= b; ++fx) {
+            const Complex a = s.at(fx, fy);
+            work[at(fy, fx)] = a.real();
+            work[at(fy, fx) + 1] = a.imag();
+        }
+    }
+    // The kernel exp(+2 pi i j k / N) sums the components at x = p / k, y = q / k (cells).
+    if (fft_2d(work.data(), work.data(), N, N, 0) != 0) return nullptr;
+    double** rows = alloc_matrix_of<double>(N, N);
+    if (rows == nullptr) return nullptr;
+    for (int r = 0; r < N; ++r) {
+        for (int c = 0; c < N; ++c) rows[r][c] = work[at(N / 2 - r, c - N / 2)];
+    }
+    return rows;
+}
+
 // The slopes of the cubic on [a, b] bounded so that it never falls between the two values
 // (the ratios of the slopes to the secant kept inside the circle of radius 3).
 void monotone_slopes(double width, double ea, double eb, double& da, double& db) {
@@ -487,6 +525,9 @@ int PsfEnergyProfile::build(const PsfGridView& view, bool square) {
         slope_.push_back(d);
     };
     double start = 0.0;  // where the cell rule takes over
+    // The light of the whole window, when the image's components give it: the cell rule then
+    // only shares out what the exact curve leaves, and the curve ends at the window's own light.
+    double whole = -1.0;
     try {
         // The image's components as the caller read them, or read here; without them (an
         // image that aliases, or no memory for the transform) the cell rule.
@@ -553,21 +594,58 @@ int PsfEnergyProfile::build(const PsfGridView& view, bool square) {
             }
             exact_ = static_cast<int>(size_.size());
             start = size_.back();
+            // Taken as even over each cell, the light beyond the exact circle was 0.6 % of the
+            // window too much on grid 16 with a window of 7 cells: every circle inside it
+            // then held that much too little.
+            if (start < reach_) whole = spectrum.across_x(H).integral(-H, H);
             // The exact light at size 0 is 0; rounding in the sums leaves no trace there.
             energy_[0] = 0.0;
         } else {
             add(0.0, 0.0, 0.0);
         }
         if (start < reach_) {
+            // The image the samples fix, read on cells a few times finer where it costs little:
+            // even over a whole cell, the light of the corners' cells was shared out 0.002 of
+            // the window wrong on grid 16 with a window of 7 cells. Its rings are a finer cell
+            // apart.
+            const int k = read == 0 ? std::clamp(kFinerCells / spectrum.n(), 1, kFinerMost) : 1;
+            double** finer = k > 1 ? finer_samples(spectrum, k) : nullptr;
             std::vector<double> rings{start}, added;
             for (double s = start; s < reach_;) {
-                s = (read != 0 && s < kQuarterReach) ? s + kQuarterStep : s + 1.0;
+                if (finer != nullptr) {
+                    s += 1.0 / k;
+                } else {
+                    s = (s < start + kQuarterReach) ? s + kQuarterStep : s + 1.0;
+                }
                 rings.push_back(std::min(s, reach_));
             }
-            share_cells(view, h, H, x0, y0, square, rings, added);
+            if (finer != nullptr) {
+                PsfGridView fine = view;
+                fine.cells = finer;
+                fine.n = spectrum.n() * k;
+                std::vector<double> scaled(rings);
+                for (double& r : scaled) r *= k;
+                const int fh = static_cast<int>(std::ceil(H * k - 0.5));
+                share_cells(fine, fh, H * k, x0 * k, y0 * k, square, scaled, added);
+                free_matrix_of(finer);
+            } else {
+                share_cells(view, h, H, x0, y0, square, rings, added);
+            }
             double running = energy_.back();
+            double share = 1.0;
+            if (whole >= 0.0) {
+                double shared = 0.0;
+                for (std::size_t i = 1; i < added.size(); ++i) shared += added[i];
+                const double rest = std::max(whole - running, 0.0);
+                if (shared > kTiny) {
+                    share = rest / shared;
+                } else {
+                    // No sample lit beyond the exact circle: what is left lies in the corners.
+                    added.back() = rest;
+                }
+            }
             for (std::size_t i = 1; i < rings.size(); ++i) {
-                running += added[i];
+                running += added[i] * share;
                 add(rings[i], running, 0.0);
             }
         }

@@ -1,12 +1,17 @@
 #include "evaluation/spot_store.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
+#include "evaluation/mtf_shared.h"
+#include "lens/lens_data.h"
+#include "lens/lens_file_commands.h"
 #include "numeric/memory.h"
 #include "platform/state_reset.h"
 #include "runtime/settings.h"
 #include "runtime/state_flags.h"
+#include "trace/lens_setup.h"
 
 namespace {
 
@@ -108,6 +113,147 @@ void free_spot_storage() {
     mem_free(s.x_half_extent);
     mem_free(s.y_half_extent);
     s = SpotStore{};
+}
+
+namespace {
+
+template <typename T>
+std::vector<T> copied(const T* from, std::int32_t count) {
+    return from != nullptr && count > 0 ? std::vector<T>(from, from + count) : std::vector<T>{};
+}
+
+template <typename T>
+void put_back(const std::vector<T>& from, T* to) {
+    if (to != nullptr) std::copy(from.begin(), from.end(), to);
+}
+
+}  // namespace
+
+SpotDiagramCopy kept_spot_diagram() {
+    SpotDiagramCopy c;
+    c.current = test_state_flag(kFlagSpotDiagramCurrent) != 0;
+    if (!c.current) return c;
+    const SpotStore& s = g_store;
+    c.derived_a = test_state_flag(kFlagSpotDerivedA) != 0;
+    c.derived_b = test_state_flag(kFlagSpotDerivedB) != 0;
+    c.mtf = mtf_current() != 0;
+    c.words = s;
+    const std::int32_t n = s.ray_count, w = s.wavelength_capacity;
+    c.rays = copied(s.rays, n);
+    c.path_to_last_surface = copied(s.path_to_last_surface, n);
+    c.last_segment = copied(s.last_segment, n);
+    c.image_z = copied(s.image_z, n);
+    c.sort_index = copied(s.sort_index, n + 1);
+    c.wave_ray_counts = copied(s.wave_ray_counts, w);
+    c.airy_radius = copied(s.airy_radius, w);
+    c.x_cutoff = copied(s.x_cutoff, w);
+    c.y_cutoff = copied(s.y_cutoff, w);
+    c.x_half_extent = copied(s.x_half_extent, w);
+    c.y_half_extent = copied(s.y_half_extent, w);
+    c.reference_fit_sums = copied(s.reference_fit_sums, w * kReferenceFitSumCount);
+    for (std::int32_t k = 0; k < w && s.reference_normal != nullptr; ++k) {
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 4; ++j) c.reference_normal.push_back(s.reference_normal[k][i][j]);
+        }
+    }
+    c.stats = spot_stats();
+    return c;
+}
+
+bool restore_spot_diagram(const SpotDiagramCopy& c) {
+    SpotStore& s = g_store;
+    const auto clear = [] {
+        clear_state_flag(kFlagSpotDiagramCurrent);
+        clear_state_flag(kFlagSpotDerivedA);
+        clear_state_flag(kFlagSpotDerivedB);
+    };
+    if (!c.current) {
+        clear();
+        return true;
+    }
+    if (s.capacity < c.words.ray_count || s.wavelength_capacity != c.words.wavelength_capacity) {
+        clear();
+        return false;
+    }
+    put_back(c.rays, s.rays);
+    put_back(c.path_to_last_surface, s.path_to_last_surface);
+    put_back(c.last_segment, s.last_segment);
+    put_back(c.image_z, s.image_z);
+    put_back(c.sort_index, s.sort_index);
+    put_back(c.wave_ray_counts, s.wave_ray_counts);
+    put_back(c.airy_radius, s.airy_radius);
+    put_back(c.x_cutoff, s.x_cutoff);
+    put_back(c.y_cutoff, s.y_cutoff);
+    put_back(c.x_half_extent, s.x_half_extent);
+    put_back(c.y_half_extent, s.y_half_extent);
+    put_back(c.reference_fit_sums, s.reference_fit_sums);
+    std::size_t at = 0;
+    for (std::int32_t k = 0; k < s.wavelength_capacity && s.reference_normal != nullptr; ++k) {
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 4 && at < c.reference_normal.size(); ++j) {
+                s.reference_normal[k][i][j] = c.reference_normal[at++];
+            }
+        }
+    }
+    const SpotStore& w = c.words;
+    s.ray_count = w.ray_count;
+    s.divisions = w.divisions;
+    s.grid_weight = w.grid_weight;
+    s.y_apodisation = w.y_apodisation;
+    s.x_apodisation = w.x_apodisation;
+    s.reference_pv = w.reference_pv;
+    s.reference_rms = w.reference_rms;
+    s.reference_wavelength = w.reference_wavelength;
+    s.half_pupil = w.half_pupil;
+    s.apodisation_on = w.apodisation_on;
+    s.polychromatic = w.polychromatic;
+    s.pupil_gap = w.pupil_gap;
+    spot_stats() = c.stats;
+    mtf_current() = c.mtf ? 1 : 0;
+    set_state_flag(kFlagSpotDiagramCurrent);
+    if (c.derived_a) {
+        set_state_flag(kFlagSpotDerivedA);
+    } else {
+        clear_state_flag(kFlagSpotDerivedA);
+    }
+    if (c.derived_b) {
+        set_state_flag(kFlagSpotDerivedB);
+    } else {
+        clear_state_flag(kFlagSpotDerivedB);
+    }
+    return true;
+}
+
+namespace {
+
+// The lens as its file would hold it: what a tool that changed the lens for its run must give
+// back for the rays traced before it to hold.
+std::string lens_as_written() {
+    int failure = 0;
+    return lens_file_text(nullptr, nullptr, &failure);
+}
+
+}  // namespace
+
+TracedState::TracedState()
+    : field_(kept_field_point()),
+      spot_(kept_spot_diagram()),
+      passes_(lens_setup_passes()),
+      replacements_(lens_flags().replacements),
+      lens_(lens_as_written()) {}
+
+bool TracedState::restore() const {
+    if (lens_flags().replacements != replacements_) return false;
+    if (lens_setup_passes() == passes_ || lens_as_written() == lens_) {
+        restore_field_point(field_);
+        restore_spot_diagram(spot_);
+        return true;
+    }
+    // Traced through another lens: the field point alone, aimed afresh when next asked for.
+    object_point() = field_.point;
+    clear_state_flag(kFlagReferenceRayCurrent);
+    restore_spot_diagram(SpotDiagramCopy{});
+    return false;
 }
 
 namespace {

@@ -5,6 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "evaluation/spot_statistics.h"
+#include "trace/object_point.h"
 
 // One stored ray, fields in the order the evaluations rely on.
 struct SpotRay {
@@ -79,3 +84,57 @@ int alloc_spot_storage();
 int resize_spot_storage(std::int32_t count);
 // Frees every array (end of the program; tests).
 void free_spot_storage();
+
+// A copy of the spot diagram: the stored rays with their per-ray work, the per-wavelength
+// results, the set-up words and the statistics, and whether the diagram and what was derived
+// from it are current. Empty when no diagram was current.
+struct SpotDiagramCopy {
+    bool current = false;
+    bool derived_a = false, derived_b = false, mtf = false;
+    SpotStore words;  // the store's scalar words; its pointers are not the copy's
+    std::vector<SpotRay> rays;
+    std::vector<double> path_to_last_surface, last_segment, image_z;
+    std::vector<std::int32_t> sort_index, wave_ray_counts;
+    std::vector<double> airy_radius, x_cutoff, y_cutoff, x_half_extent, y_half_extent;
+    std::vector<double> reference_fit_sums, reference_normal;
+    SpotStats stats{};
+};
+SpotDiagramCopy kept_spot_diagram();
+// Puts the copy back into the store and its flags back as they were (a copy of no current
+// diagram leaves the store and clears them). false, with the flags cleared, when the store no
+// longer holds as many rays or wavelengths as the copy.
+bool restore_spot_diagram(const SpotDiagramCopy& copy);
+
+// What the user's analyses have traced: the stored field point with its reference ray, and the
+// spot diagram. Kept by a tool that aims rays at fields or wavelengths of its own or makes spot
+// diagrams of its own (a report page, the slider design, a plot of other fields or
+// wavelengths), and put back at its end, so that the next analysis reads them as it would have
+// without the tool.
+class TracedState {
+public:
+    TracedState();
+    // Puts back what was kept when the lens is the one it was kept with (no set-up ran, or the
+    // lens reads as it did then: a tool that changed it for its run put it back); else the field
+    // point alone, with neither a ray nor a diagram current, and false. Another lens read
+    // meanwhile keeps its own field point: nothing is put back.
+    bool restore() const;
+
+private:
+    AimedFieldPoint field_;
+    SpotDiagramCopy spot_;
+    std::int64_t passes_;
+    std::int64_t replacements_;
+    std::string lens_;
+};
+
+// A tool's run, with what was traced before it put back at its end.
+class TracedStateScope {
+public:
+    TracedStateScope() = default;
+    ~TracedStateScope() { kept_.restore(); }
+    TracedStateScope(const TracedStateScope&) = delete;
+    TracedStateScope& operator=(const TracedStateScope&) = delete;
+
+private:
+    TracedState kept_;
+};

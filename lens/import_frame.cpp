@@ -688,6 +688,7 @@ int read_import_lines(const ImportReader& reader, const std::string& path) {
     const SavedGroup group{l.group_start, l.group_kind_pending, l.group_pending};
     l.group_start = l.group_kind_pending = l.group_pending = 0;
     const std::uint8_t saved_boxes = get_setting_flag(kSetNoErrorBoxes);
+    const std::uint8_t saved_output = get_setting_flag(kSetOutputOn);
     set_setting_flag(kSetOutputOn, 0);
     set_setting_flag(kSetNoErrorBoxes, 1);
     lens_flags().reading_lens_file = 1;
@@ -756,7 +757,8 @@ int read_import_lines(const ImportReader& reader, const std::string& path) {
     lens_flags().reading_lens_file = 0;
     clear_state_flag(kFlagLensReadInBulk);
     set_setting_flag(kSetNoErrorBoxes, saved_boxes);
-    set_setting_flag(kSetOutputOn, 1);
+    // Lines that had turned the output off stay quiet after the import; its notes still show.
+    set_setting_flag(kSetOutputOn, saved_output);
     if (stop != 0) {
         return set_error_msg(kMsgLensTooLarge, surface_limit());
     }

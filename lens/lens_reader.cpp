@@ -13,6 +13,7 @@
 #include "runtime/dispatch.h"
 #include "runtime/folder_lists.h"
 #include "runtime/lens_data_guard.h"
+#include "runtime/lens_entry_state.h"
 #include "runtime/messages.h"
 #include "runtime/settings.h"
 #include "runtime/state_flags.h"
@@ -155,6 +156,7 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
     int result = 0;
     {
         const LensDataScope scope;
+        BlocksBegun blocks;
         for (std::size_t at = 0; at < lines.size(); ++at) {
             const int number = static_cast<int>(at) + 1;
             const std::string& line = lines[at];
@@ -205,13 +207,23 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
                     }
                     run_command_string("END", 0);
                 }
+                blocks.follow(number, line);
                 continue;
             }
             if (starts(line, "END")) in_section = false;
+            blocks.follow(number, line);
         }
+        // A damaged file that ends inside blocks of its own: the lines typed next are not its.
+        blocks.end_all([](int number, const std::string& line) {
+            set_setting_flag(kSetOutputOn, 1);
+            print_msg(kMsgLensFileBlockUnended, number, line.c_str());
+            set_setting_flag(kSetOutputOn, 0);
+            lens_flags().changed_in_reading = 1;
+        });
     }
 
-    set_setting_flag(kSetOutputOn, 1);
+    // Lines that had turned the output off (a quiet procedure) stay quiet after the read.
+    set_setting_flag(kSetOutputOn, output);
     lens_flags().reading_lens_file = 0;
     clear_state_flag(kFlagLensReadInBulk);
     l.group_start = saved_group_start;
@@ -222,7 +234,6 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
     if (g_reader.finisher != nullptr) g_reader.finisher();
     optimise_after_lens_read();
     if (old_version) convert_old_ray_sets();
-    (void)output;
     return result;
 }
 

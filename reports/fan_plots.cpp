@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "evaluation/spot_store.h"
 #include "graphics/draw_primitives.h"
 #include "graphics/graphics_spline.h"
 #include "graphics/graphics_window.h"
@@ -324,6 +325,9 @@ int compute_fan_curves(bool opd, int selection, int component, int rays, FanCurv
     int n = std::max(rays, kLeastRays);
     if (n % 2 == 0) ++n;
 
+    // Other wavelengths are aimed for the plot alone: the user's reference ray and spot diagram
+    // come back after it.
+    TracedStateScope kept;
     FieldPointScope field_point;
     WavelengthScope wavelength;
 

@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "evaluation/spot_store.h"
 #include "graphics/draw_primitives.h"
 #include "graphics/graphics_window.h"
 #include "lens/lens_data.h"
@@ -263,19 +264,16 @@ int lateral_color_curves(FieldCurves& out) {
     return 0;
 }
 
-// The axial point, re-aimed; the stored field point and its aim come back at the end.
+// The axial point, re-aimed; the stored field point with its aim and the spot diagram come
+// back at the end.
 class AxialPoint {
 public:
-    AxialPoint() : saved_(object_point()) { object_point() = ObjectPoint{}; }
-    ~AxialPoint() {
-        object_point() = saved_;
-        set_object_point();
-    }
+    AxialPoint() { object_point() = ObjectPoint{}; }
     AxialPoint(const AxialPoint&) = delete;
     AxialPoint& operator=(const AxialPoint&) = delete;
 
 private:
-    ObjectPoint saved_;
+    TracedStateScope kept_;
 };
 
 int longitudinal_curves(FieldCurves& out) {

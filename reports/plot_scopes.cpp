@@ -17,16 +17,6 @@ FieldPointScope::~FieldPointScope() {
     object_point() = saved_;
 }
 
-ToolFieldScope::ToolFieldScope() : saved_(object_point()) {}
-
-ToolFieldScope::~ToolFieldScope() {
-    object_point() = saved_;
-    clear_state_flag(kFlagReferenceRayCurrent);
-    clear_state_flag(kFlagSpotDiagramCurrent);
-    clear_state_flag(kFlagSpotDerivedA);
-    clear_state_flag(kFlagSpotDerivedB);
-}
-
 WavelengthScope::WavelengthScope() : saved_(lens_data().current_wavelength) {}
 
 WavelengthScope::~WavelengthScope() {

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "evaluation/spot_store.h"
 #include "runtime/arg_cells.h"
 #include "trace/object_point.h"
 
@@ -21,19 +22,18 @@ private:
 };
 
 // A tool that runs the analyses of fields of its own choosing by their command lines (a report
-// page, the slider design) leaves the stored field point as it found it, and neither the
-// reference ray nor a spot diagram of its own fields current: the next analysis aims the ray
-// and makes the diagram from the user's field point and spot-diagram settings, as it would have
-// without the tool.
+// page, the slider design) leaves the stored field point, its reference ray and the user's spot
+// diagram as it found them, and nothing of its own fields current: the next analysis reads the
+// user's field point and spot diagram (one made by hand with spot_diagram as well), as it would
+// have without the tool.
 class ToolFieldScope {
 public:
-    ToolFieldScope();
-    ~ToolFieldScope();
+    ToolFieldScope() = default;
     ToolFieldScope(const ToolFieldScope&) = delete;
     ToolFieldScope& operator=(const ToolFieldScope&) = delete;
 
 private:
-    ObjectPoint saved_;
+    TracedStateScope kept_;
 };
 
 // Makes other wavelengths current with their reference rays aimed; at the end the first

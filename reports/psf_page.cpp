@@ -8,7 +8,7 @@
 #include "evaluation/psf.h"
 #include "graphics/draw_primitives.h"
 #include "lens/lens_data.h"
-#include "numeric/memory.h"
+#include "platform/state_reset.h"
 #include "reports/image_plot_frame.h"
 #include "reports/plot_frame.h"
 #include "reports/report_page.h"
@@ -26,6 +26,8 @@ constexpr double kTiny = 1e-40;
 constexpr int kLeastSamples = 16;
 constexpr int kDefaultSamples = 64;
 constexpr int kSectionPoints = 41;
+constexpr int kSectionDensity = 10;
+constexpr int kSectionDrawn = (kSectionPoints - 1) * kSectionDensity + 1;
 constexpr int kLeastWindow = 3;
 constexpr double kCaptionSize = 0.6;
 constexpr double kPanelTitleSize = 0.7;
@@ -42,15 +44,6 @@ constexpr PsfField kFields[] = {
     {0.0, 0.0, 0.5, 0.1, 0.55, 3, 1, "axis"},
     {0.7, 0.5, 1.0, 0.55, 1.0, 2, 3, "0.7 field"},
     {1.0, 0.0, 0.5, 0.55, 1.0, 1, 5, "full field"},
-};
-
-struct Grid {
-    explicit Grid(int n) : n(n), rows(alloc_matrix_of<double>(n, n)) {}
-    ~Grid() { free_matrix_of(rows); }
-    Grid(const Grid&) = delete;
-    Grid& operator=(const Grid&) = delete;
-    int n;
-    double** rows;
 };
 
 struct PsfArgs {
@@ -82,11 +75,11 @@ PsfArgs read_args() {
 }
 
 // The largest cell of the window about the centre.
-double window_peak(const Grid& g, int window) {
-    const int h = window / 2, c = g.n / 2;
+double window_peak(double* const* rows, int n, int window) {
+    const int h = window / 2, c = n / 2;
     double peak = 0.0;
     for (int r = c - h; r <= c + h; ++r) {
-        for (int k = c - h; k <= c + h; ++k) peak = std::max(peak, g.rows[r][k]);
+        for (int k = c - h; k <= c + h; ++k) peak = std::max(peak, rows[r][k]);
     }
     return peak;
 }
@@ -123,26 +116,66 @@ void draw_bottom_captions(double patch) {
 }
 
 // The section through the centroid of the central 41 cells, along x, as values over the
-// normalisation, in the shared section plot (x from -1 to 1 across the window, 0 to 1 up).
-void draw_section(const Grid& g, int window, double normalisation, int marker) {
-    double cx = 0.0, cy = 0.0;
-    psf_centroid(g.rows, &cx, &cy, g.n, std::min(kSectionPoints, window));
-    const int c = g.n / 2;
-    const int row = std::clamp(c - static_cast<int>(std::lround(cy)), 0, g.n - 1);
-    const int mid = std::clamp(c + static_cast<int>(std::lround(cx)), 0, g.n - 1);
-    const int h = std::min(kSectionPoints, window) / 2;
-    std::vector<double> values;
-    for (int k = mid - h; k <= mid + h; ++k) {
-        values.push_back(k >= 0 && k < g.n ? g.rows[row][k] : 0.0);
-    }
+// normalisation, in the shared section plot (x from -1 to 1 across the 41 cells, 0 to 1 up):
+// the band-limited image itself along the row through the centroid, drawn through ten times as
+// many of its points. A spline through the cells' samples, a cell apart on the row nearest the
+// centroid, drew the perfect image 0.8 % wide at half maximum; an image the samples do not fix
+// is drawn through its samples.
+void draw_section(const PsfImage& image, int window, double normalisation, int marker,
+                  std::vector<double>& drawn) {
+    const int cells = std::min(kSectionPoints, window);
+    const int h = cells / 2;
+    const PsfGridView view = image.view(cells);
+    const double per_cell = static_cast<double>(view.n) / image.n();
+    drawn.assign(static_cast<std::size_t>(kSectionDrawn), 0.0);
     page_viewport(0.5, 1.0, 0.1, 0.55, 1);
     set_plot_world(-1.1, 1.1, -0.1, 1.1);
-    const int n = static_cast<int>(values.size());
-    plot_curve(n, -1.0, 2.0 / (n - 1), 4, normalisation, kCurveUpward, marker, values.data(),
-               nullptr);
+    if (view.spectrum != nullptr && !view.spectrum->empty()) {
+        const SpectrumLine row = view.spectrum->row(view.y0);
+        for (int i = 0; i < kSectionDrawn; ++i) {
+            const double t = -h + 2.0 * h * i / (kSectionDrawn - 1);
+            drawn[static_cast<std::size_t>(i)] = row.value(view.x0 + t * per_cell);
+        }
+        const double dx = 2.0 / (kSectionDrawn - 1);
+        plot_straight_curve(kSectionDrawn, -1.0, dx, normalisation, kCurveUpward, drawn.data());
+        std::vector<double> marked;
+        for (int i = 0; i < kSectionDrawn; i += kSectionDensity) marked.push_back(drawn[i]);
+        const int n = static_cast<int>(marked.size());
+        plot_curve_markers(n, -1.0, 2.0 / (n - 1), normalisation, kCurveUpward, marker,
+                           marked.data());
+    } else {
+        double* const* rows = image.rows();
+        const int n = image.n();
+        double cx = 0.0, cy = 0.0;
+        psf_centroid(rows, &cx, &cy, n, cells);
+        const int c = n / 2;
+        const int row = std::clamp(c - static_cast<int>(std::lround(cy)), 0, n - 1);
+        const int mid = std::clamp(c + static_cast<int>(std::lround(cx)), 0, n - 1);
+        std::vector<double> values;
+        for (int k = mid - h; k <= mid + h; ++k) {
+            values.push_back(k >= 0 && k < n ? rows[row][k] : 0.0);
+        }
+        const int count = static_cast<int>(values.size());
+        plot_curve(count, -1.0, 2.0 / (count - 1), 4, normalisation, kCurveUpward, marker,
+                   values.data(), nullptr);
+        drawn = values;
+    }
     flush_pending_polyline();
 }
 
+}  // namespace
+
+PsfPageState& psf_page_state() {
+    static PsfPageState state;
+    return state;
+}
+
+namespace {
+void reset_psf_page_state() {
+    psf_page_state() = PsfPageState{};
+}
+const platform::StateReset psf_page_state_reset{"reports/psf_page", reset_psf_page_state,
+                                                platform::ResetLayer::feature};
 }  // namespace
 
 int cmd_report_psf_page() {
@@ -166,19 +199,19 @@ int cmd_report_psf_page() {
     page_rule(0.0, 0.0, 0.0, 1.0);
     gfx_set_color(-1);
 
-    Grid g(a.n);
-    if (g.rows == nullptr) return set_error_msg(kMsgOutOfMemory);
     const bool polychromatic = lens.wavelength_count >= 2 && lens.spot_settings->polychromatic;
     double patch = a.patch;
     bool captioned = false;
+    PsfPageState& state = psf_page_state();
+    state = PsfPageState{};
     for (const PsfField& f : kFields) {
         if (!page_reference_ray(f.fraction, true)) break;
-        double spacing = 0.0, scale = 0.0;
-        if (compute_psf(g.rows, &spacing, &scale, polychromatic, reference_ray().ray.wavelength,
-                        a.n, a.samples) != 0) {
+        PsfImage image;
+        if (image.compute(polychromatic, reference_ray().ray.wavelength, a.n, a.samples) != 0) {
             page_stopped(f.name);
             break;
         }
+        const double spacing = image.spacing();
         int window = a.window;
         if (patch > kTiny && spacing > kTiny) {
             const double cells = std::floor(patch / spacing + 0.5) + 1.0;
@@ -193,7 +226,9 @@ int cmd_report_psf_page() {
             captioned = true;
         }
         double normalisation = 1.0;
-        if (a.mode == kPsfNormalisationPeak) normalisation = window_peak(g, window);
+        if (a.mode == kPsfNormalisationPeak) {
+            normalisation = window_peak(image.rows(), a.n, window);
+        }
         if (a.mode == kPsfNormalisationValue) normalisation = a.value;
         if (normalisation < kTiny) normalisation = 1.0;
 
@@ -204,9 +239,12 @@ int cmd_report_psf_page() {
                                             : reference_ray().ray.wavelength);
         gfx_set_color(f.colour);
         draw_psf_perspective_marks(window, (window - 1) * spacing, false, true);
-        plot_psf_perspective(g.rows, spacing, normalisation, a.n, window, false, f.colour);
+        plot_psf_perspective(image.rows(), spacing, normalisation, a.n, window, false, f.colour);
         gfx_set_color(f.colour);
-        draw_section(g, window, normalisation, f.marker);
+        state.spacing = spacing;
+        state.normalisation[state.fields] = normalisation;
+        draw_section(image, window, normalisation, f.marker, state.sections[state.fields]);
+        ++state.fields;
         if (page_escape()) break;
     }
     return 0;

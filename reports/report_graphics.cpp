@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "evaluation/spot_store.h"
 #include "graphics/graphics_window.h"
 #include "lens/lens_data.h"
 #include "runtime/arg_cells.h"
@@ -135,5 +136,8 @@ int cmd_report_graphics() {
                              static_cast<int>(kGraphicsTextSize - 1 - around));
     }
     const std::string line = "gwx 0 \"" + stored + "\"";
+    // The procedure aims at fields of its own and makes spot diagrams of its own: the user's
+    // field point, its reference ray and spot diagram come back after it.
+    TracedStateScope kept;
     return run_command_string(line.c_str(), 0);
 }

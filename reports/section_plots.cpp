@@ -51,6 +51,9 @@ constexpr double kScaleEnergy = 0.9;
 constexpr double kScaleOverHeld = 2.5;
 constexpr int kScaleNearest = 3;
 constexpr double kEnergyStep = 0.025;
+// The points of the edge spread across the window that place the automatic half width of the
+// point-spread sections.
+constexpr int kHeldPoints = 2001;
 // The energy curve is drawn from straight pieces, 200 to start with (the 40 intervals of its
 // points, 5 each), halved up to 8 times while they stray from it by more than a 5000th of the
 // plot's height.
@@ -170,6 +173,35 @@ void section_markers(const std::vector<double>& values, double normalisation, in
     if (!xs.empty()) {
         gfx_polymarker(xs.data(), ys.data(), static_cast<int>(xs.size()), type, plot_marker_size());
     }
+}
+
+// The automatic half width of the point-spread sections: as the energy plots', from the image
+// rather than the window (a perfect image a few microns wide was drawn as a spike in the middle
+// of a plot 0.6 mm across): two and a half times the half width about the centroid that holds
+// 90 % of the light of the wider section, rounded, and never past the window.
+int psf_spread_scale(double window_half, const PsfGridView& view, double& half_width) {
+    double held = 0.0;
+    std::vector<double> x(kHeldPoints), line(kHeldPoints), edge(kHeldPoints);
+    for (int axis = 0; axis < 2; ++axis) {
+        const SectionSampling sampling{
+            .start = -window_half, .end = window_half, .points = kHeldPoints, .axis = axis};
+        if (const int rc = psf_section_curves(view, sampling, {x.data(), line.data(), edge.data()});
+            rc != 0) {
+            return rc;
+        }
+        // The edge spread rises from the window's far side: the narrowest band about the
+        // centroid, from -s to s on the sampled points, whose rise reaches the held share.
+        for (int i = kHeldPoints / 2; i < kHeldPoints; ++i) {
+            if (edge[i] - edge[kHeldPoints - 1 - i] >= kScaleEnergy) {
+                held = std::max(held, x[i]);
+                break;
+            }
+        }
+    }
+    double s = window_half;
+    if (held > kTiny) s = std::min(s, kScaleOverHeld * held);
+    half_width = plot_scale_step(s, kScaleNearest);
+    return 0;
 }
 
 }  // namespace
@@ -429,6 +461,26 @@ void draw_psf_perspective_marks(int m, double plot_width, bool along_y, bool lab
     }
 }
 
+namespace {
+
+// The automatic width of the perspective, as the energy plots' scale, from the image rather than
+// the window (the default grid's window drew 255 profiles as a solid slab, a perfect image a
+// spike in its middle): twice two and a half times the radius about the centroid that holds
+// 90 % of the light, with the centroid's distance from the grid's centre, rounded.
+int psf_perspective_width(const PsfGrid& g, int m, double& width) {
+    PsfGridView view{.cells = g.rows, .n = g.n, .window = m};
+    psf_view_centroid(view, &view.x0, &view.y0);
+    PsfEnergyProfile profile;
+    if (const int rc = profile.build(view, false); rc != 0) return rc;
+    const double held = profile.size_at(kScaleEnergy);
+    if (!(held > 0.0)) return 0;
+    const double off = std::max(std::fabs(view.x0), std::fabs(view.y0));
+    width = plot_scale_step(2.0 * (kScaleOverHeld * held + off) * g.spacing, kScaleNearest);
+    return 0;
+}
+
+}  // namespace
+
 int cmd_plot_psf() {
     const LensData& lens = lens_data();
     if (const int rc = ensure_plot_window(); rc != 0) return rc;
@@ -444,10 +496,14 @@ int cmd_plot_psf() {
     const int mode = arg_int(5);
     const double value = arg_double(6);
     int m = odd_window(arg_int(7), n);
-    const double width = arg_double(8);
+    double width = arg_double(8);
 
     PsfGrid g(n);
     if (const int rc = fill_psf(g, polychromatic, number, sampling); rc != 0) return rc;
+    // A window the user chose is drawn whole; the grid's own window as wide as the image needs.
+    if (!(width > kTiny) && arg_int(7) == 0 && g.spacing > kTiny) {
+        if (const int rc = psf_perspective_width(g, m, width); rc != 0) return rc;
+    }
     if (width > kTiny && g.spacing > kTiny) {
         // Compared as a double first: a width of any size only narrows the window to the grid's.
         const double cells = std::floor(std::fabs(width / g.spacing) + 0.5) + 1.0;
@@ -597,10 +653,15 @@ int cmd_plot_line_spread() {
                 return rc;
             }
         }
-        const int m = 2 * psf_window_half(n, window) + 1;
-        if (half_width < kTiny) half_width = plot_scale_step((m / 2) * image.spacing(), 2);
         // The sections of the image the grid's samples fix, about its centroid.
         view = image.view(window);
+        if (half_width < kTiny) {
+            const int m = 2 * psf_window_half(n, window) + 1;
+            if (const int rc = psf_spread_scale((m / 2) * image.spacing(), view, half_width);
+                rc != 0) {
+                return rc;
+            }
+        }
     }
     set_setting_double(kSetGraphicsCurrentScale, half_width, 0, 0);
     for (int axis = 0; axis < 2; ++axis) {

@@ -3,7 +3,9 @@
 // windows; it keeps no copy of the lens, because the sliders change the lens itself.
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
+#include "evaluation/spot_store.h"
 #include "lens/lens_data.h"
 #include "platform/state_reset.h"
 #include "reports/slider_design.h"
@@ -50,8 +52,23 @@ SliderSheetState& sheet_state() {
     return s;
 }
 
+// The user's field point, reference ray and spot diagram from the sheet's opening: the sheet
+// brings the lens up to date at every step, and the windows draw at fields of their own, but
+// until a slider moves the lens is the one they were traced through. A line typed into the sheet
+// is the user's own: what it leaves current stays.
+std::optional<TracedState>& kept_traces() {
+    static std::optional<TracedState> kept;
+    return kept;
+}
+
+void put_back_traces() {
+    if (kept_traces().has_value()) kept_traces()->restore();
+    kept_traces().reset();
+}
+
 void reset_slider_sheet() {
     sheet_state() = SliderSheetState{};
+    kept_traces().reset();
 }
 
 const platform::StateReset slider_design_sheet_state_reset{
@@ -247,6 +264,7 @@ int shown() {
 }
 
 int typed(const char* /*line*/, const GridEvent& event) {
+    kept_traces().reset();
     const int rc = sheet_run_line(event);
     return sheet_shown_after_line(rc) ? rewrite() : rc;
 }
@@ -267,13 +285,19 @@ int level_changed(int end_mode) {
     const int rc = sheet_close(sheet_state().kit, end_mode);
     if (end_mode == 1) return rc;
     clear_state_flag(kFlagSingleCommandUpdate);
-    if (rc != 0 || end_mode != 0) return rc;
+    if (rc != 0 || end_mode != 0) {
+        put_back_traces();
+        return rc;
+    }
     // Accepted: the windows open when there is a slider to show.
     const SliderDesignState& st = slider_design_state();
     if (!(std::fabs(st.half_range_a) >= kTiny) && !(std::fabs(st.half_range_b) >= kTiny)) {
+        put_back_traces();
         return kMsgSliderNoRange;
     }
-    return open_slider_windows();
+    const int opened = open_slider_windows();
+    put_back_traces();
+    return opened;
 }
 
 // The sheet keeps no copy; accepting it opens the windows, and their refusal is the close's
@@ -349,5 +373,8 @@ int slider_design_event(GridEvent& event) {
 }
 
 int cmd_open_slider_design() {
-    return sheet_push(slider_design_event, kSheetRows, kMsgSliderDesignPrompt);
+    kept_traces().emplace();
+    const int rc = sheet_push(slider_design_event, kSheetRows, kMsgSliderDesignPrompt);
+    if (rc != 0) put_back_traces();
+    return rc;
 }

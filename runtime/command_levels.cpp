@@ -1,5 +1,6 @@
 #include "runtime/command_levels.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -174,6 +175,24 @@ void build_level_display() {
 
 void set_level_window_closer(void (*close)()) {
     g_levels.window_closer = close;
+}
+
+void lens_block_ended_under_levels(const CommandContextStack& before_block) {
+    const int d = before_block.depth;
+    // The L the block put above the contexts it began with (none when an L was on top already).
+    const bool block_letter = d == 0 || before_block.letters[d - 1] != 'L';
+    for (int k = 0; k < g_levels.count; ++k) {
+        LensEntryState& e = g_levels.records[k].entry_before;
+        if (!e.entry_in_progress) continue;
+        e.entry_in_progress = false;
+        CommandContextStack& c = e.contexts;
+        if (!block_letter || c.depth <= d || c.letters[d] != 'L' ||
+            !std::equal(c.letters, c.letters + d, before_block.letters)) {
+            continue;
+        }
+        std::copy(c.letters + d + 1, c.letters + c.depth, c.letters + d);
+        c.letters[--c.depth] = 0;
+    }
 }
 
 void pop_command_level(bool by_escape) {

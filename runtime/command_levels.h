@@ -101,6 +101,10 @@ void show_top_level_prompt();
 // meanwhile and not yet built takes the closed level's place, so that it still opens.
 void pop_command_level(bool by_escape);
 int run_command_level(GridEvent& event);
+// A LEN block ends (END, or a lens that replaced its own) while levels opened inside it are
+// still open: they are left into the state after the block, with the contexts the block began
+// with (before_block), not into the block. A block is the user's to end, in a sheet or not.
+void lens_block_ended_under_levels(const CommandContextStack& before_block);
 // True while a level handler runs (events asked for meanwhile are not delivered).
 bool level_handler_running();
 void build_level_display();

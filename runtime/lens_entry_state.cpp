@@ -1,5 +1,6 @@
 #include "runtime/lens_entry_state.h"
 
+#include "runtime/dispatch.h"
 #include "runtime/settings.h"
 #include "runtime/state_flags.h"
 
@@ -52,4 +53,32 @@ void restore_lens_entry_state(const LensEntryState& saved) {
         saved.contexts.depth > 0 && saved.contexts.letters[saved.contexts.depth - 1] == kLensLetter;
     if (lens_on_top && kept.depth < kCommandContextLimit) kept.letters[kept.depth++] = kLensLetter;
     set_command_context_stack(kept);
+}
+
+BlocksBegun::BlocksBegun()
+    : entering_before_(test_state_flag(kFlagLensEntryInProgress) != 0),
+      depth_before_(command_context_depth()) {}
+
+int BlocksBegun::count() const {
+    int n = !entering_before_ && test_state_flag(kFlagLensEntryInProgress) != 0 ? 1 : 0;
+    const CommandContextStack now = command_context_stack();
+    for (int k = depth_before_; k < now.depth; ++k) n += now.letters[k] != kLensLetter ? 1 : 0;
+    return n;
+}
+
+void BlocksBegun::follow(int number, const std::string& line) {
+    const std::size_t n = static_cast<std::size_t>(count());
+    while (openers_.size() > n) openers_.pop_back();
+    while (openers_.size() < n) openers_.push_back({number, line});
+}
+
+void BlocksBegun::end_all(const std::function<void(int number, const std::string& line)>& tell) {
+    for (int n = count(); n > 0; n = count()) {
+        const Opener o = openers_.empty() ? Opener{} : openers_.back();
+        tell(o.number, o.line);
+        run_command_string("END", 0);
+        // An END that ends nothing (a context it does not close) would be asked again forever.
+        if (count() >= n) break;
+        follow(o.number, o.line);
+    }
 }

@@ -10,6 +10,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "runtime/command_context.h"
 
@@ -38,4 +41,28 @@ public:
 
 private:
     LensEntryState saved_;
+};
+
+// The blocks that lines have begun and not ended since the tracker was made: a LEN block (flag
+// 16, when it was clear) and each section (operands, variables) above the contexts there were.
+// An L above them is the LEN block's own letter.
+class BlocksBegun {
+public:
+    BlocksBegun();
+    int count() const;
+    // After each line: the line that began a block is kept until the block ends.
+    void follow(int number, const std::string& line);
+    // Lines that stopped inside blocks of their own (a damaged lens file, a script that failed):
+    // each block is ended, innermost first, as its END would end it, after tell has said which
+    // line began it.
+    void end_all(const std::function<void(int number, const std::string& line)>& tell);
+
+private:
+    struct Opener {
+        int number = 0;
+        std::string line;
+    };
+    bool entering_before_;
+    int depth_before_;
+    std::vector<Opener> openers_;
 };

@@ -83,13 +83,21 @@ int show_message_text(int kind, const char* text);
 int show_message_on(platform::UiBackend& ui, int kind, const char* text);
 // Between these two calls (a line typed on the command line runs) an error is shown on the
 // status line with a beep, not in a box that would have to be dismissed; the end gives the
-// number of errors shown.
+// number of errors shown. Errors are counted without them too, from one end to the next.
 void begin_typed_line_errors();
 int end_typed_line_errors();
 // A question that refused an answer, asked again and then took one has not failed its line: the
 // refusals shown while it asked are forgiven. The mark is taken before the question is asked.
 int typed_line_errors_mark();
 void forgive_typed_line_errors(int mark);
+// A question took no answer (Cancel, Escape, a line that is no answer, the end of the input):
+// the command that asked is cancelled, and only that command. Noted here so that the runner of
+// a script entry goes on with the entry's next line instead of stopping the entry, as it stops
+// for a failure; kStopped for the command to pass up. The note lasts until the next command
+// starts or the line runner forgets it.
+int question_unanswered();
+bool question_went_unanswered();
+void forget_unanswered_question();
 // True when a returned code reports a failure: an error message or the error-text buffer, not
 // 0, not Escape's stop, not a message of information or warning.
 bool is_error_code(int code);

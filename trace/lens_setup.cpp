@@ -43,6 +43,8 @@ struct LensSetupState {
     // The wavelengths the glass indices were last computed for. A change by any road (a command,
     // a lens item or a bound variable written by a procedure) makes the next pass recompute them.
     std::vector<double> indexed_wavelengths;
+    // Full passes run.
+    std::int64_t passes = 0;
 };
 
 LensSetupState g_setup;
@@ -428,6 +430,10 @@ public:
 
 }  // namespace
 
+std::int64_t lens_setup_passes() {
+    return g_setup.passes;
+}
+
 int lens_setup_pass_surface() {
     return g_setup.pass_surface;
 }
@@ -699,6 +705,7 @@ int setup_pass() {
         }
         return 0;
     }
+    ++g_setup.passes;
     PassRunning running;
     MarkPlainSurfaces mark_plain;
     DifferentialFollowsPlain differential_follows_plain;
@@ -745,8 +752,11 @@ int setup_pass() {
         toric_step(s0);
     }
     paraxial_object_setup(pass);
-    if (l.aperture_stop == image) {
+    // No lens has its stop on or past its image. A line that left it there in a sheet, which sets
+    // the lens up at once, has it moved as END moves it, and told the same way.
+    if (l.aperture_stop >= image) {
         if (image <= 1) return 0;
+        msg_box(kMsgStopMovedOffImage, l.aperture_stop, image);
         if (l.reference_surface == l.aperture_stop) l.reference_surface = 1;
         l.aperture_stop = 1;
     }

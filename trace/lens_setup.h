@@ -19,6 +19,10 @@ struct SplineRecord;
 // special data of the surfaces behind the one being passed.
 int lens_setup(int mode);
 
+// How many full set-up passes have run: what was traced while it stays the same was traced
+// through the lens as it is.
+std::int64_t lens_setup_passes();
+
 // The result of the last full set-up (0 or its message number) and its failing surface: what a
 // listing of the lens must refuse with instead of printing stale numbers.
 int last_lens_setup_result(int* failing_surface);

@@ -99,6 +99,37 @@ int ray_selection_index() {
     return g_object.selection_index;
 }
 
+AimedFieldPoint kept_field_point() {
+    AimedFieldPoint kept;
+    kept.point = g_object.point;
+    kept.selection_index = g_object.selection_index;
+    kept.ray = reference_ray();
+    kept.trace = trace_globals();
+    if (g_object.rim_table != nullptr) {
+        const int slots = std::max(max_wavelengths(), 1);
+        kept.rim.assign(g_object.rim_table, g_object.rim_table + kRimValuesPerSlot * slots);
+    }
+    kept.current = test_state_flag(kFlagReferenceRayCurrent) != 0;
+    return kept;
+}
+
+void restore_field_point(const AimedFieldPoint& kept) {
+    g_object.point = kept.point;
+    g_object.selection_index = kept.selection_index;
+    reference_ray() = kept.ray;
+    trace_globals() = kept.trace;
+    // The table is made once for the run: its place, which the ray's bounds point into, stays.
+    const auto slots = static_cast<std::size_t>(std::max(max_wavelengths(), 1));
+    if (g_object.rim_table != nullptr && kept.rim.size() == kRimValuesPerSlot * slots) {
+        std::copy(kept.rim.begin(), kept.rim.end(), g_object.rim_table);
+    }
+    if (kept.current) {
+        set_state_flag(kFlagReferenceRayCurrent);
+    } else {
+        clear_state_flag(kFlagReferenceRayCurrent);
+    }
+}
+
 void reset_object_point() {
     g_object.point = ObjectPoint{0.0, 0.0, 0.0, 0.0, 0.0, 0, 1};
     clear_state_flag(kFlagReferenceRayCurrent);

@@ -5,6 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "trace/ray_record.h"
+#include "trace/ray_trace.h"
 
 // The stored field point of the object-point command and its pupil pair, with the field-point
 // selection of the lens files: one record, since procedures address its fields in this order.
@@ -22,6 +26,20 @@ int ray_selection_index();
 // The stored field point back on the axis and the reference ray out of date (a lens read or
 // imported).
 void reset_object_point();
+
+// The stored field point with its reference ray as aimed: the point and its selection, the
+// ray's record, the aiming's state and the rim table its pupil bounds point into, and whether
+// the ray is current. A tool that aims rays at fields of its own keeps it and puts it back.
+struct AimedFieldPoint {
+    ObjectPoint point{};
+    int selection_index = -1;
+    ReferenceRay ray{};
+    TraceGlobals trace{};
+    std::vector<double> rim;
+    bool current = false;
+};
+AimedFieldPoint kept_field_point();
+void restore_field_point(const AimedFieldPoint& kept);
 
 // Makes the reference ray current for the stored field point: 0, -2735, -2707, -2759 or -10.
 // The running command and its argument cells are kept around the aim.

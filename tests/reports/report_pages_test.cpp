@@ -11,15 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "evaluation/spot_statistics.h"
+#include "evaluation/spot_store.h"
 #include "graphics/graphics_commands.h"
 #include "graphics/graphics_window.h"
 #include "lens/lens_data.h"
 #include "platform/clock.h"
 #include "platform/console/console_backend.h"
 #include "platform/ui.h"
+#include "reports/psf_page.h"
 #include "reports/report_page.h"
 #include "runtime/dispatch.h"
 #include "runtime/settings.h"
+#include "runtime/state_flags.h"
 #include "tables/table_names.h"
 #include "tests/reports/report_page_fixture.h"
 
@@ -906,6 +910,89 @@ TEST_F(ReportPageKinds, TheShippedReportProceduresRunTheirPages) {
     lines_run().clear();
     type("graphwin_update 1");
     EXPECT_NE(std::find(lines_run().begin(), lines_run().end(), "draw_lens"), lines_run().end());
+}
+
+// The point-spread page's section through the centroid is the image the grid's samples fix, as
+// the listings read it: on the perfect f/5 paraboloid in all its wavelengths, as the
+// spot-diagram settings have it, the section's widths at half maximum and at 1/e^2 are those
+// psf_encircled lists for the same grid (64), pupil samples (32) and window (the section's 41
+// cells). A spline through the samples a cell apart drew it 0.8 % wide at half maximum.
+TEST_F(ReportPages, ThePsfPagesSectionIsTheListingsImage) {
+    type_all({"LEN NEW \"Paraboloid\"", "EBR 10", "NXT", "RD -200", "TH -100", "RFL", "CC -1",
+              "NXT", "END"});
+    ASSERT_EQ(boxes(), 0u) << last_box();
+    type("report_psf");
+    ASSERT_EQ(boxes(), 0u) << last_box();
+    const PsfPageState& page = psf_page_state();
+    ASSERT_GE(page.fields, 1);
+    const std::vector<double>& v = page.sections[0];
+    ASSERT_EQ(v.size(), 401u);
+    // Ten points a cell over 40 cells: the crossings of each level either side of the peak.
+    const std::size_t top =
+        static_cast<std::size_t>(std::max_element(v.begin(), v.end()) - v.begin());
+    const auto width = [&](double level) {
+        double sum = 0.0;
+        for (const int step : {-1, 1}) {
+            std::size_t i = top;
+            while (v[i + step] > level * v[top]) i += step;
+            const double t = (v[i] - level * v[top]) / (v[i] - v[i + step]);
+            sum += (std::fabs(static_cast<double>(i) - static_cast<double>(top)) + t) / 10.0;
+        }
+        return sum * page.spacing;
+    };
+    const std::size_t from = output().size();
+    type("psf_encircled chr 1 64 32 41");
+    const std::string listed = output().substr(from);
+    for (const auto& [label, level] : {std::pair<const char*, double>{"WIDTH AT HALF MAXIMUM", 0.5},
+                                       {"WIDTH AT 1/E2", std::exp(-2.0)}}) {
+        const std::size_t at = listed.find(label);
+        ASSERT_NE(at, std::string::npos) << listed;
+        std::istringstream in(listed.substr(at + std::strlen(label)));
+        double y = 0.0, x = 0.0;
+        in >> y >> x;
+        EXPECT_NEAR(width(level), x, 0.005 * x) << label;
+    }
+}
+
+// What a tool keeps of the user's traces comes back only onto the lens it was traced through:
+// after a tool's own field and diagram it does; a lens changed for good keeps the field point
+// alone, aimed afresh; after a new lens nothing of the old one comes back, and what was traced
+// through the new one stays.
+TEST_F(ReportPages, KeptTracesComeBackOnlyOntoTheirLens) {
+    type("open " TAVO_INSTALL_DIR "/public/len cooke_triplet no");
+    type_all({"trr 0.7 0 0 0 0", "spd mon 20"});
+    ASSERT_EQ(boxes(), 0u) << last_box();
+    const double rms = spot_stats().var_y;
+    {
+        const TracedState kept;
+        type_all({"trr 1 0 0 0 0", "spd chr 10"});
+        EXPECT_NE(spot_stats().var_y, rms);
+        EXPECT_TRUE(kept.restore());
+    }
+    EXPECT_EQ(spot_stats().var_y, rms);
+    EXPECT_EQ(object_point().y, 0.7);
+    EXPECT_NE(test_state_flag(kFlagSpotDiagramCurrent), 0);
+    {
+        const TracedState kept;
+        type("rd 21 1");
+        ASSERT_EQ(boxes(), 0u) << last_box();
+        EXPECT_FALSE(kept.restore());
+    }
+    EXPECT_EQ(object_point().y, 0.7);
+    EXPECT_EQ(test_state_flag(kFlagSpotDiagramCurrent), 0);
+    EXPECT_EQ(test_state_flag(kFlagReferenceRayCurrent), 0);
+    type_all({"trr 0.7 0 0 0 0", "spd mon 20"});
+    {
+        const TracedState kept;
+        input("no\n");
+        type_all(
+            {"LEN NEW \"Mirror\"", "EBR 10", "NXT", "RD -200", "TH -100", "RFL", "NXT", "END"});
+        ASSERT_EQ(boxes(), 0u) << last_box();
+        type_all({"trr 0.3 0 0 0 0", "spd"});
+        EXPECT_FALSE(kept.restore());
+    }
+    EXPECT_EQ(object_point().y, 0.3);
+    EXPECT_NE(test_state_flag(kFlagSpotDiagramCurrent), 0);
 }
 
 }  // namespace

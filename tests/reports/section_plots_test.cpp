@@ -290,6 +290,71 @@ TEST_F(SectionPlots, EnergyPlotScalesFollowTheImage) {
     }
 }
 
+// The point-spread line spread plot's automatic half width follows the image too: the perfect
+// f/5 image on grid 512 with 384 pupil samples was drawn 0.5 mm either side, a spike in
+// its middle. The Airy pattern's strip holding 90 % of the light (its light at each radius
+// shared by the part of the circle the strip holds) lies in the middle of the half width.
+TEST_F(SectionPlots, PointSpreadSectionScaleFollowsTheImage) {
+    mirror(200.0, -1.0, 10.0, 0.0, 0.0);
+    const double k = 2.0 * std::numbers::pi * na() / lambda_mm();
+    // The light of the strip |x| <= a (in units of 1 / k), by Simpson's rule on the ring
+    // density 2 J1(v)^2 / v out to v = 200.
+    const int intervals = 20000;
+    const double h = 200.0 / intervals;
+    std::vector<double> density(intervals + 1, 0.0);
+    for (int i = 1; i <= intervals; ++i) {
+        const double j1 = std::cyl_bessel_j(1.0, i * h);
+        density[i] = 2.0 * j1 * j1 / (i * h);
+    }
+    const auto strip = [&](double a) {
+        double sum = 0.0;
+        for (int i = 1; i <= intervals; ++i) {
+            const double v = i * h;
+            const double part = v <= a ? 1.0 : 2.0 / std::numbers::pi * std::asin(a / v);
+            const double w = i == intervals ? 1.0 : (i % 2 == 1 ? 4.0 : 2.0);
+            sum += w * density[i] * part;
+        }
+        return sum * h / 3.0;
+    };
+    double lo = 0.0, hi = 40.0;
+    for (int i = 0; i < 40; ++i) {
+        const double mid = 0.5 * (lo + hi);
+        (strip(mid) < 0.9 ? lo : hi) = mid;
+    }
+    const double held = lo / k;
+    type("plot_psf_line_spread both mon 0 0 384 512 0");
+    ASSERT_EQ(boxes(), 0u) << last_box();
+    const double w = get_setting_double(kSetGraphicsCurrentScale, 0, 0);
+    EXPECT_GT(held, 0.25 * w) << w;
+    EXPECT_LT(held, 0.75 * w) << w;
+}
+
+// The perspective's automatic width follows the image as well: the perfect f/5 image on the
+// default grid was drawn across the grid's whole window, 255 profiles 0.19 mm wide that filled
+// the plot as one solid slab with the image a spike in its middle. The Airy pattern's radius
+// holding 90 % of the light is a fifth of the width, within rounding; a window given is drawn
+// whole.
+TEST_F(SectionPlots, PointSpreadPerspectiveWidthFollowsTheImage) {
+    mirror(200.0, -1.0, 10.0, 0.0, 0.0);
+    const double k = 2.0 * std::numbers::pi * na() / lambda_mm();
+    double lo = 0.0, hi = 20.0;
+    for (int i = 0; i < 50; ++i) {
+        const double v = 0.5 * (lo + hi);
+        const double j0 = std::cyl_bessel_j(0.0, v), j1 = std::cyl_bessel_j(1.0, v);
+        (1.0 - j0 * j0 - j1 * j1 < 0.9 ? lo : hi) = v;
+    }
+    const double held = lo / k;
+    type("plot_psf");
+    ASSERT_EQ(boxes(), 0u) << last_box();
+    const SectionPlotState& st = section_plot_state();
+    const double width = (st.psf_central_row.size() - 1.0) * st.psf_spacing;
+    EXPECT_GT(held, 0.15 * width) << width;
+    EXPECT_LT(held, 0.3 * width) << width;
+    type("plot_psf x mon 0 0 64 one 0 101 0");
+    ASSERT_EQ(boxes(), 0u) << last_box();
+    EXPECT_EQ(section_plot_state().psf_central_row.size(), 101u);
+}
+
 TEST_F(SectionPlots, LineSpreadPlotsDraw) {
     mirror(200.0, -1.0, 10.0, 0.0, 0.0);
     type("spd mon 32");

@@ -559,6 +559,35 @@ TEST_F(SliderDesign, TheFirstSessionAfterASliderDesignGivesItsOwnNumbers) {
     }
 }
 
+// A spot diagram the user made by hand is the one "pls" draws after the slider design too: the
+// design's own diagrams and fields are window 8's alone. It drew the diagram of the spot-diagram
+// settings instead (all wavelengths, 17.03 divisions, for one wavelength of 20). Once a slider
+// has moved, the lens is another: the diagram made by hand is gone, and "pls" draws the
+// settings' diagram of the lens as it now is, as "spd" makes it.
+TEST_F(SliderDesign, ASpotDiagramMadeByHandIsDrawnAgainAfterIt) {
+    type("open " TAVO_INSTALL_DIR "/public/len cooke_triplet no");
+    type_all({"trr 0.7 0 0 0 0", "spd mon 20", "pls"});
+    ASSERT_EQ(boxes(), 0u) << last_box();
+    const std::vector<std::string> before = texts(1);
+    ASSERT_TRUE(has_text(1, "RMS 0.04353")) << tavo_test::display_list_text(list_of(1));
+    open();
+    side(0, kSliderCurvature, 1, 0.005);
+    ASSERT_EQ(pick(kSliderAnalysisSpot), 0);
+    ASSERT_EQ(accept(), 0) << error_text_buffer();
+    while (level_count() > 0) pop_command_level(true);
+    type("pls");
+    EXPECT_EQ(boxes(), 0u) << last_box();
+    EXPECT_EQ(texts(1), before) << tavo_test::display_list_text(list_of(1));
+
+    slider_scroll(slider_index(kSliderIdA), 3, 0);
+    ASSERT_EQ(boxes(), 0u) << last_box();
+    type("pls");
+    const std::vector<std::string> moved = texts(1);
+    EXPECT_NE(moved, before);
+    type_all({"spd", "pls"});
+    EXPECT_EQ(moved, texts(1));
+}
+
 // Another lens read while the windows are open: a side that lost its surface or its model
 // glass refuses the move with its message, and nothing is written.
 TEST_F(SliderDesign, AMoveOnALensThatNoLongerAllowsTheSideIsRefused) {

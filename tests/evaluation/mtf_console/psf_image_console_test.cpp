@@ -232,6 +232,18 @@ public:
         return l;
     }
 
+    // The image at one point, its pupil's turns by products.
+    double value(double X, double Y) const {
+        const Complex sx = std::polar(1.0, -a_ * X), sy = std::polar(1.0, -a_ * Y);
+        Complex sum(0.0, 0.0), ty = std::polar(1.0, a_ * 0.5 * (n2_ - 1) * Y);
+        for (int j = 0; j < n2_; ++j, ty *= sy) {
+            Complex line(0.0, 0.0), tx = std::polar(1.0, a_ * 0.5 * (n1_ - 1) * X);
+            for (int i = 0; i < n1_; ++i, tx *= sx) line += pupil_[j * n1_ + i] * tx;
+            sum += line * ty;
+        }
+        return std::norm(sum) * norm_;
+    }
+
     // The highest point: the best of a lattice a quarter of lambda F apart about (x, y), then
     // golden sections along the row and the column through it in turn.
     void peak(double& x, double& y, double& value) const {
@@ -539,6 +551,96 @@ TEST(PsfImageConsole, WidthsAndSectionsAreThoseOfThePupilsImage) {
                     EXPECT_NEAR(rows[i][1], spread(centre + t) / top, 0.002);
                     EXPECT_NEAR(rows[i][2], spread.from_edge(centre + t) / whole, 0.002);
                 }
+            }
+        }
+    }
+}
+
+// The light inside circles about the centroid against this test's own image, by rings of
+// Gauss-Legendre radii, each summed round the circle where it lies in the window: a window of
+// 7 cells on grid 16 listed circles inside it 0.006 short (the light of its corners, taken as
+// even over each whole cell, counted 0.6 % too much), and the circles out into the corners
+// 0.008 wrong; a coarse image on grid 16, one read on the grid twice as fine and a window of 9
+// cells likewise. Out of focus the corners hold more of the light.
+TEST(PsfImageConsole, EncircledEnergyIsTheLightOfThePupilsImageOutToTheCorners) {
+    struct Case {
+        int grid, samples, window;
+    };
+    const Case cases[] = {{16, 8, 7}, {16, 4, 0}, {16, 12, 0}, {32, 12, 9}};
+    const Lens lenses[] = {{0.0, 0.0}, {0.0, 0.05}};
+    constexpr int kSteps = 24;
+    std::string lines;
+    std::vector<double> steps;
+    for (const Lens& lens : lenses) {
+        lines += lens.lines();
+        for (const Case& c : cases) {
+            const Image image(lens, c.samples);
+            const double cell = image.period() / c.grid;
+            const int w = c.window == 0 ? c.grid - 1 : c.window;
+            const double W = (w / 2 + 0.5) * cell;
+            // The image is centred on the axis: the circles reach the corners at W sqrt 2.
+            steps.push_back(std::sqrt(2.0) * W / kSteps);
+            std::ostringstream line;
+            line.precision(12);
+            line << "psf_encircled mon 1 " << c.grid << " " << c.samples << " " << c.window
+                 << " 1 0 " << steps.back() << " " << kSteps + 1 << "\n";
+            lines += line.str();
+        }
+    }
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    const std::string shown = tavo_test::run_tavolt(tree, lines).shown;
+    ASSERT_EQ(shown.find("rror"), std::string::npos) << shown;
+    std::size_t from = 0, k = 0;
+    // Two Gauss-Legendre radii a ring.
+    const double nodes[2] = {-0.5773502691896258, 0.5773502691896258};
+    for (const Lens& lens : lenses) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "shift " << lens.shift << ", grid " << c.grid << ", "
+                                            << c.samples << " samples, window " << c.window);
+            const double step = steps[k++];
+            const std::size_t at = shown.find("PSF ENCIRCLED ENERGY", from);
+            ASSERT_NE(at, std::string::npos);
+            from = at + 1;
+            const Image image(lens, c.samples);
+            const double cell = image.period() / c.grid;
+            const int w = c.window == 0 ? c.grid - 1 : c.window;
+            const double W = (w / 2 + 0.5) * cell;
+            double cx = 0.0, cy = 0.0;
+            image.centroid(W, cx, cy);
+            // Rings a tenth of a cell wide up to each listed radius.
+            const int per_step = static_cast<int>(std::ceil(10.0 * step / cell));
+            const double ring = step / per_step;
+            constexpr int kTurns = 720;
+            std::vector<double> light{0.0};
+            for (int i = 0; i < kSteps; ++i) {
+                double sum = light.back();
+                for (int j = 0; j < per_step; ++j) {
+                    const double r0 = (i * per_step + j) * ring;
+                    for (const double node : nodes) {
+                        const double r = r0 + 0.5 * ring * (1.0 + node);
+                        double round = 0.0;
+                        for (int t = 0; t < kTurns; ++t) {
+                            const double turn = 2.0 * kPi * (t + 0.5) / kTurns;
+                            const double x = cx + r * std::cos(turn), y = cy + r * std::sin(turn);
+                            if (std::fabs(x) <= W && std::fabs(y) <= W) round += image.value(x, y);
+                        }
+                        sum += 0.5 * ring * r * round * 2.0 * kPi / kTurns;
+                    }
+                }
+                light.push_back(sum);
+            }
+            // The last circle holds the whole window.
+            const double whole = light.back();
+            // The rows under the heading "RADIUS ENERGY".
+            std::istringstream in(shown.substr(shown.find('\n', shown.find("RADIUS", at)) + 1));
+            for (int i = 0; i <= kSteps; ++i) {
+                std::string a, b;
+                in >> a >> b;
+                const double radius = a == "--" ? 0.0 : std::stod(a);
+                const double energy = b == "--" ? 0.0 : std::stod(b);
+                EXPECT_NEAR(radius, i * step, 1e-6) << i;
+                EXPECT_NEAR(energy, light[i] / whole, 0.001) << "radius " << i * step;
             }
         }
     }

@@ -1,0 +1,253 @@
+// The lens-entry state as a user meets it in the console: whatever was typed, read or left
+// before, a lens typed afterwards lists and saves as it does after a fresh start. Each run types
+// its own lines first, then the same probe: Output on shown, a radius changed at a named
+// surface, the Cooke triplet typed as a block, a radius changed in it, the lens saved and listed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/tavolt_run.h"
+#include "tests/support/temp_tree.h"
+
+namespace lens_entry_console {
+
+namespace fs = std::filesystem;
+
+const std::string kCooke =
+    "LEN NEW \"Cooke\"\nNXT\nSRF 21.48 2 N-SK16 10\nSRF -124.1 5.26 AIR 10\nAST\n"
+    "SRF -19.1 1.25 N-F2 8\nRD 22\nTH 4.69\nAIR\nNXT\nSRF 328.9 2.25 N-SK16 10\n"
+    "RD -16.7\nTH 43\nAIR\nPY 0\nNXT\nEND\n";
+
+struct File {
+    const char* name;  // below the data folder
+    std::string text;
+};
+
+struct ProbeRun {
+    std::string before;  // what the lines before the probe showed
+    std::string probe;   // what the probe showed, the save's folder written as "@"
+    std::string saved;   // the lens file the probe saved
+};
+
+void replace_all(std::string& text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+        text.replace(at, from.size(), to);
+        at += to.size();
+    }
+}
+
+// The lines typed, then the probe. "@" in the lines stands for the test's folder.
+ProbeRun run_probe(std::string lines, const std::vector<File>& files = {}) {
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    for (const File& f : files) tree.write_file(fs::path("data") / f.name, f.text);
+    const std::string folder = (tree.base() / "out").string();
+    fs::create_directories(folder);
+    replace_all(lines, "@", tree.base().string());
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt(
+        tree, lines + "print \"PROBE\"\nshow_setting Output_on\nrd 30 1\n" + kCooke +
+                  "rd 22.5 4\nsave_as \"" + folder + "\" \"kept\"\nprint \"LISTING\"\nlen -1\n" +
+                  "print \"PROBE END\"\nexit\n");
+    EXPECT_EQ(run.exit_code, 0) << run.shown;
+    const std::size_t at = run.shown.find("PROBE\n");
+    ProbeRun out;
+    out.before = run.shown.substr(0, at);
+    out.probe = tavo_test::shown_between(run.shown, "PROBE\n", "PROBE END\n");
+    replace_all(out.probe, folder, "@");
+    out.saved = tavo_test::read_file(fs::path(folder) / "kept.len");
+    return out;
+}
+
+const ProbeRun& fresh() {
+    static const ProbeRun run = run_probe("");
+    return run;
+}
+
+// The probe as a fresh start shows it, and the file it saves.
+void expect_as_fresh(const ProbeRun& run) {
+    ASSERT_NE(fresh().probe.find("RADIUS DATA"), std::string::npos) << fresh().probe;
+    EXPECT_EQ(run.probe, fresh().probe);
+    EXPECT_EQ(run.saved, fresh().saved);
+}
+
+// Reading a lens, by open, revert or import, leaves the output switch as it found it: lines that
+// turned it off stay quiet until they turn it on again.
+TEST(LensEntryConsole, ReadingALensLeavesTheOutputSwitchAsItWas) {
+    const std::string seq =
+        tavo_test::read_file(TAVO_FIXTURES_DIR "/foreign/triplet_fictitious.seq");
+    ASSERT_FALSE(seq.empty());
+    const struct {
+        const char* lines;  // run with Output on off
+        const char* read;   // what the reading said
+    } cases[] = {
+        {"open . \"c.len\" no\n", "c.len opened"},
+        {"revert\nno\n", "c.len opened"},
+        {"import_lens \"@/data/len/t.seq\"\nno\n", "imported from"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        const ProbeRun run = run_probe(
+            std::string("open . \"c.len\" no\nrd 40 2\nset_setting Output_on Off\n") + c.lines +
+                "show_setting Output_on\nlen -1\nprint \"QUIET\"\nset_setting Output_on On\n",
+            {{"len/c.len", fresh().saved}, {"len/t.seq", seq}});
+        EXPECT_NE(run.before.find(c.read), std::string::npos) << run.before;
+        EXPECT_NE(run.before.find("Output on = Off\n"), std::string::npos) << run.before;
+        EXPECT_EQ(run.before.find("RADIUS DATA"), std::string::npos) << run.before;
+        expect_as_fresh(run);
+    }
+}
+
+// A damaged lens file that ends inside a block it opened (the lens's own, or a section of
+// operands or variables) is read as far as it goes; the block is ended there, as its END would
+// end it, and the reading says so. The lines typed afterwards are no longer taken into it.
+TEST(LensEntryConsole, AFileEndingInsideABlockHasTheBlockEndedAndSaysSo) {
+    const std::string whole = fresh().saved;
+    const std::size_t end = whole.find("END  7\n");
+    const std::size_t surface_four = whole.find("NXT  // SRF 4");
+    ASSERT_NE(end, std::string::npos) << whole;
+    ASSERT_NE(surface_four, std::string::npos) << whole;
+    const std::string lens_block = "(LEN NEW \"Cooke\" 49.58 7)";
+    const struct {
+        std::string text;
+        std::string told;    // what the reading says
+        const char* listed;  // a line of the lens as read
+    } cases[] = {
+        // The stop, named on the last surface read, is moved off the image as END moves it.
+        {whole.substr(0, surface_four),
+         "line 2 " + lens_block + "; the block is ended there\nThe aperture stop, surface 3,",
+         " IMS   -19.100000"},
+        {whole.substr(0, end), "line 2 " + lens_block, " AST   -19.100000"},
+        {whole + "OPE NEW\nO 1 \"OP1-50\" 1 \"focal length\"\n", "line 43 (OPE NEW)",
+         "O 1    \"OP1-50\""},
+        {whole + "VAR NEW\nV 1 1 0 CV\n", "line 43 (VAR NEW)", "V 1    1   -  CV"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told);
+        const ProbeRun run =
+            run_probe("open . \"damaged.len\" no\nprint \"READ\"\nlen -1\nOPE FULL\nVAR LIST\n",
+                      {{"len/damaged.len", c.text}});
+        EXPECT_NE(run.before.find("The lens file ends inside the block begun at " + c.told),
+                  std::string::npos)
+            << run.before;
+        const std::size_t read = run.before.find("READ\n");
+        ASSERT_NE(read, std::string::npos) << run.before;
+        EXPECT_NE(run.before.find(c.listed, read), std::string::npos) << run.before;
+        expect_as_fresh(run);
+    }
+}
+
+// A sheet sets the lens up after every line typed into it. A stop that comes to lie on the
+// image surface meanwhile is moved to surface 1 as END moves it, with the same message.
+TEST(LensEntryConsole, AStopOnTheImageInASheetIsMovedWithAWord) {
+    const struct {
+        std::string lines;
+        const char* moved;  // the stop's surface and the image surface
+    } cases[] = {
+        // The triplet typed into the sheet names its stop while surface 3 is the last one.
+        {"surface_sheet\n" + kCooke + "exit_levels\n",
+         "surface 3, does not lie before the image surface, surface 3"},
+        {"open . \"c.len\" no\nsurface_sheet\nLEN\nims 3\nexit_levels\n",
+         "surface 3, does not lie before the image surface, surface 3"},
+        {"open . \"c.len\" no\nsurface_sheet\nLEN\nims 2\nexit_levels\n",
+         "surface 3, does not lie before the image surface, surface 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        const ProbeRun run =
+            run_probe(c.lines + "print \"LEFT\"\nlen -1\n", {{"len/c.len", fresh().saved}});
+        EXPECT_NE(run.before.find(std::string("The aperture stop, ") + c.moved +
+                                  ": the stop is now surface 1"),
+                  std::string::npos)
+            << run.before;
+        const std::size_t left = run.before.find("LEFT\n");
+        ASSERT_NE(left, std::string::npos) << run.before;
+        EXPECT_NE(run.before.find(" AST    21.480000", left), std::string::npos) << run.before;
+        expect_as_fresh(run);
+    }
+}
+
+// A LEN block is the user's to end: ended inside a sheet (by END, or by a lens that replaced its
+// own), it stays ended when the sheet is left, however it is left; a block begun in a sheet ends
+// with the sheet.
+TEST(LensEntryConsole, ABlockEndedInASheetStaysEndedWhenTheSheetIsLeft) {
+    const char* const cases[] = {
+        "LEN\nsurface_sheet\nEND\nexit_levels\n",
+        "LEN\nsurface_sheet\nwavelength_sheet\nEND\nexit_levels\n",
+        "LEN\nsurface_sheet\nwavelength_sheet\nEND\nexit_levels 1\n",
+        "LEN\nwavelength_sheet\nEND\nexit_levels 1\n",
+        // The lens read in the sheet, as the lens typed after it, runs its lines as lens entry.
+        "LEN\nsurface_sheet\nopen . \"c.len\" no\nexit_levels\n",
+        "open . \"c.len\" no\nLEN\ngto 2\nsurface_sheet\nrevert\nexit_levels\n",
+        "surface_sheet\nLEN\nopen . \"c.len\" no\nexit_levels\n",
+        "LEN\ngto 2\nwavelength_sheet\nopen . \"c.len\" no\nexit_levels\n",
+        "surface_sheet\nLEN\ngto 2\nexit_levels\n",
+    };
+    for (const char* lines : cases) {
+        SCOPED_TRACE(lines);
+        const ProbeRun run = run_probe(lines, {{"len/c.len", fresh().saved}});
+        EXPECT_EQ(run.before.find("Error"), std::string::npos) << run.before;
+        expect_as_fresh(run);
+    }
+}
+
+// A procedure or a script entry that failed or was stopped midway never ran what it meant to
+// switch back or end: the output switch goes back to what the typed line found, and a block the
+// line began is ended as its END would end it, with a word. One that ends well leaves what it set.
+TEST(LensEntryConsole, ALineCutShortGivesTheOutputSwitchBackAndEndsItsBlock) {
+    const std::vector<File> files = {
+        {"kpl/quiet.kpl",
+         "procedure quiet_fails\n"
+         "  body \"set_setting 20 0 0 0 0 0 \\\"\\\" 0;\"\n"
+         "  body \"gto 99;\"\n"
+         "  body \"set_setting 20 0 0 0 0 0 \\\"\\\" 1;\"\n"
+         "procedure block_fails\n"
+         "  body \"LEN; GTO 2; RD 61;\"\n"
+         "  body \"gto 99;\"\n"
+         "  body \"END;\"\n"
+         "procedure quiet_asks\n"
+         "  param v double\n"
+         "  body \"set_setting 20 0 0 0 0 0 \\\"\\\" 0;\"\n"
+         "  body \"LEN; GTO 2; prompt(v, \\\"Radius: \\\"); RD v; END;\"\n"
+         "  body \"set_setting 20 0 0 0 0 0 \\\"\\\" 1;\"\n"
+         "procedure quiet_ends\n"
+         "  body \"set_setting 20 0 0 0 0 0 \\\"\\\" 0;\"\n"},
+        {"scp/quiet.scp",
+         "*fails\nset_setting Output_on Off\nLEN\nGTO 2\nRD 55\ngto 99\nEND\n"
+         "set_setting Output_on On\n*ends\nset_setting Output_on Off\n"},
+    };
+    const struct {
+        const char* lines;
+        const char* output;  // Output on after them
+        const char* ended;   // the block ended, or nullptr
+    } cases[] = {
+        {"quiet_fails\n", "On", nullptr},
+        {"block_fails\n", "On", "(block_fails)"},
+        {"script \"fails:quiet\"\n", "On", "(script \"fails:quiet\")"},
+        // Stopped at a question the next line does not answer, as Escape stops it.
+        {"quiet_asks\nprint \"not an answer\"\n", "On", "(quiet_asks)"},
+        {"quiet_ends\n", "Off", nullptr},
+        {"script \"ends:quiet\"\n", "Off", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        const ProbeRun run = run_probe(std::string("compile 1 100\n") + c.lines +
+                                           "show_setting Output_on\nset_setting Output_on On\n",
+                                       files);
+        EXPECT_NE(run.before.find("Compile complete"), std::string::npos) << run.before;
+        EXPECT_NE(run.before.find(std::string("Output on = ") + c.output + "\n"), std::string::npos)
+            << run.before;
+        const std::size_t told = run.before.find("The line stopped inside a block it began ");
+        if (c.ended == nullptr) {
+            EXPECT_EQ(told, std::string::npos) << run.before;
+        } else {
+            EXPECT_NE(run.before.find(std::string(c.ended) + "; the block is ended there", told),
+                      std::string::npos)
+                << run.before;
+        }
+        expect_as_fresh(run);
+    }
+}
+
+}  // namespace lens_entry_console

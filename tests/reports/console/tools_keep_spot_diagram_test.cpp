@@ -1,0 +1,61 @@
+// A tool that aims rays at fields or wavelengths of its own leaves the user's field point, its
+// reference ray and the spot diagram the user made by hand as it found them: on the shipped
+// Cooke triplet at the 0.7 field, a diagram of 20 divisions in the first wavelength ("spd mon
+// 20") lists the same set-up and sizes after each report page, the longitudinal aberration plot,
+// the field rays of a lens drawing, the astigmatic beam and the fans of other wavelengths as
+// before it. Each of them left the diagram of the spot-diagram settings in its place (all
+// wavelengths, 17.03 divisions: RMS 0.036069 for 0.031592).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/tavolt_run.h"
+#include "tests/support/temp_tree.h"
+
+namespace {
+
+struct Tool {
+    const char* before;  // typed before the diagram is made
+    const char* lines;   // the tool
+};
+
+TEST(ToolsKeepTheSpotDiagram, TheDiagramMadeByHandListsAsBeforeAfterEachTool) {
+    const Tool tools[] = {
+        {"", "report_spot 1 0.4"},
+        {"", "report_wavefront"},
+        {"", "report_ray_trace"},
+        {"", "report_mtf"},
+        {"", "report_tf_mtf 30"},
+        {"", "report_psf"},
+        {"", "report_procedure"},
+        {"", "report_graphics rptg_fans"},
+        {"", "pla"},
+        {"", "draw_lens\ndraw_field_rays"},
+        {"", "astigmatic_beam 0 0 0.01"},
+        // The fans aim the first wavelength and come back to the second.
+        {"wl 2\n", "plr wvt"},
+        {"wl 2\n", "plo all"},
+    };
+    std::string lines = "open \"" TAVO_INSTALL_DIR "/public/len\" \"cooke_triplet\"\n";
+    for (std::size_t k = 0; k < std::size(tools); ++k) {
+        const std::string n = std::to_string(k);
+        lines += std::string("trr 0.7 0 0 0 0\n") + tools[k].before + "spd mon 20\nprint \"<A" + n +
+                 "\"\nspot_setup\nspot_sizes\nprint \"A" + n + ">\"\n" + tools[k].lines +
+                 "\nprint \"<B" + n + "\"\nspot_setup\nspot_sizes\nprint \"B" + n + ">\"\n";
+    }
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt(tree, lines);
+    ASSERT_EQ(run.exit_code, 0) << run.shown;
+    for (std::size_t k = 0; k < std::size(tools); ++k) {
+        const std::string n = std::to_string(k);
+        const std::string before = tavo_test::shown_between(run.shown, "<A" + n, "A" + n + ">");
+        ASSERT_NE(before.find("SPOT DIAGRAM MON"), std::string::npos) << before;
+        ASSERT_NE(before.find("APERTURE DIVISIONS   20.0"), std::string::npos) << before;
+        EXPECT_EQ(tavo_test::shown_between(run.shown, "<B" + n, "B" + n + ">"), before)
+            << "after " << tools[k].lines;
+    }
+}
+
+}  // namespace
