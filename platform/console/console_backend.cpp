@@ -596,7 +596,12 @@ DialogResult ConsoleBackend::file_dialog(FileDialogRequest& request) {
     // the console's has nothing to show; refused as a name that ends in a folder is, naming the
     // folder found, which may be the typed name with the extension added.
     if (request.save && is_folder(answer)) {
-        *err_ << "Not a file name: " << typed << " names the folder " << answer << '\n';
+        *err_ << "Not a file name: " << typed;
+        if (answer == typed) {
+            *err_ << " is a folder\n";
+        } else {
+            *err_ << " names the folder " << answer << '\n';
+        }
         return DialogResult::cancelled;
     }
     if (request.save) {

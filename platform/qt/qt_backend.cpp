@@ -2408,10 +2408,10 @@ public:
             QFileDialog::accept();
             return;
         }
-        // A name that holds no file's name is refused as the console's dialog refuses it, and
-        // the dialog stays open for the name to be put right.
+        // A name that holds no file's name is refused as the console's dialog refuses it, named
+        // as read, and the dialog stays open for the name to be put right.
         if (names_no_file(name.toStdString())) {
-            refuse("Not a file name: " + typed.toStdString());
+            refuse("Not a file name: " + name.toStdString());
             return;
         }
         const std::string named =

@@ -498,10 +498,12 @@ TEST(QtFileDialogs, TheSaveDialogRefusesANameOfNoFileAndMakesTheFolderItSavesInt
         {"W/*.len", "Not a file name: W/*.len"},
         {"a?b", "Not a file name: a?b"},
         {"afile/lens", "The folder " + (lenses / "afile").string() + " cannot be made"},
-        // In quotes, a name is checked as it is without them; a quote elsewhere would part the
-        // field into names the user did not type, and blanks alone are no name.
-        {"\"nm.\"", "Not a file name: \"nm.\""},
-        {"\"W/*.len\"", "Not a file name: \"W/*.len\""},
+        // In quotes or blanks, a name is checked and named as it is without them; a quote
+        // elsewhere would part the field into names the user did not type, and blanks alone are
+        // no name.
+        {"\"nm.\"", "Not a file name: nm."},
+        {"\"W/*.len\"", "Not a file name: W/*.len"},
+        {"  nm. ", "Not a file name: nm."},
         {"a\"b", "Not a file name: a\"b"},
         {"   ", "Not a file name: \"   \""},
         // A name longer than the file system takes is refused before its folder is made.
