@@ -222,7 +222,7 @@ int run_with_element_current(const std::string& line, bool typed) {
     const int began = l.current_surface;
     const bool was_update = test_state_flag(kFlagSingleCommandUpdate) != 0;
     set_state_flag(kFlagSingleCommandUpdate);
-    const int rc = run_command_string(line.c_str(), 0);
+    const int rc = typed ? sheet_run_typed(line.c_str(), 0) : run_command_string(line.c_str(), 0);
     if (!was_update) clear_state_flag(kFlagSingleCommandUpdate);
     // A lens that replaced the sheet's keeps its own current surface.
     if (level_outlived_lens(top_level())) return rc;

@@ -66,7 +66,7 @@ int temperature(double d) {
         int expand = arg_int(1);
         if (!arg_given(1)) {
             ArgCell cell{};
-            if (prompt_param(kParamThermalExpansion, &cell) != 0) return 0;
+            if (const int rc = prompt_param(kParamThermalExpansion, &cell); rc != 0) return rc;
             expand = int_in_cell(cell);
         }
         l.reference_temperature = l.temperature;

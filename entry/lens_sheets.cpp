@@ -18,6 +18,7 @@
 #include "runtime/text_output.h"
 #include "trace/lens_setup.h"
 #include "ui/grid_cells.h"
+#include "ui/sheet_kit.h"
 
 namespace {
 
@@ -362,7 +363,7 @@ int system_edited(const GridEvent& event) {
 }
 
 int system_typed(const char* line, const GridEvent&) {
-    if (const int rc = run_command_string(line, 0); rc != 0) return rc;
+    if (const int rc = sheet_run_typed(line, 0); rc != 0) return rc;
     return system_after(false);
 }
 

@@ -12,7 +12,6 @@
 #include "entry/sheet_hooks.h"
 #include "entry/sheet_values.h"
 #include "entry/surface_sheet.h"
-#include "kpl/kpl_line.h"
 #include "lens/glass_catalog.h"
 #include "lens/lens_data.h"
 #include "lens/lens_file_commands.h"
@@ -37,6 +36,7 @@
 #include "trace/lens_setup.h"
 #include "ui/grid_cells.h"
 #include "ui/grid_control.h"
+#include "ui/sheet_kit.h"
 #include "ui/text_area.h"
 
 namespace {
@@ -435,18 +435,6 @@ void cursor_to_surface(int n, int field) {
     set_level_cursor(kGridKindRowSelector, n, 0);
 }
 
-// A line typed into the sheet is an entry command of the row's surface where the lens block
-// reads it so ("rd 80", "srf 50 5 N-BK7 10", "pk th 1"); one that names its surface, which only
-// the command outside a lens block takes ("rd -40 3", "gla 2 N-SF6"), does there what it does
-// outside the sheet, rather than failing on the argument the block's command has no room for.
-bool reads_only_outside_the_block(const char* line) {
-    if (command_context_letter() != kLensContext || line_compiles_as_command(line)) return false;
-    pop_command_context();
-    const bool outside = line_compiles_as_command(line);
-    push_command_context(kLensContext);
-    return outside;
-}
-
 int command_line(const char* line, const GridEvent& event) {
     std::string word;
     for (const char* p = line; *p == ' ' || *p == '\t'; ++p) line = p + 1;
@@ -492,7 +480,10 @@ int command_line(const char* line, const GridEvent& event) {
         clear_state_flag(kFlagSpreadsheetOpen);
         clear_state_flag(kFlagSingleCommandUpdate);
         cleared = true;
-    } else if (reads_only_outside_the_block(line)) {
+    } else if (sheet_line_reads_only_outside(line)) {
+        // A line typed into the sheet is an entry command of the row's surface where the lens
+        // block reads it so ("rd 80", "srf 50 5 N-BK7 10"); one that names its surface ("rd -40
+        // 3") does what it does outside the sheet.
         pop_command_context();
         popped = true;
     }

@@ -85,6 +85,16 @@ int model_glass_entry(const char* padded, GlassData** out) {
     entry.model_wavelengths = wavelengths;
     entry.model_indices = indices;
     entry.dispersion_kind = kDispersionModelGlass;
+    // A model glass has no temperature formula and no wavelength table. The slot may have held
+    // a catalogue glass before the last new lens, whose formula would otherwise bend the first
+    // indices computed at a temperature other than 20 degrees, and a lens typed would list
+    // other indices than the same lens opened from its file.
+    entry.thermal_kind = kThermalNone;
+    entry.thermal_count = 0;
+    std::fill(std::begin(entry.thermal), std::end(entry.thermal), 0.0);
+    entry.table_flag = 0;
+    entry.table_count = 0;
+    entry.tce = 0.0;
     *out = &entry;
     return 0;
 }

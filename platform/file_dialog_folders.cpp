@@ -1,5 +1,9 @@
 // The folder buttons every file dialog carries, set once at start-up, and the folder each
 // jumps to for the file type chosen; the extension a typed name gets for that type.
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
 #include <string>
 
 #include "platform/files.h"
@@ -32,6 +36,44 @@ std::string filter_pattern(const FileDialogRequest& request, int filter) {
     if (filter < 0 || filter >= static_cast<int>(request.filters.size())) return {};
     return request.filters[static_cast<std::size_t>(filter)].pattern;
 }
+// The most bytes a name in the folder that holds (or would hold) path may have: the nearest
+// folder of it there is tells, else the usual limit.
+long name_limit(const std::string& path) {
+    std::string folder = path;
+    for (;;) {
+        const std::size_t slash = folder.find_last_of('/');
+        folder = slash == std::string::npos ? std::string(".")
+                                            : folder.substr(0, slash == 0 ? 1 : slash);
+        if (is_folder(folder)) break;
+        if (folder == "." || folder == "/") break;
+    }
+    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? limit : NAME_MAX;
+}
+
+// Why the file system cannot take the name: a part of it (the file's or a folder's) longer than
+// a name may be, or the whole longer than a path; empty when it can. Refused before anything is
+// made, so that a name too long leaves no folder behind it.
+std::string name_too_long(const std::string& path) {
+    if (path.size() >= PATH_MAX) {
+        return "The name is too long: a path holds at most " + std::to_string(PATH_MAX - 1) +
+               " characters";
+    }
+    const long limit = name_limit(path);
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t cut = std::min(path.find('/', start), path.size());
+        if (static_cast<long>(cut - start) > limit) {
+            std::string part = path.substr(start, cut - start);
+            if (part.size() > 40) part = part.substr(0, 40) + "...";
+            return "The name " + part + " is too long: a name holds at most " +
+                   std::to_string(limit) + " characters";
+        }
+        start = cut + 1;
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string file_dialog_extension(const FileDialogRequest& request, int filter) {
@@ -58,10 +100,14 @@ std::string complete_dialog_name(const FileDialogRequest& request, int filter,
 
 std::string make_save_folder(const std::string& path) {
     const std::string native = to_native_path(path);
+    if (const std::string refused = name_too_long(native); !refused.empty()) return refused;
     const std::size_t slash = native.find_last_of('/');
     if (slash == std::string::npos || slash == 0) return {};
     const std::string folder = native.substr(0, slash);
     if (is_folder(folder)) return {};
+    // A file in the way is named as what it is, not as a folder that "already exists".
+    if (path_exists(folder))
+        return "The folder " + folder + " cannot be made (a file has that name)";
     const int made = make_folder(folder);
     if (made == kOk) return {};
     return "The folder " + folder + " cannot be made (" + status_text(made) + ")";

@@ -432,7 +432,9 @@ std::string complete_dialog_name(const FileDialogRequest& request, int filter,
                                  const std::string& path, bool* completed);
 // The folder a Save dialog's chosen file goes into, made when it is missing, as the dialog takes
 // the name, so that the save finds it ("newdir/lens" typed makes newdir): empty, or why it cannot
-// be made, which the dialog shows instead of closing. Both user interfaces take a name by it.
+// be made or the file system cannot take the name (a part longer than a name may be, refused
+// before anything is made), which the dialog shows instead of closing. Both user interfaces take
+// a name by it.
 std::string make_save_folder(const std::string& path);
 
 // What every file dialog carries beside its own buttons, set once at start-up: the label of the

@@ -15,6 +15,7 @@
 #include "runtime/state_flags.h"
 #include "tables/table_names.h"
 #include "ui/grid_cells.h"
+#include "ui/sheet_kit.h"
 
 namespace {
 
@@ -94,7 +95,11 @@ int enter_cell_text(const char* text) {
     const GridCell& cell = grid_state().current;
     const bool as_typed = text[0] == '"' || text[0] == '\0' ||
                           grid_entry_kind(cell.field_code) == kGridKindTextNoCommand;
-    if (!as_typed && line_compiles_as_command(text)) return hand_line_to_level(text);
+    // A command that only the command outside a lens block reads ("rd -40 3") is a command too,
+    // which the sheet runs as outside, not a text.
+    if (!as_typed && (line_compiles_as_command(text) || sheet_line_reads_only_outside(text))) {
+        return hand_line_to_level(text);
+    }
     return store_cell_text(text);
 }
 

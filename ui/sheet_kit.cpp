@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "kpl/kpl_line.h"
 #include "lens/lens_data.h"
 #include "lens/lens_file_commands.h"
 #include "platform/state_reset.h"
@@ -129,7 +130,37 @@ int sheet_close(SheetKit& kit, int end_mode) {
 }
 
 int sheet_run_line(const GridEvent& event) {
-    return run_command_string(sheet_event_text(event), 1);
+    return sheet_run_typed(sheet_event_text(event), 1);
+}
+
+bool sheet_line_reads_only_outside(const char* line) {
+    if (command_context_letter() != kLensContext || line_compiles_as_command(line)) return false;
+    pop_command_context();
+    const bool outside = line_compiles_as_command(line);
+    push_command_context(kLensContext);
+    return outside;
+}
+
+int sheet_run_typed(const char* line, int mode) {
+    // Every sheet that reads lens-entry commands takes what the command line takes: a line that
+    // names another surface does there what it does outside, rather than failing on the surface
+    // the block's command has no room for.
+    if (!sheet_line_reads_only_outside(line)) return run_command_string(line, mode);
+    const CommandContextStack in_sheet = command_context_stack();
+    pop_command_context();
+    const CommandContextStack outside = command_context_stack();
+    LensData& l = lens_data();
+    const int at = l.current_surface;
+    const std::int64_t lens = lens_flags().replacements;
+    const int rc = run_command_string(line, mode);
+    // A line that opened or left a sheet has set the letters itself.
+    if (command_context_stack() == outside) set_command_context_stack(in_sheet);
+    // The surface the line named was its own: the sheet stays at the surface it shows (a special
+    // data sheet would otherwise show another surface's record, or close for the lack of one).
+    if (lens_flags().replacements == lens && at >= 0 && at <= l.image_surface) {
+        l.current_surface = at;
+    }
+    return rc;
 }
 
 bool sheet_shown_after_line(int rc) {
@@ -171,7 +202,7 @@ namespace {
 int run_in_update_mode(const char* line) {
     const bool was_update = test_state_flag(kFlagSingleCommandUpdate) != 0;
     set_state_flag(kFlagSingleCommandUpdate);
-    const int rc = run_command_string(line, 0);
+    const int rc = sheet_run_typed(line, 0);
     if (!was_update) clear_state_flag(kFlagSingleCommandUpdate);
     return rc;
 }

@@ -74,8 +74,16 @@ bool sheet_as_opened(const SheetKit& kit);
 // (sheet_as_opened) restores the lens it was opened on at any end. The context pushed on opening
 // is taken off. 0 or the restore's failure.
 int sheet_close(SheetKit& kit, int end_mode);
-// Event 6: the typed line run in mode 1; its result.
+// Event 6: the typed line run in mode 1 (sheet_run_typed); its result.
 int sheet_run_line(const GridEvent& event);
+// Whether a line typed into a sheet that reads lens-entry commands (context 'L' on top) is one
+// that only the command outside a lens block reads: one that names its surface ("rd -40 3",
+// "gla 2 N-SF6"), for which the block's command has no room.
+bool sheet_line_reads_only_outside(const char* line);
+// A line typed into a sheet run with run_command_string's mode: as a lens block reads it where it
+// does, else, when only the command outside a block reads it, as it runs outside the sheet (the
+// context 'L' set aside while it runs). Its result.
+int sheet_run_typed(const char* line, int mode);
 // After a line typed into a sheet ran with result rc: whether the sheet is still there to be
 // written again; not when the line failed, ended the run or asked to leave the sheet.
 bool sheet_shown_after_line(int rc);
@@ -90,7 +98,8 @@ int sheet_rewrite(const SheetKit& kit);
 bool sheet_selected_rows(const GridEvent& event, int lo, int hi, int* first, int* last);
 
 // A line run as a command in update mode, as an edited cell runs its command; at surface s when
-// s is a surface of the lens (the current surface comes back after it). The command's result.
+// s is a surface of the lens (the current surface comes back after it); a typed line that only the
+// command outside a lens block reads runs as outside (sheet_run_typed). The command's result.
 int sheet_run_update(const char* line, int s = -1);
 
 // What a sheet does of its own beside the kit's steps; every entry may be null.

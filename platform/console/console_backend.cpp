@@ -585,12 +585,25 @@ DialogResult ConsoleBackend::file_dialog(FileDialogRequest& request) {
         *err_ << "Not a file name: " << answer << '\n';
         return DialogResult::cancelled;
     }
+    const std::string typed = answer;
     if (!request.folder.empty() && !absolute_name(answer)) {
         answer = join_path(to_native_path(request.folder), answer);
     }
     // A name typed without an extension gets the chosen type's by the graphical dialog's rule;
     // an Open dialog takes the name as typed when that file is there.
     answer = complete_dialog_name(request, request.filter_index, answer, &request.completed);
+    // A folder's name is no file to save to: the graphical dialog goes into the folder, where
+    // the console's has nothing to show; refused as a name that ends in a folder is, naming the
+    // folder found, which may be the typed name with the extension added.
+    if (request.save && is_folder(answer)) {
+        *err_ << "Not a file name: " << typed;
+        if (answer == typed) {
+            *err_ << " is a folder\n";
+        } else {
+            *err_ << " names the folder " << answer << '\n';
+        }
+        return DialogResult::cancelled;
+    }
     if (request.save) {
         if (const std::string refused = make_save_folder(answer); !refused.empty()) {
             *err_ << refused << '\n';

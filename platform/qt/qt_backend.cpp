@@ -2439,22 +2439,47 @@ public:
         completed_ = false;
         auto* edit = findChild<QLineEdit*>("fileNameEdit");
         const QString typed = edit != nullptr ? edit->text() : QString();
-        // Several quoted names, a name from the home folder, or a folder to go into: the
-        // dialog's own.
-        if (typed.isEmpty() || typed.contains(u'"') || typed.startsWith(u'~')) {
+        if (typed.isEmpty()) {
+            QFileDialog::accept();
+            return;
+        }
+        // The name meant, as the console's dialog reads it: blanks around it are no part of it
+        // (a blank typed last would otherwise end up before the extension), one quoted name is
+        // the name inside its quotes, blanks and all, and "~/" is the home folder. Each is
+        // checked and completed as any other name is, so that no quote or '~' takes a name past
+        // the rules. A quote elsewhere would part the field into several names, of which the
+        // dialog would take one the user did not type: refused, as one dialog chooses one file.
+        // "~user" is the dialog's own.
+        const QString trimmed = typed.trimmed();
+        QString name = trimmed;
+        if (trimmed.isEmpty()) {
+            refuse("Not a file name: \"" + typed.toStdString() + "\"");
+            return;
+        }
+        if (trimmed.contains(u'"')) {
+            if (trimmed.size() < 3 || !trimmed.startsWith(u'"') || !trimmed.endsWith(u'"') ||
+                trimmed.mid(1, trimmed.size() - 2).contains(u'"')) {
+                refuse("Not a file name: " + typed.toStdString());
+                return;
+            }
+            name = trimmed.mid(1, trimmed.size() - 2);
+        } else if (trimmed == u"~" || trimmed.startsWith(u"~/")) {
+            name = QDir::homePath() + trimmed.mid(1);
+        } else if (trimmed.startsWith(u'~')) {
             QFileDialog::accept();
             return;
         }
         const QString full =
-            QDir::cleanPath(QDir::isAbsolutePath(typed) ? typed : directory().filePath(typed));
+            QDir::cleanPath(QDir::isAbsolutePath(name) ? name : directory().filePath(name));
+        // A folder to go into: the dialog's own.
         if (QFileInfo(full).isDir()) {
             QFileDialog::accept();
             return;
         }
-        // A name that holds no file's name is refused as the console's dialog refuses it, and
-        // the dialog stays open for the name to be put right.
-        if (names_no_file(typed.toStdString())) {
-            refuse("Not a file name: " + typed.toStdString());
+        // A name that holds no file's name is refused as the console's dialog refuses it, named
+        // as read, and the dialog stays open for the name to be put right.
+        if (names_no_file(name.toStdString())) {
+            refuse("Not a file name: " + name.toStdString());
             return;
         }
         const std::string named =

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -487,7 +488,7 @@ TEST(QtFileDialogs, TheSaveDialogRefusesANameOfNoFileAndMakesTheFolderItSavesInt
     type("END");
     ASSERT_EQ(setting_text(kSetLensFile), "");
     struct Refused {
-        const char* typed;
+        std::string typed;
         std::string said;
     };
     const std::vector<Refused> refused = {
@@ -497,6 +498,17 @@ TEST(QtFileDialogs, TheSaveDialogRefusesANameOfNoFileAndMakesTheFolderItSavesInt
         {"W/*.len", "Not a file name: W/*.len"},
         {"a?b", "Not a file name: a?b"},
         {"afile/lens", "The folder " + (lenses / "afile").string() + " cannot be made"},
+        // In quotes or blanks, a name is checked and named as it is without them; a quote
+        // elsewhere would part the field into names the user did not type, and blanks alone are
+        // no name.
+        {"\"nm.\"", "Not a file name: nm."},
+        {"\"W/*.len\"", "Not a file name: W/*.len"},
+        {"  nm. ", "Not a file name: nm."},
+        {"a\"b", "Not a file name: a\"b"},
+        {"   ", "Not a file name: \"   \""},
+        // A name longer than the file system takes is refused before its folder is made.
+        {"toolong/" + std::string(300, 'L'),
+         "The name " + std::string(40, 'L') + "... is too long"},
     };
     std::vector<bool> stayed;
     const DialogDriver::Step names = [&](QDialog* d) {
@@ -536,6 +548,49 @@ TEST(QtFileDialogs, TheSaveDialogRefusesANameOfNoFileAndMakesTheFolderItSavesInt
     }
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::string>{"afile", "newdir/deeper/ctrl_s_lens.len"}));
+    EXPECT_FALSE(fs::exists(lenses / "toolong"));
+}
+
+// A name in quotes, one typed with blanks around it and one from the home folder ("~/") are taken
+// as the dialog reads them, and then as any other name: the folders they go into are made, and
+// the name gets the lens files' extension. The blanks around a name are no part of it, as in the
+// console's dialog.
+TEST(QtFileDialogs, QuotedHomeAndBlankedNamesMakeTheirFoldersAsAnyOther) {
+    tavo_test::QtSession session;
+    ASSERT_EQ(session.start(), 0);
+    settle();
+    const fs::path base = session.run.tree.base();
+    const fs::path home = base / "home";
+    fs::create_directories(home);
+    const char* const had_home = std::getenv("HOME");
+    const std::string kept_home = had_home != nullptr ? had_home : "";
+    ::setenv("HOME", home.c_str(), 1);
+    type("LEN NEW \"Fresh\"");
+    type("END");
+    struct Case {
+        std::string typed;
+        fs::path saved;
+    };
+    const Case cases[] = {
+        {"\"" + (base / "quoted dir/lens one").string() + "\"", base / "quoted dir/lens one.len"},
+        {"  " + (base / "blanks/lens two").string() + "  ", base / "blanks/lens two.len"},
+        {"~/from home/lens three", home / "from home/lens three.len"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        DialogDriver driver;
+        driver.expect({DialogDriver::type_name(c.typed)});
+        type("file_save_as");
+        EXPECT_TRUE(driver.done());
+        EXPECT_EQ(driver.unexpected, 0);
+        EXPECT_TRUE(fs::is_regular_file(c.saved));
+        EXPECT_EQ(setting_text(kSetLensFile), c.saved.string());
+    }
+    if (had_home != nullptr) {
+        ::setenv("HOME", kept_home.c_str(), 1);
+    } else {
+        ::unsetenv("HOME");
+    }
 }
 
 }  // namespace file_dialogs_qt

@@ -121,8 +121,8 @@ TEST(CancelledSaveConsole, ACancelledSaveCancelsTheCommandThatAskedForIt) {
 }
 
 // A name given to the Save dialog saves the lens (in the folder it names, made when it is not
-// there yet), and the command that asked goes on; a save that fails is reported once and cancels
-// the command as a cancelled dialog does.
+// there yet), and the command that asked goes on; a name the dialog refuses (a folder's) is
+// reported once and cancels the command as a cancelled dialog does.
 TEST(CancelledSaveConsole, ASavedLensLetsTheCommandGoOnAndAFailedSaveCancelsIt) {
     struct Case {
         const char* name;
@@ -159,7 +159,8 @@ TEST(CancelledSaveConsole, ASavedLensLetsTheCommandGoOnAndAFailedSaveCancelsIt) 
                       std::string::npos)
                 << shown;
         } else {
-            EXPECT_EQ(times_shown(shown, "DIR/held.len cannot be written"), 1) << shown;
+            EXPECT_EQ(times_shown(shown, "DIR/held.len is a folder\n"), 1) << shown;
+            EXPECT_EQ(times_shown(shown, "cannot be written"), 0) << shown;
         }
         const bool exits = c.typed.rfind("exit", 0) == 0;
         EXPECT_EQ(shown.find("w_on\n") == std::string::npos, exits && c.goes_on) << shown;

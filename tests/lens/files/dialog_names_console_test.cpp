@@ -163,16 +163,24 @@ TEST(DialogNamesConsole, ANameOfNoFileIsRefusedWithOneMessageWhereverItIsGiven) 
         {"1.5", {}, {"1.5.len", "1.5.len", "1.5.len", "1.5.len"}},
         {"42", {}, {"42.len", "42.len", "42.len", "42.len"}},
         // A name typed in folders that are not there: the dialogs make them; a command line
-        // writes only into a folder there is.
+        // writes only into a folder there is. A file in the way of a folder is named as what it
+        // is.
         {"new/dir/x",
          {"new/dir/x.len cannot be written (No such file or directory)",
           "new/dir/x.len cannot be written (No such file or directory)", nullptr, nullptr},
          {nullptr, nullptr, "new/dir/x.len", "new/dir/x.len"}},
         {"afile/x",
          {"afile/x.len cannot be written (Not a directory)",
-          "afile/x.len cannot be written (Not a directory)", "/data/len/afile cannot be made",
-          "/data/len/afile cannot be made"},
+          "afile/x.len cannot be written (Not a directory)",
+          "/data/len/afile cannot be made (a file has that name)",
+          "/data/len/afile cannot be made (a file has that name)"},
          {}},
+        // A folder's name is a name to save_as, which gets the extension; a Save dialog, which
+        // takes a folder's name to go into, has nothing to go into in the console.
+        {"W",
+         {nullptr, nullptr, "Not a file name: W names the folder ",
+          "Not a file name: W names the folder "},
+         {"W.len", "W.len", nullptr, nullptr}},
     };
     for (const Case& c : cases) {
         for (int way = 0; way < kWays; ++way) {
@@ -202,6 +210,44 @@ TEST(DialogNamesConsole, ANameOfNoFileIsRefusedWithOneMessageWhereverItIsGiven) 
             std::sort(expected.begin(), expected.end());
             EXPECT_EQ(files_written(tree), expected) << said;
         }
+    }
+}
+
+// A name longer than the file system takes is refused by the Save dialog of every kind of file
+// before it closes, and leaves no folder made for it; so is a folder's name.
+TEST(DialogNamesConsole, TheSaveDialogsRefuseANameTooLongAndAFoldersNameBeforeTheyClose) {
+    const std::string long_name = std::string(300, 'L');
+    struct Case {
+        const char* command;
+        std::string typed;
+        std::string says;
+    };
+    const std::string too_long =
+        "The name " + std::string(40, 'L') + "... is too long: a name holds at most ";
+    const Case cases[] = {
+        {"file_save_as", "newdir/" + long_name, too_long},
+        {"file_save_as", long_name, too_long},
+        {"print_text 1", "newdir/" + long_name, too_long},
+        {"plot 1", "newdir/" + long_name, too_long},
+        {"export_dxf", "newdir/" + long_name, too_long},
+        {"print_text 1", "W", "Not a file name: W names the folder "},
+        {"plot 1", "W", "Not a file name: W names the folder "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.typed.substr(0, 10));
+        tavo_test::TempTree tree;
+        tree.write_file("data/len/W/keep", "");
+        tree.write_file("data/W/keep", "");
+        const std::string shown =
+            shown_for(tree, std::string("LEN NEW\nEND\nprint \"w_asks\"\n") + c.command + "\n" +
+                                c.typed + "\nprint \"w_on\"\n");
+        const std::string said = tavo_test::shown_between(shown, "w_asks\n", "w_on\n");
+        EXPECT_EQ(times_shown(said, c.says), 1) << said;
+        EXPECT_EQ(times_shown(said, "cannot be"), 0) << said;
+        EXPECT_FALSE(fs::exists(tree.data() / "len/newdir"));
+        EXPECT_FALSE(fs::exists(tree.data() / "newdir"));
+        EXPECT_EQ(files_written(tree), (std::vector<std::string>{"data/W/keep", "data/len/W/keep"}))
+            << said;
     }
 }
 

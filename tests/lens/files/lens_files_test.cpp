@@ -198,7 +198,7 @@ TEST_F(LensFiles, SavedLensReopensAndSavesToTheSameBytes) {
     run_all({"LEN NEW \"Round \\\"trip\\\" \\\\ lens\"",
              "EBR 6.25",
              "ANG 14",
-             "TEM 25",
+             "TEM 25 0",
              "PRE 0.95",
              "SNO1 \"first \\\"note\\\"\"",
              "SNO10 \"ends in a backslash \\\\\"",
@@ -253,6 +253,7 @@ TEST_F(LensFiles, SavedLensReopensAndSavesToTheSameBytes) {
              "TIR YES",
              "NXT",
              "END"});
+    ASSERT_FALSE(HasFatalFailure());
     const auto indices = [] {
         std::vector<double> v;
         for (int n = 0; n <= lens_data().image_surface; ++n) {
@@ -265,6 +266,8 @@ TEST_F(LensFiles, SavedLensReopensAndSavesToTheSameBytes) {
     ASSERT_NO_FATAL_FAILURE(round_trip("first", &first));
     EXPECT_EQ(indices(), indices_before);
     EXPECT_EQ(lens_data().wavelength_count, 7);
+    // The air of the lens came back with it.
+    EXPECT_NE(first.find("\nTEM  25.0\nPRE  0.95\n"), std::string::npos) << first;
     // The special data came back where it was entered.
     ASSERT_NE(surface(1).asphere, nullptr);
     EXPECT_EQ(surface(1).asphere->entered[2], 1e-5);

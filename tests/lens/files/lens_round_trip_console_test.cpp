@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/tavolt_run.h"
@@ -88,6 +89,22 @@ const std::vector<Case>& cases() {
         {"aperture 0 in the language", "ap[2] = 0\nlens_setup\n", ""},
         // A field by height of the height a new lens keeps for its field by angle.
         {"object height of a new lens", "th 100 0\nobh -1e14\n", ""},
+        // The air of the lens and its glasses, in either order, typed or in a block, and a
+        // file whose temperature and pressure come after the surfaces ("@" is the test's
+        // folder): each pair of the same lens lists the same indices and saves the same file.
+        {"model glass at a temperature", "tem 25 0\nLEN\ngto 3\ngla mod \"M1\" 1.6 40\nEND\n", ""},
+        {"temperature after a model glass", "LEN\ngto 3\ngla mod \"M1\" 1.6 40\nEND\ntem 25 0\n",
+         ""},
+        {"temperature and model glass in a block",
+         "LEN\ntem 25 0\ngto 3\ngla mod \"M1\" 1.6 40\nEND\n", ""},
+        {"model glass of indices in thin air",
+         "tem 25 0\npre 0.9\nLEN\ngto 3\ngla \"M2\" 1.7 1.71 1.69\nEND\n", ""},
+        {"air after a model glass of indices",
+         "LEN\ngto 3\ngla \"M2\" 1.7 1.71 1.69\nEND\npre 0.9\ntem 25 0\n", ""},
+        {"air after the glasses in a file", "open @ late_air no\n", ""},
+        {"catalogue glass in thin air", "LEN\ngto 3\ngla N-BK7\nEND\ntem 25 0\npre 0.9\n", ""},
+        {"thin air before a catalogue glass", "LEN\ntem 25 0\npre 0.9\ngto 3\ngla N-BK7\nEND\n",
+         ""},
         // A lens of no power: the focal length its rounding leaves is not written.
         {"lens of no power",
          "LEN NEW \"Afocal\" 0 3\nEBR 2\nANG 1\nNXT\nPFL 30\nTH 20\nNXT\nPFL -10\nTH 10\n"
@@ -110,16 +127,26 @@ TEST(LensRoundTripConsole, ChangesAreRefusedWithTheirReasonOrSaveAndOpenAsTheyLi
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
     const std::string folder = "\"" + tree.base().string() + "\"";
     const std::string triplet = "\"" TAVO_INSTALL_DIR "/public/len/cooke_triplet.len\"";
+    // The triplet with the model glass of one case on its third surface, and the air of the
+    // lens written after that surface's glass, as a hand may edit a file.
+    std::string late_air = tavo_test::read_file(std::filesystem::path(TAVO_INSTALL_DIR) /
+                                                "public/len/cooke_triplet.len");
+    const std::size_t flint = late_air.find("GLA SF2\n");
+    ASSERT_NE(flint, std::string::npos);
+    late_air.replace(flint, 8, "GLA \"M2\" 1.7 1.71 1.69\nPRE 0.9\nTEM 25\n");
+    tree.write_file("late_air.len", late_air);
     const std::string listing = "LEN -1\nlist_special 0 0 0 0\nlist_conditions 0\n";
     std::string lines = "open " + triplet + "\nsave_as " + folder + " base\n" + mark("base") +
                         listing + mark("base-end");
     for (std::size_t k = 0; k < cases().size(); ++k) {
         const std::string id = std::to_string(k);
-        lines += "open " + folder + " base no\n" + mark("in" + id) + cases()[k].lines +
-                 mark("entered" + id) + "save_as " + folder + " a" + id + "\n" +
-                 mark("listing" + id) + listing + mark("saved" + id) + "open " + folder + " a" +
-                 id + " no\n" + mark("opened" + id) + listing + mark("listed" + id) + "save_as " +
-                 folder + " b" + id + "\n";
+        std::string typed = cases()[k].lines;
+        for (std::size_t at = typed.find('@'); at != std::string::npos; at = typed.find('@'))
+            typed.replace(at, 1, folder);
+        lines += "open " + folder + " base no\n" + mark("in" + id) + typed + mark("entered" + id) +
+                 "save_as " + folder + " a" + id + "\n" + mark("listing" + id) + listing +
+                 mark("saved" + id) + "open " + folder + " a" + id + " no\n" + mark("opened" + id) +
+                 listing + mark("listed" + id) + "save_as " + folder + " b" + id + "\n";
     }
     // A stop and reference surface the lens still has: the spot sizes trace.
     lines += "open " + folder + " a" +
@@ -164,6 +191,33 @@ TEST(LensRoundTripConsole, ChangesAreRefusedWithTheirReasonOrSaveAndOpenAsTheyLi
         EXPECT_EQ(after, before);
         EXPECT_EQ(file_body(tree.base() / ("b" + id + ".len")), a);
     }
+
+    // The same glasses in the same air are the same lens, whatever order its lines came in.
+    const std::pair<const char*, const char*> same_lens[] = {
+        {"model glass at a temperature", "temperature after a model glass"},
+        {"model glass at a temperature", "temperature and model glass in a block"},
+        {"model glass of indices in thin air", "air after a model glass of indices"},
+        {"model glass of indices in thin air", "air after the glasses in a file"},
+        {"catalogue glass in thin air", "thin air before a catalogue glass"},
+    };
+    for (const auto& [first, second] : same_lens) {
+        SCOPED_TRACE(std::string(first) + " / " + second);
+        const std::string one = std::to_string(index_of(first));
+        const std::string other = std::to_string(index_of(second));
+        EXPECT_EQ(file_body(tree.base() / ("a" + one + ".len")),
+                  file_body(tree.base() / ("a" + other + ".len")));
+        EXPECT_EQ(
+            tavo_test::shown_between(shown, "==listing" + one + "==\n", "==saved" + one + "=="),
+            tavo_test::shown_between(shown, "==listing" + other + "==\n",
+                                     "==saved" + other + "=="));
+    }
+    // The air of the lens reached the glass of indices: relative to thinner, warmer air its
+    // indices are higher than those typed.
+    const std::string thin = std::to_string(index_of("model glass of indices in thin air"));
+    const std::string thin_listing =
+        tavo_test::shown_between(shown, "==listing" + thin + "==\n", "==saved" + thin + "==");
+    EXPECT_NE(thin_listing.find("M2            1.7000"), std::string::npos) << thin_listing;
+    EXPECT_EQ(thin_listing.find("M2            1.700000"), std::string::npos) << thin_listing;
 
     // The object at the first surface is written as such, and a lens of no power has no focal
     // length in its first line.

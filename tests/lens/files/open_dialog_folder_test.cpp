@@ -38,8 +38,8 @@ TEST(OpenDialogFolder, StartsInTheFolderOfTheLensLastSaved) {
         << run.shown;
 }
 
-// A Save As whose file cannot be written (its name is a folder's) fails and leaves the lens
-// folder as it was: the next save into the lens folder (".") writes its file there, and the
+// A Save As whose name is a folder's (once the extension is added) is refused and leaves the
+// lens folder as it was: the next save into the lens folder (".") writes its file there, and the
 // folder kept for the next start is the lens folder (it became the folder of the failed name,
 // where every save failed).
 TEST(OpenDialogFolder, AFailedSaveAsLeavesTheLensFolder) {
@@ -50,7 +50,10 @@ TEST(OpenDialogFolder, AFailedSaveAsLeavesTheLensFolder) {
     const tavo_test::TavoltRun run =
         tavo_test::run_tavolt(tree, "file_save_as\nheld/first\nsave_as . second\nexit\n");
     EXPECT_EQ(run.exit_code, 0) << run.shown;
-    EXPECT_NE(run.shown.find("held/first.len cannot be written"), std::string::npos) << run.shown;
+    EXPECT_NE(run.shown.find("Not a file name: held/first names the folder " +
+                             (lenses / "held/first.len").string() + "\n"),
+              std::string::npos)
+        << run.shown;
     EXPECT_FALSE(fs::exists(lenses / "held/second.len"));
     EXPECT_TRUE(fs::exists(lenses / "second.len")) << run.shown;
     const std::string settings = tavo_test::read_file(tree.data() / "tavo.ini");

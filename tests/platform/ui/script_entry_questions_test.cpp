@@ -129,6 +129,10 @@ TEST(ScriptEntryQuestions, ACancelledQuestionEndsOnlyItsLineAndTheNextQuestionAs
          kTriplet + "script \"q:qs\"\nprint \"T1\"\n1\n",
          {"No answer to \"Enter surface:\"", "Enter expand:", "TEM    30.000000", "\nM\n", "E1\n",
           "E2\n", "T1\n"}},
+        // The thermal expansion question of a temperature: the lens keeps its temperature.
+        {"tem 30; print \"G\"",
+         kTriplet + "script \"q:qs\"\nprint \"T1\"\nprint tem\n",
+         {"No answer to \"Enter expand:\"", "E1\n", "E2\n", "T1\n", "T1\n  20.000000\n"}},
         // A declaration skipped with the rest of its line leaves its variable without a place,
         // and says so where the variable is used.
         {"gto; int k\nk = 5",
