@@ -160,6 +160,7 @@ struct Compiler {
     }
 
     int statement_list(int end, int context, int cont, int brk);
+    int text_lines();
     int statement(int end, int context, int cont, int brk);
     int statement_end(int end);
     int empty_statement(int end);
@@ -289,6 +290,34 @@ int Compiler::statement_list(int end, int context, int cont, int brk) {
         const int r = statement(end, context, cont, brk);
         if (r != 0) return r;
     }
+    return 0;
+}
+
+// The statements of a text of several lines run as one (a script entry). Each line that begins
+// a statement is marked with where the next such line begins, so that a command cancelled by a
+// question that took no answer ends its own line only. Lines past the labels that marks may
+// take are left unmarked (a mark of 0 says so): a cancelled command there ends the text.
+int Compiler::text_lines() {
+    int next_line = 0;
+    int line = -1;
+    bool marking = true;
+    while (tok() != kTokEnd) {
+        if (tok() < 0) return tok();
+        if (marking && lx.line != line) {
+            line = lx.line;
+            if (next_line != 0) set_label(g, next_line);
+            marking = g.label_count < kKplLabelLimit / 2 && g.fixup_count < kKplFixupLimit / 2;
+            next_line = marking ? new_label(g) : 0;
+            emit_byte(g, kOp_line_start);
+            if (marking) {
+                add_fixup(g, next_line);
+            } else {
+                emit_be16(g, 0);
+            }
+        }
+        if (const int r = statement(kTokEnd, 0, 0, 0); r != 0) return r;
+    }
+    if (next_line != 0) set_label(g, next_line);
     return 0;
 }
 
@@ -980,8 +1009,10 @@ int Compiler::omitted_or_asked(const ArgumentSlot& a, bool* asked) {
     if (c != '*' && c != '?') return kArgumentGoesOn;
     const char* rest = lx.pushed > 0 ? nullptr : lx.src;
     const char after = rest != nullptr ? rest[1] : 'x';
-    if (!(after == ',' || after == ')' || after == ';' || after == '\0' ||
-          (a.command_form && (after == ' ' || after == '\t')))) {
+    // A line's end after the sign ends it as the end of the text does (a line of a script
+    // entry or a procedure: "gto *").
+    if (!(after == ',' || after == ')' || after == ';' || after == '\0' || after == '\n' ||
+          after == '\r' || (a.command_form && (after == ' ' || after == '\t')))) {
         return kArgumentGoesOn;
     }
     if (next() != 0) return tok();
@@ -1448,7 +1479,11 @@ int kpl_compile(const char* text, std::uint8_t* base, std::size_t room,
                 r = kpl_push_text(c.lx, "_;");
                 if (r == 0) r = c.next() != 0 ? c.tok() : 0;
             }
-            if (r == 0) r = c.statement_list(kTokEnd, 0, 0, 0);
+            if (r == 0) {
+                r = options.lines_end_statements && !options.procedure
+                        ? c.text_lines()
+                        : c.statement_list(kTokEnd, 0, 0, 0);
+            }
             emit_byte(c.g, kOp_return_);
         }
     }

@@ -93,7 +93,11 @@ KplValue read_value(const std::uint8_t* address, int type) {
 int poll_escape_now() {
     if (++g_interp.backward_jumps % kEscapePollInterval != 0) return 0;
     platform::UiBackend* ui = platform::current_ui();
-    if (ui != nullptr && ui->poll_escape()) return fail(kStopped);
+    if (ui != nullptr && ui->poll_escape()) {
+        // Escape stops the whole run, not only the line whose command it comes after.
+        forget_unanswered_question();
+        return fail(kStopped);
+    }
     return 0;
 }
 
@@ -146,6 +150,7 @@ int resolve_target(std::uint8_t ref, Target& t) {
         const int s = g_interp.run.frame_base + slot;
         if (s >= g_interp.run.slot_limit) return fail(kMsgVariableSpace);
         address = static_cast<std::uint8_t*>(g_interp.run.slots[s]);
+        if (address == kpl_skipped_declaration()) return fail(kMsgVariableNotDeclared);
     }
     if (address == nullptr) return fail(kMsgBadCode);
     if ((ref & kRefIndexed) == 0) {
@@ -923,6 +928,11 @@ KplState& kpl_state() {
     return g_interp.run;
 }
 
+void* kpl_skipped_declaration() {
+    static std::uint8_t mark = 0;
+    return &mark;
+}
+
 void set_kpl_line_value_hook(KplLineValueHook hook) {
     g_interp.line_value_hook = hook;
 }
@@ -1194,6 +1204,11 @@ int exec_statements(KplValue* out) {
             case kOp_return_value:
                 if (eval_expression(&v, 0) != 0) return g_interp.run.error;
                 return store_return_value(v, out);
+            case kOp_line_start:
+                if (fetch16(target) != 0) return g_interp.run.error;
+                g_interp.run.next_line = target;
+                forget_unanswered_question();
+                break;
             case kOp_line_value:
                 if (g_interp.line_value_hook != nullptr) {
                     const int r = g_interp.line_value_hook(g_interp.run.last_value);

@@ -47,9 +47,16 @@ struct KplState {
     int texts_used = 0;
     KplValue last_value{};             // the value of the last expression statement
     bool last_value_answered = false;  // that statement stored an answer asked of the user
+    // In a text of several lines run as one (a script entry), the offset from the code base of
+    // the line after the one that runs (kOp_line_start); 0 when none is marked.
+    unsigned next_line = 0;
     int call_symbols[kKplCallDepthLimit + 2] = {};  // symbol of each call level, for the trace
 };
 KplState& kpl_state();
+// The place that a variable's slot holds when its declaration was skipped with the rest of a
+// cancelled line of a script entry: using the variable fails with its own message, instead of
+// reaching the place a run before it left in the slot.
+void* kpl_skipped_declaration();
 
 // Takes the work areas of the definitions table (or buffers of its own when the table has none
 // or they are too small) and forgets every loaded procedure. 0 or -10.

@@ -129,12 +129,13 @@ struct SavedRun {
     int error;
     KplValue last_value;
     std::size_t line_top;
+    unsigned next_line;
 };
 
 SavedRun save_run() {
     KplState& s = kpl_state();
-    return {s.base,     s.pc - s.base, s.end - s.base, s.frame_base, s.next_slot,
-            s.var_fill, s.procedure,   s.error,        s.last_value, g_lines.line_top};
+    return {s.base,      s.pc - s.base, s.end - s.base, s.frame_base,     s.next_slot, s.var_fill,
+            s.procedure, s.error,       s.last_value,   g_lines.line_top, s.next_line};
 }
 
 int restore_run(const SavedRun& r) {
@@ -155,8 +156,37 @@ int restore_run(const SavedRun& r) {
     s.procedure = r.procedure;
     s.error = r.error;
     s.last_value = r.last_value;
+    s.next_line = r.next_line;
     g_lines.line_top = r.line_top < g_lines.kept_end ? g_lines.kept_end : r.line_top;
     return rc;
+}
+
+// A command that a question's missing answer cancelled (Cancel, Escape, a line that is no
+// answer, the end of the input) ends its own line of a script entry, not the entry: the entry
+// goes on with its next line, as typed lines go on after a cancelled one. Any other failure
+// ends the entry. True when the run goes on.
+bool go_on_after_cancelled_line(std::uint8_t* base, std::size_t size) {
+    KplState& s = kpl_state();
+    if (s.error != kStopped || s.next_line == 0 || s.next_line >= size ||
+        !question_went_unanswered() || running_flag() == 0) {
+        return false;
+    }
+    forget_unanswered_question();
+    // The declarations skipped with the rest of the line leave their variables without a place,
+    // never one a run before them left behind.
+    for (int k = s.next_slot; k < s.slot_limit; ++k) s.slots[k] = kpl_skipped_declaration();
+    s.error = 0;
+    s.base = base;
+    s.pc = base + s.next_line;
+    s.end = base + size;
+    s.procedure = -1;
+    s.next_line = 0;
+    MessageLocation& at = message_location();
+    at.builtin_command = -1;
+    at.argument_number = -1;
+    at.parameter_name = nullptr;
+    at.pending_error = 0;
+    return true;
 }
 
 // Runs compiled code at base (size bytes) as a line.
@@ -167,12 +197,14 @@ int execute(std::uint8_t* base, std::size_t size, bool expression_only, KplValue
     s.end = base + size;
     s.procedure = -1;
     s.error = 0;
+    s.next_line = 0;
     ++s.running;
     if (expression_only) {
         eval_expression(value, 0);
     } else {
         KplValue ignored{};
-        exec_statements(&ignored);
+        while (exec_statements(&ignored) != 0 && go_on_after_cancelled_line(base, size)) {
+        }
     }
     --s.running;
     return s.error;

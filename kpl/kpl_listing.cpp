@@ -247,6 +247,7 @@ std::string kpl_listing(const std::uint8_t* base, std::size_t size, const KplNam
             }
             case kOp_jump:
             case kOp_switch_end:
+            case kOp_line_start:
                 r.putf(" %04ld", static_cast<long>(r.be16()));
                 break;
             case kOp_return_value:

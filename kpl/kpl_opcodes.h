@@ -25,6 +25,7 @@ enum class KplSpace : std::uint8_t { statement, operand, operator_ };
     X(return_, 0x88, statement, "", 0, "end the line or procedure")                                \
     X(return_value, 0x89, statement, "expr", 0, "end the procedure with a value")                  \
     X(line_value, 0x8A, statement, "", 0, "show or hand back the last expression value")           \
+    X(line_start, 0x8B, statement, "be16", 0, "a line of a text of lines: where the next begins")  \
     X(constant, 0x62, operand, "type bytes", 1, "'b': an int (4 bytes) or double (8 bytes)")       \
     X(group, 0x7C, operand, "expr '}'", 1, "'|': a parenthesised expression")                      \
     X(negate, 0x72, operand, "", 0, "'r' prefix: negate the operand")                              \

@@ -226,7 +226,7 @@ int save_if_changed() {
     platform::UiBackend* ui = platform::current_ui();
     const platform::MessageAnswer answer =
         ui != nullptr ? ui->message_box(request) : platform::MessageAnswer::yes;
-    if (answer == platform::MessageAnswer::cancel) return kStopped;
+    if (answer == platform::MessageAnswer::cancel) return question_unanswered();
     if (answer == platform::MessageAnswer::no) return 1;
     // A lens imported from another program's file is never written over that file.
     const bool foreign = !file.empty() && file == imported_file();
@@ -234,7 +234,8 @@ int save_if_changed() {
     // The save command has shown its own failure: the caller, cancelled, shows it no more. A
     // Save dialog that was cancelled ends its command without an error, having saved nothing:
     // the lens is still unsaved, and whatever asked must not drop it.
-    if (saved != 0 || lens_changed_since_saved(version)) return kStopped;
+    if (saved != 0) return kStopped;
+    if (lens_changed_since_saved(version)) return question_unanswered();
     return 0;
 }
 

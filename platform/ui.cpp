@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "platform/clock.h"
 
@@ -531,10 +532,36 @@ bool UiBackend::is_no_answer(std::string_view line) const {
     return is_command_line(line);
 }
 
+namespace {
+// The lines given back while a hold lasts, in the order they came, and how many holds are open.
+struct HeldLines {
+    int holds = 0;
+    std::vector<std::string> lines;
+};
+HeldLines g_held;
+}  // namespace
+
+GivenBackLinesHeld::GivenBackLinesHeld() {
+    ++g_held.holds;
+}
+
+GivenBackLinesHeld::~GivenBackLinesHeld() {
+    if (--g_held.holds > 0) return;
+    std::vector<std::string> lines = std::exchange(g_held.lines, {});
+    UiBackend* ui = current_ui();
+    if (ui == nullptr) return;
+    // Each goes to the front of the input: the last one first, so that the first runs first.
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) ui->give_back_line(*line);
+}
+
 void give_back_unanswered(std::string_view line, UiBackend* ui) {
     // A blank line, or an empty name in quotes, has nothing in it to run; a comment alone runs
     // as the comment it is.
     if (ui == nullptr || holds_nothing(line)) return;
+    if (g_held.holds > 0) {
+        g_held.lines.emplace_back(line);
+        return;
+    }
     ui->give_back_line(std::string(line));
 }
 

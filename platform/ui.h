@@ -994,6 +994,16 @@ UiBackend* current_ui();
 // (give_back_line), where it runs once as the command line it is. So no line is lost and none
 // becomes a name.
 void give_back_unanswered(std::string_view line, UiBackend* ui = current_ui());
+// While one is alive (a script entry runs), a line given back waits instead, and the questions
+// that follow read the lines typed after it: it goes back to the front of the input, after the
+// others held with it, when the outermost hold ends, so that it runs after the whole entry.
+class GivenBackLinesHeld {
+public:
+    GivenBackLinesHeld();
+    ~GivenBackLinesHeld();
+    GivenBackLinesHeld(const GivenBackLinesHeld&) = delete;
+    GivenBackLinesHeld& operator=(const GivenBackLinesHeld&) = delete;
+};
 // A line refused by a question that is no line the language would run (a word that is no
 // value, a number out of range, no button's name). A user at the screen is told and asked again
 // until they answer or cancel. A script's line is its next command: the question takes its

@@ -185,6 +185,8 @@ int run_command(int command) {
         return set_error_msg(kMsgRefusedInLensData);
     }
     set_current_command(command);
+    // Only a question of this command can cancel it.
+    forget_unanswered_question();
     int r = refuse_unusable_numbers(command, *record);
     if (r == 0) {
         if (dispatch_state().interactive_word > 0 && record->interactive_slot >= 0 &&

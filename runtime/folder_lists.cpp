@@ -344,7 +344,7 @@ int ask_for_file(platform::FileDialogRequest& request, std::string* path) {
         ui != nullptr ? ui->file_dialog(request) : platform::DialogResult::failed;
     if (result == platform::DialogResult::cancelled) {
         msg_box(kMsgCancelledDialog);
-        return kStopped;
+        return question_unanswered();
     }
     if (result != platform::DialogResult::ok || request.path.empty()) {
         return set_error_msg(kMsgDialogFailed, 0);

@@ -94,7 +94,7 @@ int prompt_for_variable(const std::string& prompt) {
     const auto unanswered = [&] {
         platform::give_back_unanswered(answer.data(), ui);
         msg_box(kMsgPromptNotAnswered, prompt.c_str());
-        return kStopped;
+        return question_unanswered();
     };
     // The question stays open while it is asked again, so that the box shows why next to it.
     struct ClosedAtTheEnd {
@@ -107,6 +107,7 @@ int prompt_for_variable(const std::string& prompt) {
     const int refusals_from = typed_line_errors_mark();
     for (;;) {
         const int asked = hooks.ask_line(prompt.c_str(), answer.data(), answer.size(), offered, 0);
+        if (asked == kStopped) return question_given_up(prompt.c_str());
         if (asked != 0) return asked;
         if (text) {
             if (ui != nullptr && ui->is_no_answer(answer.data())) return unanswered();

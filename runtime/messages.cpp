@@ -30,6 +30,7 @@ struct MessagesState {
     char message_buffer[kMessageBufferSize] = {};
     std::size_t prefix_length = 0;
     int question_open = 0;
+    bool unanswered = false;  // a question of the running command took no answer
     char name_buffer[kMessageBufferSize] = {};
     // The start-up picture lies above this layer; the program installs what closes it.
     void (*before_start_up_box)() = nullptr;
@@ -339,6 +340,19 @@ int msgbox_printf_args(const char* format, std::span<const FormatArg> args) {
     return show_message_text(kMessageInformation, g_messages.message_buffer);
 }
 
+int question_unanswered() {
+    g_messages.unanswered = true;
+    return kStopped;
+}
+
+bool question_went_unanswered() {
+    return g_messages.unanswered;
+}
+
+void forget_unanswered_question() {
+    g_messages.unanswered = false;
+}
+
 int ask_msg_args(int code, std::span<const FormatArg> args) {
     if (code == 0) code = kMsgContinueQuestion;
     g_messages.question_open = 1;
@@ -348,7 +362,7 @@ int ask_msg_args(int code, std::span<const FormatArg> args) {
     const int result = start_up_box(g_messages.message_buffer, platform::MessageButtons::ok_cancel,
                                     platform::MessageIcon::question);
     g_messages.question_open = 0;
-    return result;
+    return result == kStopped ? question_unanswered() : result;
 }
 
 void status_msg_args(int code, std::span<const FormatArg> args) {

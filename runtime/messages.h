@@ -90,6 +90,14 @@ int end_typed_line_errors();
 // refusals shown while it asked are forgiven. The mark is taken before the question is asked.
 int typed_line_errors_mark();
 void forgive_typed_line_errors(int mark);
+// A question took no answer (Cancel, Escape, a line that is no answer, the end of the input):
+// the command that asked is cancelled, and only that command. Noted here so that the runner of
+// a script entry goes on with the entry's next line instead of stopping the entry, as it stops
+// for a failure; kStopped for the command to pass up. The note lasts until the next command
+// starts or the line runner forgets it.
+int question_unanswered();
+bool question_went_unanswered();
+void forget_unanswered_question();
 // True when a returned code reports a failure: an error message or the error-text buffer, not
 // 0, not Escape's stop, not a message of information or warning.
 bool is_error_code(int code);

@@ -887,28 +887,233 @@ std::string recorded_answer(const ParamDescriptor& d, const char* answer, const 
     return typed;
 }
 
+// A value the caller offers (prompt_param_offering) stands as the default shown; taken as it
+// is, it is the answer.
+void offer_callers_value(const ParamDescriptor& d, char* buffer, std::size_t size, ArgCell* cell,
+                         char* shown, std::size_t shown_size) {
+    g_params.offering = false;
+    if (is_text_param(d)) {
+        // A text is the buffer's own copy, which the cell keeps pointing at.
+        const char* offered = g_params.offered.value.text;
+        copy_text(buffer, size, offered != nullptr ? offered : "");
+        cell->value.text = buffer;
+        cell->text_length = static_cast<std::int16_t>(std::strlen(buffer) + 1);
+        copy_text(shown, shown_size, buffer);
+        return;
+    }
+    const std::int16_t status = cell->status;
+    *cell = g_params.offered;
+    cell->status = status;
+    format_shown_value(d, *cell, shown, shown_size);
+}
+
+// The question's own text (d's prompt), else the standard one that names the parameter.
+std::string question_text(const ParamDescriptor& d) {
+    const int n = handle_number(d.prompt_handle);
+    const char* own = nullptr;
+    switch (d.prompt_handle == 0 ? 0u : handle_kind(d.prompt_handle)) {
+        case kHandleValue:
+            own = value_entry_text(n);
+            break;
+        case kHandleMessagePlus:
+            own = msg_text(n);
+            break;
+        case kHandleMessageMinus:
+            own = msg_text(-n);
+            break;
+        case kHandleVariable:
+            own = variable_text(n);
+            break;
+        default:
+            break;
+    }
+    if (own != nullptr) return own;
+    const int message =
+        value_list_count() > 0 && requires_list(d) ? kMsgListPrompt : kMsgStandardPrompt;
+    const FormatArg name[] = {FormatArg(param_display_name(d))};
+    return format_message(message, name);
+}
+
+// One question of a parameter, asked again until it takes an answer or goes without one.
+class Question {
+public:
+    Question(const ParamDescriptor& d, char* buffer, std::size_t size, ArgCell* cell, int state,
+             const char* shown)
+        : d_(d),
+          buffer_(buffer),
+          size_(size),
+          cell_(cell),
+          state_(state),
+          shown_(shown),
+          prompt_(question_text(d)),
+          quoted_((d.flags & kParamQuoteAnswer) != 0),
+          choices_only_(std::exchange(g_params.choices_only, false)),
+          asking_name_(std::exchange(g_params.asking_name, false)) {}
+
+    int ask() {
+        const auto ask_line =
+            g_params.hooks.ask_line != nullptr ? g_params.hooks.ask_line : backend_ask_line;
+        for (;;) {
+            char answer[kArgTextSize];
+            const int asked = ask_line(prompt_.c_str(), answer, sizeof answer,
+                                       shown_ != nullptr ? shown_ : "", d_.flags);
+            if (asked == kStopped) return question_given_up(prompt_.c_str());
+            if (asked != 0) return asked;
+            const Step step = take(answer);
+            if (!step.again) return step.result;
+            offered_list_.offer_again();
+        }
+    }
+
+private:
+    // What one typed line did: the question ends with its result, or is asked again.
+    struct Step {
+        bool again;
+        int result;
+    };
+    static Step again() { return {true, 0}; }
+    static Step done(int result) { return {false, result}; }
+
+    Step take(const char* answer) {
+        if (shown_ != nullptr && std::strcmp(answer, shown_) == 0) return taken_as_offered();
+        // The line as typed; the answer is the name it holds, without the quotes and blanks
+        // around it ("my lens2.len", "  3  "). A word of the question's list is taken as the
+        // list has it (a pick from the list window, blanks and all).
+        const std::string typed = answer;
+        int index = -1;
+        const bool list_word =
+            value_list_count() > 0 && match_list_word(typed.c_str(), &index) != nullptr;
+        const std::string name = list_word ? typed : platform::typed_name(typed);
+        if (!list_word) {
+            const char sign = platform::answer_sign(typed);
+            if (sign != '\0' && (!is_text_param(d_) || coded_choice())) return sign_of_value(sign);
+            if (sign != '\0' && names_a_file()) return sign_as_name(sign);
+            if (is_text_param(d_) && !requires_list(d_) &&
+                (value_list_count() == 0 || match_list_word(name.c_str(), &index) == nullptr) &&
+                no_answer(typed)) {
+                // Any text answers but a line that is no answer (a word of the question's list
+                // stays its answer): a blank line, a comment, a line the command language would
+                // run.
+                return cancelled(typed);
+            }
+        }
+        return value(typed, name);
+    }
+
+    // At a question of a value or a choice, '?' asks it again with its choices and '*' takes
+    // what it offers, as on a command line: neither is a line to run instead.
+    Step sign_of_value(char sign) {
+        if (sign == '?') return again();
+        if (shown_ != nullptr) return taken_as_offered();
+        show_error(set_error_msg(kMsgNoDefaultAnswer, prompt_.c_str()));
+        return again();
+    }
+
+    // A file's or an entry's name is asked with nothing to offer or list again: '?' and '*' name
+    // nothing there, and never become a file "?" or "*". A text elsewhere keeps them.
+    Step sign_as_name(char sign) {
+        const platform::UiBackend* ui = platform::current_ui();
+        if (ui == nullptr || !ui->answers_from_script()) {
+            show_error(set_error_msg(kMsgSignIsNoName, sign, prompt_.c_str()));
+            return again();
+        }
+        // A script's sign was its answer, refused: run as a line it would say only that it is
+        // no statement. The refusal is the one thing said, and the command is cancelled.
+        msg_box(kMsgSignNoNameCancelled, sign, prompt_.c_str());
+        return done(question_unanswered());
+    }
+
+    Step value(const std::string& typed, const std::string& name) {
+        char answer[kArgTextSize];
+        copy_text(answer, sizeof answer, name.c_str());
+        copy_text(buffer_, size_, answer);
+        bool not_an_answer = false;
+        int entry = -1;
+        const bool typed_number = choices_only_ && match_list_word(answer, &entry) == nullptr;
+        const std::vector<std::string> numbers =
+            typed_number ? choice_numbers(d_) : std::vector<std::string>();
+        int result = evaluate_answer(d_, buffer_, size_, cell_, &not_an_answer);
+        if (result == 0 && typed_number) result = refuse_unlisted_number(numbers, answer, *cell_);
+        if (result == 0) {
+            record(quoted_ ? name.c_str() : recorded_answer(d_, name.c_str(), *cell_).c_str());
+            if (asked_when_left_out(d_, state_)) g_params.left_out_answer = cell_;
+            forgive_typed_line_errors(refusals_from_);
+            return done(0);
+        }
+        if (result == kStopped || result == kMsgOutOfMemory || running_flag() == 0) {
+            return done(result);
+        }
+        // A line that is no value and one the command language would run (or a blank line with
+        // nothing offered) is no answer: the command is cancelled and the line runs next.
+        if (not_an_answer && no_answer(typed)) return cancelled(typed);
+        // A refused value was meant as the answer: the question comes again. Any other line
+        // may be a script's next command, which says itself what is wrong with it when it runs.
+        platform::UiBackend* ui = platform::current_ui();
+        if (!(not_an_answer && ui != nullptr && ui->answers_from_script())) show_error(result);
+        if (not_an_answer && !platform::ask_again_after(typed)) {
+            // No value: the command is cancelled as by Escape, and the line runs next.
+            msg_box(kMsgPromptNotAnswered, prompt_.c_str());
+            return done(question_unanswered());
+        }
+        return again();
+    }
+
+    Step taken_as_offered() {
+        record(quoted_ ? shown_ : recorded_answer(d_, shown_, ArgCell{}).c_str());
+        forgive_typed_line_errors(refusals_from_);
+        return done(0);
+    }
+
+    // The question is cancelled, as by Escape, and the line runs as the command it is.
+    Step cancelled(const std::string& typed) {
+        platform::give_back_unanswered(typed, platform::current_ui());
+        msg_box(kMsgPromptNotAnswered, prompt_.c_str());
+        return done(question_unanswered());
+    }
+
+    static bool no_answer(const std::string& typed) {
+        const platform::UiBackend* ui = platform::current_ui();
+        return ui != nullptr && ui->is_no_answer(typed);
+    }
+    bool coded_choice() const { return (d_.type_flags & kParamCodedChoice) != 0; }
+    bool names_a_file() const {
+        return is_text_param(d_) && !coded_choice() &&
+               ((d_.flags & kParamAskedWhenLeftOut) != 0 || asking_name_);
+    }
+    void record(const char* answer) const {
+        if (g_params.hooks.collect_answer != nullptr)
+            g_params.hooks.collect_answer(answer, quoted_);
+    }
+
+    const ParamDescriptor& d_;
+    char* const buffer_;
+    const std::size_t size_;
+    ArgCell* const cell_;
+    const int state_;
+    const char* const shown_;  // the value offered, or null
+    const std::string prompt_;
+    const bool quoted_;
+    const bool choices_only_;
+    const bool asking_name_;
+    const KeptList offered_list_;
+    // Refusals shown while the question asks again are forgiven once it takes an answer.
+    const int refusals_from_ = typed_line_errors_mark();
+};
+
 }  // namespace
+
+int question_given_up(const char* prompt) {
+    const platform::UiBackend* ui = platform::current_ui();
+    if (ui != nullptr && ui->input_ended()) msg_box(kMsgPromptNotAnswered, prompt);
+    return question_unanswered();
+}
 
 int prompt_loop(const ParamDescriptor& d, char* buffer, std::size_t size, ArgCell* cell) {
     char shown[kArgTextSize];
     const int state = g_params.prompting_word;
     int r = evaluate_default(d, buffer, size, cell, shown, sizeof shown);
     if (g_params.offering && (r == kPromptAsk || r == kPromptShowDefault)) {
-        // The value offered stands as the default shown; taken as it is, it is the answer.
-        g_params.offering = false;
-        if (is_text_param(d)) {
-            // A text is the buffer's own copy, which the cell keeps pointing at.
-            const char* offered = g_params.offered.value.text;
-            copy_text(buffer, size, offered != nullptr ? offered : "");
-            cell->value.text = buffer;
-            cell->text_length = static_cast<std::int16_t>(std::strlen(buffer) + 1);
-            copy_text(shown, sizeof shown, buffer);
-        } else {
-            const std::int16_t status = cell->status;
-            *cell = g_params.offered;
-            cell->status = status;
-            format_shown_value(d, *cell, shown, sizeof shown);
-        }
+        offer_callers_value(d, buffer, size, cell, shown, sizeof shown);
         r = kPromptShowDefault;
     }
     if (r == kPromptTakeDefault) {
@@ -929,158 +1134,9 @@ int prompt_loop(const ParamDescriptor& d, char* buffer, std::size_t size, ArgCel
     }
     if (interactive_call() > 0) set_interactive_call(0);
 
-    std::string prompt;
-    const int n = handle_number(d.prompt_handle);
-    const char* own = nullptr;
-    switch (d.prompt_handle == 0 ? 0u : handle_kind(d.prompt_handle)) {
-        case kHandleValue:
-            own = value_entry_text(n);
-            break;
-        case kHandleMessagePlus:
-            own = msg_text(n);
-            break;
-        case kHandleMessageMinus:
-            own = msg_text(-n);
-            break;
-        case kHandleVariable:
-            own = variable_text(n);
-            break;
-        default:
-            break;
-    }
-    if (own != nullptr) {
-        prompt = own;
-    } else {
-        const int message =
-            value_list_count() > 0 && requires_list(d) ? kMsgListPrompt : kMsgStandardPrompt;
-        const FormatArg name[] = {FormatArg(param_display_name(d))};
-        prompt = format_message(message, name);
-    }
-
-    const auto ask =
-        g_params.hooks.ask_line != nullptr ? g_params.hooks.ask_line : backend_ask_line;
-    const bool quoted = (d.flags & kParamQuoteAnswer) != 0;
-    int result = 0;
-    const ParamDescriptor* const asked_before = g_params.asking;
-    g_params.asking = &d;
-    const bool choices_only = g_params.choices_only;
-    g_params.choices_only = false;
-    const bool asking_name = g_params.asking_name;
-    g_params.asking_name = false;
-    const KeptList offered_list;
-    // Refusals shown while the question asks again are forgiven once it takes an answer.
-    const int refusals_from = typed_line_errors_mark();
-    for (;;) {
-        char answer[kArgTextSize];
-        result = ask(prompt.c_str(), answer, sizeof answer, r == kPromptShowDefault ? shown : "",
-                     d.flags);
-        if (result != 0) break;
-        if (r == kPromptShowDefault && std::strcmp(answer, shown) == 0) {
-            if (g_params.hooks.collect_answer != nullptr) {
-                g_params.hooks.collect_answer(
-                    quoted ? answer : recorded_answer(d, answer, ArgCell{}).c_str(), quoted);
-            }
-            forgive_typed_line_errors(refusals_from);
-            break;
-        }
-        platform::UiBackend* ui = platform::current_ui();
-        // The line as typed; the answer is the name it holds, without the quotes and blanks
-        // around it ("my lens2.len", "  3  ").
-        // A word of the question's list is taken as the list has it (a pick from the list
-        // window, blanks and all).
-        const std::string typed = answer;
-        int index = -1;
-        const bool list_word =
-            value_list_count() > 0 && match_list_word(typed.c_str(), &index) != nullptr;
-        const std::string name = list_word ? typed : platform::typed_name(typed);
-        // At a question of a value or a choice, '?' asks it again with its choices and '*'
-        // takes what it offers, as on a command line: neither is a line to run instead.
-        const char sign = list_word ? '\0' : platform::answer_sign(typed);
-        if (!list_word && (!is_text_param(d) || (d.type_flags & kParamCodedChoice) != 0)) {
-            if (sign == '?') {
-                offered_list.offer_again();
-                continue;
-            }
-            if (sign == '*' && r == kPromptShowDefault) {
-                if (g_params.hooks.collect_answer != nullptr) {
-                    g_params.hooks.collect_answer(
-                        quoted ? shown : recorded_answer(d, shown, ArgCell{}).c_str(), quoted);
-                }
-                forgive_typed_line_errors(refusals_from);
-                break;
-            }
-            if (sign == '*') {
-                show_error(set_error_msg(kMsgNoDefaultAnswer, prompt.c_str()));
-                offered_list.offer_again();
-                continue;
-            }
-        }
-        // A file's or an entry's name is asked with nothing to offer or list again: '?' and '*'
-        // name nothing there, and never become a file "?" or "*". A text elsewhere keeps them.
-        if (!list_word && sign != '\0' && is_text_param(d) &&
-            (d.type_flags & kParamCodedChoice) == 0 &&
-            ((d.flags & kParamAskedWhenLeftOut) != 0 || asking_name)) {
-            if (ui == nullptr || !ui->answers_from_script()) {
-                show_error(set_error_msg(kMsgSignIsNoName, sign, prompt.c_str()));
-                offered_list.offer_again();
-                continue;
-            }
-            // A script's sign was its answer, refused: run as a line it would say only that it is
-            // no statement. The refusal is the one thing said, and the command is cancelled.
-            msg_box(kMsgSignNoNameCancelled, sign, prompt.c_str());
-            result = kStopped;
-            break;
-        }
-        if (is_text_param(d) && !requires_list(d) && !list_word &&
-            (value_list_count() == 0 || match_list_word(name.c_str(), &index) == nullptr) &&
-            ui != nullptr && ui->is_no_answer(typed)) {
-            // Any text answers but a line that is no answer (a word of the question's list stays
-            // its answer): a blank line, a comment, a line the command language would run. The
-            // question is cancelled, as by Escape, and the line runs next.
-            platform::give_back_unanswered(typed, ui);
-            msg_box(kMsgPromptNotAnswered, prompt.c_str());
-            result = kStopped;
-            break;
-        }
-        copy_text(answer, sizeof answer, name.c_str());
-        copy_text(buffer, size, answer);
-        bool not_an_answer = false;
-        int entry = -1;
-        const bool typed_number = choices_only && match_list_word(answer, &entry) == nullptr;
-        const std::vector<std::string> numbers =
-            typed_number ? choice_numbers(d) : std::vector<std::string>();
-        result = evaluate_answer(d, buffer, size, cell, &not_an_answer);
-        if (result == 0 && typed_number) result = refuse_unlisted_number(numbers, answer, *cell);
-        if (result == 0) {
-            if (g_params.hooks.collect_answer != nullptr) {
-                g_params.hooks.collect_answer(
-                    quoted ? name.c_str() : recorded_answer(d, name.c_str(), *cell).c_str(),
-                    quoted);
-            }
-            if (asked_when_left_out(d, state)) g_params.left_out_answer = cell;
-            forgive_typed_line_errors(refusals_from);
-            break;
-        }
-        if (result == kStopped || result == kMsgOutOfMemory || running_flag() == 0) break;
-        // A line that is no value and one the command language would run (or a blank line with
-        // nothing offered) is no answer: the command is cancelled and the line runs next.
-        if (not_an_answer && ui != nullptr && ui->is_no_answer(typed)) {
-            platform::give_back_unanswered(typed, ui);
-            msg_box(kMsgPromptNotAnswered, prompt.c_str());
-            result = kStopped;
-            break;
-        }
-        // A refused value was meant as the answer: the question comes again. Any other line
-        // may be a script's next command, which says itself what is wrong with it when it runs.
-        if (!(not_an_answer && ui != nullptr && ui->answers_from_script())) show_error(result);
-        if (not_an_answer && !platform::ask_again_after(typed)) {
-            // No value: the command is cancelled as by Escape, and the line runs next.
-            msg_box(kMsgPromptNotAnswered, prompt.c_str());
-            result = kStopped;
-            break;
-        }
-        offered_list.offer_again();
-    }
+    const ParamDescriptor* const asked_before = std::exchange(g_params.asking, &d);
+    Question question(d, buffer, size, cell, state, r == kPromptShowDefault ? shown : nullptr);
+    const int result = question.ask();
     g_params.asking = asked_before;
     g_params.prompting_word = kPromptingNone;
     if (g_params.hooks.close_prompt != nullptr) g_params.hooks.close_prompt();

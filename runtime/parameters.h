@@ -152,6 +152,10 @@ void set_param_default(int n, const ArgCell* cell);
 int evaluate_default(const ParamDescriptor& d, char* buffer, std::size_t size, ArgCell* cell,
                      char* shown, std::size_t shown_size);
 int prompt_loop(const ParamDescriptor& d, char* buffer, std::size_t size, ArgCell* cell);
+// A question that got no line back (Escape, the end of the input) takes no answer, and its
+// command is cancelled (question_unanswered). At the end of the input it says so, since no
+// typed line shows why. kStopped.
+int question_given_up(const char* prompt);
 // The answer in text (a buffer of size bytes, which a text cell then points to) becomes the
 // cell's value. On failure not_an_answer (when given) tells a text that is no answer at all
 // (not among the values of a list it must be one of; for a number, no expression that gives a

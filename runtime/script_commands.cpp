@@ -169,6 +169,7 @@ int cmd_run_script_entry() {
     if (g_scripts.nesting > 0 && hooks.kept_line != nullptr) {
         // An entry run before within the running one runs its kept code: no file is read.
         if (const int k = hooks.kept_line(call.c_str()); k > 0) {
+            const platform::GivenBackLinesHeld held;
             ++g_scripts.nesting;
             const int result = run_command_string(kKeptLineText, -k);
             --g_scripts.nesting;
@@ -230,6 +231,8 @@ int cmd_run_script_entry() {
     // (or within a ScriptCodeKept scope) keeps its code, so that running it again reads no
     // file. The kept code lives while the outermost entry (or the scope) runs.
     const int flags = std::max(lines, 1) | (outermost ? 0 : kRunKeepCode);
+    // A line typed that was no answer to a question of the entry runs after the entry.
+    const platform::GivenBackLinesHeld held;
     ++g_scripts.nesting;
     const int result = run_command_string(text.c_str(), -flags);
     --g_scripts.nesting;

@@ -1,11 +1,17 @@
 #include "runtime/settings_commands.h"
 
+#include <strings.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "runtime/arg_cells.h"
+#include "runtime/command_history.h"
+#include "runtime/command_text.h"
+#include "runtime/definitions.h"
 #include "runtime/dispatch.h"
 #include "runtime/list_item_text.h"
 #include "runtime/messages.h"
@@ -104,46 +110,83 @@ int value_cell_of(const SettingDef& d) {
     return is_flag(d) ? kCellFlag : kCellText;
 }
 
-// Asks for what the line left out of the setting: its index (row and column) where it has one,
-// then its value, each offered as it is now, so that Enter keeps it; the answers complete the
-// line the history keeps. 0, or the question's failure (-9999 when cancelled).
-int ask_setting_value(int id, const SettingDef& d) {
-    std::vector<int> index_cells;
-    if (d.type == kSettingChar) {
-        if (d.dim2 != 0) index_cells = {kCellIndex};
-    } else if (d.dim2 != 0) {
-        index_cells = {kCellRow, kCellColumn};
-    } else if (d.dim1 != 0) {
-        index_cells = {kCellIndex};
+// The cells that index a setting (row and column, or one index), in order.
+std::vector<int> index_cells_of(const SettingDef& d) {
+    if (d.type == kSettingChar)
+        return d.dim2 != 0 ? std::vector<int>{kCellIndex} : std::vector<int>{};
+    if (d.dim2 != 0) return {kCellRow, kCellColumn};
+    if (d.dim1 != 0) return {kCellIndex};
+    return {};
+}
+
+bool given(int k) {
+    const ArgCell* c = arg_cell(k);
+    return c != nullptr && c->status == kArgGiven;
+}
+
+// A number the line gave in a cell the setting does not use ("set_setting 9 5": the 5 stands
+// for a row Max_wavelengths has none of): it would be lost, and the value would be asked for
+// as if nothing had been typed. A 0 there holds a place only.
+bool value_given_elsewhere(const SettingDef& d) {
+    const std::vector<int> used = index_cells_of(d);
+    for (int k = 1; k <= kCellFlag; ++k) {
+        if (k == value_cell_of(d) || std::find(used.begin(), used.end(), k) != used.end()) continue;
+        const ArgCell* c = arg_cell(k);
+        if (c == nullptr || c->status != kArgGiven) continue;
+        const bool zero = c->type == kArgDouble                        ? c->value.d == 0
+                          : c->type == kArgInt                         ? c->value.i == 0
+                          : c->type == kArgChar && c->text_length == 0 ? c->value.c == 0
+                                                                       : false;
+        if (!zero) return true;
     }
-    for (const int k : index_cells) {
+    return false;
+}
+
+// The setting's value as it is now, offered at its question, so that Enter keeps it.
+ArgCell present_value(int id, const SettingDef& d, const SettingIndex& x, std::string* text) {
+    if (d.type == kSettingInt) return int_cell(get_setting_int(id, x.i, x.j));
+    if (d.type == kSettingDouble) return double_cell(get_setting_double(id, x.i, x.j));
+    if (is_flag(d)) return char_cell(static_cast<char>(get_setting_flag(id)));
+    const char* now = get_setting_text(id, x.i);
+    *text = now != nullptr ? now : "";
+    return text_cell(text->data());
+}
+
+// Whether the line being run is this command alone, typed (its answers still go on to it): the
+// history then keeps the command as a command line writes it.
+bool typed_alone() {
+    const char* line = pending_line();
+    if (line == nullptr || answer_collection_index() < 0) return false;
+    while (*line == ' ' || *line == '\t') ++line;
+    const char* name = symbol_name(current_command());
+    const std::size_t n = std::strlen(name);
+    return strncasecmp(line, name, n) == 0 &&
+           (line[n] == '\0' || line[n] == ' ' || line[n] == '(') &&
+           std::strpbrk(line, ";{}\n") == nullptr;
+}
+
+// Asks for what the line left out of the setting: its index (row and column) where it has one,
+// then its value, the index offered as 0 and the value as it is now, so that Enter keeps it;
+// the answers complete the line the history keeps. 0, or the question's failure (-9999 when
+// cancelled).
+int ask_setting_value(int id, const SettingDef& d) {
+    const std::vector<int> used = index_cells_of(d);
+    const int value_cell = value_cell_of(d);
+    for (int k = 1; k < value_cell; ++k) {
+        if (given(k) || std::find(used.begin(), used.end(), k) == used.end()) continue;
         ArgCell* c = arg_cell(k);
         if (c == nullptr) return kMsgSettingRefused;
-        const int n = param_descriptor_index(kCmdSetSetting, k);
         const ArgCell first = int_cell(0);
+        const int n = param_descriptor_index(kCmdSetSetting, k);
         if (const int r = prompt_param_completing(n, &first, c); r != 0) return r;
     }
     SettingIndex x;
     if (addressed_setting(&id, &x) == nullptr) return refuse_setting_value(id, d);
-    const int k = value_cell_of(d);
-    ArgCell* value = arg_cell(k);
+    ArgCell* value = arg_cell(value_cell);
     if (value == nullptr) return kMsgSettingRefused;
-    const int n = param_descriptor_index(kCmdSetSetting, k);
-    ArgCell now{};
-    if (d.type == kSettingInt) {
-        now = int_cell(get_setting_int(id, x.i, x.j));
-    } else if (d.type == kSettingDouble) {
-        now = double_cell(get_setting_double(id, x.i, x.j));
-    } else if (is_flag(d)) {
-        now = char_cell(static_cast<char>(get_setting_flag(id)));
-    } else {
-        // A text is offered as it is too: an empty line leaves it so.
-        const char* text = get_setting_text(id, x.i);
-        std::string kept = text != nullptr ? text : "";
-        now = text_cell(kept.data());
-        return prompt_param_completing(n, &now, value);
-    }
-    return prompt_param_completing(n, &now, value);
+    std::string text;
+    const ArgCell now = present_value(id, d, x, &text);
+    return prompt_param_completing(param_descriptor_index(kCmdSetSetting, value_cell), &now, value);
 }
 
 }  // namespace
@@ -166,11 +209,19 @@ int cmd_set_setting() {
     }
     // A value cell left to its default would set the setting to a value nobody typed: a flag
     // turned off by "set_setting Graphics_axes 1" read with the 1 in another cell.
-    const ArgCell* given = arg_cell(value_cell_of(*d));
-    if (given == nullptr || given->status != kArgGiven) {
-        // A line that left out the setting, and so all after it, is asked the value as well.
-        if (!answered_when_left_out(arg_cell(0))) return refuse_setting_value(id, *d);
+    if (!given(value_cell_of(*d))) {
+        // What the line left out of the setting is asked for, unless a number it gave stands
+        // where the setting takes none.
+        if (value_given_elsewhere(*d)) return refuse_setting_value(id, *d);
+        const bool alone = typed_alone();
         if (const int asked = ask_setting_value(id, *d); asked != 0) return asked;
+        // The answers, appended as typed, would not read back where the setting is given by
+        // its number ("set_setting 9" and 7 is no "set_setting 9 7"): the setting by its word
+        // and each part in its place do.
+        if (alone) {
+            std::string line;
+            if (format_command_text(line, 0) >= 0) replace_pending_line(line.c_str());
+        }
         d = addressed_setting(&id, &x);
         if (d == nullptr) return kMsgSettingRefused;
     }

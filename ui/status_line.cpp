@@ -58,7 +58,7 @@ int ask_yes_no_cancel(int message) {
         case platform::MessageAnswer::no:
             return 1;
         default:
-            return kStopped;
+            return question_unanswered();
     }
 }
 

@@ -1,11 +1,14 @@
-// Settings typed by name with only their own index and value, and the refusal of a value a
-// setting cannot take: one message naming the setting and what it takes, the setting unchanged.
+// Settings typed by name with only their own index and value, the questions of what a line left
+// out, and the refusal of a value a setting cannot take: one message naming the setting and what
+// it takes, the setting unchanged.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "lens/lens_data.h"
+#include "runtime/command_history.h"
 #include "runtime/settings.h"
 #include "runtime/text_output.h"
 #include "tests/app/main_loop/loop_fixture.h"
@@ -65,11 +68,12 @@ TEST_F(Loop, ASettingTypedByNameTakesItsOwnValueOrIsRefusedByName) {
         {"set_setting Qr_mtf On", kSetQrMtf, 0, 0, "0", "1", nullptr},
         // Any value other than 0 switches it on.
         {"set_setting Graphics_axes 2", kSetGraphicsAxes, 0, 0, "0", "1", nullptr},
-        {"set_setting Graphics_axes", kSetGraphicsAxes, 0, 0, "1", "1",
-         "Graphics axes is a switch: it takes On or Off (1 or 0)"},
-        // By number the value still has its own argument: a value elsewhere is refused.
+        // By number the value still has its own argument: a value elsewhere is refused, not
+        // lost while the value is asked for.
         {"set_setting 30 1", kSetGraphicsAxes, 0, 0, "0", "0",
          "Graphics axes is a switch: it takes On or Off (1 or 0)"},
+        {"set_setting 9 5", kSetMaxWavelengths, 0, 0, "10", "10",
+         "Max wavelengths takes a whole number"},
         {"set_setting 30 0 0 0 0 0 \"\" 1", kSetGraphicsAxes, 0, 0, "0", "1", nullptr},
         // Named, the setting also takes every cell in its place, as its help shows them.
         {"set_setting Graphics_labels 0 0 0 0 0 \"\" Off", kSetGraphicsLabels, 0, 0, "1", "0",
@@ -84,8 +88,6 @@ TEST_F(Loop, ASettingTypedByNameTakesItsOwnValueOrIsRefusedByName) {
         {"set_setting Qr_mtf On 1", kSetQrMtf, 0, 0, "0", "0", "Too many"},
         // Whole numbers, a scalar and one by row and column.
         {"set_setting Graphics_pen_width 40", kSetGraphicsPenWidth, 0, 0, "3", "40", nullptr},
-        {"set_setting Graphics_pen_width", kSetGraphicsPenWidth, 0, 0, "3", "3",
-         "Graphics pen width takes a whole number"},
         {"set_setting Window_geometry 2 3 100", kSetWindowGeometry, 2, 3, "0", "100", nullptr},
         {"set_setting Window_geometry 17 0 100", kSetWindowGeometry, 2, 3, "0", "0",
          "Window geometry takes a row from 0 to 16 and a column from 0 to 3, then a whole number"},
@@ -93,8 +95,6 @@ TEST_F(Loop, ASettingTypedByNameTakesItsOwnValueOrIsRefusedByName) {
         {"set_setting Graphics_scale 0.25", kSetGraphicsScale, 0, 0, "0", "0.25", nullptr},
         {"set_setting Wavelength_default 1 0.5", kSetWavelengthDefaults, 1, 0, "0.6", "0.5",
          nullptr},
-        {"set_setting Wavelength_default 2", kSetWavelengthDefaults, 2, 0, "0.6", "0.6",
-         "Wavelength default takes an index from 0 to 2, then a number"},
         {"set_setting Wavelength_default 0.5", kSetWavelengthDefaults, 0, 0, "0.6", "0.6",
          "index: A whole number is needed here"},
         {"set_setting Wavelength_default 3 0.5", kSetWavelengthDefaults, 1, 0, "0.6", "0.6",
@@ -119,6 +119,141 @@ TEST_F(Loop, ASettingTypedByNameTakesItsOwnValueOrIsRefusedByName) {
     set_setting_flag(kSetGraphicsAxes, 0);
     set_setting_flag(kSetGraphicsLabels, 0);
     set_setting_flag(kSetQrMtf, 0);
+}
+
+// A setting typed without its value, or without its index too, asks for each part the line
+// left out: the index offered as 0, the value as the setting has it, so that Enter keeps it. The
+// history keeps the line as a command line writes it, the setting by its word ("set_setting 17"
+// answered 41 is no "set_setting 17 41", whose 41 would be a row), and that line run again sets
+// the same.
+TEST_F(Loop, ASettingTypedWithoutItsValueAsksForWhatTheLineLeftOut) {
+    struct Case {
+        const char* line;
+        const char* answers;
+        int id;
+        int i;
+        int j;
+        const char* before;
+        const char* after;
+        std::vector<const char*> asked;  // the questions, in order
+        const char* recorded;
+    };
+    const Case cases[] = {
+        {"set_setting Designer",
+         "Ann\n",
+         kSetDesigner,
+         0,
+         0,
+         "Bo",
+         "Ann",
+         {"Enter text value:"},
+         "set_setting Designer \"Ann\""},
+        {"set_setting Designer",
+         "\n",
+         kSetDesigner,
+         0,
+         0,
+         "Bo",
+         "Bo",
+         {"Enter text value:"},
+         "set_setting Designer \"Bo\""},
+        {"set_setting Graphics_scale",
+         "0.5\n",
+         kSetGraphicsScale,
+         0,
+         0,
+         "0",
+         "0.5",
+         {"Enter double value:"},
+         "set_setting Graphics_scale 0.5"},
+        // Offered as the program runs with it (a new count takes effect at the next start).
+        {"set_setting 9",
+         "\n",
+         kSetMaxWavelengths,
+         0,
+         0,
+         "10",
+         "10",
+         {"Enter int value:"},
+         "set_setting Max_wavelengths 10"},
+        {"set_setting 17",
+         "41\n",
+         kSetGraphicsPenWidth,
+         0,
+         0,
+         "3",
+         "41",
+         {"Enter int value:"},
+         "set_setting Graphics_pen_width 41"},
+        {"set_setting Graphics_axes",
+         "On\n",
+         kSetGraphicsAxes,
+         0,
+         0,
+         "0",
+         "1",
+         {"Enter flag value:"},
+         "set_setting Graphics_axes On"},
+        {"set_setting Wavelength_default 2",
+         "0.55\n",
+         kSetWavelengthDefaults,
+         2,
+         0,
+         "0.6",
+         "0.55",
+         {"Enter double value:"},
+         "set_setting Wavelength_default 2 0.55"},
+        {"set_setting Wavelength_default",
+         "1\n0.45\n",
+         kSetWavelengthDefaults,
+         1,
+         0,
+         "0.6",
+         "0.45",
+         {"Enter index:", "Enter double value:"},
+         "set_setting Wavelength_default 1 0.45"},
+        {"set_setting Window_geometry 2",
+         "3\n120\n",
+         kSetWindowGeometry,
+         2,
+         3,
+         "0",
+         "120",
+         {"Enter column:", "Enter int value:"},
+         "set_setting Window_geometry 2 3 120"},
+        {"set_setting 14",
+         "2\n3\n130\n",
+         kSetWindowGeometry,
+         2,
+         3,
+         "0",
+         "130",
+         {"Enter row:", "Enter column:", "Enter int value:"},
+         "set_setting Window_geometry 2 3 130"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        put_typed_setting_value(c.id, c.i, c.j, c.before);
+        const std::size_t shown = errors().size();
+        input(c.answers);
+        type(c.line);
+        const std::string said = errors().substr(shown);
+        std::size_t at = 0;
+        for (const char* question : c.asked) {
+            at = said.find(question, at);
+            EXPECT_NE(at, std::string::npos) << question << "\n" << said;
+        }
+        EXPECT_EQ(said.find("takes a"), std::string::npos) << said;
+        EXPECT_EQ(typed_setting_value(c.id, c.i, c.j), c.after) << said;
+        ASSERT_GE(history_count(), 1);
+        EXPECT_STREQ(history_line(history_count() - 1), c.recorded);
+        put_typed_setting_value(c.id, c.i, c.j, c.before);
+        const std::size_t again = errors().size();
+        type(c.recorded);
+        EXPECT_EQ(errors().find("Error", again), std::string::npos) << errors().substr(again);
+        EXPECT_EQ(typed_setting_value(c.id, c.i, c.j), c.after);
+    }
+    set_setting_flag(kSetGraphicsAxes, 0);
 }
 
 TEST_F(Loop, AWordThatIsNoChoiceIsRefusedWithTheChoicesAndALensEntryWordSetsItsValue) {

@@ -2,13 +2,21 @@
 // output lands in text window 1.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QTest>
 #include <deque>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +24,7 @@
 #include "app/command_line.h"
 #include "app/main_loop.h"
 #include "lens/lens_data.h"
+#include "lens/lens_file_commands.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/state_reset.h"
 #include "runtime/messages.h"
@@ -115,10 +124,11 @@ public:
             const int key = c == '\r' ? Qt::Key_Return : c == '\x1b' ? Qt::Key_Escape : 0;
             if (key == Qt::Key_Return) entered.push_back(combo_->lineEdit()->text().toStdString());
             const QString shown = key == 0 ? QString(c) : QString();
+            QWidget* to = key == Qt::Key_Escape ? escape_target() : combo_->lineEdit();
             QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, shown);
-            QApplication::sendEvent(combo_->lineEdit(), &down);
+            QApplication::sendEvent(to, &down);
             QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, shown);
-            QApplication::sendEvent(combo_->lineEdit(), &up);
+            QApplication::sendEvent(to, &up);
         }
     }
     // A line and Return, then what the program does with it.
@@ -129,6 +139,19 @@ public:
     std::vector<std::string> entered;
 
 private:
+    // Escape goes where the keyboard is: to the Choices window of a question where the window
+    // system gave it the keyboard (offscreen it may), else to the box, which the user clicks into
+    // first when no window has the keyboard.
+    QWidget* escape_target() {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus != nullptr && focus->objectName() == "tavo_choice_list") return focus;
+        if (!combo_->lineEdit()->hasFocus()) {
+            QApplication::setActiveWindow(combo_->window());
+            combo_->lineEdit()->setFocus();
+        }
+        return combo_->lineEdit();
+    }
+
     QComboBox* combo_;
 };
 
@@ -410,6 +433,173 @@ TEST(QtCommandLine, EveryQuestionOfTheBoxTakesALineByTheOneRule) {
         EXPECT_NE(name.front(), '.') << e.path();
         for (const char* part : {"list_radii", "=", "\"", "//", "  "})
             EXPECT_EQ(name.find(part), std::string::npos) << e.path();
+    }
+}
+
+// The lines of a script entry run from the command box, each kind of question on one of them
+// answered in the box (or at its question box or dialog), given a line that is no answer, or
+// given up by Escape or Cancel: the question's command is cancelled and no more, so every other
+// line of the entry runs once; a line that was no answer runs once, after the entry.
+TEST(QtCommandLine, AQuestionOnALineOfAScriptEntryLeavesTheEntrysOtherLinesToRun) {
+    tavo_test::QtSession session;
+    ASSERT_EQ(session.start(), 0);
+    auto* combo = find_widget<QComboBox>("tavo_command_line");
+    ASSERT_NE(combo, nullptr);
+    Typist typist(combo);
+    Answers answers(typist);
+    namespace fs = std::filesystem;
+    const fs::path saved = session.run.tree.base() / "saved.len";
+    const std::string triplet =
+        "open . \"" + std::string(TAVO_INSTALL_DIR) + "/public/len/cooke_triplet.len\" no";
+
+    using Kind = platform::ModalWaitKind;
+    // A name typed into the Save dialog's name field, and Return; or Escape there.
+    const auto save_dialog = [](const std::string& name) {
+        return [name](const platform::ModalWait&) {
+            auto* dialog = tavo_test::shown_modal<QFileDialog>();
+            if (dialog == nullptr) return false;
+            auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");
+            if (field == nullptr) return false;
+            QApplication::setActiveWindow(dialog);
+            field->setFocus();
+            field->selectAll();
+            if (name.empty()) {
+                QTest::keyClick(field, Qt::Key_Escape);
+                return true;
+            }
+            QTest::keyClicks(field, QString::fromStdString(name));
+            if (QCompleter* names = field->completer();
+                names != nullptr && names->popup() != nullptr && names->popup()->isVisible()) {
+                names->popup()->hide();
+            }
+            QTest::keyClick(field, Qt::Key_Return);
+            return true;
+        };
+    };
+    struct Case {
+        const char* kind;
+        const char* question;               // the entry's line that asks
+        std::deque<Answers::Answer> typed;  // at the questions of the command box
+        std::function<void()> at_dialog;    // the answers at a question box or a dialog
+        bool no_answer;                     // the line typed was no answer: it runs after
+        bool answered;
+    };
+    using Took = std::function<bool(const std::string& shown)>;
+    const std::map<std::string, Took> took = {
+        {"asked argument", [](const std::string&) { return lens_data().current_surface == 2; }},
+        {"prompt()",
+         [](const std::string& shown) {
+             return shown.find("GOT    3.000000") != std::string::npos;
+         }},
+        {"list",
+         [](const std::string&) {
+             return get_setting_text(kSetDesigner, 0) == std::string("Ann");
+         }},
+        {"number",
+         [](const std::string& shown) {
+             return shown.find("TEM    30.000000") != std::string::npos;
+         }},
+        // No lets the revert read the lens again; Cancel keeps the change.
+        {"Save question", [](const std::string&) { return !lens_unsaved(); }},
+        {"file dialog", [&](const std::string&) { return fs::exists(saved); }},
+    };
+    const Case cases[] = {
+        {"asked argument", "gto", {{"Enter surface:", "2\r"}}, nullptr, false, true},
+        {"asked argument", "gto", {{"Enter surface:", "print \"T1\"\r"}}, nullptr, true, false},
+        {"asked argument", "gto", {{"Enter surface:", "\x1b"}}, nullptr, false, false},
+        {"prompt()",
+         "prompt(a, \"Num: \"); print \"GOT\", a",
+         {{"Num: ", "3\r"}},
+         nullptr,
+         false,
+         true},
+        {"prompt()",
+         "prompt(a, \"Num: \"); print \"GOT\", a",
+         {{"Num: ", "print \"T1\"\r"}},
+         nullptr,
+         true,
+         false},
+        {"prompt()",
+         "prompt(a, \"Num: \"); print \"GOT\", a",
+         {{"Num: ", "\x1b"}},
+         nullptr,
+         false,
+         false},
+        {"list",
+         "set_setting",
+         {{"Enter setting:", "Designer\r"}, {"Enter text value:", "Ann\r"}},
+         nullptr,
+         false,
+         true},
+        {"list", "set_setting", {{"Enter setting:", "print \"T1\"\r"}}, nullptr, true, false},
+        {"list", "set_setting", {{"Enter setting:", "\x1b"}}, nullptr, false, false},
+        {"number", "tem 30", {{"Enter expand:", "1\r"}}, nullptr, false, true},
+        {"number", "tem 30", {{"Enter expand:", "print \"T1\"\r"}}, nullptr, true, false},
+        {"number", "tem 30", {{"Enter expand:", "\x1b"}}, nullptr, false, false},
+        {"Save question",
+         "rd 50 1; revert",
+         {},
+         [&] { answers.then(Kind::message_box, tavo_test::press_box_button(QMessageBox::No)); },
+         false,
+         true},
+        {"Save question",
+         "rd 50 1; revert",
+         {},
+         [&] { answers.then(Kind::message_box, tavo_test::press_box_button(QMessageBox::Cancel)); },
+         false,
+         false},
+        {"file dialog",
+         "file_save_as",
+         {},
+         [&] { answers.then(Kind::file_dialog, save_dialog("")); },
+         false,
+         false},
+        {"file dialog",
+         "file_save_as",
+         {},
+         [&] { answers.then(Kind::file_dialog, save_dialog(saved.string())); },
+         false,
+         true},
+    };
+    const auto times = [](const std::string& text, const std::string& part) {
+        int n = 0;
+        for (std::size_t at = text.find(part); at != std::string::npos;
+             at = text.find(part, at + 1))
+            ++n;
+        return n;
+    };
+    const fs::path scripts = session.run.tree.data() / "scp";
+    fs::create_directories(scripts);
+    for (const Case& c : cases) {
+        std::string keys = c.typed.empty() ? "" : c.typed.back().keys.toStdString();
+        for (char& k : keys) k = k == '\x1b' ? '^' : k == '\r' ? '|' : k;
+        SCOPED_TRACE(std::string(c.kind) + " / " + keys);
+        std::ofstream(scripts / "qs.scp") << "*q\nprint \"E0\"\n"
+                                          << c.question << "\nprint \"E1\"\nprint \"E2\"\n";
+        typist.line(QString::fromStdString(triplet));
+        typist.line("gto 1");
+        typist.line("set_setting Designer \"Bo\"");
+        typist.line("print \"BEGIN\"");
+        answers.expect(c.typed);
+        if (c.at_dialog) c.at_dialog();
+        typist.line("script \"q:qs\"");
+        for (int k = 0; k < 5; ++k) main_loop_pass(false);
+        answers.expect_all_taken();
+        EXPECT_EQ(prompt_state(), 0);
+        const std::string all = tavo_test::area_text(platform::kWindowText1);
+        const std::string shown = all.substr(all.rfind("BEGIN"));
+        for (const char* line : {"\nE0\n", "\nE1\n", "\nE2\n"})
+            EXPECT_EQ(times(shown, line), 1) << line << shown;
+        EXPECT_LT(shown.find("\nE0\n"), shown.find("\nE1\n")) << shown;
+        EXPECT_LT(shown.find("\nE1\n"), shown.find("\nE2\n")) << shown;
+        EXPECT_EQ(times(shown, "\nT1\n"), c.no_answer ? 1 : 0) << shown;
+        if (c.no_answer) {
+            EXPECT_GT(shown.find("\nT1\n"), shown.find("\nE2\n")) << shown;
+        }
+        EXPECT_EQ(took.at(c.kind)(shown), c.answered) << shown;
+        EXPECT_NE(running_flag(), 0);
+        // The line that ran the entry went through: the box is left for the next line.
+        typist.line("print \"END\"");
     }
 }
 

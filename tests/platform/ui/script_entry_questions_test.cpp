@@ -1,0 +1,177 @@
+// Questions asked by the lines of a script entry, in the console program: each reads its answer
+// from the next line typed, as the same question typed alone does. A question that takes no
+// answer cancels its own command and no more: every other line of the entry runs once, and a
+// typed line that was no answer runs once, after the entry.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/tavolt_run.h"
+#include "tests/support/temp_tree.h"
+
+// Named, so that its helpers stay apart from those of the other files built with it.
+namespace entry_questions {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kTriplet = "open . \"" TAVO_INSTALL_DIR "/public/len/cooke_triplet.len\" no\n";
+
+int times_shown(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos;
+         at = text.find(part, at + part.size())) {
+        ++count;
+    }
+    return count;
+}
+
+// The console program run on the typed lines, with the entry "q" of the script file qs.scp in
+// the data folder holding the question's line between three printing lines. "@" in the typed
+// lines stands for the tree's folder.
+std::string run_entry(tavo_test::TempTree& tree, const std::string& question,
+                      const std::string& typed) {
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    tree.write_file("data/scp/qs.scp",
+                    "*q\nprint \"E0\"\n" + question + "\nprint \"E1\"\nprint \"E2\"\n*other\n");
+    std::string lines = typed;
+    for (std::size_t at = lines.find('@'); at != std::string::npos; at = lines.find('@'))
+        lines.replace(at, 1, tree.base().string());
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt(tree, lines);
+    EXPECT_EQ(run.exit_code, 0);
+    return run.shown;
+}
+
+// Each kind of question on a line of an entry, answered by the next typed line, given a typed
+// line that is no answer, or left at the end of the input.
+TEST(ScriptEntryQuestions, EveryKindOfQuestionLeavesTheOtherLinesOfTheEntryToRun) {
+    enum class Mode { answered, no_answer, input_ended };
+    struct Case {
+        const char* kind;
+        std::string before;    // typed before the entry is called
+        const char* question;  // the entry's line that asks
+        const char* answer;    // typed after the call, in the answered mode
+        const char* taken;     // what shows, after the entry begins, that the answer was taken
+        const char* after;     // typed after the entry in every mode, or ""
+        // The end of the input takes the answer that writes and deletes nothing: for the Save
+        // question No, which lets the revert go on.
+        bool taken_at_the_end;
+    };
+    const std::string changed = kTriplet + "rd 50 1\n";
+    const Case cases[] = {
+        {"an asked argument", kTriplet, "gto", "2\n", "CURRENT SURFACE 2", "th\n", false},
+        {"prompt()", kTriplet, "prompt(a, \"Num: \"); print \"GOT\", a", "3\n", "GOT    3.000000",
+         "", false},
+        // Reverted, the lens is read again, surface by surface.
+        {"the Save question", changed, "revert", "No\n", "Surface 8\n", "", true},
+        {"a list", kTriplet, "set_setting", "Designer\nAnn\n", "Designer = Ann",
+         "show_setting Designer\n", false},
+        {"a number", kTriplet, "tem 30", "1\n", "TEM    30.000000", "", false},
+        {"a file dialog", kTriplet, "file_save_as", "@/saved.len\n", "saved.len saved", "", false},
+    };
+    for (const Case& c : cases) {
+        for (const Mode mode : {Mode::answered, Mode::no_answer, Mode::input_ended}) {
+            SCOPED_TRACE(std::string(c.kind) + (mode == Mode::answered    ? " / answered"
+                                                : mode == Mode::no_answer ? " / no answer"
+                                                                          : " / input ended"));
+            tavo_test::TempTree tree;
+            std::string typed = c.before + "script \"q:qs\"\n";
+            if (mode == Mode::answered) typed += c.answer;
+            if (mode != Mode::input_ended) typed += std::string("print \"T1\"\n") + c.after;
+            const std::string shown = run_entry(tree, c.question, typed);
+            for (const char* line : {"E0\n", "E1\n", "E2\n"})
+                EXPECT_EQ(times_shown(shown, line), 1) << line << shown;
+            EXPECT_LT(shown.find("E0\n"), shown.find("E1\n")) << shown;
+            EXPECT_LT(shown.find("E1\n"), shown.find("E2\n")) << shown;
+            EXPECT_EQ(shown.find(c.taken, shown.find("E0\n")) != std::string::npos,
+                      mode == Mode::answered || (mode == Mode::input_ended && c.taken_at_the_end))
+                << shown;
+            // The line typed after the call runs once, after the entry, also when it was no
+            // answer to the question.
+            if (mode != Mode::input_ended) {
+                EXPECT_EQ(times_shown(shown, "T1\n"), 1) << shown;
+                EXPECT_GT(shown.find("T1\n"), shown.find("E2\n")) << shown;
+            }
+            EXPECT_EQ(shown.find("incomplete"), std::string::npos) << shown;
+            EXPECT_EQ(fs::exists(tree.base() / "saved.len"),
+                      mode == Mode::answered && std::string(c.question) == "file_save_as");
+        }
+    }
+}
+
+// The Save question of exit answered Cancel keeps the program running, and the entry goes on.
+// A line that was no answer to one question of an entry waits until the entry has run: the
+// entry's next question reads the line typed after it.
+TEST(ScriptEntryQuestions, ACancelledQuestionEndsOnlyItsLineAndTheNextQuestionAsksAfresh) {
+    struct Case {
+        const char* question;
+        std::string typed;
+        std::vector<const char*> shown;  // in this order
+    };
+    const std::string changed = kTriplet + "rd 50 1\n";
+    const Case cases[] = {
+        {"exit",
+         changed + "script \"q:qs\"\nCancel\nprint \"T1\"\n",
+         {"Save it? [Yes/No/Cancel] Cancel\n", "E1\n", "E2\n", "T1\n"}},
+        {"gto; print \"G\"\ntem 30; print \"M\"",
+         kTriplet + "script \"q:qs\"\nprint \"T1\"\n1\n",
+         {"No answer to \"Enter surface:\"", "Enter expand:", "TEM    30.000000", "\nM\n", "E1\n",
+          "E2\n", "T1\n"}},
+        // A declaration skipped with the rest of its line leaves its variable without a place,
+        // and says so where the variable is used.
+        {"gto; int k\nk = 5",
+         kTriplet + "script \"q:qs\"\nprint \"T1\"\n",
+         {"No answer to \"Enter surface:\"", "whose declaration did not run", "T1\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.question);
+        tavo_test::TempTree tree;
+        const std::string shown = run_entry(tree, c.question, c.typed);
+        std::size_t at = 0;
+        for (const char* part : c.shown) {
+            const std::size_t found = shown.find(part, at);
+            EXPECT_NE(found, std::string::npos) << part << "\n" << shown;
+            if (found != std::string::npos) at = found;
+        }
+        EXPECT_EQ(times_shown(shown, "T1\n"), 1) << shown;
+        // The rest of a cancelled command's line does not run.
+        EXPECT_EQ(times_shown(shown, "\nG\n"), 0) << shown;
+    }
+}
+
+// '*' stands for a left-out argument on a line of an entry or of a procedure as on a typed line,
+// also at the line's end: the argument asked for when left out is asked for, and no file is
+// named "*". (A procedure's lines do not end its statements: a ';' does.)
+TEST(ScriptEntryQuestions, AStarAtALinesEndIsALeftOutArgument) {
+    struct Case {
+        const char* runs;
+        const char* answers;
+    };
+    const Case cases[] = {
+        {"script \"q:qs\"", "2\n1\n@/plot.hgl\n"},
+        {"pstar", "2\n1\n@/plot.hgl\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.runs);
+        tavo_test::TempTree tree;
+        tree.write_file("data/kpl/mine.kpl",
+                        "procedure pstar\n  body \"gto *\"\n  body \";tem 30 *\"\n"
+                        "  body \";hpgl_file *\"\n  body \";print \\\"P1\\\"\"\n");
+        const std::string shown =
+            run_entry(tree, "gto *\ntem 30 *\nhpgl_file *",
+                      "compile 1 100\n" + kTriplet + c.runs + "\n" + c.answers + "th\n");
+        for (const char* part : {"Enter surface:", "Enter expand:", "TEM    30.000000",
+                                 "Enter file:", "plot.hgl written", "CURRENT SURFACE 2"}) {
+            EXPECT_NE(shown.find(part), std::string::npos) << part << "\n" << shown;
+        }
+        EXPECT_EQ(shown.find("rror"), std::string::npos) << shown;
+        EXPECT_TRUE(fs::exists(tree.base() / "plot.hgl"));
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(tree.base()))
+            EXPECT_NE(e.path().filename().string(), "*") << e.path();
+    }
+}
+
+}  // namespace
+}  // namespace entry_questions
