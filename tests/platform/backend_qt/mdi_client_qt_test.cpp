@@ -151,10 +151,10 @@ TEST(QtMdiClient, WindowsPlacedBeyondTheAreaComeIntoViewBesideOneAnother) {
     }
 }
 
-// Windows kept partly beyond the area (from a larger frame, or dragged half out) come in at the
-// nearest edge where that puts them on no window in sight; where it would put them on one, they
-// come up beside the windows in sight instead, at their own size: in from the same corner, they
-// would lie on one another.
+// Windows kept partly beyond the area's sides or top (from a larger frame, or dragged half out)
+// come in at the nearest edge where that puts them on no window in sight; where it would put
+// them on one, they come up beside the windows in sight instead, at their own size: in from the
+// same corner, they would lie on one another.
 TEST(QtMdiClient, WindowsKeptPartlyBeyondTheAreaComeInOnNoOtherWindow) {
     const auto overlap = [](const platform::Rect& a, const platform::Rect& b) {
         return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
@@ -197,8 +197,8 @@ TEST(QtMdiClient, WindowsKeptPartlyBeyondTheAreaComeInOnNoOtherWindow) {
          {w - 500, h - 400, w, h}},
         // Off the same corner, where the sheet now lies.
         {platform::kWindowControl, {w - 100, h - 100, w + 300, h + 100}, false, {}},
-        // Off the bottom edge below graphics window 1, where the text window 2 may lie.
-        {graphics + 1, {0, h - 100, 300, h + 150}, false, {}},
+        // Off the left edge below graphics window 1, where text window 2 may lie.
+        {graphics + 1, {-100, h - 300, 200, h}, false, {}},
     };
     std::vector<platform::Rect> in_sight = {ui->window_rect(graphics)};
     for (const Case& c : cases) {
