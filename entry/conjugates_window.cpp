@@ -200,7 +200,10 @@ int cell_text(GridEvent& event) {
 }
 
 int edited(const GridEvent& event) {
-    enter_conjugate_value(event.field, event.value.d);
+    if (const int rc = enter_conjugate_value(event.field, event.value.d); rc != 0) {
+        show_error(rc);
+        return common_tail(false);
+    }
     return common_tail(true);
 }
 

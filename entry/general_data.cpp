@@ -80,10 +80,9 @@ int temperature(double d) {
 
 int numerical_aperture(double d) {
     LensData& l = lens_data();
-    if (std::fabs(d) == 0.0) return set_error_msg(kMsgNumericalApertureZero);
     double n_object = test_state_flag(kFlagLensEntryInProgress) != 0 ? kIndexDuringEntry : 1.0;
     if (surface(0).index != nullptr) n_object = surface(0).index[0];
-    if (std::fabs(d) > n_object) return set_error_msg(kMsgNumericalApertureAboveIndex, n_object);
+    if (const int rc = refuse_numerical_aperture(d, n_object); rc != 0) return rc;
     l.object_na = d;
     l.aperture_is_na = 1;
     print_message_and_number("%s ", kCmdNumericalAperture, d);

@@ -30,13 +30,13 @@ constexpr int kGeneralSeriesCount = 28;
 const char* const kKindWords[kGrinKindCount] = {"ARG", "WOD", "AEG", "SPH", "MXF", "LBG",
                                                 "USR", "SNS", "TAP", "SEL", "GRD", "UGR"};
 
-// The user's answer to the parameter's question; false when the question was cancelled (Escape,
-// or a script's line that was no answer).
-bool prompted_int(int param, int& value) {
+// The user's answer to the parameter's question; the question's code when it was cancelled
+// (Escape, a line that was no answer), which cancels the command with the rest of its line.
+int prompted_int(int param, int& value) {
     ArgCell cell{};
-    if (prompt_param(param, &cell) != 0) return false;
+    if (const int rc = prompt_param(param, &cell); rc != 0) return rc;
     value = int_in_cell(cell);
-    return true;
+    return 0;
 }
 
 // Whether the record's kind uses the coefficient of command.
@@ -133,10 +133,11 @@ int store(int command, int n) {
     return 0;
 }
 
-// The kind of medium (and a user kind's count) asked of the user; false when cancelled.
-bool asked_kind(int& kind, int& count) {
-    if (!prompted_int(kParamGrinKind, kind)) return false;
-    return kind != kGrinUserCount || prompted_int(kParamGrinCount, count);
+// The kind of medium (and a user kind's count) asked of the user; the question's code when
+// cancelled.
+int asked_kind(int& kind, int& count) {
+    if (const int rc = prompted_int(kParamGrinKind, kind); rc != 0) return rc;
+    return kind != kGrinUserCount ? 0 : prompted_int(kParamGrinCount, count);
 }
 
 }  // namespace
@@ -146,7 +147,9 @@ int set_grin_kind(int n, int kind, int count) {
     {
         UpdateOutputSwitch output;
         // A cancelled question makes no medium and keeps the one there was.
-        if (kind == 0 && !asked_kind(kind, count)) return 0;
+        if (kind == 0) {
+            if (const int rc = asked_kind(kind, count); rc != 0) return rc;
+        }
         // Refused before the old medium goes: the surface keeps it.
         if (kind == kGrinUserCount && count > kMostUserValues) {
             return set_error_msg(kMsgGrinUserCountRange, kMostUserValues,
@@ -222,7 +225,7 @@ int cmd_grin_data() {
     if (made_here) {
         int kind = 0;
         int count = 0;
-        if (!asked_kind(kind, count)) return 0;
+        if (const int rc = asked_kind(kind, count); rc != 0) return rc;
         if (!kind_takes(command, kind)) return set_error_msg(kMsgGrinKindUnfit, kind);
         if (const int rc = set_grin_kind(n, kind, count); rc != 0) return rc;
         if (surface(n).grin == nullptr) return 0;

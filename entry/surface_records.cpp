@@ -1,9 +1,11 @@
 #include "entry/surface_records.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "entry/at_surface_entry.h"
 #include "entry/entry_frame.h"
@@ -17,6 +19,7 @@
 #include "runtime/state_flags.h"
 #include "runtime/text_output.h"
 #include "tables/table_names.h"
+#include "trace/lens_setup.h"
 
 namespace {
 
@@ -45,6 +48,37 @@ void free_spline_record(SurfaceRecord& s) {
     mem_free(spline);
     s.spline = nullptr;
 }
+
+// A surface's spline points as a command found them, to put back when its set-up fails.
+class SplinePoints {
+public:
+    explicit SplinePoints(int n) {
+        if (n < 0 || n > surface_limit() || surface(n).spline == nullptr) return;
+        const SplineRecord& sp = *surface(n).spline;
+        had_ = true;
+        radius_.assign(sp.radius, sp.radius + sp.count);
+        slope_.assign(sp.slope, sp.slope + sp.count);
+    }
+    void put_back(int n) const {
+        if (n < 0 || n > surface_limit()) return;
+        SurfaceRecord& s = surface(n);
+        if (!had_) {
+            free_spline_record(s);
+            return;
+        }
+        const int points = static_cast<int>(radius_.size()) - 1;
+        const int rc =
+            s.spline == nullptr ? alloc_spline_record(n, points) : resize_spline_record(n, points);
+        if (rc != 0 || s.spline == nullptr) return;
+        std::copy(radius_.begin(), radius_.end(), s.spline->radius);
+        std::copy(slope_.begin(), slope_.end(), s.spline->slope);
+        s.spline->changed = 1;
+    }
+
+private:
+    bool had_ = false;
+    std::vector<double> radius_, slope_;
+};
 
 int perfect_lens(int command) {
     if (no_current_surface()) return set_error_msg(kMsgNoCurrentSurface);
@@ -326,13 +360,29 @@ int cmd_perfect_lens() {
 }
 
 int cmd_spline_profile() {
+    const int cur = current_surface();
+    const SplinePoints before(cur);
     int rc = 0;
     {
         UpdateOutputSwitch output;
         rc = spline_case(current_command());
     }
-    if (rc != 0 || !update_mode()) return rc;
-    return entry_lens_setup();
+    if (rc != 0 || entry_deferred()) return rc;
+    const int setup = lens_setup(0);
+    if (setup == 0) return 0;
+    const int failed = set_error_msg(setup, lens_data().failing_surface);
+    // A point whose lens then fails its set-up is taken back, as any command whose set-up
+    // fails; a lens that failed before it keeps what was typed. Radii that do not increase yet
+    // fail nothing: the points are entered one by one.
+    const SplinePoints after(cur);
+    before.put_back(cur);
+    if (lens_setup(0) != 0) {
+        after.put_back(cur);
+        lens_setup(0);
+        return failed;
+    }
+    print_msg(kMsgCommandUndone);
+    return failed;
 }
 
 int cmd_drawing_data() {

@@ -376,6 +376,7 @@ int value_entered(const GridEvent& event) {
                 status_msg(kMsgSheetNaAboveIndex, v, limit);
                 return 0;
             }
+            if (const int rc = refuse_numerical_aperture(v, limit); rc != 0) return rc;
             l.object_na = v;
             l.aperture_is_na = 1;
             break;

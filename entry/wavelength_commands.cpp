@@ -171,9 +171,18 @@ void rebind_index_abbe_glasses() {
         }
         const int cached = find_cached_glass(s.medium_name, CachedGlass::kModel);
         if (cached < 0 || cache.entries[cached].model_wavelengths == nullptr) continue;
-        double* bound = cache.entries[cached].model_wavelengths;
+        GlassData& glass = cache.entries[cached];
+        double* bound = glass.model_wavelengths;
         for (int w = 0; w < count && w < 3; ++w) {
             if (bound[w] != 0.0) bound[w] = l.wavelengths[w].wavelength;
+        }
+        // The indices derived from the index and Abbe number belong to the old wavelengths:
+        // derived again from the two as given, as GLA MOD derives them.
+        if (glass.model_indices != nullptr && glass.dispersion[0] != 0.0) {
+            glass.model_indices[0] = glass.dispersion[0];
+            if (bound[1] != 0.0) glass.model_indices[1] = glass.dispersion[1];
+            if (bound[2] != 0.0) glass.model_indices[2] = 0.0;
+            lens_flags().materials_changed = 1;
         }
     }
 }

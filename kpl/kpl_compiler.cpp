@@ -295,29 +295,28 @@ int Compiler::statement_list(int end, int context, int cont, int brk) {
 
 // The statements of a text of several lines run as one (a script entry). Each line that begins
 // a statement is marked with where the next such line begins, so that a command cancelled by a
-// question that took no answer ends its own line only. Lines past the labels that marks may
-// take are left unmarked (a mark of 0 says so): a cancelled command there ends the text.
+// question that took no answer ends its own line only. The mark is written in place once the
+// next line begins: it takes none of the labels a long entry's loops and conditions need.
 int Compiler::text_lines() {
-    int next_line = 0;
+    std::size_t mark_at = 0;  // the placeholder of the line that runs, 0 before the first
     int line = -1;
-    bool marking = true;
+    const auto mark_next_line = [&] {
+        if (mark_at == 0 || mark_at + 2 > g.pos) return;
+        g.base[mark_at] = static_cast<std::uint8_t>(g.pos >> 8);
+        g.base[mark_at + 1] = static_cast<std::uint8_t>(g.pos);
+    };
     while (tok() != kTokEnd) {
         if (tok() < 0) return tok();
-        if (marking && lx.line != line) {
+        if (lx.line != line) {
             line = lx.line;
-            if (next_line != 0) set_label(g, next_line);
-            marking = g.label_count < kKplLabelLimit / 2 && g.fixup_count < kKplFixupLimit / 2;
-            next_line = marking ? new_label(g) : 0;
+            mark_next_line();
             emit_byte(g, kOp_line_start);
-            if (marking) {
-                add_fixup(g, next_line);
-            } else {
-                emit_be16(g, 0);
-            }
+            mark_at = g.pos;
+            emit_be16(g, 0);
         }
         if (const int r = statement(kTokEnd, 0, 0, 0); r != 0) return r;
     }
-    if (next_line != 0) set_label(g, next_line);
+    mark_next_line();
     return 0;
 }
 
@@ -1007,8 +1006,11 @@ int Compiler::omitted_or_asked(const ArgumentSlot& a, bool* asked) {
         return next() != 0 ? tok() : 0;
     }
     if (c != '*' && c != '?') return kArgumentGoesOn;
-    const char* rest = lx.pushed > 0 ? nullptr : lx.src;
-    const char after = rest != nullptr ? rest[1] : 'x';
+    // The sign was peeked: it lies on top of the characters given back, or at the source's
+    // place when none are ("gto(*)" gives back the sign the bracket's token looked at).
+    const char after = lx.pushed > 1    ? lx.push_back[lx.pushed - 2]
+                       : lx.pushed == 1 ? *lx.src
+                                        : lx.src[1];
     // A line's end after the sign ends it as the end of the text does (a line of a script
     // entry or a procedure: "gto *").
     if (!(after == ',' || after == ')' || after == ';' || after == '\0' || after == '\n' ||

@@ -28,7 +28,6 @@
 namespace {
 
 constexpr double kTiny = 1e-40;
-constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
 constexpr int kDatWavelengths = 5;
 constexpr int kDatFieldValues = 5;
 
@@ -154,13 +153,9 @@ void header_line(int number_of_line, const std::string& line, int* stop) {
             for (int i = 0; i < g_dat.field_values; ++i) values.push_back(number(line, i + 1, 0.0));
             double v = largest(values);
             if (std::fabs(g_dat.words.a) < kTiny || std::fabs(g_dat.words.b) < kTiny) {
-                if (std::fabs(v) < kTiny) v = 5.729577951e-05;
-                l.field_is_angle = 1;
-                l.field_angle = v * kRadiansPerDegree;
+                import_field_angle(v);
             } else {
-                if (std::fabs(v) < kTiny) v = -1.0;
-                l.field_is_angle = 0;
-                l.object_height = v;
+                import_object_height(v);
             }
             break;
         }

@@ -18,6 +18,7 @@
 #include "lens/lens_file_format.h"
 #include "lens/lens_reader.h"
 #include "lens/lens_reset.h"
+#include "lens/lens_value_ranges.h"
 #include "lens/surface_groups.h"
 #include "lens/surface_insert_delete.h"
 #include "lens/surface_setters.h"
@@ -48,6 +49,7 @@ namespace {
 constexpr int kCmdLensEnd = kCmdEndL;
 constexpr int kCmdGlassHandler = kCmdGlaL;
 constexpr int kLineLimit = 255;
+constexpr double kDegreesPerRadian = 57.29577951308232;
 
 // The import under way, the file last imported and the reader that read it, the hooks installed
 // at start, and the reader the file dialog offers first.
@@ -294,6 +296,39 @@ bool import_value_kept(double value) {
     import_note_ignored(what,
                         std::isfinite(value) ? "beyond what a lens holds" : "not a finite number");
     return false;
+}
+
+void import_field_on_axis() {
+    LensData& l = lens_data();
+    l.field_is_angle = 1;
+    l.field_angle = field_angle_held(0.0, nullptr);
+    g_frame.current.pending_field = 0;
+    const OutputOn output_on;
+    print_msg(kMsgImportFieldOnAxis, g_frame.current.line, l.field_angle * kDegreesPerRadian);
+}
+
+void import_field_angle(double degrees) {
+    if (!import_value_kept(degrees)) return;
+    bool on_axis = false;
+    const double held = field_angle_held(degrees, &on_axis);
+    if (on_axis) {
+        import_field_on_axis();
+        return;
+    }
+    LensData& l = lens_data();
+    l.field_is_angle = 1;
+    l.field_angle = held;
+}
+
+void import_object_height(double height) {
+    if (!import_value_kept(height)) return;
+    if (std::fabs(height) < kLeastObjectHeight) {
+        import_field_on_axis();
+        return;
+    }
+    LensData& l = lens_data();
+    l.field_is_angle = 0;
+    l.object_height = height;
 }
 
 void import_print(int code, const std::string& text) {

@@ -89,6 +89,13 @@ void import_note_ignored(const char* what, const char* why);
 // Whether a number a file gives, or the lens value made from it, is one a lens holds (and its
 // own file gives back); when not, the note says so and the line counts as not used.
 bool import_value_kept(double value);
+// The field a file gives, as an angle in degrees or as an object height. A field of 0 (below
+// the least a lens holds) is on axis, as ANG 0 typed: the lens takes the least field angle, and
+// a note names the line.
+void import_field_angle(double degrees);
+void import_object_height(double height);
+// The field is on axis (a file's image height of 0): the least field angle, with the note.
+void import_field_on_axis();
 // Prints a message with text output switched on for the print.
 void import_print(int code, const std::string& text);
 void import_print(int code, int number, const std::string& text);

@@ -305,8 +305,7 @@ int card_system_keyword(int command, int /*n*/) {
             break;
         }
         case kCmdObjG:
-            l.object_height = arg_double(0);
-            l.field_is_angle = 0;
+            import_object_height(arg_double(0));
             l.entrance_beam_radius = arg_double(1);
             l.aperture_is_na = 0;
             import_state().pending_aperture = kPendingEntrancePupil;

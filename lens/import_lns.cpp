@@ -27,7 +27,6 @@
 namespace {
 
 constexpr double kTiny = 1e-40;
-constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
 
 struct LnsWords {
     bool lns = false;  // a ".lns" file
@@ -66,16 +65,11 @@ double field_number(const std::string& line, int n) {
 }
 
 void set_field_from(double v) {
-    LensData& l = lens_data();
     const DatWords& w = dat_words();
     if (std::fabs(w.a) < kTiny || std::fabs(w.b) < kTiny) {
-        if (std::fabs(v) < kTiny) v = 5.729577951e-05;
-        l.field_is_angle = 1;
-        l.field_angle = v * kRadiansPerDegree;
+        import_field_angle(v);
     } else {
-        if (std::fabs(v) < kTiny) v = -1.0;
-        l.field_is_angle = 0;
-        l.object_height = v;
+        import_object_height(v);
     }
 }
 

@@ -24,12 +24,10 @@ namespace {
 // The surface the file's surface lines have reached; -1 before the first.
 int g_seq_current = -1;
 
-constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
-// A zero field is taken as typing it is: the smallest angle, or an object height that far off
-// the axis. With the chief ray on the axis the set-up could place no entrance pupil, and the
-// aperture resolved from it after reading would be wrong.
+// A zero field is on axis, as ANG 0 typed: the least field angle, since with the chief ray on
+// the axis the set-up could place no entrance pupil, and the aperture resolved from it after
+// reading would be wrong.
 constexpr double kZeroField = 1e-40;
-constexpr double kObjectHeightAtInfinity = -1e14;
 constexpr double kInfiniteObjectDistance = 1e10;
 constexpr double kInfiniteThickness = 1e20;
 
@@ -371,21 +369,17 @@ bool field_keyword(int command, int count) {
     ImportState& st = import_state();
     const double value = arg_double(count - 1);
     if (command == kCmdYanI) {
-        l.field_is_angle = 1;
         st.pending_field = 0;
-        l.field_angle = std::fabs(value) < kZeroField ? kLeastNonZero : value * kRadiansPerDegree;
+        import_field_angle(value);
     } else if (command == kCmdYobI) {
-        l.field_is_angle = 0;
         st.pending_field = 0;
-        l.object_height = std::fabs(value) < kZeroField ? kObjectHeightAtInfinity : value;
+        import_object_height(value);
     } else {
-        l.field_is_angle = 0;
         if (std::fabs(value) < kZeroField) {
-            // No object height scales to a zero image: a zero image height is a zero object
-            // height, taken as typing it is.
-            l.object_height = kObjectHeightAtInfinity;
-            st.pending_field = 0;
+            // No object height scales to a zero image: the field is on axis.
+            import_field_on_axis();
         } else {
+            l.field_is_angle = 0;
             st.image_height = value;
             l.object_height = 1.0;
             st.pending_field = kPendingImageHeight;

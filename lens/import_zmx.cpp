@@ -13,6 +13,7 @@
 #include "lens/import_frame.h"
 #include "lens/import_readers.h"
 #include "lens/lens_data.h"
+#include "lens/lens_value_ranges.h"
 #include "lens/surface_groups.h"
 #include "lens/surface_insert_delete.h"
 #include "lens/surface_setters.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
 // The file's surface type of a toroid (the types list of the definitions).
 constexpr int kZmxToroidal = 4;
 
@@ -149,11 +149,15 @@ void surface_parameter(int n) {
 void field(double v) {
     LensData& l = lens_data();
     if (import_state().pending_field == kPendingImageHeight) {
-        import_state().image_height = v == 0.0 ? 1e-10 : v;
+        if (std::fabs(v) < kLeastObjectHeight) {
+            import_field_on_axis();
+        } else {
+            import_state().image_height = v;
+        }
     } else if (l.field_is_angle == 0) {
-        l.object_height = v == 0.0 ? 1e-10 : v;
+        import_object_height(v);
     } else if (l.field_is_angle == 1) {
-        l.field_angle = v == 0.0 ? 0.001 : v * kRadiansPerDegree;
+        import_field_angle(v);
     }
 }
 

@@ -704,6 +704,9 @@ struct LensFlags {
     // The reading-a-lens-file word and the old-file mark of the lens reader.
     int reading_lens_file = 0;
     std::uint8_t old_file = 0;
+    // A lens file of this program is being read (not a foreign format imported): the new lens
+    // its LEN NEW makes is the file's alone.
+    std::uint8_t reading_own_file = 0;
     // The lens-file version of the lens in memory.
     char file_version[8] = "5.40";
     // How many times another lens has replaced the one in memory (a new lens, a lens file read

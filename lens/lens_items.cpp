@@ -778,6 +778,22 @@ void lens_item_stored(int item, int i, int j) {
         if (on_axis) angle = held;
         return;
     }
+    // The glasses' indices follow the air the lens is in, as after TEM and PRE.
+    if (item == kItemTemperature || item == kItemPressure) {
+        lens_flags().materials_changed = 1;
+        return;
+    }
+    // A fixed aperture of 0 is a computed one, as AP 0 and its file line make it (the object
+    // surface's, which the field sizes, stays of the kind every lens gives it).
+    if (item == kItemApertureRadius) {
+        SurfaceRecord* s = i >= 1 ? surface_at(i) : nullptr;
+        if (s != nullptr && s->aperture_radius == 0.0 &&
+            (s->aperture_kind == kApertureFixedValue ||
+             s->aperture_kind == kApertureFixedByGroup)) {
+            s->aperture_kind = kApertureComputed;
+        }
+        return;
+    }
     if (item == kItemWavelengthCount || item == kItemDrawingRaySetCount) {
         update_lens_array_bounds();
         return;
@@ -966,10 +982,9 @@ int lens_item_check(int item, int i, int j, double value) {
         case kItemCurvature:
             return refuse_curvature(value);
         case kItemObjectNa: {
-            if (value == 0.0) return kMsgNumericalApertureZero;
             const SurfaceRecord* object = surface_at(0);
             const double n = object != nullptr && object->index != nullptr ? object->index[0] : 1.0;
-            return size > n ? set_error_msg(kMsgNumericalApertureAboveIndex, n) : 0;
+            return refuse_numerical_aperture(value, n);
         }
         case kItemEntranceBeamRadius:
             return refuse_beam_radius(value);

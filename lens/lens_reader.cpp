@@ -1,6 +1,7 @@
 #include "lens/lens_reader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -126,6 +127,19 @@ void set_lens_read_finisher(LensReadFinisher finisher) {
     g_reader.finisher = finisher;
 }
 
+namespace {
+// A line of the whole-surface keyword (SRF, or its lens-entry name SRF_L), which ends its
+// surface as NXT does.
+bool steps_to_next_surface(const std::string& line) {
+    const std::size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos) return false;
+    const std::size_t end = line.find_first_of(" \t", start);
+    std::string word = line.substr(start, end == std::string::npos ? end : end - start);
+    for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return word == "SRF" || word == "SRF_L";
+}
+}  // namespace
+
 bool lens_file_lines(const std::vector<std::string>& lines) {
     if (lines.empty()) return false;
     const std::string& first = lines.front();
@@ -142,6 +156,7 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
     const int output = get_setting_flag(kSetOutputOn);
     set_setting_flag(kSetOutputOn, 0);
     lens_flags().reading_lens_file = 1;
+    lens_flags().reading_own_file = 1;
     set_state_flag(kFlagLensReadInBulk);
     lens_flags().old_file = 0;
     std::snprintf(lens_flags().file_version, sizeof lens_flags().file_version, "3.00");
@@ -206,6 +221,10 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
                     while (++at < lines.size() && !starts(lines[at], "END")) {
                     }
                     run_command_string("END", 0);
+                } else if (steps_to_next_surface(line)) {
+                    // A surface line refused keeps the surface as it was, yet the file's
+                    // surfaces after it stay in their places.
+                    run_command_string("NXT", 0);
                 }
                 blocks.follow(number, line);
                 continue;
@@ -225,6 +244,7 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
     // Lines that had turned the output off (a quiet procedure) stay quiet after the read.
     set_setting_flag(kSetOutputOn, output);
     lens_flags().reading_lens_file = 0;
+    lens_flags().reading_own_file = 0;
     clear_state_flag(kFlagLensReadInBulk);
     l.group_start = saved_group_start;
     l.group_kind_pending = saved_group_kind;

@@ -31,8 +31,11 @@ constexpr int kNewLensProcedureRunMode = 1;
 ElementDrawingDefaults g_program_element_defaults{};
 
 // Runs the user's new-lens procedure quietly, with the running command's state kept around it.
-// Its result is not looked at: it reports its own failures.
+// Its result is not looked at: it reports its own failures. A lens file's new lens is left as
+// the program makes it: the file writes only what differs from that, and a value the procedure
+// set would stand in for each value the file leaves out.
 void run_new_lens_procedure() {
+    if (lens_flags().reading_own_file != 0) return;
     if (lookup_symbol(kNewLensProcedure) <= kHighestBuiltinSymbol) return;
     const bool output_was_on = get_setting_flag(kSetOutputOn) != 0;
     if (output_was_on) set_setting_flag(kSetOutputOn, 0);

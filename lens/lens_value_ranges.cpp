@@ -48,6 +48,16 @@ int refuse_object_height(double height) {
     return set_error_msg(kMsgObjectHeightZero, ValueText(height).text, kLeastObjectHeight);
 }
 
+int refuse_numerical_aperture(double aperture, double object_index) {
+    if (const int rc = refuse_unkept_lens_value(aperture); rc != 0) return rc;
+    const double size = std::fabs(aperture);
+    if (size == 0.0) return set_error_msg(kMsgNumericalApertureZero);
+    if (size > object_index) return set_error_msg(kMsgNumericalApertureAboveIndex, object_index);
+    if (size >= kLeastNumericalAperture) return 0;
+    return set_error_msg(kMsgNumericalApertureRange, ValueText(aperture).text,
+                         kLeastNumericalAperture, object_index);
+}
+
 double curvature_of_held_radius(double radius) {
     return radius == 0.0 ? 0.0 : 1.0 / radius;
 }

@@ -12,6 +12,9 @@ inline constexpr double kGreatestCurvatureHeld = 1e40;
 inline constexpr double kLeastBeamRadius = 1e-39;
 // An object height below this size gives no chief ray.
 inline constexpr double kLeastObjectHeight = 1e-40;
+// The set-up takes an object nearer than 1e-20 at that distance: a smaller numerical aperture
+// starts the axial ray below the least beam radius, and it has no height at the stop.
+inline constexpr double kLeastNumericalAperture = 1e-19;
 
 // Each returns 0 for a value the lens holds, else -9998 with the message naming the value and
 // its range in the error buffer.
@@ -19,6 +22,8 @@ int refuse_curvature(double curvature);
 int refuse_radius(double radius);
 int refuse_beam_radius(double radius);
 int refuse_object_height(double height);
+// A numerical aperture in an object space of that index (its sign is the set-up's to drop).
+int refuse_numerical_aperture(double aperture, double object_index);
 
 // The curvature of a radius the lens holds (0 for a flat one).
 double curvature_of_held_radius(double radius);

@@ -46,7 +46,6 @@ LensWriterState g_writer;
 
 constexpr int kModelGlassLineValues = 24;  // the values a GLA or GLAn line takes
 constexpr double kRadiansToDegrees = 57.29577951308232;
-constexpr double kNewLensObjectHeight = -1e14;
 // Longer than this, a focal length is what the rounding of a lens of no power leaves.
 constexpr double kLongestFocalLength = 1e12;
 
@@ -857,13 +856,15 @@ void write_lens_commands() {
     } else {
         emit("EBR  " + number(l.entrance_beam_radius));
     }
-    // The field is written when it differs from a new lens's (a tiny angle, a far object).
+    // The field is written when it differs from a new lens's, which is a tiny angle: a field
+    // given by height is written whatever the height (a new lens's own object height, kept
+    // while the field is an angle, is no field by height).
     if (l.field_is_angle != 0) {
         if (l.field_angle != kLeastNonZero) {
             emit_number("ANG ", l.field_angle * kRadiansToDegrees, 0.0);
         }
     } else {
-        emit_number("OBH ", l.object_height, kNewLensObjectHeight);
+        emit("OBH  " + number(l.object_height));
     }
     emit_number("TEM ", l.temperature, 20.0);
     emit_number("PRE ", l.pressure, 1.0);

@@ -178,7 +178,10 @@ int glass_indices_at_wavelengths(const GlassData& glass, const LensWavelengths& 
 }
 
 const NormalLineConstants& normal_line_constants(const double* wavelengths, int count) {
-    if (count < 3) return g_index.constants;
+    // Where the wavelengths give no constants of their own the standard lines' stand in, never
+    // those of a lens before: a model glass then has the same indices however its lens came
+    // to be (typed, or opened from its file).
+    if (count < 3) return kStartConstants;
     const double l1 = wavelengths[0], l2 = wavelengths[1], l3 = wavelengths[2];
     if (l1 == g_index.constants.wavelengths[0] && l2 == g_index.constants.wavelengths[1] &&
         l3 == g_index.constants.wavelengths[2]) {
@@ -197,7 +200,7 @@ const NormalLineConstants& normal_line_constants(const double* wavelengths, int 
             n[g][w] = sellmeier_index(kNormalLineGlasses[g], wavelengths[w]);
         }
     }
-    NormalLineConstants next = g_index.constants;
+    NormalLineConstants next = kStartConstants;
     if (l2 != l3) {
         auto v = [&](int g) { return (n[g][0] - 1.0) / (n[g][1] - n[g][2]); };
         auto p = [&](int g) { return (n[g][1] - n[g][0]) / (n[g][1] - n[g][2]); };
@@ -209,7 +212,7 @@ const NormalLineConstants& normal_line_constants(const double* wavelengths, int 
     next.k[4] = ((n[3][1] - n[3][2]) - next.k[3]) / (n[3][0] - next.k[2]);
     next.k[5] = ((n[4][1] - n[4][2]) - next.k[3]) / (n[4][0] - next.k[2]);
     for (double k : next.k) {
-        if (!std::isfinite(k)) return g_index.constants;
+        if (!std::isfinite(k)) return kStartConstants;
     }
     next.wavelengths[0] = l1;
     next.wavelengths[1] = l2;

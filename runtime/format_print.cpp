@@ -37,6 +37,18 @@ int given_count(int first) {
     return n;
 }
 
+// A value left out ('*') before values given: the values are read up to the first one left out,
+// so those after it would be lost without a word ("print 2 * 3", whose blanks part the values).
+int refuse_value_left_out_before_others(int first) {
+    const int end = given_count(first);
+    for (int n = end + 1; arg_cell(n) != nullptr; ++n) {
+        if (arg_cell(n)->status == kArgGiven) {
+            return set_error_msg(kMsgValueLeftOutBeforeOthers, end - first + 1);
+        }
+    }
+    return 0;
+}
+
 bool is_text_cell(const ArgCell* c) {
     return c != nullptr && c->type == kArgChar && c->text_length > 0 && c->value.text != nullptr;
 }
@@ -301,6 +313,10 @@ int cmd_format_print() {
     if (command == kCmdConfirm || command == kCmdPrompt) {
         if (const int r = refuse_while_reading_lens_data(); r != 0) return r;
     }
+    const int first_value = command == kCmdPrint || command == kCmdPrintLine ? 0
+                            : command == kCmdPrompt                          ? 3
+                                                                             : format_cell + 1;
+    if (const int r = refuse_value_left_out_before_others(first_value); r != 0) return r;
     std::string format;
     int kind = 0;
     const bool has_format =

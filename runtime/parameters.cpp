@@ -46,6 +46,10 @@ struct ParametersState {
     bool collecting = false;
     // The question is of a file's name that its command asks itself (prompt_name_completing).
     bool asking_name = false;
+    // What the command refuses of an answer the parameter takes (prompt_param_checked): the
+    // refusal's code, or 0.
+    int (*answer_check)(const ArgCell& answer, const void* context) = nullptr;
+    const void* answer_check_context = nullptr;
     // The cell of the last answer to a question of an argument left out (answered_when_left_out).
     const ArgCell* left_out_answer = nullptr;
     char answer_buffer[kArgTextSize] = {};
@@ -1034,6 +1038,8 @@ private:
             typed_number ? choice_numbers(d_) : std::vector<std::string>();
         int result = evaluate_answer(d_, buffer_, size_, cell_, &not_an_answer);
         if (result == 0 && typed_number) result = refuse_unlisted_number(numbers, answer, *cell_);
+        if (result == 0 && g_params.answer_check != nullptr)
+            result = g_params.answer_check(*cell_, g_params.answer_check_context);
         if (result == 0) {
             record(quoted_ ? name.c_str() : recorded_answer(d_, name.c_str(), *cell_).c_str());
             if (asked_when_left_out(d_, state_)) g_params.left_out_answer = cell_;
@@ -1245,6 +1251,17 @@ int prompt_param_completing(int n, const ArgCell* offered, ArgCell* cell) {
     const int asked = prompt_param(n, cell);
     g_params.collecting = false;
     g_params.offering = false;
+    return asked;
+}
+
+int prompt_param_checked(int n, const ArgCell* offered, ArgCell* cell,
+                         int (*check)(const ArgCell& answer, const void* context),
+                         const void* context) {
+    g_params.answer_check = check;
+    g_params.answer_check_context = context;
+    const int asked = prompt_param_completing(n, offered, cell);
+    g_params.answer_check = nullptr;
+    g_params.answer_check_context = nullptr;
     return asked;
 }
 

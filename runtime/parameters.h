@@ -128,6 +128,12 @@ int prompt_param_offering(int n, const ArgCell& offered, ArgCell* cell);
 // arguments a line left out: the answer goes on to the line the history keeps, as an
 // argument's answer does, so that the line taken from the history runs whole.
 int prompt_param_completing(int n, const ArgCell* offered, ArgCell* cell);
+// As prompt_param_completing, where the command refuses answers the parameter takes (a row
+// past the setting's rows): check gives the refusal's code, shown beside the question, which
+// is asked again as after a number out of the parameter's range; 0 takes the answer.
+int prompt_param_checked(int n, const ArgCell* offered, ArgCell* cell,
+                         int (*check)(const ArgCell& answer, const void* context),
+                         const void* context);
 // As prompt_param_completing without an offer, for a file's name the command asks itself:
 // '?' and '*' are refused there, as at a question of a name asked when left out.
 int prompt_name_completing(int n, ArgCell* cell);

@@ -14,6 +14,7 @@
 #include "runtime/definitions.h"
 #include "runtime/dispatch.h"
 #include "runtime/list_item_text.h"
+#include "runtime/list_words.h"
 #include "runtime/messages.h"
 #include "runtime/parameters.h"
 #include "runtime/settings.h"
@@ -165,6 +166,29 @@ bool typed_alone() {
            std::strpbrk(line, ";{}\n") == nullptr;
 }
 
+// One index of a setting asked for: the cell it fills and the setting it indexes.
+struct AskedIndex {
+    int id;
+    const SettingDef* d;
+    int cell;
+};
+
+// A row, column or index past the setting's own is refused at its question, with what the
+// setting takes, and asked again, as a number out of a parameter's range is.
+int refuse_index_outside(const ArgCell& answer, const void* context) {
+    const auto* asked = static_cast<const AskedIndex*>(context);
+    const double v = answer.type == kArgDouble ? answer.value.d
+                     : answer.type == kArgInt  ? answer.value.i
+                                               : -1;
+    const int limit = asked->cell == kCellColumn ? asked->d->dim2 : asked->d->dim1;
+    if (v >= 0 && v < limit) return 0;
+    // The refusal names the setting from the settings' list; the index's question has none
+    // to show when it is asked again.
+    const int refused = refuse_setting_value(asked->id, *asked->d);
+    clear_value_list();
+    return refused;
+}
+
 // Asks for what the line left out of the setting: its index (row and column) where it has one,
 // then its value, the index offered as 0 and the value as it is now, so that Enter keeps it;
 // the answers complete the line the history keeps. 0, or the question's failure (-9999 when
@@ -178,7 +202,9 @@ int ask_setting_value(int id, const SettingDef& d) {
         if (c == nullptr) return kMsgSettingRefused;
         const ArgCell first = int_cell(0);
         const int n = param_descriptor_index(kCmdSetSetting, k);
-        if (const int r = prompt_param_completing(n, &first, c); r != 0) return r;
+        const AskedIndex asked{id, &d, k};
+        if (const int r = prompt_param_checked(n, &first, c, refuse_index_outside, &asked); r != 0)
+            return r;
     }
     SettingIndex x;
     if (addressed_setting(&id, &x) == nullptr) return refuse_setting_value(id, d);

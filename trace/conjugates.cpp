@@ -3,8 +3,10 @@
 #include <cmath>
 
 #include "lens/lens_data.h"
+#include "lens/lens_value_ranges.h"
 #include "platform/state_reset.h"
 #include "runtime/messages.h"
+#include "runtime/number_checks.h"
 #include "trace/lens_setup.h"
 #include "trace/paraxial_commands.h"
 #include "trace/paraxial_trace.h"
@@ -16,7 +18,6 @@ constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr double kAfocalMatrix = 1e-10;
 constexpr double kFarObject = 9.9e7;
 constexpr double kLarge = 1e40;
-constexpr double kZeroHeight = -1e14;
 
 // The conjugate block the listings read, and the state of its computation.
 struct Conjugates {
@@ -236,18 +237,16 @@ int enter_conjugate_value(int item, double v) {
     const double n_image = system_matrix_index(l.image_surface - 1);
     const double t0 = surface(0).thickness;
     switch (item) {
+        // The aperture and the field meet the ranges their lens lines meet: the window makes
+        // no lens its file would not give back.
         case kItemBeamRadius:
-            l.entrance_beam_radius = std::fabs(v) <= kParaxialZero ? 1.0 : std::fabs(v);
+            if (const int rc = refuse_beam_radius(std::fabs(v)); rc != 0) return rc;
+            l.entrance_beam_radius = std::fabs(v);
             l.aperture_is_na = 0;
             break;
         case kItemObjectNa:
-            if (std::fabs(v) <= 0.0) {
-                l.object_na = 0.05;
-            } else if (std::fabs(v) <= n0) {
-                l.object_na = std::fabs(v);
-            } else {
-                break;  // beyond the object space's index: nothing changes
-            }
+            if (const int rc = refuse_numerical_aperture(v, n0); rc != 0) return rc;
+            l.object_na = std::fabs(v);
             l.aperture_is_na = 1;
             break;
         case kItemImageNa:
@@ -285,7 +284,8 @@ int enter_conjugate_value(int item, double v) {
             break;
         }
         case kItemObjectHeight:
-            l.object_height = std::fabs(v) <= kParaxialZero ? kZeroHeight : v;
+            if (const int rc = refuse_object_height(v); rc != 0) return rc;
+            l.object_height = v;
             l.field_is_angle = 0;
             st.field_edit_mode = 1;
             break;
@@ -296,16 +296,19 @@ int enter_conjugate_value(int item, double v) {
             scale_field(v / b.image_height);
             st.field_edit_mode = 2;
             break;
-        case kItemFieldAngle:
+        case kItemFieldAngle: {
+            if (const int rc = refuse_unkept_lens_value(v); rc != 0) return rc;
             l.field_is_angle = 1;
             st.field_edit_mode = 0;
-            if (std::fabs(v) <= kParaxialZero) {
-                l.field_angle = kLeastNonZero;
+            bool on_axis = false;
+            if (const double held = field_angle_held(v, &on_axis); on_axis) {
+                l.field_angle = held;
             } else if (t0 != 0.0) {
                 const double e = l.entrance_pupil_position;
                 l.field_angle = std::atan((t0 + e) * std::tan(v / kDegreesPerRadian) / t0);
             }
             break;
+        }
         case kItemObjectDistance:
             remove_last_thickness_solve();
             if (std::fabs(v) > kParaxialZero) {

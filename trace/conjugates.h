@@ -67,5 +67,6 @@ int solve_paraxial_conjugates();
 // The block's value of an item, 0 for a number that is not an item.
 double conjugate_item_value(int item);
 // Enters value v for an item as the table's editing does (the lens changes; the caller brings
-// it up to date and solves again). 0; an entry that cannot be met changes nothing.
+// it up to date and solves again). 0; an entry that cannot be met changes nothing, and so does
+// an aperture or field beyond what a lens holds (-9998 with the message).
 int enter_conjugate_value(int item, double v);

@@ -483,13 +483,17 @@ void prepare_diffractive_coefficients(int n) {
 
 int check_spline_profile(const SplineRecord& sp) {
     if (sp.count <= 1) return 1;
+    // A profile whose radii all stand at one point (as SPL makes its points, before any is
+    // entered) has no shape yet: the surface keeps its own.
     bool all_tiny = true;
-    for (int i = 1; i < sp.count; ++i) {
-        const double h = sp.radius[i] - sp.radius[i - 1];
-        if (h <= 0.0) return kMsgSplineRadii;
-        if (std::fabs(h) >= kZero) all_tiny = false;
+    for (int i = 1; i < sp.count && all_tiny; ++i) {
+        all_tiny = std::fabs(sp.radius[i] - sp.radius[i - 1]) < kZero;
     }
-    return all_tiny ? 1 : 0;
+    if (all_tiny) return 1;
+    for (int i = 1; i < sp.count; ++i) {
+        if (sp.radius[i] - sp.radius[i - 1] <= 0.0) return kMsgSplineRadii;
+    }
+    return 0;
 }
 
 int derive_spline_profile(SplineRecord& sp) {
@@ -761,14 +765,18 @@ int setup_pass() {
         l.aperture_stop = 1;
     }
     if (const int rc = paraxial_setup_pass(pass); rc != 0) return rc;
-    if (pass.pending_error != 0) {
-        l.failing_surface = pass.pending_surface;
-        return pass.pending_error;
-    }
+    // A surface whose special data failed keeps the shape it had and the pass went on past it:
+    // the frames, the aim and the pupils are still the lens's own, so that a lens listed after
+    // its set-up failed lists the same whatever lens was set up before it (a file opened or a
+    // block ended).
     if (last_reference > 0) build_surface_frames(last_reference);
     settle_aim_mode_late();
     if (pass.last_before_stop > 0) paraxial_second_pass(pass);
     paraxial_exit_pupil(pass);
+    if (pass.pending_error != 0) {
+        l.failing_surface = pass.pending_surface;
+        return pass.pending_error;
+    }
     return 0;
 }
 

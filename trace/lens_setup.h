@@ -14,9 +14,10 @@ struct SplineRecord;
 
 // Brings the lens up to date; the argument is ignored. 0, or a message number with the failing
 // surface in the lens data's failing_surface: -259 (zero axial ray height at the stop), or the
-// first special-data error of the pass (-293, -255), which was shown as well. While a lens file
-// is read (kFlagLensReadInBulk) nothing happens; a call made while a pass runs only prepares the
-// special data of the surfaces behind the one being passed.
+// first special-data error of the pass (-255), which was shown as well. A spline profile whose
+// radii do not increase (-293) is shown and fails nothing: its surface keeps its own shape. While a
+// lens file is read (kFlagLensReadInBulk) nothing happens; a call made while a pass runs only
+// prepares the special data of the surfaces behind the one being passed.
 int lens_setup(int mode);
 
 // How many full set-up passes have run: what was traced while it stays the same was traced

@@ -7,6 +7,7 @@
 #include "lens/lens_data.h"
 #include "lens/surface_groups.h"
 #include "runtime/messages.h"
+#include "tables/table_names.h"
 #include "trace/lens_setup.h"
 #include "trace/paraxial_trace.h"
 #include "trace/solves_pickups.h"
@@ -614,9 +615,12 @@ int paraxial_setup_pass(SetupPass& p) {
         cut_to_hemisphere(s);
         if (j < l.aperture_stop) p.last_before_stop = j;
         // The special data follow the curvature just solved; an error stops the set-up only
-        // after the pass, so that the surfaces behind still get their rays.
+        // after the pass, so that the surfaces behind still get their rays. A spline profile
+        // whose radii do not increase is one still being entered, point by point (typed, in a
+        // block or in a file): it is shown, the surface keeps its own shape until they do, and
+        // it fails no command.
         const int special_error = surface_special_data_steps(j);
-        if (special_error != 0 && p.pending_error == 0) {
+        if (special_error != 0 && special_error != kMsgSplineRadii && p.pending_error == 0) {
             p.pending_error = special_error;
             p.pending_surface = j;
         }

@@ -124,6 +124,10 @@ TEST_F(Entry, GeneralDataRefusesWhatTheLensCannotHold) {
     const Case cases[] = {
         {"NAO 0", "The numerical aperture cannot be 0"},
         {"NAO 1.5", "cannot exceed the object-space index 1.000000"},
+        // Below 1e-19 an object at the first surface starts the axial ray below the least beam
+        // radius: no height at the stop.
+        {"NAO 1e-100", "The numerical aperture 1e-100 is not taken: its size lies from 1e-19"},
+        {"NAO -9.99e-20", "The numerical aperture -9.99e-20 is not taken"},
         {"AST 13", "Surface 13 is outside 0..12"},
         {"AST -1", "Surface -1 is outside 0..12"},
         {"RFS 13", "Surface 13 is outside 0..12"},
@@ -206,18 +210,24 @@ TEST_F(Entry, ListingsRefuseALensThatIsNotUpToDate) {
     EXPECT_EQ(run("EBR 0"), kErrorTextReady);
     ASSERT_EQ(run("par_setup"), 0) << error_text();
     take_output();
-    // Inside a lens block the set-up waits for END: there an aperture that leaves the stop no
-    // axial ray fails it, and says where; the listings refuse the lens until it is put right.
-    run_all({"LEN", "NAO 1e-100"});
+    // Inside a lens block the set-up waits for END: there a stop where a perfect lens images the
+    // object (object 4 before a lens of focal length 2, the stop 4 behind it) leaves the axial
+    // ray no height and fails it, and says where; the listings refuse the lens until it is put
+    // right.
+    run_all({"LEN NEW \"Focus\"", "TH 4", "EBR 1", "NXT", "PFL 2", "TH 4", "NXT", "TH 10", "NXT",
+             "END"});
+    ASSERT_EQ(run("par_setup"), 0) << error_text();
+    run_all({"LEN", "AST 2"});
     EXPECT_EQ(run("END"), kErrorTextReady);
     const std::string failure = error_text();
-    EXPECT_NE(failure.find("aperture stop"), std::string::npos) << failure;
+    EXPECT_NE(failure.find("aperture stop, surface 2"), std::string::npos) << failure;
+    take_output();
     for (const char* listing : {"par_setup", "par_rays", "par_seidel"}) {
         EXPECT_EQ(run(listing), kErrorTextReady) << listing;
         EXPECT_EQ(error_text(), failure) << listing;
         EXPECT_EQ(take_output().find("EFL"), std::string::npos) << listing;
     }
-    run_all({"LEN", "EBR 1", "END"});
+    run_all({"LEN", "AST 1", "END"});
     ASSERT_EQ(run("par_setup"), 0) << error_text();
 }
 

@@ -280,7 +280,7 @@ protected:
         const fs::path sources = run_.tree.base() / "sources";
         fs::copy(fs::path(TAVO_SOURCE_DIR) / "tables", sources, fs::copy_options::recursive);
         std::ofstream(sources / "definitions" / "zz_opc_init.def")
-            << "procedure opc_init\n  body \"th[0] = 250;\"\n";
+            << "procedure opc_init\n  body \"th[0] = 250; tem = 25;\"\n";
         const fs::path builder =
             fs::path(TAVO_TEST_OUTPUT_DIR).parent_path() / "tools" / "table_builder";
         const fs::path amo = run_.tree.root() / "bin" / "amo";
@@ -310,6 +310,28 @@ TEST_F(OpcInit, EveryNewLensRunsTheProcedureQuietlyAfterTheReset) {
     EXPECT_EQ(arg_vector()[0], &mine);
     EXPECT_EQ(lens_flags().bounds_stale, 1);
     EXPECT_EQ(lens_flags().materials_changed, 1);
+}
+
+// A lens file holds a whole lens: it writes what differs from a new lens as the program makes
+// it, so that the procedure, which adjusts lenses made anew, does not stand in for what the
+// file leaves out (the temperature of 20 degrees here, which the file does not write).
+TEST_F(OpcInit, ALensFileOpensAsSavedWhateverTheProcedureSets) {
+    ASSERT_EQ(lens_new(), 0);
+    ASSERT_EQ(lens_data().temperature, 25.0);
+    const std::string folder = "\"" + run_.tree.base().string() + "\"";
+    for (const char* line : {"LEN NEW \"K\"", "EBR 2", "NXT", "RD 50", "TH 5",
+                             "GLA MOD \"G\" 1.5 60", "NXT", "TH 40", "NXT", "END", "TEM 20 0"}) {
+        ASSERT_EQ(run_command_string(line, 0), 0) << line;
+    }
+    ASSERT_EQ(lens_data().temperature, 20.0);
+    ASSERT_EQ(run_command_string(("save_as " + folder + " kept").c_str(), 0), 0);
+    ASSERT_EQ(run_command_string(("open " + folder + " kept no").c_str(), 0), 0);
+    EXPECT_EQ(lens_data().temperature, 20.0);
+    EXPECT_EQ(surface(0).thickness, 250.0);
+    EXPECT_EQ(lens_data().image_surface, 3);
+    // A lens made anew is still the procedure's.
+    ASSERT_EQ(lens_new(), 0);
+    EXPECT_EQ(lens_data().temperature, 25.0);
 }
 
 }  // namespace

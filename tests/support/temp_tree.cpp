@@ -6,6 +6,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <unistd.h>
+
 namespace tavo_test {
 namespace fs = std::filesystem;
 
@@ -75,6 +77,13 @@ fs::path TempTree::write_file(const fs::path& relative, const std::string& text)
     std::ofstream out(path, std::ios::binary);
     out << text;
     return path;
+}
+
+fs::path memory_temp_folder() {
+    const fs::path memory = "/dev/shm";
+    std::error_code ec;
+    if (fs::is_directory(memory, ec) && ::access(memory.c_str(), W_OK | X_OK) == 0) return memory;
+    return fs::temp_directory_path();
 }
 
 std::string read_file(const fs::path& path) {

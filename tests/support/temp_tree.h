@@ -35,6 +35,10 @@ private:
     bool had_root_ = false, had_data_ = false, had_profile_ = false;
 };
 
+// The system's temporary folder in memory (/dev/shm) where there is one to write in, else the
+// usual one: for tests that save many files, each of which the program syncs to its disk.
+std::filesystem::path memory_temp_folder();
+
 // Reads a whole file as bytes; empty when it cannot be read.
 std::string read_file(const std::filesystem::path& path);
 

@@ -256,6 +256,54 @@ TEST_F(Loop, ASettingTypedWithoutItsValueAsksForWhatTheLineLeftOut) {
     set_setting_flag(kSetGraphicsAxes, 0);
 }
 
+// A row, column or index past the setting's own is refused at its question, with what the
+// setting takes, and asked again; the answer then taken sets the setting.
+TEST_F(Loop, AnIndexPastTheSettingsOwnIsRefusedAtItsQuestionAndAskedAgain) {
+    struct Case {
+        const char* line;
+        const char* answers;
+        int id;
+        int i;
+        int j;
+        const char* after;
+        std::vector<const char*> said;  // in this order
+    };
+    const Case cases[] = {
+        {"set_setting 14",
+         "17\n2\n4\n3\n130\n",
+         kSetWindowGeometry,
+         2,
+         3,
+         "130",
+         {"Enter row:", "takes a row from 0 to 16",
+          "Enter row:", "Enter column:", "takes a row from 0 to 16 and a column from 0 to 3",
+          "Enter column:", "Enter int value:"}},
+        {"set_setting Wavelength_default",
+         "-1\n1\n0.45\n",
+         kSetWavelengthDefaults,
+         1,
+         0,
+         "0.45",
+         {"Enter index:", "Wavelength default takes", "Enter index:", "Enter double value:"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        put_typed_setting_value(c.id, c.i, c.j, "0");
+        const std::size_t shown = errors().size();
+        input(c.answers);
+        type(c.line);
+        const std::string said = errors().substr(shown);
+        std::size_t at = 0;
+        for (const char* part : c.said) {
+            at = said.find(part, at);
+            EXPECT_NE(at, std::string::npos) << part << "\n" << said;
+        }
+        EXPECT_EQ(typed_setting_value(c.id, c.i, c.j), c.after) << said;
+        // Asked again, an index's question offers no settings to choose from.
+        EXPECT_EQ(said.find("Graphics_scale"), std::string::npos) << said;
+    }
+}
+
 TEST_F(Loop, AWordThatIsNoChoiceIsRefusedWithTheChoicesAndALensEntryWordSetsItsValue) {
     struct WordCase {
         const char* line;

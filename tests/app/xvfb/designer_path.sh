@@ -48,9 +48,11 @@ NXT
 END 3
 LENS
 
-# The X server picks a free display and names it.
+# The X server picks a free display and names it. It does not start over when its last client
+# leaves: a search for a window that comes and goes before the program has connected would
+# drop the program's connection.
 exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -noreset -screen 0 1600x1000x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
 server=$!
 wait_until 120 test -s "$work/display"
 exec 3>&-

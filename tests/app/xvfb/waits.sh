@@ -24,15 +24,27 @@ no_window() {
     [[ -z "$(xdotool search --onlyvisible --name "$1" 2> /dev/null)" ]]
 }
 
-# The program waits for input: it sleeps and has used no processor time for three looks in a
-# row. Keys it is sent while a command runs are dropped with the Escape poll, so a line is typed
-# only when the program is at rest.
+# The program waits for input: its main thread sleeps in the event loop's wait (a poll of more
+# than one descriptor: the loop's own wake-up among them) and has used no processor time for
+# three looks in a row. A thread that sleeps on anything else (a reply of the window system, a
+# lock, a file) is still running a command, however long the reply takes on a loaded machine.
+# Keys it is sent while a command runs are dropped with the Escape poll, so a line is typed only
+# when the program is at rest.
 program_at_rest() {
-    local limit="$1" end=$((SECONDS + $1)) last="" quiet=0 state ticks
+    local limit="$1" end=$((SECONDS + $1)) last="" quiet=0 state ticks call fds
+    local task="/proc/$PROGRAM_PID/task/$PROGRAM_PID"
     while ((SECONDS < end)); do
         read -r state ticks < <(awk '{ sub(/^.*\) /, ""); print $1, $12 + $13 }' \
-            "/proc/$PROGRAM_PID/task/$PROGRAM_PID/stat" 2> /dev/null) || return 1
-        if [[ $state == S && $ticks == "$last" ]]; then
+            "$task/stat" 2> /dev/null) || return 1
+        # The call it sleeps in: poll (7) or ppoll (271), and the number of descriptors;
+        # "running" while it runs. Where the system keeps the call to itself, the sleep alone.
+        call=7 fds=2
+        if [[ -r "$task/syscall" ]]; then
+            read -r call _ fds _ 2> /dev/null < "$task/syscall" || { call=7 fds=2; }
+            [[ $fds == 0x* ]] || fds=0
+        fi
+        if [[ $state == S && $ticks == "$last" && ($call == 7 || $call == 271) ]] &&
+            ((fds > 1)); then
             ((++quiet >= 3)) && return 0
         else
             quiet=0

@@ -8,7 +8,8 @@
 # larger screen too, and the slider design's graphics windows come up on none of the windows in
 # sight with them; the help of the Open dialog stands in front of it; and
 # a line typed after editwin_show, after help, after the slider design and after slider_layout
-# runs (each probe line saves the lens to a file of its own, which must appear). The places of
+# runs, the keyboard still with the frame once the window manager has taken in each new window
+# (each probe line saves the lens to a file of its own, which must appear). The places of
 # the windows inside the frame are read from the settings file the program writes at its end.
 # Usage: windows_in_view.sh <built tavolt>. Exit 77 (skipped) when the X tools are missing or
 # the X server cannot start. TAVO_KEEP_SCREENSHOTS=<folder> keeps the screenshots.
@@ -46,7 +47,10 @@ printf 'first line\nsecond line\n' > "$work/data/e.txt"
 step() { echo "-- $*"; }
 fail() {
     echo "FAILED: $*"
-    [[ -n "$server" ]] && import -window root "$work/failed.png" 2> /dev/null
+    if [[ -n "$server" ]]; then
+        import -window root "$work/failed.png" 2> /dev/null
+        echo "the keyboard is with: $(xdotool getwindowfocus getwindowname 2> /dev/null)"
+    fi
     tail -30 "$work/program.out" 2> /dev/null
     exit 1
 }
@@ -66,13 +70,23 @@ sed -i -e 's/^Window_geometry_5=.*/Window_geometry_5=2000 1500 900 900/' \
     -e 's/^Window_geometry_3=.*/Window_geometry_3=2000 1200 700 400/' \
     -e 's/^Window_geometry_6=.*/Window_geometry_6=2200 1300 400 150/' "$work/data/tavo.ini"
 
-# The X server picks a free display and names it.
+# The X server picks a free display and names it once it takes clients. It does not start
+# over when its last client leaves: the searches for a window come and go before the window
+# manager and the program have connected, and a server starting over drops a client connecting
+# meanwhile ("could not connect to display"). The display named answers, at its size, before
+# the window manager and the program are started on it.
 exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
 server=$!
-wait_until 120 test -s "$work/display"
 exec 3>&-
-if [[ ! -s "$work/display" ]] || ! kill -0 "$server" 2> /dev/null; then
+# The number is written whole once its line has ended; a server that ended writes none.
+display_written() {
+    (($(wc -l < "$work/display") > 0)) || ! kill -0 "$server" 2> /dev/null
+}
+wait_until 120 display_written
+if ! grep -qx '[0-9][0-9]*' "$work/display" || ! kill -0 "$server" 2> /dev/null ||
+    [[ "$(DISPLAY=":$(head -1 "$work/display")" xdotool getdisplaygeometry 2> /dev/null)" != \
+        "1280 1024" ]]; then
     echo "skipped: Xvfb could not start"
     cat "$work/xvfb.log"
     exit 77
@@ -98,6 +112,19 @@ wait_window() {
     printf -v "$1" '%s' "$id"
 }
 shot() { import -window root "$work/$1.png"; }
+# The window manager has taken the window in: it is in the manager's list of windows, which the
+# manager sets once it has framed, shown and (or not) focused it.
+managed() {
+    xprop -root _NET_CLIENT_LIST 2> /dev/null | tr -d ',' | tr ' ' '\n' | grep '^0x' |
+        while read -r w; do printf '%d\n' "$w"; done | grep -qx "$1"
+}
+wait_managed() {
+    wait_for "managed $1" "the window manager did not take in $2"
+}
+# The keyboard is with the frame, whose command line has it.
+keyboard_with_frame() {
+    [[ "$(xdotool getwindowfocus 2> /dev/null)" == "$frame" ]]
+}
 # The program waits for input: keys sent while a line runs are dropped with its Escape poll.
 at_rest() {
     program_at_rest 120 || fail "the program did not come to rest"
@@ -105,6 +132,7 @@ at_rest() {
 # A line typed into the command line, which has the keyboard, once the program is at rest.
 type_line() {
     at_rest
+    wait_for keyboard_with_frame "the keyboard is not with the frame"
     xdotool type --delay 20 "$1"
     xdotool key Return
 }
@@ -151,8 +179,16 @@ PATH="$work/nobrowser" "$program" "$lens" > "$work/program.out" 2>&1 &
 pid=$!
 PROGRAM_PID=$pid
 # The frame names the lens once the start has opened it, after the splash; the splash (named
-# as the program) would take the first key while it shows.
-wait_window frame '^TAVO LT - .*double_gauss\.len' 90
+# as the program) would take the first key while it shows. A program that ended meanwhile
+# fails the walk at once, with what it said.
+frame_shown() {
+    ! kill -0 "$pid" 2> /dev/null ||
+        [[ -n "$(xdotool search --onlyvisible --name '^TAVO LT - .*double_gauss\.len' 2> /dev/null)" ]]
+}
+wait_for frame_shown "no frame named after the lens"
+kill -0 "$pid" 2> /dev/null || fail "the program ended at its start"
+wait_window frame '^TAVO LT - .*double_gauss\.len'
+wait_managed "$frame" "the frame"
 wait_for '[[ -z "$(xdotool search --onlyvisible --name "^tavolt$" 2> /dev/null)" ]]' \
     "the splash stayed"
 xdotool windowactivate --sync "$frame" 2> /dev/null || true
@@ -161,6 +197,7 @@ shot started
 step "the edit window"
 type_line 'edit_file "e.txt"'
 wait_window editor '^e\.txt'
+wait_managed "$editor" "the edit window"
 # Its window frame is known once it is drawn; the program has placed it when it is at rest.
 at_rest
 read -r ex ey ew eh <<< "$(outer_place_of "$editor")"
@@ -173,6 +210,7 @@ shot editor
 step "the help window"
 type_line 'help 1 10737'
 wait_window help '^tavo help'
+wait_managed "$help" "the help window"
 at_rest
 read -r hx hy hw hh <<< "$(outer_place_of "$help")"
 in_view "help window" "$hx" "$hy" "$hw" "$hh" 600 400

@@ -236,6 +236,9 @@ TEST_F(Sheet, TypedValuesReachTheLens) {
          0.0},
         {"radius 1e-50", 1, 1, 1e-50, [] { return surface(1).curvature; }, 0.0},
         {"curvature 1e50", 10, 2, 1e50, [] { return surface(2).curvature; }, 0.0},
+        // A numerical aperture too small to give an axial ray at any object distance.
+        {"numerical aperture 1e-100", 425, 0, 1e-100, [] { return lens_data().object_na; }, 0.0},
+        {"numerical aperture 0", 425, 0, 0.0, [] { return lens_data().object_na; }, 0.0},
     };
     for (const TypedValue& c : refused) {
         const double before = c.read();

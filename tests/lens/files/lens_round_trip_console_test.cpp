@@ -66,10 +66,28 @@ const std::vector<Case>& cases() {
          "A new lens has 0 to 11 surfaces"},
         {"new lens of a negative count", "new_lens \"z\" 0 -5\n",
          "A new lens has 0 to 11 surfaces"},
-        // A set-up that fails after the value was taken: the command is undone.
         {"object at 100", "th 100 0\n", ""},
+        // An aperture too small for any object distance to give the axial ray a height.
         {"numerical aperture 1e-100", "th 100 0\nnao 1e-100\n",
-         "Zero axial ray height at the aperture stop", 26},
+         "The numerical aperture 1e-100 is not taken", 26},
+        {"numerical aperture 1e-100 in a block", "LEN\nnao 1e-100\nEND\n",
+         "The numerical aperture 1e-100 is not taken"},
+        {"least numerical aperture at the first surface", "th 0 0\nnao 1e-19\n", ""},
+        // A profile of points not yet entered is no profile, nor one whose radii do not
+        // increase yet (typed point by point, or in a block): the surface keeps its shape, the
+        // lens says so, and its file gives the points back.
+        {"spline without points", "LEN\ngto 3\nspl 3\nEND\n", ""},
+        {"spline point out of order", "LEN\ngto 3\nspl 3\nEND\nsh 1 5\n", ""},
+        {"spline out of order in a block", "LEN\ngto 3\nspl 3\nsh 1 5\nEND\n", ""},
+        {"spline in order", "LEN\ngto 3\nspl 2\nsh 1 4\nsh 2 8\nss 2 -0.05\nEND\n", ""},
+        // Lens items of the command language, then the lens set up: the air a lens is in sets
+        // its glasses' indices, and a fixed aperture of 0 is a computed one, as their lines make
+        // them.
+        {"pressure 0 in the language", "pre = 0\nlens_setup\n", ""},
+        {"temperature in the language", "tem = 60\nlens_setup\n", ""},
+        {"aperture 0 in the language", "ap[2] = 0\nlens_setup\n", ""},
+        // A field by height of the height a new lens keeps for its field by angle.
+        {"object height of a new lens", "th 100 0\nobh -1e14\n", ""},
         // A lens of no power: the focal length its rounding leaves is not written.
         {"lens of no power",
          "LEN NEW \"Afocal\" 0 3\nEBR 2\nANG 1\nNXT\nPFL 30\nTH 20\nNXT\nPFL -10\nTH 10\n"
@@ -77,6 +95,14 @@ const std::vector<Case>& cases() {
          ""},
     };
     return kCases;
+}
+
+std::size_t index_of(const std::string& name) {
+    for (std::size_t k = 0; k < cases().size(); ++k) {
+        if (name == cases()[k].name) return k;
+    }
+    ADD_FAILURE() << "no case " << name;
+    return 0;
 }
 
 TEST(LensRoundTripConsole, ChangesAreRefusedWithTheirReasonOrSaveAndOpenAsTheyList) {
@@ -96,7 +122,8 @@ TEST(LensRoundTripConsole, ChangesAreRefusedWithTheirReasonOrSaveAndOpenAsTheyLi
                  folder + " b" + id + "\n";
     }
     // A stop and reference surface the lens still has: the spot sizes trace.
-    lines += "open " + folder + " a" + std::to_string(cases().size() - 6) + " no\n" +
+    lines += "open " + folder + " a" +
+             std::to_string(index_of("reference surface past the image in a block")) + " no\n" +
              mark("spots") + "spot_sizes 3\n" + mark("done");
     const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines, 120);
     EXPECT_EQ(run.exit_code, 0);
@@ -126,7 +153,6 @@ TEST(LensRoundTripConsole, ChangesAreRefusedWithTheirReasonOrSaveAndOpenAsTheyLi
                 EXPECT_EQ(before, base_listing);
             } else {
                 const std::string kept = std::to_string(c.kept);
-                EXPECT_NE(said.find("The command is undone"), std::string::npos) << said;
                 EXPECT_EQ(a, file_body(tree.base() / ("a" + kept + ".len")));
                 EXPECT_EQ(before, tavo_test::shown_between(shown, "==listing" + kept + "==\n",
                                                            "==saved" + kept + "=="));
@@ -147,11 +173,97 @@ TEST(LensRoundTripConsole, ChangesAreRefusedWithTheirReasonOrSaveAndOpenAsTheyLi
         tavo_test::read_file(tree.base() / ("a" + std::to_string(cases().size() - 1) + ".len"));
     EXPECT_NE(afocal.find("LEN NEW \"Afocal\" 0 3\n"), std::string::npos) << afocal;
     // A field angle of 0 is on axis, and the program says so.
-    const std::string on_axis = tavo_test::shown_between(shown, "==in14==\n", "==entered14==");
+    const std::string zero_field = std::to_string(index_of("field angle 0"));
+    const std::string on_axis = tavo_test::shown_between(shown, "==in" + zero_field + "==\n",
+                                                         "==entered" + zero_field + "==");
     EXPECT_NE(on_axis.find("A field angle of 0 is on axis"), std::string::npos) << on_axis;
+    // A spline point typed out of order is kept, and the lens says its profile is not taken yet.
+    const std::string spline = std::to_string(index_of("spline point out of order"));
+    const std::string pointed =
+        tavo_test::shown_between(shown, "==in" + spline + "==\n", "==entered" + spline + "==");
+    EXPECT_NE(pointed.find("The spline radii of surface 3 do not increase"), std::string::npos)
+        << pointed;
     const std::string spots = tavo_test::shown_between(shown, "==spots==\n", "==done==");
     EXPECT_EQ(spots.find("Error"), std::string::npos) << spots;
     EXPECT_EQ(spots.find("did not converge"), std::string::npos) << spots;
+}
+
+}  // namespace
+}  // namespace lens_round_trip
+
+namespace lens_round_trip {
+namespace {
+
+// Lens files damaged or edited by hand: a lens cut short (its END line gone, or the file cut in
+// the middle of a line) is read as far as it goes, and the program says so and leaves no lens
+// entry open behind it (a beam radius typed next sets the lens up at once); a surface line
+// refused keeps the surfaces after it in their places. What is opened saves and opens again as
+// it lists.
+TEST(LensRoundTripConsole, DamagedFilesOpenAsFarAsTheyGoAndSaveAsTheyList) {
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    const std::string folder = "\"" + tree.base().string() + "\"";
+    const std::string triplet = tavo_test::read_file(std::filesystem::path(TAVO_INSTALL_DIR) /
+                                                     "public/len/cooke_triplet.len");
+    ASSERT_NE(triplet.find("\nEND "), std::string::npos);
+    const std::size_t third = triplet.find("NXT  // SRF 3\n");
+    ASSERT_NE(third, std::string::npos);
+    struct Damage {
+        const char* name;
+        std::string text;
+        const char* said;  // what opening it says
+    };
+    const Damage damages[] = {
+        {"no_end", triplet.substr(0, triplet.find("\nEND ") + 1),
+         "The lens file ends inside the block begun at line"},
+        {"cut", triplet.substr(0, third + 5), "The lens file ends inside the block begun at line"},
+        {"bad_surface",
+         triplet.substr(0, third) + "SRF 40 5 \"nosuch\" 0\n" +
+             triplet.substr(third + std::string("NXT  // SRF 3\n").size()),
+         "Glass NOSUCH is in no catalogue"},
+    };
+    const std::string listing = "LEN -1\nlist_special 0 0 0 0\n";
+    std::string lines;
+    for (const Damage& d : damages) {
+        tree.write_file(std::string(d.name) + ".len", d.text);
+        const std::string n = d.name;
+        lines += mark("in" + n) + "open " + folder + " " + n + " no\n" + mark("typed" + n) +
+                 "ebr 2\npar_setup\n" + mark("listing" + n) + listing + mark("saved" + n) +
+                 "save_as " + folder + " a_" + n + "\n" + "open " + folder + " a_" + n + " no\n" +
+                 mark("opened" + n) + listing + mark("listed" + n) + "save_as " + folder + " b_" +
+                 n + "\n";
+    }
+    lines += mark("done");
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines, 120);
+    EXPECT_EQ(run.exit_code, 0);
+    const std::string& shown = run.shown;
+    ASSERT_NE(shown.find("==done=="), std::string::npos) << shown;
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.name);
+        const std::string n = d.name;
+        const std::string opening =
+            tavo_test::shown_between(shown, "==in" + n + "==\n", "==typed" + n + "==");
+        EXPECT_NE(opening.find(d.said), std::string::npos) << opening;
+        // The beam radius of 2 sets the lens up: the image-space aperture is that of f/25, not
+        // the triplet's f/3.5 that a lens entry left open would keep.
+        const std::string typed =
+            tavo_test::shown_between(shown, "==typed" + n + "==\n", "==listing" + n + "==");
+        EXPECT_EQ(typed.find("3.465144"), std::string::npos) << typed;
+        EXPECT_EQ(typed.find("Error"), std::string::npos) << typed;
+        const std::string before =
+            tavo_test::shown_between(shown, "==listing" + n + "==\n", "==saved" + n + "==");
+        const std::string after =
+            tavo_test::shown_between(shown, "==opened" + n + "==\n", "==listed" + n + "==");
+        const std::string reopening =
+            tavo_test::shown_between(shown, "==saved" + n + "==\n", "==opened" + n + "==");
+        EXPECT_EQ(reopening.find("TAVO LT:"), std::string::npos) << reopening;
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(file_body(tree.base() / ("b_" + n + ".len")),
+                  file_body(tree.base() / ("a_" + n + ".len")));
+    }
+    // The refused surface line kept the surfaces after it in their places: the triplet's eight.
+    EXPECT_NE(tavo_test::read_file(tree.base() / "a_bad_surface.len").find("\nEND  8\n"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -32,8 +32,7 @@ const char kLens[] =
     "NXT\nTH 5\nGDT GRD\n"                                     // 8: general gradient index
     "NXT\nTH 5\nAPN 2\nATP A REC\nATP B 4\n"                   // 9: special apertures
     "NXT\nTH 5\nBDI 3 1\n"                                     // 10: mesh
-    "NXT\nTH 5\n"                                              // 11: (a spline profile with
-                                                               // no points fails the set-up)
+    "NXT\nTH 5\nSPL 3\n"                                       // 11: spline
     "NXT\nTH 5\nNXT\nEND\n";
 
 int surface_for(const std::string& symbol) {
@@ -157,25 +156,15 @@ std::string mark(const std::string& name) {
     return "printf \"==" + name + "==\\n\"\n";
 }
 
-// The lens file text with line added at the end of surface n's lines.
-std::string with_line_at(const std::string& file, int n, const std::string& line) {
+// The lens file text with line added at the end of surface n's lines. A line that steps to the
+// next surface itself (SRF) stands in the place of the NXT that would: the file then has the
+// surfaces it had.
+std::string with_line_at(const std::string& file, int n, const std::string& line, bool steps) {
     const std::string next = "NXT  // SRF " + std::to_string(n + 1) + "\n";
     std::size_t at = file.find(next);
     if (at == std::string::npos) at = file.find("\nEND ") + 1;
-    return file.substr(0, at) + line + "\n" + file.substr(at);
-}
-
-// Keywords a way leaves out, with the reason: SRF steps to the next surface, so that inside a
-// file it makes a surface more rather than a value; and the faults still open, which the sweep
-// would report on every run: a spline point (SH) whose radii do not increase fails the set-up
-// one way when typed or at END and another when the file is opened; a numerical aperture too small
-// for the axial ray fails the set-up at the END of a block, which keeps it; a wavelength changed
-// under a model glass given by index and Abbe number (WV) binds the glass to the new first
-// wavelength when the file is read.
-bool left_out(const std::string& way, const std::string& keyword) {
-    if (way == "file" && keyword == "srf") return true;
-    if (keyword == "sh" || keyword == "wv" || keyword == "wv_") return true;
-    return way == "block" && keyword == "nao";
+    const std::size_t after = steps && file.compare(at, next.size(), next) == 0 ? next.size() : 0;
+    return file.substr(0, at) + line + "\n" + file.substr(at + after);
 }
 
 // The sweep of one way in: one run of the program over every keyword and value.
@@ -184,7 +173,7 @@ void sweep(const std::string& way) {
     const std::vector<Cell> cells = keyword_cells(commands);
     ASSERT_GT(cells.size(), 200u);
 
-    tavo_test::TempTree tree;
+    tavo_test::TempTree tree(tavo_test::memory_temp_folder());
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
     const std::filesystem::path base_path = tree.base() / "base.len";
     const std::string folder = "\"" + tree.base().string() + "\"";
@@ -205,7 +194,6 @@ void sweep(const std::string& way) {
     for (const Cell& cell : cells) {
         if (std::find(cell.ways.begin(), cell.ways.end(), way) == cell.ways.end()) continue;
         const tavo_test::SourceCommand& c = *cell.command;
-        if (left_out(way, c.names.front())) continue;
         const int s = surface_for(c.symbol());
         for (const Value& v : values_of(c.names.front())) {
             const std::string line = keyword_line(c, cell.param, v.text);
@@ -213,7 +201,8 @@ void sweep(const std::string& way) {
             cases.push_back({c.names.front(), v.text, line, v.refused, id});
             std::string entered;
             if (way == "file") {
-                tree.write_file("case" + id + ".len", with_line_at(base_file, s, line));
+                tree.write_file("case" + id + ".len",
+                                with_line_at(base_file, s, line, c.names.front() == "srf"));
                 entered = "open " + folder + " case" + id + " no\n";
             } else {
                 const bool block = way == "block";
@@ -221,9 +210,13 @@ void sweep(const std::string& way) {
                           std::to_string(s) + "\n" + line + "\n" + (block ? "END\n" : "");
             }
             lines += mark("in" + id) + entered + mark("entered" + id) + "save_as " + folder + " a" +
-                     id + "\n" + mark("listing" + id) + listing + mark("saved" + id) + "open " +
-                     folder + " a" + id + " no\n" + mark("opened" + id) + listing +
-                     mark("listed" + id) + "save_as " + folder + " b" + id + "\n";
+                     id + "\n";
+            // A value beyond the range is refused, and its file is the base's: a value taken
+            // fails that already, without the round trip.
+            if (v.refused) continue;
+            lines += mark("listing" + id) + listing + mark("saved" + id) + "open " + folder + " a" +
+                     id + " no\n" + mark("opened" + id) + listing + mark("listed" + id) +
+                     "save_as " + folder + " b" + id + "\n";
         }
     }
     lines += mark("done");
@@ -244,18 +237,18 @@ void sweep(const std::string& way) {
         if (c.refused) {
             EXPECT_TRUE(said_no) << entering;
         }
-        if (said_no) {
-            // Refused: the lens is the one it was entered into.
-            EXPECT_EQ(a, base_body) << entering;
-            continue;
-        }
-        ++taken;
         const std::string before =
             tavo_test::shown_between(shown, "==listing" + c.id + "==\n", "==saved" + c.id + "==");
         const std::string opening =
             tavo_test::shown_between(shown, "==saved" + c.id + "==\n", "==opened" + c.id + "==");
         const std::string after =
             tavo_test::shown_between(shown, "==opened" + c.id + "==\n", "==listed" + c.id + "==");
+        if (said_no) {
+            // Refused: the lens is the one it was entered into.
+            EXPECT_EQ(a, base_body) << entering;
+            continue;
+        }
+        ++taken;
         EXPECT_EQ(opening.find("Error"), std::string::npos) << opening;
         EXPECT_GT(before.size(), 500u);
         EXPECT_EQ(after, before);

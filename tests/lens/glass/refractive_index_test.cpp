@@ -170,7 +170,9 @@ TEST(ModelGlass, StartConstantsAreTheGivenNormalLine) {
     for (int i = 0; i < 6; ++i) EXPECT_NEAR(k2.k[i], expected[i], 1e-12) << i;
     const NormalLineConstants& k3 = normal_line_constants(dfc, 3);
     for (int i = 0; i < 6; ++i) EXPECT_EQ(k3.k[i], given[i]) << i;
-    // Fewer than three wavelengths keep what is stored.
+    // Fewer than three wavelengths give no constants of their own: they take the given ones,
+    // whatever wavelengths came before.
+    normal_line_constants(other, 3);
     const NormalLineConstants& k4 = normal_line_constants(other, 2);
     for (int i = 0; i < 6; ++i) EXPECT_EQ(k4.k[i], given[i]) << i;
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lens/import_frame.h"
@@ -283,6 +284,52 @@ TEST_F(Import, DoubletOfEveryFormatHasItsFocalLengthStopApertureFieldAndWaveleng
         EXPECT_NEAR(l.wavelengths[2].wavelength, 0.6562725, 1e-12);
         EXPECT_STREQ(l.title, "Cemented doublet");
         EXPECT_EQ(std::string(get_setting_text(kSetLensFile, 0)), path);
+    }
+}
+
+// A field of 0 in any format (an angle, an object height, the image heights of a lens card)
+// is on axis, as ANG 0 typed puts it, with a note naming the line that gave it.
+TEST_F(Import, AZeroFieldOfEveryFormatIsOnAxisAsTypedWithANote) {
+    // The doublet's lines with those of its field replaced.
+    using Lines = std::vector<std::pair<std::string, std::string>>;
+    auto zeroed = [](const char* const* lines, std::size_t count, const Lines& replaced) {
+        std::string text;
+        for (std::size_t k = 0; k < count; ++k) {
+            std::string line = lines[k];
+            for (const auto& [from, to] : replaced) {
+                if (line == from) line = to;
+            }
+            text += line + "\n";
+        }
+        return text;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"zero.zmx", zeroed(kZmxDoublet, std::size(kZmxDoublet), {{"YFLN 0 5 -7", "YFLN 0 0 0"}}),
+         "Line 8: a field of 0 is on axis"},
+        {"zero.seq", zeroed(kSeqDoublet, std::size(kSeqDoublet), {{"YAN 0 5 -7", "YAN 0 0 0"}}),
+         "Line 8: a field of 0 is on axis"},
+        {"zero.txt", zeroed(kCardDoublet, std::size(kCardDoublet), {{"OBJ 1e18 10", "OBJ 0 10"}}),
+         "Line 5: a field of 0 is on axis"},
+        {"zero.dat", zeroed(kDatDoublet, std::size(kDatDoublet), {{"0,5,-7,0,0", "0,0,0,0,0"}}),
+         "Line 8: a field of 0 is on axis"},
+        {"zero.len",
+         zeroed(kLenDoublet, std::size(kLenDoublet),
+                {{"FIELD,0,5", "FIELD,0,0"}, {"FIELD2,-7", "FIELD2,0"}}),
+         "a field of 0 is on axis"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(import(write(c.name, c.text)), 0) << error_text();
+        EXPECT_NE(imported_output_.find(c.note), std::string::npos) << imported_output_;
+        const double imported = lens_data().field_angle;
+        EXPECT_EQ(lens_data().field_is_angle, 1);
+        ASSERT_EQ(run("ANG 0"), 0) << error_text();
+        EXPECT_EQ(lens_data().field_angle, imported);
     }
 }
 
@@ -997,18 +1044,17 @@ TEST_F(Import, SeqWithoutSurfacesIsRefusedByEveryListingAndAnalysis) {
     EXPECT_EQ(listed.find("FIRST ORDER DATA"), std::string::npos) << listed;
 }
 
-// A zero field with the object at infinity is imported as typing it enters it, and the whole
-// 20 mm entrance pupil stays the beam: radius 10, and a working F-number of the focal length
-// over the pupil's diameter, u' = 10 / f. A zero image height is a zero object height: the
-// entrance pupil lies on the stop, the first surface. The saved files differ only in the title.
+// A zero field with the object at infinity, by angle, object height or image height, is on axis
+// as ANG 0 typed puts it, with a note naming the line, and the whole 20 mm entrance pupil stays
+// the beam: radius 10, and a working F-number of the focal length over the pupil's diameter,
+// u' = 10 / f; the entrance pupil lies on the stop, the first surface. The saved files differ
+// only in the title.
 TEST_F(Import, SeqZeroFieldAtInfinityKeepsTheWholeEntrancePupilAsTypingDoes) {
     struct Case {
         const char* file_field;
         const char* typed_field;
     };
-    // A field of 0 by height is typed as the height the import keeps (an object height of 0
-    // is refused: it gives no chief ray).
-    const Case cases[] = {{"YAN 0", "ANG 0"}, {"YOB 0", "OBH -1e14"}, {"YIM 0", "OBH -1e14"}};
+    const Case cases[] = {{"YAN 0", "ANG 0"}, {"YOB 0", "ANG 0"}, {"YIM 0", "ANG 0"}};
     struct Listed {
         double beam, pupil, pupil_distance, working_f_number, focal_length;
     };
@@ -1039,6 +1085,8 @@ TEST_F(Import, SeqZeroFieldAtInfinityKeepsTheWholeEntrancePupilAsTypingDoes) {
             write_lines("zero_field.seq", {"WL 587.56", "XAN 0", c.file_field, "SO 0 1e20",
                                            "EPD 20", "S 100 5 N-BK7", "STO", "S -100 90", "SI"});
         ASSERT_EQ(import(path), 0) << error_text();
+        EXPECT_NE(imported_output_.find("Line 3: a field of 0 is on axis"), std::string::npos)
+            << imported_output_;
         const Listed imported = list_first_order();
         const std::string imported_file = saved("imported", "");
         run_all({"LEN NEW \"Typed\"", "WV 0.58756", "TH 1e20", c.typed_field, "EBR 10", "NXT",

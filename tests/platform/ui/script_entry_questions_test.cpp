@@ -103,15 +103,25 @@ TEST(ScriptEntryQuestions, EveryKindOfQuestionLeavesTheOtherLinesOfTheEntryToRun
 
 // The Save question of exit answered Cancel keeps the program running, and the entry goes on.
 // A line that was no answer to one question of an entry waits until the entry has run: the
-// entry's next question reads the line typed after it.
+// entry's next question reads the line typed after it. A question that a command's own code
+// asks (a gradient medium's kind) cancels its command with the rest of its line too, and an
+// entry long enough to need many jumps goes on past its cancelled line.
 TEST(ScriptEntryQuestions, ACancelledQuestionEndsOnlyItsLineAndTheNextQuestionAsksAfresh) {
     struct Case {
-        const char* question;
+        std::string question;
         std::string typed;
         std::vector<const char*> shown;  // in this order
     };
     const std::string changed = kTriplet + "rd 50 1\n";
+    std::string loops = "int k";
+    for (int n = 0; n < 600; ++n) loops += "\nif (k) {}";
     const Case cases[] = {
+        {"gto 2\ndth 0.5; print \"G\"",
+         kTriplet + "script \"q:qs\"\nprint \"T1\"\n",
+         {"No answer to \"Enter kind:\"", "E1\n", "E2\n", "T1\n"}},
+        {loops + "\ngto; print \"G\"",
+         kTriplet + "script \"q:qs\"\nprint \"T1\"\n",
+         {"No answer to \"Enter surface:\"", "E1\n", "E2\n", "T1\n"}},
         {"exit",
          changed + "script \"q:qs\"\nCancel\nprint \"T1\"\n",
          {"Save it? [Yes/No/Cancel] Cancel\n", "E1\n", "E2\n", "T1\n"}},
@@ -126,7 +136,7 @@ TEST(ScriptEntryQuestions, ACancelledQuestionEndsOnlyItsLineAndTheNextQuestionAs
          {"No answer to \"Enter surface:\"", "whose declaration did not run", "T1\n"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.question);
+        SCOPED_TRACE(c.question.substr(0, 60));
         tavo_test::TempTree tree;
         const std::string shown = run_entry(tree, c.question, c.typed);
         std::size_t at = 0;
@@ -142,34 +152,77 @@ TEST(ScriptEntryQuestions, ACancelledQuestionEndsOnlyItsLineAndTheNextQuestionAs
 }
 
 // '*' stands for a left-out argument on a line of an entry or of a procedure as on a typed line,
-// also at the line's end: the argument asked for when left out is asked for, and no file is
-// named "*". (A procedure's lines do not end its statements: a ';' does.)
+// also at the line's end and as the first argument in brackets: the argument asked for when
+// left out is asked for, and no file is named "*"; a '*' between values stays a product. (A
+// procedure's lines do not end its statements: a ';' does.)
 TEST(ScriptEntryQuestions, AStarAtALinesEndIsALeftOutArgument) {
     struct Case {
         const char* runs;
+        const char* entry;  // the lines of the entry "q"
         const char* answers;
     };
+    const char* const bracketed = "gto(*)\ntem(30, *)\nhpgl_file(*)\nprint(\"K\", 4*(2))";
     const Case cases[] = {
-        {"script \"q:qs\"", "2\n1\n@/plot.hgl\n"},
-        {"pstar", "2\n1\n@/plot.hgl\n"},
+        {"script \"q:qs\"", "gto *\ntem 30 *\nhpgl_file *\nprint \"K\", 4*2", "2\n1\n@/plot.hgl\n"},
+        {"pstar", "", "2\n1\n@/plot.hgl\n"},
+        {"script \"q:qs\"", bracketed, "2\n1\n@/plot.hgl\n"},
+        {"pcall", "", "2\n1\n@/plot.hgl\n"},
+        {"gto(*)\n2\ntem(30, *)\n1\nprint \"K\", 4*(2)\nhpgl_file(*)", "", "@/plot.hgl\n"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.runs);
+        SCOPED_TRACE(std::string(c.runs) + " / " + c.entry);
         tavo_test::TempTree tree;
         tree.write_file("data/kpl/mine.kpl",
                         "procedure pstar\n  body \"gto *\"\n  body \";tem 30 *\"\n"
-                        "  body \";hpgl_file *\"\n  body \";print \\\"P1\\\"\"\n");
-        const std::string shown =
-            run_entry(tree, "gto *\ntem 30 *\nhpgl_file *",
-                      "compile 1 100\n" + kTriplet + c.runs + "\n" + c.answers + "th\n");
-        for (const char* part : {"Enter surface:", "Enter expand:", "TEM    30.000000",
-                                 "Enter file:", "plot.hgl written", "CURRENT SURFACE 2"}) {
+                        "  body \";hpgl_file *\"\n  body \";print \\\"K\\\", 4*(2)\"\n"
+                        "procedure pcall\n  body \"gto(*);\"\n  body \"tem(30, *);\"\n"
+                        "  body \"hpgl_file(*);\"\n  body \"print(\\\"K\\\", 4*(2));\"\n");
+        const std::string shown = run_entry(
+            tree, c.entry, "compile 1 100\n" + kTriplet + c.runs + "\n" + c.answers + "th\n");
+        for (const char* part :
+             {"Enter surface:", "Enter expand:", "TEM    30.000000",
+              "Enter file:", "plot.hgl written", "K   8\n", "CURRENT SURFACE 2"}) {
             EXPECT_NE(shown.find(part), std::string::npos) << part << "\n" << shown;
         }
         EXPECT_EQ(shown.find("rror"), std::string::npos) << shown;
         EXPECT_TRUE(fs::exists(tree.base() / "plot.hgl"));
         for (const fs::directory_entry& e : fs::recursive_directory_iterator(tree.base()))
             EXPECT_NE(e.path().filename().string(), "*") << e.path();
+    }
+}
+
+// A '*' among the values of print and its kin leaves a value out; the values after it would
+// be lost, so the line is refused with the reason instead of printing part of it, typed, on a
+// line of an entry or in a procedure. A '*' without blanks is the product it reads as.
+TEST(ScriptEntryQuestions, AValueLeftOutBeforeOthersIsRefusedNotLost) {
+    struct Case {
+        const char* runs;
+        const char* entry;
+        const char* refused;  // the value named, or null where the line prints its product
+    };
+    const Case cases[] = {
+        {"print \"K\", 4 * 2", "", "Value 3 is left out"},
+        {"printf \"K %d %d\" 4 * 2", "", "Value 2 is left out"},
+        {"script \"q:qs\"", "print \"K\", 4 * 2", "Value 3 is left out"},
+        {"pleft", "", "Value 3 is left out"},
+        {"script \"q:qs\"", "print \"K\", 4*2", nullptr},
+        {"print \"K\", 4*2 *", "", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.runs) + " / " + c.entry);
+        tavo_test::TempTree tree;
+        tree.write_file("data/kpl/mine.kpl",
+                        "procedure pleft\n  body \"print \\\"K\\\", 4 * 2;\"\n");
+        const std::string shown =
+            run_entry(tree, c.entry, "compile 1 100\n" + std::string(c.runs) + "\nprint \"T1\"\n");
+        const std::string after = shown.substr(shown.find("Compile complete"));
+        EXPECT_EQ(times_shown(after, "left out"), c.refused != nullptr ? 1 : 0) << after;
+        if (c.refused != nullptr) {
+            EXPECT_NE(after.find(c.refused), std::string::npos) << after;
+        }
+        EXPECT_EQ(times_shown(after, "K   8"), c.refused != nullptr ? 0 : 1) << after;
+        EXPECT_EQ(after.find("K   4"), std::string::npos) << after;
+        EXPECT_EQ(times_shown(after, "T1\n"), 1) << after;
     }
 }
 

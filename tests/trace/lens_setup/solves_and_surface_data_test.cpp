@@ -247,8 +247,8 @@ TEST_F(SpecialDataTest, SplineWithFallingRadiiIsReported) {
     ASSERT_EQ(alloc_spline_record(1, 2), 0);
     SplineRecord& sp = *surface(1).spline;
     sp.radius[0] = 0, sp.radius[1] = 2, sp.radius[2] = 1;
-    EXPECT_EQ(lens_setup(0), kMsgSplineRadii);
-    EXPECT_EQ(lens_data().failing_surface, 1);
+    // Points still being entered: said, and the surface keeps its own shape.
+    EXPECT_EQ(lens_setup(0), 0);
     EXPECT_TRUE(was_shown("#-293 s1"));
     EXPECT_EQ(surface(1).shape, kShapeSphere);
 }

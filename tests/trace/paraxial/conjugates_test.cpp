@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "lens/lens_data.h"
 #include "tests/trace/paraxial/paraxial_fixture.h"
@@ -72,22 +73,41 @@ TEST_F(ConjugatesTest, EnteredDistancesAndMagnificationMoveObjectAndImage) {
     EXPECT_NEAR(surface(0).thickness, conjugates_block().object_distance, 1e-12);
 }
 
+// The window's cells meet the ranges of the lens lines: an object height, a beam radius or an
+// aperture the lens cannot hold is refused and changes nothing; a field of 0 is on axis.
 TEST_F(ConjugatesTest, EdgeCasesOfEntry) {
     LensData& l = lens_data();
-    enter_conjugate_value(kItemObjectHeight, 0.0);
-    EXPECT_EQ(l.object_height, -1e14);
+    const LensData before = l;
+    struct Refused {
+        int item;
+        double value;
+        const char* what;
+    };
+    for (const Refused& c : {Refused{kItemObjectHeight, 0.0, "An object height of 0"},
+                             Refused{kItemObjectHeight, 1e-41, "An object height of 1e-41"},
+                             Refused{kItemBeamRadius, 0.0, "The entrance beam radius 0"},
+                             Refused{kItemBeamRadius, 1e-40, "The entrance beam radius 1e-40"},
+                             Refused{kItemObjectNa, 0.0, "The numerical aperture cannot be 0"},
+                             Refused{kItemObjectNa, 1e-20, "The numerical aperture 1e-20"},
+                             Refused{kItemObjectNa, 1.2, "cannot exceed the object-space index"},
+                             Refused{kItemFieldAngle, 1e101, "1e+101"}}) {
+        EXPECT_NE(enter_conjugate_value(c.item, c.value), 0) << c.what;
+        EXPECT_EQ(std::memcmp(&before, &l, sizeof(LensData)), 0) << c.what;
+    }
+    ASSERT_EQ(enter_conjugate_value(kItemObjectHeight, -2.0), 0);
+    EXPECT_EQ(l.object_height, -2.0);
     EXPECT_EQ(conjugates_state().field_edit_mode, 1);
-    enter_conjugate_value(kItemFieldAngle, 0.0);
+    ASSERT_EQ(enter_conjugate_value(kItemFieldAngle, 0.0), 0);
     // A zero field is the least non-zero angle, 1e-6 radian (kept as a float holds it, 5e-17
     // away); a millionth of it tells it from any angle the entry could have computed.
     EXPECT_NEAR(l.field_angle, 1e-6, 1e-12);
     EXPECT_EQ(l.field_is_angle, 1);
-    const double na = l.object_na;
-    enter_conjugate_value(kItemObjectNa, 1.2);  // above the object space's index 1
-    EXPECT_EQ(l.object_na, na);
-    enter_conjugate_value(kItemObjectNa, 0.0);
-    EXPECT_EQ(l.object_na, 0.05);
+    ASSERT_EQ(enter_conjugate_value(kItemObjectNa, -0.25), 0);
+    EXPECT_EQ(l.object_na, 0.25);
     EXPECT_EQ(l.aperture_is_na, 1);
+    ASSERT_EQ(enter_conjugate_value(kItemBeamRadius, 1e-39), 0);
+    EXPECT_EQ(l.entrance_beam_radius, 1e-39);
+    EXPECT_EQ(l.aperture_is_na, 0);
 }
 
 // A plane-parallel plate has no power (|C| < 1e-10): a magnification changes no distance.
