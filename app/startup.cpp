@@ -568,7 +568,12 @@ int cmd_open_startup_lens() {
             return kMsgBadValue;
         }
         const int opened = run_command_string(kLineOpenLensFile, 0);
-        if (opened != 0) return opened;
+        if (opened != 0) {
+            // The lens in hand is the new empty one, which no file holds: named after the file
+            // that could not be read, it would be saved over that file.
+            set_setting_text(kSetLensFile, "", 0);
+            return opened;
+        }
         std::string folder;
         if (lens_folder_of(lens, &folder))
             set_setting_text(kSetCurrentDirectory, folder.c_str(), 0);

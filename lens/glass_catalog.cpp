@@ -6,9 +6,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
+#include "platform/status.h"
 #include "platform/text_file.h"
+#include "runtime/folder_lists.h"
 #include "runtime/messages.h"
 
 namespace {
@@ -296,19 +297,27 @@ std::vector<GlassLoadReport> read_glass_catalogs(const std::string& root, const 
     GlassCatalog& own = g_glass_catalogs.catalogs[kPrivateCatalog];
     empty_catalog(own);
     std::FILE* file = nullptr;
-    if (platform::open_file_to_read(g_glass_catalogs.private_path, &file) != 0) {
+    if (const int status = platform::open_file_to_read(g_glass_catalogs.private_path, &file);
+        status != 0) {
         // A user who never stored a glass has no private catalogue: nothing to show for that.
         reports.push_back({kMsgCatalogUnreadable, g_glass_catalogs.private_path});
-        if (std::error_code ec; std::filesystem::exists(g_glass_catalogs.private_path, ec)) {
+        if (status != platform::kNotFound) {
             // The file there holds the user's glasses, unread: a store must not replace it.
             own.refused = true;
-            msg_box(kMsgCatalogUnreadable, g_glass_catalogs.private_path.c_str());
+            msg_box(kMsgPrivateCatalogUnreadable, g_glass_catalogs.private_path.c_str(),
+                    read_failure_reason(status).c_str());
         }
         return reports;
     }
     char magic[7] = {};
     std::size_t got = std::fread(magic, 1, sizeof magic, file);
     std::fclose(file);
+    if (got == 0) {
+        // An empty file holds no glass to lose: the catalogue is empty, as if there were none,
+        // and the first glass stored writes it.
+        reports.push_back({kMsgCatalogUnreadable, g_glass_catalogs.private_path});
+        return reports;
+    }
     if (got == sizeof magic && std::memcmp(magic, "PRIVATE", sizeof magic) == 0) {
         if (convert == nullptr || convert(g_glass_catalogs.private_path) != 0) {
             // The old file is still there and holds the user's glasses: never write over it.
@@ -317,9 +326,16 @@ std::vector<GlassLoadReport> read_glass_catalogs(const std::string& root, const 
             return reports;
         }
     }
-    if (const int read = read_catalog_file(kPrivateCatalog, g_glass_catalogs.private_path);
-        read != 0)
+    const int read = read_catalog_file(kPrivateCatalog, g_glass_catalogs.private_path);
+    if (read == kMsgCatalogUnreadable && own.refused && own.count == 0) {
+        // Not a catalogue as the program writes one: said as a file that cannot be read, with
+        // what follows for the user's glasses in it.
+        reports.push_back({read, g_glass_catalogs.private_path});
+        msg_box(kMsgPrivateCatalogUnreadable, g_glass_catalogs.private_path.c_str(),
+                format_message(kMsgReadReasonNoCatalogue, {}).c_str());
+    } else if (read != 0) {
         report(g_glass_catalogs.private_path, read, kPrivateCatalog);
+    }
     return reports;
 }
 

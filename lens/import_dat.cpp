@@ -20,6 +20,7 @@
 #include "numeric/memory.h"
 #include "runtime/command_context.h"
 #include "runtime/messages.h"
+#include "runtime/number_checks.h"
 #include "runtime/settings.h"
 #include "runtime/text_case.h"
 #include "runtime/text_output.h"
@@ -69,7 +70,7 @@ double number(const std::string& line, int n, double fallback) {
     if (t.empty()) return fallback;
     char* end = nullptr;
     const double v = std::strtod(t.c_str(), &end);
-    return end != t.c_str() && import_value_kept(v) ? v : fallback;
+    return end != t.c_str() && import_written_value_kept(t, v) ? v : fallback;
 }
 
 // A count or surface number: the number truncated, bounded so that any file's value fits.
@@ -135,10 +136,25 @@ void header_line(int number_of_line, const std::string& line, int* stop) {
             break;
         }
         case 7: {
-            const int n = g_dat.wavelengths;
+            int n = g_dat.wavelengths;
             if (n < 1) break;
             for (int i = 0; i < n; ++i) {
-                l.wavelengths[i].wavelength = number(line, i + 1, 0.0) * 1000.0;
+                // A wavelength left out (not a number, or one no lens holds in micrometres)
+                // keeps the one the new lens has in its place; where it has none, the table
+                // ends before it. An empty field is 0, as the layout has it.
+                double wavelength = 0.0;
+                if (!token(line, i + 1).empty()) {
+                    const double v = number(line, i + 1, std::nan("")) * 1000.0;
+                    if (!std::isnan(v) && import_value_kept(v)) {
+                        wavelength = v;
+                    } else if (i < l.wavelength_count) {
+                        wavelength = l.wavelengths[i].wavelength;
+                    } else {
+                        n = i;
+                        break;
+                    }
+                }
+                l.wavelengths[i].wavelength = wavelength;
                 double w = number(line, i + 6, 0.0);
                 l.wavelengths[i].weight = w == 0.0 ? 1.0 : w;
             }
@@ -345,10 +361,19 @@ int not_a_dat_lens(const std::vector<std::string>& lines) {
     return number ? 0 : kMsgImportNoDatLens;
 }
 
+// Line 5 gives the number of surfaces between the object and the image.
+int dat_surfaces_needed(const std::vector<std::string>& lines) {
+    if (lines.size() < 5) return 0;
+    const double count = std::strtod(token(lines[4], 1).c_str(), nullptr);
+    if (!std::isfinite(count) || !lens_keeps_value(count)) return 0;
+    return static_cast<int>(std::clamp(count, 0.0, 1e6)) + 1;
+}
+
 }  // namespace
 
 int read_dat_file(const std::string& path) {
     ImportReader reader;
+    reader.surfaces_needed = dat_surfaces_needed;
     reader.not_of_kind = not_a_dat_lens;
     reader.setup = setup;
     reader.repair = repair;

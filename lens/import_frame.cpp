@@ -298,6 +298,26 @@ bool import_value_kept(double value) {
     return false;
 }
 
+bool import_written_value_kept(const std::string& written, double value) {
+    // Only the digits strtod took count: a 0 they write is a 0, while "1e-400" is not.
+    char* end = nullptr;
+    std::strtod(written.c_str(), &end);
+    const std::string digits(written.c_str(), static_cast<std::size_t>(end - written.c_str()));
+    const bool underflow = value == 0.0 && digits.find_first_of("123456789") <
+                                               std::min(digits.find_first_of("eE"), digits.size());
+    if (std::isfinite(value) && lens_keeps_value(value) && !underflow) return true;
+    char what[48];
+    // Named as the frame names a number it leaves out of a line.
+    if (value != 0.0 && std::isfinite(value)) {
+        std::snprintf(what, sizeof what, "the value %.10g", value);
+    } else {
+        std::snprintf(what, sizeof what, "the value %.30s", written.c_str());
+    }
+    const bool decimal = digits.find_first_of("0123456789") != std::string::npos;
+    import_note_ignored(what, decimal ? "beyond what a lens holds" : "not a finite number");
+    return false;
+}
+
 void import_field_on_axis() {
     LensData& l = lens_data();
     l.field_is_angle = 1;
@@ -476,10 +496,16 @@ std::string import_text_arg(int k) {
 
 void import_set_wavelengths(double scale) {
     LensData& l = lens_data();
-    // A wavelength left out of the list leaves no gap: the table holds those given.
+    // A wavelength left out of the list leaves no gap: the table holds those given, each
+    // remembering its place in the list.
     std::vector<double> values;
+    std::vector<int> places;
     for (int k = 0; k < import_given_count(); ++k) {
-        if (import_arg_given(k)) values.push_back(arg_double(k));
+        // A wavelength in the file's unit may be one no lens holds in micrometres.
+        if (import_arg_given(k) && import_value_kept(arg_double(k) * scale)) {
+            values.push_back(arg_double(k));
+            places.push_back(k);
+        }
     }
     const int given = static_cast<int>(values.size());
     if (given == 0) return;
@@ -489,6 +515,8 @@ void import_set_wavelengths(double scale) {
         l.wavelengths[i].wavelength = values[static_cast<std::size_t>(i)] * scale;
         if (l.wavelengths[i].weight == 0.0) l.wavelengths[i].weight = 1.0;
     }
+    places.resize(static_cast<std::size_t>(count));
+    g_frame.current.wavelength_places = std::move(places);
     l.wavelength_count = count;
     l.current_wavelength = 0;
     lens_flags().wavelengths_changed = 1;
@@ -496,35 +524,63 @@ void import_set_wavelengths(double scale) {
     if (given > capacity) import_note_ignored("wavelengths", "beyond the wavelength table");
 }
 
+int import_wavelength_place(int entry) {
+    const std::vector<int>& places = g_frame.current.wavelength_places;
+    return places.empty() || entry < 0 || entry >= static_cast<int>(places.size())
+               ? entry
+               : places[static_cast<std::size_t>(entry)];
+}
+
 void import_set_weights() {
     LensData& l = lens_data();
     const int given = import_given_count();
-    const int count = std::min(given, max_wavelengths());
     // Weights go with the wavelengths by place: one left out keeps the weight its entry had.
-    for (int i = 0; i < count; ++i) {
-        if (import_arg_given(i)) l.wavelengths[i].weight = arg_double(i);
+    const int entries = g_frame.current.wavelength_places.empty()
+                            ? std::min(given, max_wavelengths())
+                            : l.wavelength_count;
+    for (int i = 0; i < entries; ++i) {
+        const int place = import_wavelength_place(i);
+        if (place < given && import_arg_given(place)) l.wavelengths[i].weight = arg_double(place);
     }
     if (given > max_wavelengths()) import_note_ignored("weights", "beyond the wavelength table");
 }
 
+namespace {
+
+// Swaps two entries of the wavelength table, and their places in the file's list with them.
+void swap_wavelengths(int a, int b) {
+    LensData& l = lens_data();
+    std::swap(l.wavelengths[a], l.wavelengths[b]);
+    std::vector<int>& places = g_frame.current.wavelength_places;
+    if (a < static_cast<int>(places.size()) && b < static_cast<int>(places.size())) {
+        std::swap(places[static_cast<std::size_t>(a)], places[static_cast<std::size_t>(b)]);
+    }
+}
+
+}  // namespace
+
 void import_reference_wavelength(int ref) {
     LensData& l = lens_data();
     const int n = l.wavelength_count;
-    if (ref < 1 || ref > n) {
+    int entry = -1;
+    for (int i = 0; i < n && entry < 0; ++i) {
+        if (import_wavelength_place(i) == ref - 1) entry = i;
+    }
+    if (ref < 1 || entry < 0) {
         import_note_ignored("reference wavelength", "no such wavelength");
         return;
     }
-    WavelengthEntry* w = l.wavelengths;
-    std::swap(w[ref - 1], w[0]);
+    const WavelengthEntry* w = l.wavelengths;
+    swap_wavelengths(entry, 0);
     if (n > 2) {
         int shortest = 1;
         for (int k = 2; k < n; ++k)
             if (w[k].wavelength < w[shortest].wavelength) shortest = k;
-        std::swap(w[shortest], w[1]);
+        swap_wavelengths(shortest, 1);
         int longest = 2;
         for (int k = 3; k < n; ++k)
             if (w[k].wavelength > w[longest].wavelength) longest = k;
-        std::swap(w[longest], w[2]);
+        swap_wavelengths(longest, 2);
     }
     lens_flags().wavelengths_changed = 1;
     lens_flags().materials_changed = 1;
@@ -647,11 +703,39 @@ bool number_kept(const std::string& text) {
     return text.substr(0, mantissa).find_first_of("123456789") == std::string::npos;
 }
 
+// Whether a word is a number that is no finite number, as writers print one: "nan", "-inf",
+// "Infinity", "nan(0x8)", or the older "1.#INF", "-1.#IND", "1.#QNAN".
+bool non_finite_number(const std::string& word) {
+    if (word.find(".#") != std::string::npos) {
+        std::size_t k = word.find_first_not_of("+-");
+        const std::size_t mark = word.find(".#");
+        if (k == std::string::npos || k >= mark) return false;
+        while (k < mark && std::isdigit(static_cast<unsigned char>(word[k]))) ++k;
+        if (k != mark) return false;
+        const std::string tail = upper_text(word.substr(mark + 2));
+        for (const char* kind : {"INF", "IND", "QNAN", "SNAN"}) {
+            if (tail.rfind(kind, 0) == 0 &&
+                tail.find_first_not_of("0123456789", std::strlen(kind)) == std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+    char* end = nullptr;
+    const double value = std::strtod(word.c_str(), &end);
+    return end != word.c_str() && *end == '\0' && !std::isfinite(value);
+}
+
 // A keyword's number that no lens holds (nor, beyond the exponents the command language
 // reads, the line either) is left out of its line as "*" is, said with the line and the number,
 // and the rest of the line is read: one value out of range does not cost a file its surface.
-// Numbers in quotes are texts and stay.
-void leave_out_unkept_numbers(std::string& line) {
+// So is a number that is no finite number, except the infinity a keyword of the reader's
+// reads itself (DISZ INFINITY). Numbers in quotes are texts and stay.
+void leave_out_unkept_numbers(std::string& line, const char* const* infinity_keywords) {
+    bool infinity_read = false;
+    for (const char* const* k = infinity_keywords; k != nullptr && *k != nullptr; ++k) {
+        if (upper_text(first_word(line)) == *k) infinity_read = true;
+    }
     char quote = '\0';
     std::size_t at = 0;
     while (at < line.size()) {
@@ -672,17 +756,20 @@ void leave_out_unkept_numbers(std::string& line) {
         }
         const std::size_t end = std::min(line.find_first_of(" \t", at), line.size());
         const std::string word = line.substr(at, end - at);
-        if (decimal_number(word) && !number_kept(word)) {
+        const bool non_finite = non_finite_number(word) &&
+                                !(infinity_read && std::isinf(std::strtod(word.c_str(), nullptr)));
+        if ((decimal_number(word) && !number_kept(word)) || non_finite) {
             // Said as the keywords say a value they cannot use; a number too large or too small
             // for a double is named as the file writes it.
             const double value = std::strtod(word.c_str(), nullptr);
             char shown[48];
-            if (value != 0.0 && std::isfinite(value)) {
+            if (!non_finite && value != 0.0 && std::isfinite(value)) {
                 std::snprintf(shown, sizeof shown, "the value %.10g", value);
             } else {
                 std::snprintf(shown, sizeof shown, "the value %.30s", word.c_str());
             }
-            import_note_ignored(shown, "beyond what a lens holds");
+            import_note_ignored(
+                shown, decimal_number(word) ? "beyond what a lens holds" : "not a finite number");
             line.replace(at, end - at, "*");
             at += 1;
             continue;
@@ -705,6 +792,13 @@ int read_import_lines(const ImportReader& reader, const std::string& path) {
         } catch (const std::bad_alloc&) {
             std::vector<std::string>().swap(lines);
             return report_read_failure(kMsgCannotOpenLensInput, path, platform::kNoMemory);
+        }
+    }
+    // The keywords read a line as a C string: a NUL would end it there, and a number cut at it
+    // would be taken as the file's.
+    for (const std::string& line : lines) {
+        if (line.find('\0') != std::string::npos) {
+            return report_read_failure(kMsgCannotOpenLensInput, path, platform::kNulInText);
         }
     }
     if (reader.not_of_kind != nullptr) {
@@ -768,7 +862,9 @@ int read_import_lines(const ImportReader& reader, const std::string& path) {
                     continue;
                 }
                 // A native line a file holds is refused whole, as a typed one is.
-                if (import_keyword(first_word(line))) leave_out_unkept_numbers(line);
+                if (import_keyword(first_word(line))) {
+                    leave_out_unkept_numbers(line, reader.infinity_keywords);
+                }
                 if (run_command_string(line.c_str(), 0) != 0) {
                     import_line_not_used();
                     print_with_output("Unknown command at line %4d:  %s\n", number, line);

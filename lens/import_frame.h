@@ -43,6 +43,7 @@ struct ImportState {
     // The reference wavelength a ".seq" file names (from 1; 0 none), applied after reading:
     // its weights follow in the order of its wavelengths.
     int seq_reference_wavelength = 0;
+    int seq_reference_line = 0;     // the line that names it
     bool surface_overflow = false;  // a surface beyond the limit: reading stops
     // Aperture and field given in foreign terms (the modes above), converted after reading.
     // They are kept here rather than in the lens's own mode bytes, which the set-up reads as
@@ -60,6 +61,11 @@ struct ImportState {
     std::vector<int> glass_catalogs;
     // A wavelength was given on a line of its own: the table holds only those so given.
     bool wavelengths_listed = false;
+    // For each entry of the wavelength table, its place (from 0) in the file's list of
+    // wavelengths; empty while the places are the entries. A wavelength left out of its list
+    // leaves no gap in the table, and what the file gives per wavelength (weights, indices, the
+    // reference) still goes to the wavelength it was given for.
+    std::vector<int> wavelength_places;
 };
 ImportState& import_state();
 
@@ -89,6 +95,9 @@ void import_note_ignored(const char* what, const char* why);
 // Whether a number a file gives, or the lens value made from it, is one a lens holds (and its
 // own file gives back); when not, the note says so and the line counts as not used.
 bool import_value_kept(double value);
+// The same for a number read from the file's text: one too large or too small for a double (or
+// one that reads as 0 although its digits are not) is named as the file writes it.
+bool import_written_value_kept(const std::string& written, double value);
 // The field a file gives, as an angle in degrees or as an object height. A field of 0 (below
 // the least a lens holds) is on axis, as ANG 0 typed: the lens takes the least field angle, and
 // a note names the line.
@@ -128,9 +137,13 @@ std::string import_text_arg(int k);
 // The wavelength table from up to the table's size of values (weights 1 where 0), the rest
 // reported; scale multiplies each value.
 void import_set_wavelengths(double scale);
+// The weights, each going to the wavelength of its place in the file's list.
 void import_set_weights();
-// Wavelength entry ref (from 1) becomes the primary one, then the shortest and the longest.
+// The wavelength of place ref (from 1) in the file's list becomes the primary one, then the
+// shortest and the longest.
 void import_reference_wavelength(int ref);
+// The place (from 0) in the file's list of wavelengths of the table's entry (from 0).
+int import_wavelength_place(int entry);
 // The coefficient of r^order (even, 2 to 20) of the surface's polynomial asphere, in the
 // surface's own units; on a toric surface the polynomial runs along its y section. A zero makes
 // no record; a surface with another asphere form keeps it (said).

@@ -131,9 +131,11 @@ void model_from_indices(int n, const std::string& name, const std::vector<double
     if (present.empty() || !present[0]) import_print(kMsgGlassMissingAir, name);
     std::vector<double> indices;
     const int wavelengths = lens_data().wavelength_count;
-    for (std::size_t k = 0; k < values.size() && static_cast<int>(k) < wavelengths; ++k) {
-        if (!present[k]) break;
-        indices.push_back(values[k]);
+    // The indices are given by the places of the file's wavelengths.
+    for (int k = 0; k < wavelengths; ++k) {
+        const auto place = static_cast<std::size_t>(import_wavelength_place(k));
+        if (place >= values.size() || !present[place]) break;
+        indices.push_back(values[place]);
     }
     import_model_glass(n, name, false, indices.data(), static_cast<int>(indices.size()));
 }
@@ -252,6 +254,28 @@ int not_a_card_lens(const std::vector<std::string>& lines) {
     return kMsgImportNoCardLens;
 }
 
+// Every line that closes a surface (a medium line or a glass pickup) opens the next, the last
+// of them the image: their count is the highest surface the lens needs. The lines counted are
+// those the reading takes, after the LENS line and its title.
+int card_surfaces_needed(const std::vector<std::string>& lines) {
+    const std::size_t search = std::min(lines.size(), static_cast<std::size_t>(kSearchLines));
+    std::size_t from = search;
+    for (std::size_t k = 0; k < search; ++k) {
+        if (lens_line(lines[k])) {
+            from = k + 2;
+            break;
+        }
+    }
+    int closing = 0;
+    for (std::size_t k = from; k < lines.size(); ++k) {
+        const std::string& line = lines[k];
+        if (line.empty() || line[0] == ';') continue;
+        const std::size_t end = line.find_first_of(" \t");
+        if (medium_line(line) || upper_text(line.substr(0, end)) == "PKG") ++closing;
+    }
+    return closing;
+}
+
 void before_end() {
     LensData& l = lens_data();
     if (l.aim_state != 0 && l.aperture_stop >= 0 && l.aperture_stop <= l.image_surface) {
@@ -266,6 +290,7 @@ int read_lens_card_file(const std::string& path) {
     reader.setup = setup;
     reader.repair = repair;
     reader.before_end = before_end;
+    reader.surfaces_needed = card_surfaces_needed;
     reader.not_of_kind = not_a_card_lens;
     return read_import_lines(reader, path);
 }
@@ -284,6 +309,7 @@ int card_system_keyword(int command, int /*n*/) {
             const int count = import_given_count();
             if (count == 0) break;
             int kept = 0;
+            std::vector<int> places;
             for (int k = 0; k < count; ++k) {
                 if (!import_arg_given(k)) continue;
                 const double w = arg_double(k);
@@ -294,9 +320,11 @@ int card_system_keyword(int command, int /*n*/) {
                 }
                 l.wavelengths[kept].wavelength = w;
                 if (l.wavelengths[kept].weight == 0.0) l.wavelengths[kept].weight = 1.0;
+                places.push_back(k);
                 ++kept;
             }
             if (kept > 0) {
+                import_state().wavelength_places = std::move(places);
                 l.wavelength_count = kept;
                 l.current_wavelength = 0;
                 lens_flags().wavelengths_changed = 1;
@@ -305,10 +333,13 @@ int card_system_keyword(int command, int /*n*/) {
             break;
         }
         case kCmdObjG:
-            import_object_height(arg_double(0));
-            l.entrance_beam_radius = arg_double(1);
-            l.aperture_is_na = 0;
-            import_state().pending_aperture = kPendingEntrancePupil;
+            // A value left out of its line sets nothing: the lens keeps what it had.
+            if (given(0)) import_object_height(arg_double(0));
+            if (given(1)) {
+                l.entrance_beam_radius = arg_double(1);
+                l.aperture_is_na = 0;
+                import_state().pending_aperture = kPendingEntrancePupil;
+            }
             break;
         default:
             break;
@@ -320,16 +351,16 @@ int card_system_keyword(int command, int /*n*/) {
 int card_shape_keyword(int command, int n) {
     switch (command) {
         case kCmdThG:
-            set_thickness_data(n, 0, 0, 0, 0.0, 0.0, arg_double(0));
+            if (given(0)) set_thickness_data(n, 0, 0, 0, 0.0, 0.0, arg_double(0));
             break;
         case kCmdCvG:
-            set_curvature_data(n, 0, 0, 0.0, arg_double(0));
-            set_conic_constant(n, arg_double(1));
+            if (given(0)) set_curvature_data(n, 0, 0, 0.0, arg_double(0));
+            if (given(1)) set_conic_constant(n, arg_double(1));
             break;
         case kCmdRdG: {
             const double r = arg_double(0);
-            set_curvature_data(n, 0, 0, 0.0, r == 0.0 ? 0.0 : 1.0 / r);
-            set_conic_constant(n, arg_double(1));
+            if (given(0)) set_curvature_data(n, 0, 0, 0.0, r == 0.0 ? 0.0 : 1.0 / r);
+            if (given(1)) set_conic_constant(n, arg_double(1));
             break;
         }
         case kCmdAsphG: {
@@ -337,6 +368,7 @@ int card_shape_keyword(int command, int n) {
             const int first = g_card.asphere_started ? 6 : 2;
             if (!g_card.asphere_started) lines.emplace_back("ASP ASR 18");
             for (int k = 0; k < 4; ++k) {
+                if (!given(k)) continue;
                 char line[48];
                 std::snprintf(line, sizeof line, "AS%d %.12e", first + k, arg_double(k));
                 lines.emplace_back(line);
@@ -386,7 +418,9 @@ int card_medium_keyword(int command, int n) {
         case kCmdPkgG: {
             const int a = arg_int(0);
             const int source = a < 0 ? -a : a;
-            if (a < 0 && source == n - 1) {
+            if (!given(0)) {
+                // The pickup's surface was left out: the surface stays in air, and closes.
+            } else if (a < 0 && source == n - 1) {
                 make_mirror(n);
             } else if (source > l.image_surface || source == n) {
                 import_note_ignored("glass pickup", "its surface is not before this one");
@@ -410,6 +444,7 @@ int card_solve_keyword(int command, int n) {
         case kCmdPcvmG:
         case kCmdPthG:
         case kCmdPthmG: {
+            if (!given(0)) break;
             const int source = arg_int(0);
             if (source < 0 || source > l.image_surface || source == n) {
                 import_note_ignored("pickup", "its surface is not in the lens");
@@ -424,16 +459,16 @@ int card_solve_keyword(int command, int n) {
             break;
         }
         case kCmdPyG:
-            set_thickness_data(n, 5, 0, 0, arg_double(0), 0.0, surface(n).thickness);
+            if (given(0)) set_thickness_data(n, 5, 0, 0, arg_double(0), 0.0, surface(n).thickness);
             break;
         case kCmdPycG:
-            set_thickness_data(n, 6, 0, 0, arg_double(0), 0.0, surface(n).thickness);
+            if (given(0)) set_thickness_data(n, 6, 0, 0, arg_double(0), 0.0, surface(n).thickness);
             break;
         case kCmdPuG:
-            set_curvature_data(n, 3, 0, arg_double(0), surface(n).curvature);
+            if (given(0)) set_curvature_data(n, 3, 0, arg_double(0), surface(n).curvature);
             break;
         case kCmdPucG:
-            set_curvature_data(n, 4, 0, arg_double(0), surface(n).curvature);
+            if (given(0)) set_curvature_data(n, 4, 0, arg_double(0), surface(n).curvature);
             break;
         default:
             break;
@@ -445,6 +480,7 @@ int card_solve_keyword(int command, int n) {
 int card_aperture_keyword(int command, int n) {
     switch (command) {
         case kCmdCirG:
+            if (!given(0)) break;
             set_aperture_data(n, 1, 0, std::fabs(arg_double(0)));
             surface(n).aperture_check = 1;
             break;
@@ -452,6 +488,7 @@ int card_aperture_keyword(int command, int n) {
             import_set_stop(n);
             break;
         case kCmdCobsG: {
+            if (!given(0)) break;
             const double r = arg_double(0);
             char lines[4][48];
             std::snprintf(lines[0], sizeof lines[0], "AY1 A %.12e", -r);

@@ -21,6 +21,7 @@
 #include "runtime/arg_cells.h"
 #include "runtime/command_context.h"
 #include "runtime/messages.h"
+#include "runtime/number_checks.h"
 #include "runtime/text_case.h"
 #include "runtime/text_output.h"
 
@@ -33,6 +34,8 @@ struct LnsWords {
     int configuration = 1;
     int configuration_count = 1;
     std::vector<double> field_values;
+    // A SURFACE line whose number was left out: the lines that describe it have no surface.
+    bool surface_unknown = false;
     bool ray_section_seen = false;
     enum class Next { none, object, ray } next = Next::none;
     bool ended = false;
@@ -61,7 +64,7 @@ std::string field(const std::string& line, int n) {
 double field_number(const std::string& line, int n) {
     const std::string f = field(line, n);
     const double v = std::strtod(f.c_str(), nullptr);
-    return import_value_kept(v) ? v : 0.0;
+    return import_written_value_kept(f, v) ? v : 0.0;
 }
 
 void set_field_from(double v) {
@@ -130,9 +133,16 @@ LineAction repair(std::string& line, int* stop) {
         return LineAction::skip;
     }
     if (starts(line, "NSURF")) {
-        const double n = field_number(line, 2);
-        if (n + 1 > surface_limit() || n < 0) {
+        // A number no lens holds is left out where the line runs, and said there once.
+        const double n = std::strtod(field(line, 2).c_str(), nullptr);
+        const bool kept = std::isfinite(n) && lens_keeps_value(n);
+        if (kept && n + 1 > surface_limit()) {
             *stop = 1;
+            return LineAction::skip;
+        }
+        if (kept && n < 0) {
+            // A count below none is no count: the SURFACE lines say what the lens holds.
+            import_note_ignored("surface count", "below none");
             return LineAction::skip;
         }
     } else if (starts(line, "GLASS")) {
@@ -239,7 +249,9 @@ void medium_of_surface_before(int k) {
     }
     std::vector<double> values;
     const int wavelengths = lens_data().wavelength_count;
-    for (int i = 1; i <= wavelengths; ++i) {
+    // The indices are given by the places of the file's wavelengths.
+    for (int entry = 0; entry < wavelengths; ++entry) {
+        const int i = 1 + import_wavelength_place(entry);
         const ArgCell* c = arg_cell(i);
         if (c == nullptr || c->status != kArgGiven) break;
         const double v = arg_double(i);
@@ -266,11 +278,39 @@ int not_a_lns_lens(const std::vector<std::string>& lines) {
     return kMsgImportNoLnsLens;
 }
 
+// The highest surface the first configuration needs: its count (NSURF, the object not counted)
+// and the numbers its SURFACE lines give, up to ENDFILE.
+int lns_surfaces_needed(const std::vector<std::string>& lines) {
+    long needed = 0;
+    long configurations = 1;
+    long configuration = 1;
+    // A number no lens holds is left out of its line, and counts for nothing here either.
+    const auto whole = [](const std::string& line, int n) {
+        const double v = std::strtod(field(line, n).c_str(), nullptr);
+        return std::isfinite(v) && lens_keeps_value(v) ? std::clamp(v, -1e6, 1e6) : 0.0;
+    };
+    for (const std::string& line : lines) {
+        const std::string word = upper_text(line.substr(0, line.find(',')));
+        if (word == "ENDFILE") break;
+        if (word == "NCONFIG") configurations = std::max(1L, static_cast<long>(whole(line, 2)));
+        if (word == "CONFIG") {
+            const long c = static_cast<long>(whole(line, 2));
+            if (c >= 1 && c <= configurations) configuration = c;
+        }
+        if (word == "NSURF") needed = std::max(needed, static_cast<long>(whole(line, 2)) + 1);
+        if (word == "SURFACE" && configuration == 1) {
+            needed = std::max(needed, static_cast<long>(whole(line, 2)));
+        }
+    }
+    return static_cast<int>(needed);
+}
+
 }  // namespace
 
 int read_lns_file(const std::string& path, bool lns) {
     g_lns.lns = lns;
     ImportReader reader;
+    reader.surfaces_needed = lns_surfaces_needed;
     reader.not_of_kind = not_a_lns_lens;
     reader.setup = setup;
     reader.repair = repair;
@@ -285,6 +325,8 @@ namespace {
 int lns_conjugate_keyword(int command, int /*n*/) {
     LensData& l = lens_data();
     DatWords& w = dat_words();
+    // A value left out of its line sets nothing: the lens keeps what it had.
+    if (!import_arg_given(0)) return 0;
     switch (command) {
         case kCmdInfinK:
             w.a = arg_double(0);
@@ -341,7 +383,7 @@ int lns_field_keyword(int command, int /*n*/) {
     DatWords& w = dat_words();
     switch (command) {
         case kCmdDefocusK:
-            w.d = arg_double(0);
+            if (import_arg_given(0)) w.d = arg_double(0);
             break;
         case kCmdWavlK:
             import_set_wavelengths(1000.0);
@@ -378,10 +420,17 @@ int lns_surface_keyword(int command, int n) {
     DatWords& w = dat_words();
     switch (command) {
         case kCmdSurfaceK: {
+            g_lns.surface_unknown = !import_arg_given(0);
+            if (g_lns.surface_unknown) break;
             const int s = arg_int(0);
-            if (s < 0 || s > surface_limit()) {
+            if (s < 0) {
+                import_note_ignored("surface", "no surface number");
+                g_lns.surface_unknown = true;
+                break;
+            }
+            if (s > surface_limit()) {
                 import_note_ignored("surface", "beyond the surface limit");
-                import_state().surface_overflow = s > surface_limit();
+                import_state().surface_overflow = true;
                 break;
             }
             set_current_surface(s);
@@ -395,16 +444,17 @@ int lns_surface_keyword(int command, int n) {
             break;
         }
         case kCmdCurvK: {
-            set_curvature_data(n, 0, 0, 0.0, arg_double(0));
+            if (import_arg_given(0)) set_curvature_data(n, 0, 0, 0.0, arg_double(0));
             const double r = arg_double(2);
-            if (std::fabs(r) > kTiny) {
+            if (std::fabs(r) > kTiny && import_arg_given(2)) {
                 set_aperture_data(n, 1, 0, std::fabs(r));
                 surface(n).aperture_check = 1;
             }
             break;
         }
         case kCmdThickK:
-            if (n > 1) set_thickness_data(n - 1, 0, 0, 0, 0.0, 0.0, arg_double(0));
+            if (n > 1 && import_arg_given(0))
+                set_thickness_data(n - 1, 0, 0, 0, 0.0, 0.0, arg_double(0));
             break;
         case kCmdGlassK:
             medium_of_surface_before(n);
@@ -421,12 +471,10 @@ int lns_shape_keyword(int command, int n) {
         case kCmdDecenK:
             if (ensure_decentre_record(n) == 0) {
                 DecentreRecord& d = *surface(n).decentre;
-                d.dcx = arg_double(0);
-                d.dcy = arg_double(1);
-                d.dcz = arg_double(2);
-                d.tla = arg_double(3);
-                d.tlb = -arg_double(4);
-                d.tlc = arg_double(5);
+                double* const values[] = {&d.dcx, &d.dcy, &d.dcz, &d.tla, &d.tlb, &d.tlc};
+                for (int k = 0; k < 6; ++k) {
+                    if (import_arg_given(k)) *values[k] = k == 4 ? -arg_double(k) : arg_double(k);
+                }
             }
             break;
         case kCmdAsphK:
@@ -454,7 +502,7 @@ int lns_shape_keyword(int command, int n) {
             set_toric_curvature(n, 0.0);
             break;
         case kCmdToricK:
-            set_toric_curvature(n, arg_double(0));
+            if (import_arg_given(0)) set_toric_curvature(n, arg_double(0));
             break;
         default:
             break;
@@ -466,6 +514,7 @@ int lns_shape_keyword(int command, int n) {
 int lns_aperture_keyword(int command, int n) {
     switch (command) {
         case kCmdRectK: {
+            if (!import_arg_given(0) || !import_arg_given(1)) break;
             const double hx = arg_double(0);
             const double hy = arg_double(1);
             if (SpecialAperture* a = first_clear_aperture(n)) {
@@ -481,12 +530,14 @@ int lns_aperture_keyword(int command, int n) {
             break;
         }
         case kCmdObscK: {
+            if (!import_arg_given(0)) break;
             const double r = arg_double(0);
             const double c = centre_of(first_clear_aperture(n));
             special_aperture_line(n, "ELL", "OBS", c - r, c + r, -r, r);
             break;
         }
         case kCmdOffsetK: {
+            if (!import_arg_given(0)) break;
             const double offset = arg_double(0);
             SurfaceRecord& s = surface(n);
             if (s.special_aperture_count <= 0 || s.special_apertures == nullptr) {
@@ -506,6 +557,26 @@ int lns_aperture_keyword(int command, int n) {
     return 0;
 }
 
+// The keywords that describe the current surface.
+bool surface_data_keyword(int command) {
+    switch (command) {
+        case kCmdCurvK:
+        case kCmdThickK:
+        case kCmdGlassK:
+        case kCmdDecenK:
+        case kCmdAsphK:
+        case kCmdAsphcK:
+        case kCmdCylK:
+        case kCmdToricK:
+        case kCmdRectK:
+        case kCmdObscK:
+        case kCmdOffsetK:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 int cmd_lns_keyword() {
@@ -513,10 +584,20 @@ int cmd_lns_keyword() {
     const int command = current_command();
     if (command == kCmdConfigK) {
         const int c = arg_int(0);
-        if (c >= 1 && c <= g_lns.configuration_count) g_lns.configuration = c;
+        if (!import_arg_given(0)) {
+            // Which configuration the lines after it describe is not known: none of them is
+            // taken for the first.
+            g_lns.configuration = 0;
+        } else if (c >= 1 && c <= g_lns.configuration_count) {
+            g_lns.configuration = c;
+        }
         return 0;
     }
     if (g_lns.configuration != 1) return 0;
+    if (g_lns.surface_unknown && command != kCmdSurfaceK && surface_data_keyword(command)) {
+        import_line_not_used();
+        return 0;
+    }
     const int n = std::max(0, lens_data().current_surface);
     for (const auto step : {lns_conjugate_keyword, lns_field_keyword, lns_surface_keyword,
                             lns_shape_keyword, lns_aperture_keyword}) {

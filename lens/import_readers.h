@@ -25,6 +25,9 @@ struct ImportReader {
     // file (its argument the file's name): looked at before the lens is replaced, so that a file
     // of another kind leaves the lens as it was rather than an empty one in its place.
     int (*not_of_kind)(const std::vector<std::string>& lines) = nullptr;
+    // The keywords (upper case, null-terminated list) that read an infinity word as their
+    // value themselves; anywhere else a number that is no finite number is left out.
+    const char* const* infinity_keywords = nullptr;
     void (*before_end)() = nullptr;           // before the end command
     void (*after_end)(int result) = nullptr;  // after it, before the conversions
     int (*last)(int result) = nullptr;        // after the conversions: the import's result

@@ -249,8 +249,13 @@ int not_a_seq_lens(const std::vector<std::string>& lines) {
 }
 
 void reorder_wavelengths() {
-    if (const int ref = import_state().seq_reference_wavelength; ref != 0) {
+    ImportState& st = import_state();
+    if (const int ref = st.seq_reference_wavelength; ref != 0) {
+        // Taken after the last line, but said of the line that names it.
+        const int last = st.line;
+        st.line = st.seq_reference_line;
         import_reference_wavelength(ref);
+        st.line = last;
         return;
     }
     LensData& l = lens_data();
@@ -320,11 +325,14 @@ bool lens_keyword(int command) {
             break;
         }
         case kCmdEpdI:
+            // A value left out of its line sets nothing: the lens keeps what it had.
+            if (!import_arg_given(0)) break;
             l.entrance_beam_radius = arg_double(0) * 0.5;
             l.aperture_is_na = 0;
             st.pending_aperture = kPendingEntrancePupil;
             break;
         case kCmdFnoI:
+            if (!import_arg_given(0)) break;
             st.f_number = arg_double(0);
             l.entrance_beam_radius = 1.0;
             l.aperture_is_na = 0;
@@ -343,6 +351,7 @@ bool lens_keyword(int command) {
             break;
         case kCmdRefI:
             st.seq_reference_wavelength = arg_int(0);
+            st.seq_reference_line = st.line;
             break;
         case kCmdWtwI:
             import_set_weights();
@@ -433,7 +442,7 @@ void surface_keyword(int command, int count) {
         case kCmdKI:
             if (g_seq_current < 0) {
                 import_note_ignored("conic constant", "no surface line before it");
-            } else {
+            } else if (import_arg_given(0)) {
                 set_conic_constant(g_seq_current, arg_double(0));
             }
             break;
@@ -450,13 +459,14 @@ void surface_keyword(int command, int count) {
                 import_note_ignored("asphere coefficient", "no surface line before it");
                 break;
             }
+            if (!import_arg_given(0)) break;
             // A is the coefficient of r^4, each letter after it two orders higher.
             static constexpr int kFirst = kCmdAI;
             import_even_term(g_seq_current, 4 + 2 * (command - kFirst), arg_double(0));
             break;
         }
         case kCmdCirI:
-            if (g_seq_current >= 0) {
+            if (g_seq_current >= 0 && import_arg_given(0)) {
                 const int n = g_seq_current;
                 set_aperture_data(n, 1, 0, std::fabs(arg_double(0)));
                 surface(n).aperture_check = 1;

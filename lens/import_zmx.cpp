@@ -115,6 +115,8 @@ void square_aperture_line(const char* head, char letter, double r, int kind, int
 
 void surface_parameter(int n) {
     ImportState& st = import_state();
+    // A parameter whose number or value was left out of its line sets nothing.
+    if (!import_arg_given(0) || !import_arg_given(1)) return;
     const int p = arg_int(0);
     const double v = arg_double(1);
     if (st.zmx_surface_type == 2) {
@@ -244,6 +246,8 @@ void listed_wavelength() {
     if (!st.wavelengths_listed) {
         st.wavelengths_listed = true;
         l.wavelength_count = 0;
+        // Numbered wavelengths are their own places.
+        st.wavelength_places.clear();
     }
     for (int k = l.wavelength_count; k < number; ++k) {
         l.wavelengths[k].wavelength = wavelength;
@@ -258,7 +262,10 @@ void listed_wavelength() {
 }
 
 int read_zmx_file(const std::string& path) {
+    // A thickness or radius may be INFINITY.
+    static const char* const kInfinityKeywords[] = {"DISZ", "RADI", nullptr};
     ImportReader reader;
+    reader.infinity_keywords = kInfinityKeywords;
     reader.surfaces_needed = surfaces_needed;
     reader.not_of_kind = not_a_zmx_lens;
     reader.setup = setup;
@@ -298,6 +305,7 @@ int zmx_surface_keyword(int command, int n) {
             break;
         }
         case kCmdTypeZ:
+            if (!import_arg_given(0)) break;
             st.zmx_surface_type = arg_int(0);
             // A toroidal surface is toric even when the file gives no radius of rotation.
             if (st.zmx_surface_type == kZmxToroidal && n >= 1) set_toric_curvature(n, 0.0);
@@ -326,18 +334,25 @@ int zmx_curvature_keyword(int command, int n) {
             set_curvature_data(n, 10, 0, 0.0, surface(n).curvature);
             break;
         case kCmdCpucZ:
-            set_curvature_data(n, 4, 0, arg_double(0), surface(n).curvature);
+            if (import_arg_given(0))
+                set_curvature_data(n, 4, 0, arg_double(0), surface(n).curvature);
             break;
         case kCmdCpicZ:
-            set_curvature_data(n, 9, 0, arg_double(0), surface(n).curvature);
+            if (import_arg_given(0))
+                set_curvature_data(n, 9, 0, arg_double(0), surface(n).curvature);
             break;
         case kCmdConiZ:
-            set_conic_constant(n, arg_double(0));
+            if (import_arg_given(0)) set_conic_constant(n, arg_double(0));
             break;
         case kCmdCurvZ: {
-            const double c = arg_double(0);
+            // A curvature left out keeps the surface's; a solve whose value was left out is no
+            // solve, and the line gives the curvature alone.
+            const double c = import_arg_given(0) ? arg_double(0) : surface(n).curvature;
             const double a2 = arg_double(2);
-            switch (arg_int(1)) {
+            int solve = arg_int(1);
+            if (solve >= 2 && solve <= 6 && !import_arg_given(2)) solve = 0;
+            if (solve <= 1 && !import_arg_given(0)) break;
+            switch (solve) {
                 case 0:
                 case 1:
                     set_curvature_data(n, 0, 0, 0.0, c);
@@ -373,12 +388,15 @@ int zmx_curvature_keyword(int command, int n) {
             break;
         }
         case kCmdCpuaZ:
-            set_curvature_data(n, 3, 0, arg_double(0), surface(n).curvature);
+            if (import_arg_given(0))
+                set_curvature_data(n, 3, 0, arg_double(0), surface(n).curvature);
             break;
         case kCmdCpiaZ:
-            set_curvature_data(n, 8, 0, arg_double(0), surface(n).curvature);
+            if (import_arg_given(0))
+                set_curvature_data(n, 8, 0, arg_double(0), surface(n).curvature);
             break;
         case kCmdCpkpZ: {
+            if (!import_arg_given(0)) break;
             const int source = arg_int(0);
             if (source < 0 || source > l.image_surface) {
                 import_note_ignored("curvature pickup", "its surface is not in the lens");
@@ -389,6 +407,7 @@ int zmx_curvature_keyword(int command, int n) {
             break;
         }
         case kCmdRadiZ: {
+            if (!import_arg_given(0)) break;
             const double r = number_or_infinite(import_text_arg(0), 0.0, &infinite);
             const double c = infinite || r == 0.0 ? 0.0 : 1.0 / r;
             if (import_value_kept(c)) set_curvature_data(n, 0, 0, 0.0, c);
@@ -406,9 +425,11 @@ int zmx_thickness_keyword(int command, int n) {
     bool infinite = false;
     switch (command) {
         case kCmdTpycZ:
+            if (!import_arg_given(0)) break;
             set_thickness_data(n, 6, 0, 0, arg_double(0), 0.0, surface(n).thickness);
             break;
         case kCmdDiszZ: {
+            if (!import_arg_given(0)) break;
             const double t = number_or_infinite(import_text_arg(0), kInfiniteDistance, &infinite);
             if (!import_value_kept(t)) break;
             set_thickness_data(n, 0, 0, 0, 0.0, 0.0, t);
@@ -416,9 +437,11 @@ int zmx_thickness_keyword(int command, int n) {
             break;
         }
         case kCmdTpyhZ:
+            if (!import_arg_given(0)) break;
             set_thickness_data(n, 5, 0, 0, arg_double(0), 0.0, surface(n).thickness);
             break;
         case kCmdPzupZ: {
+            if (!import_arg_given(0)) break;
             const int source = arg_int(0);
             if (source < 0 || source > l.image_surface) {
                 import_note_ignored("thickness pickup", "its surface is not in the lens");
@@ -441,15 +464,16 @@ int zmx_aperture_keyword(int command, int n) {
         case kCmdClapZ: {
             const double inner = arg_double(0);
             const double outer = arg_double(1);
-            if (inner != 0.0) square_aperture_line("APN 1", 'A', inner, 1, 2);
-            if (outer != 0.0 && outer < 1e10) {
+            if (inner != 0.0 && import_arg_given(0))
+                square_aperture_line("APN 1", 'A', inner, 1, 2);
+            if (outer != 0.0 && outer < 1e10 && import_arg_given(1)) {
                 set_aperture_data(n, 1, 0, outer);
                 surface(n).aperture_check = 1;
             }
             break;
         }
         case kCmdDiamZ:
-            set_aperture_data(n, 1, 0, arg_double(0));
+            if (import_arg_given(0)) set_aperture_data(n, 1, 0, arg_double(0));
             break;
         case kCmdFlapZ:
             // A floating aperture bounds the surface only where the file gives no other.
@@ -458,6 +482,8 @@ int zmx_aperture_keyword(int command, int n) {
             }
             break;
         case kCmdObscZ: {
+            // Without both radii the obscuration is not known.
+            if (!import_arg_given(0) || !import_arg_given(1)) break;
             const double inner = arg_double(0);
             const double outer = arg_double(1);
             if (inner == 0.0) {
@@ -480,17 +506,21 @@ int zmx_system_keyword(int command, int /*n*/) {
     ImportState& st = import_state();
     switch (command) {
         case kCmdEnpdZ:
+            // A value left out of its line sets nothing: the lens keeps what it had.
+            if (!import_arg_given(0)) break;
             l.entrance_beam_radius = arg_double(0) * 0.5;
             l.aperture_is_na = 0;
             st.pending_aperture = kPendingEntrancePupil;
             break;
         case kCmdFnumZ:
+            if (!import_arg_given(0)) break;
             st.f_number = arg_double(0);
             l.entrance_beam_radius = 1.0;
             l.aperture_is_na = 0;
             st.pending_aperture = kPendingFNumber;
             break;
         case kCmdFtypZ:
+            if (!import_arg_given(0)) break;
             switch (arg_int(0)) {
                 case 0:
                     l.field_is_angle = 1;
@@ -512,7 +542,7 @@ int zmx_system_keyword(int command, int /*n*/) {
         case kCmdPupdZ: {
             const int type = arg_int(1);
             if (type != 0) import_print(kMsgApodisationNotConverted, st.line, std::string());
-            if (type == 1 && l.spot_settings != nullptr) {
+            if (type == 1 && l.spot_settings != nullptr && import_arg_given(0)) {
                 l.spot_settings->apodisation_on = 1;
                 l.spot_settings->apodisation_width_x = arg_double(0);
                 l.spot_settings->apodisation_width_y = arg_double(0);
@@ -523,6 +553,7 @@ int zmx_system_keyword(int command, int /*n*/) {
             import_set_title(import_text_arg(0));
             break;
         case kCmdObnaZ:
+            if (!import_arg_given(0)) break;
             l.object_na = arg_double(0);
             l.aperture_is_na = 1;
             st.pending_aperture = 0;
@@ -531,9 +562,11 @@ int zmx_system_keyword(int command, int /*n*/) {
             if (arg_int(0) == 0) import_print(kMsgImportNotConverted, st.line, std::string());
             break;
         case kCmdPwavZ:
+            if (!import_arg_given(0)) break;
             import_reference_wavelength(arg_int(0));
             break;
         case kCmdRsceZ:
+            if (!import_arg_given(0)) break;
             switch (arg_int(0)) {
                 case 0:
                     l.wrsp = 2;

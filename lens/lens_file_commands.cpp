@@ -155,6 +155,11 @@ int open_lens_file(const std::string& path) {
     if (const int status = platform::read_text_lines(path, lines); status != 0) {
         return report_read_failure(kMsgCannotOpenLensInput, path, status);
     }
+    // A header alone (an empty lens file, or one whose CR line ends make it a single line)
+    // would open nothing and leave the lens in hand under the file's name, to be saved over it.
+    if ((lines.empty() || lens_file_lines(lines)) && !lens_file_holds_lens(lines)) {
+        return set_error_msg(kMsgLensFileHoldsNoLens, path.c_str());
+    }
     lens_flags().changed_in_reading = 0;
     const int result = read_lens_lines(lines, nullptr);
     if (result != 0) return result;
@@ -303,13 +308,7 @@ int revert_copy_save(int message) {
     return 0;
 }
 
-int revert_copy_restore(int message, int mode) {
-    if (get_setting_flag(kSetRevertEnable) == 0) return 0;
-    const std::string path = revert_copy_path(message);
-    if (mode == 0) {
-        platform::remove_file(path);
-        return 0;
-    }
+int read_lens_copy(const std::vector<std::string>& lines, std::string* comment) {
     static const int kSavedFlags[] = {kFlagLensEntryInProgress, kFlagSingleCommandUpdate,
                                       kFlagLevelChanges, kFlagGroupStarted, kFlagGroupInner};
     bool was_set[5] = {};
@@ -318,28 +317,40 @@ int revert_copy_restore(int message, int mode) {
         clear_state_flag(kSavedFlags[k]);
     }
     set_state_flag(kFlagRevertRestored);
-    std::vector<std::string> lines;
-    const int status = platform::read_text_lines(path, lines);
-    int result = status != 0 ? report_read_failure(kMsgCannotOpenLensInput, path, status) : 0;
-    std::string comment;
-    if (result == 0) {
-        // The lens read back is the same lens, and the user stays at the surface they were at
-        // (reading leaves the last surface read current).
-        LensFlags& flags = lens_flags();
-        const std::uint8_t was_reading = flags.reading_sheet_copy;
-        const int at = lens_data().current_surface;
-        flags.reading_sheet_copy = 1;
-        result = read_lens_lines(lines, &comment);
-        flags.reading_sheet_copy = was_reading;
-        LensData& l = lens_data();
-        l.current_surface = std::clamp(at, 0, l.image_surface);
-    }
-    if (result == 0) set_setting_text(kSetLensFile, comment.c_str(), 0);
-    if (mode != -1) platform::remove_file(path);
+    // The lens read back is the same lens, and the user stays at the surface they were at
+    // (reading leaves the last surface read current).
+    LensFlags& flags = lens_flags();
+    const std::uint8_t was_reading = flags.reading_sheet_copy;
+    const int at = lens_data().current_surface;
+    // The new lens its first line makes has no file: the copy's lens keeps the one it had.
+    const std::string file = setting_text(kSetLensFile);
+    flags.reading_sheet_copy = 1;
+    const int result = read_lens_lines(lines, comment);
+    flags.reading_sheet_copy = was_reading;
+    set_setting_text(kSetLensFile, file.c_str(), 0);
+    LensData& l = lens_data();
+    l.current_surface = std::clamp(at, 0, l.image_surface);
     clear_state_flag(kFlagRevertRestored);
     for (int k = 0; k < 5; ++k) {
         if (was_set[k]) set_state_flag(kSavedFlags[k]);
     }
+    return result;
+}
+
+int revert_copy_restore(int message, int mode) {
+    if (get_setting_flag(kSetRevertEnable) == 0) return 0;
+    const std::string path = revert_copy_path(message);
+    if (mode == 0) {
+        platform::remove_file(path);
+        return 0;
+    }
+    std::vector<std::string> lines;
+    const int status = platform::read_text_lines(path, lines);
+    int result = status != 0 ? report_read_failure(kMsgCannotOpenLensInput, path, status) : 0;
+    std::string comment;
+    if (result == 0) result = read_lens_copy(lines, &comment);
+    if (result == 0) set_setting_text(kSetLensFile, comment.c_str(), 0);
+    if (mode != -1) platform::remove_file(path);
     return result;
 }
 

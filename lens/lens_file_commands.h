@@ -80,6 +80,10 @@ int revert_copy_save(int message);
 // while it is read), Lens_file is taken from its comment line, and the copy is deleted unless
 // mode is -1. 0 or the reader's failure.
 int revert_copy_restore(int message, int mode);
+// Reads the lines of a copy of the lens (a revert copy, or the text of the lens kept before a
+// change that failed) back as the current lens, as the same lens: the current surface and the
+// lens file's name stay, and the reading counts as no replacement. 0 or the reader's failure.
+int read_lens_copy(const std::vector<std::string>& lines, std::string* comment = nullptr);
 // 1 when the copy still matches the lens (or Revert_enable is off), else the answer to -1200
 // (0 for OK).
 int revert_copy_unchanged(int message);

@@ -171,9 +171,23 @@ int insert_lens_file(const std::string& path, int target) {
     }
     // What open refuses is no lens to insert either: read as lens lines, a file without a lens
     // would insert nothing and be said to be inserted.
+    if (!lens_file_holds_lens(lines) && (lines.empty() || lens_file_lines(lines))) {
+        return set_error_msg(kMsgLensFileHoldsNoLens, path.c_str());
+    }
     if (!lens_file_lines(lines)) return set_error_msg(kMsgNotALensFile);
+    // A line that fails stops the insertion where it stands: the lens as it was before is kept
+    // to be put back, so that a file inserted in part changes nothing.
+    int failure = 0;
+    const std::string before = lens_file_text(nullptr, nullptr, &failure);
+    if (failure != 0) return set_error_msg(failure, path.c_str());
     const int r = insert_lens_lines(lines, target);
-    if (r == 0) msg_box(kMsgInsertedFile, path.c_str());
+    if (r == 0) {
+        msg_box(kMsgInsertedFile, path.c_str());
+        return 0;
+    }
+    std::vector<std::string> kept;
+    if (platform::split_text_lines(before, kept) == 0) read_lens_copy(kept);
+    print_msg(kMsgInsertUndone, path.c_str());
     return r;
 }
 

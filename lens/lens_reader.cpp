@@ -148,6 +148,11 @@ bool lens_file_lines(const std::vector<std::string>& lines) {
            first.find("tavo") != std::string::npos || first.find("Tavo") != std::string::npos;
 }
 
+bool lens_file_holds_lens(const std::vector<std::string>& lines) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [](const std::string& line) { return starts(line, "LEN NEW"); });
+}
+
 int read_lens_lines(const std::vector<std::string>& lines, std::string* comment) {
     LensData& l = lens_data();
     const int saved_group_start = l.group_start;
@@ -203,6 +208,8 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
                 comment_taken = true;
             }
             if (line.size() > kLensLineLimit) {
+                // Said with why, as a line whose command fails is: no command runs to say it.
+                msg_box(kMsgLensLineTooLong, line.substr(0, 40).c_str());
                 report_line(number, line.substr(0, 60) + "...");
                 continue;
             }
@@ -261,6 +268,9 @@ int read_lens_file(const std::string& path, std::string* comment) {
     std::vector<std::string> lines;
     if (const int status = platform::read_text_lines(path, lines); status != 0) {
         return report_read_failure(kMsgCannotOpenLensInput, path, status);
+    }
+    if ((lines.empty() || lens_file_lines(lines)) && !lens_file_holds_lens(lines)) {
+        return set_error_msg(kMsgLensFileHoldsNoLens, path.c_str());
     }
     return read_lens_lines(lines, comment);
 }

@@ -19,6 +19,10 @@ void set_lens_read_finisher(LensReadFinisher finisher);
 // program (one of its three spellings).
 bool lens_file_lines(const std::vector<std::string>& lines);
 
+// Whether the lines hold a lens: one of them begins it ("LEN NEW"). A file without one would
+// leave the lens in hand as it was, under the file's name.
+bool lens_file_holds_lens(const std::vector<std::string>& lines);
+
 // Runs the lines of a lens file (line ends stripped). 0, or -9998 after -1244 (no header) or
 // -324 (more surfaces than the program holds). With comment, the first "// " line after the
 // header is copied into it.
@@ -29,5 +33,6 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment 
 // a catalogue glass.
 void keep_old_surface_indices(int surface, const std::vector<double>& indices);
 
-// Reads the file at path: -1142 with the path when it cannot be read, else as read_lens_lines.
+// Reads the file at path: -1142 with the path when it cannot be read, -3800 when it holds no
+// lens (its lines then not run), else as read_lens_lines.
 int read_lens_file(const std::string& path, std::string* comment = nullptr);

@@ -98,6 +98,12 @@ int read_test_glass_list(const char* name) {
         if (!std::isfinite(scaled) || std::fabs(scaled) >= kTestGlassScaledLimit) continue;
         g_radii.push_back(static_cast<std::int32_t>(std::lround(scaled)));
     }
+    // A file read only in part (a line too long, a NUL byte) gives no list: its rest unread, the
+    // plates would be those of another list.
+    if (reader.error()) {
+        g_radii.clear();
+        return kMsgTestGlassFileUnreadable;
+    }
     std::sort(g_radii.begin(), g_radii.end());
     return result;
 }

@@ -30,6 +30,8 @@ const char* status_text(int status) {
             return "out of memory";
         case kLineTooLong:
             return "line too long";
+        case kNulInText:
+            return "NUL byte in a text";
         default:
             return "system failure";
     }

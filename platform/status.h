@@ -20,6 +20,7 @@ enum Status : int {
     kNotAFile = -10,      // a device, a pipe or a socket where a file is to be read
     kNoMemory = -11,      // the memory to hold what was read could not be had
     kLineTooLong = -12,   // a line of a file to read is longer than the readers take
+    kNulInText = -13,     // a text file to read holds a NUL byte, which no text holds
 };
 
 // A short English description of a status code, for diagnostics and tests.

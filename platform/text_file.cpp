@@ -67,6 +67,11 @@ bool LineReader::next_line(std::string& line) {
                 return false;
             }
             if (c == '\n') break;
+            if (c == '\0') {
+                status_ = kNulInText;
+                line.clear();
+                return false;
+            }
             // One character more than the limit may be the CR of a CR LF end.
             if (line.size() > kReadLineLimit) {
                 status_ = kLineTooLong;
@@ -99,6 +104,7 @@ void LineReader::close() {
 
 int split_text_lines(std::string_view text, std::vector<std::string>& lines) {
     lines.clear();
+    if (text.find('\0') != std::string_view::npos) return kNulInText;
     try {
         std::size_t at = 0;
         while (at < text.size()) {

@@ -18,7 +18,9 @@ namespace platform {
 // all (a device, a pipe or a socket is kNotAFile): a lens file, a script, a glass catalogue or a
 // settings file is a small part of them, while a link to a device never ends and a huge file
 // would be read until memory runs out, and a reader that stopped there would take what it had
-// for the whole file.
+// for the whole file. A text file holding a NUL byte is refused whole too (kNulInText): every
+// reader past this one holds a line as a C string, which would end at the NUL and drop the rest
+// of the line without a word ("RD 37\0.4" read as 37).
 inline constexpr std::uint64_t kReadFileByteLimit = 16u * 1024 * 1024;
 inline constexpr std::size_t kReadLineLimit = 64u * 1024;
 
@@ -39,7 +41,7 @@ public:
     int open(const std::string& path);
     // The next line without its line end ("\n", "\r\n" or a final "\r" before end of file);
     // false at end of file, or when reading failed: error() tells which, status() why (kFailed,
-    // kLineTooLong, kTooLarge for a file that grew past the limit, kNoMemory).
+    // kLineTooLong, kNulInText, kTooLarge for a file that grew past the limit, kNoMemory).
     bool next_line(std::string& line);
     bool error() const { return status_ != 0; }
     int status() const { return status_; }
@@ -58,7 +60,8 @@ int read_text_lines(const std::string& path, std::vector<std::string>& lines);
 // the failure (bytes then empty).
 int read_file_bytes(const std::string& path, std::string& bytes);
 // Bytes as lines, each without its line end (CR LF or LF; a last line without one counts);
-// kLineTooLong when a line is longer than kReadLineLimit, kNoMemory: lines then empty.
+// kLineTooLong when a line is longer than kReadLineLimit, kNulInText when the text holds a NUL
+// byte, kNoMemory: lines then empty.
 int split_text_lines(std::string_view text, std::vector<std::string>& lines);
 
 // Writes a file by way of a temporary file in the same folder. Nothing reaches the target until

@@ -445,6 +445,8 @@ std::string read_failure_reason(int status) {
         }
         case platform::kNoMemory:
             return format_message(kMsgReadReasonNoMemory, {});
+        case platform::kNulInText:
+            return format_message(kMsgReadReasonNulByte, {});
         default:
             return format_message(kMsgReadReasonFailed, {});
     }

@@ -61,6 +61,11 @@ int read_entry(std::FILE* f, const std::string& path, const char* name, std::str
         if (c == EOF && line.empty()) break;
         ++number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        // The entry runs as a C string: a NUL would end it there, the lines after it dropped
+        // without a word.
+        if (line.find('\0') != std::string::npos) {
+            return report_read_failure(kMsgScriptFileUnreadable, path, platform::kNulInText);
+        }
         if (static_cast<int>(line.size()) > kScriptLineLimit) {
             return set_error_msg(kMsgScriptLineTooLong, number, path.c_str());
         }

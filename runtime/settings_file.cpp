@@ -10,6 +10,7 @@
 #include "platform/ini_file.h"
 #include "platform/locale.h"
 #include "platform/status.h"
+#include "runtime/folder_lists.h"
 #include "runtime/messages.h"
 #include "runtime/settings.h"
 #include "runtime/text_output.h"
@@ -388,7 +389,12 @@ std::string format_pen_sequence(const int* elements, int count) {
 
 void read_settings_file(const std::string& path) {
     platform::IniDocument doc;
-    doc.load(path);  // a missing or unreadable file reads as empty: every key its default
+    // A missing or unreadable file reads as empty: every key its default. One that is there but
+    // cannot be read is said, with why: the settings in it are not in effect, and the file is
+    // not written over at the end.
+    if (const int status = doc.load(path); status != 0 && status != platform::kNotFound) {
+        msg_box(kMsgSettingsFileUnreadable, path.c_str(), read_failure_reason(status).c_str());
+    }
     for (const SettingKey& k : kSettingKeys) {
         switch (k.use) {
             case KeyUse::read_and_written:
@@ -407,10 +413,12 @@ void read_settings_file(const std::string& path) {
 
 int write_settings_file(const std::string& path) {
     platform::IniDocument doc;
-    // A file that exists but cannot be read is not replaced: what it holds would be lost.
+    // A file that exists but cannot be read is not replaced: what it holds would be lost. Said
+    // with the reason the start gave, so that it reads as the rule it is, not a failure.
     const int load_status = doc.load(path);
     if (load_status != 0 && load_status != platform::kNotFound) {
-        msg_box(kMsgSettingsFileNotWritten, path.c_str());
+        msg_box(kMsgSettingsFileWriteFailed, path.c_str(),
+                read_failure_reason(load_status).c_str());
         return kMsgSettingsFileNotWritten;
     }
     Writer w{doc};

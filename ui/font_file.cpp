@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/status.h"
 #include "platform/text_file.h"
+#include "runtime/folder_lists.h"
 #include "runtime/messages.h"
 #include "runtime/settings.h"
 #include "runtime/table_files.h"
@@ -111,9 +112,17 @@ LogFont stock_variable_font() {
 
 LogFont load_font_record(const std::string& path, const char* name) {
     const bool fixed = std::strcmp(name, "fixed") == 0;
-    std::ifstream in(path, std::ios::binary);
-    std::uint8_t record[kFontRecordSize];
-    while (in && in.read(reinterpret_cast<char*>(record), sizeof record)) {
+    // Read under the limits of every file read: a link to a device in its place would be read
+    // for ever, a record at a time.
+    std::string bytes;
+    if (const int status = platform::read_file_bytes(path, bytes); status != 0) {
+        if (status != platform::kNotFound) {
+            msg_box(kMsgFontFileUnreadable, path.c_str(), read_failure_reason(status).c_str());
+        }
+        return fixed ? stock_fixed_font() : stock_variable_font();
+    }
+    for (std::size_t at = 0; at + kFontRecordSize <= bytes.size(); at += kFontRecordSize) {
+        const auto* record = reinterpret_cast<const std::uint8_t*>(bytes.data() + at);
         char record_name[kFontNameSize + 1] = {};
         std::memcpy(record_name, record, kFontNameSize);
         if (std::strcmp(record_name, name) == 0) return decode_log_font(record + kFontNameSize);

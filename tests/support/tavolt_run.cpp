@@ -11,14 +11,15 @@ namespace tavo_test {
 namespace {
 
 TavoltRun run(const TempTree& tree, const std::string& lines, const std::string& folder,
-              int seconds) {
+              int seconds, const std::string& arguments = {}) {
     const auto input = tree.write_file("lines.txt", lines);
     const std::filesystem::path output = tree.base() / "out.txt";
     // A program that never ends by itself (a loop that spins) is stopped, and the test fails
     // on its exit code, rather than hanging until ctest gives up on the whole program.
     const std::string command = folder + "TAVO_UI=console timeout -k 10 " +
-                                std::to_string(seconds) + " '" TAVO_INSTALL_DIR "/tavolt' < '" +
-                                input.string() + "' > '" + output.string() + "' 2>&1";
+                                std::to_string(seconds) + " '" TAVO_INSTALL_DIR "/tavolt' " +
+                                arguments + " < '" + input.string() + "' > '" + output.string() +
+                                "' 2>&1";
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status));
     const int exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -40,6 +41,11 @@ TavoltRun run_tavolt_in_tree(const TempTree& tree, const std::string& lines, int
 TavoltRun run_tavolt_limited(const TempTree& tree, const std::string& lines,
                              const std::string& limits, int seconds) {
     return run(tree, lines, "cd '" + tree.base().string() + "' && " + limits + " && ", seconds);
+}
+
+TavoltRun run_tavolt_with_arguments(const TempTree& tree, const std::string& lines,
+                                    const std::string& arguments, int seconds) {
+    return run(tree, lines, "cd '" + tree.base().string() + "' && ", seconds, arguments);
 }
 
 std::string shown_between(const std::string& shown, const std::string& from,

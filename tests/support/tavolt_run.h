@@ -25,6 +25,11 @@ TavoltRun run_tavolt_in_tree(const TempTree& tree, const std::string& lines, int
 TavoltRun run_tavolt_limited(const TempTree& tree, const std::string& lines,
                              const std::string& limits, int seconds);
 
+// The same run started with arguments on its command line (quoted by the caller for the shell),
+// as a user starts it on a file.
+TavoltRun run_tavolt_with_arguments(const TempTree& tree, const std::string& lines,
+                                    const std::string& arguments, int seconds);
+
 // The text a run showed between the first `from` and the `to` after it ("(none: from)" when
 // `from` is not there), for tests that mark the parts of a run with printed lines.
 std::string shown_between(const std::string& shown, const std::string& from, const std::string& to);

@@ -19,9 +19,11 @@ std::vector<int> radii() {
     return r;
 }
 
+using namespace std::string_literals;
+
 struct FileCase {
     const char* what;
-    const char* text;
+    std::string text;
     int result;
     std::vector<int> radii;  // in units of 1e-4, ascending
 };
@@ -72,6 +74,16 @@ TEST(TestGlassFile, LinesGiveTheRadiiOfTheList) {
          {100000}},
         {"an empty file is an empty list", "", 0, {}},
         {"a huge count allocates nothing it does not need", "2000000000\n1\n", 0, {10000}},
+        // A file read only in part is no list: the radius cut at a NUL would read as 2.
+        {"a NUL byte in a radius",
+         "2\n10\n2\0"
+         "5\n"s,
+         kMsgTestGlassFileUnreadable,
+         {}},
+        {"a line longer than any line read",
+         "2\n10\n" + std::string(70000, ' ') + "5\n",
+         kMsgTestGlassFileUnreadable,
+         {}},
     };
     tavo_test::TempTree tree;
     for (const FileCase& c : cases) {

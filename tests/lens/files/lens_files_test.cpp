@@ -328,9 +328,16 @@ TEST_F(LensFiles, DamagedAndHostileFiles) {
             write("hostile.len", {"// TAVO 5.40 0 0 0", "LEN NEW \"H\" 0 3", "NXT", "RD 50", bad,
                                   "TH 7", "NXT", "NXT", "END 3"});
         take_output();
+        const std::size_t boxes = console().message_boxes_shown().size();
         EXPECT_EQ(run("open . " + name + " no"), 0) << bad;
         const std::string shown = bad.size() > 60 ? bad.substr(0, 60) + "..." : bad;
         EXPECT_NE(take_output().find("Error at line 5:\n  " + shown), std::string::npos) << bad;
+        if (bad.size() > 255) {
+            // No command runs on a line too long to say why it failed: the reader says it.
+            ASSERT_GT(console().message_boxes_shown().size(), boxes);
+            EXPECT_EQ(console().message_boxes_shown()[boxes].text,
+                      "A lens line is longer than 255 characters: " + bad.substr(0, 40));
+        }
         EXPECT_EQ(surface(1).curvature, 1.0 / 50) << bad;
         EXPECT_EQ(surface(1).thickness, 7.0) << bad;
         EXPECT_EQ(lens_data().image_surface, 3) << bad;
@@ -351,7 +358,9 @@ TEST_F(LensFiles, DamagedAndHostileFiles) {
          "The lens cannot hold more than 12 surfaces"},
         // A first line that names the program in any of its three forms is skipped.
         {{"// a tavo lens", "LEN NEW \"Plain\" 0 2", "NXT", "TH 3", "NXT", "END 2"}, 0, ""},
-        {{}, 0, ""},
+        // An empty file holds no lens: opened, it would leave the lens under its name.
+        {{}, kErrorTextReady, "The lens file "},
+        {{"// TAVO 5.40 0 0 0", "EBR 3"}, kErrorTextReady, "The lens file "},
     };
     for (const Case& c : cases) {
         const std::string before = setting(kSetLensFile);
@@ -359,6 +368,10 @@ TEST_F(LensFiles, DamagedAndHostileFiles) {
         EXPECT_EQ(run("open . " + name + " no"), c.result) << c.lines.size();
         if (c.result != 0) {
             EXPECT_EQ(error_text().rfind(c.error, 0), 0u) << error_text();
+            if (c.lines.size() < 3) {
+                EXPECT_NE(error_text().find(name + " holds no lens"), std::string::npos)
+                    << error_text();
+            }
             EXPECT_EQ(setting(kSetLensFile), before);
         } else {
             EXPECT_EQ(setting(kSetLensFile), name);

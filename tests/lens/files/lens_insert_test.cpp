@@ -91,16 +91,18 @@ TEST_F(Insert, AFourSurfaceFileBeforeSurfaceTwoGivesImageEight) {
     EXPECT_EQ(lens_data().aperture_stop, before.aperture_stop);
 }
 
-TEST_F(Insert, AFailingLineKeepsWhatWasInsertedAndReportsIt) {
+TEST_F(Insert, AFailingLineInsertsNothingAndReportsIt) {
     std::vector<std::string> part = kPart;
     // Surface 2 of the part fails on a line no lens data may hold.
     part.insert(part.begin() + 17, "exit");
     const std::string file = write(part);
+    take_output();
     EXPECT_NE(run("insert_file . " + file + " 2"), 0);
-    // Surface 1 of the part went in; the surface being inserted when the line failed is gone.
-    EXPECT_EQ(lens_data().image_surface, 6);
-    const double expected[] = {10, 100, 20, 30, 40};
-    for (int n = 1; n <= 5; ++n) EXPECT_DOUBLE_EQ(radius(n), expected[n - 1]) << n;
+    // Surface 1 of the part had gone in: it goes again, and the lens is the one it was.
+    EXPECT_NE(take_output().find("Nothing of " + file + " is inserted"), std::string::npos);
+    EXPECT_EQ(lens_data().image_surface, 5);
+    const double expected[] = {10, 20, 30, 40};
+    for (int n = 1; n <= 4; ++n) EXPECT_DOUBLE_EQ(radius(n), expected[n - 1]) << n;
     ASSERT_EQ(lens_data().wavelength_count, 2);
     EXPECT_EQ(lens_data().wavelengths[0].wavelength, 0.55);
 
@@ -116,13 +118,13 @@ TEST_F(Insert, AFailingLineKeepsWhatWasInsertedAndReportsIt) {
         {{"// TAVO 5.40 0 0 0", "LEN NEW \"Big\" 0 11", "NXT", "END"},
          2,
          "The lens has reached the surface limit 12"},
-        {kPart, 9, "A lens file cannot be inserted before surface 9: the lens has surfaces 1 to 6"},
+        {kPart, 9, "A lens file cannot be inserted before surface 9: the lens has surfaces 1 to 5"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run("insert_file . " + write(c.lines) + " " + std::to_string(c.target)),
                   kErrorTextReady);
         EXPECT_EQ(error_text(), c.error);
-        EXPECT_EQ(lens_data().image_surface, 6);
+        EXPECT_EQ(lens_data().image_surface, 5);
     }
 }
 

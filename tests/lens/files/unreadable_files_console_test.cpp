@@ -1,9 +1,9 @@
 // Files the program cannot read as a whole: a link to a device that never ends, a pipe, a file
 // larger than any file the program reads, a file whose reading runs out of memory. Every reader
 // a user reaches (open, import_lens, insert_file of a lens and of a text, view_file, edit_file,
-// script, the private glass catalogue at start) refuses it at once with its reason, and the
-// lens, its file name and the file stay as they were: file_save afterwards writes the lens
-// file that was open before, not the file that could not be read.
+// script, the private glass catalogue and the settings file at start) refuses it at once with
+// its reason, and the lens, its file name and the file stay as they were: file_save afterwards
+// writes the lens file that was open before, not the file that could not be read.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/text_file.h"
 #include "tests/support/tavolt_run.h"
@@ -21,6 +22,7 @@
 namespace unreadable_files_console {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -80,16 +82,17 @@ TEST(UnreadableFilesConsole, DevicesPipesAndOversizedFilesAreRefusedAtOnceAndCha
         const fs::path bad = tree.base() / (std::string(c.name) + ".len");
         const fs::path script = tree.data() / "scp" / (std::string(c.name) + ".scp");
         const fs::path catalogue = tree.data() / "bin/glc/private.glc";
+        const fs::path settings = tree.data() / "tavo.ini";
         const std::string name = c.name;
         if (name == "zero" || name == "urandom") {
-            for (const fs::path& link : {bad, script, catalogue})
+            for (const fs::path& link : {bad, script, catalogue, settings})
                 fs::create_symlink("/dev/" + name, link);
         } else if (name == "pipe") {
-            for (const fs::path& pipe : {bad, script, catalogue})
+            for (const fs::path& pipe : {bad, script, catalogue, settings})
                 ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
         } else {
             // Sparse: one byte beyond the limit costs no disk.
-            for (const fs::path& file : {bad, script}) {
+            for (const fs::path& file : {bad, script, catalogue, settings}) {
                 std::ofstream(file).close();
                 fs::resize_file(file, platform::kReadFileByteLimit + 1);
             }
@@ -106,12 +109,16 @@ TEST(UnreadableFilesConsole, DevicesPipesAndOversizedFilesAreRefusedAtOnceAndCha
 #endif
         const tavo_test::TavoltRun run = tavo_test::run_tavolt_limited(tree, lines, cap, 60);
         EXPECT_EQ(run.exit_code, 0);
-        if (name != "huge") {
-            const std::string start = run.shown.substr(0, run.shown.find("==read=="));
-            EXPECT_NE(start.find("The glass catalogue " + catalogue.string() + " cannot be read"),
-                      std::string::npos)
-                << start;
-        }
+        // The user's own files read at start say why they are not taken.
+        const std::string start = run.shown.substr(0, run.shown.find("==read=="));
+        EXPECT_NE(start.find("The glass catalogue " + catalogue.string() +
+                             " cannot be read: " + c.reason),
+                  std::string::npos)
+            << start;
+        EXPECT_NE(
+            start.find("The settings file " + settings.string() + " cannot be read: " + c.reason),
+            std::string::npos)
+            << start;
         const std::string read = tavo_test::shown_between(run.shown, "==read==\n", "==save==");
         EXPECT_EQ(count_of(read, "The lens file " + bad.string() + " cannot be read: " + c.reason),
                   3)
@@ -128,10 +135,18 @@ TEST(UnreadableFilesConsole, DevicesPipesAndOversizedFilesAreRefusedAtOnceAndCha
         const std::string saved = tavo_test::shown_between(run.shown, "==save==\n", "==end==");
         EXPECT_NE(saved.find("Lens file " + kept.string() + " saved"), std::string::npos) << saved;
         EXPECT_EQ(tavo_test::read_file(kept), before);
-        if (name == "huge") {
-            EXPECT_EQ(fs::file_size(bad), platform::kReadFileByteLimit + 1);
-        } else {
-            EXPECT_TRUE(fs::is_symlink(bad) || fs::is_fifo(bad));
+        // The settings file that could not be read is not written over at the end, and the end
+        // says why.
+        EXPECT_NE(run.shown.find("The settings file " + settings.string() + " cannot be written (" +
+                                 c.reason),
+                  std::string::npos)
+            << run.shown;
+        for (const fs::path& file : {bad, settings}) {
+            if (name == "huge") {
+                EXPECT_EQ(fs::file_size(file), platform::kReadFileByteLimit + 1);
+            } else {
+                EXPECT_TRUE(fs::is_symlink(file) || fs::is_fifo(file));
+            }
         }
     }
 }
@@ -171,6 +186,83 @@ TEST(UnreadableFilesConsole, AReadThatRunsOutOfMemoryIsRefusedAndTheFileIsKept) 
     EXPECT_EQ(tavo_test::read_file(kept), before);
     EXPECT_EQ(tavo_test::read_file(big), empty_lines);
 #endif
+}
+
+// A NUL byte in a text file: every reader would hold the line as a C string cut at the NUL, and
+// a number cut there reads as another ("RD 37\0.4" as 37). Each reader of a text (open,
+// insert_file, import_lens of every kind, view_file, edit_file, the settings file at start)
+// refuses the whole file with its reason; the lens, its file name and the files stay.
+TEST(UnreadableFilesConsole, ATextFileHoldingANulByteIsRefusedByEveryReader) {
+    tavo_test::TempTree tree;
+    const fs::path kept = kept_lens(tree);
+    const std::string before = tavo_test::read_file(kept);
+    const std::string reason = " cannot be read: it holds a NUL byte, which no text file holds";
+    std::string lens = before;
+    const std::size_t radius = lens.find("RD   37.4");
+    ASSERT_NE(radius, std::string::npos);
+    lens.insert(radius + 7, 1, '\0');
+    const fs::path bad = tree.write_file("bad.len", lens);
+    std::string seq =
+        tavo_test::read_file(fs::path(TAVO_FIXTURES_DIR) / "foreign" / "cooke_triplet.seq");
+    seq.insert(seq.find("S 22.01359") + 4, 1, '\0');
+    std::string zmx = tavo_test::read_file(fs::path(TAVO_FIXTURES_DIR) / "foreign" /
+                                           "achromat_old_names_utf8.zmx");
+    zmx.insert(zmx.find("CURV ") + 6, 1, '\0');
+    // Each kind of import, the NUL in the middle of a number or at the end as a damaged disk
+    // leaves it.
+    const std::vector<fs::path> imports = {
+        bad,
+        tree.write_file("bad.seq", seq),
+        tree.write_file("bad.zmx", zmx),
+        tree.write_file("bad.txt",
+                        "LENS\nA\nWV 0.5876 0\nAIR\nRD 50\nTH 5\nAIR\n" + std::string(4, '\0')),
+        tree.write_file("bad.lns",
+                        "A\nNSURF,1\nSURFACE,1\nCURV,0.0\0"
+                        "2,0,10\n"s),
+        tree.write_file("bad.dat", "A\nDAT,0\n0,10,0,0\n0,1\n1\0,0,1,1,1\n"s),
+    };
+    const fs::path settings = tree.data() / "tavo.ini";
+    const std::string settings_text = "[TAVO LT 5.40]\nLensFile=\0\n"s;
+    // A script entry whose second line holds a NUL: its first line would run, the rest not.
+    const fs::path script = tree.write_file(tree.data() / "scp" / "nul.scp",
+                                            "*entry\nprint 4321\nprint 12\0 34\nprint 5678\n"s);
+    tree.write_file(settings, settings_text);
+    std::string lines = "open \"" + kept.string() + "\" * no\n" + mark("before") + "LEN -1\n" +
+                        mark("read") + "open \"" + bad.string() + "\" * no\n" + "insert_file \"" +
+                        bad.string() + "\"\n" + "view_file 4 0 \"" + bad.string() + "\"\n" +
+                        "edit_file \"" + bad.string() + "\"\n";
+    for (const fs::path& file : imports) lines += "import_lens \"" + file.string() + "\"\n";
+    lines += "script \"entry:nul\"\n";
+    lines += mark("after") + "LEN -1\n" + mark("save") + "file_save\n" + mark("end");
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines, 60);
+    EXPECT_EQ(run.exit_code, 0);
+    const std::string start = run.shown.substr(0, run.shown.find("==before=="));
+    EXPECT_NE(start.find("The settings file " + settings.string() + reason), std::string::npos)
+        << start;
+    const std::string read = tavo_test::shown_between(run.shown, "==read==\n", "==after==");
+    EXPECT_EQ(count_of(read, "The lens file " + bad.string() + reason + ". The lens is unchanged"),
+              3)
+        << read;
+    EXPECT_EQ(count_of(read, "The text file " + bad.string() + reason), 2) << read;
+    for (const fs::path& file : imports) {
+        EXPECT_NE(read.find("The lens file " + file.string() + reason + ". The lens is unchanged"),
+                  std::string::npos)
+            << file << read;
+    }
+    EXPECT_EQ(read.find("imported"), std::string::npos) << read;
+    EXPECT_NE(read.find("The script file " + script.string() + reason), std::string::npos) << read;
+    EXPECT_EQ(read.find("4321"), std::string::npos) << read;
+    EXPECT_EQ(tavo_test::shown_between(run.shown, "==after==\n", "==save=="),
+              tavo_test::shown_between(run.shown, "==before==\n", "==read=="));
+    const std::string saved = tavo_test::shown_between(run.shown, "==save==\n", "==end==");
+    EXPECT_NE(saved.find("Lens file " + kept.string() + " saved"), std::string::npos) << saved;
+    EXPECT_EQ(tavo_test::read_file(kept), before);
+    EXPECT_EQ(tavo_test::read_file(bad), lens);
+    EXPECT_EQ(tavo_test::read_file(settings), settings_text);
+    EXPECT_NE(run.shown.find("The settings file " + settings.string() + " cannot be written (" +
+                             reason.substr(std::string(" cannot be read: ").size()) + ")"),
+              std::string::npos)
+        << run.shown;
 }
 
 }  // namespace unreadable_files_console

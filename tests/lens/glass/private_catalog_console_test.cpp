@@ -74,6 +74,47 @@ TEST(PrivateCatalogConsole, ACatalogueWhoseCountDiffersFromItsGlassesIsNeverRewr
     }
 }
 
+// A private catalogue that is an empty file holds no glass to lose: it is an empty catalogue,
+// unsaid, and the first glass stored writes it. One that is no catalogue (a damaged header, a
+// line that gives no glass) is said at start with why, and no store replaces it.
+TEST(PrivateCatalogConsole, AnEmptyCatalogueTakesGlassesAndADamagedOneIsSaidAndKept) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"empty", "", true},
+        {"a header of no catalogue", "[TAVO LT 5.40]\n" + std::string(kZeta), false},
+        {"a glass line of no glass", std::string("5.40     2 Private\n") + kZeta + "ZETB 1.6 x\n",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tavo_test::TempTree tree;
+        tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+        const fs::path catalogue = tree.write_file("data/bin/glc/private.glc", c.text);
+        const tavo_test::TavoltRun run =
+            tavo_test::run_tavolt(tree, "private_glass 0 0 \"NEWONE\" 2.25\n");
+        EXPECT_EQ(run.exit_code, 0);
+        const std::string said = "The glass catalogue " + catalogue.string() +
+                                 " cannot be read: it is no glass catalogue, or a damaged one. "
+                                 "Its glasses are not in use, and no glass is stored into it";
+        if (c.stored) {
+            EXPECT_EQ(run.shown.find("cannot be read"), std::string::npos) << run.shown;
+            EXPECT_NE(run.shown.find("Glass NEWONE stored in the private catalogue"),
+                      std::string::npos)
+                << run.shown;
+            EXPECT_NE(tavo_test::read_file(catalogue).find("NEWONE"), std::string::npos);
+        } else {
+            EXPECT_EQ(times_shown(run.shown, said), 1) << run.shown;
+            EXPECT_EQ(run.shown.find("stored in the private catalogue"), std::string::npos)
+                << run.shown;
+            EXPECT_EQ(tavo_test::read_file(catalogue), c.text);
+        }
+    }
+}
+
 // Glasses whose values are far beyond any real glass (coefficients of 1e99 give an index of
 // 6.5e49; a thermal expansion of 1e70) are stored as the catalogue reads them back: the next
 // run reads the whole catalogue, stores and deletes in it, and a lens of such a glass opens as

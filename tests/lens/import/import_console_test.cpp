@@ -56,7 +56,7 @@ TEST(ImportConsole, ANumberNoLensHoldsIsLeftOutAndTheRestOfTheFileIsRead) {
          "Line 12: the value 1.0001e+100 ignored (beyond what a lens holds)"},
         {"radius too small for a double's exponent", 15, "S 1e-400 2.95208 620603",
          "S 0 2.95208 620603", "Line 15: the value 1e-400 ignored (beyond what a lens holds)"},
-        {"a wavelength among others", 5, "WL 656.3 1e400 486.1", "WL 656.3 486.1",
+        {"a wavelength among others", 5, "WL 656.3 587.6 1e400", "WL 656.3 587.6",
          "Line 5: the value 1e400 ignored (beyond what a lens holds)"},
         {"a stop's radius", 14, "STO -1e-120 4.75041", "STO 0 4.75041",
          "Line 14: the value -1e-120 ignored (beyond what a lens holds)"},
@@ -101,6 +101,242 @@ TEST(ImportConsole, ANumberNoLensHoldsIsLeftOutAndTheRestOfTheFileIsRead) {
         // Every surface of the file is there: the image is surface 7, as in the whole file.
         EXPECT_NE(listed.find("IMS=   7  WV="), std::string::npos) << listed;
     }
+}
+
+// Foreign files of each kind, small enough to write out here, with the lines the cases below
+// damage.
+const char kCardDoublet[] =
+    "LENS\nKQD00 Doublet\nWV 0.5875618 0.4861327 0.6562725 0\nOBJ 1e18 10\nTH 1e20\nAIR\n"
+    "RD 61.47\nTH 6\nAST\nCIR 12\nGLASS XA 1.5168 1.52237 1.51432\nRD -44.64\nTH 2.5\n"
+    "GLASS XB 1.6727 1.68 1.665\nRD -129.94\nTH 95\nAIR\n";
+const char kLnsDoublet[] =
+    "Doublet\nNSURF,4\nNCONFIG,2\nINFIN,0\nMAG,10\nFNUM,1\nSTOP,1\n"
+    "WAVL,0.0005875618,0.0004861327,0.0006562725\nFIELD,0,5\nFIELD2,-7\n"
+    "SURFACE,1\nCURV,0.016267992399593,0,12\n"
+    "SURFACE,2\nCURV,-0.022401433691756,0,0\nTHICK,6\nGLASS,XA,1.5168,1.52237,1.51432\n"
+    "SURFACE,3\nCURV,-0.0076958596275204,0,0\nTHICK,2.5\nGLASS,XB,1.6727,1.68749,1.66661\n"
+    "SURFACE,4\nCURV,0,0,0\nTHICK,95\nGLASS, ,1.0\nCONFIG,2\nTHICK,50\nCONFIG,1\nENDFILE\n";
+const char kDatDoublet[] =
+    "Doublet\nDAT,0\n0,10,0,0\n0,1\n3,0,1,3,3\nskipped\n"
+    "0.0005875618,0.0004861327,0.0006562725,0,0,1,1,1,0,0\n0,5,-7,0,0\nskipped\n"
+    "S,,,0.016267992399593,0,0,0,1,1,1,0,12\n1,0,0,0,0,0,0,0,0,0,AIR,\n"
+    "S,,,-0.022401433691756,6,0,0,1.5168,1.52237,1.51432,0,0\n1,0,0,0,0,0,0,0,0,0,XA,\n"
+    "S,,,-0.0076958596275204,2.5,0,0,1.6727,1.68749,1.66661,0,0\n1,0,0,0,0,0,0,0,0,0,XB,\n"
+    "S,,,0,95,0,0,1,1,1,0,0\n1,0,0,0,0,0,0,0,0,0,AIR,\n";
+
+// A value left out of its line sets nothing: the lens is the one the file gives without that
+// value, which for a keyword of one value is the file without the line (a beam left at the new
+// lens's, no aperture of radius 0, no pickup from the object surface), and the lines that follow
+// a surface or a configuration whose number was left out describe none of the lens's. A number
+// that is no finite number ("nan"), and a wavelength that is no number a lens holds once it is
+// in micrometres, are left out the same way.
+TEST(ImportConsole, AValueLeftOutSetsNothingTheLensHad) {
+    struct Case {
+        const char* name;
+        const char* file;  // its name, whose extension gives the kind
+        std::string text;
+        std::vector<std::pair<int, std::string>> damaged;  // lines (from 1) replaced
+        std::vector<std::pair<int, std::string>> same;     // the same lens without the value
+        const char* note;
+    };
+    const std::string triplet = fixture_text("cooke_triplet.seq");
+    const std::string cylinder = fixture_text("cylinder_toroidal.zmx");
+    const std::string achromat = fixture_text("achromat_old_names_utf8.zmx");
+    const std::vector<Case> cases = {
+        {"seq entrance pupil",
+         "a.seq",
+         triplet,
+         {{3, "EPD 1e400"}},
+         {{3, ""}},
+         "Line 3: the value 1e400 ignored"},
+        {"seq aperture",
+         "b.seq",
+         triplet,
+         {{11, "S 22.01359 3.25896 620603;CIR 1e400"}},
+         {},
+         "Line 11: the value 1e400 ignored"},
+        {"seq glass code nan",
+         "c.seq",
+         triplet,
+         {{11, "S 22.01359 3.25896 nan"}},
+         {{11, "S 22.01359 3.25896"}},
+         "Line 11: the value nan ignored (not a finite number)"},
+        {"zmx entrance pupil",
+         "d.zmx",
+         cylinder,
+         {{5, "ENPD 1e400"}},
+         {{5, ""}},
+         "Line 5: the value 1e400 ignored"},
+        {"zmx thickness pickup",
+         "e.zmx",
+         cylinder,
+         {{50, "  PZUP 1e400 1"}},
+         {{50, ""}},
+         "Line 50: the value 1e400 ignored"},
+        {"card aperture",
+         "f.txt",
+         kCardDoublet,
+         {{10, "CIR 1e400"}},
+         {{10, ""}},
+         "Line 10: the value 1e400 ignored"},
+        {"card curvature pickup",
+         "g.txt",
+         kCardDoublet,
+         {{12, "PCV -1e-400"}},
+         {{12, ""}},
+         "Line 12: the value -1e-400 ignored"},
+        {"lns surface number",
+         "h.len",
+         kLnsDoublet,
+         {{13, "SURFACE,1e400"}},
+         {{13, ""}, {14, ""}, {15, ""}, {16, ""}},
+         "Line 13: the value 1e400 ignored"},
+        {"lns configuration number",
+         "i.len",
+         kLnsDoublet,
+         {{25, "CONFIG,1e400"}},
+         {},
+         "Line 25: the value 1e400 ignored"},
+        {"lns wavelength in micrometres",
+         "j.len",
+         kLnsDoublet,
+         {{8, "WAVL,1e99,0.0004861327,0.0006562725"}},
+         {{8, "WAVL,0.0004861327,0.0006562725"},
+          {16, "GLASS,XA,1.52237,1.51432"},
+          {20, "GLASS,XB,1.68749,1.66661"}},
+         "Line 8: the value 1e+102 ignored"},
+        // What the file gives per wavelength (a weight, the reference, an index) stays with the
+        // wavelength it was given for.
+        {"seq first wavelength",
+         "l.seq",
+         triplet,
+         {{5, "WL 1e400 587.6 486.1"}},
+         {{5, "WL 587.6 486.1"}, {6, "REF 1"}, {7, "WTW 2 1"}},
+         "Line 5: the value 1e400 ignored"},
+        {"seq reference wavelength",
+         "m.seq",
+         triplet,
+         {{5, "WL 656.3 1e400 486.1"}},
+         {{5, "WL 656.3 486.1"}, {6, ""}, {7, "WTW 1 1"}},
+         "Line 6: reference wavelength ignored (no such wavelength)"},
+        {"zmx first wavelength",
+         "o.zmx",
+         achromat,
+         {{11, "WAVL 1e400 0.5875618 0.6562725"}, {12, "WWGT 1 2 1"}},
+         {{11, "WAVL 0.5875618 0.6562725"}, {12, "WWGT 2 1"}, {13, "PWAV 1"}},
+         "Line 11: the value 1e400 ignored"},
+        {"card first wavelength",
+         "n.txt",
+         kCardDoublet,
+         {{3, "WV 1e400 0.4861327 0.6562725 0"}},
+         {{3, "WV 0.4861327 0.6562725 0"},
+          {11, "GLASS XA 1.52237 1.51432"},
+          {14, "GLASS XB 1.68 1.665"}},
+         "Line 3: the value 1e400 ignored"},
+        {"dat wavelength",
+         "k.dat",
+         kDatDoublet,
+         {{7, "1e400,0.0004861327,0.0006562725,0,0,1,1,1,0,0"}},
+         {{7, "0.00058756,0.0004861327,0.0006562725,0,0,1,1,1,0,0"}},
+         "Line 7: the value 1e400 ignored"},
+    };
+    tavo_test::TempTree tree;
+    start_profile(tree);
+    std::string lines;
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const Case& c = cases[k];
+        const std::string n = std::to_string(k);
+        std::string bad = c.text;
+        for (const auto& [number, line] : c.damaged) bad = with_line(bad, number, line);
+        std::string same = c.text;
+        for (const auto& [number, line] : c.same) same = with_line(same, number, line);
+        const fs::path folder = tree.base() / ("case" + n);
+        const std::string bad_path = tree.write_file(folder / "bad" / c.file, bad).string();
+        const std::string same_path = tree.write_file(folder / "same" / c.file, same).string();
+        lines += mark("bad" + n) + "import_lens \"" + bad_path + "\"\nno\n" + mark("listed" + n) +
+                 kListing + mark("same" + n) + "import_lens \"" + same_path + "\"\nno\n" +
+                 mark("listed same" + n) + kListing + mark("end" + n);
+    }
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines, 120);
+    EXPECT_EQ(run.exit_code, 0);
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(c.name);
+        const std::string n = std::to_string(k);
+        const std::string imported =
+            tavo_test::shown_between(run.shown, "==bad" + n + "==\n", "==listed" + n + "==");
+        EXPECT_NE(imported.find(c.note), std::string::npos) << imported;
+        EXPECT_NE(imported.find("The lens was imported from"), std::string::npos) << imported;
+        EXPECT_EQ(imported.find("Unknown command"), std::string::npos) << imported;
+        const std::string listed =
+            tavo_test::shown_between(run.shown, "==listed" + n + "==\n", "==same" + n + "==");
+        const std::string listed_same =
+            tavo_test::shown_between(run.shown, "==listed same" + n + "==\n", "==end" + n + "==");
+        EXPECT_EQ(listed, listed_same);
+    }
+}
+
+// A file whose lens has more surfaces than the program holds is refused before anything of it
+// is read, whatever its kind: the lens in hand, its name and its file stay, and file_save
+// writes that lens to its own file.
+TEST(ImportConsole, ALensLargerThanTheProgramHoldsIsRefusedInEveryKind) {
+    std::string card = "LENS\nMany\nWV 0.5876 0\nOBJ 1e18 10\nTH 1e20\nAIR\n";
+    std::string lns = "Many\nNSURF,3\nINFIN,1\nSTOP,1\nWAVL,0.0005876\n";
+    std::string dat =
+        "Many\nDAT,0\n0,10,0,0\n0,1\n13,0,1,1,1\nskipped\n"
+        "0.0005875618,0,0,0,0,1,0,0,0,0\n0,5,0,0,0\nskipped\n";
+    for (int s = 1; s <= 14; ++s) {
+        card += "RD 50\nTH 2\nAIR\n";
+        // The count says 3; the surfaces the file describes say more.
+        lns += "SURFACE," + std::to_string(s) + "\nCURV,0.01,0,10\nTHICK,2\n";
+        dat += "S,,,0.01,2,0,0,1,1,1,0,12\n1,0,0,0,0,0,0,0,0,0,AIR,\n";
+    }
+    struct Case {
+        const char* file;
+        std::string text;
+        const char* surfaces;
+    };
+    const Case cases[] = {
+        {"many.txt", card, "a lens of 15 surfaces"},
+        {"many.len", lns, "a lens of 14 surfaces"},
+        {"many.lns", "Many\nNSURF,20\nSURFACE,1\nCURV,0.01,0,10\n", "a lens of 21 surfaces"},
+        {"many.dat", dat, "a lens of 14 surfaces"},
+        {"too_many_surfaces.seq", fixture_text("too_many_surfaces.seq"), "a lens of"},
+        {"too_many_surfaces.zmx", fixture_text("too_many_surfaces.zmx"), "a lens of"},
+    };
+    tavo_test::TempTree tree;
+    start_profile(tree);
+    const fs::path kept = tree.base() / "kept.len";
+    fs::copy_file(TAVO_INSTALL_DIR "/public/len/cooke_triplet.len", kept);
+    const std::string before = tavo_test::read_file(kept);
+    std::string lines = "open \"" + kept.string() + "\" * no\n" + mark("before") + kListing;
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const std::string path = tree.write_file(cases[k].file, cases[k].text).string();
+        lines += mark("case" + std::to_string(k)) + "import_lens \"" + path + "\"\n";
+    }
+    lines += mark("after") + kListing + mark("save") + "file_save\n" + mark("end");
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines, 120);
+    EXPECT_EQ(run.exit_code, 0);
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(c.file);
+        const std::string n = std::to_string(k);
+        const std::string next =
+            k + 1 < std::size(cases) ? "==case" + std::to_string(k + 1) : std::string("==after");
+        const std::string shown = tavo_test::shown_between(run.shown, "==case" + n + "==\n", next);
+        EXPECT_NE(shown.find((tree.base() / c.file).string() + " describes " + c.surfaces),
+                  std::string::npos)
+            << shown;
+        EXPECT_NE(shown.find("this program holds at most 12. The lens is unchanged"),
+                  std::string::npos)
+            << shown;
+        EXPECT_EQ(shown.find("Save it?"), std::string::npos) << shown;
+    }
+    EXPECT_EQ(tavo_test::shown_between(run.shown, "==after==\n", "==save"),
+              tavo_test::shown_between(run.shown, "==before==\n", "==case0"));
+    const std::string saved = tavo_test::shown_between(run.shown, "==save==\n", "==end");
+    EXPECT_NE(saved.find("Lens file " + kept.string() + " saved"), std::string::npos) << saved;
+    EXPECT_EQ(tavo_test::read_file(kept), before);
 }
 
 // A plain text is no lens of any kind: import_lens of each kind, the import dialog and

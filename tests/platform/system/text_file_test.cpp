@@ -115,13 +115,12 @@ TEST(ReadLimits, OnlyAPlainFileWithinTheSizeLimitIsRead) {
         EXPECT_EQ(platform::open_file_to_read(path, &file), c.status);
         EXPECT_EQ(file, nullptr);
     }
-    // A file of the limit's size is read whole; as text it is one line of NULs, far too long.
+    // A file of the limit's size is read whole; as text it is NULs, which no text holds.
     std::string bytes;
     ASSERT_EQ(platform::read_file_bytes((base / "full.len").string(), bytes), 0);
     EXPECT_EQ(bytes.size(), platform::kReadFileByteLimit);
     std::vector<std::string> lines;
-    EXPECT_EQ(platform::read_text_lines((base / "full.len").string(), lines),
-              platform::kLineTooLong);
+    EXPECT_EQ(platform::read_text_lines((base / "full.len").string(), lines), platform::kNulInText);
 }
 
 TEST(ReadLimits, ALineBeyondTheLineLimitRefusesTheWholeFile) {
@@ -154,6 +153,28 @@ TEST(ReadLimits, ALineBeyondTheLineLimitRefusesTheWholeFile) {
             EXPECT_FALSE(reader.next_line(line));
             EXPECT_EQ(reader.status(), 0);
         }
+    }
+}
+
+// A NUL byte anywhere (in a number, at the end as a damaged disk leaves it) refuses the whole
+// file: a line held as a C string would end at it, its rest dropped without a word.
+TEST(ReadLimits, ANulByteRefusesTheWholeFile) {
+    tavo_test::TempTree tree;
+    const std::string texts[] = {std::string("first\nRD 37") + '\0' + ".4\nthird\n",
+                                 std::string("first\nsecond\n") + std::string(3, '\0')};
+    for (const std::string& text : texts) {
+        const std::string path = tree.write_file("nul.txt", text).string();
+        std::vector<std::string> lines;
+        EXPECT_EQ(platform::read_text_lines(path, lines), platform::kNulInText);
+        EXPECT_TRUE(lines.empty());
+        platform::LineReader reader;
+        ASSERT_EQ(reader.open(path), 0);
+        std::string line;
+        EXPECT_TRUE(reader.next_line(line));
+        EXPECT_EQ(line, "first");
+        while (reader.next_line(line)) {
+        }
+        EXPECT_EQ(reader.status(), platform::kNulInText);
     }
 }
 
