@@ -196,7 +196,8 @@ int set_grin_kind(int n, int kind, int count) {
 int cmd_grin_data() {
     const int n = current_surface();
     const int command = current_command();
-    if (n < 1) return 0;
+    // The object space's medium is the object surface's own, with no gradient.
+    if (n < 1) return set_error_msg(kMsgNoObjectSurfaceEntry);
     if (command == kCmdGrinKind) {
         int kind = arg_int(0);
         if (kind < 1 || kind > kGrinKindCount) kind = 1;

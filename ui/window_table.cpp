@@ -250,7 +250,14 @@ platform::Rect placement_in_view(int n, platform::Rect kept, platform::Size area
     if (area.height > 0) height = std::min(height, area.height);
     const bool beyond = kept.left >= area.width || kept.top >= area.height ||
                         kept.left + width <= 0 || kept.top + height <= 0;
-    if (beyond && area.width > 0 && area.height > 0) {
+    // A window of the frame's window area lies in that area, smaller than the screen: the window
+    // system, which knows it, moves such a window in, and off the others where the edge puts it
+    // on them.
+    const bool whole = kept.left >= 0 && kept.top >= 0 && kept.left + width <= area.width &&
+                       kept.top + height <= area.height;
+    const bool of_the_area = n != platform::kWindowEdit && n != platform::kWindowList &&
+                             n != platform::kWindowGraphicsText;
+    if ((beyond || (of_the_area && !whole)) && area.width > 0 && area.height > 0) {
         return {kept.left, kept.top, kept.left + width, kept.top + height};
     }
     return placement_on_screen(kept.left, kept.top, width, height, area);

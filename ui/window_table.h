@@ -51,7 +51,9 @@ int title_bar_width(const char* title, int cell_width);
 // screen): no smaller than its usable size, no larger than the area (the screen), and moved as
 // little as needed to lie inside it. A place wholly beyond the area is left there: moved to the
 // area's edge, windows kept from one larger screen would come up on one another, so the window
-// system places such a window beside the windows in sight when it shows.
+// system places such a window beside the windows in sight when it shows. So is a place of a
+// window of the frame's window area that lies partly beyond: the window system moves it into
+// that area, and beside the windows in sight where the edge puts it on one of them.
 platform::Rect placement_in_view(int n, platform::Rect kept, platform::Size area);
 
 // The pixel size of a text window of `columns` x `rows` characters (columns 20..128, rows

@@ -483,7 +483,11 @@ private:
     void sub_window_activated(QMdiSubWindow* sub);
     void command_line_entered();
     void keys_to_command_line_after_click(int window, const MouseEvent& e);
-    bool place_inside_area(int window);
+    // Where place_inside_area left a window: where it was, moved up from below the area's
+    // bottom alone, moved into the area otherwise, or moved in from a place wholly beyond it.
+    enum class Fit { kept, raised, moved, from_beyond };
+    Fit place_inside_area(int window);
+    bool lies_on_others(int window) const;
     void came_into_view(int window);
     void note_normal_place(const QObject* watched);
     void place_clear_of_others(int window);
@@ -827,27 +831,29 @@ void QtBackend::place_clear_of_others(int window) {
 // A window coming into view lies where the user can reach it: an MDI child inside the MDI
 // area, a window of its own inside the screen's free area. It moves as little as needed; an
 // MDI child larger than the area keeps its size with its top left corner (and title bar)
-// inside, a window of its own is cut to the screen (not below its least size). True when its
-// place lay wholly beyond the area.
-bool QtBackend::place_inside_area(int window) {
-    if (window == kWindowFrame || !window_exists(window)) return false;
+// inside, a window of its own is cut to the screen (not below its least size).
+QtBackend::Fit QtBackend::place_inside_area(int window) {
+    if (window == kWindowFrame || !window_exists(window)) return Fit::kept;
     QWidget* w = slots_[window].outer;
     QRect area;
     if (slots_[window].sub != nullptr) {
-        if (mdi_ == nullptr) return false;
+        if (mdi_ == nullptr) return Fit::kept;
         area = QRect(QPoint(0, 0), mdi_->viewport()->size());
     } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         area = screen->availableGeometry();
     }
-    if (area.isEmpty()) return false;
+    if (area.isEmpty()) return Fit::kept;
     const QRect r = qt::outer_rect(w, frame_);
     const QSize least = slots_[window].sub != nullptr
                             ? r.size()
                             : w->minimumSize().grownBy(qt::window_decoration(w, frame_));
     const QRect fitted = qt::fitted_into(r, area, least);
-    if (fitted == r) return false;
+    if (fitted == r) return Fit::kept;
     qt::set_outer_rect(w, fitted, frame_);
-    return !r.intersects(area);
+    if (!r.intersects(area)) return Fit::from_beyond;
+    const bool below_only =
+        r.left() >= area.left() && r.top() >= area.top() && r.right() <= area.right();
+    return below_only ? Fit::raised : Fit::moved;
 }
 
 // The places of the program's other windows in sight: the MDI children neither minimised nor
@@ -873,6 +879,16 @@ std::vector<QRect> QtBackend::windows_in_sight(int window, bool on_screen) const
         taken.push_back(on_screen ? r : r.translated(-origin));
     }
     return taken;
+}
+
+// Another window in sight lies under a part of window.
+bool QtBackend::lies_on_others(int window) const {
+    if (!window_exists(window)) return false;
+    const bool on_screen = slots_[window].sub == nullptr;
+    const QRect r =
+        on_screen ? qt::outer_rect(slots_[window].outer, frame_) : slots_[window].sub->geometry();
+    const std::vector<QRect> taken = windows_in_sight(window, on_screen);
+    return std::any_of(taken.begin(), taken.end(), [&](const QRect& t) { return t.intersects(r); });
 }
 
 // A window whose place lay beyond the area, or that the area placed over others, goes beside the
@@ -903,22 +919,30 @@ void QtBackend::came_into_view(int window) {
     const bool first = !slot.placed;
     slot.placed = true;
     // Its place lay beyond the area (kept from a larger screen or frame): pushed to the same
-    // edge, windows opened together would lie on one another.
-    const bool from_beyond = place_inside_area(window);
-    if (from_beyond) place_beside_others(window);
+    // edge, windows opened together would lie on one another. One that lay partly beyond a side
+    // or the top goes beside the others as well when the edge puts it on one of them; where it
+    // comes in clear of them, it stays as near its own place as it can; one that reached below
+    // the bottom alone is raised where it stands. The sheet, made as tall as its rows once it
+    // shows, goes beside the others only at a place no lower than the edge gave it: lower, it
+    // would have no room left to grow to.
+    const Fit fit = place_inside_area(window);
+    if (fit == Fit::from_beyond) {
+        place_beside_others(window);
+    } else if (fit == Fit::moved && lies_on_others(window)) {
+        const QRect edge = slot.outer->geometry();
+        place_beside_others(window);
+        if (window == kWindowSpreadsheet && slot.outer->geometry().top() > edge.top()) {
+            slot.outer->setGeometry(edge);
+        }
+    }
     // A window of its own is placed again by its own border and title bar, which are known
     // only once the window system has framed it.
     if (slot.sub == nullptr) {
         qt::fit_once_framed(slot.outer);
-    } else if (first && !from_beyond && is_graphics_window(window)) {
+    } else if (first && fit == Fit::kept && is_graphics_window(window) && lies_on_others(window)) {
         // A graphics window opened for the first time without a place of its own lies where
         // the area put it when it was made: over a window opened since, it moves.
-        const QRect r = slot.sub->geometry();
-        const std::vector<QRect> taken = windows_in_sight(window, false);
-        if (std::any_of(taken.begin(), taken.end(),
-                        [&](const QRect& t) { return t.intersects(r); })) {
-            place_beside_others(window);
-        }
+        place_beside_others(window);
     }
 }
 
@@ -1677,7 +1701,11 @@ int QtBackend::set_window_rect(int window, Rect outer) {
     } else {
         w->setGeometry(r);
     }
-    if (w->isVisible() && place_inside_area(window)) place_beside_others(window);
+    // A window in view that the program moves or sizes keeps to the place asked as near as the
+    // area lets it: a sheet grown to its rows grows where it stands.
+    if (w->isVisible() && place_inside_area(window) == Fit::from_beyond) {
+        place_beside_others(window);
+    }
     return 0;
 }
 

@@ -77,6 +77,26 @@ TEST(ElementSheetConsole, TheDrawingsLabelsLieApart) {
         {"a thin element typed in",
          "LEN NEW \"Thin\"\nEBR 8\nNXT\nSRF 60 1.5 N-BK7 12\nSRF 90 20 AIR 9\nEND\n"
          "element_sheet 1\n"},
+        // Further shapes: a cemented doublet, a film of glass 0.2 thick, a thick
+        // hemisphere, a large element, a small one, an element with a tilted face.
+        {"a cemented doublet",
+         "LEN NEW \"Doublet\"\nEBR 8\nNXT\nSRF 60 6 N-BK7 12\nSRF -40 2 N-SF6 12\n"
+         "SRF -120 20 AIR 12\nEND\nelement_sheet 1\n"},
+        {"a film 0.2 thick",
+         "LEN NEW \"Film\"\nEBR 8\nNXT\nSRF 200 0.2 N-BK7 12\nSRF 210 20 AIR 12\nEND\n"
+         "element_sheet 1\n"},
+        {"a thick hemisphere",
+         "LEN NEW \"Hemi\"\nEBR 8\nNXT\nSRF 12.5 12.5 N-BK7 12\nSRF 0 20 AIR 12.5\nEND\n"
+         "element_sheet 1\n"},
+        {"a large element",
+         "LEN NEW \"Large\"\nEBR 80\nNXT\nSRF 800 40 N-BK7 150\nSRF -800 200 AIR 150\n"
+         "END\nelement_sheet 1\n"},
+        {"a small element",
+         "LEN NEW \"Small\"\nEBR 0.4\nNXT\nSRF 4 0.8 N-BK7 0.6\nSRF -4 5 AIR 0.6\nEND\n"
+         "element_sheet 1\n"},
+        {"a tilted face",
+         "LEN NEW \"Tilt\"\nEBR 8\nNXT\nSRF 60 4 N-BK7 12\nSRF -60 20 AIR 12\nTLA 5\nEND\n"
+         "element_sheet 1\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -89,7 +89,23 @@ TEST_F(Entry, GrinRefusals) {
     EXPECT_EQ(run("GNZ12 1"), kErrorTextReady);
     EXPECT_EQ(error_text(), "Coefficient 12 is outside 0..11");
     EXPECT_EQ(run("NR2 WV1 1"), kErrorTextReady);
+    // The object surface takes no medium of this kind: every line at it says so, in a block and
+    // at the top level, and none leaves a medium there.
+    run_all({"GTO 0"});
+    const char* const at_object[] = {"GDT ARG", "DTH 0.1", "NZ1 WV1 1", "NR4 WV1 1", "GWV 0.5",
+                                     "GMZ 1",   "GOZ 1",   "GRA1 1",    "GNZ0 1",    "GDD"};
+    for (const char* line : at_object) {
+        EXPECT_EQ(run(line), kErrorTextReady) << line;
+        EXPECT_EQ(error_text(), "This command cannot be used on the object surface") << line;
+        EXPECT_EQ(surface(0).grin, nullptr) << line;
+    }
     run_all({"END"});
+    for (const char* line : {"nz1 0 WV1 1", "nr2 0 WV1 1"}) {
+        EXPECT_NE(run(line), 0) << line;
+        EXPECT_EQ(error_text(), "This command cannot be used on the object surface") << line;
+        EXPECT_EQ(surface(0).grin, nullptr) << line;
+    }
+    EXPECT_EQ(surface(1).grin->kind, 11);
 }
 
 // A coefficient given at the first three wavelengths of a four-wavelength lens: END fills the

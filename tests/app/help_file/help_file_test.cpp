@@ -137,6 +137,21 @@ TEST(HelpFile, ASurfaceLeftOutIsTheCurrentOneAsTheHelpSays) {
          "AST            2"},
         {10426, "- surface (int): left out: the current surface", "gto 4\nrfs\n",
          "RFS            4"},
+        {10427, "- surface (int): left out: the current surface", "gto 7\nims\n",
+         "IMS            7"},
+        {10428, "- surface (int): left out: the current surface", "gto 4\ngcs\n",
+         "GCS            4"},
+        // The value first, the surface after it: the -1 a line leaves is no surface to type.
+        {10374, "- surface (int): left out: the current surface", "gto 2\nrd 50\n",
+         "Surface 2\nRD     50.000000"},
+        {10375, "- surface (int): left out: the current surface", "gto 2\ncv 0.01\n",
+         "Surface 2\nCV      0.010000"},
+        {10376, "- surface (int): left out: the current surface", "gto 2\nth 4\n",
+         "Surface 2\nTH      4.000000"},
+        {10377, "- surface (int): left out: the current surface", "gto 2\ncc -1\n",
+         "Surface 2\nCC     -1.000000"},
+        {10407, "- surface (int): left out: the current surface", "gto 2\ngla * N-SF6\n",
+         "Surface 2\nN-SF6"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines);
@@ -146,7 +161,9 @@ TEST(HelpFile, ASurfaceLeftOutIsTheCurrentOneAsTheHelpSays) {
             tree, "help 1 " + std::to_string(c.topic) +
                       "\nopen \"" TAVO_INSTALL_DIR "/public/len/cooke_triplet.len\"\n" + c.lines);
         EXPECT_NE(run.shown.find(c.parameter), std::string::npos) << run.shown;
-        EXPECT_EQ(run.shown.find("0 when left out"), std::string::npos) << run.shown;
+        for (const char* untrue : {"(int): 0 when left out", "(int): default -1"}) {
+            EXPECT_EQ(run.shown.find(untrue), std::string::npos) << run.shown;
+        }
         EXPECT_NE(run.shown.find(c.done), std::string::npos) << run.shown;
     }
     // The last surface of a range left out is the first: one surface goes.

@@ -205,7 +205,8 @@ TEST_F(WindowTable, PlacementsRoundTripThroughTheSettingsFile) {
 }
 
 // A placement kept for a window opens it at least at its usable size and no larger than the
-// screen, moved as little as needed to lie on it.
+// screen; a window of its own is moved as little as needed to lie on it, a window of the frame's
+// window area is left to the window system, which knows that area.
 TEST_F(WindowTable, AKeptPlacementOpensUsableAndOnTheScreen) {
     ui().set_screen_size({1280, 1024});
     ASSERT_EQ(create_edit_window(), 0);
@@ -230,8 +231,17 @@ TEST_F(WindowTable, AKeptPlacementOpensUsableAndOnTheScreen) {
         {platform::kWindowEdit, {100, 120, 800, 620}, {100, 120, 800, 620}},
         // From a larger screen: cut to this one, its title bar on it.
         {platform::kWindowEdit, {-50, -30, 1950, 1170}, {0, 0, 1280, 1024}},
-        // Off the right edge: moved back whole.
-        {1, {1200, 900, 1900, 1300}, {580, 624, 1280, 1024}},
+        // The editor, a window of its own, off the right edge: moved back whole.
+        {platform::kWindowEdit, {1200, 300, 1900, 900}, {580, 300, 1280, 900}},
+        // A window of the frame's window area partly beyond the screen (right, bottom, left,
+        // top): left there, the window system moving it into that area, smaller than the
+        // screen, and off the windows the edge would put it on.
+        {1, {1200, 900, 1900, 1300}, {1200, 900, 1900, 1300}},
+        {platform::kWindowSpreadsheet, {-300, -200, 400, 300}, {-300, -200, 400, 300}},
+        {platform::kWindowControl, {1000, 100, 1500, 250}, {1000, 100, 1500, 250}},
+        {platform::kWindowGraphicsFirst, {100, -50, 600, 350}, {100, -50, 600, 350}},
+        // One larger than the screen is cut to it, where it lies.
+        {2, {-100, -100, 99900, 99900}, {-100, -100, 1180, 924}},
         // Wholly beyond the screen, as a larger one left it: left there at its size, for the
         // window system to place it beside the windows in sight when it shows, not at the edge
         // where every other window kept from that screen would come up too.

@@ -151,6 +151,77 @@ TEST(QtMdiClient, WindowsPlacedBeyondTheAreaComeIntoViewBesideOneAnother) {
     }
 }
 
+// Windows kept partly beyond the area's sides or top (from a larger frame, or dragged half out)
+// come in at the nearest edge where that puts them on no window in sight; where it would put
+// them on one, they come up beside the windows in sight instead, at their own size: in from the
+// same corner, they would lie on one another.
+TEST(QtMdiClient, WindowsKeptPartlyBeyondTheAreaComeInOnNoOtherWindow) {
+    const auto overlap = [](const platform::Rect& a, const platform::Rect& b) {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    };
+    const auto text = [](const platform::Rect& r) {
+        return std::to_string(r.left) + "," + std::to_string(r.top) + " " +
+               std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top);
+    };
+    std::unique_ptr<platform::UiBackend> ui = tavo_test::make_test_qt_backend();
+    const auto settle = [&] {
+        for (int i = 0; i < 5; ++i) ui->process_one_event(false);
+    };
+    ASSERT_EQ(ui->create_frame("TAVO LT", nullptr), 0);
+    ASSERT_EQ(ui->set_window_rect(0, {0, 0, 1280, 1000}), 0);
+    settle();
+    const int graphics = platform::kWindowGraphicsFirst;
+    ASSERT_EQ(ui->create_window(graphics, "Graphics window 1", nullptr), 0);
+    ASSERT_EQ(ui->set_window_rect(graphics, {0, 0, 400, 300}), 0);
+    ASSERT_EQ(ui->show_window(graphics, true), 0);
+    settle();
+    const platform::Size area = ui->mdi_client_size();
+    const int w = area.width;
+    const int h = area.height;
+    ASSERT_GT(h, 700);
+    struct Case {
+        int window;
+        platform::Rect kept;
+        bool at_edge;  // comes in at the nearest edge, on no other window
+        platform::Rect edge;
+    };
+    const Case cases[] = {
+        // Off the right edge, nothing there: in at the edge.
+        {platform::kWindowText1, {w - 200, 0, w + 300, 300}, true, {w - 500, 0, w, 300}},
+        // Off the top left corner, where graphics window 1 lies: beside the windows in sight.
+        {platform::kWindowText2, {-200, -100, 300, 200}, false, {}},
+        // Off the bottom right corner, nothing there: in at the corner.
+        {platform::kWindowSpreadsheet,
+         {w - 300, h - 200, w + 200, h + 200},
+         true,
+         {w - 500, h - 400, w, h}},
+        // Off the same corner, where the sheet now lies.
+        {platform::kWindowControl, {w - 100, h - 100, w + 300, h + 100}, false, {}},
+        // Off the left edge below graphics window 1, where text window 2 may lie.
+        {graphics + 1, {-100, h - 300, 200, h}, false, {}},
+    };
+    std::vector<platform::Rect> in_sight = {ui->window_rect(graphics)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("window " + std::to_string(c.window) + " kept at " + text(c.kept));
+        ASSERT_EQ(ui->create_window(c.window, "kept", nullptr), 0);
+        ASSERT_EQ(ui->show_window(c.window, false), 0);
+        ASSERT_EQ(ui->set_window_rect(c.window, c.kept), 0);
+        ASSERT_EQ(ui->show_window(c.window, true), 0);
+        settle();
+        const platform::Rect r = ui->window_rect(c.window);
+        EXPECT_EQ(r.right - r.left, c.kept.right - c.kept.left) << text(r);
+        EXPECT_EQ(r.bottom - r.top, c.kept.bottom - c.kept.top) << text(r);
+        EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= w && r.bottom <= h) << text(r);
+        if (c.at_edge) {
+            EXPECT_EQ(r, c.edge) << text(r);
+        }
+        for (const platform::Rect& other : in_sight) {
+            EXPECT_FALSE(overlap(r, other)) << text(r) << " over " << text(other);
+        }
+        in_sight.push_back(r);
+    }
+}
+
 // Windows kept from a larger screen come up beside the windows in sight, from the top of the area
 // down, one beside another while the area has room: the first right beside graphics window 1,
 // not at the area's far corner where the next ones would pile up. The edit window, a window of

@@ -153,6 +153,12 @@ TEST(PlotGeometry, TheFanCaptionsStandClearOfTheFans) {
         "cooke_triplet\ntrr 0.7 0 0 0 0\nplo 2\n",
         "double_gauss\ntrr 1 0 0 0 0\nplr 2\n",
         "achromat\nplr 2\n",
+        // A scale smaller than the fans, the other intercepts, few rays and many.
+        "cooke_triplet\ntrr 1 0 0 0 0\nplr all yx 0.001\n",
+        "cooke_triplet\ntrr 1 0 0 0 0\nplo all 0.05\n",
+        "double_gauss\ntrr 0.7 0 0 0 0\nplr all xy\n",
+        "double_gauss\ntrr 0.7 0 0 0 0\nplr cur yy 0 0 7\n",
+        "achromat\ntrr 1 0 0 0 0\nplr wvt xx 0 0 41\n",
     };
     for (const char* lines : cases) {
         SCOPED_TRACE(lines);
