@@ -60,6 +60,10 @@ void echo_medium(int n) {
 // A catalogue glass by name: kind 2 (9 for GLF). A name no catalogue holds fails with -546 and
 // leaves the surface as it was (a lens file read keeps the air a new surface has).
 int catalogue_glass(int n, int command, const std::string& name) {
+    // A name left out is no glass to look up: the user is told to give one.
+    if (name.find_first_not_of(' ') == std::string::npos) {
+        return set_error_msg(kMsgGlassNameMissing);
+    }
     char padded[kGlassNameLength + 1];
     pad_glass_name(name.c_str(), padded);
     int catalog = 0;

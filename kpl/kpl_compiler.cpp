@@ -1069,12 +1069,15 @@ int Compiler::optional_word(const ArgumentSlot& a, std::uint32_t* allowed) {
     bool matched = false;
     if (const int r = numbered_choice(a, allowed, &matched); r != 0) return r;
     if (is_word_start(a.c)) {
-        // Before a text parameter the word is read whole up to the blank, so that a name
-        // such as N-SF6 reaches the text parameter as one word when it is no list word.
+        // Before a text parameter, or a glass name with optional parameters between, the word
+        // is read whole up to the blank, so that a name such as N-SF6 reaches the text
+        // parameter as one word when it is no list word.
         bool ignored = false;
         const ParamDescriptor* following = names->parameter(a.symbol, a.arg + 1, &ignored);
-        const bool text_follows = a.command_form && following != nullptr &&
-                                  (following->type_flags & (kParamText | kParamPlainText)) != 0;
+        const bool text_follows =
+            a.command_form && ((following != nullptr &&
+                                (following->type_flags & (kParamText | kParamPlainText)) != 0) ||
+                               glass_name_follows(a.symbol, a.arg));
         if (text_follows) {
             if (kpl_read_bare_word(lx) != 0) return lx.error;
         } else if (next() != 0) {

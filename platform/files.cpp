@@ -142,6 +142,11 @@ bool path_exists(const std::string& path) {
     return stat_path(path, info) == kOk;
 }
 
+bool name_exists(const std::string& path) {
+    struct stat info;
+    return ::lstat(to_native_path(path).c_str(), &info) == 0;
+}
+
 bool is_folder(const std::string& path) {
     struct stat info;
     return stat_path(path, info) == kOk && S_ISDIR(info.st_mode);

@@ -39,6 +39,9 @@ int remove_empty_folder(const std::string& path);
 int rename_path(const std::string& old_path, const std::string& new_path);
 
 bool path_exists(const std::string& path);
+// Whether a folder entry has the name: also a symbolic link whose target is gone, which
+// path_exists does not see.
+bool name_exists(const std::string& path);
 bool is_folder(const std::string& path);
 // Last modification time in seconds since the epoch.
 int modification_time(const std::string& path, std::int64_t& seconds);

@@ -403,7 +403,8 @@ int write_whole_file(const std::string& path, const std::string& text, int faile
 
 std::string why_not_deletable(const std::string& path) {
     if (platform::is_folder(path)) return msg_text(kMsgDeleteReasonFolder);
-    if (!platform::path_exists(path)) return msg_text(kMsgDeleteReasonMissing);
+    // A link whose target is gone is still a name in its folder: deleting it removes the link.
+    if (!platform::name_exists(path)) return msg_text(kMsgDeleteReasonMissing);
     return {};
 }
 

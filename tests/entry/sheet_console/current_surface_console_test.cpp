@@ -3,6 +3,7 @@
 // sheet, a special-data sheet or the element sheet, and the user is still there after the sheet.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "tests/support/tavolt_run.h"
@@ -93,6 +94,57 @@ TEST(CurrentSurfaceConsole, InsAndDelWithNoSurfaceActOnTheCurrentSurface) {
             EXPECT_NE(run.shown.find(c.refusal), std::string::npos) << run.shown;
         } else {
             EXPECT_EQ(run.shown.find("cannot be"), std::string::npos) << run.shown;
+        }
+    }
+}
+
+}  // namespace current_surface_console
+
+namespace current_surface_console {
+
+// A glass typed with no surface goes to the current surface, however its name is written; a
+// number after the name is an index of a model glass. A glass name left out is asked, and a line
+// that is no answer cancels gla and runs next; in a lens block, where nothing is asked, GLA
+// without a name is refused with what to type.
+TEST(CurrentSurfaceConsole, AGlassWithNoSurfaceGoesToTheCurrentSurface) {
+    const struct {
+        const char* lines;
+        const char* shown;  // in order, between the marks
+    } cases[] = {
+        {"gla \"N-SF6\"\n", "Surface 3\nN-SF6\n"},
+        {"gla N-SF6\n", "Surface 3\nN-SF6\n"},
+        {"gla * N-SF6\n", "Surface 3\nN-SF6\n"},
+        {"gla 2 \"N-SF6\"\n", "Surface 2\nN-SF6\n"},
+        {"gla 2 N-SF6\n", "Surface 2\nN-SF6\n"},
+        {"gla \"N-SF6\" 1.7 1.71 1.69\n", "Surface 3\nN-SF6\nINDICES      1.700000\n"},
+        {"gla\nN-SF6\n", "Enter name:\n|Surface 3\nN-SF6\n"},
+        {"gla 2\nn-sf6\n", "Enter name:\n|Surface 2\nN-SF6\n"},
+        {"gla\nprint \"w_next\"\n",
+         "Enter name:\n|No answer to \"Enter name:\": the command is cancelled|w_next\n"},
+        {"LEN\ngto 3\nGLA \"N-SF6\"\nEND\n", "Surface 3\nN-SF6\n"},
+        {"LEN\ngto 3\nGLA\nEND\n", "No glass is named: give its name, as in GLA N-BK7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        tavo_test::TempTree tree;
+        tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+        const tavo_test::TavoltRun run = tavo_test::run_tavolt(
+            tree, "open . \"" + kTriplet + "\" no\ngto 3\nprint \"w_from\"\n" + c.lines +
+                      "print \"w_to\"\nexit\nNo\n");
+        EXPECT_EQ(run.exit_code, 0) << run.shown;
+        const std::string said = tavo_test::shown_between(run.shown, "w_from\n", "w_to\n");
+        std::size_t at = 0;
+        const std::string parts = c.shown;
+        for (std::size_t from = 0; from <= parts.size();) {
+            const std::size_t bar = std::min(parts.find('|', from), parts.size());
+            const std::string part = parts.substr(from, bar - from);
+            at = said.find(part, at);
+            ASSERT_NE(at, std::string::npos) << part << "\n" << said;
+            at += part.size();
+            from = bar + 1;
+        }
+        for (const char* wrong : {"Syntax error", "Error while compiling", "Glass  is"}) {
+            EXPECT_EQ(said.find(wrong), std::string::npos) << wrong << "\n" << said;
         }
     }
 }

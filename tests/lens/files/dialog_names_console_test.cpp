@@ -75,6 +75,42 @@ TEST(DialogNamesConsole, DeletingAFileFoundByCompletingTheNameAsksFirst) {
     }
 }
 
+// A symbolic link is a name in its folder, whether what it names is there or not: deleting it
+// removes the link and leaves its target; a name that is nothing is refused with that reason.
+TEST(DialogNamesConsole, DeletingALinkRemovesTheLinkAndKeepsItsTarget) {
+    struct Case {
+        const char* name;
+        const char* typed;  // the line, with @ for the tree
+        const char* path;   // below the tree
+        const char* says;
+    };
+    const Case cases[] = {
+        {"link to nothing", "delete_file 1 2 \"@/DIR/gone.len\"\n", "DIR/gone.len", " deleted"},
+        {"link to a file", "delete_file 1 2 \"@/DIR/to_file.len\"\n", "DIR/to_file.len",
+         " deleted"},
+        {"link to nothing, by the dialog", "delete_file_dialog\n@/DIR/gone.len\n", "DIR/gone.len",
+         " deleted"},
+        {"no such name", "delete_file 1 2 \"@/DIR/none.len\"\n", "DIR/none.len",
+         "none.len cannot be deleted: there is no such file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tavo_test::TempTree tree;
+        tree.write_file("DIR/target.len", "keep me\n");
+        fs::create_symlink(tree.base() / "DIR/missing.len", tree.base() / "DIR/gone.len");
+        fs::create_symlink(tree.base() / "DIR/target.len", tree.base() / "DIR/to_file.len");
+        const std::string shown =
+            shown_for(tree, "print \"w_from\"\n" + std::string(c.typed) + "print \"w_to\"\n");
+        const std::string said = tavo_test::shown_between(shown, "w_from\n", "w_to\n");
+        EXPECT_EQ(times_shown(said, c.says), 1) << said;
+        EXPECT_EQ(times_shown(said, "there is no such file"),
+                  std::string(c.name) == "no such name" ? 1 : 0)
+            << said;
+        EXPECT_FALSE(fs::is_symlink(fs::symlink_status(tree.base() / c.path))) << said;
+        EXPECT_EQ(tavo_test::read_file(tree.base() / "DIR/target.len"), "keep me\n");
+    }
+}
+
 // With .tav lens files on, the lens dialogs offer .tav first: a bare name is saved as .tav and
 // opened again by its bare name, and a ".len" lens is still found by its whole name.
 TEST(DialogNamesConsole, WithTavFilesOnABareLensNameIsATavFile) {
