@@ -29,7 +29,9 @@
 #include "graphics/graphics_replay.h"
 #include "graphics/graphics_window.h"
 #include "kpl/kpl_line.h"
+#include "lens/lens_data.h"
 #include "lens/lens_file_commands.h"
+#include "lens/lens_reader.h"
 #include "platform/paths.h"
 #include "platform/state_reset.h"
 #include "runtime/command_history.h"
@@ -232,6 +234,7 @@ void run_pending_line() {
         const int errors_before = typed_line_errors_mark();
         const std::uint8_t output_before = get_setting_flag(kSetOutputOn);
         BlocksBegun blocks;
+        const int surface_before = lens_data().current_surface;
         int result = hooks.run_top_line(line, 0, 0);
         report_pending_kpl_error();
         if (run_state() == kRunStateRerunEntry && interactive) {
@@ -246,6 +249,9 @@ void run_pending_line() {
         const int shown_errors = end_typed_line_errors();
         const bool failed = shown_errors > 0 || is_error_code(result);
         const bool cut_short = showed_errors || is_error_code(result) || result == kStopped;
+        // A block typed is a lens file typed: its failed surface line ends its surface too.
+        if (failed && run_state() != kRunStateExit)
+            step_past_failed_surface_line(typed, surface_before);
         if (cut_short && run_state() != kRunStateExit) {
             give_back_after_failure(typed, output_before, blocks);
         }

@@ -5,6 +5,7 @@
 
 #include "lens/lens_data.h"
 #include "lens/lens_file_commands.h"
+#include "lens/lens_value_ranges.h"
 #include "platform/state_reset.h"
 #include "runtime/command_levels.h"
 #include "runtime/dispatch.h"
@@ -21,6 +22,7 @@
 
 namespace {
 
+constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr int kHelpTopic = -kHelpTopicParaxialSetupSheet;
 constexpr double kFarObject = 9.9e7;
 constexpr double kFlatSlope = 1e-10;
@@ -204,6 +206,10 @@ int edited(const GridEvent& event) {
         show_error(rc);
         return common_tail(false);
     }
+    // A field of 0 is on axis, held as the least angle: said as ANG 0 says it.
+    bool on_axis = false;
+    if (event.field == kItemFieldAngle) field_angle_held(event.value.d, &on_axis);
+    if (on_axis) msg_box(kMsgFieldAngleOnAxis, lens_data().field_angle * kDegreesPerRadian);
     return common_tail(true);
 }
 

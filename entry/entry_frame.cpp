@@ -6,6 +6,7 @@
 
 #include "lens/lens_data.h"
 #include "lens/lens_items.h"
+#include "numeric/memory.h"
 #include "platform/state_reset.h"
 #include "runtime/arg_cells.h"
 #include "runtime/messages.h"
@@ -84,6 +85,21 @@ bool whole_lens_entry() {
     return test_state_flag(kFlagLensEntryInProgress) == 0 && lens_flags().reading_lens_file == 0;
 }
 
+bool block_line() {
+    return entry_deferred() && test_state_flag(kFlagEntryAtSurface) == 0;
+}
+
+EntryNote::EntryNote() : output_before_(-1) {
+    if (lens_flags().reading_lens_file == 0) return;
+    lens_flags().changed_in_reading = 1;
+    output_before_ = get_setting_flag(kSetOutputOn);
+    if (output_before_ == 0) set_setting_flag(kSetOutputOn, 1);
+}
+
+EntryNote::~EntryNote() {
+    if (output_before_ == 0) set_setting_flag(kSetOutputOn, 0);
+}
+
 UpdateOutputSwitch::UpdateOutputSwitch() : active_(update_mode()) {
     if (active_) set_setting_flag(kSetOutputOn, g_update_output.during_update);
 }
@@ -119,6 +135,11 @@ int refuse_group_medium() {
         return set_error_msg(kMsgGroupMedium, n);
     }
     return 0;
+}
+
+int refuse_perfect_lens_curvature(int n, double curvature) {
+    if (curvature == 0.0 || surface(n).perfect_lens == nullptr) return 0;
+    return set_error_msg(kMsgPerfectLensFlat, n);
 }
 
 bool inside_non_sequential_group(int n) {
@@ -182,6 +203,11 @@ LensValuesBefore::LensValuesBefore(int n) : surface_number(n) {
     image_surface = l.image_surface;
     medium_kind = s.medium_kind;
     std::memcpy(medium_name, s.medium_name, sizeof medium_name);
+    if (s.perfect_lens != nullptr) {
+        perfect_lens = true;
+        perfect_focal_length = s.perfect_lens->focal_length;
+        perfect_magnification = s.perfect_lens->magnification;
+    }
     if (s.spline != nullptr && s.spline->radius != nullptr && s.spline->slope != nullptr) {
         spline_radius.assign(s.spline->radius, s.spline->radius + s.spline->count);
         spline_slope.assign(s.spline->slope, s.spline->slope + s.spline->count);
@@ -196,6 +222,19 @@ bool LensValuesBefore::medium_kept() const {
 }
 
 namespace {
+
+// The perfect lens comes back as it was: made again, or freed, when a command made or removed it.
+void restore_perfect_lens(SurfaceRecord& s, const LensValuesBefore& b) {
+    if (!b.perfect_lens) {
+        mem_free(s.perfect_lens);
+        s.perfect_lens = nullptr;
+        return;
+    }
+    if (s.perfect_lens == nullptr) s.perfect_lens = alloc_array_of<PerfectLensRecord>(1);
+    if (s.perfect_lens == nullptr) return;
+    s.perfect_lens->focal_length = b.perfect_focal_length;
+    s.perfect_lens->magnification = b.perfect_magnification;
+}
 
 void restore_lens_values(const LensValuesBefore& b) {
     if (b.surface_number >= 0 && b.surface_number <= surface_limit()) {
@@ -225,6 +264,7 @@ void restore_lens_values(const LensValuesBefore& b) {
         s.alternate_intersection = b.alternate_intersection;
         s.tir_only = b.tir_only;
         s.rod = b.rod;
+        restore_perfect_lens(s, b);
         SplineRecord* spline = s.spline;
         if (spline != nullptr && spline->radius != nullptr && spline->slope != nullptr &&
             static_cast<std::size_t>(spline->count) == b.spline_radius.size()) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "lens/lens_data.h"
+#include "runtime/messages.h"
 #include "tables/table_names.h"
 
 // The values Output on takes while a command runs in update mode and afterwards; built-in
@@ -50,6 +51,34 @@ int current_surface();  // the lens data's current surface
 // last, and a surface past it is none of the lens's (a block names its surfaces before END).
 bool whole_lens_entry();
 
+// A line of a lens block, typed or read from a lens file (state flag 16 outside update mode, not
+// a command run at a named surface): a block is a lens file typed, and its lines do what they do
+// in a file.
+bool block_line();
+
+// What the lens made of a value it could not hold as given, said where the user sees it: in the
+// text output as the echo is, also while a lens file is read quietly (the lens then differs from
+// its file, and counts as changed), and as a message in update mode, whose output is off.
+class EntryNote {
+public:
+    EntryNote();
+    ~EntryNote();
+    EntryNote(const EntryNote&) = delete;
+    EntryNote& operator=(const EntryNote&) = delete;
+
+private:
+    int output_before_;
+};
+template <typename... Args>
+void entry_note(int code, const Args&... args) {
+    if (update_mode()) {
+        msg_box(code, args...);
+        return;
+    }
+    const EntryNote note;
+    print_msg(code, args...);
+}
+
 // In update mode, Output on is switched to the during-update value for the scope and back to the
 // after-update value at its end.
 class UpdateOutputSwitch {
@@ -69,6 +98,9 @@ int refuse_group_curvature();
 int refuse_group_thickness();
 int refuse_group_aperture();
 int refuse_group_medium();
+// A curvature other than 0 on a surface that is a perfect lens, which has no shape of its own:
+// 0 or -9998 with the message (argument the surface) in the error buffer.
+int refuse_perfect_lens_curvature(int n, double curvature);
 // A thickness inside a group of kind 1 that is not the group's last surface.
 bool inside_non_sequential_group(int n);
 
@@ -98,6 +130,9 @@ struct LensValuesBefore {
     int aperture_stop, reference_surface, current, image_surface;
     std::uint8_t medium_kind;
     char medium_name[kMediumNameLength + 1];
+    // The perfect lens of the surface, when it has one.
+    bool perfect_lens = false;
+    double perfect_focal_length = 0.0, perfect_magnification = 0.0;
     // The points of a spline profile (a failed set-up takes back a point entered).
     std::vector<double> spline_radius, spline_slope;
     // Whether surface n has the medium it had: a medium changed is not put back (its glass data

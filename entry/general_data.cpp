@@ -108,9 +108,7 @@ int double_case(int command, double d) {
             bool on_axis = false;
             l.field_angle = field_angle_held(d, &on_axis);
             l.field_is_angle = 1;
-            if (on_axis && !update_mode()) {
-                print_msg(kMsgFieldAngleOnAxis, l.field_angle * kDegreesPerRadian);
-            }
+            if (on_axis) entry_note(kMsgFieldAngleOnAxis, l.field_angle * kDegreesPerRadian);
             print_message_and_number("%s ", command, l.field_angle * kDegreesPerRadian);
             return 0;
         }

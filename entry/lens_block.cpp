@@ -188,7 +188,9 @@ int cmd_lens_end() {
         }
         close_pending_group();
     }
-    if (given && get_setting_flag(kSetOutputOn) != 0) {
+    // A lens file's END names the image surface its lens was saved with, as END typed does: a
+    // lens of no surface before its image reads back so, not as the new lens it begins as.
+    if (given && (get_setting_flag(kSetOutputOn) != 0 || lens_flags().reading_own_file != 0)) {
         if (n >= l.image_surface) {
             l.image_surface = n;
         } else {
@@ -210,8 +212,9 @@ int cmd_lens_end() {
     if (result == 0) result = fold_group_thickness();
     prepare_grin_records();
     // A stop named on the last surface before END made it the image: no lens has its stop there,
-    // and the set-up would move it to surface 1 without a word.
-    if (l.image_surface > 1 && l.aperture_stop >= l.image_surface) {
+    // and the set-up would move it to surface 1 without a word. A lens cut to its first surface
+    // (END 1) has no surface before the image: its stop is surface 1.
+    if (l.aperture_stop > 1 && l.aperture_stop >= l.image_surface) {
         msg_box(kMsgStopMovedOffImage, l.aperture_stop, l.image_surface);
         lens_flags().changed_in_reading = 1;
         if (l.reference_surface == l.aperture_stop) l.reference_surface = 1;

@@ -35,7 +35,9 @@ int curvature(int command, double value, bool from_radius) {
     if (const int rc = from_radius ? refuse_radius(value) : refuse_curvature(value); rc != 0) {
         return rc;
     }
-    set_curvature_data(cur, kind, 0, 0.0, from_radius ? curvature_of_held_radius(value) : value);
+    const double c = from_radius ? curvature_of_held_radius(value) : value;
+    if (const int rc = refuse_perfect_lens_curvature(cur, c); rc != 0) return rc;
+    set_curvature_data(cur, kind, 0, 0.0, c);
     print_message_and_number(kind == kCurvaturePlain ? "%s  " : "%s ", command, value);
     return 0;
 }
@@ -128,11 +130,13 @@ int note(const ValuePair& v) {
 }
 
 // The medium SRF names, decided before anything of the surface changes: a glass that no
-// catalogue holds refuses the whole line.
+// catalogue holds refuses the whole line of a command at one surface; the line of a lens block
+// (typed or in a lens file) leaves air, says so, and enters the rest of its surface.
 struct WholeSurfaceMedium {
     std::string name;
     int kind = kMediumAir;
-    bool keep = false;  // a mirror named on the object surface leaves its medium
+    bool keep = false;     // a mirror named on the object surface leaves its medium
+    bool missing = false;  // a block line's glass that no catalogue holds: air in its place
 };
 
 int whole_surface_medium(int cur, WholeSurfaceMedium& m) {
@@ -147,10 +151,12 @@ int whole_surface_medium(int cur, WholeSurfaceMedium& m) {
     int catalog = 0;
     char padded[kGlassNameLength + 1];
     pad_glass_name(m.name.c_str(), padded);
-    if (find_glass(padded, catalog) < 0) {
-        return set_error_msg(kMsgGlassNotInCatalogue, m.name.c_str());
+    if (find_glass(padded, catalog) >= 0) {
+        m.kind = kMediumGlass;
+        return 0;
     }
-    m.kind = kMediumGlass;
+    if (!block_line()) return set_error_msg(kMsgGlassNotInCatalogue, m.name.c_str());
+    m.missing = true;
     return 0;
 }
 
@@ -158,15 +164,18 @@ int whole_surface_medium(int cur, WholeSurfaceMedium& m) {
 // surface changes, so that a line refused leaves it as it was.
 int whole_surface() {
     const int cur = current_surface();
-    if (const int rc = refuse_group_curvature(); rc != 0) return rc;
-    const double r = arg_double(0);
-    if (const int rc = refuse_radius(r); rc != 0) return rc;
-    WholeSurfaceMedium medium;
-    if (const int rc = whole_surface_medium(cur, medium); rc != 0) return rc;
     const LensData& l = lens_data();
     if (cur + 1 > l.image_surface && l.image_surface >= surface_limit()) {
         return set_error_msg(kMsgSurfaceLimit, surface_limit());
     }
+    if (const int rc = refuse_group_curvature(); rc != 0) return rc;
+    const double r = arg_double(0);
+    if (const int rc = refuse_radius(r); rc != 0) return rc;
+    if (const int rc = refuse_perfect_lens_curvature(cur, curvature_of_held_radius(r)); rc != 0) {
+        return rc;
+    }
+    WholeSurfaceMedium medium;
+    if (const int rc = whole_surface_medium(cur, medium); rc != 0) return rc;
     set_curvature_data(cur, kCurvaturePlain, 0, 0.0, curvature_of_held_radius(r));
     print_message_and_number("%s  ", kCmdRadius, r);
     const double t = arg_double(1);
@@ -174,6 +183,10 @@ int whole_surface() {
     print_message_and_number("%s  ", kCmdThickness, t);
 
     lens_flags().materials_changed = 1;
+    if (medium.missing) {
+        entry_note(kMsgSurfaceGlassMissingAir, medium.name.c_str(), cur);
+        medium.name = "AIR";
+    }
     if (!medium.keep) {
         if (const int rc = set_surface_medium(cur, medium.kind, medium.name.c_str(), 0); rc != 0) {
             return rc;

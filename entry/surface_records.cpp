@@ -354,9 +354,20 @@ int drawing_case(int command) {
 
 }  // namespace
 
+// A perfect lens changes the power of the lens: typed outside a block, the lens is set up at
+// once, as after every other entry command, and a set-up that fails takes the change back.
 int cmd_perfect_lens() {
-    UpdateOutputSwitch output;
-    return perfect_lens(current_command());
+    const int cur = current_surface();
+    const LensValuesBefore before(cur);
+    int rc = 0;
+    {
+        UpdateOutputSwitch output;
+        rc = perfect_lens(current_command());
+    }
+    if (rc != 0) return rc;
+    mark_surface_changed(cur);
+    if (entry_deferred()) return 0;
+    return entry_lens_setup_or_undo(before);
 }
 
 int cmd_spline_profile() {

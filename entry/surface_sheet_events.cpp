@@ -356,6 +356,7 @@ int value_entered(const GridEvent& event) {
             bool on_axis = false;
             if (const double held = field_angle_held(v, &on_axis); on_axis) {
                 l.field_angle = held;
+                entry_note(kMsgFieldAngleOnAxis, held * kDegrees);
             } else {
                 const double t = surface(0).thickness;
                 const double p = l.entrance_pupil_position;
@@ -397,8 +398,9 @@ int value_entered(const GridEvent& event) {
                 const int rc =
                     event.field == kFieldCurvature ? refuse_curvature(v) : refuse_radius(v);
                 if (rc != 0) return rc;
-                surface(n).curvature =
-                    event.field == kFieldCurvature ? v : curvature_of_held_radius(v);
+                const double c = event.field == kFieldCurvature ? v : curvature_of_held_radius(v);
+                if (const int flat = refuse_perfect_lens_curvature(n, c); flat != 0) return flat;
+                surface(n).curvature = c;
                 surface(n).curvature_kind = 7;
             } else if (const int rc = set_sheet_value(event.field, n, v); rc != 0) {
                 return rc;

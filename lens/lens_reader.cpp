@@ -140,6 +140,18 @@ bool steps_to_next_surface(const std::string& line) {
 }
 }  // namespace
 
+void step_past_failed_surface_line(const std::string& line, int surface_before) {
+    if (test_state_flag(kFlagLensEntryInProgress) == 0 ||
+        test_state_flag(kFlagSingleCommandUpdate) != 0 ||
+        test_state_flag(kFlagEntryAtSurface) != 0 || !steps_to_next_surface(line)) {
+        return;
+    }
+    const LensData& l = lens_data();
+    if (l.current_surface != surface_before) return;
+    if (l.current_surface >= l.image_surface && l.image_surface >= surface_limit()) return;
+    run_command_string("NXT", 0);
+}
+
 bool lens_file_lines(const std::vector<std::string>& lines) {
     if (lines.empty()) return false;
     const std::string& first = lines.front();
@@ -221,6 +233,7 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
                 starts(line, "VAR NEW")) {
                 in_section = true;
             }
+            const int surface_before = l.current_surface;
             if (run_command_string(line.c_str(), 0) != 0) {
                 report_line(number, line);
                 if (in_section) {
@@ -228,10 +241,8 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
                     while (++at < lines.size() && !starts(lines[at], "END")) {
                     }
                     run_command_string("END", 0);
-                } else if (steps_to_next_surface(line)) {
-                    // A surface line refused keeps the surface as it was, yet the file's
-                    // surfaces after it stay in their places.
-                    run_command_string("NXT", 0);
+                } else {
+                    step_past_failed_surface_line(line, surface_before);
                 }
                 blocks.follow(number, line);
                 continue;

@@ -758,11 +758,14 @@ int setup_pass() {
     paraxial_object_setup(pass);
     // No lens has its stop on or past its image. A line that left it there in a sheet, which sets
     // the lens up at once, has it moved as END moves it, and told the same way.
+    // A lens of no surface before its image keeps its stop on surface 1, and has no pass.
     if (l.aperture_stop >= image) {
+        if (l.aperture_stop > 1) {
+            msg_box(kMsgStopMovedOffImage, l.aperture_stop, image);
+            if (l.reference_surface == l.aperture_stop) l.reference_surface = 1;
+            l.aperture_stop = 1;
+        }
         if (image <= 1) return 0;
-        msg_box(kMsgStopMovedOffImage, l.aperture_stop, image);
-        if (l.reference_surface == l.aperture_stop) l.reference_surface = 1;
-        l.aperture_stop = 1;
     }
     if (const int rc = paraxial_setup_pass(pass); rc != 0) return rc;
     // A surface whose special data failed keeps the shape it had and the pass went on past it:

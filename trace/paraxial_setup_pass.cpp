@@ -544,6 +544,10 @@ void paraxial_object_setup(SetupPass& p) {
         t = -l.object_height / t0;
         l.field_angle = std::atan(t);
     }
+    // The pupil is found where the pass meets the stop: a pass that never meets it (a skip link
+    // over the stop) leaves none, as it finds none in a lens just read, not the last one found.
+    l.entrance_pupil_position = 0.0;
+    l.entrance_pupil_radius = 0.0;
     double x_chief_start = 0.0;
     if (p.telecentric_object) {
         l.chief_start_height = l.object_height;

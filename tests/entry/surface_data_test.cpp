@@ -115,21 +115,36 @@ TEST_F(Entry, SurfaceDataEdgeCases) {
         EXPECT_EQ(surface(2).curvature, curvature) << line;
     }
 
-    // SRF with a glass no catalogue holds, or a radius the lens takes as flat: the line fails
-    // with the reason before anything of the surface changes, and the surface stays current.
+    // SRF with a radius the lens takes as flat: the line fails with the reason before anything
+    // of the surface changes, and the surface stays current (the block's step past the line is
+    // the line runner's, as a lens file's reader steps past it).
     const SurfaceRecord kept = surface(2);
-    for (const char* line : {"SRF 30 2 NOSUCHGLASS12 7", "SRF 1e-50 2 AIR 7"}) {
-        SCOPED_TRACE(line);
-        EXPECT_EQ(run(line), kErrorTextReady);
-        EXPECT_EQ(surface(2).medium_kind, kept.medium_kind);
-        EXPECT_EQ(surface(2).curvature, kept.curvature);
-        EXPECT_EQ(surface(2).thickness, kept.thickness);
-        EXPECT_EQ(surface(2).aperture_radius, kept.aperture_radius);
-        EXPECT_EQ(lens_data().current_surface, 2);
-    }
-    EXPECT_EQ(run("SRF 30 2 NOSUCHGLASS12 7"), kErrorTextReady);
-    EXPECT_EQ(error_text(), "Glass NOSUCHGLAS is in no catalogue");
+    EXPECT_EQ(run("SRF 1e-50 2 AIR 7"), kErrorTextReady);
+    EXPECT_NE(error_text().find("The radius 1e-50 is not taken"), std::string::npos);
+    EXPECT_EQ(surface(2).curvature, kept.curvature);
+    EXPECT_EQ(surface(2).thickness, kept.thickness);
+    EXPECT_EQ(surface(2).aperture_radius, kept.aperture_radius);
+    EXPECT_EQ(lens_data().current_surface, 2);
+    // A glass no catalogue holds, in a block: air in its place, said so, and the rest of the
+    // surface entered before the step to the next.
+    take_output();
+    ASSERT_EQ(run("SRF 30 2 NOSUCHGLASS12 7"), 0) << error_text();
+    EXPECT_NE(take_output().find("Glass NOSUCHGLAS is in no catalogue: surface 2 is air\nAIR\n"),
+              std::string::npos);
+    EXPECT_EQ(surface(2).medium_kind, kMediumAir);
+    EXPECT_EQ(surface(2).curvature, 1.0 / 30);
+    EXPECT_EQ(surface(2).thickness, 2.0);
+    EXPECT_EQ(surface(2).aperture_radius, 7.0);
+    EXPECT_EQ(lens_data().current_surface, 3);
     run_all({"END"});
+    // Entered at a named surface, the same line is refused whole (the runner at the surface has
+    // shown the failure: its result is the quiet stop).
+    const SurfaceRecord entered = surface(2);
+    EXPECT_NE(run("srf 2 40 3 \"NOSUCHGLASS12\" 0"), 0);
+    EXPECT_EQ(error_text(), "Glass NOSUCHGLAS is in no catalogue");
+    EXPECT_EQ(surface(2).curvature, entered.curvature);
+    EXPECT_EQ(surface(2).thickness, entered.thickness);
+    EXPECT_EQ(surface(2).aperture_radius, entered.aperture_radius);
 }
 
 }  // namespace

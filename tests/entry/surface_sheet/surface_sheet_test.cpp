@@ -226,6 +226,8 @@ TEST_F(Sheet, TypedValuesReachTheLens) {
             << c.what << ": " << error_text_buffer();
         EXPECT_NEAR(c.read(), c.expected, c.tolerance) << c.what;
     }
+    // The zero field is on axis, and the sheet says so as ANG 0 does.
+    EXPECT_NE(errors().find("A field angle of 0 is on axis"), std::string::npos) << errors();
     // What the lens cannot hold is refused as on the command line, and the value stays: an
     // object height of 0 (no chief ray), a beam radius of 0 or below, a radius the lens would
     // take as flat.

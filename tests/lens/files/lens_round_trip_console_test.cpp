@@ -4,6 +4,7 @@
 // saved again lists the same and gives the same file.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -105,6 +106,19 @@ const std::vector<Case>& cases() {
         {"catalogue glass in thin air", "LEN\ngto 3\ngla N-BK7\nEND\ntem 25 0\npre 0.9\n", ""},
         {"thin air before a catalogue glass", "LEN\ntem 25 0\npre 0.9\ngto 3\ngla N-BK7\nEND\n",
          ""},
+        // A perfect lens typed is set up at once; a perfect lens is flat, and a radius given
+        // it afterwards is refused with the reason, in a block as in its file.
+        {"perfect lens typed", "gto 2\npfl 100\n", ""},
+        {"perfect lens magnification typed", "gto 2\npfm 2\n", ""},
+        {"perfect lens in a block", "LEN\ngto 2\npfl 100\nEND\n", ""},
+        {"radius on a perfect lens in a block", "LEN\ngto 2\npfl 100\nrd 50\nEND\n",
+         "Surface 2 is a perfect lens, which is flat", 48},
+        // A skip over the stop leaves the lens no pupil, whatever lens was set up before.
+        {"skip over the stop", "LEN\ngto 2\nskp 4\nEND\n", ""},
+        // A block that leaves the stop outside the lens has it put on surface 1 at END, and
+        // says so; a lens of no surface before its image reads back as such.
+        {"image surface before the stop in a block", "LEN\ngto 2\nims 1\nEND\n", ""},
+        {"stop past the image in a block", "LEN\nast 9\nEND\n", ""},
         // A lens of no power: the focal length its rounding leaves is not written.
         {"lens of no power",
          "LEN NEW \"Afocal\" 0 3\nEBR 2\nANG 1\nNXT\nPFL 30\nTH 20\nNXT\nPFL -10\nTH 10\n"
@@ -237,6 +251,31 @@ TEST(LensRoundTripConsole, ChangesAreRefusedWithTheirReasonOrSaveAndOpenAsTheyLi
         tavo_test::shown_between(shown, "==in" + spline + "==\n", "==entered" + spline + "==");
     EXPECT_NE(pointed.find("The spline radii of surface 3 do not increase"), std::string::npos)
         << pointed;
+    // A stop the block left outside the lens is put on surface 1 by END, which says so.
+    const struct {
+        const char* name;
+        const char* said;
+    } stops[] = {
+        {"image surface before the stop in a block",
+         "The aperture stop, surface 5, does not lie before the image surface, surface 1: the "
+         "stop is now surface 1"},
+        {"stop past the image in a block",
+         "The aperture stop, surface 9, does not lie before the image surface, surface 8: the "
+         "stop is now surface 1"},
+    };
+    for (const auto& stop : stops) {
+        const std::string id = std::to_string(index_of(stop.name));
+        EXPECT_NE(tavo_test::shown_between(shown, "==in" + id + "==\n", "==entered" + id + "==")
+                      .find(stop.said),
+                  std::string::npos)
+            << stop.name;
+    }
+    EXPECT_NE(
+        tavo_test::read_file(
+            tree.base() /
+            ("a" + std::to_string(index_of("image surface before the stop in a block")) + ".len"))
+            .find("\nEND  1\n"),
+        std::string::npos);
     const std::string spots = tavo_test::shown_between(shown, "==spots==\n", "==done==");
     EXPECT_EQ(spots.find("Error"), std::string::npos) << spots;
     EXPECT_EQ(spots.find("did not converge"), std::string::npos) << spots;
@@ -317,6 +356,83 @@ TEST(LensRoundTripConsole, DamagedFilesOpenAsFarAsTheyGoAndSaveAsTheyList) {
     }
     // The refused surface line kept the surfaces after it in their places: the triplet's eight.
     EXPECT_NE(tavo_test::read_file(tree.base() / "a_bad_surface.len").find("\nEND  8\n"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace lens_round_trip
+
+namespace lens_round_trip {
+namespace {
+
+// A lens block is a lens file typed: a line of it that is refused, or whose glass no catalogue
+// holds, does in the block what it does in the file, and the lens typed lists and saves as the
+// lens read. The surface line refused still ends its surface, so that the stop stays on surface
+// 3 and the image on 7.
+TEST(LensRoundTripConsole, ABlockTypedIsItsLensFileRead) {
+    const std::string cooke =
+        "LEN NEW \"Cooke\"\nEBR 6.25\nANG 20\nNXT\nSRF 21.48 2 N-SK16 10\n"
+        "SRF -124.1 5.26 AIR 10\nAST\nSRF -19.1 1.25 N-F2 8\nSRF 22 4.69 AIR 8\n"
+        "SRF 328.9 2.25 N-SK16 10\nSRF -16.7 43 AIR 10\nEND\n";
+    const struct {
+        const char* name;
+        const char* line;     // of the triplet's block
+        const char* instead;  // what takes its place
+        const char* said;     // what the block and the file say
+    } variants[] = {
+        {"glass", "SRF 21.48 2 N-SK16 10", "SRF 21.48 2 N-SK16X 10",
+         "Glass N-SK16X is in no catalogue: surface 1 is air"},
+        {"radius", "SRF 21.48 2 N-SK16 10", "SRF 1e-50 2 N-SK16 10",
+         "The radius 1e-50 is not taken"},
+        {"number", "SRF 21.48 2 N-SK16 10", "SRF 21.48 2 N-SK16 1e200", "1e200"},
+        {"perfect", "SRF 22 4.69 AIR 8", "PFL 100\nRD 22\nTH 4.69\nAIR\nAP 8\nNXT",
+         "Surface 4 is a perfect lens, which is flat"},
+        {"field", "ANG 20", "ANG 0.0", "A field angle of 0 is on axis"},
+    };
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    const std::string folder = "\"" + tree.base().string() + "\"";
+    const std::string listing = "LEN -1\nlist_special 0 0 0 0\n";
+    std::string lines;
+    for (const auto& v : variants) {
+        std::string block = cooke;
+        const std::size_t at = block.find(v.line);
+        ASSERT_NE(at, std::string::npos) << v.name;
+        block.replace(at, std::strlen(v.line), v.instead);
+        tree.write_file(std::string(v.name) + ".len", "// TAVO 5.40 0 0 0\n" + block);
+        const std::string n = v.name;
+        lines += mark("typing" + n) + block + mark("typed" + n) + listing + mark("listed" + n) +
+                 "save_as " + folder + " t_" + n + "\n" + mark("opening" + n) + "open " + folder +
+                 " " + n + " no\n" + mark("opened" + n) + listing + mark("read" + n) + "save_as " +
+                 folder + " f_" + n + "\n";
+    }
+    lines += mark("done");
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines, 120);
+    EXPECT_EQ(run.exit_code, 0);
+    const std::string& shown = run.shown;
+    ASSERT_NE(shown.find("==done=="), std::string::npos) << shown;
+    for (const auto& v : variants) {
+        SCOPED_TRACE(v.name);
+        const std::string n = v.name;
+        const std::string typing =
+            tavo_test::shown_between(shown, "==typing" + n + "==\n", "==typed" + n + "==");
+        const std::string opening =
+            tavo_test::shown_between(shown, "==opening" + n + "==\n", "==opened" + n + "==");
+        EXPECT_NE(typing.find(v.said), std::string::npos) << typing;
+        EXPECT_NE(opening.find(v.said), std::string::npos) << opening;
+        const std::string typed =
+            tavo_test::shown_between(shown, "==typed" + n + "==\n", "==listed" + n + "==");
+        ASSERT_GT(typed.size(), 1000u);
+        EXPECT_EQ(typed,
+                  tavo_test::shown_between(shown, "==opened" + n + "==\n", "==read" + n + "=="));
+        const std::string saved = file_body(tree.base() / ("t_" + n + ".len"));
+        EXPECT_EQ(saved, file_body(tree.base() / ("f_" + n + ".len")));
+        EXPECT_NE(saved.find("AP  8.0\nAST \nNXT  // SRF 4\n"), std::string::npos) << saved;
+        EXPECT_NE(saved.find("\nEND  7\n"), std::string::npos) << saved;
+    }
+    // The surface whose glass no catalogue holds is air, and has the rest of its line.
+    EXPECT_NE(tavo_test::shown_between(shown, "==typedglass==\n", "==listedglass==")
+                  .find("  1     21.480000      2.000000     10.000000             AIR"),
               std::string::npos);
 }
 
