@@ -87,6 +87,7 @@ int model_glass_entry(const char* padded, GlassData** out) {
     entry.model_wavelengths = wavelengths;
     entry.model_indices = indices;
     entry.dispersion_kind = kDispersionModelGlass;
+    entry.model_stand_in = false;
     // A model glass has no temperature formula and no wavelength table. The slot may have held
     // a catalogue glass before the last new lens, whose formula would otherwise bend the first
     // indices computed at a temperature other than 20 degrees, and a lens typed would list

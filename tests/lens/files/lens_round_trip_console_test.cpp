@@ -133,11 +133,13 @@ const std::vector<Case>& cases() {
          58},
         {"model glass of the same name kept after the wavelengths",
          "gla 2 N-SF6 5\nwv 0.5 0.6 0.7\n", ""},
+        {"model glass of no indices here beside the catalogue glass",
+         "gla 2 N-SF6 1.5 0.1 1.5\nwv 0.3 0.5 0.9\ngla 4 N-SF6\n", ""},
         {"index and Abbe number", "gla mod 2 MA 1.6 40\n", ""},
         {"index and Abbe number named again", "gla mod 2 MA 1.6 40\ngla mod 4 MA 1.6 50\n",
-         "Surface 2 has the model glass MA", 59},
+         "Surface 2 has the model glass MA", 60},
         {"index and Abbe number named again by indices", "gla mod 2 MA 1.6 40\ngla 4 MA 1.6\n",
-         "Surface 2 has the model glass MA", 59},
+         "Surface 2 has the model glass MA", 60},
         {"index of a model glass two surfaces name",
          "gla 2 N-SF6 5\ngla 4 N-SF6 5\nindex[4][1] = 1.7\nlens_setup\n", ""},
         {"index refused", "index[1][1] = 1e101\n", "The value 1e+101 is beyond what a lens holds"},
@@ -316,6 +318,14 @@ TEST(LensRoundTripConsole, ChangesAreRefusedWithTheirReasonOrSaveAndOpenAsTheyLi
     EXPECT_NE(own.find("  4      GLASS4        1.700000    5.000000    5.000000"),
               std::string::npos)
         << own;
+    // A model glass whose indices cannot be interpolated at the lens wavelengths takes its
+    // defining values; the catalogue glass of its name keeps its own.
+    const std::string stand_in =
+        listed("model glass of no indices here beside the catalogue glass");
+    EXPECT_NE(stand_in.find("  2      N-SF6         1.500000    0.100000    1.500000"),
+              std::string::npos)
+        << stand_in;
+    EXPECT_NE(stand_in.find("  4      N-SF6         2.0"), std::string::npos) << stand_in;
     EXPECT_NE(saved("glass before the lens grows beyond it").find("NXT  // SRF 8\nGLA N-SF6\n"),
               std::string::npos);
 
