@@ -155,6 +155,7 @@ const std::vector<Case>& cases() {
          "The image surface, surface 8, takes no glass: N-SF6 is not kept"},
         {"glass behind the image surface in a file", "open @ image_glass no\n",
          "The image surface, surface 8, takes no glass: N-SF6 is not kept"},
+        {"image surface on a glass", "ims 6\n", ""},
         {"glass before the lens grows beyond it", "LEN\ngto 8\ngla N-SF6\nth 2\nnxt\nth 9\nEND\n",
          ""},
         // A lens of no power: the focal length its rounding leaves is not written.
@@ -326,6 +327,8 @@ TEST(LensRoundTripConsole, ChangesAreRefusedWithTheirReasonOrSaveAndOpenAsTheyLi
               std::string::npos)
         << stand_in;
     EXPECT_NE(stand_in.find("  4      N-SF6         2.0"), std::string::npos) << stand_in;
+    EXPECT_NE(saved("image surface on a glass").find("NXT  // SRF 6\nAIR \nRD "),
+              std::string::npos);
     EXPECT_NE(saved("glass before the lens grows beyond it").find("NXT  // SRF 8\nGLA N-SF6\n"),
               std::string::npos);
 
