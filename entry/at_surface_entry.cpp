@@ -27,19 +27,24 @@ constexpr int kFirstGrinEntry = 608;
 constexpr int kLastGrinEntry = 615;
 
 CatalogPartsOpener g_parts_opener = nullptr;
+// At-surface commands running that began outside any lens entry.
+int g_outside_entry = 0;
 
 // The lens-entry state an at-surface command runs in, and the state before it afterwards (an L
 // already on top, of a LEN block or a sheet, stays theirs).
 class AtSurfaceScope {
 public:
     explicit AtSurfaceScope(bool at_surface_flag)
-        : at_surface_(test_state_flag(kFlagEntryAtSurface) != 0) {
+        : at_surface_(test_state_flag(kFlagEntryAtSurface) != 0),
+          outside_entry_(test_state_flag(kFlagLensEntryInProgress) == 0) {
+        if (outside_entry_) ++g_outside_entry;
         push_command_context(kLensContext);
         set_state_flag(kFlagLensEntryInProgress);
         if (at_surface_flag) set_state_flag(kFlagEntryAtSurface);
         if (!update_mode()) flush_output_line();
     }
     ~AtSurfaceScope() {
+        if (outside_entry_) --g_outside_entry;
         clear_group_selection();
         if (!at_surface_) clear_state_flag(kFlagEntryAtSurface);
         // A refusal the command showed itself stays in view: "Ready" would cover it on the
@@ -57,6 +62,7 @@ public:
 private:
     LensEntryScope entry_;  // first made, last given back
     bool at_surface_;
+    bool outside_entry_;
     int result_ = 0;
 };
 
@@ -127,6 +133,10 @@ int finish_handler_run(int rc) {
 }
 
 }  // namespace
+
+bool at_surface_outside_entry() {
+    return g_outside_entry > 0;
+}
 
 void set_catalog_parts_opener(CatalogPartsOpener opener) {
     g_parts_opener = opener;

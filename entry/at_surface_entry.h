@@ -14,6 +14,10 @@ inline constexpr int kCmdStockLensHere = kCmdStockLens;
 // the lens set-up after it failed.
 int run_command_at_surface(int n, const std::string& text);
 
+// An at-surface command begun outside any lens entry is running: the lens it enters is the
+// lens as it stands, which grows no further.
+bool at_surface_outside_entry();
+
 // Opens the parts list of the current stock-lens catalogue at the current surface: 0 or a
 // message number. Installed by whoever owns the catalogues; without it -277.
 using CatalogPartsOpener = int (*)();

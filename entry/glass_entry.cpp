@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "entry/at_surface_entry.h"
 #include "entry/entry_frame.h"
 #include "entry/surface_data.h"
 #include "lens/glass_catalog.h"
@@ -48,6 +50,9 @@ void echo_medium(int n) {
     if (s.medium_kind != kMediumModelGlass) return;
     const int cached = find_cached_glass(s.medium_name, CachedGlass::kModel);
     if (cached < 0) return;
+    // The indices the glass has at the lens wavelengths, not its defining values alone: a
+    // glass given one index has it at every wavelength. The set-up computes them again.
+    model_glass_indices(cached, current_lens_wavelengths());
     const GlassData& entry = glass_cache().entries[cached];
     print_msg(kMsgModelIndices);
     for (int w = 0; w < lens_data().wavelength_count; ++w) {
@@ -88,15 +93,33 @@ int continue_model_glass(int n) {
     const int count = std::min(l.wavelength_count, max_wavelengths());
     const int first = arg_int(0);
     if (first < 1 || first > count) return set_error_msg(kMsgOutsideWavelengths, first);
-    GlassData& g = glass_cache().entries[cached];
+    std::vector<double> values;
     for (int k = 1; k < arg_count() && arg_given(k); ++k) {
         const int w = first - 1 + k - 1;
         if (w >= count) return set_error_msg(kMsgOutsideWavelengths, w + 1);
+        values.push_back(arg_double(k));
+    }
+    // The glass another surface names too: continued with the indices it has, it stays as it
+    // is; with others it would change on that surface as well.
+    bool agrees = true;
+    if (const int holder = model_glass_shared(n, first - 1, values, &agrees); holder >= 0) {
+        if (agrees) return 0;
+        return set_error_msg(kMsgModelGlassNameTaken, holder,
+                             without_trailing_blanks(s.medium_name).c_str());
+    }
+    GlassData& g = glass_cache().entries[cached];
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        const std::size_t w = static_cast<std::size_t>(first - 1) + k;
         g.model_wavelengths[w] = l.wavelengths[w].wavelength;
-        g.model_indices[w] = arg_double(k);
-        g.index[w] = g.model_indices[w];
+        g.model_indices[w] = values[k];
+        g.index[w] = values[k];
     }
     return 0;
+}
+
+bool names_mirror(const std::string& name) {
+    return starts(name, "RFL") || starts(name, "REFLECT") || starts(name, "RFH") ||
+           starts(name, "REFL_HATCH");
 }
 
 int enter_glass(int n, int command) {
@@ -104,12 +127,12 @@ int enter_glass(int n, int command) {
     const bool model = arg_int(0) != 0;
     std::string name = entry_text(1, kMediumNameLength);
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (starts(name, "RFL") || starts(name, "REFLECT") || starts(name, "RFH") ||
-        starts(name, "REFL_HATCH")) {
+    if (names_mirror(name)) {
         // The object surface cannot reflect: its medium stays.
         return n >= 1 ? set_surface_medium(n, kMediumMirror, name.c_str(), 0) : 0;
     }
     if (starts(name, "AIR")) return set_surface_medium(n, kMediumAir, name.c_str(), 0);
+    if (const int rc = refuse_glass_on_image(n); rc != 0) return rc;
     if (model) return set_surface_medium(n, kMediumModelIndexAbbe, name.c_str(), 0);
     if (starts(name, "FIX")) return fix_model_glass(n, -1);
     if (arg_given(2)) return set_surface_medium(n, kMediumModelGlass, name.c_str(), 0);
@@ -151,6 +174,12 @@ int store_catalogue_glass(int n, const std::string& name) {
 }
 
 }  // namespace
+
+bool names_other_medium(const std::string& name) {
+    std::string upper = name;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return names_mirror(upper) || starts(upper, "AIR") || starts(upper, "FIX");
+}
 
 bool is_model_glass_kind(int kind) {
     return kind == kMediumModelGlass || kind == kMediumModelIndexAbbe ||
@@ -198,6 +227,28 @@ int fix_model_glass(int n, int catalog) {
         return set_error_msg(kMsgModelGlassKept);
     }
     return store_catalogue_glass(n, without_trailing_blanks(name.c_str()));
+}
+
+int refuse_glass_on_image(int n) {
+    if (n < 1 || n != lens_data().image_surface) return 0;
+    // A lens entered (a block, a file, an import) may still grow beyond the surface; a command
+    // at a named surface enters the lens only for itself.
+    if (test_state_flag(kFlagLensEntryInProgress) != 0 && !at_surface_outside_entry()) return 0;
+    return set_error_msg(kMsgGlassOnImage, n);
+}
+
+bool take_glass_off_image() {
+    const int n = lens_data().image_surface;
+    if (n < 1 || !is_glass_medium(surface(n).medium_kind)) return false;
+    const std::string name = without_trailing_blanks(surface(n).medium_name);
+    SurfaceRecord& s = surface(n);
+    pad_glass_name("AIR", s.medium_name);
+    s.medium_kind = kMediumAir;
+    s.medium_source = 0;
+    s.medium_tce = kAirTce;
+    lens_flags().materials_changed = 1;
+    msg_box(kMsgGlassOffImage, n, name.c_str());
+    return true;
 }
 
 int cmd_glass_commands() {

@@ -16,6 +16,10 @@ inline constexpr int kParamGlassCatalog = 231;      // 0..7 one catalogue, 8 all
 inline constexpr int kParamOneGlassCatalog = 1328;  // 0..7, nothing offered
 inline constexpr int kAllCatalogs = 8;
 
+// A name the glass command reads as another medium than a model glass (air, a mirror, FIX),
+// whatever values follow it: no model glass can be written under it.
+bool names_other_medium(const std::string& name);
+
 // Whether a medium kind is one of the model glasses (0, 3, 6, 7).
 bool is_model_glass_kind(int kind);
 
@@ -30,6 +34,15 @@ std::string nearest_catalogue_glass(int n, bool all, int catalog);
 // asks for the catalogue first (8: all). 0, or -9998 with the reason in the error buffer, or a
 // cancelled prompt's result.
 int fix_model_glass(int n, int catalog);
+
+// No medium follows the image surface. Unless a lens is being entered (a block, a file, an
+// import) a glass for it is refused: 0, or -9998 after -3930 when surface n is the image
+// surface. A lens entered may still grow beyond it, and END takes off what glass its image
+// surface is left with (take_glass_off_image).
+int refuse_glass_on_image(int n);
+// The image surface's glass, if any, gives way to air, with -3931 in a message box. True when
+// there was one.
+bool take_glass_off_image();
 
 // kSlotGlassCommands: GLA, GLF and GLAn.
 int cmd_glass_commands();

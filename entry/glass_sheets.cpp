@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "entry/glass_entry.h"
 #include "entry/sheet_options.h"
 #include "entry/surface_sheet.h"
 #include "lens/glass_cache.h"
@@ -234,6 +235,10 @@ int table_accept() {
             cell.text_length > 0 && cell.value.text != nullptr) {
             name = trimmed(cell.value.text);
         }
+        if (!name.empty() && names_other_medium(name)) {
+            msg_box(kMsgNoModelGlassName, name.c_str());
+            name.clear();
+        }
         if (name.empty()) {
             name = "GLASS" + std::to_string(s);
             msg_box(kMsgTableGlassUnnamed, name.c_str());
@@ -285,7 +290,13 @@ int table_value(const GridEvent& event) {
     GlassSheetsState& g = g_glass;
     if (event.field == kFieldTableGlassName) {
         if (event.first_index != g.table_surface) return 0;
-        const std::string padded = padded_upper(trimmed(sheet_event_text(event)));
+        const std::string typed = trimmed(sheet_event_text(event));
+        // Its file would read such a name as air or a mirror: the glass keeps its name.
+        if (names_other_medium(typed)) {
+            msg_box(kMsgNoModelGlassName, typed.c_str());
+            return 0;
+        }
+        const std::string padded = padded_upper(typed);
         g.pending_name.clear();
         if (other_surface_named(padded) >= 0) {
             // Renamed now, the set-up would give the surface the other glass of that name.
@@ -334,6 +345,7 @@ int open_glass_list(int catalogue) {
     }
     const GlassCatalog& cat = glass_catalog(catalogue);
     if (cat.file == nullptr || cat.count <= 0) return set_error_msg(kMsgCatalogueEmpty, catalogue);
+    if (const int rc = refuse_glass_on_image(lens().current_surface); rc != 0) return rc;
     GlassSheetsState& g = g_glass;
     g.catalogue = catalogue;
     g.count = cat.count;
@@ -349,6 +361,7 @@ int open_glass_list(int catalogue) {
 }
 
 int open_table_glass() {
+    if (const int rc = refuse_glass_on_image(lens().current_surface); rc != 0) return rc;
     g_glass.table_surface = lens().current_surface;
     const int rc =
         push_command_level(table_glass_event, lens().wavelength_count + kTableExtraRows, 0);

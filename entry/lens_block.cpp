@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "entry/entry_frame.h"
+#include "entry/glass_entry.h"
 #include "entry/grin_prepare.h"
 #include "lens/lens_data.h"
 #include "lens/lens_echo.h"
@@ -220,6 +221,8 @@ int cmd_lens_end() {
         if (l.reference_surface == l.aperture_stop) l.reference_surface = 1;
         l.aperture_stop = 1;
     }
+    // A glass entered on a surface that END left the image surface: no medium follows it.
+    if (take_glass_off_image()) lens_flags().changed_in_reading = 1;
     if (l.reference_surface > l.image_surface) {
         int kept = g_reference_at_start;
         if (kept > l.image_surface || kept < 0) kept = l.aperture_stop;

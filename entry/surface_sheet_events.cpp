@@ -326,6 +326,8 @@ int medium_entered(const GridEvent& event, int n) {
             if (push) push_command_context(kLensContext);
             const int rc = run_command_string(typed, 1);
             if (push) pop_command_context();
+            // A glass command that refused says why; a line that is no command names no glass.
+            if (rc == kErrorTextReady) return rc;
             if (rc != 0) return set_error_msg(kMsgGlassNotFound, upper.c_str());
         }
     }

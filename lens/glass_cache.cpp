@@ -12,7 +12,7 @@ GlassCache g_cache = {nullptr, 0, 0, 0};
 // A fresh entry: no name, no formula, an index array of its own. False when that array cannot
 // be had.
 bool init_entry(GlassData& entry, int max_wavelengths) {
-    std::memset(&entry, 0, sizeof entry);
+    entry = GlassData{};
     entry.index = alloc_array_of<double>(static_cast<std::size_t>(max_wavelengths));
     return entry.index != nullptr;
 }

@@ -86,6 +86,9 @@ struct GlassData {
     double table_wavelengths[kMaxTablePairs];  // micrometres, ascending
     double table_values[kMaxTablePairs];
     double* table_at_wavelengths;  // the table at the lens wavelengths; null without a table
+    // The cache entry stands in for a model glass of this name whose indices cannot be
+    // interpolated (its index array holds the defining values): no catalogue glass.
+    bool model_stand_in = false;
 };
 
 // A failure met while loading: the message number and the file it concerns.

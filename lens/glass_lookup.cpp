@@ -92,8 +92,9 @@ int find_cached_glass(const char* name, CachedGlass which) {
     for (int i = 0; i < cache.count; ++i) {
         const GlassData& g = cache.entries[i];
         const bool model = g.dispersion_kind == kDispersionModelGlass;
+        // A model glass's stand-in is neither: a catalogue glass of its name is another glass.
         if ((which == CachedGlass::kModel && !model) ||
-            (which == CachedGlass::kCatalogue && model)) {
+            (which == CachedGlass::kCatalogue && (model || g.model_stand_in))) {
             continue;
         }
         if (std::memcmp(g.name, name, kGlassNameLength) == 0) return i;
@@ -153,6 +154,7 @@ int add_glass_to_cache(const char* name, const GlassData& glass) {
     GlassData& entry = cache.entries[index];
     std::memcpy(entry.name, name, kGlassNameLength);
     entry.name[kGlassNameLength] = '\0';
+    entry.model_stand_in = false;
     // An entry that served a model glass before the last reset still holds its arrays.
     mem_free(entry.model_wavelengths);
     mem_free(entry.model_indices);

@@ -12,6 +12,7 @@
 #include "lens/lens_data.h"
 #include "lens/lens_value_ranges.h"
 #include "lens/optimise_links.h"
+#include "lens/surface_groups.h"
 #include "lens/surface_materials.h"
 #include "lens/surface_setters.h"
 #include "lens/surface_tolerances.h"
@@ -56,6 +57,11 @@ struct LensItemCells {
     double text_number;
     char text[24];
     ToleranceItemResolver tolerance_resolver = nullptr;
+    // An index stored through the command language: held here until the store is taken, so
+    // that a store refused leaves the surface's glass as it was.
+    double index_stored;
+    int index_surface = -1;
+    int index_wavelength = 0;
 };
 
 LensItemCells g_cells;
@@ -747,10 +753,21 @@ int lens_item_store_address(int item, int i, int j, void** address) {
         if (s == nullptr || s->index == nullptr || !wavelength_ok(j)) return 0;
         // A mirror's index is the medium in front of it: changing it would change that space.
         if (s->medium_kind == kMediumMirror) return 0;
+        // No medium follows the image surface (a block may yet take the lens beyond it).
+        if (i == lens().image_surface && test_state_flag(kFlagLensEntryInProgress) == 0) {
+            return set_error_msg(kMsgGlassOnImage, i);
+        }
         // The index array belongs to the glass, which other surfaces (and, for air, the object
-        // space) share: the surface gets a glass of its own first.
+        // space) share: the surface gets a glass of its own once a value other than its index
+        // is stored (lens_item_stored).
         if (s->medium_kind != kMediumProgramFixed) {
-            if (const int rc = make_model_glass_own(i); rc != 0) return rc;
+            int variable = 0;
+            if (find_glass_variable(i, &variable)) return set_error_msg(kMsgGlassIsVariable, i);
+            g_cells.index_stored = s->index[j - 1];
+            g_cells.index_surface = i;
+            g_cells.index_wavelength = j;
+            *address = &g_cells.index_stored;
+            return 0;
         }
     }
     *address = lens_item_address(item, i, j);
@@ -810,6 +827,13 @@ void lens_item_stored(int item, int i, int j) {
     if (item != kItemIndex || !wavelength_ok(j)) return;
     SurfaceRecord* s = surface_at(i);
     if (s == nullptr || s->index == nullptr) return;
+    if (g_cells.index_surface == i && g_cells.index_wavelength == j) {
+        g_cells.index_surface = -1;
+        const double value = g_cells.index_stored;
+        if (value == s->index[j - 1]) return;  // refused, or no change
+        if (make_model_glass_own(i) != 0) return;
+        s->index[j - 1] = value;
+    }
     // The next set-up computes the indices from the glass's defining values: the value stored
     // becomes the defining value at its wavelength.
     double* defining = s->medium_work[kMediumDefiningValues];

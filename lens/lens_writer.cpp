@@ -16,6 +16,7 @@
 #include "lens/lens_data.h"
 #include "lens/lens_file_format.h"
 #include "lens/optimise_links.h"
+#include "lens/surface_setters.h"
 #include "lens/surface_tolerances.h"
 #include "platform/state_reset.h"
 #include "runtime/number_checks.h"
@@ -103,13 +104,6 @@ void emit_pickup(const char* word, int source, int second, double value, int s) 
     emit(line + " " + number(value));
 }
 
-bool is_catalogue_glass(const char* name) {
-    char padded[kGlassNameLength + 1];
-    pad_glass_name(name, padded);
-    int catalog = 0;
-    return find_glass(padded, catalog) >= 0;
-}
-
 // A model glass is written where it stands, bound to the wavelengths written before the
 // surfaces: by index and Abbe number when so entered, else by its index at every wavelength.
 void write_model_glass(const SurfaceRecord& s) {
@@ -128,15 +122,23 @@ void write_model_glass(const SurfaceRecord& s) {
         if (by_abbe) {
             line += " " + number(g.dispersion[0]) + " " + number(g.dispersion[1]);
         } else {
-            // The defining values where they were given at the lens wavelengths (the cache's
-            // indices carry the corrections for temperature and pressure); else the index the
-            // glass has at each lens wavelength now.
+            // The defining values where they were given at the lens wavelengths; else the
+            // index the glass has at each lens wavelength, as its defining values give it
+            // there. The cache's indices carry the corrections for temperature and pressure,
+            // which the glass read back would take a second time.
             bool own = true;
             for (int w = 0; w < l.wavelength_count && own; ++w) {
                 own = g.model_wavelengths[w] == l.wavelengths[w].wavelength;
             }
+            std::vector<double> at(static_cast<std::size_t>(std::max(l.wavelength_count, 0)));
+            const LensWavelengths lens = current_lens_wavelengths();
+            if (!own &&
+                model_glass_at_wavelengths(g, lens.wavelengths, lens.count, at.data()) != 0) {
+                // As the surface has it: the defining values, one per wavelength.
+                for (int w = 0; w < l.wavelength_count; ++w) at[w] = g.model_indices[w];
+            }
             for (int w = 0; w < l.wavelength_count; ++w) {
-                indices.push_back(own ? g.model_indices[w] : g.index[w]);
+                indices.push_back(own ? g.model_indices[w] : at[w]);
             }
         }
     } else if (s.index != nullptr && !by_abbe) {
@@ -164,7 +166,9 @@ void write_medium(int n, const SurfaceRecord& s) {
         case kMediumModelIndexAbbe:
         case kMediumModelGlassComputed:
         case kMediumModelIndexAbbeComputed:
-            if (!is_catalogue_glass(name.c_str())) write_model_glass(s);
+            // Under a catalogue glass's name too: the values on its line make it the model
+            // glass again.
+            write_model_glass(s);
             break;
         case kMediumAir:
             emit("AIR ");
@@ -778,9 +782,15 @@ bool lens_string_full() {
 void write_surface_commands(int n, const char* prefix) {
     const SurfaceRecord& s = surface(n);
     if (prefix != nullptr) emit(prefix);
-    write_medium(n, s);
-    if (s.medium_kind != kMediumUnwritten && s.medium_tce != default_tce(n, s)) {
-        emit_number_always("TCE", s.medium_tce);
+    if (n == lens_data().image_surface && is_glass_medium(s.medium_kind)) {
+        // No medium follows the image surface: a glass it kept from a lens that went further
+        // is none of this lens's, which has air there.
+        emit("AIR ");
+    } else {
+        write_medium(n, s);
+        if (s.medium_kind != kMediumUnwritten && s.medium_tce != default_tce(n, s)) {
+            emit_number_always("TCE", s.medium_tce);
+        }
     }
     if (s.group_kind > kGroupNone && s.group_role == kRoleFirst) {
         static const char* const kGroup[] = {nullptr, "LMO NSS", "LMO ELE", "LMO EGR"};

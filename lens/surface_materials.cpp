@@ -21,9 +21,7 @@ int fallback_entry(const char* name) {
     GlassCache& cache = glass_cache();
     for (int i = 1; i < cache.count; ++i) {
         const GlassData& g = cache.entries[i];
-        if (g.dispersion_kind == kDispersionKeep &&
-            std::memcmp(g.name, name, kGlassNameLength) == 0)
-            return i;
+        if (g.model_stand_in && std::memcmp(g.name, name, kGlassNameLength) == 0) return i;
     }
     if (cache.count >= cache.capacity && grow_glass_cache() == 0) return -1;
     GlassData& entry = cache.entries[cache.count];
@@ -37,6 +35,7 @@ int fallback_entry(const char* name) {
     entry.table_at_wavelengths = nullptr;
     entry.dispersion_kind = kDispersionKeep;
     entry.dispersion_count = 0;
+    entry.model_stand_in = true;
     entry.tce = 0.0;
     return cache.count++;
 }

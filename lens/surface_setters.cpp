@@ -30,6 +30,8 @@ constexpr int kLargestCoefficientOrder = 20;
 // Counts are 16-bit words of the records; larger requests are refused, never wrapped.
 constexpr int kMaxCoefficientCount = 32767;
 constexpr int kNoAsphereForm = -100000;  // an asphere kind that has no stored form
+// Two indices closer than this (relative) are one: a glass named again with the index it has.
+constexpr double kSameIndex = 1e-12;
 
 int argument_value(int cell, double* value) {
     if (g_medium_source.argument == nullptr || cell >= kMediumArgumentCells) return 0;
@@ -85,6 +87,7 @@ int model_glass_entry(const char* padded, GlassData** out) {
     entry.model_wavelengths = wavelengths;
     entry.model_indices = indices;
     entry.dispersion_kind = kDispersionModelGlass;
+    entry.model_stand_in = false;
     // A model glass has no temperature formula and no wavelength table. The slot may have held
     // a catalogue glass before the last new lens, whose formula would otherwise bend the first
     // indices computed at a temperature other than 20 degrees, and a lens typed would list
@@ -104,16 +107,131 @@ bool is_model_medium(int kind) {
            kind == kMediumModelGlassComputed || kind == kMediumModelIndexAbbeComputed;
 }
 
-// Another surface than n takes its indices from the model glass of this name.
-bool model_glass_named_elsewhere(int n, const char* padded) {
+// The first surface other than n that takes its indices from the model glass of this name, or
+// -1.
+int model_glass_holder(int n, const char* padded) {
     for (int k = 0; k <= lens_data().image_surface; ++k) {
         const SurfaceRecord& other = surface(k);
         if (k != n && is_model_medium(other.medium_kind) &&
             std::memcmp(other.medium_name, padded, kMediumNameLength) == 0) {
-            return true;
+            return k;
         }
     }
-    return false;
+    return -1;
+}
+
+bool model_glass_named_elsewhere(int n, const char* padded) {
+    return model_glass_holder(n, padded) >= 0;
+}
+
+bool is_abbe_medium(int kind) {
+    return kind == kMediumModelIndexAbbe || kind == kMediumModelIndexAbbeComputed;
+}
+
+// What a model glass is entered with, one slot per lens wavelength: the wavelength the value
+// defines the glass at (0 where it defines nothing) and the value.
+struct ModelGlassValues {
+    std::vector<double> wavelengths;
+    std::vector<double> values;
+    bool abbe_given = false;  // a lens of one wavelength: the Abbe number given all the same
+    double abbe = 0.0;
+};
+
+// The values of the running command's cells, asked for where a glass by index and Abbe number
+// needs them. 0, or the result of a prompt that failed.
+int entered_model_values(int kind, ModelGlassValues& out) {
+    const LensData& l = lens_data();
+    const int count = std::clamp(l.wavelength_count, 0, max_wavelengths());
+    out.wavelengths.assign(static_cast<std::size_t>(count), 0.0);
+    out.values.assign(static_cast<std::size_t>(count), 0.0);
+    auto lens_wavelength = [&](int i) { return i < count ? l.wavelengths[i].wavelength : 0.0; };
+    for (int i = 0; i < count; ++i) {
+        double w = 0.0;
+        double v = 0.0;
+        double given = 0.0;
+        const int cell = argument_value(i + 2, &given);
+        if (cell != 0) {
+            w = lens_wavelength(i);
+            v = cell == 1 ? given : 1.0;
+        } else if (i == 0 && kind == kMediumModelGlass) {
+            w = lens_wavelength(0);
+            v = 1.0;
+        } else if (i == 0) {
+            if (const int rc = prompt_value(kPromptModelIndex, &v); rc != 0) return rc;
+            w = lens_wavelength(0);
+        } else if (i == 1 && kind == kMediumModelIndexAbbe) {
+            const int param = count == 2 ? kPromptAbbeTwoWavelengths : kPromptAbbeNumber;
+            if (const int rc = prompt_value(param, &v); rc != 0) return rc;
+            w = lens_wavelength(1);
+        } else if (i == 2 && kind == kMediumModelIndexAbbe) {
+            w = lens_wavelength(2);
+            v = 0.0;
+        } else {
+            v = kind == kMediumModelGlass ? 1.0 : 0.0;
+        }
+        out.wavelengths[static_cast<std::size_t>(i)] = w;
+        out.values[static_cast<std::size_t>(i)] = v;
+    }
+    // A lens of one wavelength has no second index to hold the Abbe number, yet keeps the
+    // number given, as its file writes it.
+    if (kind == kMediumModelIndexAbbe && count == 1) {
+        out.abbe_given = argument_value(3, &out.abbe) == 1;
+    }
+    return 0;
+}
+
+void store_model_values(GlassData& entry, int kind, const ModelGlassValues& in) {
+    const std::size_t count = in.values.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        entry.model_wavelengths[i] = in.wavelengths[i];
+        entry.model_indices[i] = in.values[i];
+        entry.index[i] = in.values[i];
+    }
+    entry.model_wavelengths[count] = 0.0;
+    // The index and Abbe number as given: the indices derived from them replace the second
+    // value, and the lens file writes the glass by these two again.
+    if (kind == kMediumModelIndexAbbe) {
+        entry.dispersion[0] = count > 0 ? in.values[0] : 0.0;
+        entry.dispersion[1] = count > 1 ? in.values[1] : 0.0;
+        if (in.abbe_given) entry.dispersion[1] = in.abbe;
+    }
+}
+
+// The values entered name the model glass surface holder has: the same kind of glass, and
+// where a value defines the glass, the index the glass has at that wavelength (before the
+// correction for the air of the lens). A value written in a lens file is compared with the
+// value that defines the glass there, exactly.
+bool agrees_with_holder(int holder, const char* padded, int kind, const ModelGlassValues& in) {
+    const int cached = find_cached_glass(padded, CachedGlass::kModel);
+    if (cached < 0) return false;
+    const GlassData& g = glass_cache().entries[cached];
+    const bool abbe = kind == kMediumModelIndexAbbe;
+    if (abbe != is_abbe_medium(surface(holder).medium_kind)) return false;
+    const std::size_t count = in.values.size();
+    if (abbe) {
+        const double second = count > 1 ? in.values[1] : (in.abbe_given ? in.abbe : 0.0);
+        return count > 0 && in.values[0] == g.dispersion[0] && second == g.dispersion[1];
+    }
+    if (g.model_wavelengths == nullptr || g.model_indices == nullptr) return false;
+    std::size_t defined = 0;
+    while (defined < count && g.model_wavelengths[defined] > kModelGlassCutoff) ++defined;
+    const LensWavelengths lens = current_lens_wavelengths();
+    std::vector<double> now(count, 0.0);
+    const bool interpolated =
+        model_glass_at_wavelengths(g, lens.wavelengths, static_cast<int>(count), now.data()) == 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (in.wavelengths[i] <= 0.0) continue;
+        double held = now[i];
+        if (i < defined && g.model_wavelengths[i] == in.wavelengths[i]) {
+            held = g.model_indices[i];
+        } else if (!interpolated) {
+            return false;
+        }
+        if (std::fabs(held - in.values[i]) > kSameIndex * std::max(1.0, std::fabs(held))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // A name for a new model glass of surface n: GLASS<n>, then GLASS<n>A to GLASS<n>Z, skipping
@@ -188,6 +306,10 @@ int asphere_count(SurfaceRecord& s, int kind, int order, int* sub_kind) {
 
 }  // namespace
 
+bool is_glass_medium(int kind) {
+    return is_model_medium(kind) || kind == kMediumGlass || kind == kMediumGlassFixed;
+}
+
 void set_medium_entry_source(const MediumEntrySource* source) {
     g_medium_source = source != nullptr ? *source : MediumEntrySource{nullptr, nullptr};
 }
@@ -233,79 +355,36 @@ int set_surface_medium(int n, int kind, const char* name, std::int16_t source) {
     if (test_state_flag(kFlagSingleCommandUpdate) == 0 && find_glass_variable(n, &variable)) {
         return set_error_msg(kMsgGlassIsVariable, n);
     }
-    pad_glass_name(name != nullptr ? name : "", s.medium_name);
+    char padded[kGlassNameLength + 1];
+    pad_glass_name(name != nullptr ? name : "", padded);
     for (int i = 0; i < kMediumNameLength; ++i) {
-        s.medium_name[i] =
-            static_cast<char>(std::toupper(static_cast<unsigned char>(s.medium_name[i])));
+        padded[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(padded[i])));
     }
+    const bool model = kind == kMediumModelGlass || kind == kMediumModelIndexAbbe;
+    ModelGlassValues values;
+    bool shared = false;
+    if (model) {
+        // Everything is asked and checked before the surface changes: a refusal leaves it as
+        // it was.
+        if (const int rc = entered_model_values(kind, values); rc != 0) return rc;
+        const int holder = model_glass_holder(n, padded);
+        if (holder >= 0) {
+            if (!agrees_with_holder(holder, padded, kind, values)) {
+                return set_error_msg(kMsgModelGlassNameTaken, holder,
+                                     shown_glass_name(padded).c_str());
+            }
+            shared = true;
+        }
+    }
+    GlassData* entry = nullptr;
+    if (model && !shared) {
+        if (const int rc = model_glass_entry(padded, &entry); rc != 0) return rc;
+        store_model_values(*entry, kind, values);
+    }
+    std::memcpy(s.medium_name, padded, kMediumNameLength + 1);
     s.medium_kind = static_cast<std::uint8_t>(kind);
     s.medium_source = source;
     lens_flags().materials_changed = 1;
-
-    if (kind == kMediumModelGlass || kind == kMediumModelIndexAbbe) {
-        GlassData* entry = nullptr;
-        if (int rc = model_glass_entry(s.medium_name, &entry); rc != 0) {
-            s.medium_tce = 0.0;
-            return rc;
-        }
-        const LensData& l = lens_data();
-        const int count = l.wavelength_count;
-        entry->model_wavelengths[count] = 0.0;
-        int prompt_result = 0;
-        auto lens_wavelength = [&](int i) { return i < count ? l.wavelengths[i].wavelength : 0.0; };
-        for (int i = 0; i < count; ++i) {
-            double w = 0.0;
-            double v = 0.0;
-            double given = 0.0;
-            int cell = argument_value(i + 2, &given);
-            if (cell != 0) {
-                w = lens_wavelength(i);
-                v = cell == 1 ? given : 1.0;
-            } else if (i == 0 && kind == kMediumModelGlass) {
-                w = lens_wavelength(0);
-                v = 1.0;
-            } else if (i == 0) {
-                int rc = prompt_value(kPromptModelIndex, &v);
-                if (rc == 0) {
-                    w = lens_wavelength(0);
-                } else {
-                    v = 1.0;
-                    prompt_result = rc;
-                }
-            } else if (i == 1 && kind == kMediumModelIndexAbbe) {
-                int param = count == 2 ? kPromptAbbeTwoWavelengths : kPromptAbbeNumber;
-                int rc = prompt_value(param, &v);
-                if (rc == 0) {
-                    w = lens_wavelength(1);
-                } else {
-                    v = 1.0;
-                    prompt_result = rc;
-                }
-            } else if (i == 2 && kind == kMediumModelIndexAbbe) {
-                w = lens_wavelength(2);
-                v = 0.0;
-            } else {
-                v = kind == kMediumModelGlass ? 1.0 : 0.0;
-            }
-            entry->model_wavelengths[i] = w;
-            entry->model_indices[i] = v;
-            entry->index[i] = v;
-        }
-        if (prompt_result != 0) {
-            s.medium_tce = 0.0;
-            return prompt_result;
-        }
-        // The index and Abbe number as given: the indices derived from them replace the
-        // second value, and the lens file writes the glass by these two again.
-        if (kind == kMediumModelIndexAbbe) {
-            entry->dispersion[0] = entry->model_indices[0];
-            entry->dispersion[1] = count > 1 ? entry->model_indices[1] : 0.0;
-            // A lens of one wavelength has no second index to hold the Abbe number, yet keeps
-            // the number given, as its file writes it.
-            double abbe = 0.0;
-            if (count == 1 && argument_value(3, &abbe) == 1) entry->dispersion[1] = abbe;
-        }
-    }
 
     switch (kind) {
         case kMediumAir:
@@ -362,6 +441,30 @@ int alloc_asphere_record(int n, int kind, int order) {
     s.asphere = record;
     lens_flags().bounds_stale = 1;
     return 0;
+}
+
+int model_glass_shared(int n, int first, const std::vector<double>& values, bool* agrees) {
+    *agrees = true;
+    const SurfaceRecord& s = surface(n);
+    if (!is_model_medium(s.medium_kind)) return -1;
+    const int holder = model_glass_holder(n, s.medium_name);
+    if (holder < 0) return -1;
+    const LensData& l = lens_data();
+    const int count = std::clamp(l.wavelength_count, 0, max_wavelengths());
+    ModelGlassValues in;
+    in.wavelengths.assign(static_cast<std::size_t>(count), 0.0);
+    in.values.assign(static_cast<std::size_t>(count), 0.0);
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        const int w = first + static_cast<int>(k);
+        if (w < 0 || w >= count) {
+            *agrees = false;
+            return holder;
+        }
+        in.wavelengths[static_cast<std::size_t>(w)] = l.wavelengths[w].wavelength;
+        in.values[static_cast<std::size_t>(w)] = values[k];
+    }
+    *agrees = agrees_with_holder(holder, s.medium_name, s.medium_kind, in);
+    return holder;
 }
 
 int make_model_glass_own(int n) {

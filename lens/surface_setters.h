@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 void set_curvature_data(int n, std::uint8_t kind, std::int16_t source, double solve_value,
                         double curvature);
@@ -22,9 +23,20 @@ struct MediumEntrySource {
 // Installs the source; null takes it away (no arguments, every prompt cancelled).
 void set_medium_entry_source(const MediumEntrySource* source);
 
+// A medium kind that is a glass (catalogue or model glass, a group's glass), as against air,
+// a mirror or a pickup.
+bool is_glass_medium(int kind);
+
 // 0, -9998 after a message, -353 when the model-glass arrays cannot be had, or the result of a
-// failed prompt.
+// failed prompt; a refusal changes nothing.
 int set_surface_medium(int n, int kind, const char* name, std::int16_t source);
+
+// A model glass is one glass for every surface that names it: entered under a name another
+// surface's model glass has, it must be that glass (given the same way, with the indices it has
+// where values are given; the surface then takes it as it is), else it is refused with -3932.
+// For values of surface n's model glass from lens wavelength slot first on (a GLAn line): another
+// surface that names the glass, or -1; agrees tells whether the values are the glass's.
+int model_glass_shared(int n, int first, const std::vector<double>& values, bool* agrees);
 
 // Surface n's medium becomes a model glass (kind 0) of its own, defined at the lens wavelengths
 // by the indices the surface has now, so that its indices can be changed one by one without

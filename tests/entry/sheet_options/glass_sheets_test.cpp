@@ -274,6 +274,69 @@ TEST_F(GlassSheets, ABlankTableGlassNameIsAskedFor) {
     }
 }
 
+// A table glass named like a catalogue glass is a model glass of its own, which the lens file
+// writes with its indices; a name that the file would read as air, a mirror or FIX is refused,
+// and the glass keeps its name.
+TEST_F(GlassSheets, ATableGlassTakesACatalogueGlassNameButNotAnotherMediums) {
+    const struct {
+        const char* typed;
+        const char* name;
+        bool refused;
+    } cases[] = {{"n-sf6", "N-SF6", false},
+                 {"airy", "GLASS1", true},
+                 {"fixed", "GLASS1", true},
+                 {"rfl2", "GLASS1", true},
+                 {"reflector", "GLASS1", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        small_lens("TH 100");
+        open_sheet();
+        choose(1, "table\n");
+        ASSERT_EQ(event(kLevelEventEdited, kFieldTableGlassIndex, 0, 1.6), 0);
+        const std::size_t said = errors().size();
+        name_table_glass(c.typed);
+        EXPECT_EQ(errors().find("cannot name a model glass", said) != std::string::npos, c.refused)
+            << errors();
+        leave(0);
+        EXPECT_EQ(std::string(surface(1).medium_name).substr(0, std::string(c.name).size()),
+                  c.name);
+        EXPECT_NE(lens_text().find(std::string("GLA \"") + c.name + "\" 1.6 "), std::string::npos)
+            << lens_text();
+        close_all();
+    }
+}
+
+// A line typed into the surface sheet's medium cell runs as the glass command: a catalogue
+// glass's name with an index is a model glass of its own beside the catalogue glass, and named
+// again with another index on another surface it is refused, that surface keeping its glass.
+TEST_F(GlassSheets, TheMediumCellTakesAModelGlassUnderACatalogueNameOnce) {
+    small_lens("TH 100");
+    open_sheet();
+    auto medium = [&](int s, const char* typed) {
+        char text[kGridTextBufferSize];
+        std::snprintf(text, sizeof text, "%s", typed);
+        return event(kLevelEventEdited, kFieldMedium, s, 0, 0, -2, text);
+    };
+    ASSERT_EQ(medium(2, "gla n-sf6 5"), 0) << error_text_buffer();
+    EXPECT_NE(medium(1, "gla n-sf6 1.7"), 0);
+    EXPECT_NE(std::string(error_text_buffer()).find("Surface 2 has the model glass N-SF6"),
+              std::string::npos)
+        << error_text_buffer();
+    EXPECT_EQ(std::string(surface(1).medium_name), "N-BK7     ");
+    // A name no catalogue holds, which is no command either, is named as such.
+    EXPECT_NE(medium(1, "nosuch"), 0);
+    EXPECT_NE(std::string(error_text_buffer()).find("NOSUCH"), std::string::npos)
+        << error_text_buffer();
+    ASSERT_EQ(medium(1, "n-sf6"), 0) << error_text_buffer();
+    EXPECT_EQ(surface(1).medium_kind, kMediumGlass);
+    EXPECT_EQ(surface(2).index[0], 5.0);
+    EXPECT_LT(surface(1).index[0], 2.0);
+    const std::string text = lens_text();
+    EXPECT_NE(text.find("GLA N-SF6\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("GLA \"N-SF6\" 5.0 5.0 5.0\n"), std::string::npos) << text;
+    close_all();
+}
+
 void name_table_glass(const char* text) {
     char name[16];
     std::snprintf(name, sizeof name, "%s", text);

@@ -1170,7 +1170,8 @@ protected:
 };
 
 // A model glass with an index at every wavelength is saved, even where its indices do not fit
-// on one line, and comes back with every index in place.
+// on one line, and comes back with every index in place, also on a second surface that names
+// it.
 TEST_P(ManyWavelengthFiles, ModelGlassAtEveryWavelengthReadsBack) {
     const int count = GetParam().count;
     ASSERT_EQ(max_wavelengths(), GetParam().capacity);
@@ -1181,18 +1182,18 @@ TEST_P(ManyWavelengthFiles, ModelGlassAtEveryWavelengthReadsBack) {
         indices.push_back(1.5 + 0.1 * k / 81.0);  // digits enough to fill a line
     }
     // GLA takes up to 24 indices; GLA25 goes on from the 25th.
-    std::string glass = "GLA MANYWAVES";
+    std::vector<std::string> glass = {"GLA MANYWAVES"};
     for (int k = 1; k <= count; ++k) {
-        if (k == 25) {
-            lines.insert(lines.end(), {"NXT", "SRF 50 5 AIR 10", "GTO 1", glass});
-            glass = "GLA25";
-        }
+        if (k == 25) glass.push_back("GLA25");
         char value[40];
         std::snprintf(value, sizeof value, " %.14f", indices[k - 1]);
-        glass += value;
+        glass.back() += value;
     }
-    if (count < 25) lines.insert(lines.end(), {"NXT", "SRF 50 5 AIR 10", "GTO 1"});
-    lines.insert(lines.end(), {glass, "NXT", "SRF -50 40 AIR 10", "END"});
+    lines.insert(lines.end(), {"NXT", "SRF 50 5 AIR 10", "GTO 1"});
+    lines.insert(lines.end(), glass.begin(), glass.end());
+    lines.insert(lines.end(), {"NXT", "SRF -50 40 AIR 10", "GTO 2"});
+    lines.insert(lines.end(), glass.begin(), glass.end());
+    lines.push_back("END");
     run_all(lines);
     ASSERT_EQ(lens_data().wavelength_count, count);
 
@@ -1201,8 +1202,12 @@ TEST_P(ManyWavelengthFiles, ModelGlassAtEveryWavelengthReadsBack) {
     for (const std::string& line : split_lines(saved))
         EXPECT_LE(line.size(), kLensLineLimit) << line;
     EXPECT_EQ(std::string(surface(1).medium_name), "MANYWAVES ");
+    EXPECT_EQ(std::string(surface(2).medium_name), "MANYWAVES ");
     ASSERT_EQ(lens_data().wavelength_count, count);
-    for (int w = 0; w < count; ++w) EXPECT_NEAR(surface(1).index[w], indices[w], 1e-12) << w;
+    for (int w = 0; w < count; ++w) {
+        EXPECT_NEAR(surface(1).index[w], indices[w], 1e-12) << w;
+        EXPECT_EQ(surface(2).index[w], surface(1).index[w]) << w;
+    }
 }
 
 // Beyond the 24 values of a GLA line the wavelength table can be larger still.

@@ -31,9 +31,9 @@ struct Case {
     const char* name;
     std::string lines;
     // Empty: the change is taken. Otherwise the text of the refusal, and the lens stays as the
-    // triplet, or as the lens of case `kept` (whose lines these begin with).
+    // triplet, or as the lens of the case named `kept` (whose lines these begin with).
     const char* refusal;
-    int kept = -1;
+    const char* kept = nullptr;
 };
 
 const std::vector<Case>& cases() {
@@ -71,7 +71,7 @@ const std::vector<Case>& cases() {
         {"object at 100", "th 100 0\n", ""},
         // An aperture too small for any object distance to give the axial ray a height.
         {"numerical aperture 1e-100", "th 100 0\nnao 1e-100\n",
-         "The numerical aperture 1e-100 is not taken", 26},
+         "The numerical aperture 1e-100 is not taken", "object at 100"},
         {"numerical aperture 1e-100 in a block", "LEN\nnao 1e-100\nEND\n",
          "The numerical aperture 1e-100 is not taken"},
         {"least numerical aperture at the first surface", "th 0 0\nnao 1e-19\n", ""},
@@ -112,13 +112,66 @@ const std::vector<Case>& cases() {
         {"perfect lens magnification typed", "gto 2\npfm 2\n", ""},
         {"perfect lens in a block", "LEN\ngto 2\npfl 100\nEND\n", ""},
         {"radius on a perfect lens in a block", "LEN\ngto 2\npfl 100\nrd 50\nEND\n",
-         "Surface 2 is a perfect lens, which is flat", 48},
+         "Surface 2 is a perfect lens, which is flat", "perfect lens in a block"},
         // A skip over the stop leaves the lens no pupil, whatever lens was set up before.
         {"skip over the stop", "LEN\ngto 2\nskp 4\nEND\n", ""},
         // A block that leaves the stop outside the lens has it put on surface 1 at END, and
         // says so; a lens of no surface before its image reads back as such.
         {"image surface before the stop in a block", "LEN\ngto 2\nims 1\nEND\n", ""},
         {"stop past the image in a block", "LEN\nast 9\nEND\n", ""},
+        // A catalogue glass's name with indices is a model glass of its own (typed, at the
+        // current surface, in a block, in a file; beside the catalogue glass of that name; as
+        // the wavelengths and the air change), which its file writes. A model glass is one
+        // glass for every surface that names it: named again with other values it is refused,
+        // and an index stored gives the surface a glass of its own. No glass follows the image
+        // surface: a lens being entered may still grow beyond it, and END says what it takes
+        // off.
+        {"catalogue name with an index", "gla 5 N-LAK9 1.6\n", ""},
+        {"catalogue name with an index at the current surface", "gto 5\ngla \"N-LAK9\" 1.6\n", ""},
+        {"catalogue name with an index in a block", "LEN\ngto 5\ngla N-LAK9 1.6\nEND\n", ""},
+        {"catalogue name with indices in a file", "open @ named_model no\n", ""},
+        {"catalogue name with an index beside that glass", "gla 6 SF2 1.7\n", ""},
+        {"wavelengths after a catalogue name with indices",
+         "gla 6 N-LAK9 1.7 1.72 1.69\nwv 0.5 0.6 0.7\n", ""},
+        {"air after a catalogue name with two indices",
+         "gla 6 N-LAK9 1.7 1.72\ntem 30 0\npre 0.9\n", ""},
+        {"model glass under a catalogue name", "gla 2 N-SF6 5\n", ""},
+        {"model glass named again with its index", "gla 2 N-SF6 5\ngla 4 N-SF6 5\n", ""},
+        {"model glass named again with another index", "gla 2 N-SF6 5\ngla 4 N-SF6 1.7\n",
+         "Surface 2 has the model glass N-SF6", "model glass under a catalogue name"},
+        {"model glass named again in a block",
+         "LEN\ngto 2\ngla N-SF6 5\ngto 4\ngla N-SF6 1.7\nEND\n",
+         "Surface 2 has the model glass N-SF6", "model glass under a catalogue name"},
+        {"model glass named again after the wavelengths",
+         "gla 2 N-SF6 5\nwv 0.5 0.6 0.7\ngla 4 N-SF6 5 5 5.1\n", "Surface 2 has the model glass",
+         "model glass of the same name kept after the wavelengths"},
+        {"model glass of the same name kept after the wavelengths",
+         "gla 2 N-SF6 5\nwv 0.5 0.6 0.7\n", ""},
+        {"model glass of no indices here beside the catalogue glass",
+         "gla 2 N-SF6 1.5 0.1 1.5\nwv 0.3 0.5 0.9\ngla 4 N-SF6\n", ""},
+        {"index and Abbe number", "gla mod 2 MA 1.6 40\n", ""},
+        {"index and Abbe number named again", "gla mod 2 MA 1.6 40\ngla mod 4 MA 1.6 50\n",
+         "Surface 2 has the model glass MA", "index and Abbe number"},
+        {"index and Abbe number named again by indices", "gla mod 2 MA 1.6 40\ngla 4 MA 1.6\n",
+         "Surface 2 has the model glass MA", "index and Abbe number"},
+        {"index of a model glass two surfaces name",
+         "gla 2 N-SF6 5\ngla 4 N-SF6 5\nindex[4][1] = 1.7\nlens_setup\n", ""},
+        {"index refused", "index[1][1] = 1e101\n", "The value 1e+101 is beyond what a lens holds"},
+        {"index behind the image surface", "index[8][1] = 1.5\n",
+         "Surface 8 is the image surface: no medium follows it"},
+        {"glass behind the image surface", "gla SF2\n",
+         "Surface 8 is the image surface: no medium follows it"},
+        {"glass behind the image surface at a named surface", "gla 8 N-LAK9 1.6\n",
+         "Surface 8 is the image surface: no medium follows it"},
+        {"table glass behind the image surface", "glassopt 0\n",
+         "Surface 8 is the image surface: no medium follows it"},
+        {"glass behind the image surface in a block", "LEN\ngto 8\ngla N-SF6\nEND\n",
+         "The image surface, surface 8, takes no glass: N-SF6 is not kept"},
+        {"glass behind the image surface in a file", "open @ image_glass no\n",
+         "The image surface, surface 8, takes no glass: N-SF6 is not kept"},
+        {"image surface on a glass", "ims 6\n", ""},
+        {"glass before the lens grows beyond it", "LEN\ngto 8\ngla N-SF6\nth 2\nnxt\nth 9\nEND\n",
+         ""},
         // A lens of no power: the focal length its rounding leaves is not written.
         {"lens of no power",
          "LEN NEW \"Afocal\" 0 3\nEBR 2\nANG 1\nNXT\nPFL 30\nTH 20\nNXT\nPFL -10\nTH 10\n"
@@ -149,6 +202,20 @@ TEST(LensRoundTripConsole, ChangesAreRefusedWithTheirReasonOrSaveAndOpenAsTheyLi
     ASSERT_NE(flint, std::string::npos);
     late_air.replace(flint, 8, "GLA \"M2\" 1.7 1.71 1.69\nPRE 0.9\nTEM 25\n");
     tree.write_file("late_air.len", late_air);
+    // The triplet with a catalogue glass's name and indices on its fifth surface, and with a
+    // glass behind its image surface.
+    const std::string shipped = tavo_test::read_file(std::filesystem::path(TAVO_INSTALL_DIR) /
+                                                     "public/len/cooke_triplet.len");
+    std::string named_model = shipped;
+    const std::size_t fifth = named_model.find("NXT  // SRF 5\nAIR \n");
+    ASSERT_NE(fifth, std::string::npos);
+    named_model.replace(fifth, 19, "NXT  // SRF 5\nGLA \"N-LAK9\" 1.6 1.6 1.6\n");
+    tree.write_file("named_model.len", named_model);
+    std::string image_glass = shipped;
+    const std::size_t image = image_glass.find("NXT  // SRF 8\nAIR \n");
+    ASSERT_NE(image, std::string::npos);
+    image_glass.replace(image, 19, "NXT  // SRF 8\nGLA N-SF6\n");
+    tree.write_file("image_glass.len", image_glass);
     const std::string listing = "LEN -1\nlist_special 0 0 0 0\nlist_conditions 0\n";
     std::string lines = "open " + triplet + "\nsave_as " + folder + " base\n" + mark("base") +
                         listing + mark("base-end");
@@ -189,11 +256,11 @@ TEST(LensRoundTripConsole, ChangesAreRefusedWithTheirReasonOrSaveAndOpenAsTheyLi
             tavo_test::shown_between(shown, "==opened" + id + "==\n", "==listed" + id + "==");
         if (c.refusal[0] != '\0') {
             EXPECT_NE(said.find(c.refusal), std::string::npos) << said;
-            if (c.kept < 0) {
+            if (c.kept == nullptr) {
                 EXPECT_EQ(a, base_body);
                 EXPECT_EQ(before, base_listing);
             } else {
-                const std::string kept = std::to_string(c.kept);
+                const std::string kept = std::to_string(index_of(c.kept));
                 EXPECT_EQ(a, file_body(tree.base() / ("a" + kept + ".len")));
                 EXPECT_EQ(before, tavo_test::shown_between(shown, "==listing" + kept + "==\n",
                                                            "==saved" + kept + "=="));
@@ -213,6 +280,9 @@ TEST(LensRoundTripConsole, ChangesAreRefusedWithTheirReasonOrSaveAndOpenAsTheyLi
         {"model glass of indices in thin air", "air after a model glass of indices"},
         {"model glass of indices in thin air", "air after the glasses in a file"},
         {"catalogue glass in thin air", "thin air before a catalogue glass"},
+        {"catalogue name with an index", "catalogue name with an index at the current surface"},
+        {"catalogue name with an index", "catalogue name with an index in a block"},
+        {"catalogue name with an index", "catalogue name with indices in a file"},
     };
     for (const auto& [first, second] : same_lens) {
         SCOPED_TRACE(std::string(first) + " / " + second);
@@ -232,6 +302,49 @@ TEST(LensRoundTripConsole, ChangesAreRefusedWithTheirReasonOrSaveAndOpenAsTheyLi
         tavo_test::shown_between(shown, "==listing" + thin + "==\n", "==saved" + thin + "==");
     EXPECT_NE(thin_listing.find("M2            1.7000"), std::string::npos) << thin_listing;
     EXPECT_EQ(thin_listing.find("M2            1.700000"), std::string::npos) << thin_listing;
+
+    // The model glasses and the catalogue glasses of one name side by side, each with its
+    // own indices; a glass two surfaces name written on both.
+    auto listed = [&](const char* name) {
+        const std::string k = std::to_string(index_of(name));
+        return tavo_test::shown_between(shown, "==listing" + k + "==\n", "==saved" + k + "==");
+    };
+    auto saved = [&](const char* name) {
+        return file_body(tree.base() / ("a" + std::to_string(index_of(name)) + ".len"));
+    };
+    EXPECT_NE(listed("catalogue name with an index")
+                  .find("  5      N-LAK9        1.600000    1.600000    1.600000"),
+              std::string::npos);
+    EXPECT_NE(saved("catalogue name with an index").find("GLA \"N-LAK9\" 1.6 1.6 1.6\n"),
+              std::string::npos);
+    const std::string beside = listed("catalogue name with an index beside that glass");
+    EXPECT_NE(beside.find("  3      SF2           1.6"), std::string::npos) << beside;
+    EXPECT_NE(beside.find("  6      SF2           1.700000    1.700000"), std::string::npos)
+        << beside;
+    const std::string twice = saved("model glass named again with its index");
+    const std::size_t first_glass = twice.find("GLA \"N-SF6\" 5.0 5.0 5.0\n");
+    ASSERT_NE(first_glass, std::string::npos) << twice;
+    EXPECT_NE(twice.find("GLA \"N-SF6\" 5.0 5.0 5.0\n", first_glass + 1), std::string::npos)
+        << twice;
+    const std::string own = listed("index of a model glass two surfaces name");
+    EXPECT_NE(own.find("  2      N-SF6         5.000000    5.000000    5.000000"),
+              std::string::npos)
+        << own;
+    EXPECT_NE(own.find("  4      GLASS4        1.700000    5.000000    5.000000"),
+              std::string::npos)
+        << own;
+    // A model glass whose indices cannot be interpolated at the lens wavelengths takes its
+    // defining values; the catalogue glass of its name keeps its own.
+    const std::string stand_in =
+        listed("model glass of no indices here beside the catalogue glass");
+    EXPECT_NE(stand_in.find("  2      N-SF6         1.500000    0.100000    1.500000"),
+              std::string::npos)
+        << stand_in;
+    EXPECT_NE(stand_in.find("  4      N-SF6         2.0"), std::string::npos) << stand_in;
+    EXPECT_NE(saved("image surface on a glass").find("NXT  // SRF 6\nAIR \nRD "),
+              std::string::npos);
+    EXPECT_NE(saved("glass before the lens grows beyond it").find("NXT  // SRF 8\nGLA N-SF6\n"),
+              std::string::npos);
 
     // The object at the first surface is written as such, and a lens of no power has no focal
     // length in its first line.
