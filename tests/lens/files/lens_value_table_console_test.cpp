@@ -226,14 +226,17 @@ std::string first_difference(const std::string& a, const std::string& b) {
     }
 }
 
-// The first line of text that holds word.
+// The first line of text that holds word, with the line after it (a message's reason).
 std::string line_with(const std::string& text, const std::string& word) {
     const std::size_t at = text.find(word);
     if (at == std::string::npos) return "";
     const std::size_t from = text.rfind('\n', at);
-    const std::size_t to = text.find('\n', at);
     const std::size_t start = from == std::string::npos ? 0 : from + 1;
-    return text.substr(start, to == std::string::npos ? std::string::npos : to - start);
+    const std::size_t end = text.find('\n', at);
+    const std::size_t next = end == std::string::npos ? end : text.find('\n', end + 1);
+    std::string lines = text.substr(start, next == std::string::npos ? next : next - start);
+    std::replace(lines.begin(), lines.end(), '\n', ' ');
+    return lines;
 }
 
 // The lens file text with line added at the end of surface n's lines. A line that steps to the
@@ -303,8 +306,7 @@ std::string fault_of(const std::string& way, const Case& c,
     if (c.beyond) return "taken without a message, beyond its range";
     const std::string opening = part(parts, "saved" + c.id);
     if (opening.find("Error") != std::string::npos) {
-        return "opens again with an error: " + line_with(opening, "Error") + " " +
-               line_with(opening, "  ");
+        return "opens again with an error: " + line_with(opening, "Error");
     }
     const std::string before = part(parts, "listing" + c.id);
     const std::string after = part(parts, "opened" + c.id);
@@ -341,10 +343,11 @@ void sweep(const std::string& way) {
         ASSERT_NE(base_file.find(word), std::string::npos) << word << "\n" << base_file;
     }
 
-    // A command that fails says which code it failed with, so that a failure shows whatever the
-    // command said itself (a line of a file that fails is named by the reading).
-    std::string lines =
-        way == "file" ? "" : "on_error_line \"printf \\\"[rc %d]\\\\n\\\", error_code\"\n";
+    // While a case's lines run, a command that fails says which code it failed with, so that a
+    // failure shows whatever the command said itself (a line of a file that fails is named by
+    // the reading).
+    const std::string failures_said = "on_error_line \"printf \\\"[rc %d]\\\\n\\\", error_code\"\n";
+    std::string lines;
     std::vector<Case> cases;
     for (const Cell& cell : cells) {
         if (std::find(cell.ways.begin(), cell.ways.end(), way) == cell.ways.end()) continue;
@@ -367,9 +370,10 @@ void sweep(const std::string& way) {
                 const bool block = way == "block";
                 const bool context = c.keys.count("context") != 0;
                 const bool ends = context && c.keys.at("context") == "!";
-                entered = "open " + folder + " base no\n" + (block ? "LEN\n" : "") + "gto " +
-                          std::to_string(s) + "\n" + line + "\n" +
-                          ((block && !ends) || (!block && context) ? "END\n" : "");
+                entered = "open " + folder + " base no\n" + failures_said + (block ? "LEN\n" : "") +
+                          "gto " + std::to_string(s) + "\n" + line + "\n" +
+                          ((block && !ends) || (!block && context) ? "END\n" : "") +
+                          "on_error_line \"\"\n";
             }
             lines += mark("in" + id) + entered + mark("entered" + id) + "save_as " + folder + " a" +
                      id + "\n";
