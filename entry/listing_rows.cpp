@@ -389,7 +389,8 @@ void list_row_mesh() {
             print_number_cell(v.x);
             print_number_cell(v.y);
             print_number_cell(v.z);
-            text_printf("%10d\n", v.surface_offset + st.surface_index);
+            // Any offset the vertex holds, far as it may point: summed wide.
+            text_printf("%10lld\n", static_cast<long long>(v.surface_offset) + st.surface_index);
         }
         print_msg(kMsgMeshFaces);
         for (int f = 0; f < m.face_count; ++f) {

@@ -710,7 +710,7 @@ void write_drawing_conditions(const DrawingConditions& d) {
     }
     emit_int("DLCV", d.dlcv, 0);
     if (d.dlas != 0) emit("DLAS On");
-    if (d.dlhr != 1) emit("DLHR On");
+    if (d.dlhr != 1) emit("DLHR Off");
 }
 
 void write_spot_settings(const SpotSettings& s) {

@@ -22,6 +22,7 @@
 #include "optimise/tolerance_results.h"
 #include "runtime/list_words.h"
 #include "runtime/messages.h"
+#include "runtime/number_checks.h"
 #include "runtime/settings.h"
 #include "runtime/text_output.h"
 #include "trace/lens_setup.h"
@@ -632,9 +633,9 @@ double two_significant_digits(double x) {
     return std::round(x / unit) * unit;
 }
 
-}  // namespace
-
-double auto_derivative_increment(const Variable& v) {
+// The increment a variable's kind and place suggest, before it is brought within what a lens
+// holds.
+double suggested_increment(const Variable& v) {
     const LensData& l = lens_data();
     const double b = l.entrance_beam_radius > kOptimiseZero ? l.entrance_beam_radius : 1.0;
     const double fallback =
@@ -678,6 +679,17 @@ double auto_derivative_increment(const Variable& v) {
     }
     if (order < 0) return fallback;
     return two_significant_digits(step / std::pow(radius, order));
+}
+
+}  // namespace
+
+double auto_derivative_increment(const Variable& v) {
+    // A beam or an aperture far out of the ordinary makes a step no lens holds, which its file
+    // could not give back: the nearest size a lens holds.
+    const double step = suggested_increment(v);
+    const double size = std::fabs(step);
+    if (!(size > 0.0) || (size >= kLensValueMin && size <= kLensValueMax)) return step;
+    return std::copysign(size < kLensValueMin ? kLensValueMin : kLensValueMax, step);
 }
 
 void fill_zero_increments() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -40,6 +41,18 @@ bool SourceParam::by_reference() const {
     return flags != keys.end() && (std::stoi(flags->second) & 4) != 0;
 }
 
+bool SourceParam::leading_word() const {
+    const auto flags = keys.find("flags");
+    return flags != keys.end() && (std::stoi(flags->second) & 64) != 0;
+}
+
+int SourceParam::list_number() const {
+    const auto list = keys.find("list");
+    const std::string prefix = "list:";
+    if (list == keys.end() || list->second.rfind(prefix, 0) != 0) return -1;
+    return std::stoi(list->second.substr(prefix.size()));
+}
+
 std::string SourceCommand::symbol() const {
     return suffix.empty() ? names.front() : names.front() + "_" + suffix;
 }
@@ -71,6 +84,7 @@ std::vector<SourceCommand> read_definition_sources() {
                     c.suffix = std::string(1, static_cast<char>(std::tolower(s->second[0])));
                 }
                 c.lens_data = lens_data || keys.count("lens_data") != 0;
+                c.keys = keys;
                 out.push_back(c);
                 in_command = true;
             } else if (line.rfind("  param ", 0) == 0 && w.size() >= 3 && in_command) {
@@ -81,6 +95,39 @@ std::vector<SourceCommand> read_definition_sources() {
         }
     }
     return out;
+}
+
+std::map<int, std::vector<SourceListItem>> read_source_lists() {
+    std::ifstream in(fs::path(TAVO_SOURCE_DIR) / "tables" / "lists" / "alists.lst");
+    std::map<int, std::vector<SourceListItem>> lists;
+    std::vector<SourceListItem>* current = nullptr;
+    for (std::string line; std::getline(in, line);) {
+        const std::vector<std::string> w = words_of(line);
+        if (line.rfind("list ", 0) == 0 && w.size() >= 3) {
+            current = &lists[std::stoi(w[1])];
+            continue;
+        }
+        if (line.rfind("end", 0) == 0) current = nullptr;
+        if (current == nullptr || w.empty() || w[0] != "item") continue;
+        // item "word" "value": the two quoted texts.
+        std::vector<std::string> quoted;
+        for (std::size_t at = line.find('"'); at != std::string::npos && quoted.size() < 2;) {
+            const std::size_t close = line.find('"', at + 1);
+            if (close == std::string::npos) break;
+            quoted.push_back(line.substr(at + 1, close - at - 1));
+            at = line.find('"', close + 1);
+        }
+        if (quoted.size() < 2) continue;
+        SourceListItem item;
+        item.word = quoted[0];
+        std::string value = quoted[1];
+        while (value.size() >= 4 && value.compare(0, 2, "\\x") == 0) value.erase(0, 4);
+        char* end = nullptr;
+        item.code = std::strtoll(value.c_str(), &end, 10);
+        item.numbered = !value.empty() && end != nullptr && *end == '\0';
+        current->push_back(item);
+    }
+    return lists;
 }
 
 }  // namespace tavo_test

@@ -19,10 +19,10 @@
 namespace lens_values {
 namespace {
 
-const std::string kLens = tavo_test::special_data_lens("Limits", true);
+const std::string kLens = tavo_test::special_data_lens("Limits");
 
 int surface_for(const std::string& symbol) {
-    return tavo_test::special_data_surface(symbol, true);
+    return tavo_test::special_data_surface(symbol);
 }
 
 std::string keyword_line(const tavo_test::SourceCommand& c, std::size_t i,
