@@ -71,6 +71,9 @@ std::vector<SourceCommand> read_definition_sources() {
                     c.suffix = std::string(1, static_cast<char>(std::tolower(s->second[0])));
                 }
                 c.lens_data = lens_data || keys.count("lens_data") != 0;
+                if (const auto h = keys.find("plain"); h != keys.end()) {
+                    c.handler = std::stoi(h->second);
+                }
                 out.push_back(c);
                 in_command = true;
             } else if (line.rfind("  param ", 0) == 0 && w.size() >= 3 && in_command) {

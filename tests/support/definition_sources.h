@@ -22,6 +22,7 @@ struct SourceCommand {
     std::string file;                // the source it stands in ("entry.def")
     std::string suffix;              // the context letter of a suffixed name, lower case
     bool lens_data = false;
+    int handler = 0;  // the handler slot (plain=)
     std::vector<SourceParam> params;
     // The name a line anywhere calls it by: "th_l" for th of context L.
     std::string symbol() const;
