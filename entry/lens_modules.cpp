@@ -80,7 +80,13 @@ int module_start(int kind) {
 
 // The name takes its 11 places, blank-padded; the echo quotes it so that blanks read back.
 int module_name() {
-    SurfaceRecord& s = surface(current_surface());
+    const int cur = current_surface();
+    SurfaceRecord& s = surface(cur);
+    // The name is the module's, kept on its first surface: on another it names nothing a listing
+    // or a file shows.
+    if (s.group_kind == kGroupNone || s.group_role != kRoleFirst) {
+        return set_error_msg(kMsgModuleNameNotFirst, cur);
+    }
     const std::string text = entry_text(0, kGroupLabelLength);
     std::memset(s.group_label, ' ', kGroupLabelLength);
     std::memcpy(s.group_label, text.data(), text.size());

@@ -120,6 +120,12 @@ TEST_F(Modules, AGroupStartedNamedAndEndedWhileEntering) {
     EXPECT_NE(error_text().find("Surface 2 lies in the module or group that begins at surface 1"),
               std::string::npos)
         << error_text();
+    // Its name belongs to its first surface.
+    EXPECT_EQ(run("LMN \"inner\""), kErrorTextReady);
+    EXPECT_EQ(error_text(),
+              "LMN names a module on its first surface: surface 2 begins none (LMO begins one). No "
+              "name is given");
+    EXPECT_STREQ(surface(2).group_label, "           ");
     run_all({"NXT"});
     EXPECT_EQ(run("LMO 7"), kErrorTextReady);
     EXPECT_EQ(error_text(), "7 is not one of the choices: NSS (1), ELE (2), EGR (3)");

@@ -120,6 +120,10 @@ const std::vector<Case>& cases() {
         {"module begun inside a module", "LEN\ngto 2\nlmo egr\nnxt\nlmo ele\nnxt\nlme\nEND\n",
          "Surface 3 lies in the module or group that begins at surface 2", -1,
          "module of two surfaces"},
+        {"module named on an inner surface",
+         "LEN\ngto 2\nlmo egr\nnxt\nlmn \"x\"\nnxt\nlme\nEND\n",
+         "LMN names a module on its first surface: surface 3 begins none", -1,
+         "module of two surfaces"},
         {"module ended where it began", "LEN\ngto 2\nlmo ele\nlme\nEND\n", ""},
         // A spline profile and an asphere do not stand together: the second is refused.
         {"spline of two points", "LEN\ngto 1\nspl 2\nEND\n", ""},

@@ -8,9 +8,11 @@
 
 #include <cctype>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/definition_sources.h"
@@ -232,6 +234,27 @@ struct Case {
 struct Sweep {
     std::string shown;
     std::vector<Case> cases;
+    // Where each mark line (==name==) begins and where the text after it begins.
+    std::map<std::string, std::pair<std::size_t, std::size_t>> marks;
+
+    void find_marks() {
+        for (std::size_t at = 0; at < shown.size();) {
+            std::size_t end = shown.find('\n', at);
+            if (end == std::string::npos) end = shown.size();
+            if (end - at > 4 && shown.compare(at, 2, "==") == 0 &&
+                shown.compare(end - 2, 2, "==") == 0) {
+                marks.emplace(shown.substr(at + 2, end - at - 4), std::make_pair(at, end + 1));
+            }
+            at = end + 1;
+        }
+    }
+    // The text between two marks.
+    std::string between(const std::string& from, const std::string& to) const {
+        const auto a = marks.find(from);
+        const auto b = marks.find(to);
+        if (a == marks.end() || b == marks.end()) return "(no mark " + from + " or " + to + ")";
+        return shown.substr(a->second.second, b->second.first - a->second.second);
+    }
 };
 
 Sweep sweep(tavo_test::TempTree& tree, const std::string& way, const std::string& base_file) {
@@ -271,6 +294,7 @@ Sweep sweep(tavo_test::TempTree& tree, const std::string& way, const std::string
     }
     lines += mark("done");
     out.shown = tavo_test::run_tavolt_in_tree(tree, lines, 280).shown;
+    out.find_marks();
     return out;
 }
 
@@ -287,11 +311,11 @@ TEST(SpecialDataPairsConsole, EveryPairOnASurfaceIsHeldAndGivenBackOrTheSecondIs
     for (const Sweep* s : {&typed, &read}) {
         ASSERT_NE(s->shown.find("==done=="), std::string::npos)
             << s->shown.substr(s->shown.size() > 3000 ? s->shown.size() - 3000 : 0);
+        // Six marks a case, and the last: every case is read from its own part of the output.
+        ASSERT_EQ(s->marks.size(), 6 * s->cases.size() + 1);
     }
     const auto between = [](const Sweep& s, const std::string& from, const std::string& to,
-                            const std::string& id) {
-        return tavo_test::shown_between(s.shown, "==" + from + id + "==\n", "==" + to + id + "==");
-    };
+                            const std::string& id) { return s.between(from + id, to + id); };
     for (std::size_t k = 0; k < typed.cases.size(); ++k) {
         const Case& c = typed.cases[k];
         const std::string pair = std::string(kinds()[c.first].name) + " then " +
