@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/dispatch_slots.h"
 #include "tests/support/definition_sources.h"
 #include "tests/support/special_data_lens.h"
 #include "tests/support/tavolt_run.h"
@@ -108,8 +109,11 @@ const std::vector<Kind>& kinds() {
 // thickness, aperture and glass: toric, decentre, modules, drawing data, aspheres, gradient
 // index, hologram, spline, diffractive, special apertures, perfect lens, tolerances, the
 // element drawing, and the pickups.
-const std::set<int> kSurfaceDataHandlers = {104, 124, 129, 131, 132, 133, 134, 135,
-                                            136, 137, 138, 139, 140, 141, 142};
+const std::set<int> kSurfaceDataHandlers = {
+    kSlotToleranceData,   kSlotSetElementData,  kSlotPickup,      kSlotToricCurvature,
+    kSlotDecentreTilt,    kSlotLensModule,      kSlotDrawingData, kSlotPolynomialAsphere,
+    kSlotGrinData,        kSlotHologramData,    kSlotAsphereData, kSlotSplineProfile,
+    kSlotDiffractiveData, kSlotSpecialAperture, kSlotPerfectLens};
 // The surface data handler's commands of special surface items.
 const std::set<std::string> kSurfaceItems = {"gor", "gsp", "frn", "fcv", "fcc", "rod", "asi",
                                              "tir", "dor", "skp", "not", "tce", "cc"};
@@ -155,7 +159,7 @@ TEST(SpecialDataPairsConsole, EveryCommandThatPutsDataOnASurfaceHasAKind) {
         if (!c.lens_data || c.params.empty() || c.file == "import.def") continue;
         const std::string& name = c.names.front();
         const bool special = kSurfaceDataHandlers.count(c.handler) != 0 ||
-                             (c.handler == 122 && kSurfaceItems.count(name) != 0);
+                             (c.handler == kSlotSurfaceData && kSurfaceItems.count(name) != 0);
         if (!special || kNoSurfaceData.count(name) != 0) continue;
         ++checked;
         EXPECT_TRUE(used_by_kinds(words, name)) << name << " makes special data no kind gives";
