@@ -184,10 +184,12 @@ std::string joined(const std::string& a, const std::string& b) {
     return a + "\n" + b;
 }
 
-// The lines of a file with text added at the end of surface n's lines.
+// The lines of a file with text added at the end of surface n's lines (the image surface's end
+// at the END line).
 std::string with_lines_at(const std::string& file, int n, const std::string& text) {
     if (text.empty()) return file;
-    const std::size_t at = file.find("NXT  // SRF " + std::to_string(n + 1) + "\n");
+    std::size_t at = file.find("NXT  // SRF " + std::to_string(n + 1) + "\n");
+    if (at == std::string::npos) at = file.find("\nEND ") + 1;
     return file.substr(0, at) + text + "\n" + file.substr(at);
 }
 
