@@ -3,7 +3,7 @@
 #include "entry/entry_frame.h"
 #include "lens/lens_data.h"
 #include "lens/lens_echo.h"
-#include "lens/lens_reset.h"
+#include "lens/surface_pickups.h"
 #include "lens/surface_setters.h"
 #include "runtime/arg_cells.h"
 #include "runtime/dispatch.h"
@@ -12,9 +12,6 @@
 #include "tables/table_names.h"
 
 namespace {
-
-// Result of a command whose arguments are not of the types it needs: nothing changes.
-constexpr int kWrongArguments = 1;
 
 bool picks_up_curvature(const SurfaceRecord& s) {
     return s.curvature_kind == kCurvaturePickup || s.curvature_kind == kCurvaturePickupNegated;
@@ -29,13 +26,17 @@ bool is_number(int k) {
     return c != nullptr && c->status == kArgGiven && (c->type == kArgDouble || c->type == kArgInt);
 }
 
+// A spline profile and an asphere do not stand together on a surface. A line that would give
+// the second is refused, typed or read from a file alike: a file has no one to ask, and a
+// question would take the user's next line as its answer.
+int refuse_beside_spline(int n) {
+    return surface(n).spline != nullptr ? set_error_msg(kMsgAsphereBesideSpline, n) : 0;
+}
+
 int choose_kind(int n) {
     SurfaceRecord& s = surface(n);
-    if (s.spline != nullptr) {
-        if (ask_msg(kMsgReplaceSpline, n) != 0) return 0;
-        free_surface_spline(n);
-    }
-    if (!is_int(0) || !is_int(1)) return kWrongArguments;
+    if (const int rc = refuse_beside_spline(n); rc != 0) return rc;
+    if (!is_int(0) || !is_int(1)) return set_error_msg(kMsgKindOrderArguments);
     int kind = arg_int(0);
     if (kind != kAsphereSeries && kind != kAsphereOdd && kind != kAsphereCone &&
         kind != kAsphereZernike && kind != kAsphereRadial && kind != kAsphereBiconicPairs) {
@@ -43,7 +44,10 @@ int choose_kind(int n) {
     }
     const int order = arg_int(1);
     // Orders count terms: below 0 there is nothing to make.
-    if (order < 0) return set_error_msg(kMsgCoefficientIndex, 0);
+    if (order < 0) return set_error_msg(kMsgNegativeOrder, order);
+    // The asphere is the surface's own, as AD's terms and the conic are: a picked-up curvature,
+    // which brings its source's asphere, becomes plain.
+    if (picks_up_curvature(s)) clear_curvature_pickup(n);
     if (const int rc = alloc_asphere_record(n, kind, order); rc != 0) return rc;
     text_printf("%s", asphere_kind_keyword(kind));
     if (s.asphere != nullptr) text_printf("%3d", order);
@@ -70,7 +74,7 @@ int coefficient_by_index(int n) {
     if (kind >= kAsphereOdd && kind <= kAsphereEllipticCone) {
         return set_error_msg(kMsgAsphereCommandUnfit);
     }
-    if (!is_int(0) || !is_number(1)) return kWrongArguments;
+    if (!is_int(0) || !is_number(1)) return set_error_msg(kMsgIndexValueArguments);
     const int k = arg_int(0);
     const int count = s.asphere->entered_count;
     if (k < 0 || k >= count) return set_error_msg(kMsgCoefficientIndex, count - 1);
@@ -119,7 +123,7 @@ int coefficient_by_term(int n) {
         default:
             return set_error_msg(kMsgAsphereCommandUnfit);
     }
-    if (!is_int(0) || !is_number(1)) return kWrongArguments;
+    if (!is_int(0) || !is_number(1)) return set_error_msg(kMsgIndexValueArguments);
     const int k = arg_int(0);
     if (k < low || k > high || (even && k % 2 != 0)) {
         return set_error_msg(even ? kMsgEvenTermOutside : kMsgTermOutside, low, high);
@@ -208,9 +212,21 @@ int cmd_polynomial_asphere() {
     const int n = current_surface();
     const int command = current_command();
     const double value = arg_double(0);
+    if (const int rc = refuse_beside_spline(n); rc != 0) return rc;
+    const int order = 4 + 2 * (command - kCmdDeformation4);
+    // The term of r^order stands at entry order / 2. An even asphere of fewer coefficients grows
+    // to hold it; one of another form keeps its count, and the term beyond it is refused.
+    if (const AsphereRecord* a = surface(n).asphere;
+        a != nullptr && order / 2 >= a->entered_count) {
+        if (a->kind == kAsphereBiconicPairs) {
+            return set_error_msg(kMsgCoefficientIndex, a->entered_count - 1);
+        }
+        if (a->kind == kAsphereEven) {
+            if (const int rc = alloc_asphere_record(n, kAsphereEven, order); rc != 0) return rc;
+        }
+    }
     {
         UpdateOutputSwitch output;
-        const int order = 4 + 2 * (command - kCmdDeformation4);
         set_polynomial_asphere_term(n, order, value);
         print_message_and_number("%s  ", command, value);
     }

@@ -133,11 +133,18 @@ int delete_decentre(int command, int cur) {
     return 0;
 }
 
-// GC n: the decentre is given in the frame of surface n.
+// GC n: the decentre is given in the frame of surface n, an earlier one. The frame belongs to
+// the decentre: it makes one, as a decentre value does, and a bent surface, whose frame follows
+// the bend, takes none.
 int global_coordinates(int command, int cur) {
     SurfaceRecord& s = surface(cur);
+    if (s.bend != 0) return set_error_msg(kMsgFrameOnBend);
     int n = 0;
     if (const int rc = named_earlier_surface(cur, arg_int(0), &n); rc != 0) return rc;
+    if (n == cur) return set_error_msg(kMsgFrameOfItself, cur);
+    check_decentre_pickups(false);
+    if (const int rc = ensure_decentre_record(cur); rc != 0)
+        return set_error_msg(kMsgNoSpecialDataMemory);
     if (s.decentre_reference == nullptr) {
         s.decentre_reference = new_frame_record();
         if (s.decentre_reference == nullptr) return set_error_msg(kMsgNoSpecialDataMemory);

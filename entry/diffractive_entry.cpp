@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int kWrongArguments = 1;
-
 bool cell_is(int k, int type) {
     const ArgCell* c = arg_cell(k);
     return c != nullptr && c->status == kArgGiven && c->type == type;
@@ -29,16 +27,15 @@ bool zernike_kind(int kind) {
 
 int choose_kind(int command, int n) {
     const int kind = arg_int(0);
-    const bool allowed =
-        command == kCmdDoeKind
-            ? ((kind >= kDiffractiveRadial && kind <= kDiffractiveLastPolynomial) ||
-               kind == kDiffractiveUnwritten)
-            : zernike_kind(kind);
-    if (!allowed) return set_error_msg(kMsgDoeKindRefused, kind);
-    if (!cell_is(1, kArgInt)) return kWrongArguments;
+    // The profiles a record is made of: the others have no coefficients a lens can hold.
+    const bool allowed = command == kCmdDoeKind
+                             ? kind == kDiffractiveRadial || kind == kDiffractiveRadialOdd
+                             : kind == kDiffractiveZernike;
+    if (!allowed) return set_error_msg(kMsgDiffractiveKindChoices, kind);
+    if (!cell_is(1, kArgInt)) return set_error_msg(kMsgKindOrderArguments);
     const int order = arg_int(1);
     // Orders count coefficients: below 0 there is nothing to make.
-    if (order < 0) return set_error_msg(kMsgDoeKindRefused, kind);
+    if (order < 0) return set_error_msg(kMsgNegativeOrder, order);
     if (const int rc = alloc_diffractive_record(n, kind, order); rc != 0) return rc;
     if (command == kCmdDoeKind) {
         if (kind == kDiffractiveRadial) text_printf("DOE DFR");
@@ -57,7 +54,7 @@ int coefficient(int command, int n) {
     if (d == nullptr || (zernike ? !zernike_kind(d->kind) : d->kind > kDiffractiveLastPolynomial)) {
         return set_error_msg(zernike ? kMsgNoZernikeDoe : kMsgNoPolynomialDoe);
     }
-    if (!cell_is(0, kArgInt) || !cell_is_number(1)) return kWrongArguments;
+    if (!cell_is(0, kArgInt) || !cell_is_number(1)) return set_error_msg(kMsgIndexValueArguments);
     const int k = arg_int(0);
     if (k < 0 || k >= d->entered_count) {
         return set_error_msg(kMsgCoefficientIndex, d->entered_count - 1);
@@ -96,7 +93,7 @@ int run_case(int command, int n) {
             return coefficient(command, n);
         case kCmdDoeWavelength:
             if (d == nullptr) return set_error_msg(kMsgNoDoe);
-            if (!cell_is_number(0)) return kWrongArguments;
+            if (!cell_is_number(0)) return set_error_msg(kMsgValueLeftOut);
             d->design_wavelength = arg_double(0);
             d->changed = 1;
             print_message_and_number("%s ", command, d->design_wavelength);

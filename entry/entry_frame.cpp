@@ -2,16 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "lens/lens_data.h"
 #include "lens/lens_items.h"
 #include "numeric/memory.h"
 #include "platform/state_reset.h"
 #include "runtime/arg_cells.h"
+#include "runtime/list_words.h"
 #include "runtime/messages.h"
 #include "runtime/settings.h"
 #include "runtime/state_flags.h"
+#include "runtime/table_lists.h"
 #include "trace/lens_setup.h"
 
 namespace {
@@ -145,6 +149,25 @@ int refuse_perfect_lens_curvature(int n, double curvature) {
 bool inside_non_sequential_group(int n) {
     const SurfaceRecord& s = surface(n);
     return s.group_kind == kGroupNonSequential && s.group_role != kRoleLast;
+}
+
+int refuse_unlisted_choice(int list, int value) {
+    const int before = current_list();
+    select_list(list);
+    std::string named;
+    bool listed = false;
+    for (int i = 0; i < current_list_count(); ++i) {
+        const char* word = current_list_first(i);
+        const char* text = current_list_second(i);
+        if (word == nullptr || text == nullptr) continue;
+        const long number = std::strtol(strip_value_mask(text), nullptr, 10);
+        listed = listed || number == value;
+        if (!named.empty()) named += ", ";
+        named += std::string(list_entry_word(word)) + " (" + std::to_string(number) + ")";
+    }
+    select_list(before);
+    if (listed || named.empty()) return 0;
+    return set_error_msg(kMsgNotAChoiceOf, std::to_string(value).c_str(), named.c_str());
 }
 
 int entry_lens_setup() {

@@ -104,6 +104,10 @@ int refuse_perfect_lens_curvature(int n, double curvature);
 // A thickness inside a group of kind 1 that is not the group's last surface.
 bool inside_non_sequential_group(int n);
 
+// A number given for a choice of list `list` of the list table: 0 when it is the value of one of
+// its entries, else -9998 with the message that names the list's choices.
+int refuse_unlisted_choice(int list, int value);
+
 // The lens set-up after a successful command: 0, or -9998 with the set-up's message and its
 // failing surface in the error buffer. A deferred surface loses its plain mark, so that a trace
 // typed before END looks at the surface itself.

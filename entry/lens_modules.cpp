@@ -47,11 +47,24 @@ int module_start(int kind) {
     LensData& l = lens_data();
     const int cur = l.current_surface;
     const bool building = l.group_kind_pending != 0 && l.group_pending != 0;
+    if (const int rc = refuse_unlisted_choice(kListModuleKinds, kind); rc != 0) return rc;
     if (cur < 1 && !building && kind >= kGroupNonSequential && kind <= kGroupElementGroup) {
         return set_error_msg(kMsgModuleOnObject);
     }
-    if (cur < 1 || building || kind < kGroupNonSequential || kind > kGroupElementGroup) return 0;
+    // A module grows by the NXT lines of a lens block (or of lines the program runs in bulk, a
+    // file's or a stock part's) and ends at its LME: begun anywhere else it would be a module of
+    // its first surface alone, which no file can give back.
+    if (test_state_flag(kFlagLensEntryInProgress) == 0 &&
+        test_state_flag(kFlagLensReadInBulk) == 0) {
+        return set_error_msg(kMsgModuleOutsideBlock);
+    }
+    if (cur < 1 || kind < kGroupNonSequential || kind > kGroupElementGroup) return 0;
     SurfaceRecord& s = surface(cur);
+    // Modules do not overlap: one begun on a surface of another (the one being built, or the
+    // last surface of one just ended) would leave that one without its own ends.
+    if (building || s.group_kind != kGroupNone) {
+        return set_error_msg(kMsgModuleInModule, cur, group_start_surface(cur));
+    }
     s.group_kind = static_cast<std::uint8_t>(kind);
     s.group_role = kRoleFirst;
     l.group_pending = -1;
@@ -67,7 +80,13 @@ int module_start(int kind) {
 
 // The name takes its 11 places, blank-padded; the echo quotes it so that blanks read back.
 int module_name() {
-    SurfaceRecord& s = surface(current_surface());
+    const int cur = current_surface();
+    SurfaceRecord& s = surface(cur);
+    // The name is the module's, kept on its first surface: on another it names nothing a listing
+    // or a file shows.
+    if (s.group_kind == kGroupNone || s.group_role != kRoleFirst) {
+        return set_error_msg(kMsgModuleNameNotFirst, cur);
+    }
     const std::string text = entry_text(0, kGroupLabelLength);
     std::memset(s.group_label, ' ', kGroupLabelLength);
     std::memcpy(s.group_label, text.data(), text.size());

@@ -169,7 +169,8 @@ int set_sheet_value(int field, int n, double value) {
                 s.aperture_kind = 1;
                 current.aperture_check = 1;
             } else {
-                s.aperture_kind = value == 0.0 ? 0 : 1;
+                // The object surface's stays of the kind the field sizes.
+                s.aperture_kind = value == 0.0 && n != 0 ? 0 : 1;
                 current.aperture_check = 0;
             }
             break;

@@ -126,11 +126,9 @@ int spline_count(int cur, double points) {
     if (!whole(points)) return kMsgDoubleForInt;
     if (const int rc = refuse_spline_points(points); rc != 0) return rc;
     const int n = static_cast<int>(points);
-    if (s.asphere != nullptr) {
-        if (const int rc = ask_msg(kMsgSplineReplacesAsphere, cur); rc != 0) return rc;
-        mem_free(s.asphere);
-        s.asphere = nullptr;
-    }
+    // An asphere and a spline profile do not stand together: refused, typed or read from a
+    // file alike, as ASP beside a profile is.
+    if (s.asphere != nullptr) return set_error_msg(kMsgSplineBesideAsphere, cur);
     const int rc = s.spline == nullptr ? alloc_spline_record(cur, n) : resize_spline_record(cur, n);
     if (rc != 0) return rc;
     s.spline->changed = 1;
@@ -174,6 +172,8 @@ int spline_case(int command) {
 }
 
 int drawing_switch(int value) {
+    // A number of no drawing word is no switch: the file gives back the words alone.
+    if (const int rc = refuse_unlisted_choice(kListDrawingSwitch, value); rc != 0) return rc;
     const int cur = current_surface();
     surface(cur).drawing_mode = static_cast<std::uint8_t>(value);
     const bool on = value != kDrawingAut && value != kDrawingOff && value != kDrawingAp;

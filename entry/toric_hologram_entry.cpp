@@ -1,6 +1,8 @@
 #include "entry/toric_hologram_entry.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "entry/entry_frame.h"
 #include "lens/lens_data.h"
@@ -15,7 +17,6 @@
 namespace {
 
 constexpr double kTiny = 1e-40;
-constexpr int kWrongArguments = 1;
 
 int finish(int rc, int n) {
     if (rc != 0) return rc;
@@ -32,7 +33,7 @@ int toric(int command, int n) {
         return 0;
     }
     const ArgCell* a = arg_cell(0);
-    if (a == nullptr || a->type != kArgDouble) return kWrongArguments;
+    if (a == nullptr || a->type != kArgDouble) return set_error_msg(kMsgValueLeftOut);
     if (s.curvature_kind == kCurvatureFixed && s.group_kind != kGroupElement &&
         s.group_kind != kGroupElementGroup) {
         return set_error_msg(kMsgGroupCurvature, n);
@@ -48,6 +49,13 @@ int toric(int command, int n) {
 int hologram(int command, int n) {
     SurfaceRecord& s = surface(n);
     if (n < 1) return set_error_msg(kMsgNoObjectSurfaceEntry);
+    // A construction point's flag is held in a byte: a number beyond it is refused before the
+    // record is made, instead of being cut to another flag.
+    if ((command == kCmdHologramFirstVirtual || command == kCmdHologramSecondVirtual) &&
+        (arg_int(0) < std::numeric_limits<std::int8_t>::min() ||
+         arg_int(0) > std::numeric_limits<std::int8_t>::max())) {
+        return set_error_msg(kMsgHologramPointFlagRange, arg_int(0));
+    }
     if (s.hologram == nullptr) {
         s.hologram = alloc_array_of<HologramRecord>(1);
         if (s.hologram == nullptr) return set_error_msg(kMsgNoSpecialDataMemory);

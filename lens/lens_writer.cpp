@@ -223,10 +223,25 @@ double default_tce(int n, const SurfaceRecord& s) {
     }
 }
 
+// The order of an even series that makes count coefficients again (order / 2 + 1 of them, and
+// six for order 0): one coefficient is order 1.
+int even_order(int count) {
+    return count == 1 ? 1 : 2 * count - 2;
+}
+
+// The even terms of r^4 to r^10 by their words: AD always, which makes the record.
+void write_even_terms(const AsphereRecord& a) {
+    emit_number_always("AD  ", a.entered[2]);
+    emit_number("AE  ", a.entered[3], 0.0);
+    emit_number("AF  ", a.entered[4], 0.0);
+    emit_number("AG  ", a.entered[5], 0.0);
+}
+
 // The asphere by the words that enter it again: the even terms by AD..AG, the radial and
 // Zernike forms by their coefficient indices, the odd and cone forms by their term numbers.
 void write_asphere(const AsphereRecord& a) {
     const int count = a.entered_count;
+    const bool terms_alone = count == 6 && a.entered[0] == 0.0 && a.entered[1] == 0.0;
     auto coefficient_lines = [&](const char* word, int first_slot, int number_of_first) {
         for (int k = first_slot; k < count; ++k) {
             if (a.entered[k] != 0.0) {
@@ -237,13 +252,17 @@ void write_asphere(const AsphereRecord& a) {
     };
     switch (a.kind) {
         case kAsphereEven:
-            emit_number_always("AD  ", count > 2 ? a.entered[2] : 0.0);
-            emit_number("AE  ", count > 3 ? a.entered[3] : 0.0, 0.0);
-            emit_number("AF  ", count > 4 ? a.entered[4] : 0.0, 0.0);
-            emit_number("AG  ", count > 5 ? a.entered[5] : 0.0, 0.0);
+            // The terms AD to AG make the six coefficients of a new even asphere: another count,
+            // or the two coefficients before them, are given by the order and the indices.
+            if (terms_alone) {
+                write_even_terms(a);
+            } else {
+                emit_int_line("ASP 0 ", even_order(count));
+                coefficient_lines("AS", 0, 0);
+            }
             break;
         case kAsphereSeries:
-            emit_int_line("ASP ASR ", 2 * count - 2);
+            emit_int_line("ASP ASR ", even_order(count));
             coefficient_lines("AS", 0, 0);
             break;
         case kAsphereOdd:
@@ -282,11 +301,8 @@ void write_asphere(const AsphereRecord& a) {
                     break;
             }
             emit_int_line("ASP 101 ", 1000L * a.sub_kind + order);
-            if (a.sub_kind == kAsphereEven) {
-                emit_number_always("AD  ", count > 2 ? a.entered[2] : 0.0);
-                emit_number("AE  ", count > 3 ? a.entered[3] : 0.0, 0.0);
-                emit_number("AF  ", count > 4 ? a.entered[4] : 0.0, 0.0);
-                emit_number("AG  ", count > 5 ? a.entered[5] : 0.0, 0.0);
+            if (a.sub_kind == kAsphereEven && terms_alone) {
+                write_even_terms(a);
             } else {
                 coefficient_lines("AS", 0, 0);
             }
@@ -373,7 +389,7 @@ void write_diffractive(const SurfaceRecord& s, const DiffractiveRecord& d) {
     const char* coefficient = "DF";
     switch (d.kind) {
         case kDiffractiveRadial:
-            emit_int_line("DOE DFR ", 2 * count - 2);
+            emit_int_line("DOE DFR ", even_order(count));
             break;
         case kDiffractiveRadialOdd:
             emit_int_line("DOE DRA ", count - 1);
@@ -606,7 +622,13 @@ void write_aperture(int n, const SurfaceRecord& s) {
     }
     const LensData& l = lens_data();
     if (n == l.aperture_stop && n != 1) emit("AST ");
-    if (n == l.reference_surface && l.reference_surface != l.aperture_stop) emit("RFS ");
+    // AST takes the reference surface along while it is the stop, as surface 1 is for both in a
+    // new lens: a reference at surface 1 is given after the stop that would take it along.
+    const bool taken_along = l.reference_surface == 1 && l.aperture_stop > 1;
+    if (n == l.reference_surface && l.reference_surface != l.aperture_stop && !taken_along) {
+        emit("RFS ");
+    }
+    if (n == l.aperture_stop && taken_along) emit("RFS  1");
 }
 
 void write_surface_flags(const SurfaceRecord& s) {
@@ -800,17 +822,30 @@ void write_surface_commands(int n, const char* prefix) {
         if (!label.empty()) emit_text("LMN", label.substr(0, blank).c_str());
     }
     if (s.skip_to != 0) emit_int_line("SKP", s.skip_to);
+    // Records whose making resets the shape come before it: a perfect lens makes the curvature
+    // plain, and a cone clears the curvature, the conic and the toric curvature.
+    const bool picked_up =
+        s.curvature_kind == kCurvaturePickup || s.curvature_kind == kCurvaturePickupNegated;
+    const bool cone = s.asphere != nullptr && s.asphere->kind == kAsphereCone;
+    if (s.perfect_lens != nullptr) {
+        emit_number_always("PFL  ", s.perfect_lens->focal_length);
+        emit_number("PFM ", s.perfect_lens->magnification, 0.0);
+    }
+    if (cone && !picked_up) write_asphere(*s.asphere);
     write_curvature(n, s);
     write_thickness(n, s);
     write_aperture(n, s);
-    if (s.curvature_kind != kCurvaturePickup && s.curvature_kind != kCurvaturePickupNegated) {
+    if (!picked_up) {
         emit_number("CC  ", s.conic, 0.0);
-        if (s.toric != 0) emit_number_always("CVX ", s.x_curvature);
+        // The special bases of two curvatures keep the second one with the toric flag off.
+        const bool two_curvatures =
+            s.asphere != nullptr &&
+            (s.asphere->kind == kAsphereBiconic || s.asphere->kind == kAsphereBiconicPairs);
+        if (s.toric != 0 || (two_curvatures && s.x_curvature != 0.0)) {
+            emit_number_always("CVX ", s.x_curvature);
+        }
     }
-    if (s.asphere != nullptr && s.curvature_kind != kCurvaturePickup &&
-        s.curvature_kind != kCurvaturePickupNegated) {
-        write_asphere(*s.asphere);
-    }
+    if (s.asphere != nullptr && !picked_up && !cone) write_asphere(*s.asphere);
     write_decentre(n, s);
     if (s.diffractive != nullptr && s.diffractive->pickup_source != 0) {
         emit_int_line("PK  DFC ", s.diffractive->pickup_source - n);
@@ -822,10 +857,6 @@ void write_surface_commands(int n, const char* prefix) {
     if (s.spline != nullptr) write_spline(*s.spline);
     if (s.mesh != nullptr) write_mesh(*s.mesh);
     if (s.grin != nullptr) write_grin(*s.grin);
-    if (s.perfect_lens != nullptr) {
-        emit_number_always("PFL  ", s.perfect_lens->focal_length);
-        emit_number("PFM ", s.perfect_lens->magnification, 0.0);
-    }
     if (s.special_apertures != nullptr && s.special_aperture_count > 0) {
         write_special_apertures(n, s);
     }

@@ -344,6 +344,9 @@ void set_conic_constant(int n, double conic) {
 
 void set_aperture_data(int n, std::uint8_t kind, std::int16_t source, double radius) {
     SurfaceRecord& s = surface(n);
+    // The object surface's aperture is the object height the field sets: it stays of the kind
+    // every lens gives it, which its file gives back.
+    if (n == 0 && kind == kApertureComputed) kind = kApertureFixedValue;
     s.aperture_kind = kind;
     s.aperture_source = source;
     s.aperture_radius = std::fabs(radius);

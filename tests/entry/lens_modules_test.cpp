@@ -84,8 +84,11 @@ TEST_F(Modules, AGroupStartedNamedAndEndedWhileEntering) {
     run_all({"LMO ELE"});
     EXPECT_EQ(take_output().rfind("LMO ELE\n", 0), 0u);
     EXPECT_NE(test_state_flag(kFlagGroupStarted), 0);
-    // A second start while one is being built changes nothing.
-    run_all({"LMO EGR"});
+    // A second start while one is being built is refused and changes nothing.
+    EXPECT_EQ(run("LMO EGR"), kErrorTextReady);
+    EXPECT_NE(error_text().find("Surface 3 lies in the module or group that begins at surface 3"),
+              std::string::npos)
+        << error_text();
     EXPECT_EQ(surface(3).group_kind, kGroupElement);
     // Fifteen characters are cut to eleven; three are padded with eight blanks.
     run_all({"LMN \"Rear elements12\""});
@@ -105,6 +108,29 @@ TEST_F(Modules, AGroupStartedNamedAndEndedWhileEntering) {
               "A lens module starts at surface 1 or later: the object surface starts none");
     run_all({"END"});
     EXPECT_EQ(surface(0).group_kind, kGroupNone);
+    // Outside a block a module could not grow past its first surface: refused.
+    run_all({"GTO 1"});
+    EXPECT_EQ(run("LMO ELE"), kErrorTextReady);
+    EXPECT_NE(error_text().find("A lens module is entered in a lens block"), std::string::npos)
+        << error_text();
+    EXPECT_EQ(surface(1).group_kind, kGroupNone);
+    // A module does not begin on a surface of another, nor of a kind of no word.
+    run_all({"LEN", "NXT", "LMO EGR", "NXT", "LME"});
+    EXPECT_EQ(run("LMO ELE"), kErrorTextReady);
+    EXPECT_NE(error_text().find("Surface 2 lies in the module or group that begins at surface 1"),
+              std::string::npos)
+        << error_text();
+    // Its name belongs to its first surface.
+    EXPECT_EQ(run("LMN \"inner\""), kErrorTextReady);
+    EXPECT_EQ(error_text(),
+              "LMN names a module on its first surface: surface 2 begins none (LMO begins one). No "
+              "name is given");
+    EXPECT_STREQ(surface(2).group_label, "           ");
+    run_all({"NXT"});
+    EXPECT_EQ(run("LMO 7"), kErrorTextReady);
+    EXPECT_EQ(error_text(), "7 is not one of the choices: NSS (1), ELE (2), EGR (3)");
+    run_all({"END"});
+    EXPECT_EQ(roles(1, 4), "31 33 21 23 ");
 }
 
 }  // namespace

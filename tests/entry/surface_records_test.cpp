@@ -9,7 +9,6 @@
 
 #include "lens/lens_data.h"
 #include "lens/surface_setters.h"
-#include "platform/ui.h"
 #include "runtime/state_flags.h"
 #include "tests/entry/entry_fixture.h"
 
@@ -222,18 +221,27 @@ TEST_F(Records, ADrawnImageSurfaceIsOutlinedWhenEnteredThere) {
     EXPECT_EQ(dc.dlrs, 3);
 }
 
-TEST_F(Records, SplineOverAnAsphereAsksFirst) {
+// A spline profile and an asphere do not stand together on a surface: the second is refused
+// with the reason, asking nothing (a lens file has no one to answer), and the first stays.
+TEST_F(Records, SplineAndAsphereRefuseEachOther) {
     ASSERT_EQ(alloc_asphere_record(2, 1, 4), 0);
-    ui().queue_message_box_answer(platform::MessageAnswer::cancel);
-    EXPECT_NE(run("SPL 3"), 0);
+    EXPECT_EQ(run("SPL 3"), kErrorTextReady);
+    EXPECT_EQ(error_text(),
+              "Surface 2 has an asphere, beside which no spline profile stands: ASD removes the "
+              "asphere first. The surface keeps its asphere");
     EXPECT_NE(s2().asphere, nullptr);
     EXPECT_EQ(s2().spline, nullptr);
 
-    ui().queue_message_box_answer(platform::MessageAnswer::ok);
-    run_all({"SPL 3"});
-    EXPECT_EQ(s2().asphere, nullptr);
-    ASSERT_NE(s2().spline, nullptr);
-    EXPECT_EQ(s2().spline->count, 4);
+    run_all({"ASD", "SPL 3"});
+    for (const char* line : {"ASP ASR 4", "AD 1e-5", "AG 1e-9"}) {
+        EXPECT_EQ(run(line), kErrorTextReady) << line;
+        EXPECT_EQ(error_text(),
+                  "Surface 2 has a spline profile, beside which no asphere stands: SPR removes the "
+                  "profile first. The surface keeps its profile");
+        EXPECT_EQ(s2().asphere, nullptr) << line;
+        ASSERT_NE(s2().spline, nullptr) << line;
+        EXPECT_EQ(s2().spline->count, 4);
+    }
 }
 
 TEST_F(Records, EchoedLinesReadBackToTheSameRecords) {

@@ -75,10 +75,15 @@ TEST_F(Entry, DiffractiveProfiles) {
     EXPECT_EQ(error_text(), "The coefficient index must lie in 0..5");
     EXPECT_EQ(run("ZR1 1"), kErrorTextReady);
     EXPECT_EQ(error_text(), "The surface has no Zernike diffractive profile");
-    // A Zernike kind belongs to ZOE, not DOE.
-    EXPECT_EQ(run("DOE 4 3"), kErrorTextReady);
-    EXPECT_EQ(error_text(), "Diffractive kind 4 does not belong to this command");
-    EXPECT_EQ(surface(1).diffractive->kind, 0);
+    // A Zernike kind belongs to ZOE, not DOE; and kinds of no profile a record holds are none.
+    for (const char* line : {"DOE 4 3", "DOE 1 1", "DOE 3 2", "DOE 6 2", "ZOE 5 3", "ZOE 0 3"}) {
+        EXPECT_EQ(run(line), kErrorTextReady) << line;
+        EXPECT_NE(error_text().find("is not taken: DOE makes DFR (0) or DRA (2), ZOE makes ZRR"),
+                  std::string::npos)
+            << line;
+        EXPECT_EQ(surface(1).diffractive->kind, 0);
+        EXPECT_EQ(surface(1).diffractive->entered_count, 6);
+    }
     // Deleting the profile clears the diffraction order with it.
     run_all({"DOR 3", "DOD"});
     EXPECT_EQ(surface(1).diffractive, nullptr);

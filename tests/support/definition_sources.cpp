@@ -85,6 +85,9 @@ std::vector<SourceCommand> read_definition_sources() {
                 }
                 c.lens_data = lens_data || keys.count("lens_data") != 0;
                 c.keys = keys;
+                if (const auto h = keys.find("plain"); h != keys.end()) {
+                    c.handler = std::stoi(h->second);
+                }
                 out.push_back(c);
                 in_command = true;
             } else if (line.rfind("  param ", 0) == 0 && w.size() >= 3 && in_command) {

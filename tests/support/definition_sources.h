@@ -28,6 +28,7 @@ struct SourceCommand {
     std::string suffix;              // the context letter of a suffixed name, lower case
     bool lens_data = false;
     std::map<std::string, std::string> keys;  // plain=, context=, ...
+    int handler = 0;                          // the handler slot (plain=)
     std::vector<SourceParam> params;
     // The name a line anywhere calls it by: "th_l" for th of context L.
     std::string symbol() const;

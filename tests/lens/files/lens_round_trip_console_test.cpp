@@ -177,6 +177,62 @@ const std::vector<Case>& cases() {
          "LEN NEW \"Afocal\" 0 3\nEBR 2\nANG 1\nNXT\nPFL 30\nTH 20\nNXT\nPFL -10\nTH 10\n"
          "NXT\nEND 3\n",
          ""},
+        // A module grows by the NXT lines of a block: typed alone it would be a module of its
+        // first surface, which its file would read as one to the image. Modules do not overlap.
+        {"module typed outside a block", "gto 2\nlmo 1\n",
+         "A lens module is entered in a lens block"},
+        {"module of two surfaces", "LEN\ngto 2\nlmo egr\nnxt\nnxt\nlme\nEND\n", ""},
+        {"module begun inside a module", "LEN\ngto 2\nlmo egr\nnxt\nlmo ele\nnxt\nlme\nEND\n",
+         "Surface 3 lies in the module or group that begins at surface 2",
+         "module of two surfaces"},
+        {"module named on an inner surface", "LEN\ngto 2\nlmo egr\nnxt\nlmn \"x\"\nnxt\nlme\nEND\n",
+         "LMN names a module on its first surface: surface 3 begins none",
+         "module of two surfaces"},
+        {"module ended where it began", "LEN\ngto 2\nlmo ele\nlme\nEND\n", ""},
+        // A spline profile and an asphere do not stand together: the second is refused.
+        {"spline of two points", "LEN\ngto 1\nspl 2\nEND\n", ""},
+        {"asphere terms beside a spline", "LEN\ngto 1\nspl 2\nad 1e-5\nEND\n",
+         "Surface 1 has a spline profile, beside which no asphere stands", "spline of two points"},
+        {"even asphere", "LEN\ngto 1\nad 1e-5\nEND\n", ""},
+        {"spline beside an asphere", "LEN\ngto 1\nad 1e-5\nspl 2\nEND\n",
+         "Surface 1 has an asphere, beside which no spline profile stands", "even asphere"},
+        // An even asphere of fewer coefficients than its last term, and one whose coefficients
+        // before the terms AD to AG are given.
+        {"last even term of a short asphere", "LEN\ngto 2\nasp 0 2\nag 1e-9\nEND\n", ""},
+        {"coefficient before the even terms", "LEN\ngto 2\nad 1e-7\nas1 1e-3\nEND\n", ""},
+        {"asphere kind alone", "LEN\ngto 2\nasp\nEND\n", "A kind and a whole order are given"},
+        {"asphere of a negative order", "LEN\ngto 2\nasp asr -2\nEND\n",
+         "An order counts coefficients: -2 makes none"},
+        // Series of one coefficient, whose order is not the 0 that makes six.
+        {"series asphere of one coefficient", "LEN\ngto 2\nasp 1 1\nEND\n", ""},
+        {"diffractive of one coefficient", "LEN\ngto 2\ndoe 0 1\nEND\n", ""},
+        {"diffractive kind of no profile", "LEN\ngto 2\ndoe 1 1\nEND\n",
+         "Diffractive kind 1 is not taken"},
+        // The reference surface before the stop, which the stop's line would take along.
+        {"reference surface before the stop", "rfs 1\n", ""},
+        // Numbers of no drawing word, typed, in a block and in a file.
+        {"drawing switch of no word", "gto 2\ndrw 7\n",
+         "7 is not one of the choices: AUT (0), OFF (1), AP (2), ON (3)"},
+        {"drawing switch of a large number", "LEN\ngto 2\ndrw 32768\nEND\n",
+         "32768 is not one of the choices"},
+        {"drawing switch of no word in a file", "open @ drawing_seven no\n",
+         "7 is not one of the choices"},
+        // The object surface's aperture is the object height the field sets, whatever AP says.
+        {"aperture alone on the object surface in a file", "open @ object_aperture no\n", ""},
+        {"computed aperture on the object surface", "LEN\ngto 0\nap 0\nEND\n", ""},
+        // A decentre is given in the frame of an earlier surface, not its own.
+        {"reference frame of the surface itself", "LEN\ngto 4\ngc 0\nEND\n",
+         "The decentre of surface 4 is given in the frame of an earlier surface"},
+        {"reference frame of an earlier surface", "LEN\ngto 4\ngc -2\nEND\n", ""},
+        // A hologram's point flag is a byte; its order a whole number of the lens's size.
+        {"hologram point flag beyond a byte", "LEN\ngto 2\nhv1 300\nEND\n", "300 is not taken"},
+        {"hologram of the greatest order", "LEN\ngto 2\nhv1 1\nhor 2147483647\nEND\n", ""},
+        // Switches of a surface and the lens typed on.
+        {"surface switches", "gto 3\nfrn 1\nrod 1\nasi 1\ntir 1\nafo 1\ndt 1\n", ""},
+        // A perfect lens written after its radius would make the radius plain again.
+        {"radius of a perfect lens", "LEN\ngto 2\npfl 100\nrd 50\nEND\n", ""},
+        // A cone clears the curvature and the conic given before it.
+        {"conic of a cone", "LEN\ngto 2\nasp cnr 4\ncns 0.01\ncc -0.5\nrd 40\nEND\n", ""},
     };
     return kCases;
 }
@@ -216,6 +272,19 @@ TEST(LensRoundTripConsole, ChangesAreRefusedWithTheirReasonOrSaveAndOpenAsTheyLi
     ASSERT_NE(image, std::string::npos);
     image_glass.replace(image, 19, "NXT  // SRF 8\nGLA N-SF6\n");
     tree.write_file("image_glass.len", image_glass);
+    // The triplet with a line of its own added at the end of a surface, as a hand may add it.
+    const auto with_line = [](std::string file, const std::string& before,
+                              const std::string& line) {
+        const std::size_t at = file.find(before);
+        return at == std::string::npos ? std::string() : file.insert(at, line);
+    };
+    const std::string triplet_file = tavo_test::read_file(std::filesystem::path(TAVO_INSTALL_DIR) /
+                                                          "public/len/cooke_triplet.len");
+    const std::string object_aperture = with_line(triplet_file, "NXT  // SRF 1\n", "AP\n");
+    const std::string drawing_seven = with_line(triplet_file, "NXT  // SRF 3\n", "DRW 7\n");
+    ASSERT_FALSE(object_aperture.empty() || drawing_seven.empty());
+    tree.write_file("object_aperture.len", object_aperture);
+    tree.write_file("drawing_seven.len", drawing_seven);
     const std::string listing = "LEN -1\nlist_special 0 0 0 0\nlist_conditions 0\n";
     std::string lines = "open " + triplet + "\nsave_as " + folder + " base\n" + mark("base") +
                         listing + mark("base-end");
@@ -350,8 +419,8 @@ TEST(LensRoundTripConsole, ChangesAreRefusedWithTheirReasonOrSaveAndOpenAsTheyLi
     // length in its first line.
     EXPECT_NE(tavo_test::read_file(tree.base() / "a0.len").find("// SRF 0\nAIR \nTH   0.0\n"),
               std::string::npos);
-    const std::string afocal =
-        tavo_test::read_file(tree.base() / ("a" + std::to_string(cases().size() - 1) + ".len"));
+    const std::string afocal = tavo_test::read_file(
+        tree.base() / ("a" + std::to_string(index_of("lens of no power")) + ".len"));
     EXPECT_NE(afocal.find("LEN NEW \"Afocal\" 0 3\n"), std::string::npos) << afocal;
     // A field angle of 0 is on axis, and the program says so.
     const std::string zero_field = std::to_string(index_of("field angle 0"));
