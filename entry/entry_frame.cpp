@@ -141,11 +141,6 @@ int refuse_group_medium() {
     return 0;
 }
 
-int refuse_perfect_lens_curvature(int n, double curvature) {
-    if (curvature == 0.0 || surface(n).perfect_lens == nullptr) return 0;
-    return set_error_msg(kMsgPerfectLensFlat, n);
-}
-
 bool inside_non_sequential_group(int n) {
     const SurfaceRecord& s = surface(n);
     return s.group_kind == kGroupNonSequential && s.group_role != kRoleLast;

@@ -98,9 +98,6 @@ int refuse_group_curvature();
 int refuse_group_thickness();
 int refuse_group_aperture();
 int refuse_group_medium();
-// A curvature other than 0 on a surface that is a perfect lens, which has no shape of its own:
-// 0 or -9998 with the message (argument the surface) in the error buffer.
-int refuse_perfect_lens_curvature(int n, double curvature);
 // A thickness inside a group of kind 1 that is not the group's last surface.
 bool inside_non_sequential_group(int n);
 

@@ -138,17 +138,12 @@ int set_sheet_value(int field, int n, double value) {
     switch (field) {
         case kFieldCurvature:
             if (const int rc = refuse_curvature(value); rc != 0) return rc;
-            if (const int rc = refuse_perfect_lens_curvature(n, value); rc != 0) return rc;
             s.curvature = value;
             s.curvature_kind = 0;
             s.curvature_source = 0;
             break;
         case kFieldRadius:
             if (const int rc = refuse_radius(value); rc != 0) return rc;
-            if (const int rc = refuse_perfect_lens_curvature(n, curvature_of_held_radius(value));
-                rc != 0) {
-                return rc;
-            }
             s.curvature = curvature_of_held_radius(value);
             s.curvature_kind = 0;
             s.curvature_source = 0;

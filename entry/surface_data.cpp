@@ -36,7 +36,6 @@ int curvature(int command, double value, bool from_radius) {
         return rc;
     }
     const double c = from_radius ? curvature_of_held_radius(value) : value;
-    if (const int rc = refuse_perfect_lens_curvature(cur, c); rc != 0) return rc;
     set_curvature_data(cur, kind, 0, 0.0, c);
     print_message_and_number(kind == kCurvaturePlain ? "%s  " : "%s ", command, value);
     return 0;
@@ -171,9 +170,6 @@ int whole_surface() {
     if (const int rc = refuse_group_curvature(); rc != 0) return rc;
     const double r = arg_double(0);
     if (const int rc = refuse_radius(r); rc != 0) return rc;
-    if (const int rc = refuse_perfect_lens_curvature(cur, curvature_of_held_radius(r)); rc != 0) {
-        return rc;
-    }
     WholeSurfaceMedium medium;
     if (const int rc = whole_surface_medium(cur, medium); rc != 0) return rc;
     set_curvature_data(cur, kCurvaturePlain, 0, 0.0, curvature_of_held_radius(r));

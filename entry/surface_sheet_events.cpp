@@ -401,7 +401,6 @@ int value_entered(const GridEvent& event) {
                     event.field == kFieldCurvature ? refuse_curvature(v) : refuse_radius(v);
                 if (rc != 0) return rc;
                 const double c = event.field == kFieldCurvature ? v : curvature_of_held_radius(v);
-                if (const int flat = refuse_perfect_lens_curvature(n, c); flat != 0) return flat;
                 surface(n).curvature = c;
                 surface(n).curvature_kind = 7;
             } else if (const int rc = set_sheet_value(event.field, n, v); rc != 0) {

@@ -186,16 +186,10 @@ TEST_F(Records, PerfectLensOnAPickupSurfaceBecomesPlainOnce) {
     run_all({"PFL 80"});
     EXPECT_EQ(s2().curvature_kind, kCurvaturePlain);
     EXPECT_EQ(s2().curvature, 0.0);
-    // A perfect lens is flat: a curvature or radius is refused with the reason (a lens file
-    // would read its radius back before its perfect lens, and lose it), 0 is taken.
-    for (const char* line : {"CV 0.01", "RD 50", "SRF 50 2 AIR 0"}) {
-        EXPECT_NE(run(line), 0) << line;
-        EXPECT_NE(error_text().find("Surface 2 is a perfect lens, which is flat"),
-                  std::string::npos)
-            << error_text();
-        EXPECT_EQ(s2().curvature, 0.0) << line;
-    }
-    run_all({"RD 0", "PFM 2"});
+    // Only the perfect lens's first value flattens the surface: a radius given afterwards
+    // stays through the next.
+    run_all({"RD 50", "PFM 2"});
+    EXPECT_EQ(s2().curvature, 0.02);
     EXPECT_EQ(s2().perfect_lens->focal_length, 80.0);
     EXPECT_EQ(s2().perfect_lens->magnification, 2.0);
 

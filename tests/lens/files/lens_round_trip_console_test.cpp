@@ -106,13 +106,10 @@ const std::vector<Case>& cases() {
         {"catalogue glass in thin air", "LEN\ngto 3\ngla N-BK7\nEND\ntem 25 0\npre 0.9\n", ""},
         {"thin air before a catalogue glass", "LEN\ntem 25 0\npre 0.9\ngto 3\ngla N-BK7\nEND\n",
          ""},
-        // A perfect lens typed is set up at once; a perfect lens is flat, and a radius given
-        // it afterwards is refused with the reason, in a block as in its file.
+        // A perfect lens typed is set up at once.
         {"perfect lens typed", "gto 2\npfl 100\n", ""},
         {"perfect lens magnification typed", "gto 2\npfm 2\n", ""},
         {"perfect lens in a block", "LEN\ngto 2\npfl 100\nEND\n", ""},
-        {"radius on a perfect lens in a block", "LEN\ngto 2\npfl 100\nrd 50\nEND\n",
-         "Surface 2 is a perfect lens, which is flat", "perfect lens in a block"},
         // A skip over the stop leaves the lens no pupil, whatever lens was set up before.
         {"skip over the stop", "LEN\ngto 2\nskp 4\nEND\n", ""},
         // A block that leaves the stop outside the lens has it put on surface 1 at END, and
@@ -567,8 +564,6 @@ TEST(LensRoundTripConsole, ABlockTypedIsItsLensFileRead) {
         {"radius", "SRF 21.48 2 N-SK16 10", "SRF 1e-50 2 N-SK16 10",
          "The radius 1e-50 is not taken"},
         {"number", "SRF 21.48 2 N-SK16 10", "SRF 21.48 2 N-SK16 1e200", "1e200"},
-        {"perfect", "SRF 22 4.69 AIR 8", "PFL 100\nRD 22\nTH 4.69\nAIR\nAP 8\nNXT",
-         "Surface 4 is a perfect lens, which is flat"},
         {"field", "ANG 20", "ANG 0.0", "A field angle of 0 is on axis"},
     };
     tavo_test::TempTree tree;
