@@ -21,6 +21,10 @@ namespace {
 
 constexpr double kTiny = 1e-40;
 constexpr double kInvE2 = 0.1353352832366127;
+// A centroid nearer the grid's centre line than this, in cells, and a third moment below this
+// part of the cube of the spread are rounding: a symmetric image's zeros.
+constexpr double kRoundingCells = 1e-9;
+constexpr double kRoundingShare = 1e-9;
 
 double linear_fraction(double near, double far, double level) {
     return std::fabs(near - far) < kTiny ? 0.0 : (near - level) / (near - far);
@@ -209,16 +213,23 @@ void psf_view_moments(const PsfGridView& view, PsfMoments* x, PsfMoments* y) {
     const PsfSpectrum* s = view_spectrum(view, own);
     if (s == nullptr) {
         psf_moments(view.cells, x, y, view.n, view.window);
-        return;
+    } else {
+        const SpectrumMoments m = s->moments(psf_view_half_side(view));
+        PsfMoments* out[2] = {x, y};
+        for (int axis = 0; axis < 2; ++axis) {
+            *out[axis] = PsfMoments{.centroid = m.centroid[axis],
+                                    .mean_abs = m.mean_abs[axis],
+                                    .variance = m.variance[axis],
+                                    .third = m.third[axis],
+                                    .fourth = m.fourth[axis]};
+        }
     }
-    const SpectrumMoments m = s->moments(psf_view_half_side(view));
-    PsfMoments* out[2] = {x, y};
-    for (int axis = 0; axis < 2; ++axis) {
-        *out[axis] = PsfMoments{.centroid = m.centroid[axis],
-                                .mean_abs = m.mean_abs[axis],
-                                .variance = m.variance[axis],
-                                .third = m.third[axis],
-                                .fourth = m.fourth[axis]};
+    // What the sums leave of a symmetric image's odd moments is their rounding: a zero, listed
+    // as one.
+    for (PsfMoments* p : {x, y}) {
+        if (std::fabs(p->centroid) < kRoundingCells) p->centroid = 0.0;
+        const double spread = p->variance > 0.0 ? p->variance * std::sqrt(p->variance) : 0.0;
+        if (std::fabs(p->third) <= kRoundingShare * spread) p->third = 0.0;
     }
 }
 

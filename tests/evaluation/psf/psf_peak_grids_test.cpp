@@ -308,13 +308,30 @@ double number_after(const std::string& text, const std::string& label) {
     return v == "--" ? 0.0 : std::stod(v);
 }
 
+// The second word after label: the x value of a pair.
+std::string x_word(const std::string& text, const std::string& label) {
+    const std::size_t at = text.find(label);
+    if (at == std::string::npos) return "(no " + label + ")";
+    std::istringstream in(text.substr(at + label.size()));
+    std::string y, x;
+    in >> y >> x;
+    return x;
+}
+
 struct Listed {
     Point peak;
     std::pair<double, double> half, e2;  // x, y
+    // The image is symmetric about the plane of the field: its x centroid, third moment and
+    // skewness are zeros, listed as zeros are ("--"), and so is the x of a peak on that plane.
+    std::string centroid_x, third_x, skewness_x, peak_x;
 };
 
 Listed read_listing(const std::string& text) {
     Listed l;
+    l.centroid_x = x_word(text, "CENTROID");
+    l.third_x = x_word(text, "THIRD MOMENT");
+    l.skewness_x = x_word(text, "SKEWNESS");
+    l.peak_x = x_word(text, "PEAK AT Y X");
     const auto [py, px] = pair_after(text, "PEAK AT Y X");
     l.peak = {px, py, number_after(text, "PEAK VALUE")};
     const auto [hy, hx] = pair_after(text, "WIDTH AT HALF MAXIMUM");
@@ -413,6 +430,12 @@ TEST_F(PsfPeakGrids, OnePupilListsOnePeakOnEveryGridThatHoldsItsSamples) {
             top[k] = own.peak(tops, d, H);
             half[k] = own.widths(top[k], 0.5, H);
             e2[k] = own.widths(top[k], std::exp(-2.0), H);
+            EXPECT_EQ(listed[k].centroid_x, "--");
+            EXPECT_EQ(listed[k].third_x, "--");
+            EXPECT_EQ(listed[k].skewness_x, "--");
+            if (std::fabs(top[k].x) < 1e-6 * cell) {
+                EXPECT_EQ(listed[k].peak_x, "--");
+            }
             const double place = std::max(0.01 * cell, 2e-6);
             EXPECT_NEAR(listed[k].peak.x, top[k].x, place);
             EXPECT_NEAR(listed[k].peak.y, top[k].y, place);
