@@ -130,6 +130,9 @@ public:
     PsfGridView view(int window) const;
     // The centroid of the window, in cells of the n grid.
     void centroid(int window, double* x, double* y) const;
+    // The image's highest value inside the window (psf_peak.h), or its highest sample there when
+    // the samples do not fix it: the peak the listings give.
+    double peak_value(int window) const;
 
 private:
     int n_ = 0;
