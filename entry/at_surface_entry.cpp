@@ -126,14 +126,25 @@ int finish_handler_run(int rc) {
     return entry_lens_setup();
 }
 
-}  // namespace
+// A command run at a surface makes that surface the user's; refused, it leaves the user at the
+// surface they were at, as it leaves the lens (the next line without a surface acts there, not
+// on the surface the refused one named).
+class BackAtSurfaceOnFailure {
+public:
+    BackAtSurfaceOnFailure() : at_(current_surface()) {}
+    int ended(int rc) const {
+        if (rc != 0 && at_ >= 0 && at_ <= lens_data().image_surface && current_surface() != at_) {
+            set_current_surface(at_);
+        }
+        return rc;
+    }
 
-void set_catalog_parts_opener(CatalogPartsOpener opener) {
-    g_parts_opener = opener;
-}
+private:
+    int at_;
+};
 
-int run_command_at_surface(int n, const std::string& text) {
-    if (const int rc = checked_surface(n); rc != 0) return rc;
+// Runs text at surface n: the command's failure, or the set-up's after it.
+int run_at_surface(int n, const std::string& text) {
     const LensValuesBefore before(n);
     int rc = 0;
     int command = 0;
@@ -151,8 +162,20 @@ int run_command_at_surface(int n, const std::string& text) {
     return entry_lens_setup_or_undo(before);
 }
 
+}  // namespace
+
+void set_catalog_parts_opener(CatalogPartsOpener opener) {
+    g_parts_opener = opener;
+}
+
+int run_command_at_surface(int n, const std::string& text) {
+    if (const int rc = checked_surface(n); rc != 0) return rc;
+    const BackAtSurfaceOnFailure back;
+    return back.ended(run_at_surface(n, text));
+}
+
 int cmd_at_surface() {
-    return run_command_at_surface(arg_int(0), text_with_copied_argument(1, -1, -1));
+    return run_command_at_surface(surface_argument(0), text_with_copied_argument(1, -1, -1));
 }
 
 int cmd_at_surface_first_arg() {
@@ -170,6 +193,7 @@ int cmd_glass_at_surface() {
         if (i != 1) cells.push_back(arg_cell(i));
     }
     cells.push_back(nullptr);
+    const BackAtSurfaceOnFailure back;
     int rc = 0;
     {
         AtSurfaceScope scope(false);
@@ -180,7 +204,7 @@ int cmd_glass_at_surface() {
         rc = scope.ended(cmd_glass_commands());
     }
     lens_flags().materials_changed = 1;
-    return finish_handler_run(rc);
+    return back.ended(finish_handler_run(rc));
 }
 
 int cmd_at_surface_values() {
@@ -189,24 +213,26 @@ int cmd_at_surface_values() {
 }
 
 int cmd_pickup_at_surface() {
-    const int n = arg_int(0);
+    const int n = surface_argument(0);
     if (const int rc = checked_surface(n); rc != 0) return rc;
+    const BackAtSurfaceOnFailure back;
     int rc = 0;
     {
         AtSurfaceScope scope(false);
         rc = scope.ended(run_handler_at_surface(n, current_command(), 1, cmd_pickup));
     }
-    return finish_handler_run(rc);
+    return back.ended(finish_handler_run(rc));
 }
 
 int cmd_current_surface() {
+    const BackAtSurfaceOnFailure back;
     if (current_command() == kCmdStockLensAt) {
-        const int n = arg_int(0);
+        const int n = surface_argument(0);
         if (const int rc = checked_surface(n); rc != 0) return rc;
         set_current_surface(n);
     } else if (current_surface() == 0) {
         return set_error_msg(kMsgNoCurrentSurface);
     }
-    if (g_parts_opener == nullptr) return set_error_msg(kMsgCatalogPartsUnavailable);
-    return g_parts_opener();
+    if (g_parts_opener == nullptr) return back.ended(set_error_msg(kMsgCatalogPartsUnavailable));
+    return back.ended(g_parts_opener());
 }
