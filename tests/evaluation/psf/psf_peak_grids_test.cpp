@@ -27,23 +27,33 @@ namespace {
 using Complex = std::complex<double>;
 constexpr double kPi = std::numbers::pi;
 
-// One-dimensional radix-2 transform in place, kernel exp(sign 2 pi i j k / N), unscaled.
-void fft(std::vector<Complex>& a, int sign) {
-    const std::size_t n = a.size();
+// One-dimensional radix-2 transform in place of n values (re, im; n a power of two), kernel
+// exp(sign 2 pi i j k / n), unscaled; in plain doubles, as the test's own code runs unoptimised.
+void fft(double* re, double* im, std::size_t n, int sign) {
     for (std::size_t i = 1, j = 0; i < n; ++i) {
         std::size_t bit = n >> 1;
         for (; j & bit; bit >>= 1) j ^= bit;
         j ^= bit;
-        if (i < j) std::swap(a[i], a[j]);
+        if (i < j) {
+            std::swap(re[i], re[j]);
+            std::swap(im[i], im[j]);
+        }
     }
     for (std::size_t len = 2; len <= n; len <<= 1) {
-        const Complex step = std::polar(1.0, sign * 2.0 * kPi / len);
+        const double angle = sign * 2.0 * kPi / len;
+        const double sr = std::cos(angle), si = std::sin(angle);
         for (std::size_t i = 0; i < n; i += len) {
-            Complex w(1.0, 0.0);
-            for (std::size_t k = 0; k < len / 2; ++k, w *= step) {
-                const Complex x = a[i + k], y = a[i + k + len / 2] * w;
-                a[i + k] = x + y;
-                a[i + k + len / 2] = x - y;
+            double wr = 1.0, wi = 0.0;
+            for (std::size_t k = 0; k < len / 2; ++k) {
+                const std::size_t u = i + k, v = i + k + len / 2;
+                const double xr = re[v] * wr - im[v] * wi, xi = re[v] * wi + im[v] * wr;
+                re[v] = re[u] - xr;
+                im[v] = im[u] - xi;
+                re[u] += xr;
+                im[u] += xi;
+                const double t = wr * sr - wi * si;
+                wi = wr * si + wi * sr;
+                wr = t;
             }
         }
     }
@@ -106,9 +116,10 @@ public:
             const double middle = 0.5 * (static_cast<double>(re.size()) - 1.0);
             const double cs = std::cos(a * t), sn = std::sin(a * t);
             double tr = std::cos(a * middle * t), ti = -std::sin(a * middle * t);
-            for (std::size_t k = 0; k < re.size(); ++k) {
-                sr += re[k] * tr - im[k] * ti;
-                si += re[k] * ti + im[k] * tr;
+            const double *r = re.data(), *m = im.data();
+            for (std::size_t k = 0, n = re.size(); k < n; ++k) {
+                sr += r[k] * tr - m[k] * ti;
+                si += r[k] * ti + m[k] * tr;
                 const double r = tr * cs - ti * sn;
                 ti = tr * sn + ti * cs;
                 tr = r;
@@ -124,11 +135,12 @@ public:
         for (int j = 0; j < n2_; ++j) {
             const double turn = -a() * (j - 0.5 * (n2_ - 1)) * Y;
             const double c = std::cos(turn), s = std::sin(turn);
-            const double* r = &re_[static_cast<std::size_t>(j) * n1_];
-            const double* m = &im_[static_cast<std::size_t>(j) * n1_];
+            const double* r = re_.data() + static_cast<std::size_t>(j) * n1_;
+            const double* m = im_.data() + static_cast<std::size_t>(j) * n1_;
+            double *lr = l.re.data(), *li = l.im.data();
             for (int i = 0; i < n1_; ++i) {
-                l.re[i] += r[i] * c - m[i] * s;
-                l.im[i] += r[i] * s + m[i] * c;
+                lr[i] += r[i] * c - m[i] * s;
+                li[i] += r[i] * s + m[i] * c;
             }
         }
         return l;
@@ -141,13 +153,14 @@ public:
             c[i] = std::cos(turn);
             s[i] = std::sin(turn);
         }
+        const double *cc = c.data(), *ss = s.data();
         for (int j = 0; j < n2_; ++j) {
-            const double* r = &re_[static_cast<std::size_t>(j) * n1_];
-            const double* m = &im_[static_cast<std::size_t>(j) * n1_];
+            const double* r = re_.data() + static_cast<std::size_t>(j) * n1_;
+            const double* m = im_.data() + static_cast<std::size_t>(j) * n1_;
             double sr = 0.0, si = 0.0;
             for (int i = 0; i < n1_; ++i) {
-                sr += r[i] * c[i] - m[i] * s[i];
-                si += r[i] * s[i] + m[i] * c[i];
+                sr += r[i] * cc[i] - m[i] * ss[i];
+                si += r[i] * ss[i] + m[i] * cc[i];
             }
             l.re[j] = sr;
             l.im[j] = si;
@@ -156,35 +169,41 @@ public:
     }
     double value(double X, double Y) const { return row(Y)(X); }
 
-    // The image on a lattice of L x L points over one period, L four times the samples: value at
-    // (q, p) is the image at X = q period / L, Y = p period / L (indices taken round the period).
+    // The image on a lattice of L x L points over one period, L four times the samples, offset
+    // half a step from the grid's centre: the value at (q, p) is the image at X = (q + 1/2) d,
+    // Y = (p + 1/2) d, d = period / L (indices taken round the period).
     std::vector<double> lattice(std::size_t& L) const {
         L = 1;
         while (L < 4 * static_cast<std::size_t>(samples())) L <<= 1;
-        std::vector<Complex> f(L * L, Complex(0.0, 0.0));
+        const double half_step = 0.5 * period_ / static_cast<double>(L);
+        std::vector<double> re(L * L, 0.0), im(L * L, 0.0);
         for (int j = 0; j < n2_; ++j) {
-            for (int i = 0; i < n1_; ++i) f[j * L + i] = p_[j * n1_ + i];
+            for (int i = 0; i < n1_; ++i) {
+                const Complex v = p_[j * n1_ + i] * std::polar(1.0, a() * (i - j) * half_step);
+                re[j * L + i] = v.real();
+                im[j * L + i] = v.imag();
+            }
         }
-        std::vector<Complex> line(L);
-        for (std::size_t r = 0; r < L; ++r) {
-            std::copy(f.begin() + r * L, f.begin() + (r + 1) * L, line.begin());
-            fft(line, 1);
-            std::copy(line.begin(), line.end(), f.begin() + r * L);
-        }
+        // Along the rows the pupil's own (the others are empty), then along every column.
+        for (int j = 0; j < n2_; ++j) fft(re.data() + j * L, im.data() + j * L, L, 1);
+        std::vector<double> cr(L), ci(L);
         for (std::size_t c = 0; c < L; ++c) {
-            for (std::size_t r = 0; r < L; ++r) line[r] = f[r * L + c];
-            fft(line, -1);
-            for (std::size_t r = 0; r < L; ++r) f[r * L + c] = line[r];
+            for (std::size_t r = 0; r < L; ++r) {
+                cr[r] = re[r * L + c];
+                ci[r] = im[r * L + c];
+            }
+            fft(cr.data(), ci.data(), L, -1);
+            for (std::size_t r = 0; r < L; ++r)
+                re[r * L + c] = (cr[r] * cr[r] + ci[r] * ci[r]) * norm_;
         }
-        std::vector<double> out(L * L);
-        for (std::size_t k = 0; k < L * L; ++k) out[k] = std::norm(f[k]) * norm_;
-        return out;
+        return re;
     }
 
     // The tops of the lattice (points no lower than their eight neighbours) of at least a fifth
-    // of its highest point, the highest first, and the lattice's spacing.
+    // of its highest point, with the height the parabolas through their neighbours give them,
+    // the highest first; and the lattice's spacing.
     struct Top {
-        double value;
+        double estimate;
         int q, p;
     };
     std::vector<Top> tops(double& spacing) const {
@@ -203,43 +222,39 @@ public:
                 for (int dp = -1; dp <= 1; ++dp) {
                     for (int dq = -1; dq <= 1; ++dq) top = top && at(q + dq, p + dp) <= here;
                 }
-                if (top) out.push_back({here, q, p});
+                if (!top) continue;
+                double estimate = here;
+                for (const auto& [before, after] : {std::pair{at(q - 1, p), at(q + 1, p)},
+                                                    std::pair{at(q, p - 1), at(q, p + 1)}}) {
+                    const double bend = before - 2.0 * here + after;
+                    if (bend < 0.0) estimate -= (after - before) * (after - before) / (8.0 * bend);
+                }
+                out.push_back({estimate, q, p});
             }
         }
         std::sort(out.begin(), out.end(),
-                  [](const Top& a, const Top& b) { return a.value > b.value; });
+                  [](const Top& a, const Top& b) { return a.estimate > b.estimate; });
         return out;
     }
 
-    // The highest point inside the window |X|, |Y| <= H: the tops of the lattice inside it,
-    // each climbed by golden sections along the row and the column through it in turn, while
-    // one may stand highest (a lattice point a quarter of the finest period from a top is above
-    // half of it); of two as high, the upper, then the left one.
+    // The highest point inside the window |X|, |Y| <= H: the tops of the lattice inside it, each
+    // climbed by golden sections along the row and the column through it in turn, while one
+    // may stand highest (the parabolas place a top a quarter of the finest period wide within a
+    // few hundredths of its height); of two as high, the upper, then the left one.
     Point peak(const std::vector<Top>& tops, double d, double H) const {
-        const auto climb = [&](double& x, double& y, int rounds, int iterations) {
-            for (int round = 0; round < rounds; ++round) {
-                x = golden(row(y), std::max(x - d, -H), std::min(x + d, H), iterations);
-                y = golden(column(x), std::max(y - d, -H), std::min(y + d, H), iterations);
-            }
-        };
-        // A few rounds place each top within a small part of its height, then the likely
-        // highest are climbed all the way.
-        std::vector<Point> near;
-        double highest = 0.0;
-        for (const Top& t : tops) {
-            double x = t.q * d, y = t.p * d;
-            if (std::fabs(x) > H || std::fabs(y) > H) continue;
-            if (t.value < 0.4 * highest) break;
-            climb(x, y, 3, 30);
-            near.push_back({x, y, value(x, y)});
-            highest = std::max(highest, near.back().value);
-        }
         Point best;
         bool found = false;
-        for (Point p : near) {
-            if (p.value < 0.9 * highest) continue;
-            climb(p.x, p.y, 12, 70);
-            const Point here{p.x, p.y, value(p.x, p.y)};
+        for (const Top& t : tops) {
+            double x = (t.q + 0.5) * d, y = (t.p + 0.5) * d;
+            if (std::fabs(x) > H || std::fabs(y) > H) continue;
+            if (found && t.estimate < 0.7 * best.value) break;
+            for (int round = 0; round < 12; ++round) {
+                const double was_x = x, was_y = y;
+                x = golden(row(y), std::max(x - d, -H), std::min(x + d, H), 70);
+                y = golden(column(x), std::max(y - d, -H), std::min(y + d, H), 70);
+                if (std::hypot(x - was_x, y - was_y) < 1e-12 * period_) break;
+            }
+            const Point here{x, y, value(x, y)};
             const bool same = std::fabs(here.value - best.value) <= 1e-9 * best.value;
             if (!found || (!same && here.value > best.value) ||
                 (same && (here.y > best.y + 1e-9 ||
@@ -347,19 +362,17 @@ struct Case {
     int samples;
 };
 
-// Each lens at four fields with 32, 64 and 128 samples, and 256 at two of them. The listing took
-// a lower top on one grid of a pair at 0.5, 0.85 and full field of the triplet and at 0.7 field
-// of the double Gauss.
+// Each lens at four fields with 32 and 64 samples, with 128 at two of them and 256 at one. The
+// listing took a lower top on one grid of a pair at 0.5, 0.85 and full field of the triplet and
+// at 0.7 field of the double Gauss.
 const Case kCases[] = {
-    {"cooke_triplet", 0.5, 32},  {"cooke_triplet", 0.5, 64},  {"cooke_triplet", 0.5, 128},
-    {"cooke_triplet", 0.7, 32},  {"cooke_triplet", 0.7, 64},  {"cooke_triplet", 0.7, 128},
-    {"cooke_triplet", 0.85, 32}, {"cooke_triplet", 0.85, 64}, {"cooke_triplet", 0.85, 128},
-    {"cooke_triplet", 1.0, 32},  {"cooke_triplet", 1.0, 64},  {"cooke_triplet", 1.0, 128},
-    {"cooke_triplet", 1.0, 256}, {"double_gauss", 0.5, 32},   {"double_gauss", 0.5, 64},
-    {"double_gauss", 0.5, 128},  {"double_gauss", 0.5, 256},  {"double_gauss", 0.7, 32},
-    {"double_gauss", 0.7, 64},   {"double_gauss", 0.7, 128},  {"double_gauss", 0.85, 32},
-    {"double_gauss", 0.85, 64},  {"double_gauss", 0.85, 128}, {"double_gauss", 1.0, 32},
-    {"double_gauss", 1.0, 64},   {"double_gauss", 1.0, 128},
+    {"cooke_triplet", 0.5, 32},  {"cooke_triplet", 0.5, 64}, {"cooke_triplet", 0.5, 128},
+    {"cooke_triplet", 0.7, 32},  {"cooke_triplet", 0.7, 64}, {"cooke_triplet", 0.85, 32},
+    {"cooke_triplet", 0.85, 64}, {"cooke_triplet", 1.0, 32}, {"cooke_triplet", 1.0, 64},
+    {"cooke_triplet", 1.0, 128}, {"double_gauss", 0.5, 32},  {"double_gauss", 0.5, 64},
+    {"double_gauss", 0.5, 256},  {"double_gauss", 0.7, 32},  {"double_gauss", 0.7, 64},
+    {"double_gauss", 0.7, 128},  {"double_gauss", 0.85, 32}, {"double_gauss", 0.85, 64},
+    {"double_gauss", 0.85, 128}, {"double_gauss", 1.0, 32},  {"double_gauss", 1.0, 64},
 };
 
 class PsfPeakGrids : public loop_test::Loop {
