@@ -115,7 +115,7 @@ int offset_plane(const PsfSpectrum& s, double dx, double dy, std::vector<double>
 }
 
 // The lattice over the box of the window that holds its light: the samples where they are close
-// enough, else the image between them as well. false without memory for the finer lattice.
+// enough, else the image between them as well. false when a transform cannot be made.
 bool read_lattice(const PsfSpectrum& s, const PsfGridView& view, double H, Lattice& l) {
     const int n = view.n;
     int box[4];
@@ -136,8 +136,8 @@ bool read_lattice(const PsfSpectrum& s, const PsfGridView& view, double H, Latti
     }
     l.q = q;
     l.values.assign(static_cast<std::size_t>(l.width) * l.height, 0.0);
-    for (int v = l.v0; v < l.v0 + l.height; v += 1) {
-        for (int u = l.u0; u < l.u0 + l.width; u += 1) {
+    for (int v = l.v0; v < l.v0 + l.height; ++v) {
+        for (int u = l.u0; u < l.u0 + l.width; ++u) {
             if (u % q != 0 || v % q != 0) continue;
             l.at(u, v) = view.cells[n / 2 - v / q][n / 2 + u / q];
         }
