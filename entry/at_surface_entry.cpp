@@ -132,18 +132,25 @@ int finish_handler_run(int rc) {
     return entry_lens_setup();
 }
 
-}  // namespace
+// A command run at a surface makes that surface the user's; refused, it leaves the user at the
+// surface they were at, as it leaves the lens (the next line without a surface acts there, not
+// on the surface the refused one named).
+class BackAtSurfaceOnFailure {
+public:
+    BackAtSurfaceOnFailure() : at_(current_surface()) {}
+    int ended(int rc) const {
+        if (rc != 0 && at_ >= 0 && at_ <= lens_data().image_surface && current_surface() != at_) {
+            set_current_surface(at_);
+        }
+        return rc;
+    }
 
-bool at_surface_outside_entry() {
-    return g_outside_entry > 0;
-}
+private:
+    int at_;
+};
 
-void set_catalog_parts_opener(CatalogPartsOpener opener) {
-    g_parts_opener = opener;
-}
-
-int run_command_at_surface(int n, const std::string& text) {
-    if (const int rc = checked_surface(n); rc != 0) return rc;
+// Runs text at surface n: the command's failure, or the set-up's after it.
+int run_at_surface(int n, const std::string& text) {
     const LensValuesBefore before(n);
     int rc = 0;
     int command = 0;
@@ -161,8 +168,24 @@ int run_command_at_surface(int n, const std::string& text) {
     return entry_lens_setup_or_undo(before);
 }
 
+}  // namespace
+
+bool at_surface_outside_entry() {
+    return g_outside_entry > 0;
+}
+
+void set_catalog_parts_opener(CatalogPartsOpener opener) {
+    g_parts_opener = opener;
+}
+
+int run_command_at_surface(int n, const std::string& text) {
+    if (const int rc = checked_surface(n); rc != 0) return rc;
+    const BackAtSurfaceOnFailure back;
+    return back.ended(run_at_surface(n, text));
+}
+
 int cmd_at_surface() {
-    return run_command_at_surface(arg_int(0), text_with_copied_argument(1, -1, -1));
+    return run_command_at_surface(surface_argument(0), text_with_copied_argument(1, -1, -1));
 }
 
 int cmd_at_surface_first_arg() {
@@ -180,6 +203,7 @@ int cmd_glass_at_surface() {
         if (i != 1) cells.push_back(arg_cell(i));
     }
     cells.push_back(nullptr);
+    const BackAtSurfaceOnFailure back;
     int rc = 0;
     {
         AtSurfaceScope scope(false);
@@ -190,7 +214,7 @@ int cmd_glass_at_surface() {
         rc = scope.ended(cmd_glass_commands());
     }
     lens_flags().materials_changed = 1;
-    return finish_handler_run(rc);
+    return back.ended(finish_handler_run(rc));
 }
 
 int cmd_at_surface_values() {
@@ -199,24 +223,26 @@ int cmd_at_surface_values() {
 }
 
 int cmd_pickup_at_surface() {
-    const int n = arg_int(0);
+    const int n = surface_argument(0);
     if (const int rc = checked_surface(n); rc != 0) return rc;
+    const BackAtSurfaceOnFailure back;
     int rc = 0;
     {
         AtSurfaceScope scope(false);
         rc = scope.ended(run_handler_at_surface(n, current_command(), 1, cmd_pickup));
     }
-    return finish_handler_run(rc);
+    return back.ended(finish_handler_run(rc));
 }
 
 int cmd_current_surface() {
+    const BackAtSurfaceOnFailure back;
     if (current_command() == kCmdStockLensAt) {
-        const int n = arg_int(0);
+        const int n = surface_argument(0);
         if (const int rc = checked_surface(n); rc != 0) return rc;
         set_current_surface(n);
     } else if (current_surface() == 0) {
         return set_error_msg(kMsgNoCurrentSurface);
     }
-    if (g_parts_opener == nullptr) return set_error_msg(kMsgCatalogPartsUnavailable);
-    return g_parts_opener();
+    if (g_parts_opener == nullptr) return back.ended(set_error_msg(kMsgCatalogPartsUnavailable));
+    return back.ended(g_parts_opener());
 }

@@ -103,7 +103,8 @@ int module_name() {
 int cmd_element_group() {
     UpdateOutputSwitch output;
     close_pending_group();
-    return current_command() == kCmdGroupRange ? group_range() : ungroup(arg_int(0));
+    if (current_command() == kCmdGroupRange) return group_range();
+    return ungroup(arg_given(0) ? arg_int(0) : current_surface());
 }
 
 int cmd_lens_module() {

@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "evaluation/psf_peak.h"
 #include "evaluation/spot_statistics.h"
 #include "lens/lens_data.h"
 #include "numeric/fft.h"
@@ -431,4 +432,16 @@ void PsfImage::centroid(int window, double* x, double* y) const {
     const PsfGridView v = view(window);
     *x = v.x0 * n_ / v.n;
     *y = v.y0 * n_ / v.n;
+}
+
+double PsfImage::peak_value(int window) const {
+    const PsfGridView v = view(window);
+    ImagePoint top;
+    if (!spectrum_.empty() && psf_image_peak(spectrum_, v, top) == 0) return top.value;
+    const int h = psf_window_half(v.n, v.window), c = v.n / 2;
+    double peak = 0.0;
+    for (int r = c - h; r <= c + h; ++r) {
+        for (int k = c - h; k <= c + h; ++k) peak = std::max(peak, v.cells[r][k]);
+    }
+    return peak;
 }

@@ -97,6 +97,14 @@ private:
     double abscissa_scale_ = 1.0;
     double value_in(int k, double s) const;
     double size_in(int k, double e) const;
+    void add(double size, double energy, double slope);
+    // The exact curve of the image's components, out to where it stays exact.
+    void exact_curve(const PsfSpectrum& spectrum, bool square, double H, double x0, double y0);
+    // The rings beyond it, out to the size that holds the window, by the cell rule (on the
+    // image read finer where the components give it); whole, when not negative, the window's
+    // light they share out the rest of.
+    void outer_rings(const PsfGridView& view, const PsfSpectrum* spectrum, bool square, double H,
+                     double x0, double y0, double whole);
 };
 
 // Encircled (psf_width_stats) or ensquared (psf_energy_stats) energy of the grid's profile.
@@ -130,6 +138,9 @@ public:
     PsfGridView view(int window) const;
     // The centroid of the window, in cells of the n grid.
     void centroid(int window, double* x, double* y) const;
+    // The image's highest value inside the window (psf_peak.h), or its highest sample there when
+    // the samples do not fix it: the peak the listings give.
+    double peak_value(int window) const;
 
 private:
     int n_ = 0;

@@ -503,13 +503,129 @@ double PsfEnergyProfile::size_in(int k, double e) const {
     return 0.5 * (lo + hi);
 }
 
+void PsfEnergyProfile::add(double size, double energy, double slope) {
+    size_.push_back(size);
+    energy_.push_back(energy);
+    slope_.push_back(slope);
+}
+
+void PsfEnergyProfile::exact_curve(const PsfSpectrum& spectrum, bool square, double H, double x0,
+                                   double y0) {
+    const double ox = std::fabs(x0), oy = std::fabs(y0);
+    // Exact as far as the circle stays inside the window (the square: all the way) and the work
+    // allows.
+    const double exact_reach = square ? reach_ : std::max(H - std::max(ox, oy), 0.0);
+    // Half the image's shortest period, in cells: 1 where the pupil samples are half the grid,
+    // more where they are fewer.
+    const double detail = std::max(1.0, spectrum.n() / (2.0 * std::max(spectrum.band(), 1)));
+    auto table = [&](const auto& sums, double work, double reach) {
+        const double points = std::max(work / std::max(1.0, double(sums.terms())), 2.0);
+        std::vector<double> sizes = exact_sizes(reach, points, detail);
+        std::vector<double> kinks;
+        for (const double k : sums.kinks()) {
+            if (k <= sizes.back()) kinks.push_back(k);
+        }
+        sizes.insert(sizes.end(), kinks.begin(), kinks.end());
+        std::sort(sizes.begin(), sizes.end());
+        sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+        // A kink is tabled twice, with the slope from below and from above, so that no cubic
+        // spans it (at the end of the table, from below only).
+        for (const double s : sizes) {
+            double e = 0.0, d = 0.0;
+            const bool kink = std::find(kinks.begin(), kinks.end(), s) != kinks.end();
+            if (kink) {
+                sums.at(s, e, d, true);
+                add(s, e, d);
+                if (s == sizes.back()) continue;
+            }
+            sums.at(s, e, d, false);
+            add(s, e, d);
+        }
+    };
+    if (square) {
+        table(SquareSums(spectrum, x0, y0, H), kSquareWork, exact_reach);
+    } else {
+        // How far each distance on its own reaches within the work, and how far bands of
+        // distances do: the one that reaches farther is tabled.
+        const auto sizes_to = [&](double r) {
+            return static_cast<double>(exact_sizes(r, 1e18, detail).size());
+        };
+        const double own = static_cast<double>(DiskSums::distances(spectrum));
+        const std::vector<double> own_sizes =
+            exact_sizes(exact_reach, std::max(kExactWork / own, 2.0), detail);
+        const double own_reach = own_sizes.back();
+        double banded = exact_reach;
+        while (banded > own_reach &&
+               DiskSums::bands_for(spectrum, banded) * sizes_to(banded) > kExactWork) {
+            banded *= 0.9;
+        }
+        if (banded > own_reach) {
+            table(DiskSums(spectrum, x0, y0, DiskSums::band_width_for(spectrum, banded)), 1e18,
+                  banded);
+        } else {
+            table(DiskSums(spectrum, x0, y0), kExactWork, exact_reach);
+        }
+    }
+    exact_ = static_cast<int>(size_.size());
+    // The exact light at size 0 is 0; rounding in the sums leaves no trace there.
+    energy_[0] = 0.0;
+}
+
+void PsfEnergyProfile::outer_rings(const PsfGridView& view, const PsfSpectrum* spectrum,
+                                   bool square, double H, double x0, double y0, double whole) {
+    const double start = size_.back();
+    const int h = psf_window_half(view.n, view.window);
+    // The image the samples fix, read on cells a few times finer where it costs little: even
+    // over a whole cell, the light of the corners' cells was shared out 0.002 of the window
+    // wrong on grid 16 with a window of 7 cells. Its rings are a finer cell apart.
+    const int k = spectrum != nullptr ? std::clamp(kFinerCells / spectrum->n(), 1, kFinerMost) : 1;
+    double** finer = k > 1 ? finer_samples(*spectrum, k) : nullptr;
+    std::vector<double> rings{start}, added;
+    for (double s = start; s < reach_;) {
+        if (finer != nullptr) {
+            s += 1.0 / k;
+        } else {
+            s = (s < start + kQuarterReach) ? s + kQuarterStep : s + 1.0;
+        }
+        rings.push_back(std::min(s, reach_));
+    }
+    if (finer != nullptr) {
+        PsfGridView fine = view;
+        fine.cells = finer;
+        fine.n = spectrum->n() * k;
+        std::vector<double> scaled(rings);
+        for (double& r : scaled) r *= k;
+        const int fh = static_cast<int>(std::ceil(H * k - 0.5));
+        share_cells(fine, fh, H * k, x0 * k, y0 * k, square, scaled, added);
+        free_matrix_of(finer);
+    } else {
+        share_cells(view, h, H, x0, y0, square, rings, added);
+    }
+    double running = energy_.back();
+    double share = 1.0;
+    if (whole >= 0.0) {
+        double shared = 0.0;
+        for (std::size_t i = 1; i < added.size(); ++i) shared += added[i];
+        const double rest = std::max(whole - running, 0.0);
+        if (shared > kTiny) {
+            share = rest / shared;
+        } else {
+            // No sample lit beyond the exact circle: what is left lies in the corners.
+            added.back() = rest;
+        }
+    }
+    for (std::size_t i = 1; i < rings.size(); ++i) {
+        running += added[i] * share;
+        add(rings[i], running, 0.0);
+    }
+}
+
 int PsfEnergyProfile::build(const PsfGridView& view, bool square) {
     size_.clear();
     energy_.clear();
     slope_.clear();
     exact_ = 0;
-    const int n = view.n;
-    const int h = psf_window_half(n, view.window);
+    const int h = psf_window_half(view.n, view.window);
     // The window's half side, and the size that holds it all: the farthest window corner from
     // the point (a circle), or the square reaching the window's farthest side.
     const double H = view.half_side > 0.0 ? view.half_side : h + 0.5;
@@ -518,137 +634,27 @@ int PsfEnergyProfile::build(const PsfGridView& view, bool square) {
     const double ox = std::fabs(x0), oy = std::fabs(y0);
     reach_ = square ? H + std::max(ox, oy) : std::hypot(H + ox, H + oy);
     abscissa_scale_ = square ? 2.0 : 1.0;
-
-    auto add = [this](double s, double e, double d) {
-        size_.push_back(s);
-        energy_.push_back(e);
-        slope_.push_back(d);
-    };
-    double start = 0.0;  // where the cell rule takes over
-    // The light of the whole window, when the image's components give it: the cell rule then
-    // only shares out what the exact curve leaves, and the curve ends at the window's own light.
-    double whole = -1.0;
     try {
         // The image's components as the caller read them, or read here; without them (an
-        // image that aliases, or no memory for the transform) the cell rule.
+        // image that aliases, or no memory for the transform) the cell rule throughout.
         Spectrum own;
-        const Spectrum* given = view.spectrum;
-        if (given == nullptr && own.read(view.cells, n) == 0) given = &own;
-        const int read = given != nullptr && !given->empty() ? 0 : 1;
-        const Spectrum& spectrum = read == 0 ? *given : own;
-        if (read == 0) {
-            // Exact as far as the circle stays inside the window (the square: all the way) and
-            // the work allows.
-            const double exact_reach = square ? reach_ : std::max(H - std::max(ox, oy), 0.0);
-            // Half the image's shortest period, in cells: 1 where the pupil samples are half the
-            // grid, more where they are fewer.
-            const double detail =
-                std::max(1.0, spectrum.n() / (2.0 * std::max(spectrum.band(), 1)));
-            auto table = [&](const auto& sums, double work, double reach) {
-                const double points = std::max(work / std::max(1.0, double(sums.terms())), 2.0);
-                std::vector<double> sizes = exact_sizes(reach, points, detail);
-                std::vector<double> kinks;
-                for (const double k : sums.kinks()) {
-                    if (k <= sizes.back()) kinks.push_back(k);
-                }
-                sizes.insert(sizes.end(), kinks.begin(), kinks.end());
-                std::sort(sizes.begin(), sizes.end());
-                sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
-                // A kink is tabled twice, with the slope from below and from above, so that no
-                // cubic spans it (at the end of the table, from below only).
-                for (const double s : sizes) {
-                    double e = 0.0, d = 0.0;
-                    const bool kink = std::find(kinks.begin(), kinks.end(), s) != kinks.end();
-                    if (kink) {
-                        sums.at(s, e, d, true);
-                        add(s, e, d);
-                        if (s == sizes.back()) continue;
-                    }
-                    sums.at(s, e, d, false);
-                    add(s, e, d);
-                }
-            };
-            if (square) {
-                table(SquareSums(spectrum, x0, y0, H), kSquareWork, exact_reach);
-            } else {
-                // How far each distance on its own reaches within the work, and how far bands
-                // of distances do: the one that reaches farther is tabled.
-                const auto sizes_to = [&](double r) {
-                    return static_cast<double>(exact_sizes(r, 1e18, detail).size());
-                };
-                const double own = static_cast<double>(DiskSums::distances(spectrum));
-                const std::vector<double> own_sizes =
-                    exact_sizes(exact_reach, std::max(kExactWork / own, 2.0), detail);
-                const double own_reach = own_sizes.back();
-                double banded = exact_reach;
-                while (banded > own_reach &&
-                       DiskSums::bands_for(spectrum, banded) * sizes_to(banded) > kExactWork) {
-                    banded *= 0.9;
-                }
-                if (banded > own_reach) {
-                    table(DiskSums(spectrum, x0, y0, DiskSums::band_width_for(spectrum, banded)),
-                          1e18, banded);
-                } else {
-                    table(DiskSums(spectrum, x0, y0), kExactWork, exact_reach);
-                }
-            }
-            exact_ = static_cast<int>(size_.size());
-            start = size_.back();
+        const Spectrum* spectrum = view.spectrum;
+        if (spectrum == nullptr && own.read(view.cells, view.n) == 0) spectrum = &own;
+        if (spectrum != nullptr && spectrum->empty()) spectrum = nullptr;
+        // The light of the whole window, when the image's components give it: the cell rule then
+        // only shares out what the exact curve leaves, and the curve ends at the window's own
+        // light.
+        double whole = -1.0;
+        if (spectrum != nullptr) {
+            exact_curve(*spectrum, square, H, x0, y0);
             // Taken as even over each cell, the light beyond the exact circle was 0.6 % of the
-            // window too much on grid 16 with a window of 7 cells: every circle inside it
-            // then held that much too little.
-            if (start < reach_) whole = spectrum.across_x(H).integral(-H, H);
-            // The exact light at size 0 is 0; rounding in the sums leaves no trace there.
-            energy_[0] = 0.0;
+            // window too much on grid 16 with a window of 7 cells: every circle inside it then
+            // held that much too little.
+            if (size_.back() < reach_) whole = spectrum->across_x(H).integral(-H, H);
         } else {
             add(0.0, 0.0, 0.0);
         }
-        if (start < reach_) {
-            // The image the samples fix, read on cells a few times finer where it costs little:
-            // even over a whole cell, the light of the corners' cells was shared out 0.002 of
-            // the window wrong on grid 16 with a window of 7 cells. Its rings are a finer cell
-            // apart.
-            const int k = read == 0 ? std::clamp(kFinerCells / spectrum.n(), 1, kFinerMost) : 1;
-            double** finer = k > 1 ? finer_samples(spectrum, k) : nullptr;
-            std::vector<double> rings{start}, added;
-            for (double s = start; s < reach_;) {
-                if (finer != nullptr) {
-                    s += 1.0 / k;
-                } else {
-                    s = (s < start + kQuarterReach) ? s + kQuarterStep : s + 1.0;
-                }
-                rings.push_back(std::min(s, reach_));
-            }
-            if (finer != nullptr) {
-                PsfGridView fine = view;
-                fine.cells = finer;
-                fine.n = spectrum.n() * k;
-                std::vector<double> scaled(rings);
-                for (double& r : scaled) r *= k;
-                const int fh = static_cast<int>(std::ceil(H * k - 0.5));
-                share_cells(fine, fh, H * k, x0 * k, y0 * k, square, scaled, added);
-                free_matrix_of(finer);
-            } else {
-                share_cells(view, h, H, x0, y0, square, rings, added);
-            }
-            double running = energy_.back();
-            double share = 1.0;
-            if (whole >= 0.0) {
-                double shared = 0.0;
-                for (std::size_t i = 1; i < added.size(); ++i) shared += added[i];
-                const double rest = std::max(whole - running, 0.0);
-                if (shared > kTiny) {
-                    share = rest / shared;
-                } else {
-                    // No sample lit beyond the exact circle: what is left lies in the corners.
-                    added.back() = rest;
-                }
-            }
-            for (std::size_t i = 1; i < rings.size(); ++i) {
-                running += added[i] * share;
-                add(rings[i], running, 0.0);
-            }
-        }
+        if (size_.back() < reach_) outer_rings(view, spectrum, square, H, x0, y0, whole);
     } catch (const std::bad_alloc&) {
         size_.clear();
         energy_.clear();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "evaluation/psf.h"
+#include "evaluation/psf_peak.h"
 #include "evaluation/psf_spectrum.h"
 #include "lens/lens_data.h"
 #include "lens/lens_echo.h"
@@ -20,8 +21,10 @@ namespace {
 
 constexpr double kTiny = 1e-40;
 constexpr double kInvE2 = 0.1353352832366127;
-// How closely the peak is placed, in cells.
-constexpr double kClimbResolution = 1e-6;
+// A centroid nearer the grid's centre line than this, in cells, and a third moment below this
+// part of the cube of the spread are rounding: a symmetric image's zeros.
+constexpr double kRoundingCells = 1e-9;
+constexpr double kRoundingShare = 1e-9;
 
 double linear_fraction(double near, double far, double level) {
     return std::fabs(near - far) < kTiny ? 0.0 : (near - level) / (near - far);
@@ -177,48 +180,6 @@ const PsfSpectrum* view_spectrum(const PsfGridView& view, PsfSpectrum& own) {
     return own.read(view.cells, view.n) == 0 ? &own : nullptr;
 }
 
-// Climbs from (x, y) to the image's highest point within a cell of where it starts: Newton's
-// steps where the image bends down both ways, else along the gradient, each halved until it
-// rises.
-void climb_to_peak(const PsfSpectrum& s, double& x, double& y, double& peak) {
-    const double x0 = x, y0 = y;
-    peak = s.value(x, y);
-    for (int iteration = 0; iteration < 30; ++iteration) {
-        double v = 0.0, g[2], h[3];
-        s.curvature(x, y, v, g, h);
-        const double det = h[0] * h[1] - h[2] * h[2];
-        double dx = 0.0, dy = 0.0;
-        if (h[0] < 0.0 && det > kTiny) {
-            dx = (h[2] * g[1] - h[1] * g[0]) / det;
-            dy = (h[2] * g[0] - h[0] * g[1]) / det;
-        } else {
-            const double slope = std::hypot(g[0], g[1]);
-            if (!(slope > kTiny)) break;
-            dx = 0.25 * g[0] / slope;
-            dy = 0.25 * g[1] / slope;
-        }
-        // Steps too short to matter end the climb: the peak is found.
-        bool rose = false;
-        while (!rose && std::hypot(dx, dy) >= kClimbResolution) {
-            const double nx = std::clamp(x + dx, x0 - 1.0, x0 + 1.0);
-            const double ny = std::clamp(y + dy, y0 - 1.0, y0 + 1.0);
-            const double nv = s.value(nx, ny);
-            if (nv > peak) {
-                rose = true;
-                dx = nx - x;
-                dy = ny - y;
-                x = nx;
-                y = ny;
-                peak = nv;
-            } else {
-                dx *= 0.5;
-                dy *= 0.5;
-            }
-        }
-        if (!rose || std::hypot(dx, dy) < kClimbResolution) break;
-    }
-}
-
 // From `start` along the line in direction `sign` up to the window's edge at +-H: the distance
 // to where the image first falls to each level (-1 for one it never falls to). Stepped an
 // eighth of the image's finest half period, then halved down to the crossing.
@@ -252,16 +213,23 @@ void psf_view_moments(const PsfGridView& view, PsfMoments* x, PsfMoments* y) {
     const PsfSpectrum* s = view_spectrum(view, own);
     if (s == nullptr) {
         psf_moments(view.cells, x, y, view.n, view.window);
-        return;
+    } else {
+        const SpectrumMoments m = s->moments(psf_view_half_side(view));
+        PsfMoments* out[2] = {x, y};
+        for (int axis = 0; axis < 2; ++axis) {
+            *out[axis] = PsfMoments{.centroid = m.centroid[axis],
+                                    .mean_abs = m.mean_abs[axis],
+                                    .variance = m.variance[axis],
+                                    .third = m.third[axis],
+                                    .fourth = m.fourth[axis]};
+        }
     }
-    const SpectrumMoments m = s->moments(psf_view_half_side(view));
-    PsfMoments* out[2] = {x, y};
-    for (int axis = 0; axis < 2; ++axis) {
-        *out[axis] = PsfMoments{.centroid = m.centroid[axis],
-                                .mean_abs = m.mean_abs[axis],
-                                .variance = m.variance[axis],
-                                .third = m.third[axis],
-                                .fourth = m.fourth[axis]};
+    // What the sums leave of a symmetric image's odd moments is their rounding: a zero, listed
+    // as one.
+    for (PsfMoments* p : {x, y}) {
+        if (std::fabs(p->centroid) < kRoundingCells) p->centroid = 0.0;
+        const double spread = p->variance > 0.0 ? p->variance * std::sqrt(p->variance) : 0.0;
+        if (std::fabs(p->third) <= kRoundingShare * spread) p->third = 0.0;
     }
 }
 
@@ -273,22 +241,13 @@ void psf_view_peak_widths(const PsfGridView& view, PsfPeak* peak) {
         return;
     }
     *peak = PsfPeak{};
-    const int n = view.n;
-    const int h = psf_window_half(n, view.window);
-    const int lo = n / 2 - h, hi = n / 2 + h;
-    int pr = lo, pc = lo;
-    for (int r = lo; r <= hi; ++r) {
-        for (int c = lo; c <= hi; ++c) {
-            if (view.cells[r][c] > view.cells[pr][pc]) {
-                pr = r;
-                pc = c;
-            }
-        }
+    ImagePoint top;
+    if (psf_image_peak(*s, view, top) != 0) {
+        psf_peak_widths(view.cells, view.spacing, view.n, view.window, peak);
+        return;
     }
-    double x = pc - n / 2, y = n / 2 - pr;
-    double P = view.cells[pr][pc];
-    // A peak on the window's edge stays where the samples put it.
-    if (pr > lo && pc > lo && pr < hi && pc < hi) climb_to_peak(*s, x, y, P);
+    const double x = top.x, y = top.y, P = top.value;
+    const int n = view.n;
     const double spacing = view.spacing;
     peak->x = x * spacing;
     peak->y = y * spacing;

@@ -28,8 +28,8 @@ void psf_peak_widths(double* const* grid, double spacing, int n, int window, Psf
 
 // The moments and the peak with its widths of the band-limited image a view's samples fix (its
 // spectrum, or read from them), in the view's cells and spacing: the peak where the image is
-// highest near the highest sample, the widths where the image itself falls through the levels
-// along the row and column through it. When the samples do not fix the image, the samples'
+// highest in the window (psf_peak.h), the widths where the image itself falls through the
+// levels along the row and column through it. When the samples do not fix the image, the samples'
 // own (the two above).
 struct PsfGridView;
 void psf_view_moments(const PsfGridView& view, PsfMoments* x, PsfMoments* y);

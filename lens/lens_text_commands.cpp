@@ -30,8 +30,9 @@ int copy_into_variable(int entry, const char* text) {
     return 0;
 }
 
+// The surface the first argument names; left out, the one the user is at.
 SurfaceRecord* surface_of_cell() {
-    const int n = arg_int(0);
+    const int n = arg_left_out(0) ? lens_data().current_surface : arg_int(0);
     if (surface_array() == nullptr || n < 0 || n > lens_data().image_surface) return nullptr;
     return &surface(n);
 }

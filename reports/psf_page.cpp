@@ -74,16 +74,6 @@ PsfArgs read_args() {
     return a;
 }
 
-// The largest cell of the window about the centre.
-double window_peak(double* const* rows, int n, int window) {
-    const int h = window / 2, c = n / 2;
-    double peak = 0.0;
-    for (int r = c - h; r <= c + h; ++r) {
-        for (int k = c - h; k <= c + h; ++k) peak = std::max(peak, rows[r][k]);
-    }
-    return peak;
-}
-
 std::string field_caption(const PsfField& f, const PageField& field) {
     if (f.fraction <= 0.0) return "ON-AXIS - @1";
     const char* mark = f.fraction >= 1.0 ? " - @5" : " - @3";
@@ -226,9 +216,9 @@ int cmd_report_psf_page() {
             captioned = true;
         }
         double normalisation = 1.0;
-        if (a.mode == kPsfNormalisationPeak) {
-            normalisation = window_peak(image.rows(), a.n, window);
-        }
+        // Each field over its own peak: the image's highest point in the window, as the
+        // listings give it, so that its perspective and its section reach 1 only there.
+        if (a.mode == kPsfNormalisationPeak) normalisation = image.peak_value(window);
         if (a.mode == kPsfNormalisationValue) normalisation = a.value;
         if (normalisation < kTiny) normalisation = 1.0;
 

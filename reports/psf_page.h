@@ -7,8 +7,10 @@
 
 // report_psf [samples grid-argument window normalisation value unused patch]: all seven or
 // none. Samples below 16 take 64 and set the FFT grid; the pupil samples default to half the
-// grid; the window (odd, inside the grid) to the grid less one; normalisation 0 to 1, 1 to the
-// peak inside the window, 2 to the value; a patch size, when given, is the plot width.
+// grid; the window (odd, inside the grid) to the grid less one; normalisation 0 to 1 (the
+// peak of the same pupil without aberrations), 1 to each field's own peak (the image's highest
+// point inside the window, as psf_encircled lists it), 2 to the value; a patch size, when given,
+// is the plot width.
 int cmd_report_psf_page();
 
 // What the last page drew of its sections, field by field (axis, 0.7 field, full field, as far

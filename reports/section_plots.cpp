@@ -5,6 +5,7 @@
 #include <new>
 #include <span>
 #include <string>
+#include <tuple>
 
 #include "evaluation/point_intensity.h"
 #include "evaluation/psf.h"
@@ -178,28 +179,62 @@ void section_markers(const std::vector<double>& values, double normalisation, in
     }
 }
 
-// The automatic half width of the point-spread sections: as the energy plots', from the image
-// rather than the window (a perfect image a few microns wide was drawn as a spike in the middle
-// of a plot 0.6 mm across): two and a half times the half width about the centroid that holds
-// 90 % of the light of the wider section, rounded, and never past the window.
-int psf_spread_scale(double window_half, const PsfGridView& view, double& half_width) {
-    double held = 0.0;
-    std::vector<double> x(kHeldPoints), line(kHeldPoints), edge(kHeldPoints);
-    for (int axis = 0; axis < 2; ++axis) {
-        const SectionSampling sampling{
-            .start = -window_half, .end = window_half, .points = kHeldPoints, .axis = axis};
-        if (const int rc = psf_section_curves(view, sampling, {x.data(), line.data(), edge.data()});
+// The edge spread's rise over the band from -t to t about the centroid, at points evenly spaced
+// from t = from to t = to: rise[k] = edge(t_k) - edge(-t_k).
+int spread_rise(const PsfGridView& view, int axis, double from, double to, int points,
+                std::vector<double>& rise) {
+    std::vector<double> x(points), line(points), upper(points), lower(points);
+    for (const auto& [start, end, edge] :
+         {std::tuple{from, to, upper.data()}, std::tuple{-from, -to, lower.data()}}) {
+        const SectionSampling sampling{.start = start, .end = end, .points = points, .axis = axis};
+        if (const int rc = psf_section_curves(view, sampling, {x.data(), line.data(), edge});
             rc != 0) {
             return rc;
         }
-        // The edge spread rises from the window's far side: the narrowest band about the
-        // centroid, from -s to s on the sampled points, whose rise reaches the held share.
-        for (int i = kHeldPoints / 2; i < kHeldPoints; ++i) {
-            if (edge[i] - edge[kHeldPoints - 1 - i] >= kScaleEnergy) {
-                held = std::max(held, x[i]);
-                break;
+    }
+    // A range given from its larger end is sampled from its smaller one.
+    rise.resize(points);
+    for (int k = 0; k < points; ++k) rise[k] = upper[k] - lower[points - 1 - k];
+    return 0;
+}
+
+// The automatic half width of the point-spread sections: as the energy plots', from the image
+// rather than the window (a perfect image a few microns wide was drawn as a spike in the middle
+// of a plot 0.6 mm across): two and a half times the half width about the centroid that holds
+// 90 % of the light of the wider section, rounded, and never past the window. That half width
+// is placed between the points of the edge spread where it is reached, and there to a
+// ten-thousandth of their step: taken at the first point past it, it was a step too wide (0.00603
+// for 0.00594, rounded to 0.02 for 0.01).
+int psf_spread_scale(double window_half, const PsfGridView& view, double& half_width) {
+    double held = 0.0;
+    const double step = window_half / (kHeldPoints / 2);
+    for (int axis = 0; axis < 2; ++axis) {
+        std::vector<double> rise;
+        if (const int rc = spread_rise(view, axis, 0.0, window_half, kHeldPoints / 2 + 1, rise);
+            rc != 0) {
+            return rc;
+        }
+        const auto first =
+            std::find_if(rise.begin(), rise.end(), [](double r) { return r >= kScaleEnergy; });
+        if (first == rise.end()) continue;
+        const int k = static_cast<int>(first - rise.begin());
+        double t = k * step;
+        if (k > 0) {
+            std::vector<double> fine;
+            if (const int rc = spread_rise(view, axis, (k - 1) * step, k * step, kHeldPoints, fine);
+                rc != 0) {
+                return rc;
+            }
+            const double fine_step = step / (kHeldPoints - 1);
+            const int j = static_cast<int>(
+                std::find_if(fine.begin(), fine.end(), [](double r) { return r >= kScaleEnergy; }) -
+                fine.begin());
+            t = (k - 1) * step + std::min(j, kHeldPoints - 1) * fine_step;
+            if (j > 0 && j < kHeldPoints && fine[j] > fine[j - 1]) {
+                t -= fine_step * (fine[j] - kScaleEnergy) / (fine[j] - fine[j - 1]);
             }
         }
+        held = std::max(held, t);
     }
     double s = window_half;
     if (held > kTiny) s = std::min(s, kScaleOverHeld * held);

@@ -54,15 +54,20 @@ SliderSheetState& sheet_state() {
 
 // The user's field point, reference ray and spot diagram from the sheet's opening: the sheet
 // brings the lens up to date at every step, and the windows draw at fields of their own, but
-// until a slider moves the lens is the one they were traced through. A line typed into the sheet
-// is the user's own: what it leaves current stays.
+// until a slider moves the lens is the one they were traced through. They are current again
+// after every step of the sheet, so that a line typed into it reads them, and after its end. A
+// line typed into the sheet is the user's own: what it leaves current is kept in their place.
 std::optional<TracedState>& kept_traces() {
     static std::optional<TracedState> kept;
     return kept;
 }
 
-void put_back_traces() {
+void restore_traces() {
     if (kept_traces().has_value()) kept_traces()->restore();
+}
+
+void put_back_traces() {
+    restore_traces();
     kept_traces().reset();
 }
 
@@ -119,6 +124,7 @@ int rewrite() {
 // change's own refusal comes first.
 int after_change(int rc) {
     const int setup = lens_setup_or_error();
+    restore_traces();
     rewrite();
     return rc != 0 ? rc : setup;
 }
@@ -258,14 +264,15 @@ int shown() {
         end_command_level();
         return rc;
     }
+    restore_traces();
     read_side(0);
     read_side(1);
     return 0;
 }
 
 int typed(const char* /*line*/, const GridEvent& event) {
-    kept_traces().reset();
     const int rc = sheet_run_line(event);
+    if (kept_traces().has_value()) kept_traces().emplace();
     return sheet_shown_after_line(rc) ? rewrite() : rc;
 }
 

@@ -63,6 +63,11 @@ ArgCell* arg_cell(int i) {
     return g_args.vector != nullptr && i >= 0 && i < g_args.count ? g_args.vector[i] : nullptr;
 }
 
+bool arg_left_out(int i) {
+    const ArgCell* c = arg_cell(i);
+    return c == nullptr || c->status != kArgGiven || c->type == kArgNone;
+}
+
 std::int32_t arg_int(int i) {
     const ArgCell* c = arg_cell(i);
     return c != nullptr ? int_in_cell(*c) : 0;

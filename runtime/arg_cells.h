@@ -77,6 +77,8 @@ int arg_text_capacity(int i);
 // Cell i of the running command, or null when i is outside 0..count-1: a handler never reads
 // a cell the caller did not fill.
 ArgCell* arg_cell(int i);
+// Whether argument i was left out: missing, or filled from its parameter's default.
+bool arg_left_out(int i);
 // The number in cell i: an int, a double (truncated; 0 when it does not fit an int) or a single
 // character; 0 for a missing cell or a text.
 std::int32_t arg_int(int i);

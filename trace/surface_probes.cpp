@@ -347,8 +347,12 @@ int cmd_surface_point_distance() {
     return 0;
 }
 
-// The probes below index the lens with their surface number: one outside it is refused as the
-// distance command refuses it.
+// The probes below index the lens with their surface number (left out, the surface the user is
+// at): one outside it is refused as the distance command refuses it.
+int probed_surface() {
+    return arg_left_out(0) ? lens_data().current_surface : arg_int(0);
+}
+
 int refuse_outside(int n) {
     if (surface_in_lens(n)) return 0;
     set_error_msg(kMsgSurfaceNumberRange, lens_data().image_surface);
@@ -356,7 +360,7 @@ int refuse_outside(int n) {
 }
 
 int cmd_surface_sag() {
-    const int n = arg_int(0);
+    const int n = probed_surface();
     if (const int rc = refuse_outside(n); rc != 0) return rc;
     const double y = arg_double(1), x = arg_double(2);
     SagPoint p{};
@@ -371,7 +375,7 @@ int cmd_surface_sag() {
 }
 
 int cmd_diffractive_phase() {
-    const int n = arg_int(0);
+    const int n = probed_surface();
     if (const int rc = refuse_outside(n); rc != 0) return rc;
     const double y = arg_double(1), x = arg_double(2);
     double phase, py, px;
@@ -386,7 +390,7 @@ int cmd_diffractive_phase() {
 }
 
 int cmd_grin_index() {
-    const int n = arg_int(0);
+    const int n = probed_surface();
     if (const int rc = refuse_outside(n); rc != 0) return rc;
     // Wavelength numbers count from 1; any other number is the first wavelength.
     const int given = arg_int(1);

@@ -94,6 +94,23 @@ TEST_F(Entry, AtSurfaceRefusals) {
     EXPECT_EQ(error_text(), "The stock-lens catalogue cannot be opened");
 }
 
+// A surface left out is the one the user is at, for a pickup as for a radius; a command refused
+// at another surface leaves the user where they were: after "gto 3" a pickup refused at the
+// object surface ("pk 0") left the user there, and the next "rd -37.05" changed the object.
+TEST_F(Entry, ALeftOutSurfaceIsTheCurrentOneAndARefusalStaysThere) {
+    run_all(kAtSurfaceLens);
+    run_all({"gto 3", "pk * TH 1 0 0.5"});
+    EXPECT_EQ(surface(3).thickness_kind, kThicknessPickup);
+    EXPECT_EQ(surface(3).thickness_source, 1);
+    EXPECT_EQ(lens_data().current_surface, 3);
+    EXPECT_NE(run("pk 0"), 0);
+    EXPECT_EQ(error_text(), "A pickup cannot be put on the object surface");
+    EXPECT_EQ(lens_data().current_surface, 3);
+    run_all({"rd -37.05"});
+    EXPECT_EQ(surface(3).curvature, 1.0 / -37.05);
+    EXPECT_EQ(surface(0).curvature, 0.0);
+}
+
 // The fourth value of a gradient-index coefficient given at wavelengths 1 to 3 follows from
 // c = B + A / lambda^2 through wavelengths 2 and 3; equal values there give the first value.
 // Every line completes the missing values at once, so the values at wavelengths 2 and 3 are

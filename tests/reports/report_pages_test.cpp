@@ -954,6 +954,35 @@ TEST_F(ReportPages, ThePsfPagesSectionIsTheListingsImage) {
     }
 }
 
+// Each field of the point-spread page is drawn over its own peak, the image's highest point in
+// the page's window, which psf_encircled lists for the same grid (64), pupil samples (32) and
+// window (63): on the shipped Cooke triplet its sections through the centroids then stand as
+// high as their rows come to that peak (1, 0.741 and 0.376 of it). Drawn over the highest sample
+// instead, they stood higher than the image they show (the full field's 0.391), by how far that
+// sample happened to lie from the peak.
+TEST_F(ReportPages, ThePsfPageDrawsEachFieldOverItsListedPeak) {
+    type("open " TAVO_INSTALL_DIR "/public/len cooke_triplet no");
+    type("report_psf");
+    ASSERT_EQ(boxes(), 0u) << last_box();
+    const PsfPageState page = psf_page_state();
+    ASSERT_EQ(page.fields, 3);
+    const LensData& lens = lens_data();
+    const bool all = lens.wavelength_count >= 2 && lens.spot_settings->polychromatic;
+    const double fields[3] = {0.0, 0.7, 1.0};
+    for (int k = 0; k < 3; ++k) {
+        type("trr " + number(fields[k]) + " 0 0 0 0");
+        const std::size_t from = output().size();
+        type(std::string("psf_encircled ") + (all ? "chr" : "mon") + " 1 64 32 63");
+        const std::string listed = output().substr(from);
+        const std::size_t at = listed.find("PEAK VALUE");
+        ASSERT_NE(at, std::string::npos) << listed;
+        const double peak = std::stod(listed.substr(at + std::strlen("PEAK VALUE")));
+        EXPECT_NEAR(page.normalisation[k], peak, 1e-6) << fields[k];
+        const double top = *std::max_element(page.sections[k].begin(), page.sections[k].end());
+        EXPECT_LE(top, page.normalisation[k] * (1.0 + 1e-9)) << fields[k];
+    }
+}
+
 // What a tool keeps of the user's traces comes back only onto the lens it was traced through:
 // after a tool's own field and diagram it does; a lens changed for good keeps the field point
 // alone, aimed afresh; after a new lens nothing of the old one comes back, and what was traced

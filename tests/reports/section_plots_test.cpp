@@ -329,6 +329,55 @@ TEST_F(SectionPlots, PointSpreadSectionScaleFollowsTheImage) {
     EXPECT_LT(held, 0.75 * w) << w;
 }
 
+// The rule as written, on the image as listed: 0.05 short of the focus the listed sections
+// (psf_sections, the plot's defaults) hold 90 % of the light within 0.00594 of the centroid,
+// two and a half times that is 0.0148, and rounded to one figure the half width is 0.01 mm. The
+// point of the plot's edge spread first past the 90 % lay a step of its 1000 out, 0.00603, and
+// the plot was drawn 0.02 either side.
+TEST_F(SectionPlots, PointSpreadSectionScaleIsTheRuleOnTheListedSections) {
+    mirror(200.0, -1.0, 10.0, 0.0, 0.05);
+    constexpr int kPoints = 4001;
+    constexpr double kRange = 0.01;
+    double held = 0.0;
+    for (const char* axis : {"0", "1"}) {
+        const std::size_t from = output().size();
+        type(std::string("psf_sections ") + axis + " mon 1 " + std::to_string(-kRange) + " " +
+             std::to_string(kRange) + " " + std::to_string(kPoints) + " 128 64 0");
+        ASSERT_EQ(boxes(), 0u) << last_box();
+        std::istringstream in(output().substr(output().find("EDGE SPREAD", from)));
+        std::string line;
+        std::getline(in, line);
+        std::vector<double> t, edge;
+        for (int i = 0; i < kPoints && std::getline(in, line); ++i) {
+            std::istringstream cells(line);
+            std::string a, b, c;
+            cells >> a >> b >> c;
+            t.push_back(a == "--" ? 0.0 : std::stod(a));
+            edge.push_back(c == "--" ? 0.0 : std::stod(c));
+        }
+        ASSERT_EQ(t.size(), static_cast<std::size_t>(kPoints));
+        // The narrowest band about the centroid whose edge-spread rise reaches 90 %, between
+        // the listed points.
+        const int mid = kPoints / 2;
+        for (int i = mid + 1; i < kPoints; ++i) {
+            const double rise = edge[i] - edge[kPoints - 1 - i];
+            if (rise < 0.9) continue;
+            const double before = edge[i - 1] - edge[kPoints - i];
+            held = std::max(held, t[i] - (t[i] - t[i - 1]) * (rise - 0.9) / (rise - before));
+            break;
+        }
+    }
+    EXPECT_NEAR(held, 0.00594, 0.00002);
+    // Two and a half times it, to one significant figure.
+    const double s = 2.5 * held;
+    const double unit = std::pow(10.0, std::floor(std::log10(s)));
+    const double rule = std::floor(s / unit + 0.5) * unit;
+    EXPECT_NEAR(rule, 0.01, 1e-12);
+    type("plot_psf_line_spread both mon 0 0 64 128 0");
+    ASSERT_EQ(boxes(), 0u) << last_box();
+    EXPECT_NEAR(get_setting_double(kSetGraphicsCurrentScale, 0, 0), rule, 1e-12);
+}
+
 // The perspective's automatic width follows the image as well: the perfect f/5 image on the
 // default grid was drawn across the grid's whole window, 255 profiles 0.19 mm wide that filled
 // the plot as one solid slab with the image a spike in its middle. The Airy pattern's radius

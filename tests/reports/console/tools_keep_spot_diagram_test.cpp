@@ -4,9 +4,11 @@
 // 20") lists the same set-up and sizes after each report page, the longitudinal aberration plot,
 // the field rays of a lens drawing, the astigmatic beam and the fans of other wavelengths as
 // before it. Each of them left the diagram of the spot-diagram settings in its place (all
-// wavelengths, 17.03 divisions: RMS 0.036069 for 0.031592).
+// wavelengths, 17.03 divisions: RMS 0.036069 for 0.031592). So did the slider design's sheet, in
+// it and after it.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,8 +18,9 @@
 namespace {
 
 struct Tool {
-    const char* before;  // typed before the diagram is made
-    const char* lines;   // the tool
+    const char* before;      // typed before the diagram is made
+    const char* lines;       // the tool
+    const char* after = "";  // typed after the diagram is listed again
 };
 
 TEST(ToolsKeepTheSpotDiagram, TheDiagramMadeByHandListsAsBeforeAfterEachTool) {
@@ -36,13 +39,19 @@ TEST(ToolsKeepTheSpotDiagram, TheDiagramMadeByHandListsAsBeforeAfterEachTool) {
         // The fans aim the first wavelength and come back to the second.
         {"wl 2\n", "plr wvt"},
         {"wl 2\n", "plo all"},
+        // The slider design's sheet brings the lens up to date: the diagram is listed in the
+        // sheet, and after the sheet is closed and escaped.
+        {"", "slider_design", "exit_levels"},
+        {"", "slider_design\nexit_levels"},
+        {"", "slider_design\nexit_levels 1"},
     };
     std::string lines = "open \"" TAVO_INSTALL_DIR "/public/len\" \"cooke_triplet\"\n";
     for (std::size_t k = 0; k < std::size(tools); ++k) {
         const std::string n = std::to_string(k);
         lines += std::string("trr 0.7 0 0 0 0\n") + tools[k].before + "spd mon 20\nprint \"<A" + n +
                  "\"\nspot_setup\nspot_sizes\nprint \"A" + n + ">\"\n" + tools[k].lines +
-                 "\nprint \"<B" + n + "\"\nspot_setup\nspot_sizes\nprint \"B" + n + ">\"\n";
+                 "\nprint \"<B" + n + "\"\nspot_setup\nspot_sizes\nprint \"B" + n + ">\"\n" +
+                 tools[k].after + "\n";
     }
     tavo_test::TempTree tree;
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
@@ -53,8 +62,20 @@ TEST(ToolsKeepTheSpotDiagram, TheDiagramMadeByHandListsAsBeforeAfterEachTool) {
         const std::string before = tavo_test::shown_between(run.shown, "<A" + n, "A" + n + ">");
         ASSERT_NE(before.find("SPOT DIAGRAM MON"), std::string::npos) << before;
         ASSERT_NE(before.find("APERTURE DIVISIONS   20.0"), std::string::npos) << before;
-        EXPECT_EQ(tavo_test::shown_between(run.shown, "<B" + n, "B" + n + ">"), before)
-            << "after " << tools[k].lines;
+        std::string after = tavo_test::shown_between(run.shown, "<B" + n, "B" + n + ">");
+        if (tools[k].after[0] != '\0') {
+            // Listed in the sheet, which writes itself again after each line: its lines, as the
+            // tool first wrote it, are no part of the listing.
+            const std::string sheet = tavo_test::shown_between(run.shown, "A" + n + ">", "<B" + n);
+            std::istringstream in(after);
+            after.clear();
+            for (std::string line; std::getline(in, line);) {
+                if (line.empty() || sheet.find("\n" + line + "\n") == std::string::npos) {
+                    after += line + "\n";
+                }
+            }
+        }
+        EXPECT_EQ(after, before) << "after " << tools[k].lines;
     }
 }
 

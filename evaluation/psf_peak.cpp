@@ -1,0 +1,281 @@
+#include "evaluation/psf_peak.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <new>
+#include <vector>
+
+#include "evaluation/psf.h"
+#include "evaluation/psf_spectrum.h"
+#include "numeric/fft.h"
+#include "tables/table_names.h"
+
+namespace {
+
+using Complex = std::complex<double>;
+
+constexpr double kTiny = 1e-40;
+constexpr double kTwoPi = 6.283185307179586;
+// How closely the peak is placed, in cells.
+constexpr double kClimbResolution = 1e-6;
+// Lattice points to the image's finest period, at least. Between points a quarter period apart
+// the image falls from a top by at most half (by a quarter for a perfect image sampled at the
+// grid's limit), so every top has a lattice point above half its height near it.
+constexpr double kPointsPerPeriod = 4.0;
+// A top of the lattice below this part of its highest point cannot stand highest.
+constexpr double kCandidateShare = 0.3;
+// A top is climbed while the parabola through its lattice neighbours puts it above this part of
+// the highest point found: that estimate misses a top a quarter period wide by a few hundredths.
+constexpr double kEstimateShare = 0.8;
+// Samples of at least this part of the highest one mark where the light is; the lattice covers
+// them and this many cells about them, within the window.
+constexpr double kLitShare = 0.1;
+constexpr int kLitMargin = 2;
+// The most lattice points held at once; beyond them the samples themselves are the lattice.
+constexpr long long kMostLatticePoints = 1LL << 24;
+// Two tops whose heights differ by no more than this part of them are one height (the pair of a
+// symmetric image, whose climbs end a rounding apart).
+constexpr double kSameHeight = 1e-9;
+// A place nearer the grid's centre line than this, in cells, is on it: what is left of the
+// climb's rounding, a thousandth of its resolution.
+constexpr double kOnCentreLine = 1e-9;
+
+int floor_div(int a, int q) {
+    return a >= 0 ? a / q : -((-a + q - 1) / q);
+}
+
+// The image on lattice points 1/q cell apart over a box of the window: u (x) from u0, v (y) from
+// v0, in units of 1/q cell.
+struct Lattice {
+    int q = 1;
+    int u0 = 0, v0 = 0, width = 0, height = 0;
+    std::vector<double> values;
+    double at(int u, int v) const {
+        return values[static_cast<std::size_t>(v - v0) * width + static_cast<std::size_t>(u - u0)];
+    }
+    double& at(int u, int v) {
+        return values[static_cast<std::size_t>(v - v0) * width + static_cast<std::size_t>(u - u0)];
+    }
+    bool holds(int u, int v) const {
+        return u >= u0 && u < u0 + width && v >= v0 && v < v0 + height;
+    }
+};
+
+// The box of samples that holds the window's light (every sample of at least kLitShare of the
+// highest, and kLitMargin cells about them), in cells from the centre: x0..x1, y0..y1.
+void lit_box(const PsfGridView& view, int box[4]) {
+    const int n = view.n, h = psf_window_half(n, view.window);
+    double highest = 0.0;
+    for (int r = n / 2 - h; r <= n / 2 + h; ++r) {
+        for (int c = n / 2 - h; c <= n / 2 + h; ++c) highest = std::max(highest, view.cells[r][c]);
+    }
+    box[0] = box[2] = h;
+    box[1] = box[3] = -h;
+    for (int r = n / 2 - h; r <= n / 2 + h; ++r) {
+        for (int c = n / 2 - h; c <= n / 2 + h; ++c) {
+            if (!(view.cells[r][c] >= kLitShare * highest)) continue;
+            const int x = c - n / 2, y = n / 2 - r;
+            box[0] = std::min(box[0], x);
+            box[1] = std::max(box[1], x);
+            box[2] = std::min(box[2], y);
+            box[3] = std::max(box[3], y);
+        }
+    }
+    if (box[0] > box[1]) {
+        box[0] = box[2] = -h;
+        box[1] = box[3] = h;
+        return;
+    }
+    box[0] = std::max(box[0] - kLitMargin, -h);
+    box[2] = std::max(box[2] - kLitMargin, -h);
+    box[1] = std::min(box[1] + kLitMargin, h);
+    box[3] = std::min(box[3] + kLitMargin, h);
+}
+
+// The image at every point (X + dx, Y + dy) of the grid, X and Y whole cells: one transform of
+// the components turned by the offset. work holds n x n pairs.
+int offset_plane(const PsfSpectrum& s, double dx, double dy, std::vector<double>& work) {
+    const int n = s.n(), b = s.band();
+    const double w = kTwoPi / n;
+    std::fill(work.begin(), work.end(), 0.0);
+    for (int fy = -b; fy <= b; ++fy) {
+        for (int fx = -b; fx <= b; ++fx) {
+            const Complex a = s.at(fx, fy);
+            if (a == Complex(0.0, 0.0)) continue;
+            const Complex t = a * std::polar(1.0, w * (fx * dx + fy * dy));
+            const std::size_t at = 2 * (static_cast<std::size_t>((fy + n) % n) * n +
+                                        static_cast<std::size_t>((fx + n) % n));
+            work[at] = t.real();
+            work[at + 1] = t.imag();
+        }
+    }
+    // The kernel exp(+2 pi i j k / n): the cell (r, c) sums the components at (c + dx, r + dy).
+    return fft_2d(work.data(), work.data(), n, n, 0);
+}
+
+// The lattice over the box of the window that holds its light: the samples where they are close
+// enough, else the image between them as well. false when a transform cannot be made.
+bool read_lattice(const PsfSpectrum& s, const PsfGridView& view, double H, Lattice& l) {
+    const int n = view.n;
+    int box[4];
+    lit_box(view, box);
+    int q = 1;
+    while (q * n < kPointsPerPeriod * s.band()) q *= 2;
+    const auto span = [&](int lo, int hi, int& first, int& count) {
+        const int edge = static_cast<int>(std::floor(q * H + 1e-9));
+        first = std::max(q * lo, -edge);
+        count = std::min(q * hi, edge) - first + 1;
+    };
+    span(box[0], box[1], l.u0, l.width);
+    span(box[2], box[3], l.v0, l.height);
+    if (static_cast<long long>(l.width) * l.height > kMostLatticePoints) {
+        q = 1;
+        span(box[0], box[1], l.u0, l.width);
+        span(box[2], box[3], l.v0, l.height);
+    }
+    l.q = q;
+    l.values.assign(static_cast<std::size_t>(l.width) * l.height, 0.0);
+    for (int v = l.v0; v < l.v0 + l.height; ++v) {
+        for (int u = l.u0; u < l.u0 + l.width; ++u) {
+            if (u % q != 0 || v % q != 0) continue;
+            l.at(u, v) = view.cells[n / 2 - v / q][n / 2 + u / q];
+        }
+    }
+    if (q == 1) return true;
+    std::vector<double> work(2ULL * n * n);
+    for (int b = 0; b < q; ++b) {
+        for (int a = 0; a < q; ++a) {
+            if (a == 0 && b == 0) continue;
+            if (offset_plane(s, static_cast<double>(a) / q, static_cast<double>(b) / q, work) !=
+                0) {
+                return false;
+            }
+            for (int v = l.v0; v < l.v0 + l.height; ++v) {
+                if (((v % q) + q) % q != b) continue;
+                const int Y = floor_div(v, q);
+                for (int u = l.u0; u < l.u0 + l.width; ++u) {
+                    if (((u % q) + q) % q != a) continue;
+                    const int X = floor_div(u, q);
+                    l.at(u, v) = work[2 * (static_cast<std::size_t>((Y + n) % n) * n +
+                                           static_cast<std::size_t>((X + n) % n))];
+                }
+            }
+        }
+    }
+    return true;
+}
+
+struct Top {
+    double estimate;
+    int u, v;
+};
+
+// The tops of the lattice that could stand highest, the likeliest first: points no lower than
+// their neighbours, with the height the parabolas through those neighbours give them.
+std::vector<Top> lattice_tops(const Lattice& l) {
+    double highest = 0.0;
+    for (const double v : l.values) highest = std::max(highest, v);
+    std::vector<Top> tops;
+    for (int v = l.v0; v < l.v0 + l.height; ++v) {
+        for (int u = l.u0; u < l.u0 + l.width; ++u) {
+            const double here = l.at(u, v);
+            if (!(here >= kCandidateShare * highest)) continue;
+            bool top = true;
+            for (int dv = -1; dv <= 1 && top; ++dv) {
+                for (int du = -1; du <= 1 && top; ++du) {
+                    if (l.holds(u + du, v + dv) && l.at(u + du, v + dv) > here) top = false;
+                }
+            }
+            if (!top) continue;
+            double estimate = here;
+            for (const auto& [du, dv] : {std::pair{1, 0}, std::pair{0, 1}}) {
+                if (!l.holds(u - du, v - dv) || !l.holds(u + du, v + dv)) continue;
+                const double before = l.at(u - du, v - dv), after = l.at(u + du, v + dv);
+                const double bend = before - 2.0 * here + after;
+                if (bend < -kTiny) estimate += 0.125 * (after - before) * (after - before) / -bend;
+            }
+            tops.push_back({estimate, u, v});
+        }
+    }
+    std::stable_sort(tops.begin(), tops.end(),
+                     [](const Top& a, const Top& b) { return a.estimate > b.estimate; });
+    return tops;
+}
+
+// Climbs from (x, y) to the image's top within `reach` cells of where it starts and inside the
+// window |x|, |y| <= H: Newton's steps where the image bends down both ways, else along the
+// gradient, each halved until it rises.
+ImagePoint climb(const PsfSpectrum& s, double x, double y, double reach, double H) {
+    const double lo_x = std::max(x - reach, -H), hi_x = std::min(x + reach, H);
+    const double lo_y = std::max(y - reach, -H), hi_y = std::min(y + reach, H);
+    double peak = s.value(x, y);
+    for (int iteration = 0; iteration < 30; ++iteration) {
+        double v = 0.0, g[2], h[3];
+        s.curvature(x, y, v, g, h);
+        const double det = h[0] * h[1] - h[2] * h[2];
+        double dx = 0.0, dy = 0.0;
+        if (h[0] < 0.0 && det > kTiny) {
+            dx = (h[2] * g[1] - h[1] * g[0]) / det;
+            dy = (h[2] * g[0] - h[0] * g[1]) / det;
+        } else {
+            const double slope = std::hypot(g[0], g[1]);
+            if (!(slope > kTiny)) break;
+            dx = 0.25 * g[0] / slope;
+            dy = 0.25 * g[1] / slope;
+        }
+        // Steps too short to matter end the climb: the peak is found.
+        bool rose = false;
+        while (!rose && std::hypot(dx, dy) >= kClimbResolution) {
+            const double nx = std::clamp(x + dx, lo_x, hi_x);
+            const double ny = std::clamp(y + dy, lo_y, hi_y);
+            const double nv = s.value(nx, ny);
+            if (nv > peak) {
+                rose = true;
+                dx = nx - x;
+                dy = ny - y;
+                x = nx;
+                y = ny;
+                peak = nv;
+            } else {
+                dx *= 0.5;
+                dy *= 0.5;
+            }
+        }
+        if (!rose || std::hypot(dx, dy) < kClimbResolution) break;
+    }
+    return {x, y, peak};
+}
+
+// Whether a top found stands above the best so far: higher, or as high and upper, then left.
+bool stands_above(const ImagePoint& p, const ImagePoint& best) {
+    if (p.value > best.value * (1.0 + kSameHeight)) return true;
+    if (p.value < best.value * (1.0 - kSameHeight)) return false;
+    if (std::fabs(p.y - best.y) > kClimbResolution) return p.y > best.y;
+    return p.x < best.x - kClimbResolution;
+}
+
+}  // namespace
+
+int psf_image_peak(const PsfSpectrum& s, const PsfGridView& view, ImagePoint& peak) {
+    peak = ImagePoint{};
+    try {
+        const double H = psf_view_half_side(view);
+        Lattice lattice;
+        if (!read_lattice(s, view, H, lattice)) return kMsgOutOfMemory;
+        const double reach = 1.5 / lattice.q;
+        bool found = false;
+        for (const Top& top : lattice_tops(lattice)) {
+            if (found && top.estimate < kEstimateShare * peak.value) break;
+            const ImagePoint p = climb(s, static_cast<double>(top.u) / lattice.q,
+                                       static_cast<double>(top.v) / lattice.q, reach, H);
+            if (!found || stands_above(p, peak)) peak = p;
+            found = true;
+        }
+    } catch (const std::bad_alloc&) {
+        return kMsgOutOfMemory;
+    }
+    if (std::fabs(peak.x) < kOnCentreLine) peak.x = 0.0;
+    if (std::fabs(peak.y) < kOnCentreLine) peak.y = 0.0;
+    return 0;
+}
