@@ -208,13 +208,14 @@ int cmd_polynomial_asphere() {
     const int n = current_surface();
     const int command = current_command();
     const double value = arg_double(0);
+    int rc = 0;
     {
         UpdateOutputSwitch output;
         const int order = 4 + 2 * (command - kCmdDeformation4);
-        set_polynomial_asphere_term(n, order, value);
-        print_message_and_number("%s  ", command, value);
+        rc = set_polynomial_asphere_term(n, order, value);
+        if (rc == 0) print_message_and_number("%s  ", command, value);
     }
-    return finish(0, n);
+    return finish(rc, n);
 }
 
 const char* asphere_kind_keyword(int kind) {

@@ -50,6 +50,9 @@ struct ImportState {
     // a numerical aperture or a field angle whenever they are not 0.
     int pending_aperture = 0;
     int pending_field = 0;
+    // The lines that gave them, named when what they give after reading is refused.
+    int aperture_line = 0;
+    int image_height_line = 0;
     // Surfaces given a model glass by index and Abbe number while the file was read.
     std::vector<int> abbe_glass_surfaces;
     // The file's lines that were refused or whose data could not be taken, each once: the
@@ -92,6 +95,12 @@ int read_import_file(int kind, const std::string& path);
 void import_line_not_used();
 // Prints the note on a value the import does not use: the line, what it is, why.
 void import_note_ignored(const char* what, const char* why);
+// Whether the value a setter was given was taken (rc 0). A value beyond the range the lens
+// holds it to, on every way in, is refused by the setter: the note names the line (line, or the
+// one being run when 0) and the refusal with its number, and the line counts as not used.
+bool import_taken(int rc, int line = 0);
+// The aperture is given in foreign terms (a pending mode), by the line being run.
+void import_pending_aperture(int mode);
 // Whether a number a file gives, or the lens value made from it, is one a lens holds (and its
 // own file gives back); when not, the note says so and the line counts as not used.
 bool import_value_kept(double value);
