@@ -10,9 +10,12 @@
 
 #include "app/main_loop.h"
 #include "app/startup.h"
+#include "lens/lens_file_commands.h"
+#include "lens/lens_reader.h"
 #include "platform/console/console_backend.h"
 #include "platform/ui.h"
 #include "runtime/dispatch.h"
+#include "runtime/messages.h"
 
 #ifndef TAVO_BUILT_TABLES
 #define TAVO_BUILT_TABLES "build/tavo"
@@ -62,10 +65,17 @@ inline int start(const char* target, std::string* folder) {
     options.output = &output;
     options.errors = &errors;
     options.manual_clock = true;
-    platform::set_current_ui(new platform::ConsoleBackend(options));
+    auto* ui = new platform::ConsoleBackend(options);
+    platform::set_current_ui(ui);
     int step = runtime_init(0);
     if (step == 0) step = install_main_loop();
     if (step == 0) step = app_init(0, 0, 0);
+    // The windows a user's program has, so that listings reach the output.
+    if (step == 0) step = ui->create_frame("TAVO LT", nullptr);
+    if (step == 0) step = register_window_classes();
+    if (step == 0) open_first_text_window();
+    // Text reaches the windows only while the program runs.
+    if (step == 0) set_running_flag(1);
     if (step != 0) {
         std::fprintf(stderr, "%s: the program did not start (%d)\n%s\n", target, step,
                      errors.str().c_str());
@@ -89,6 +99,67 @@ inline void start_or_abort(const char* target, std::string* folder) {
 inline void forget_output() {
     output.str("");
     errors.str("");
+}
+
+// What the lens in hand lists, every way: its surfaces, first-order data and special data.
+inline std::string full_listing() {
+    forget_output();
+    run_command_string("len -1", 0);
+    run_command_string("list_special 0 0 0 0", 0);
+    return output.str();
+}
+
+// The first line in which two texts differ, both ways, for the report of a failed round trip.
+inline std::string first_difference(const std::string& a, const std::string& b) {
+    std::istringstream first(a);
+    std::istringstream second(b);
+    std::string x;
+    std::string y;
+    for (int line = 1;; ++line) {
+        const bool more_x = static_cast<bool>(std::getline(first, x));
+        const bool more_y = static_cast<bool>(std::getline(second, y));
+        if (!more_x && !more_y) return "(none)";
+        if (!more_x || !more_y || x != y) {
+            return "line " + std::to_string(line) + ":\n  " + (more_x ? x : "(end)") + "\n  " +
+                   (more_y ? y : "(end)");
+        }
+    }
+}
+
+// A lens file's text after its header line, whose sums differ wherever the text does.
+inline std::string without_header(const std::string& text) {
+    const std::size_t end = text.find('\n');
+    return end == std::string::npos ? std::string() : text.substr(end + 1);
+}
+
+// The lens in hand, saved to path and read again, is the lens it was: the same full listing and
+// the same saved file. A lens that lists one way and comes back from its own file another has
+// lost or changed data on the way. Traps (after saying where they differ) when not.
+inline void check_round_trip(const std::string& path) {
+    const std::string listed = full_listing();
+    int failure = 0;
+    LensSums sums;
+    const std::string saved = lens_file_text(nullptr, &sums, &failure);
+    if (saved.empty()) __builtin_trap();
+    if (failure != 0) return;  // a lens the writer says it cannot write is not written
+    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(saved.data(), 1, saved.size(), f);
+        std::fclose(f);
+    }
+    forget_output();
+    const int reopened = read_lens_file(path, nullptr);
+    const std::string read_back = errors.str() + output.str();
+    const std::string listed_again = full_listing();
+    const std::string saved_again = lens_file_text(nullptr, &sums, &failure);
+    if (reopened == 0 && listed_again == listed && saved_again == saved) return;
+    std::fprintf(stderr,
+                 "round trip: the lens saved and read again differs (read: %d)\n"
+                 "saved file:\n%s\nwhile reading it:\n%s\nlisting (%zu characters), %s\n"
+                 "file, %s\n",
+                 reopened, saved.c_str(), read_back.c_str(), listed.size(),
+                 first_difference(listed, listed_again).c_str(),
+                 first_difference(without_header(saved), without_header(saved_again)).c_str());
+    __builtin_trap();
 }
 
 }  // namespace fuzz_program
