@@ -157,13 +157,13 @@ void print_with_output(const char* format, int number, const std::string& line) 
     text_printf(format, number, line.c_str());
 }
 
-// Aperture values given in foreign terms become an entrance beam radius.
 // The beam radius the file's aperture gives, taken as any beam radius is; the line that gave
 // the aperture is named when it is refused.
 void resolved_beam_radius(double radius) {
     import_taken(set_entrance_beam_radius(radius), g_frame.current.aperture_line);
 }
 
+// Aperture values given in foreign terms become an entrance beam radius.
 int resolve_import_aperture() {
     LensData& l = lens_data();
     const int mode = g_frame.current.pending_aperture;

@@ -107,9 +107,10 @@ bool import_value_kept(double value);
 // The same for a number read from the file's text: one too large or too small for a double (or
 // one that reads as 0 although its digits are not) is named as the file writes it.
 bool import_written_value_kept(const std::string& written, double value);
-// The field a file gives, as an angle in degrees or as an object height. A field of 0 (below
-// the least a lens holds) is on axis, as ANG 0 typed: the lens takes the least field angle, and
-// a note names the line.
+// The field a file gives, as an angle in degrees or as an object height. A field of 0 (an
+// angle below the least a lens holds) is on axis, as ANG 0 typed: the lens takes the least
+// field angle, and a note names the line. An object height of another size below the least
+// is refused as a typed one is.
 void import_field_angle(double degrees);
 void import_object_height(double height);
 // The field is on axis (a file's image height of 0): the least field angle, with the note.

@@ -2,6 +2,8 @@
 // interface, with the built tables of the main build copied into a temporary installation.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -109,8 +111,46 @@ inline std::string full_listing() {
     return output.str();
 }
 
-// The first line in which two texts differ, both ways, for the report of a failed round trip.
-inline std::string first_difference(const std::string& a, const std::string& b) {
+// Whether a number printed twice is the same: a derived value whose true value is 0 prints the
+// rounding noise of its computation, which differs in the last bits of a value that a lens file
+// gives back to the last bit it writes (a curvature through the radius written).
+inline bool same_number(const std::string& a, const std::string& b) {
+    char* end_a = nullptr;
+    char* end_b = nullptr;
+    const double x = std::strtod(a.c_str(), &end_a);
+    const double y = std::strtod(b.c_str(), &end_b);
+    if (end_a == a.c_str() || *end_a != '\0' || end_b == b.c_str() || *end_b != '\0') return false;
+    const double scale = std::max({1e-3, std::fabs(x), std::fabs(y)});
+    return std::fabs(x - y) <= 1e-9 * scale;
+}
+
+// Whether two listed lines are the same: the same text, or the same layout whose words differ
+// only where a number differs by rounding noise.
+inline bool same_line(const std::string& x, const std::string& y) {
+    if (x == y) return true;
+    if (x.size() != y.size()) return false;
+    std::size_t at = 0;
+    while (at < x.size()) {
+        if ((x[at] == ' ') != (y[at] == ' ')) return false;
+        if (x[at] == ' ') {
+            ++at;
+            continue;
+        }
+        std::size_t end = at;
+        while (end < x.size() && x[end] != ' ') {
+            if (y[end] == ' ') return false;
+            ++end;
+        }
+        const std::string a = x.substr(at, end - at);
+        const std::string b = y.substr(at, end - at);
+        if (a != b && !same_number(a, b)) return false;
+        at = end;
+    }
+    return true;
+}
+
+// The first line (from 1) in which two texts differ, both ways, or 0 when none does.
+inline int differing_line(const std::string& a, const std::string& b, std::string* shown) {
     std::istringstream first(a);
     std::istringstream second(b);
     std::string x;
@@ -118,10 +158,11 @@ inline std::string first_difference(const std::string& a, const std::string& b) 
     for (int line = 1;; ++line) {
         const bool more_x = static_cast<bool>(std::getline(first, x));
         const bool more_y = static_cast<bool>(std::getline(second, y));
-        if (!more_x && !more_y) return "(none)";
-        if (!more_x || !more_y || x != y) {
-            return "line " + std::to_string(line) + ":\n  " + (more_x ? x : "(end)") + "\n  " +
-                   (more_y ? y : "(end)");
+        if (!more_x && !more_y) return 0;
+        if (!more_x || !more_y || !same_line(x, y)) {
+            *shown = "line " + std::to_string(line) + ":\n  " + (more_x ? x : "(end)") + "\n  " +
+                     (more_y ? y : "(end)");
+            return line;
         }
     }
 }
@@ -132,9 +173,10 @@ inline std::string without_header(const std::string& text) {
     return end == std::string::npos ? std::string() : text.substr(end + 1);
 }
 
-// The lens in hand, saved to path and read again, is the lens it was: the same full listing and
-// the same saved file. A lens that lists one way and comes back from its own file another has
-// lost or changed data on the way. Traps (after saying where they differ) when not.
+// The lens in hand, saved to path and read again, is the lens it was: the same full listing
+// (numbers alike to rounding noise) and the same saved file, byte for byte. A lens that lists one
+// way and comes back from its own file another has lost or changed data on the way. Traps
+// (after saying where they differ) when not.
 inline void check_round_trip(const std::string& path) {
     const std::string listed = full_listing();
     int failure = 0;
@@ -151,14 +193,20 @@ inline void check_round_trip(const std::string& path) {
     const std::string read_back = errors.str() + output.str();
     const std::string listed_again = full_listing();
     const std::string saved_again = lens_file_text(nullptr, &sums, &failure);
-    if (reopened == 0 && listed_again == listed && saved_again == saved) return;
+    std::string listing_difference = "(none)";
+    std::string file_difference = "(none)";
+    const bool listing_differs = differing_line(listed, listed_again, &listing_difference) != 0;
+    if (reopened == 0 && !listing_differs && saved_again == saved) return;
+    differing_line(without_header(saved), without_header(saved_again), &file_difference);
     std::fprintf(stderr,
                  "round trip: the lens saved and read again differs (read: %d)\n"
-                 "saved file:\n%s\nwhile reading it:\n%s\nlisting (%zu characters), %s\n"
-                 "file, %s\n",
-                 reopened, saved.c_str(), read_back.c_str(), listed.size(),
-                 first_difference(listed, listed_again).c_str(),
-                 first_difference(without_header(saved), without_header(saved_again)).c_str());
+                 "saved file:\n%s\nwhile reading it:\n%s\nlisting, %s\nfile, %s\n",
+                 reopened, saved.c_str(), read_back.c_str(), listing_difference.c_str(),
+                 file_difference.c_str());
+    if (listing_differs) {
+        std::fprintf(stderr, "listed first:\n%s\nlisted again:\n%s\n", listed.c_str(),
+                     listed_again.c_str());
+    }
     __builtin_trap();
 }
 
