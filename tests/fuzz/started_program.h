@@ -124,29 +124,25 @@ inline bool same_number(const std::string& a, const std::string& b) {
     return std::fabs(x - y) <= 1e-9 * scale;
 }
 
-// Whether two listed lines are the same: the same text, or the same layout whose words differ
-// only where a number differs by rounding noise.
+// Whether two listed lines are the same: the same text, or the same words but for numbers that
+// differ by rounding noise (whose widths may move the columns). Words alike but blanks moved
+// are a difference of their own.
 inline bool same_line(const std::string& x, const std::string& y) {
     if (x == y) return true;
-    if (x.size() != y.size()) return false;
-    std::size_t at = 0;
-    while (at < x.size()) {
-        if ((x[at] == ' ') != (y[at] == ' ')) return false;
-        if (x[at] == ' ') {
-            ++at;
-            continue;
-        }
-        std::size_t end = at;
-        while (end < x.size() && x[end] != ' ') {
-            if (y[end] == ' ') return false;
-            ++end;
-        }
-        const std::string a = x.substr(at, end - at);
-        const std::string b = y.substr(at, end - at);
-        if (a != b && !same_number(a, b)) return false;
-        at = end;
+    std::istringstream first(x);
+    std::istringstream second(y);
+    std::string a;
+    std::string b;
+    bool noise = false;
+    for (;;) {
+        const bool more_a = static_cast<bool>(first >> a);
+        const bool more_b = static_cast<bool>(second >> b);
+        if (more_a != more_b) return false;
+        if (!more_a) return noise;
+        if (a == b) continue;
+        if (!same_number(a, b)) return false;
+        noise = true;
     }
-    return true;
 }
 
 // The first line (from 1) in which two texts differ, both ways, or 0 when none does.
