@@ -650,6 +650,12 @@ void import_even_term(int n, int order, double value) {
 
 void import_set_stop(int n) {
     LensData& l = lens_data();
+    // The object surface is never the stop, as AST typed there is refused: no lens file could
+    // give it back.
+    if (n < 1) {
+        import_taken(set_error_msg(kMsgStopOnObject, l.aperture_stop));
+        return;
+    }
     if (l.reference_surface == l.aperture_stop) l.reference_surface = n;
     l.aperture_stop = n;
 }

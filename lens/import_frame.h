@@ -158,7 +158,8 @@ int import_wavelength_place(int entry);
 // surface's own units; on a toric surface the polynomial runs along its y section. A zero makes
 // no record; a surface with another asphere form keeps it (said).
 void import_even_term(int surface, int order, double value);
-// The stop moves to the surface (the reference surface follows it when it was the stop).
+// The stop moves to the surface (the reference surface follows it when it was the stop); the
+// object surface is refused with a note, and the stop stays.
 void import_set_stop(int surface);
 
 // The foreign file the lens was last imported from (empty after a native open or save): the

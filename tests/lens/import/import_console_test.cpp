@@ -278,10 +278,10 @@ TEST(ImportConsole, AValueLeftOutSetsNothingTheLensHad) {
 }
 
 // A value beyond the range a lens holds it to (a curvature above 1e40, a radius below 1e-40, a
-// beam radius below 1e-39), though a number a lens may hold, is refused on the way into the lens
-// as a typed one is: in every kind of file the note names the line and the value, the rest of
-// the line is read, and the lens is the one the file gives without the value. Saved, it opens
-// again as it listed.
+// beam radius below 1e-39, the stop on the object surface), though a number a lens may hold, is
+// refused on the way into the lens as a typed one is: in every kind of file the note names the line
+// and the value, the rest of the line is read, and the lens is the one the file gives without the
+// value. Saved, it opens again as it listed.
 TEST(ImportConsole, AValueBeyondItsRangeIsLeftOutAndTheLensSavesAsItLists) {
     struct Case {
         const char* name;
@@ -313,6 +313,13 @@ TEST(ImportConsole, AValueBeyondItsRangeIsLeftOutAndTheLensSavesAsItLists) {
          "Line 12: The curvature 1e+41 is not taken"},
         {"dat curvature", "i.dat", kDatDoublet, 10, "S,,,-1e41,0,0,0,1,1,1,0,12",
          "S,,,0,0,0,0,1,1,1,0,12", "Line 10: The curvature -1e+41 is not taken"},
+        // The object surface is never the stop, as AST typed there is refused.
+        {"seq stop on the object", "k.seq", triplet, 10, "SO 0.0 1e10;STO", "SO 0.0 1e10",
+         "Line 10: The aperture stop cannot be surface 0, the object surface: it stays at "
+         "surface 1"},
+        {"card stop on the object", "l.txt", kCardDoublet, 5, "AST", "",
+         "Line 5: The aperture stop cannot be surface 0, the object surface: it stays at "
+         "surface 1"},
         // The beam radius is the product of a value of line 3 and one of line 4.
         {"dat beam radius from the header", "j.dat", kDatDoublet, 3, "0,2e-40,0,0", "0,0,0,0",
          "Line 4: The entrance beam radius 2e-40 is not taken"},
