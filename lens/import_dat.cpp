@@ -141,24 +141,24 @@ void header_line(int number_of_line, const std::string& line, int* stop) {
             int n = g_dat.wavelengths;
             if (n < 1) break;
             for (int i = 0; i < n; ++i) {
-                // A wavelength left out (not a number, or one no lens holds in micrometres)
-                // keeps the one the new lens has in its place; where it has none, the table
-                // ends before it. An empty field is 0, as the layout has it.
+                // A wavelength left out (empty, not a number, or one no lens holds in
+                // micrometres, as WV typed takes none of 0 or less) keeps the one the new lens
+                // has in its place; where it has none, the table ends before it.
                 double wavelength = 0.0;
-                if (!token(line, i + 1).empty()) {
-                    const double v = number(line, i + 1, std::nan("")) * 1000.0;
-                    if (!std::isnan(v) && import_value_kept(v)) {
-                        wavelength = v;
-                    } else if (i < l.wavelength_count) {
-                        wavelength = l.wavelengths[i].wavelength;
-                    } else {
-                        n = i;
-                        break;
-                    }
+                const double v = token(line, i + 1).empty()
+                                     ? std::nan("")
+                                     : number(line, i + 1, std::nan("")) * 1000.0;
+                if (!std::isnan(v) && import_wavelength_kept(v)) {
+                    wavelength = v;
+                } else if (i < l.wavelength_count) {
+                    wavelength = l.wavelengths[i].wavelength;
+                } else {
+                    n = i;
+                    break;
                 }
                 l.wavelengths[i].wavelength = wavelength;
-                double w = number(line, i + 6, 0.0);
-                l.wavelengths[i].weight = w == 0.0 ? 1.0 : w;
+                const double w = number(line, i + 6, 0.0);
+                l.wavelengths[i].weight = w == 0.0 || !import_weight_kept(w) ? 1.0 : w;
             }
             l.wavelength_count = n;
             l.current_wavelength = 0;

@@ -333,6 +333,24 @@ bool import_value_kept(double value) {
     return false;
 }
 
+bool import_wavelength_kept(double micrometres) {
+    if (!import_value_kept(micrometres)) return false;
+    if (micrometres > 0.0) return true;
+    char what[48];
+    std::snprintf(what, sizeof what, "the wavelength %.10g", micrometres);
+    import_note_ignored(what, "a wavelength is above 0");
+    return false;
+}
+
+bool import_weight_kept(double weight) {
+    if (!import_value_kept(weight)) return false;
+    if (weight >= 0.0) return true;
+    char what[48];
+    std::snprintf(what, sizeof what, "the weight %.10g", weight);
+    import_note_ignored(what, "a weight is 0 or more");
+    return false;
+}
+
 bool import_written_value_kept(const std::string& written, double value) {
     // Only the digits strtod took count: a 0 they write is a 0, while "1e-400" is not.
     char* end = nullptr;
@@ -528,7 +546,7 @@ void import_set_wavelengths(double scale) {
     std::vector<int> places;
     for (int k = 0; k < import_given_count(); ++k) {
         // A wavelength in the file's unit may be one no lens holds in micrometres.
-        if (import_arg_given(k) && import_value_kept(arg_double(k) * scale)) {
+        if (import_arg_given(k) && import_wavelength_kept(arg_double(k) * scale)) {
             values.push_back(arg_double(k));
             places.push_back(k);
         }
@@ -566,7 +584,9 @@ void import_set_weights() {
                             : l.wavelength_count;
     for (int i = 0; i < entries; ++i) {
         const int place = import_wavelength_place(i);
-        if (place < given && import_arg_given(place)) l.wavelengths[i].weight = arg_double(place);
+        if (place < given && import_arg_given(place) && import_weight_kept(arg_double(place))) {
+            l.wavelengths[i].weight = arg_double(place);
+        }
     }
     if (given > max_wavelengths()) import_note_ignored("weights", "beyond the wavelength table");
 }

@@ -104,6 +104,10 @@ void import_pending_aperture(int mode);
 // Whether a number a file gives, or the lens value made from it, is one a lens holds (and its
 // own file gives back); when not, the note says so and the line counts as not used.
 bool import_value_kept(double value);
+// The same for a wavelength in micrometres and a weight, which are held as WV and WW typed
+// take them: a wavelength above 0, a weight of 0 or more.
+bool import_wavelength_kept(double micrometres);
+bool import_weight_kept(double weight);
 // The same for a number read from the file's text: one too large or too small for a double (or
 // one that reads as 0 although its digits are not) is named as the file writes it.
 bool import_written_value_kept(const std::string& written, double value);

@@ -315,6 +315,7 @@ int card_system_keyword(int command, int /*n*/) {
                 if (!import_arg_given(k)) continue;
                 const double w = arg_double(k);
                 if (w == 0.0) break;
+                if (!import_wavelength_kept(w)) continue;
                 if (kept >= max_wavelengths()) {
                     import_note_ignored("wavelengths", "beyond the wavelength table");
                     break;

@@ -255,7 +255,8 @@ void listed_wavelength() {
         l.wavelengths[k].weight = 1.0;
     }
     l.wavelengths[number - 1].wavelength = wavelength;
-    l.wavelengths[number - 1].weight = import_arg_given(2) ? arg_double(2) : 1.0;
+    l.wavelengths[number - 1].weight =
+        import_arg_given(2) && import_weight_kept(arg_double(2)) ? arg_double(2) : 1.0;
     l.wavelength_count = std::max(l.wavelength_count, number);
     l.current_wavelength = 0;
     lens_flags().wavelengths_changed = 1;
