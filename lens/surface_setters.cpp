@@ -49,6 +49,11 @@ bool is_curvature_pickup(const SurfaceRecord& s) {
     return s.curvature_kind == kCurvaturePickup || s.curvature_kind == kCurvaturePickupNegated;
 }
 
+bool is_thickness_pickup(int kind) {
+    return kind == kThicknessPickup || kind == kThicknessPickupNegated ||
+           kind == kThicknessLength || kind == kThicknessLengthNegated;
+}
+
 double catalog_glass_tce(const char* padded) {
     int cached = find_cached_glass(padded, CachedGlass::kCatalogue);
     if (cached >= 0) return glass_cache().entries[cached].tce;
@@ -200,6 +205,11 @@ int set_curvature_data(int n, std::uint8_t kind, std::int16_t source, double sol
                        double curvature) {
     const bool stored =
         kind == kCurvaturePlain || kind == kCurvatureFixed || kind == kCurvatureFixedRtf;
+    if (n == 0 && !stored) {
+        return kind == kCurvaturePickup || kind == kCurvaturePickupNegated
+                   ? set_error_msg(kMsgPickupOnObject)
+                   : set_error_msg(kMsgSolveOnObject, n);
+    }
     if (stored) {
         if (const int rc = refuse_curvature(curvature); rc != 0) return rc;
     }
@@ -217,6 +227,10 @@ int set_curvature_data(int n, std::uint8_t kind, std::int16_t source, double sol
 int set_thickness_data(int n, std::uint8_t kind, std::int16_t source1, std::int16_t source2,
                        double value1, double value2, double thickness) {
     const bool stored = kind == kThicknessPlain || kind == kThicknessFixed;
+    if (n == 0 && !stored) {
+        return is_thickness_pickup(kind) ? set_error_msg(kMsgPickupOnObject)
+                                         : set_error_msg(kMsgSolveOnObject, n);
+    }
     if (stored) {
         if (const int rc = refuse_unkept_lens_value(thickness); rc != 0) return rc;
     }
@@ -245,6 +259,7 @@ int set_conic_constant(int n, double conic) {
 }
 
 int set_aperture_data(int n, std::uint8_t kind, std::int16_t source, double radius) {
+    if (n == 0 && kind == kAperturePickup) return set_error_msg(kMsgPickupOnObject);
     if (const int rc = refuse_unkept_lens_value(radius); rc != 0) return rc;
     SurfaceRecord& s = surface(n);
     s.aperture_kind = kind;

@@ -5,7 +5,7 @@
 // it through these setters, which hold it to the ranges a lens keeps (lens/lens_value_ranges.h):
 // a value beyond them is refused, 0 or -9998 with the message naming it, and nothing of the
 // call is stored. A value the call does not store (the curvature given with a solve) is not
-// looked at.
+// looked at. The object surface takes no pickup and no solve, as the commands refuse them there.
 #pragma once
 
 #include <cstdint>

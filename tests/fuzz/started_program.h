@@ -111,23 +111,41 @@ inline std::string full_listing() {
     return output.str();
 }
 
+// The number a listed word is, when it is one.
+inline bool listed_number(const std::string& word, double* value) {
+    char* end = nullptr;
+    *value = std::strtod(word.c_str(), &end);
+    return end != word.c_str() && *end == '\0' && std::isfinite(*value);
+}
+
+// The size of the lens a listing shows: its largest number short of the distances that stand
+// for infinity.
+inline double listing_scale(const std::string& listing) {
+    std::istringstream words(listing);
+    std::string word;
+    double scale = 1.0;
+    double v = 0.0;
+    while (words >> word) {
+        if (listed_number(word, &v) && std::fabs(v) < 1e15) scale = std::max(scale, std::fabs(v));
+    }
+    return scale;
+}
+
 // Whether a number printed twice is the same: a derived value whose true value is 0 prints the
-// rounding noise of its computation, which differs in the last bits of a value that a lens file
-// gives back to the last bit it writes (a curvature through the radius written).
-inline bool same_number(const std::string& a, const std::string& b) {
-    char* end_a = nullptr;
-    char* end_b = nullptr;
-    const double x = std::strtod(a.c_str(), &end_a);
-    const double y = std::strtod(b.c_str(), &end_b);
-    if (end_a == a.c_str() || *end_a != '\0' || end_b == b.c_str() || *end_b != '\0') return false;
-    const double scale = std::max({1e-3, std::fabs(x), std::fabs(y)});
-    return std::fabs(x - y) <= 1e-9 * scale;
+// rounding noise of its computation, of the size of the lens's largest values times the
+// precision of a double, which differs with the last bits of a value that a lens file gives
+// back to the last digit it writes (a curvature through the radius written).
+inline bool same_number(const std::string& a, const std::string& b, double scale) {
+    double x = 0.0;
+    double y = 0.0;
+    if (!listed_number(a, &x) || !listed_number(b, &y)) return false;
+    return std::fabs(x - y) <= 1e-9 * std::max(std::fabs(x), std::fabs(y)) + 1e-12 * scale;
 }
 
 // Whether two listed lines are the same: the same text, or the same words but for numbers that
 // differ by rounding noise (whose widths may move the columns). Words alike but blanks moved
 // are a difference of their own.
-inline bool same_line(const std::string& x, const std::string& y) {
+inline bool same_line(const std::string& x, const std::string& y, double scale) {
     if (x == y) return true;
     std::istringstream first(x);
     std::istringstream second(y);
@@ -140,13 +158,14 @@ inline bool same_line(const std::string& x, const std::string& y) {
         if (more_a != more_b) return false;
         if (!more_a) return noise;
         if (a == b) continue;
-        if (!same_number(a, b)) return false;
+        if (!same_number(a, b, scale)) return false;
         noise = true;
     }
 }
 
 // The first line (from 1) in which two texts differ, both ways, or 0 when none does.
 inline int differing_line(const std::string& a, const std::string& b, std::string* shown) {
+    const double scale = std::max(listing_scale(a), listing_scale(b));
     std::istringstream first(a);
     std::istringstream second(b);
     std::string x;
@@ -155,7 +174,7 @@ inline int differing_line(const std::string& a, const std::string& b, std::strin
         const bool more_x = static_cast<bool>(std::getline(first, x));
         const bool more_y = static_cast<bool>(std::getline(second, y));
         if (!more_x && !more_y) return 0;
-        if (!more_x || !more_y || !same_line(x, y)) {
+        if (!more_x || !more_y || !same_line(x, y, scale)) {
             *shown = "line " + std::to_string(line) + ":\n  " + (more_x ? x : "(end)") + "\n  " +
                      (more_y ? y : "(end)");
             return line;

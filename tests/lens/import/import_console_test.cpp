@@ -306,10 +306,10 @@ TEST(ImportConsole, AValueLeftOutSetsNothingTheLensHad) {
 }
 
 // A value beyond the range a lens holds it to (a curvature above 1e40, a radius below 1e-40, a
-// beam radius below 1e-39, the stop on the object surface), though a number a lens may hold, is
-// refused on the way into the lens as a typed one is: in every kind of file the note names the line
-// and the value, the rest of the line is read, and the lens is the one the file gives without the
-// value. Saved, it opens again as it listed.
+// beam radius below 1e-39, the stop, a solve or a pickup on the object surface), though a number a
+// lens may hold, is refused on the way into the lens as a typed one is: in every kind of file the
+// note names the line and the value, the rest of the line is read, and the lens is the one the file
+// gives without the value. Saved, it opens again as it listed.
 TEST(ImportConsole, AValueBeyondItsRangeIsLeftOutAndTheLensSavesAsItLists) {
     struct Case {
         const char* name;
@@ -341,6 +341,11 @@ TEST(ImportConsole, AValueBeyondItsRangeIsLeftOutAndTheLensSavesAsItLists) {
          "Line 12: The curvature 1e+41 is not taken"},
         {"dat curvature", "i.dat", kDatDoublet, 10, "S,,,-1e41,0,0,0,1,1,1,0,12",
          "S,,,0,0,0,0,1,1,1,0,12", "Line 10: The curvature -1e+41 is not taken"},
+        // Nor does it take a solve or a pickup.
+        {"seq solve on the object", "m.seq", triplet, 10, "SO 0.0 1e10;PIM", "SO 0.0 1e10",
+         "Line 10: A solve cannot be put on the object surface (surface 0)"},
+        {"card pickup on the object", "n.txt", kCardDoublet, 5, "PTH 1", "",
+         "Line 5: A pickup cannot be put on the object surface"},
         // The object surface is never the stop, as AST typed there is refused.
         {"seq stop on the object", "k.seq", triplet, 10, "SO 0.0 1e10;STO", "SO 0.0 1e10",
          "Line 10: The aperture stop cannot be surface 0, the object surface: it stays at "
