@@ -225,12 +225,13 @@ int cmd_polynomial_asphere() {
             if (const int rc = alloc_asphere_record(n, kAsphereEven, order); rc != 0) return rc;
         }
     }
+    int rc = 0;
     {
         UpdateOutputSwitch output;
-        set_polynomial_asphere_term(n, order, value);
-        print_message_and_number("%s  ", command, value);
+        rc = set_polynomial_asphere_term(n, order, value);
+        if (rc == 0) print_message_and_number("%s  ", command, value);
     }
-    return finish(0, n);
+    return finish(rc, n);
 }
 
 const char* asphere_kind_keyword(int kind) {

@@ -126,7 +126,8 @@ int standard_edited(const GridEvent& event) {
     if (k < 0 || (event.value_type != kGridValueDouble && event.value_type != kGridValueInt))
         return 0;
     const double v = event.value_type == kGridValueInt ? event.value.i : event.value.d;
-    set_polynomial_asphere_term(current_index(), 4 + 2 * k, v);
+    if (const int rc = set_polynomial_asphere_term(current_index(), 4 + 2 * k, v); rc != 0)
+        return rc;
     g_sheets.standard_asphere.changed = true;
     return sheet_after_change(g_sheets.standard_asphere);
 }

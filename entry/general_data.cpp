@@ -10,8 +10,8 @@
 #include "lens/lens_data.h"
 #include "lens/lens_echo.h"
 #include "lens/lens_items.h"
-#include "lens/lens_value_ranges.h"
 #include "lens/optimise_links.h"
+#include "lens/surface_setters.h"
 #include "runtime/arg_cells.h"
 #include "runtime/messages.h"
 #include "runtime/parameters.h"
@@ -22,7 +22,6 @@ namespace {
 
 constexpr double kTiny = 1e-40;
 constexpr double kDegreesPerRadian = 57.29577951308232;
-constexpr double kIndexDuringEntry = 1e40;
 // The question whether the lens expands from the old temperature (TEM's own second argument).
 constexpr int kParamThermalExpansion = 201;
 
@@ -79,12 +78,10 @@ int temperature(double d) {
 }
 
 int numerical_aperture(double d) {
-    LensData& l = lens_data();
-    double n_object = test_state_flag(kFlagLensEntryInProgress) != 0 ? kIndexDuringEntry : 1.0;
-    if (surface(0).index != nullptr) n_object = surface(0).index[0];
-    if (const int rc = refuse_numerical_aperture(d, n_object); rc != 0) return rc;
-    l.object_na = d;
-    l.aperture_is_na = 1;
+    if (const int rc = set_object_numerical_aperture(d, numerical_aperture_index_limit());
+        rc != 0) {
+        return rc;
+    }
     print_message_and_number("%s ", kCmdNumericalAperture, d);
     return 0;
 }
@@ -99,15 +96,12 @@ int double_case(int command, double d) {
             if (!update_mode()) echo_units(d);
             return 0;
         case kCmdObjectHeight:
-            if (const int rc = refuse_object_height(d); rc != 0) return rc;
-            l.object_height = d;
-            l.field_is_angle = 0;
+            if (const int rc = set_object_height(d); rc != 0) return rc;
             print_message_and_number("%s ", command, l.object_height);
             return 0;
         case kCmdFieldAngle: {
             bool on_axis = false;
-            l.field_angle = field_angle_held(d, &on_axis);
-            l.field_is_angle = 1;
+            if (const int rc = set_field_angle_degrees(d, &on_axis); rc != 0) return rc;
             if (on_axis) entry_note(kMsgFieldAngleOnAxis, l.field_angle * kDegreesPerRadian);
             print_message_and_number("%s ", command, l.field_angle * kDegreesPerRadian);
             return 0;
@@ -120,9 +114,7 @@ int double_case(int command, double d) {
             print_message_and_number("%s ", command, d);
             return 0;
         case kCmdBeamRadius:
-            if (const int rc = refuse_beam_radius(d); rc != 0) return rc;
-            l.entrance_beam_radius = d;
-            l.aperture_is_na = 0;
+            if (const int rc = set_entrance_beam_radius(d); rc != 0) return rc;
             print_message_and_number("%s ", command, d);
             return 0;
         case kCmdNumericalAperture:

@@ -120,11 +120,15 @@ int pickup(int type, int cur, int source, int second, double offset) {
                 return kMsgCurvatureIsVariable;
             }
             if (const int rc = refuse_group_curvature(); rc != 0) return rc;
+            if (const int rc =
+                    set_curvature_data(cur, static_cast<std::uint8_t>(type),
+                                       static_cast<std::int16_t>(source), offset, s.curvature);
+                rc != 0) {
+                return rc;
+            }
             mem_free(s.asphere);
             s.asphere = nullptr;
             mark_lens_bounds_stale();
-            set_curvature_data(cur, static_cast<std::uint8_t>(type),
-                               static_cast<std::int16_t>(source), offset, s.curvature);
             return 0;
         case kPickThickness:
         case kPickThicknessNegated:
@@ -132,14 +136,17 @@ int pickup(int type, int cur, int source, int second, double offset) {
         case kPickLengthNegated: {
             if (const int rc = check_thickness_entry(); rc != 0) return rc;
             const bool range = type == kPickLength || type == kPickLengthNegated;
-            set_thickness_data(
+            return set_thickness_data(
                 cur, static_cast<std::uint8_t>(type - 2), static_cast<std::int16_t>(source),
                 static_cast<std::int16_t>(range ? second : 0), offset, 0.0, s.thickness);
-            return 0;
         }
         case kPickAperture:
             if (const int rc = refuse_group_aperture(); rc != 0) return rc;
-            set_aperture_data(cur, kAperturePickup, static_cast<std::int16_t>(source), 0.0);
+            if (const int rc =
+                    set_aperture_data(cur, kAperturePickup, static_cast<std::int16_t>(source), 0.0);
+                rc != 0) {
+                return rc;
+            }
             s.aperture_check = 0;
             return 0;
         case kPickDecentre:
@@ -220,7 +227,10 @@ int run_solve(int command, double d, double d2) {
                                               kCurvatureAxialAplanatic, kCurvatureChiefAplanatic};
         const std::uint8_t kind = kKinds[command - kCmdAxialSlopeSolve];
         const bool valued = command < kCmdAxialAplanaticSolve;
-        set_curvature_data(cur, kind, 0, valued ? d : 0.0, s.curvature);
+        if (const int rc = set_curvature_data(cur, kind, 0, valued ? d : 0.0, s.curvature);
+            rc != 0) {
+            return rc;
+        }
         if (update_mode()) return 0;
         if (valued) {
             print_symbol_name("%-3s ", command);
@@ -242,7 +252,9 @@ int run_solve(int command, double d, double d2) {
         if (command == kCmdAxialHeightSolve) kind = kThicknessAxialHeight;
         if (command == kCmdChiefHeightSolve) kind = kThicknessChiefHeight;
         const double second = command == kCmdEdgeThickness ? d2 : 0.0;
-        set_thickness_data(cur, kind, 0, 0, d, second, s.thickness);
+        if (const int rc = set_thickness_data(cur, kind, 0, 0, d, second, s.thickness); rc != 0) {
+            return rc;
+        }
         if (update_mode()) return 0;
         if (kind == kThicknessEdge) {
             print_symbol_name("%-3s ", kCmdEdgeThickness);

@@ -436,9 +436,8 @@ int aperture_choice(int s, int c) {
         case kApertureChoicePickup: {
             int source = 0;
             if (const int rc = ask_source(s, &source); rc != 0) return rc;
-            set_aperture_data(s, kAperturePickup, static_cast<std::int16_t>(source),
-                              r.aperture_radius);
-            return 0;
+            return set_aperture_data(s, kAperturePickup, static_cast<std::int16_t>(source),
+                                     r.aperture_radius);
         }
         case kApertureChoiceCheck:
             r.aperture_check = 1;

@@ -11,6 +11,7 @@
 #include "entry/surface_sheet.h"
 #include "lens/lens_data.h"
 #include "lens/lens_value_ranges.h"
+#include "lens/surface_setters.h"
 #include "runtime/list_words.h"
 #include "runtime/table_lists.h"
 
@@ -137,37 +138,29 @@ int set_sheet_value(int field, int n, double value) {
     SurfaceRecord& s = surface(n);
     switch (field) {
         case kFieldCurvature:
-            if (const int rc = refuse_curvature(value); rc != 0) return rc;
-            s.curvature = value;
-            s.curvature_kind = 0;
-            s.curvature_source = 0;
-            break;
+            return set_curvature_data(n, kCurvaturePlain, 0, 0.0, value);
         case kFieldRadius:
+            // Refused as the radius typed, not as the curvature it would give.
             if (const int rc = refuse_radius(value); rc != 0) return rc;
-            s.curvature = curvature_of_held_radius(value);
-            s.curvature_kind = 0;
-            s.curvature_source = 0;
-            break;
+            return set_curvature_data(n, kCurvaturePlain, 0, 0.0, curvature_of_held_radius(value));
         case kFieldThickness:
-            s.thickness = value;
-            s.thickness_kind = 0;
-            s.thickness_source = 0;
-            s.thickness_source2 = 0;
+            if (const int rc = set_thickness_data(n, kThicknessPlain, 0, 0, 0.0, 0.0, value);
+                rc != 0) {
+                return rc;
+            }
             s.thickness_solve_value = 0;
             s.thickness_solve_value2 = 0;
             break;
         case kFieldAperture: {
             SurfaceRecord& current = surface(
                 valid_surface(lens_data().current_surface) ? lens_data().current_surface : n);
-            s.aperture_radius = value;
-            if (s.aperture_check == 1) {
-                s.aperture_kind = 1;
-                current.aperture_check = 1;
-            } else {
-                // The object surface's stays of the kind the field sizes.
-                s.aperture_kind = value == 0.0 && n != 0 ? 0 : 1;
-                current.aperture_check = 0;
+            const bool checked = s.aperture_check == 1;
+            const std::uint8_t kind =
+                checked || value != 0.0 ? kApertureFixedValue : kApertureComputed;
+            if (const int rc = set_aperture_data(n, kind, s.aperture_source, value); rc != 0) {
+                return rc;
             }
+            current.aperture_check = checked ? 1 : 0;
             break;
         }
         default:

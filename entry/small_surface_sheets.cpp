@@ -591,9 +591,9 @@ int conic_edited(const GridEvent& event) {
     const int n = current_index();
     if (!event_is_number(event)) return 0;
     if (field_of(event) == kCmdCcL) {
-        set_conic_constant(n, event_number(event));
+        if (const int rc = set_conic_constant(n, event_number(event)); rc != 0) return rc;
     } else if (field_of(event) == kCmdCvxL) {
-        set_toric_curvature(n, event_number(event));
+        if (const int rc = set_toric_curvature(n, event_number(event)); rc != 0) return rc;
     } else {
         return 0;
     }

@@ -15,6 +15,7 @@
 #include "numeric/memory.h"
 #include "runtime/arg_cells.h"
 #include "runtime/messages.h"
+#include "runtime/number_checks.h"
 #include "runtime/state_flags.h"
 #include "runtime/text_case.h"
 #include "runtime/text_output.h"
@@ -32,11 +33,15 @@ int curvature(int command, double value, bool from_radius) {
     if (kind == kCurvaturePlain) {
         if (const int rc = refuse_group_curvature(); rc != 0) return rc;
     }
-    if (const int rc = from_radius ? refuse_radius(value) : refuse_curvature(value); rc != 0) {
+    // A radius is refused as typed, not as the curvature it would give.
+    if (from_radius) {
+        if (const int rc = refuse_radius(value); rc != 0) return rc;
+    }
+    if (const int rc = set_curvature_data(cur, kind, 0, 0.0,
+                                          from_radius ? curvature_of_held_radius(value) : value);
+        rc != 0) {
         return rc;
     }
-    const double c = from_radius ? curvature_of_held_radius(value) : value;
-    set_curvature_data(cur, kind, 0, 0.0, c);
     print_message_and_number(kind == kCurvaturePlain ? "%s  " : "%s ", command, value);
     return 0;
 }
@@ -51,7 +56,7 @@ int thickness(int command, double t) {
         return set_error_msg(kMsgGroupNonSequentialThickness, cur);
     }
     const std::uint8_t kind = command == kCmdThickness ? kThicknessPlain : kThicknessFixed;
-    set_thickness_data(cur, kind, 0, 0, 0.0, 0.0, t);
+    if (const int rc = set_thickness_data(cur, kind, 0, 0, 0.0, 0.0, t); rc != 0) return rc;
     print_message_and_number(command == kCmdThickness ? "%s  " : "%s ", command, t);
     return 0;
 }
@@ -70,7 +75,7 @@ int aperture(int command, int check) {
     const double r = arg_given(1) ? arg_double(1) : s.aperture_radius;
     std::uint8_t kind = kApertureComputed;
     if (r != 0.0) kind = command == kCmdAperture ? kApertureFixedValue : kApertureFixedByGroup;
-    set_aperture_data(cur, kind, 0, r);
+    if (const int rc = set_aperture_data(cur, kind, 0, r); rc != 0) return rc;
     s.aperture_check = check == 1 ? 1 : 0;
     const char* format = check == 1 ? "%s CHK " : command == kCmdAperture ? "%s  " : "%s ";
     print_message_and_number(format, command, r);
@@ -169,13 +174,24 @@ int whole_surface() {
     }
     if (const int rc = refuse_group_curvature(); rc != 0) return rc;
     const double r = arg_double(0);
+    const double t = arg_double(1);
+    const double a = arg_double(3);
     if (const int rc = refuse_radius(r); rc != 0) return rc;
+    // Every value is one the surface holds before any of it is stored.
+    for (const double v : {t, a}) {
+        if (const int rc = refuse_unkept_lens_value(v); rc != 0) return rc;
+    }
     WholeSurfaceMedium medium;
     if (const int rc = whole_surface_medium(cur, medium); rc != 0) return rc;
-    set_curvature_data(cur, kCurvaturePlain, 0, 0.0, curvature_of_held_radius(r));
+    if (const int rc =
+            set_curvature_data(cur, kCurvaturePlain, 0, 0.0, curvature_of_held_radius(r));
+        rc != 0) {
+        return rc;
+    }
     print_message_and_number("%s  ", kCmdRadius, r);
-    const double t = arg_double(1);
-    set_thickness_data(cur, kThicknessPlain, 0, 0, 0.0, 0.0, t);
+    if (const int rc = set_thickness_data(cur, kThicknessPlain, 0, 0, 0.0, 0.0, t); rc != 0) {
+        return rc;
+    }
     print_message_and_number("%s  ", kCmdThickness, t);
 
     lens_flags().materials_changed = 1;
@@ -190,8 +206,11 @@ int whole_surface() {
     }
     print_msg(kMsgMediumName, without_trailing_blanks(surface(cur).medium_name).c_str());
 
-    const double a = arg_double(3);
-    set_aperture_data(cur, a == 0.0 ? kApertureComputed : kApertureFixedValue, 0, a);
+    if (const int rc =
+            set_aperture_data(cur, a == 0.0 ? kApertureComputed : kApertureFixedValue, 0, a);
+        rc != 0) {
+        return rc;
+    }
     surface(cur).aperture_check = 0;
     print_message_and_number("%s ", kCmdAperture, a);
     mark_surface_changed(cur);
@@ -244,7 +263,7 @@ int run_case(int command, const ValuePair& v) {
         case kCmdWholeSurface:
             return whole_surface();
         case kCmdConic:
-            set_conic_constant(cur, v.d);
+            if (const int rc = set_conic_constant(cur, v.d); rc != 0) return rc;
             print_message_and_number("%s  ", command, v.d);
             return 0;
         case kCmdNote:

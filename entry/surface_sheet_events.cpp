@@ -349,9 +349,7 @@ int value_entered(const GridEvent& event) {
             std::snprintf(l.title_copy, sizeof l.title_copy, "%s", l.title);
             return refresh(false, event.field);
         case kCmdObh:
-            if (const int rc = refuse_object_height(v); rc != 0) return rc;
-            l.object_height = v;
-            l.field_is_angle = 0;
+            if (const int rc = set_object_height(v); rc != 0) return rc;
             break;
         case kCmdAng: {
             l.field_is_angle = 1;
@@ -368,9 +366,7 @@ int value_entered(const GridEvent& event) {
             break;
         }
         case kCmdEbr:
-            if (const int rc = refuse_beam_radius(v); rc != 0) return rc;
-            l.entrance_beam_radius = v;
-            l.aperture_is_na = 0;
+            if (const int rc = set_entrance_beam_radius(v); rc != 0) return rc;
             break;
         case kCmdNao: {
             const SurfaceRecord& object = surface(0);
@@ -379,9 +375,7 @@ int value_entered(const GridEvent& event) {
                 status_msg(kMsgSheetNaAboveIndex, v, limit);
                 return 0;
             }
-            if (const int rc = refuse_numerical_aperture(v, limit); rc != 0) return rc;
-            l.object_na = v;
-            l.aperture_is_na = 1;
+            if (const int rc = set_object_numerical_aperture(v, limit); rc != 0) return rc;
             break;
         }
         case kCmdWv:
@@ -397,12 +391,14 @@ int value_entered(const GridEvent& event) {
         case kFieldCurvature:
         case kFieldRadius:
             if (event.argument == 1) {
-                const int rc =
-                    event.field == kFieldCurvature ? refuse_curvature(v) : refuse_radius(v);
+                if (event.field == kFieldRadius) {
+                    if (const int rc = refuse_radius(v); rc != 0) return rc;
+                }
+                const SurfaceRecord& s = surface(n);
+                const int rc = set_curvature_data(
+                    n, kCurvatureFixedRtf, s.curvature_source, s.curvature_solve_value,
+                    event.field == kFieldCurvature ? v : curvature_of_held_radius(v));
                 if (rc != 0) return rc;
-                const double c = event.field == kFieldCurvature ? v : curvature_of_held_radius(v);
-                surface(n).curvature = c;
-                surface(n).curvature_kind = 7;
             } else if (const int rc = set_sheet_value(event.field, n, v); rc != 0) {
                 return rc;
             }

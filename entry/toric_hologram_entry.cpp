@@ -41,7 +41,7 @@ int toric(int command, int n) {
     const double d = a->value.d;
     double c = d;
     if (command == kCmdToricRadius) c = std::fabs(d) <= kTiny ? 0.0 : 1.0 / d;
-    set_toric_curvature(n, c);
+    if (const int rc = set_toric_curvature(n, c); rc != 0) return rc;
     print_message_and_number("%s ", command, d);
     return 0;
 }

@@ -104,9 +104,11 @@ void header_line(int number_of_line, const std::string& line, int* stop) {
             g_dat.words.a = number(line, 1, 0.0);
             g_dat.words.b = number(line, 2, 0.0);
             g_dat.words.d = number(line, 4, 0.0);
+            g_dat.words.a_line = g_dat.words.b_line = number_of_line;
             break;
         case 4:
             g_dat.words.c = number(line, 2, 0.0);
+            g_dat.words.c_line = number_of_line;
             break;
         case 5: {
             g_dat.surfaces = integer(line, 1);
@@ -139,24 +141,24 @@ void header_line(int number_of_line, const std::string& line, int* stop) {
             int n = g_dat.wavelengths;
             if (n < 1) break;
             for (int i = 0; i < n; ++i) {
-                // A wavelength left out (not a number, or one no lens holds in micrometres)
-                // keeps the one the new lens has in its place; where it has none, the table
-                // ends before it. An empty field is 0, as the layout has it.
+                // A wavelength left out (empty, not a number, or one no lens holds in
+                // micrometres, as WV typed takes none of 0 or less) keeps the one the new lens
+                // has in its place; where it has none, the table ends before it.
                 double wavelength = 0.0;
-                if (!token(line, i + 1).empty()) {
-                    const double v = number(line, i + 1, std::nan("")) * 1000.0;
-                    if (!std::isnan(v) && import_value_kept(v)) {
-                        wavelength = v;
-                    } else if (i < l.wavelength_count) {
-                        wavelength = l.wavelengths[i].wavelength;
-                    } else {
-                        n = i;
-                        break;
-                    }
+                const double v = token(line, i + 1).empty()
+                                     ? std::nan("")
+                                     : number(line, i + 1, std::nan("")) * 1000.0;
+                if (!std::isnan(v) && import_wavelength_kept(v)) {
+                    wavelength = v;
+                } else if (i < l.wavelength_count) {
+                    wavelength = l.wavelengths[i].wavelength;
+                } else {
+                    n = i;
+                    break;
                 }
                 l.wavelengths[i].wavelength = wavelength;
-                double w = number(line, i + 6, 0.0);
-                l.wavelengths[i].weight = w == 0.0 ? 1.0 : w;
+                const double w = number(line, i + 6, 0.0);
+                l.wavelengths[i].weight = w == 0.0 || !import_weight_kept(w) ? 1.0 : w;
             }
             l.wavelength_count = n;
             l.current_wavelength = 0;
@@ -196,9 +198,9 @@ void surface_line(int k, const std::string& line) {
     for (int c = 1; c < 3 && at != std::string::npos; ++c) at = line.find(',', at + 1);
     const std::string rest = at == std::string::npos ? std::string() : line.substr(at + 1);
     auto p = [&](int i, double fallback) { return number(rest, i + 1, fallback); };
-    set_curvature_data(k, 0, 0, 0.0, p(0, s.curvature));
+    import_taken(set_curvature_data(k, 0, 0, 0.0, p(0, s.curvature)));
     if (k - 1 >= 1 && !token(rest, 2).empty()) {
-        set_thickness_data(k - 1, 0, 0, 0, 0.0, 0.0, p(1, 0.0));
+        import_taken(set_thickness_data(k - 1, 0, 0, 0, 0.0, 0.0, p(1, 0.0)));
     }
     const double dy = p(2, 0.0);
     const double tilt = p(3, 0.0);
@@ -208,8 +210,8 @@ void surface_line(int k, const std::string& line) {
     }
     for (int i = 0; i < 3; ++i) g_dat.indices[i] = p(4 + i, 1.0);
     const double aperture = p(8, 0.0);
-    if (std::fabs(aperture) > kTiny) {
-        set_aperture_data(k, 1, 0, std::fabs(aperture));
+    if (std::fabs(aperture) > kTiny &&
+        import_taken(set_aperture_data(k, 1, 0, std::fabs(aperture)))) {
         s.aperture_check = 1;
     }
 }
@@ -263,15 +265,11 @@ void medium_line(int k, const std::string& line) {
         }
     }
     if (std::fabs(conic) > kTiny) {
-        if (s.toric != 0) {
-            set_toric_curvature(k, conic);
-        } else {
-            set_conic_constant(k, conic);
-        }
+        import_taken(s.toric != 0 ? set_toric_curvature(k, conic) : set_conic_constant(k, conic));
     }
     for (int i = 0; i < 4; ++i) {
         const double term = number(line, 7 + i, 0.0);
-        if (std::fabs(term) > kTiny) set_polynomial_asphere_term(k, 4 + 2 * i, term);
+        if (std::fabs(term) > kTiny) import_taken(set_polynomial_asphere_term(k, 4 + 2 * i, term));
     }
 }
 
@@ -312,6 +310,7 @@ LineAction repair(std::string& line, int* stop) {
                 g_dat.words.d1 = number(line, 5, 0.0);
                 g_dat.words.d2 = number(line, 7, 0.0);
                 g_dat.words.closing_read = true;
+                g_dat.words.closing_line = n;
             }
             g_dat.stage = Stage::done;
             break;
@@ -446,7 +445,7 @@ int finish_lns_dat_import(bool flag, double d1, double d2) {
                     *s.return_coordinates = DecentreRecord{};
                 }
                 s.return_coordinates->pickup_source = static_cast<std::int16_t>(return_surface);
-                set_thickness_data(n, 0, 0, 0, 0.0, 0.0, sum);
+                import_taken(set_thickness_data(n, 0, 0, 0, 0.0, 0.0, sum));
             }
         }
         if (marked && import_hooks().lens_setup != nullptr) {
@@ -462,30 +461,31 @@ int finish_lns_dat_import(bool flag, double d1, double d2) {
         std::swap(l.wavelengths[1], l.wavelengths[2]);
         lens_flags().wavelengths_changed = 1;
     }
-    const double a = g_dat.words.a;
-    const double b = g_dat.words.b;
-    const double c = g_dat.words.c;
+    const DatWords& w = g_dat.words;
+    const double a = w.a;
+    const double b = w.b;
+    const double c = w.c;
+    // What the header and closing values make is taken as any aperture or distance is, and a
+    // refusal names the line that completed it.
     if (std::fabs(a) >= kTiny && std::fabs(b) > kTiny) {
-        l.aperture_is_na = 1;
-        l.object_na = std::fabs(b * a) < kTiny ? 0.05 : std::fabs(b * a);
+        const double na = std::fabs(b * a) < kTiny ? 0.05 : std::fabs(b * a);
+        import_taken(set_object_numerical_aperture(na, numerical_aperture_index_limit()),
+                     std::max(w.a_line, w.b_line));
         if (flag && std::fabs(d1) > kTiny && std::fabs(d2) > kTiny) {
-            set_thickness_data(0, 0, 0, 0, 0.0, 0.0, d1 / d2);
+            import_taken(set_thickness_data(0, 0, 0, 0, 0.0, 0.0, d1 / d2), w.closing_line);
         }
     } else if (std::fabs(a) >= kTiny) {
         l.afocal = 1;
         l.afocal_mode = 1;
         if (flag && std::fabs(d1) > kTiny) {
-            l.entrance_beam_radius = std::fabs(d1);
-            l.aperture_is_na = 0;
+            import_taken(set_entrance_beam_radius(std::fabs(d1)), w.closing_line);
         }
     } else if (flag && std::fabs(d1) > kTiny) {
-        l.entrance_beam_radius = std::fabs(d1);
-        l.aperture_is_na = 0;
+        import_taken(set_entrance_beam_radius(std::fabs(d1)), w.closing_line);
     } else if (std::fabs(b) > kTiny && std::fabs(c) > kTiny) {
-        l.entrance_beam_radius = std::fabs(b * c);
-        l.aperture_is_na = 0;
+        import_taken(set_entrance_beam_radius(std::fabs(b * c)), std::max(w.b_line, w.c_line));
     }
-    if (l.aperture_is_na == 0 && l.entrance_beam_radius < kTiny) l.entrance_beam_radius = 1.0;
+    if (l.aperture_is_na == 0 && l.entrance_beam_radius < kTiny) set_entrance_beam_radius(1.0);
     lens_flags().materials_changed = 1;
     const int setup = import_hooks().lens_setup != nullptr ? import_hooks().lens_setup(0) : 0;
     return result != 0 ? result : setup;

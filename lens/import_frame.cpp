@@ -157,6 +157,12 @@ void print_with_output(const char* format, int number, const std::string& line) 
     text_printf(format, number, line.c_str());
 }
 
+// The beam radius the file's aperture gives, taken as any beam radius is; the line that gave
+// the aperture is named when it is refused.
+void resolved_beam_radius(double radius) {
+    import_taken(set_entrance_beam_radius(radius), g_frame.current.aperture_line);
+}
+
 // Aperture values given in foreign terms become an entrance beam radius.
 int resolve_import_aperture() {
     LensData& l = lens_data();
@@ -165,13 +171,13 @@ int resolve_import_aperture() {
     if (mode == kPendingEntrancePupil) {
         const double b = l.entrance_pupil_radius;
         if (b != 0.0 && std::isfinite(b)) {
-            l.entrance_beam_radius = l.entrance_beam_radius * l.entrance_beam_radius / b;
+            resolved_beam_radius(l.entrance_beam_radius * l.entrance_beam_radius / b);
         }
     } else if (mode == kPendingFNumber) {
         const double u = l.image_axial_slope;
         const double denominator = std::fabs(2.0 * g_frame.current.f_number * u);
         if (denominator > 0.0 && std::isfinite(denominator)) {
-            l.entrance_beam_radius = 1.0 / denominator;
+            resolved_beam_radius(1.0 / denominator);
         } else {
             import_note_ignored("F-number", "the lens forms no image to fit it to");
         }
@@ -179,9 +185,10 @@ int resolve_import_aperture() {
         const int stop = std::clamp(l.aperture_stop, 0, l.image_surface);
         const SurfaceRecord& s = surface(stop);
         if (s.axial_ray_height == 0.0 || !std::isfinite(s.axial_ray_height)) {
-            l.entrance_beam_radius = 1.0;
+            resolved_beam_radius(1.0);
         } else if (s.aperture_radius != 0.0) {
-            l.entrance_beam_radius *= std::fabs(s.aperture_radius / s.axial_ray_height);
+            resolved_beam_radius(l.entrance_beam_radius *
+                                 std::fabs(s.aperture_radius / s.axial_ray_height));
         }
     }
     if (mode >= kPendingEntrancePupil) l.aperture_is_na = 0;
@@ -193,10 +200,17 @@ int resolve_import_field() {
     if (g_frame.current.pending_field != kPendingImageHeight) return 0;
     g_frame.current.pending_field = 0;
     l.field_is_angle = 0;
+    // The object at its distance gives the image height the target scales; the scaled height
+    // is taken as any object height is, and when refused the lens keeps the one it had.
+    const double kept = l.object_height;
     l.object_height = surface(0).thickness;
     if (const int rc = run_setup(); rc != 0) return rc;
     const double h = surface(l.image_surface).chief_ray_height;
-    if (h != 0.0 && std::isfinite(h)) l.object_height *= g_frame.current.image_height / h;
+    const double scaled = h != 0.0 && std::isfinite(h)
+                              ? l.object_height * g_frame.current.image_height / h
+                              : l.object_height;
+    l.object_height = kept;
+    import_taken(set_object_height(scaled), g_frame.current.image_height_line);
     return run_setup();
 }
 
@@ -289,12 +303,51 @@ void import_note_ignored(const char* what, const char* why) {
     print_msg(kMsgImportValueIgnored, g_frame.current.line, what, why);
 }
 
+bool import_taken(int rc, int line) {
+    if (rc == 0) return true;
+    const int saved = g_frame.current.line;
+    if (line > 0) g_frame.current.line = line;
+    import_line_not_used();
+    // The setters name the value and its range in the error text; a bare number is a message.
+    const std::string why =
+        rc == kErrorTextReady ? std::string(error_text_buffer()) : format_message(rc, {});
+    {
+        const OutputOn output_on;
+        print_msg(kMsgImportValueRefused, g_frame.current.line, why.c_str());
+    }
+    g_frame.current.line = saved;
+    return false;
+}
+
+void import_pending_aperture(int mode) {
+    g_frame.current.pending_aperture = mode;
+    g_frame.current.aperture_line = g_frame.current.line;
+}
+
 bool import_value_kept(double value) {
     if (lens_keeps_value(value)) return true;
     char what[48];
     std::snprintf(what, sizeof what, "the value %.10g", value);
     import_note_ignored(what,
                         std::isfinite(value) ? "beyond what a lens holds" : "not a finite number");
+    return false;
+}
+
+bool import_wavelength_kept(double micrometres) {
+    if (!import_value_kept(micrometres)) return false;
+    if (micrometres > 0.0) return true;
+    char what[48];
+    std::snprintf(what, sizeof what, "the wavelength %.10g", micrometres);
+    import_note_ignored(what, "a wavelength is above 0");
+    return false;
+}
+
+bool import_weight_kept(double weight) {
+    if (!import_value_kept(weight)) return false;
+    if (weight >= 0.0) return true;
+    char what[48];
+    std::snprintf(what, sizeof what, "the weight %.10g", weight);
+    import_note_ignored(what, "a weight is 0 or more");
     return false;
 }
 
@@ -319,36 +372,27 @@ bool import_written_value_kept(const std::string& written, double value) {
 }
 
 void import_field_on_axis() {
-    LensData& l = lens_data();
-    l.field_is_angle = 1;
-    l.field_angle = field_angle_held(0.0, nullptr);
+    set_field_angle_degrees(0.0, nullptr);
     g_frame.current.pending_field = 0;
     const OutputOn output_on;
-    print_msg(kMsgImportFieldOnAxis, g_frame.current.line, l.field_angle * kDegreesPerRadian);
+    print_msg(kMsgImportFieldOnAxis, g_frame.current.line,
+              lens_data().field_angle * kDegreesPerRadian);
 }
 
 void import_field_angle(double degrees) {
-    if (!import_value_kept(degrees)) return;
     bool on_axis = false;
-    const double held = field_angle_held(degrees, &on_axis);
-    if (on_axis) {
-        import_field_on_axis();
-        return;
-    }
-    LensData& l = lens_data();
-    l.field_is_angle = 1;
-    l.field_angle = held;
+    if (!import_taken(set_field_angle_degrees(degrees, &on_axis))) return;
+    if (on_axis) import_field_on_axis();
 }
 
 void import_object_height(double height) {
-    if (!import_value_kept(height)) return;
-    if (std::fabs(height) < kLeastObjectHeight) {
+    // A height of 0 is a field on axis; one of another size below the least is refused as
+    // typed, and the lens keeps its field.
+    if (height == 0.0) {
         import_field_on_axis();
         return;
     }
-    LensData& l = lens_data();
-    l.field_is_angle = 0;
-    l.object_height = height;
+    import_taken(set_object_height(height));
 }
 
 void import_print(int code, const std::string& text) {
@@ -502,7 +546,7 @@ void import_set_wavelengths(double scale) {
     std::vector<int> places;
     for (int k = 0; k < import_given_count(); ++k) {
         // A wavelength in the file's unit may be one no lens holds in micrometres.
-        if (import_arg_given(k) && import_value_kept(arg_double(k) * scale)) {
+        if (import_arg_given(k) && import_wavelength_kept(arg_double(k) * scale)) {
             values.push_back(arg_double(k));
             places.push_back(k);
         }
@@ -540,7 +584,9 @@ void import_set_weights() {
                             : l.wavelength_count;
     for (int i = 0; i < entries; ++i) {
         const int place = import_wavelength_place(i);
-        if (place < given && import_arg_given(place)) l.wavelengths[i].weight = arg_double(place);
+        if (place < given && import_arg_given(place) && import_weight_kept(arg_double(place))) {
+            l.wavelengths[i].weight = arg_double(place);
+        }
     }
     if (given > max_wavelengths()) import_note_ignored("weights", "beyond the wavelength table");
 }
@@ -597,14 +643,15 @@ void import_even_term(int n, int order, double value) {
     const int slot = order / 2;
     // The record of AD to AG holds r^4 to r^10; the series form holds every even order.
     if (s.asphere == nullptr && order >= 4 && order <= 10) {
-        set_polynomial_asphere_term(n, order, value);
+        import_taken(set_polynomial_asphere_term(n, order, value));
         return;
     }
     if (s.asphere != nullptr && s.asphere->kind == kAsphereEven && order >= 4 &&
         slot < s.asphere->entered_count) {
-        set_polynomial_asphere_term(n, order, value);
+        import_taken(set_polynomial_asphere_term(n, order, value));
         return;
     }
+    if (!import_taken(refuse_unkept_lens_value(value))) return;
     std::vector<double> kept;
     if (s.asphere != nullptr) {
         kept.assign(s.asphere->entered, s.asphere->entered + s.asphere->entered_count);
@@ -623,6 +670,12 @@ void import_even_term(int n, int order, double value) {
 
 void import_set_stop(int n) {
     LensData& l = lens_data();
+    // The object surface is never the stop, as AST typed there is refused: no lens file could
+    // give it back.
+    if (n < 1) {
+        import_taken(set_error_msg(kMsgStopOnObject, l.aperture_stop));
+        return;
+    }
     if (l.reference_surface == l.aperture_stop) l.reference_surface = n;
     l.aperture_stop = n;
 }
@@ -795,10 +848,14 @@ int read_import_lines(const ImportReader& reader, const std::string& path) {
         }
     }
     // The keywords read a line as a C string: a NUL would end it there, and a number cut at it
-    // would be taken as the file's.
+    // would be taken as the file's. A line longer than any text file the program reads may hold
+    // is no foreign lens's either: the file is refused as every reader refuses it.
     for (const std::string& line : lines) {
         if (line.find('\0') != std::string::npos) {
             return report_read_failure(kMsgCannotOpenLensInput, path, platform::kNulInText);
+        }
+        if (line.size() > platform::kReadLineLimit) {
+            return report_read_failure(kMsgCannotOpenLensInput, path, platform::kLineTooLong);
         }
     }
     if (reader.not_of_kind != nullptr) {

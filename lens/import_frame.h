@@ -50,6 +50,9 @@ struct ImportState {
     // a numerical aperture or a field angle whenever they are not 0.
     int pending_aperture = 0;
     int pending_field = 0;
+    // The lines that gave them, named when what they give after reading is refused.
+    int aperture_line = 0;
+    int image_height_line = 0;
     // Surfaces given a model glass by index and Abbe number while the file was read.
     std::vector<int> abbe_glass_surfaces;
     // The file's lines that were refused or whose data could not be taken, each once: the
@@ -92,15 +95,26 @@ int read_import_file(int kind, const std::string& path);
 void import_line_not_used();
 // Prints the note on a value the import does not use: the line, what it is, why.
 void import_note_ignored(const char* what, const char* why);
+// Whether the value a setter was given was taken (rc 0). A value beyond the range the lens
+// holds it to, on every way in, is refused by the setter: the note names the line (line, or the
+// one being run when 0) and the refusal with its number, and the line counts as not used.
+bool import_taken(int rc, int line = 0);
+// The aperture is given in foreign terms (a pending mode), by the line being run.
+void import_pending_aperture(int mode);
 // Whether a number a file gives, or the lens value made from it, is one a lens holds (and its
 // own file gives back); when not, the note says so and the line counts as not used.
 bool import_value_kept(double value);
+// The same for a wavelength in micrometres and a weight, which are held as WV and WW typed
+// take them: a wavelength above 0, a weight of 0 or more.
+bool import_wavelength_kept(double micrometres);
+bool import_weight_kept(double weight);
 // The same for a number read from the file's text: one too large or too small for a double (or
 // one that reads as 0 although its digits are not) is named as the file writes it.
 bool import_written_value_kept(const std::string& written, double value);
-// The field a file gives, as an angle in degrees or as an object height. A field of 0 (below
-// the least a lens holds) is on axis, as ANG 0 typed: the lens takes the least field angle, and
-// a note names the line.
+// The field a file gives, as an angle in degrees or as an object height. A field of 0 (an
+// angle below the least a lens holds) is on axis, as ANG 0 typed: the lens takes the least
+// field angle, and a note names the line. An object height of another size below the least
+// is refused as a typed one is.
 void import_field_angle(double degrees);
 void import_object_height(double height);
 // The field is on axis (a file's image height of 0): the least field angle, with the note.
@@ -148,7 +162,8 @@ int import_wavelength_place(int entry);
 // surface's own units; on a toric surface the polynomial runs along its y section. A zero makes
 // no record; a surface with another asphere form keeps it (said).
 void import_even_term(int surface, int order, double value);
-// The stop moves to the surface (the reference surface follows it when it was the stop).
+// The stop moves to the surface (the reference surface follows it when it was the stop); the
+// object surface is refused with a note, and the stop stays.
 void import_set_stop(int surface);
 
 // The foreign file the lens was last imported from (empty after a native open or save): the

@@ -13,6 +13,7 @@
 #include "lens/import_frame.h"
 #include "lens/import_readers.h"
 #include "lens/lens_data.h"
+#include "lens/lens_value_ranges.h"
 #include "lens/surface_insert_delete.h"
 #include "lens/surface_setters.h"
 #include "runtime/arg_cells.h"
@@ -314,6 +315,7 @@ int card_system_keyword(int command, int /*n*/) {
                 if (!import_arg_given(k)) continue;
                 const double w = arg_double(k);
                 if (w == 0.0) break;
+                if (!import_wavelength_kept(w)) continue;
                 if (kept >= max_wavelengths()) {
                     import_note_ignored("wavelengths", "beyond the wavelength table");
                     break;
@@ -335,10 +337,8 @@ int card_system_keyword(int command, int /*n*/) {
         case kCmdObjG:
             // A value left out of its line sets nothing: the lens keeps what it had.
             if (given(0)) import_object_height(arg_double(0));
-            if (given(1)) {
-                l.entrance_beam_radius = arg_double(1);
-                l.aperture_is_na = 0;
-                import_state().pending_aperture = kPendingEntrancePupil;
+            if (given(1) && import_taken(set_entrance_beam_radius(arg_double(1)))) {
+                import_pending_aperture(kPendingEntrancePupil);
             }
             break;
         default:
@@ -351,16 +351,19 @@ int card_system_keyword(int command, int /*n*/) {
 int card_shape_keyword(int command, int n) {
     switch (command) {
         case kCmdThG:
-            if (given(0)) set_thickness_data(n, 0, 0, 0, 0.0, 0.0, arg_double(0));
+            if (given(0)) import_taken(set_thickness_data(n, 0, 0, 0, 0.0, 0.0, arg_double(0)));
             break;
         case kCmdCvG:
-            if (given(0)) set_curvature_data(n, 0, 0, 0.0, arg_double(0));
-            if (given(1)) set_conic_constant(n, arg_double(1));
+            if (given(0)) import_taken(set_curvature_data(n, 0, 0, 0.0, arg_double(0)));
+            if (given(1)) import_taken(set_conic_constant(n, arg_double(1)));
             break;
         case kCmdRdG: {
+            // A radius is refused as the file writes it, not as the curvature it would give.
             const double r = arg_double(0);
-            if (given(0)) set_curvature_data(n, 0, 0, 0.0, r == 0.0 ? 0.0 : 1.0 / r);
-            if (given(1)) set_conic_constant(n, arg_double(1));
+            if (given(0) && import_taken(refuse_radius(r))) {
+                import_taken(set_curvature_data(n, 0, 0, 0.0, curvature_of_held_radius(r)));
+            }
+            if (given(1)) import_taken(set_conic_constant(n, arg_double(1)));
             break;
         }
         case kCmdAsphG: {
@@ -451,25 +454,29 @@ int card_solve_keyword(int command, int n) {
                 break;
             }
             const auto s = static_cast<std::int16_t>(source);
-            if (command == kCmdPcvG) set_curvature_data(n, 1, s, 0.0, surface(n).curvature);
-            if (command == kCmdPcvmG) set_curvature_data(n, 2, s, 0.0, surface(n).curvature);
-            if (command == kCmdPthG) set_thickness_data(n, 1, s, 0, 0.0, 0.0, surface(n).thickness);
-            if (command == kCmdPthmG)
-                set_thickness_data(n, 2, s, 0, 0.0, 0.0, surface(n).thickness);
+            const double c = surface(n).curvature;
+            const double t = surface(n).thickness;
+            if (command == kCmdPcvG) import_taken(set_curvature_data(n, 1, s, 0.0, c));
+            if (command == kCmdPcvmG) import_taken(set_curvature_data(n, 2, s, 0.0, c));
+            if (command == kCmdPthG) import_taken(set_thickness_data(n, 1, s, 0, 0.0, 0.0, t));
+            if (command == kCmdPthmG) import_taken(set_thickness_data(n, 2, s, 0, 0.0, 0.0, t));
             break;
         }
         case kCmdPyG:
-            if (given(0)) set_thickness_data(n, 5, 0, 0, arg_double(0), 0.0, surface(n).thickness);
+        case kCmdPycG: {
+            if (!given(0)) break;
+            const std::uint8_t kind = command == kCmdPyG ? 5 : 6;
+            import_taken(
+                set_thickness_data(n, kind, 0, 0, arg_double(0), 0.0, surface(n).thickness));
             break;
-        case kCmdPycG:
-            if (given(0)) set_thickness_data(n, 6, 0, 0, arg_double(0), 0.0, surface(n).thickness);
-            break;
+        }
         case kCmdPuG:
-            if (given(0)) set_curvature_data(n, 3, 0, arg_double(0), surface(n).curvature);
+        case kCmdPucG: {
+            if (!given(0)) break;
+            const std::uint8_t kind = command == kCmdPuG ? 3 : 4;
+            import_taken(set_curvature_data(n, kind, 0, arg_double(0), surface(n).curvature));
             break;
-        case kCmdPucG:
-            if (given(0)) set_curvature_data(n, 4, 0, arg_double(0), surface(n).curvature);
-            break;
+        }
         default:
             break;
     }
@@ -480,9 +487,9 @@ int card_solve_keyword(int command, int n) {
 int card_aperture_keyword(int command, int n) {
     switch (command) {
         case kCmdCirG:
-            if (!given(0)) break;
-            set_aperture_data(n, 1, 0, std::fabs(arg_double(0)));
-            surface(n).aperture_check = 1;
+            if (given(0) && import_taken(set_aperture_data(n, 1, 0, std::fabs(arg_double(0))))) {
+                surface(n).aperture_check = 1;
+            }
             break;
         case kCmdAstG:
             import_set_stop(n);

@@ -120,13 +120,14 @@ LineAction repair(std::string& line, int* stop) {
         g_lns.next = LnsWords::Next::none;
         dat_words().d1 = field_number(line, 4);
         dat_words().d2 = field_number(line, 8);
+        dat_words().closing_line = number;
         return LineAction::skip;
     }
     if (g_lns.next == LnsWords::Next::object) {
         g_lns.next = LnsWords::Next::none;
         const double c = field_number(line, 2);
         const double tilt = field_number(line, 3);
-        if (std::fabs(c) > kTiny) set_curvature_data(0, 0, 0, 0.0, c);
+        if (std::fabs(c) > kTiny) import_taken(set_curvature_data(0, 0, 0, 0.0, c));
         if (std::fabs(tilt) > kTiny && ensure_decentre_record(0) == 0) {
             surface(0).decentre->tla = tilt;
         }
@@ -330,16 +331,18 @@ int lns_conjugate_keyword(int command, int /*n*/) {
     switch (command) {
         case kCmdInfinK:
             w.a = arg_double(0);
+            w.a_line = import_state().line;
             break;
         case kCmdMagK:
         case kCmdRmagK:
             w.b = arg_double(0);
+            w.b_line = import_state().line;
             break;
         case kCmdNaK:
             if (std::fabs(w.a) > kTiny) {
                 const double na = arg_double(0);
-                l.object_na = std::fabs(na) < kTiny ? 0.01 : na;
-                l.aperture_is_na = 1;
+                import_taken(set_object_numerical_aperture(std::fabs(na) < kTiny ? 0.01 : na,
+                                                           numerical_aperture_index_limit()));
             }
             break;
         case kCmdEprK:
@@ -347,15 +350,15 @@ int lns_conjugate_keyword(int command, int /*n*/) {
                 const double v = arg_double(0);
                 if (std::fabs(l.object_na) > kTiny && std::fabs(w.b) > kTiny &&
                     l.aperture_is_na == 1) {
-                    set_thickness_data(0, 0, 0, 0, 0.0, 0.0, v / l.object_na);
+                    import_taken(set_thickness_data(0, 0, 0, 0, 0.0, 0.0, v / l.object_na));
                 } else {
-                    l.entrance_beam_radius = std::fabs(v) < kTiny ? 1.0 : v;
-                    l.aperture_is_na = 0;
+                    import_taken(set_entrance_beam_radius(std::fabs(v) < kTiny ? 1.0 : v));
                 }
             }
             break;
         case kCmdFnumK:
             w.c = arg_double(0);
+            w.c_line = import_state().line;
             break;
         case kCmdStopK: {
             const int s = arg_int(0);
@@ -444,17 +447,17 @@ int lns_surface_keyword(int command, int n) {
             break;
         }
         case kCmdCurvK: {
-            if (import_arg_given(0)) set_curvature_data(n, 0, 0, 0.0, arg_double(0));
+            if (import_arg_given(0)) import_taken(set_curvature_data(n, 0, 0, 0.0, arg_double(0)));
             const double r = arg_double(2);
-            if (std::fabs(r) > kTiny && import_arg_given(2)) {
-                set_aperture_data(n, 1, 0, std::fabs(r));
+            if (std::fabs(r) > kTiny && import_arg_given(2) &&
+                import_taken(set_aperture_data(n, 1, 0, std::fabs(r)))) {
                 surface(n).aperture_check = 1;
             }
             break;
         }
         case kCmdThickK:
             if (n > 1 && import_arg_given(0))
-                set_thickness_data(n - 1, 0, 0, 0, 0.0, 0.0, arg_double(0));
+                import_taken(set_thickness_data(n - 1, 0, 0, 0, 0.0, 0.0, arg_double(0)));
             break;
         case kCmdGlassK:
             medium_of_surface_before(n);
@@ -478,10 +481,12 @@ int lns_shape_keyword(int command, int n) {
             }
             break;
         case kCmdAsphK:
-            if (std::fabs(arg_double(0)) > kTiny) set_conic_constant(n, arg_double(0));
+            if (std::fabs(arg_double(0)) > kTiny)
+                import_taken(set_conic_constant(n, arg_double(0)));
             for (int i = 1; i <= 4; ++i) {
                 const double term = arg_double(i);
-                if (std::fabs(term) > kTiny) set_polynomial_asphere_term(n, 2 + 2 * i, term);
+                if (std::fabs(term) > kTiny)
+                    import_taken(set_polynomial_asphere_term(n, 2 + 2 * i, term));
             }
             break;
         case kCmdAsphcK: {
@@ -502,7 +507,7 @@ int lns_shape_keyword(int command, int n) {
             set_toric_curvature(n, 0.0);
             break;
         case kCmdToricK:
-            if (import_arg_given(0)) set_toric_curvature(n, arg_double(0));
+            if (import_arg_given(0)) import_taken(set_toric_curvature(n, arg_double(0)));
             break;
         default:
             break;

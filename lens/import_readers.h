@@ -60,6 +60,8 @@ struct DatWords {
     double a = 0.0, b = 0.0, c = 0.0, d = 0.0;  // system values of the header
     double d1 = 0.0, d2 = 0.0;                  // closing values
     bool closing_read = false;
+    // The lines that gave them, named when what is made of them is refused.
+    int a_line = 0, b_line = 0, c_line = 0, closing_line = 0;
     std::vector<int> return_marks;  // surfaces marked "Z": a coordinate return starts
 };
 DatWords& dat_words();

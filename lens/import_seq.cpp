@@ -13,6 +13,7 @@
 #include "lens/import_frame.h"
 #include "lens/import_readers.h"
 #include "lens/lens_data.h"
+#include "lens/lens_value_ranges.h"
 #include "lens/surface_insert_delete.h"
 #include "lens/surface_setters.h"
 #include "runtime/arg_cells.h"
@@ -115,16 +116,19 @@ void surface_arguments(int n) {
     const ArgCell* c0 = arg_cell(0);
     if (given > 0 && c0 != nullptr && c0->status == kArgGiven) {
         const double a0 = arg_double(0);
-        const double c =
-            lens_flags().spreadsheet_radius_mode != 0 ? (a0 == 0.0 ? 0.0 : 1.0 / a0) : a0;
-        set_curvature_data(n, 0, 0, 0.0, c);
+        // A radius is refused as the file writes it, not as the curvature it would give.
+        const bool radius = lens_flags().spreadsheet_radius_mode != 0;
+        if (!radius || import_taken(refuse_radius(a0))) {
+            import_taken(
+                set_curvature_data(n, 0, 0, 0.0, radius ? curvature_of_held_radius(a0) : a0));
+        }
     }
     const ArgCell* c1 = arg_cell(1);
     if (c1 != nullptr && c1->status == kArgGiven) {
         double t = arg_double(1);
         // Writers give an object at infinity as a large distance (1e10, 1e13 ...).
         if (n == 0 && std::fabs(t) >= kInfiniteObjectDistance) t = kInfiniteThickness;
-        set_thickness_data(n, 0, 0, 0, 0.0, 0.0, t);
+        import_taken(set_thickness_data(n, 0, 0, 0, 0.0, 0.0, t));
     }
     const ArgCell* c2 = arg_cell(2);
     if (c2 != nullptr && c2->status == kArgGiven) glass(n, import_text_arg(2));
@@ -327,16 +331,15 @@ bool lens_keyword(int command) {
         case kCmdEpdI:
             // A value left out of its line sets nothing: the lens keeps what it had.
             if (!import_arg_given(0)) break;
-            l.entrance_beam_radius = arg_double(0) * 0.5;
-            l.aperture_is_na = 0;
-            st.pending_aperture = kPendingEntrancePupil;
+            if (import_taken(set_entrance_beam_radius(arg_double(0) * 0.5))) {
+                import_pending_aperture(kPendingEntrancePupil);
+            }
             break;
         case kCmdFnoI:
             if (!import_arg_given(0)) break;
             st.f_number = arg_double(0);
-            l.entrance_beam_radius = 1.0;
-            l.aperture_is_na = 0;
-            st.pending_aperture = kPendingFNumber;
+            set_entrance_beam_radius(1.0);
+            import_pending_aperture(kPendingFNumber);
             break;
         case kCmdDimI: {
             const std::string unit = import_text_arg(0);
@@ -374,7 +377,6 @@ bool lens_keyword(int command) {
 bool field_keyword(int command, int count) {
     if (command != kCmdYanI && command != kCmdYobI && command != kCmdYimI) return false;
     if (count <= 0) return true;
-    LensData& l = lens_data();
     ImportState& st = import_state();
     const double value = arg_double(count - 1);
     if (command == kCmdYanI) {
@@ -388,9 +390,9 @@ bool field_keyword(int command, int count) {
             // No object height scales to a zero image: the field is on axis.
             import_field_on_axis();
         } else {
-            l.field_is_angle = 0;
+            set_object_height(1.0);
             st.image_height = value;
-            l.object_height = 1.0;
+            st.image_height_line = st.line;
             st.pending_field = kPendingImageHeight;
         }
     }
@@ -433,7 +435,7 @@ void surface_keyword(int command, int count) {
         case kCmdPimI:
             if (g_seq_current >= 0) {
                 const int n = g_seq_current;
-                set_thickness_data(n, 5, 0, 0, 0.0, 0.0, surface(n).thickness);
+                import_taken(set_thickness_data(n, 5, 0, 0, 0.0, 0.0, surface(n).thickness));
             }
             break;
         case kCmdAspI:
@@ -443,7 +445,7 @@ void surface_keyword(int command, int count) {
             if (g_seq_current < 0) {
                 import_note_ignored("conic constant", "no surface line before it");
             } else if (import_arg_given(0)) {
-                set_conic_constant(g_seq_current, arg_double(0));
+                import_taken(set_conic_constant(g_seq_current, arg_double(0)));
             }
             break;
         case kCmdAI:
@@ -466,10 +468,9 @@ void surface_keyword(int command, int count) {
             break;
         }
         case kCmdCirI:
-            if (g_seq_current >= 0 && import_arg_given(0)) {
-                const int n = g_seq_current;
-                set_aperture_data(n, 1, 0, std::fabs(arg_double(0)));
-                surface(n).aperture_check = 1;
+            if (g_seq_current >= 0 && import_arg_given(0) &&
+                import_taken(set_aperture_data(g_seq_current, 1, 0, std::fabs(arg_double(0))))) {
+                surface(g_seq_current).aperture_check = 1;
             }
             break;
         default:

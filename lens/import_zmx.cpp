@@ -56,7 +56,7 @@ void apply_mirror_parity(int n) {
     SurfaceRecord& s = surface(n);
     if (s.medium_kind == kMediumGlass && import_state().zmx_mirror_parity == 1 &&
         s.thickness > 0.0) {
-        set_thickness_data(n, 0, 0, 0, 0.0, 0.0, -s.thickness);
+        import_taken(set_thickness_data(n, 0, 0, 0, 0.0, 0.0, -s.thickness));
     }
 }
 
@@ -134,12 +134,12 @@ void surface_parameter(int n) {
         d.tilt_mode = 1;
         surface(n).bend = 0;
     } else if (st.zmx_surface_type == 3) {
-        if (p >= 2 && p <= 5) set_polynomial_asphere_term(n, 2 * p, v);
+        if (p >= 2 && p <= 5) import_taken(set_polynomial_asphere_term(n, 2 * p, v));
     } else if (st.zmx_surface_type == kZmxToroidal) {
         // Parameter 1 is the radius of rotation (0: none, the surface is flat across); those
         // after it the terms y^2, y^4, ... of the y section, which the sweep carries round.
         if (p == 1) {
-            set_toric_curvature(n, v == 0.0 ? 0.0 : 1.0 / v);
+            import_taken(set_toric_curvature(n, v == 0.0 ? 0.0 : 1.0 / v));
         } else if (p >= 2 && p <= 10) {
             import_even_term(n, 2 * (p - 1), v);
         } else if (v != 0.0) {
@@ -155,6 +155,7 @@ void field(double v) {
             import_field_on_axis();
         } else {
             import_state().image_height = v;
+            import_state().image_height_line = import_state().line;
         }
     } else if (l.field_is_angle == 0) {
         import_object_height(v);
@@ -254,7 +255,8 @@ void listed_wavelength() {
         l.wavelengths[k].weight = 1.0;
     }
     l.wavelengths[number - 1].wavelength = wavelength;
-    l.wavelengths[number - 1].weight = import_arg_given(2) ? arg_double(2) : 1.0;
+    l.wavelengths[number - 1].weight =
+        import_arg_given(2) && import_weight_kept(arg_double(2)) ? arg_double(2) : 1.0;
     l.wavelength_count = std::max(l.wavelength_count, number);
     l.current_wavelength = 0;
     lens_flags().wavelengths_changed = 1;
@@ -331,18 +333,18 @@ int zmx_curvature_keyword(int command, int n) {
     bool infinite = false;
     switch (command) {
         case kCmdCaplZ:
-            set_curvature_data(n, 10, 0, 0.0, surface(n).curvature);
+            import_taken(set_curvature_data(n, 10, 0, 0.0, surface(n).curvature));
             break;
         case kCmdCpucZ:
             if (import_arg_given(0))
-                set_curvature_data(n, 4, 0, arg_double(0), surface(n).curvature);
+                import_taken(set_curvature_data(n, 4, 0, arg_double(0), surface(n).curvature));
             break;
         case kCmdCpicZ:
             if (import_arg_given(0))
-                set_curvature_data(n, 9, 0, arg_double(0), surface(n).curvature);
+                import_taken(set_curvature_data(n, 9, 0, arg_double(0), surface(n).curvature));
             break;
         case kCmdConiZ:
-            if (import_arg_given(0)) set_conic_constant(n, arg_double(0));
+            if (import_arg_given(0)) import_taken(set_conic_constant(n, arg_double(0)));
             break;
         case kCmdCurvZ: {
             // A curvature left out keeps the surface's; a solve whose value was left out is no
@@ -355,32 +357,32 @@ int zmx_curvature_keyword(int command, int n) {
             switch (solve) {
                 case 0:
                 case 1:
-                    set_curvature_data(n, 0, 0, 0.0, c);
+                    import_taken(set_curvature_data(n, 0, 0, 0.0, c));
                     break;
                 case 2:
-                    set_curvature_data(n, 3, 0, a2, c);
+                    import_taken(set_curvature_data(n, 3, 0, a2, c));
                     break;
                 case 3:
-                    set_curvature_data(n, 4, 0, a2, c);
+                    import_taken(set_curvature_data(n, 4, 0, a2, c));
                     break;
                 case 4: {
                     const int source = static_cast<int>(std::clamp(a2, -1.0, 1e9));
                     if (source < 0 || source > l.image_surface) {
                         import_note_ignored("curvature pickup", "its surface is not in the lens");
                     } else {
-                        set_curvature_data(n, arg_double(3) >= 0.0 ? 1 : 2,
-                                           static_cast<std::int16_t>(source), 0.0, c);
+                        import_taken(set_curvature_data(n, arg_double(3) >= 0.0 ? 1 : 2,
+                                                        static_cast<std::int16_t>(source), 0.0, c));
                     }
                     break;
                 }
                 case 5:
-                    set_curvature_data(n, 8, 0, a2, c);
+                    import_taken(set_curvature_data(n, 8, 0, a2, c));
                     break;
                 case 6:
-                    set_curvature_data(n, 9, 0, a2, c);
+                    import_taken(set_curvature_data(n, 9, 0, a2, c));
                     break;
                 case 7:
-                    set_curvature_data(n, 10, 0, 0.0, c);
+                    import_taken(set_curvature_data(n, 10, 0, 0.0, c));
                     break;
                 default:
                     break;
@@ -389,11 +391,11 @@ int zmx_curvature_keyword(int command, int n) {
         }
         case kCmdCpuaZ:
             if (import_arg_given(0))
-                set_curvature_data(n, 3, 0, arg_double(0), surface(n).curvature);
+                import_taken(set_curvature_data(n, 3, 0, arg_double(0), surface(n).curvature));
             break;
         case kCmdCpiaZ:
             if (import_arg_given(0))
-                set_curvature_data(n, 8, 0, arg_double(0), surface(n).curvature);
+                import_taken(set_curvature_data(n, 8, 0, arg_double(0), surface(n).curvature));
             break;
         case kCmdCpkpZ: {
             if (!import_arg_given(0)) break;
@@ -401,16 +403,19 @@ int zmx_curvature_keyword(int command, int n) {
             if (source < 0 || source > l.image_surface) {
                 import_note_ignored("curvature pickup", "its surface is not in the lens");
             } else {
-                set_curvature_data(n, arg_double(1) >= 0.0 ? 1 : 2,
-                                   static_cast<std::int16_t>(source), 0.0, surface(n).curvature);
+                import_taken(set_curvature_data(n, arg_double(1) >= 0.0 ? 1 : 2,
+                                                static_cast<std::int16_t>(source), 0.0,
+                                                surface(n).curvature));
             }
             break;
         }
         case kCmdRadiZ: {
             if (!import_arg_given(0)) break;
             const double r = number_or_infinite(import_text_arg(0), 0.0, &infinite);
-            const double c = infinite || r == 0.0 ? 0.0 : 1.0 / r;
-            if (import_value_kept(c)) set_curvature_data(n, 0, 0, 0.0, c);
+            // A radius is refused as the file writes it, not as the curvature it would give.
+            if (!infinite && !import_taken(refuse_radius(r))) break;
+            import_taken(
+                set_curvature_data(n, 0, 0, 0.0, infinite ? 0.0 : curvature_of_held_radius(r)));
             break;
         }
         default:
@@ -426,19 +431,19 @@ int zmx_thickness_keyword(int command, int n) {
     switch (command) {
         case kCmdTpycZ:
             if (!import_arg_given(0)) break;
-            set_thickness_data(n, 6, 0, 0, arg_double(0), 0.0, surface(n).thickness);
+            import_taken(set_thickness_data(n, 6, 0, 0, arg_double(0), 0.0, surface(n).thickness));
             break;
         case kCmdDiszZ: {
             if (!import_arg_given(0)) break;
             const double t = number_or_infinite(import_text_arg(0), kInfiniteDistance, &infinite);
-            if (!import_value_kept(t)) break;
-            set_thickness_data(n, 0, 0, 0, 0.0, 0.0, t);
+            if (!import_value_kept(t) || !import_taken(set_thickness_data(n, 0, 0, 0, 0.0, 0.0, t)))
+                break;
             apply_mirror_parity(n);
             break;
         }
         case kCmdTpyhZ:
             if (!import_arg_given(0)) break;
-            set_thickness_data(n, 5, 0, 0, arg_double(0), 0.0, surface(n).thickness);
+            import_taken(set_thickness_data(n, 5, 0, 0, arg_double(0), 0.0, surface(n).thickness));
             break;
         case kCmdPzupZ: {
             if (!import_arg_given(0)) break;
@@ -446,9 +451,9 @@ int zmx_thickness_keyword(int command, int n) {
             if (source < 0 || source > l.image_surface) {
                 import_note_ignored("thickness pickup", "its surface is not in the lens");
             } else {
-                set_thickness_data(n, arg_double(1) >= 0.0 ? 1 : 2,
-                                   static_cast<std::int16_t>(source), 0, 0.0, 0.0,
-                                   surface(n).thickness);
+                import_taken(set_thickness_data(n, arg_double(1) >= 0.0 ? 1 : 2,
+                                                static_cast<std::int16_t>(source), 0, 0.0, 0.0,
+                                                surface(n).thickness));
             }
             break;
         }
@@ -466,19 +471,19 @@ int zmx_aperture_keyword(int command, int n) {
             const double outer = arg_double(1);
             if (inner != 0.0 && import_arg_given(0))
                 square_aperture_line("APN 1", 'A', inner, 1, 2);
-            if (outer != 0.0 && outer < 1e10 && import_arg_given(1)) {
-                set_aperture_data(n, 1, 0, outer);
+            if (outer != 0.0 && outer < 1e10 && import_arg_given(1) &&
+                import_taken(set_aperture_data(n, 1, 0, outer))) {
                 surface(n).aperture_check = 1;
             }
             break;
         }
         case kCmdDiamZ:
-            if (import_arg_given(0)) set_aperture_data(n, 1, 0, arg_double(0));
+            if (import_arg_given(0)) import_taken(set_aperture_data(n, 1, 0, arg_double(0)));
             break;
         case kCmdFlapZ:
             // A floating aperture bounds the surface only where the file gives no other.
             if (surface(n).aperture_kind == 0 && arg_double(1) > 0.0) {
-                set_aperture_data(n, 1, 0, arg_double(1));
+                import_taken(set_aperture_data(n, 1, 0, arg_double(1)));
             }
             break;
         case kCmdObscZ: {
@@ -508,16 +513,15 @@ int zmx_system_keyword(int command, int /*n*/) {
         case kCmdEnpdZ:
             // A value left out of its line sets nothing: the lens keeps what it had.
             if (!import_arg_given(0)) break;
-            l.entrance_beam_radius = arg_double(0) * 0.5;
-            l.aperture_is_na = 0;
-            st.pending_aperture = kPendingEntrancePupil;
+            if (import_taken(set_entrance_beam_radius(arg_double(0) * 0.5))) {
+                import_pending_aperture(kPendingEntrancePupil);
+            }
             break;
         case kCmdFnumZ:
             if (!import_arg_given(0)) break;
             st.f_number = arg_double(0);
-            l.entrance_beam_radius = 1.0;
-            l.aperture_is_na = 0;
-            st.pending_aperture = kPendingFNumber;
+            set_entrance_beam_radius(1.0);
+            import_pending_aperture(kPendingFNumber);
             break;
         case kCmdFtypZ:
             if (!import_arg_given(0)) break;
@@ -554,9 +558,10 @@ int zmx_system_keyword(int command, int /*n*/) {
             break;
         case kCmdObnaZ:
             if (!import_arg_given(0)) break;
-            l.object_na = arg_double(0);
-            l.aperture_is_na = 1;
-            st.pending_aperture = 0;
+            if (import_taken(set_object_numerical_aperture(arg_double(0),
+                                                           numerical_aperture_index_limit()))) {
+                st.pending_aperture = 0;
+            }
             break;
         case kCmdPopdZ:
             if (arg_int(0) == 0) import_print(kMsgImportNotConverted, st.line, std::string());

@@ -185,6 +185,7 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
     bool header_seen = false;
     bool comment_taken = false;
     bool in_section = false;
+    bool lens_begun = false;
     int result = 0;
     {
         const LensDataScope scope;
@@ -234,8 +235,15 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
                 in_section = true;
             }
             const int surface_before = l.current_surface;
+            const bool begins_lens = starts(line, "LEN NEW");
             if (run_command_string(line.c_str(), 0) != 0) {
                 report_line(number, line);
+                if (begins_lens && !lens_begun) {
+                    // Its other lines would change the lens in hand, which would then go by the
+                    // file's name and be saved over it.
+                    result = set_error_msg(kMsgLensBeginFailed, number);
+                    break;
+                }
                 if (in_section) {
                     // The rest of a failing section is skipped up to its "END".
                     while (++at < lines.size() && !starts(lines[at], "END")) {
@@ -247,6 +255,7 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
                 blocks.follow(number, line);
                 continue;
             }
+            if (begins_lens) lens_begun = true;
             if (starts(line, "END")) in_section = false;
             blocks.follow(number, line);
         }

@@ -10,10 +10,12 @@
 #include "lens/glass_cache.h"
 #include "lens/glass_lookup.h"
 #include "lens/lens_data.h"
+#include "lens/lens_value_ranges.h"
 #include "lens/surface_groups.h"
 #include "lens/surface_materials.h"
 #include "lens/surface_pickups.h"
 #include "runtime/messages.h"
+#include "runtime/number_checks.h"
 #include "runtime/state_flags.h"
 
 namespace {
@@ -32,6 +34,8 @@ constexpr int kMaxCoefficientCount = 32767;
 constexpr int kNoAsphereForm = -100000;  // an asphere kind that has no stored form
 // Two indices closer than this (relative) are one: a glass named again with the index it has.
 constexpr double kSameIndex = 1e-12;
+// A lens being entered has no object space yet: its numerical aperture is held to none.
+constexpr double kIndexWhileEntered = 1e40;
 
 int argument_value(int cell, double* value) {
     if (g_medium_source.argument == nullptr || cell >= kMediumArgumentCells) return 0;
@@ -45,6 +49,11 @@ int prompt_value(int param, double* value) {
 
 bool is_curvature_pickup(const SurfaceRecord& s) {
     return s.curvature_kind == kCurvaturePickup || s.curvature_kind == kCurvaturePickupNegated;
+}
+
+bool is_thickness_pickup(int kind) {
+    return kind == kThicknessPickup || kind == kThicknessPickupNegated ||
+           kind == kThicknessLength || kind == kThicknessLengthNegated;
 }
 
 double catalog_glass_tce(const char* padded) {
@@ -314,35 +323,66 @@ void set_medium_entry_source(const MediumEntrySource* source) {
     g_medium_source = source != nullptr ? *source : MediumEntrySource{nullptr, nullptr};
 }
 
-void set_curvature_data(int n, std::uint8_t kind, std::int16_t source, double solve_value,
-                        double curvature) {
+int set_curvature_data(int n, std::uint8_t kind, std::int16_t source, double solve_value,
+                       double curvature) {
+    const bool stored =
+        kind == kCurvaturePlain || kind == kCurvatureFixed || kind == kCurvatureFixedRtf;
+    if (n == 0 && !stored) {
+        return kind == kCurvaturePickup || kind == kCurvaturePickupNegated
+                   ? set_error_msg(kMsgPickupOnObject)
+                   : set_error_msg(kMsgSolveOnObject, n);
+    }
+    if (stored) {
+        if (const int rc = refuse_curvature(curvature); rc != 0) return rc;
+    }
+    if (kind != kCurvaturePlain) {
+        if (const int rc = refuse_unkept_lens_value(solve_value); rc != 0) return rc;
+    }
     SurfaceRecord& s = surface(n);
     s.curvature_kind = kind;
     s.curvature_source = source;
-    if (kind == kCurvaturePlain || kind == kCurvatureFixed || kind == kCurvatureFixedRtf) {
-        s.curvature = curvature;
-    }
+    if (stored) s.curvature = curvature;
     if (kind != kCurvaturePlain) s.curvature_solve_value = solve_value;
+    return 0;
 }
 
-void set_thickness_data(int n, std::uint8_t kind, std::int16_t source1, std::int16_t source2,
-                        double value1, double value2, double thickness) {
+int set_thickness_data(int n, std::uint8_t kind, std::int16_t source1, std::int16_t source2,
+                       double value1, double value2, double thickness) {
+    const bool stored = kind == kThicknessPlain || kind == kThicknessFixed;
+    if (n == 0 && !stored) {
+        return is_thickness_pickup(kind) ? set_error_msg(kMsgPickupOnObject)
+                                         : set_error_msg(kMsgSolveOnObject, n);
+    }
+    if (stored) {
+        if (const int rc = refuse_unkept_lens_value(thickness); rc != 0) return rc;
+    }
+    if (kind != kThicknessPlain) {
+        if (const int rc = refuse_unkept_lens_value(value1); rc != 0) return rc;
+    }
+    if (kind == kThicknessEdge) {
+        if (const int rc = refuse_unkept_lens_value(value2); rc != 0) return rc;
+    }
     SurfaceRecord& s = surface(n);
     s.thickness_kind = kind;
     s.thickness_source = source1;
     s.thickness_source2 = source2;
-    if (kind == kThicknessPlain || kind == kThicknessFixed) s.thickness = thickness;
+    if (stored) s.thickness = thickness;
     if (kind != kThicknessPlain) s.thickness_solve_value = value1;
     if (kind == kThicknessEdge) s.thickness_solve_value2 = value2;
+    return 0;
 }
 
-void set_conic_constant(int n, double conic) {
+int set_conic_constant(int n, double conic) {
+    if (const int rc = refuse_unkept_lens_value(conic); rc != 0) return rc;
     // A pickup takes over the source's conic as well, so a conic of its own ends the pickup.
     if (is_curvature_pickup(surface(n))) clear_curvature_pickup(n);
     surface(n).conic = conic;
+    return 0;
 }
 
-void set_aperture_data(int n, std::uint8_t kind, std::int16_t source, double radius) {
+int set_aperture_data(int n, std::uint8_t kind, std::int16_t source, double radius) {
+    if (n == 0 && kind == kAperturePickup) return set_error_msg(kMsgPickupOnObject);
+    if (const int rc = refuse_unkept_lens_value(radius); rc != 0) return rc;
     SurfaceRecord& s = surface(n);
     // The object surface's aperture is the object height the field sets: it stays of the kind
     // every lens gives it, which its file gives back.
@@ -350,6 +390,45 @@ void set_aperture_data(int n, std::uint8_t kind, std::int16_t source, double rad
     s.aperture_kind = kind;
     s.aperture_source = source;
     s.aperture_radius = std::fabs(radius);
+    return 0;
+}
+
+int set_entrance_beam_radius(double radius) {
+    if (const int rc = refuse_beam_radius(radius); rc != 0) return rc;
+    LensData& l = lens_data();
+    l.entrance_beam_radius = radius;
+    l.aperture_is_na = 0;
+    return 0;
+}
+
+int set_object_numerical_aperture(double aperture, double object_index) {
+    if (const int rc = refuse_numerical_aperture(aperture, object_index); rc != 0) return rc;
+    LensData& l = lens_data();
+    l.object_na = aperture;
+    l.aperture_is_na = 1;
+    return 0;
+}
+
+double numerical_aperture_index_limit() {
+    const SurfaceRecord& object = surface(0);
+    if (object.index != nullptr) return object.index[0];
+    return test_state_flag(kFlagLensEntryInProgress) != 0 ? kIndexWhileEntered : 1.0;
+}
+
+int set_object_height(double height) {
+    if (const int rc = refuse_object_height(height); rc != 0) return rc;
+    LensData& l = lens_data();
+    l.object_height = height;
+    l.field_is_angle = 0;
+    return 0;
+}
+
+int set_field_angle_degrees(double degrees, bool* on_axis) {
+    if (const int rc = refuse_unkept_lens_value(degrees); rc != 0) return rc;
+    LensData& l = lens_data();
+    l.field_angle = field_angle_held(degrees, on_axis);
+    l.field_is_angle = 1;
+    return 0;
 }
 
 int set_surface_medium(int n, int kind, const char* name, std::int16_t source) {
@@ -520,18 +599,20 @@ int make_model_glass_own(int n) {
     return 0;
 }
 
-void set_polynomial_asphere_term(int n, int order, double value) {
+int set_polynomial_asphere_term(int n, int order, double value) {
+    if (const int rc = refuse_unkept_lens_value(value); rc != 0) return rc;
     SurfaceRecord& s = surface(n);
     if (is_curvature_pickup(s)) clear_curvature_pickup(n);
     if (s.asphere == nullptr ||
         (s.asphere->kind != kAsphereEven && s.asphere->kind != kAsphereBiconicPairs)) {
-        if (alloc_asphere_record(n, kAsphereEven, 0) != 0) return;
+        if (const int rc = alloc_asphere_record(n, kAsphereEven, 0); rc != 0) return rc;
     }
     AsphereRecord& a = *s.asphere;
     // The terms r^4 to r^10 stand in entries 2 to 5.
     const int entry = order >= 4 && order <= 10 && order % 2 == 0 ? order / 2 : -1;
     if (entry >= 0 && entry < a.entered_count) a.entered[entry] = value;
     a.changed = 1;
+    return 0;
 }
 
 int alloc_diffractive_record(int n, int kind, int order) {
@@ -590,11 +671,13 @@ int alloc_diffractive_record(int n, int kind, int order) {
     return 0;
 }
 
-void set_toric_curvature(int n, double x_curvature) {
+int set_toric_curvature(int n, double x_curvature) {
+    if (const int rc = refuse_unkept_lens_value(x_curvature); rc != 0) return rc;
     SurfaceRecord& s = surface(n);
     if (is_curvature_pickup(s)) clear_curvature_pickup(n);
     s.x_curvature = x_curvature;
     s.toric = s.asphere != nullptr && s.asphere->kind == kAsphereBiconic ? 0 : 1;
+    return 0;
 }
 
 void remove_toric(int n) {

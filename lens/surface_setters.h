@@ -1,16 +1,37 @@
 // Setters of surface data that keep a surface's kind bytes, pickup sources, values and
 // special-data records consistent. None runs the lens set-up.
+//
+// Every way a value comes in (a typed keyword, a lens file, a sheet cell, a foreign file) stores
+// it through these setters, which hold it to the ranges a lens keeps (lens/lens_value_ranges.h):
+// a value beyond them is refused, 0 or -9998 with the message naming it, and nothing of the
+// call is stored. A value the call does not store (the curvature given with a solve) is not
+// looked at. The object surface takes no pickup and no solve, as the commands refuse them there.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-void set_curvature_data(int n, std::uint8_t kind, std::int16_t source, double solve_value,
-                        double curvature);
-void set_thickness_data(int n, std::uint8_t kind, std::int16_t source1, std::int16_t source2,
-                        double value1, double value2, double thickness);
-void set_conic_constant(int n, double conic);
-void set_aperture_data(int n, std::uint8_t kind, std::int16_t source, double radius);
+int set_curvature_data(int n, std::uint8_t kind, std::int16_t source, double solve_value,
+                       double curvature);
+int set_thickness_data(int n, std::uint8_t kind, std::int16_t source1, std::int16_t source2,
+                       double value1, double value2, double thickness);
+int set_conic_constant(int n, double conic);
+int set_aperture_data(int n, std::uint8_t kind, std::int16_t source, double radius);
+
+// The lens-level values whose use narrows what a lens holds, each with the mode that reads it:
+// 0, or -9998 with the message naming the value and its range (the lens keeps what it had).
+// The beam radius gives the aperture (the numerical aperture no longer does).
+int set_entrance_beam_radius(double radius);
+// The numerical aperture in an object space of that index gives the aperture.
+int set_object_numerical_aperture(double aperture, double object_index);
+// The index a numerical aperture is held to: the object space's at the first wavelength; while
+// a lens is entered (its object space not known yet) none but its own, as a file writes it.
+double numerical_aperture_index_limit();
+// The object height gives the field.
+int set_object_height(double height);
+// The field angle in degrees gives the field; one below what a lens file reads is on axis
+// (*on_axis true, when given), held as the least field angle.
+int set_field_angle_degrees(double degrees, bool* on_axis);
 
 // Where set_surface_medium takes the per-wavelength values of a model glass from: the argument
 // cells of the running command and the parameter prompts, installed by the command dispatch.
@@ -46,13 +67,15 @@ int model_glass_shared(int n, int first, const std::vector<double>& values, bool
 // -497, or -353 when the arrays cannot be had.
 int make_model_glass_own(int n);
 
-void set_polynomial_asphere_term(int n, int order, double value);
+// 0, the refusal of the value, or the failure to make the record.
+int set_polynomial_asphere_term(int n, int order, double value);
 // 0, -10 (a resize failed; the old record stays), or -9998 after message -353.
 int alloc_asphere_record(int n, int kind, int order);
 int alloc_diffractive_record(int n, int kind, int order);
 
 // A second curvature in the x-z section: a curvature pickup is dropped first; the toric flag is
-// set, except on a biconic asphere, whose record carries the second curvature itself.
-void set_toric_curvature(int n, double x_curvature);
+// set, except on a biconic asphere, whose record carries the second curvature itself. 0 or the
+// refusal of the value.
+int set_toric_curvature(int n, double x_curvature);
 // The surface loses its x-curvature, x-conic and toric flag (and a curvature pickup).
 void remove_toric(int n);

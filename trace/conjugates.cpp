@@ -4,6 +4,7 @@
 
 #include "lens/lens_data.h"
 #include "lens/lens_value_ranges.h"
+#include "lens/surface_setters.h"
 #include "platform/state_reset.h"
 #include "runtime/messages.h"
 #include "runtime/number_checks.h"
@@ -240,14 +241,10 @@ int enter_conjugate_value(int item, double v) {
         // The aperture and the field meet the ranges their lens lines meet: the window makes
         // no lens its file would not give back.
         case kItemBeamRadius:
-            if (const int rc = refuse_beam_radius(std::fabs(v)); rc != 0) return rc;
-            l.entrance_beam_radius = std::fabs(v);
-            l.aperture_is_na = 0;
+            if (const int rc = set_entrance_beam_radius(std::fabs(v)); rc != 0) return rc;
             break;
         case kItemObjectNa:
-            if (const int rc = refuse_numerical_aperture(v, n0); rc != 0) return rc;
-            l.object_na = std::fabs(v);
-            l.aperture_is_na = 1;
+            if (const int rc = set_object_numerical_aperture(std::fabs(v), n0); rc != 0) return rc;
             break;
         case kItemImageNa:
         case kItemFNumber:
@@ -284,9 +281,7 @@ int enter_conjugate_value(int item, double v) {
             break;
         }
         case kItemObjectHeight:
-            if (const int rc = refuse_object_height(v); rc != 0) return rc;
-            l.object_height = v;
-            l.field_is_angle = 0;
+            if (const int rc = set_object_height(v); rc != 0) return rc;
             st.field_edit_mode = 1;
             break;
         case kItemImageHeight:

@@ -1,6 +1,7 @@
 // Reads of a lens file that end with no lens, as a user meets them in the console: a file that
 // holds no lens (empty, a header alone, or a whole file on one line because its lines end in
-// CR alone) is neither opened nor inserted, an insertion that fails part way puts nothing of
+// CR alone) is neither opened nor inserted, nor is one whose line that begins its lens cannot be
+// run, an insertion that fails part way puts nothing of
 // the file into the lens, and a lens file named on the command line that cannot be read leaves
 // the new lens without a name. Each time the lens, its file name and every file stay as they
 // were: nothing is saved over the file that could not be read.
@@ -91,6 +92,42 @@ TEST(NoLensReadConsole, AFileThatHoldsNoLensIsNeitherOpenedNorInserted) {
     const std::string saved = tavo_test::shown_between(run.shown, "==save==\n", "==end");
     EXPECT_NE(saved.find("Lens file " + kept.string() + " saved"), std::string::npos) << saved;
     EXPECT_EQ(tavo_test::read_file(kept), before);
+}
+
+// A file whose line that begins its lens (LEN NEW) cannot be run is not opened: its other
+// lines would change the lens in hand, which would then go by the file's name and be saved
+// over it. A second LEN NEW after a lens begun is no such line: the file opens.
+TEST(NoLensReadConsole, AFileWhoseLensCannotBeBegunIsNotOpened) {
+    tavo_test::TempTree tree;
+    start_profile(tree);
+    const fs::path kept = tree.write_file(
+        "kept.len", tavo_test::read_file(TAVO_INSTALL_DIR "/public/len/achromat.len"));
+    const std::string before = tavo_test::read_file(kept);
+    const std::string header = triplet().substr(0, triplet().find('\n') + 1);
+    const std::string broken =
+        tree.write_file("broken.len", header + "LEN NEW \"Broken\nTH 77\nNXT\nRD 33\nEND\n")
+            .string();
+    const std::string begun =
+        tree.write_file("begun.len", triplet_with("LEN NEW \"Again")).string();
+    const std::string lines = "open \"" + kept.string() + "\" * no\n" + mark("before") + kListing +
+                              mark("broken") + "open \"" + broken + "\" * no\n" + mark("after") +
+                              kListing + mark("save") + "file_save\n" + mark("begun") + "open \"" +
+                              begun + "\" * no\n" + mark("end");
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines, 60);
+    EXPECT_EQ(run.exit_code, 0);
+    const std::string opened = tavo_test::shown_between(run.shown, "==broken==\n", "==after");
+    EXPECT_NE(opened.find("Line 2 of the lens file begins its lens (LEN NEW) but cannot be run: "
+                          "the file is not opened"),
+              std::string::npos)
+        << opened;
+    EXPECT_EQ(opened.find("Lens file " + broken + " opened"), std::string::npos) << opened;
+    EXPECT_EQ(tavo_test::shown_between(run.shown, "==after==\n", "==save"),
+              tavo_test::shown_between(run.shown, "==before==\n", "==broken"));
+    const std::string saved = tavo_test::shown_between(run.shown, "==save==\n", "==begun");
+    EXPECT_NE(saved.find("Lens file " + kept.string() + " saved"), std::string::npos) << saved;
+    EXPECT_EQ(tavo_test::read_file(kept), before);
+    const std::string second = tavo_test::shown_between(run.shown, "==begun==\n", "==end");
+    EXPECT_NE(second.find("Lens file " + begun + " opened"), std::string::npos) << second;
 }
 
 // An insertion stops at the first line that fails; what it had inserted goes again, the lens

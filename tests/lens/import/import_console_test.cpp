@@ -1,8 +1,9 @@
-// Foreign lens files imported as a user types it in the console: a number no lens holds is left
-// out of its line with a note and the rest of the file is read (the lens listed is the one the
-// file gives with the number left out); a file that holds no lens of the kind read is refused by
-// every way in, and the lens in hand stays; the import dialog completes a typed name as the
-// Open dialog does.
+// Foreign lens files imported as a user types it in the console: a number no lens holds, or one
+// beyond the range its value is held to on every way in, is left out of its line with a note and
+// the rest of the file is read (the lens listed is the one the file gives with the number left
+// out, and it saves and opens again as it lists); a file that holds no lens of the kind read, or
+// a line longer than any file may hold, is refused by every way in, and the lens in hand stays;
+// the import dialog completes a typed name as the Open dialog does.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -233,6 +234,34 @@ TEST(ImportConsole, AValueLeftOutSetsNothingTheLensHad) {
           {11, "GLASS XA 1.52237 1.51432"},
           {14, "GLASS XB 1.68 1.665"}},
          "Line 3: the value 1e400 ignored"},
+        // A wavelength of 0 or less, or a negative weight, is left out as WV and WW typed
+        // leave it.
+        {"seq wavelength of 0",
+         "p.seq",
+         triplet,
+         {{5, "WL 656.3 0 486.1"}},
+         {{5, "WL 656.3 486.1"}, {6, ""}, {7, "WTW 1 1"}},
+         "Line 5: the wavelength 0 ignored (a wavelength is above 0)"},
+        {"card negative wavelength",
+         "q.txt",
+         kCardDoublet,
+         {{3, "WV -0.5875618 0.4861327 0.6562725 0"}},
+         {{3, "WV 0.4861327 0.6562725 0"},
+          {11, "GLASS XA 1.52237 1.51432"},
+          {14, "GLASS XB 1.68 1.665"}},
+         "Line 3: the wavelength -0.5875618 ignored (a wavelength is above 0)"},
+        {"zmx negative weight",
+         "r.zmx",
+         achromat,
+         {{12, "WWGT 1 -2 1"}},
+         {{12, "WWGT 1 1 1"}},
+         "Line 12: the weight -2 ignored (a weight is 0 or more)"},
+        {"dat wavelength of 0",
+         "s.dat",
+         kDatDoublet,
+         {{7, "0.0005875618,0,0.0006562725,0,0,1,1,1,0,0"}},
+         {{7, "0.0005875618,0.00048613,0.0006562725,0,0,1,1,1,0,0"}},
+         "Line 7: the wavelength 0 ignored (a wavelength is above 0)"},
         {"dat wavelength",
          "k.dat",
          kDatDoublet,
@@ -274,6 +303,165 @@ TEST(ImportConsole, AValueLeftOutSetsNothingTheLensHad) {
             tavo_test::shown_between(run.shown, "==listed same" + n + "==\n", "==end" + n + "==");
         EXPECT_EQ(listed, listed_same);
     }
+}
+
+// A value beyond the range a lens holds it to (a curvature above 1e40, a radius below 1e-40, a
+// beam radius below 1e-39, the stop, a solve or a pickup on the object surface), though a number a
+// lens may hold, is refused on the way into the lens as a typed one is: in every kind of file the
+// note names the line and the value, the rest of the line is read, and the lens is the one the file
+// gives without the value. Saved, it opens again as it listed.
+TEST(ImportConsole, AValueBeyondItsRangeIsLeftOutAndTheLensSavesAsItLists) {
+    struct Case {
+        const char* name;
+        const char* file;  // its name, whose extension gives the kind
+        std::string text;
+        int line;
+        const char* out_of_range;
+        const char* left_out;  // the same line without the value
+        const char* note;
+    };
+    const std::string triplet = fixture_text("cooke_triplet.seq");
+    const std::string cylinder = fixture_text("cylinder_toroidal.zmx");
+    const Case cases[] = {
+        {"zmx curvature", "a.zmx", cylinder, 27, "  CURV 1e41 0 0 0 0 \"\"", "",
+         "Line 27: The curvature 1e+41 is not taken"},
+        {"zmx entrance pupil", "b.zmx", cylinder, 5, "ENPD 1e-45", "",
+         "Line 5: The entrance beam radius 5e-46 is not taken"},
+        {"seq radius", "c.seq", triplet, 11, "S 1e-41 3.25896 620603", "S 0 3.25896 620603",
+         "Line 11: The radius 1e-41 is not taken"},
+        {"seq entrance pupil", "d.seq", triplet, 3, "EPD 2e-45", "",
+         "Line 3: The entrance beam radius 1e-45 is not taken"},
+        {"card curvature", "e.txt", kCardDoublet, 12, "CV 1e41 -1", "CV 0 -1",
+         "Line 12: The curvature 1e+41 is not taken"},
+        {"card radius", "f.txt", kCardDoublet, 7, "RD -1e-41", "",
+         "Line 7: The radius -1e-41 is not taken"},
+        {"card beam radius", "g.txt", kCardDoublet, 4, "OBJ 1e18 1e-45", "OBJ 1e18",
+         "Line 4: The entrance beam radius 1e-45 is not taken"},
+        {"len curvature", "h.len", kLnsDoublet, 12, "CURV,1e41,0,12", "CURV,0,0,12",
+         "Line 12: The curvature 1e+41 is not taken"},
+        {"dat curvature", "i.dat", kDatDoublet, 10, "S,,,-1e41,0,0,0,1,1,1,0,12",
+         "S,,,0,0,0,0,1,1,1,0,12", "Line 10: The curvature -1e+41 is not taken"},
+        // Nor does it take a solve or a pickup.
+        {"seq solve on the object", "m.seq", triplet, 10, "SO 0.0 1e10;PIM", "SO 0.0 1e10",
+         "Line 10: A solve cannot be put on the object surface (surface 0)"},
+        {"card pickup on the object", "n.txt", kCardDoublet, 5, "PTH 1", "",
+         "Line 5: A pickup cannot be put on the object surface"},
+        // The object surface is never the stop, as AST typed there is refused.
+        {"seq stop on the object", "k.seq", triplet, 10, "SO 0.0 1e10;STO", "SO 0.0 1e10",
+         "Line 10: The aperture stop cannot be surface 0, the object surface: it stays at "
+         "surface 1"},
+        {"card stop on the object", "l.txt", kCardDoublet, 5, "AST", "",
+         "Line 5: The aperture stop cannot be surface 0, the object surface: it stays at "
+         "surface 1"},
+        // The beam radius is the product of a value of line 3 and one of line 4.
+        {"dat beam radius from the header", "j.dat", kDatDoublet, 3, "0,2e-40,0,0", "0,0,0,0",
+         "Line 4: The entrance beam radius 2e-40 is not taken"},
+    };
+    const std::string listing = std::string(kListing) + "list_special 0 0 0 0\n";
+    tavo_test::TempTree tree;
+    start_profile(tree);
+    // Each import after the first asks whether to save the lens in hand.
+    const std::string first = tree.write_file("first.seq", triplet).string();
+    std::string lines = "import_lens \"" + first + "\"\n";
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        const std::string n = std::to_string(k);
+        const fs::path folder = tree.base() / ("case" + n);
+        const std::string bad =
+            tree.write_file(folder / "bad" / c.file, with_line(c.text, c.line, c.out_of_range))
+                .string();
+        const std::string same =
+            tree.write_file(folder / "same" / c.file, with_line(c.text, c.line, c.left_out))
+                .string();
+        lines += mark("bad" + n) + "import_lens \"" + bad + "\"\nno\n" + mark("listed" + n) +
+                 listing + "save_as \"" + folder.string() + "\" saved\n" + "open \"" +
+                 folder.string() + "\" saved no\n" + mark("reopened" + n) + listing +
+                 mark("same" + n) + "import_lens \"" + same + "\"\nno\n" + mark("listed same" + n) +
+                 listing + mark("end" + n);
+    }
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines, 120);
+    EXPECT_EQ(run.exit_code, 0);
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(c.name);
+        const std::string n = std::to_string(k);
+        const std::string imported =
+            tavo_test::shown_between(run.shown, "==bad" + n + "==\n", "==listed" + n + "==");
+        EXPECT_NE(imported.find(c.note), std::string::npos) << imported;
+        EXPECT_NE(imported.find("The lens was imported from"), std::string::npos) << imported;
+        const std::string listed =
+            tavo_test::shown_between(run.shown, "==listed" + n + "==\n", "Lens file ");
+        const std::string reopened =
+            tavo_test::shown_between(run.shown, "==reopened" + n + "==\n", "==same" + n + "==");
+        const std::string listed_same =
+            tavo_test::shown_between(run.shown, "==listed same" + n + "==\n", "==end" + n + "==");
+        EXPECT_NE(listed.find("FIRST ORDER DATA"), std::string::npos) << listed;
+        EXPECT_EQ(listed, listed_same);
+        EXPECT_EQ(reopened, listed);
+        EXPECT_EQ(reopened.find("not taken"), std::string::npos) << reopened;
+    }
+}
+
+// Every kind of foreign file is read under the limit every file the program reads is held to: a
+// line of more than 65536 characters refuses the file at once with its reason, whichever reader
+// the kind chooses, and the lens in hand stays. A line of 65536 characters is read.
+TEST(ImportConsole, ALineLongerThanAnyFileMayHoldRefusesTheFileOfEveryKind) {
+    struct Case {
+        const char* file;
+        const char* kind;  // import_lens's first argument
+        std::string text;
+        int line;  // the line (from 1) the long line goes before
+        std::string long_line;
+    };
+    const std::string tail(70001, 'x');
+    const Case cases[] = {
+        {"a.seq", "0", fixture_text("cooke_triplet.seq"), 4, "! " + tail},
+        {"b.seq", "3", fixture_text("cooke_triplet.seq"), 4, "! " + tail},
+        {"c.zmx", "4", fixture_text("cylinder_toroidal.zmx"), 4, "NOTE 0 " + tail.substr(5)},
+        {"d.txt", "1", kCardDoublet, 4, "; " + tail},
+        {"e.len", "2", kLnsDoublet, 4, "NOTE," + tail.substr(3)},
+        {"f.dat", "2", kDatDoublet, 6, std::string(70003, 'x')},
+    };
+    tavo_test::TempTree tree;
+    start_profile(tree);
+    const fs::path kept = tree.base() / "kept.len";
+    fs::copy_file(TAVO_INSTALL_DIR "/public/len/cooke_triplet.len", kept);
+    std::string lines = "open \"" + kept.string() + "\" * no\n" + mark("before") + kListing;
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        ASSERT_EQ(c.long_line.size(), 70003u) << c.file;
+        std::string text = c.text;
+        std::size_t at = 0;
+        for (int line = 1; line < c.line; ++line) at = text.find('\n', at) + 1;
+        text.insert(at, c.long_line + "\n");
+        const std::string path = tree.write_file(c.file, text).string();
+        lines += mark("case" + std::to_string(k)) + "import_lens " + c.kind + " \"" + path + "\"\n";
+    }
+    std::string longest = fixture_text("cooke_triplet.seq");
+    longest.insert(longest.find('\n') + 1, "! " + std::string(65534, 'x') + "\n");
+    const std::string read = tree.write_file("longest.seq", longest).string();
+    lines += mark("after") + kListing + mark("longest") + "import_lens \"" + read + "\"\nno\n" +
+             mark("end");
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines, 120);
+    EXPECT_EQ(run.exit_code, 0);
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(cases[k].file);
+        const std::string n = std::to_string(k);
+        const std::string next =
+            k + 1 < std::size(cases) ? "==case" + std::to_string(k + 1) : std::string("==after");
+        const std::string shown = tavo_test::shown_between(run.shown, "==case" + n + "==\n", next);
+        EXPECT_NE(shown.find((tree.base() / cases[k].file).string() +
+                             " cannot be read: one of its lines is longer than 65536 characters"),
+                  std::string::npos)
+            << shown;
+        EXPECT_EQ(shown.find("imported from"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("Save it?"), std::string::npos) << shown;
+    }
+    EXPECT_EQ(tavo_test::shown_between(run.shown, "==after==\n", "==longest"),
+              tavo_test::shown_between(run.shown, "==before==\n", "==case0"));
+    const std::string longest_shown = tavo_test::shown_between(run.shown, "==longest==\n", "==end");
+    EXPECT_NE(longest_shown.find("The lens was imported from " + read), std::string::npos)
+        << longest_shown.substr(0, 2000);
 }
 
 // A file whose lens has more surfaces than the program holds is refused before anything of it
