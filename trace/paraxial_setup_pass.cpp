@@ -632,13 +632,13 @@ int paraxial_setup_pass(SetupPass& p) {
         if (s.skip_to != 0) {
             if (s.skip_to > j && s.skip_to <= image) {
                 for (int m = j; m < s.skip_to; ++m) clear_unreached_surface(m);
-                // From the first surface the rays are handed over where they start: the
-                // target stands at its vertex.
-                if (j == 1) {
-                    for (int m = 2; m <= s.skip_to; ++m) surface(m).vertex_position = 0.0;
-                    surface(s.skip_to).axial_ray_height = p.ya;
-                    surface(s.skip_to).chief_ray_height = p.yc;
+                // The rays are handed over where they are: the surfaces passed over and the
+                // target stand at this surface's vertex (the first surface's is 0).
+                for (int m = j + 1; m <= s.skip_to; ++m) {
+                    surface(m).vertex_position = s.vertex_position;
                 }
+                surface(s.skip_to).axial_ray_height = p.ya;
+                surface(s.skip_to).chief_ray_height = p.yc;
                 j = s.skip_to;
                 continue;
             }

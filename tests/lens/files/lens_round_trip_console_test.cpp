@@ -201,6 +201,8 @@ const std::vector<Case>& cases() {
         // image) hold nothing it derived before.
         {"skip over computed apertures",
          "ap[6] = 0\nap[7] = 0\nlens_setup\nLEN\ngto 6\nskp 8\nEND\n", ""},
+        {"skips one after another",
+         "ap[4] = 0\nap[5] = 0\nap[6] = 0\nlens_setup\nLEN\ngto 2\nskp 4\ngto 4\nskp 6\nEND\n", ""},
         {"image surface alone", "delete_surfaces 1 7\n", ""},
         // The object surface's aperture is the object height: SRF there leaves it.
         {"whole object surface", "srf 0 1 * AIR\n", ""},
