@@ -12,6 +12,7 @@
 #include "lens/lens_items.h"
 #include "lens/optimise_links.h"
 #include "lens/surface_setters.h"
+#include "lens/surface_insert_delete.h"
 #include "runtime/arg_cells.h"
 #include "runtime/messages.h"
 #include "runtime/parameters.h"
@@ -152,18 +153,15 @@ int int_case(int command, const ValuePair& v) {
             return 0;
         case kCmdImageSurface:
             if (const int rc = surface_number(command, v, 1); rc != 0) return rc;
-            // The surfaces past the image stay in memory, but the stop and the reference surface
-            // are the lens's own: cut off, a saved lens would read back with another stop.
+            // The surfaces past the image stay in memory, but the stop, the reference surface,
+            // the variables and the groups are the lens's own: cut off, a saved lens would read
+            // back otherwise.
             if (whole_lens_entry()) {
-                if (n < l.aperture_stop || (n == l.aperture_stop && n > 1)) {
-                    return set_error_msg(kMsgImageBeforeStop, n, l.aperture_stop);
-                }
-                if (n < l.reference_surface) {
-                    return set_error_msg(kMsgImageBeforeReference, n, l.reference_surface);
-                }
+                if (const int rc = refuse_image_surface(n); rc != 0) return rc;
             }
             l.image_surface = n;
             if (l.current_surface > n) l.current_surface = n;
+            if (whole_lens_entry()) fit_drawing_surfaces_to_lens();
             optimise_image_surface_changed();
             lens_flags().materials_changed = 1;
             update_lens_array_bounds();

@@ -10,6 +10,7 @@
 #include "lens/lens_echo.h"
 #include "lens/lens_items.h"
 #include "lens/lens_reset.h"
+#include "lens/optimise_links.h"
 #include "lens/surface_groups.h"
 #include "lens/surface_insert_delete.h"
 #include "lens/surface_pickups.h"
@@ -229,6 +230,17 @@ int cmd_lens_end() {
         msg_box(kMsgReferencePastImage, l.reference_surface, l.image_surface, kept);
         lens_flags().changed_in_reading = 1;
         l.reference_surface = kept;
+    }
+    fit_drawing_surfaces_to_lens();
+    // The surfaces beyond the image stay in memory, but a lens file holds no group that runs on
+    // past its image, nor a variable there.
+    if (int first = 0, last = 0; ungroup_past_image(&first, &last)) {
+        msg_box(kMsgGroupPastImage, first, last, l.image_surface);
+        lens_flags().changed_in_reading = 1;
+    }
+    if (const int dropped = optimise_drop_variables_beyond(l.image_surface); dropped != 0) {
+        msg_box(kMsgVariablesPastImage, l.image_surface, dropped);
+        lens_flags().changed_in_reading = 1;
     }
     const int setup = lens_setup(0);
     l.tolerance_results = 1;

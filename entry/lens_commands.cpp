@@ -234,10 +234,32 @@ int new_lens() {
     return 0;
 }
 
-int insert_at(int n) {
+// Why the line is refused, or 0: a refused line changes nothing, the group being built
+// included, so the surfaces are checked before that group is closed.
+int insert_refusal(int n) {
     const LensData& l = lens_data();
     if (l.image_surface >= surface_limit()) return set_error_msg(kMsgSurfaceLimit, surface_limit());
     if (n < 1 || n > l.image_surface) return set_error_msg(kMsgInsertRefused, n);
+    return 0;
+}
+
+int delete_refusal(int a, int b) {
+    b = std::max(a, b);
+    const int image = lens_data().image_surface;
+    if (a <= 0 || a >= image || b >= image) {
+        if (a == b) return set_error_msg(kMsgDeleteCannot, a);
+        return set_error_msg(kMsgDeleteRangeCannot, a, b);
+    }
+    return 0;
+}
+
+int go_to_refusal(int n) {
+    if (n > surface_limit()) return set_error_msg(kMsgSurfaceLimit, surface_limit());
+    if (n < 0) return set_error_msg(kMsgBadValue, std::to_string(n).c_str());
+    return 0;
+}
+
+int insert_at(int n) {
     print_msg(kMsgInsertedSurface, n);
     text_newline();
     if (const int rc = insert_surface(n); rc != 0) return rc;
@@ -247,11 +269,6 @@ int insert_at(int n) {
 
 int delete_range(int a, int b) {
     b = std::max(a, b);
-    const int image = lens_data().image_surface;
-    if (a <= 0 || a >= image || b >= image) {
-        if (a == b) return set_error_msg(kMsgDeleteCannot, a);
-        return set_error_msg(kMsgDeleteRangeCannot, a, b);
-    }
     print_msg(kMsgDeletedSurfaces);
     text_spaces(8);
     if (a != b) text_printf(" %3d", a);
@@ -261,13 +278,6 @@ int delete_range(int a, int b) {
         if (const int rc = delete_surface(s); rc != 0) return rc;
     }
     set_current_surface(a);
-    return 0;
-}
-
-int go_to(int n) {
-    if (n > surface_limit()) return set_error_msg(kMsgSurfaceLimit, surface_limit());
-    if (n < 0) return set_error_msg(kMsgBadValue, std::to_string(n).c_str());
-    set_current_surface(n);
     return 0;
 }
 
@@ -288,29 +298,25 @@ int cmd_new_lens() {
 
 int cmd_insert_delete_surface() {
     if (surface_array() == nullptr) return kMsgOutOfMemory;
-    close_pending_group();
-    int rc = 0;
     // A surface left out is the current one, as for the surface commands that take none: the
     // user who went to a surface (gto, or a row of the surface sheet) inserts or deletes there.
     const bool at_current = !arg_given(0);
     const int first = at_current ? lens_data().current_surface : arg_int(0);
+    const int command = current_command();
+    const bool inserting = command == kCmdInsertSurface || command == kCmdInsertSurfaceShort;
+    const bool deleting = command == kCmdDeleteSurfaces || command == kCmdDeleteSurfacesShort;
+    int rc = 0;
     {
         UpdateOutputSwitch output;
-        switch (current_command()) {
-            case kCmdInsertSurface:
-            case kCmdInsertSurfaceShort:
-                rc = insert_at(first);
-                break;
-            case kCmdDeleteSurfaces:
-            case kCmdDeleteSurfacesShort:
-                rc = delete_range(first, arg_int(1));
-                break;
-            case kCmdGoToSurface:
-                rc = go_to(arg_int(0));
-                break;
-            default:
-                break;
-        }
+        rc = inserting                    ? insert_refusal(first)
+             : deleting                   ? delete_refusal(first, arg_int(1))
+             : command == kCmdGoToSurface ? go_to_refusal(arg_int(0))
+                                          : 0;
+        if (rc != 0) return rc;
+        close_pending_group();
+        if (inserting) rc = insert_at(first);
+        if (deleting) rc = delete_range(first, arg_int(1));
+        if (command == kCmdGoToSurface) set_current_surface(arg_int(0));
     }
     if (rc != 0) return rc;
     // Lens entry brings the whole lens up to date at its end.

@@ -18,10 +18,13 @@ namespace {
 
 const char* const kModuleWords[] = {"", "NSS", "ELE", "EGR"};
 
+// A refused line changes nothing: the group being built is closed only once the line is taken.
 int group_range() {
     int a = arg_int(0);
     int b = arg_int(1);
     if (b < a) std::swap(a, b);
+    if (const int rc = group_range_refusal(a, b); rc != 0) return rc;
+    close_pending_group();
     const int rc = make_group(a, b);
     if (rc != 0) return rc;
     if (!update_mode()) {
@@ -33,12 +36,15 @@ int group_range() {
     return 0;
 }
 
+// The module being built at n is a group that starts there: closed, it may hold n alone and
+// so be none, which leaves nothing to ungroup.
 int ungroup(int n) {
     if (n < 0 || n > lens_data().image_surface || surface(n).group_kind == kGroupNone ||
         surface(n).group_role != kRoleFirst) {
         return set_error_msg(kMsgNoGroupStarts, n);
     }
-    ungroup_surfaces(n);
+    close_pending_group();
+    if (surface(n).group_kind != kGroupNone) ungroup_surfaces(n);
     print_message_and_integer("%s ", kCmdUngroup, n);
     return 0;
 }
@@ -102,9 +108,9 @@ int module_name() {
 
 int cmd_element_group() {
     UpdateOutputSwitch output;
-    close_pending_group();
-    if (current_command() == kCmdGroupRange) return group_range();
-    return ungroup(arg_given(0) ? arg_int(0) : current_surface());
+    return current_command() == kCmdGroupRange
+               ? group_range()
+               : ungroup(arg_given(0) ? arg_int(0) : current_surface());
 }
 
 int cmd_lens_module() {

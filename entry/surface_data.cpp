@@ -206,12 +206,16 @@ int whole_surface() {
     }
     print_msg(kMsgMediumName, without_trailing_blanks(surface(cur).medium_name).c_str());
 
-    if (const int rc =
-            set_aperture_data(cur, a == 0.0 ? kApertureComputed : kApertureFixedValue, 0, a);
-        rc != 0) {
-        return rc;
+    // The object surface's aperture is the object height, which the set-up takes from the field
+    // each time and its file does not write: SRF leaves the object's aperture as it was.
+    if (cur > 0) {
+        if (const int rc =
+                set_aperture_data(cur, a == 0.0 ? kApertureComputed : kApertureFixedValue, 0, a);
+            rc != 0) {
+            return rc;
+        }
+        surface(cur).aperture_check = 0;
     }
-    surface(cur).aperture_check = 0;
     print_message_and_number("%s ", kCmdAperture, a);
     mark_surface_changed(cur);
     return cmd_next_surface();

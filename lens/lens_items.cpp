@@ -13,6 +13,7 @@
 #include "lens/lens_value_ranges.h"
 #include "lens/optimise_links.h"
 #include "lens/surface_groups.h"
+#include "lens/surface_insert_delete.h"
 #include "lens/surface_materials.h"
 #include "lens/surface_setters.h"
 #include "lens/surface_tolerances.h"
@@ -783,6 +784,7 @@ void lens_item_stored(int item, int i, int j) {
         // As IMS: the surfaces beyond the image are no longer the lens's.
         LensData& l = lens();
         if (l.current_surface > l.image_surface) l.current_surface = l.image_surface;
+        if (test_state_flag(kFlagLensEntryInProgress) == 0) fit_drawing_surfaces_to_lens();
         optimise_image_surface_changed();
         lens_flags().materials_changed = 1;
         update_lens_array_bounds();
@@ -885,13 +887,13 @@ WholeRange whole_range(int item) {
     const LensData& l = lens();
     auto range = [](int low, int high) { return WholeRange{true, false, low, high}; };
     switch (item) {
-        // The stop lies before the image surface (but in a lens of no surfaces) and the
-        // reference surface not past it: a lens file keeps no other.
+        // The stop lies before the image surface (but in a lens of no surfaces), the reference
+        // surface and the variables not past it: a lens file keeps no other.
         case kItemImageSurface:
         case kItemImageSurfaceAlias:
-            return range(
-                std::max({1, l.aperture_stop > 1 ? l.aperture_stop + 1 : 1, l.reference_surface}),
-                surface_limit());
+            return range(std::max({1, l.aperture_stop > 1 ? l.aperture_stop + 1 : 1,
+                                   l.reference_surface, optimise_last_variable_surface()}),
+                         surface_limit());
         case kItemApertureStop:
             return range(1, std::max(1, l.image_surface - 1));
         case kItemReferenceSurface:
@@ -997,6 +999,10 @@ int lens_item_check(int item, int i, int j, double value) {
     if (const int rc = check_whole_item(item, i, j, value); rc != 0) return rc;
     const double size = std::fabs(value);
     switch (item) {
+        case kItemImageSurface:
+        case kItemImageSurfaceAlias:
+            return value == lens().image_surface ? 0
+                                                 : refuse_image_surface(static_cast<int>(value));
         case kItemFieldAngle:
             // A field below what ANG reads is on axis: stored, it becomes the least field angle.
             if (size * kRadiansToDegrees < kLeastRead) return 0;

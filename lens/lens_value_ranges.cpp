@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "lens/lens_data.h"
+#include "lens/optimise_links.h"
+#include "lens/surface_groups.h"
 #include "runtime/messages.h"
 #include "runtime/number_checks.h"
 #include "tables/table_names.h"
@@ -66,4 +68,23 @@ double field_angle_held(double degrees, bool* on_axis) {
     const bool none = std::fabs(degrees) < kLeastFieldDegrees;
     if (on_axis != nullptr) *on_axis = none;
     return none ? kLeastNonZero : degrees * kRadiansPerDegree;
+}
+
+int refuse_image_surface(int n) {
+    const LensData& l = lens_data();
+    if (n < l.aperture_stop || (n == l.aperture_stop && n > 1)) {
+        return set_error_msg(kMsgImageBeforeStop, n, l.aperture_stop);
+    }
+    if (n < l.reference_surface) {
+        return set_error_msg(kMsgImageBeforeReference, n, l.reference_surface);
+    }
+    if (const int last = optimise_last_variable_surface(); n < last) {
+        return set_error_msg(kMsgImageBeforeVariable, n, last);
+    }
+    const SurfaceRecord& s = surface(n);
+    if (s.group_kind != kGroupNone && s.group_role != kRoleLast) {
+        return set_error_msg(kMsgImageInsideGroup, n, group_start_surface(n),
+                             group_last_held_surface(n));
+    }
+    return 0;
 }

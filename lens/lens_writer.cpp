@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -510,23 +511,44 @@ void write_special_apertures(int n, const SurfaceRecord& s) {
     }
 }
 
+// A curvature is written as its radius, which the reader turns back into the curvature. Where
+// no radius gives back the very curvature held (the reciprocal of its reciprocal is another
+// number), or the radius would read as a plane, the curvature itself is written.
+void emit_curvature(const char* radius_word, const char* curvature_word, const char* gap,
+                    double curvature) {
+    const double radius = 1.0 / curvature;
+    std::string text;
+    if (std::fabs(radius) >= kLeastRadius) {
+        text = number(radius);
+        if (1.0 / std::strtod(text.c_str(), nullptr) != curvature) {
+            text = shortest_reciprocal_text(curvature);
+        }
+        if (1.0 / std::strtod(text.c_str(), nullptr) == curvature) {
+            emit(radius_word + std::string(gap) + text);
+            return;
+        }
+    }
+    emit(curvature_word + std::string(gap) + shortest_number_text(curvature));
+}
+
 void write_curvature(int n, const SurfaceRecord& s) {
-    const double radius = s.curvature != 0.0 ? 1.0 / s.curvature : 0.0;
-    // A curvature whose radius would read as a plane is written as the curvature itself.
-    const bool steep = radius != 0.0 && std::fabs(radius) < kLeastRadius;
     switch (s.curvature_kind) {
         case kCurvaturePlain:
-            if (steep) {
-                emit_number("CV  ", s.curvature, 0.0);
-            } else {
-                emit_number("RD  ", radius, 0.0);
-            }
+            if (s.curvature != 0.0) emit_curvature("RD  ", "CV  ", " ", s.curvature);
             break;
         case kCurvatureFixed:
-            emit_number_always(steep ? "CVF " : "RDF ", steep ? s.curvature : radius);
+            if (s.curvature == 0.0) {
+                emit_number_always("RDF ", 0.0);
+            } else {
+                emit_curvature("RDF ", "CVF ", "  ", s.curvature);
+            }
             break;
         case kCurvatureFixedRtf:
-            emit_number_always(steep ? "CTF " : "RTF ", steep ? s.curvature : radius);
+            if (s.curvature == 0.0) {
+                emit_number_always("RTF ", 0.0);
+            } else {
+                emit_curvature("RTF ", "CTF ", "  ", s.curvature);
+            }
             break;
         case kCurvaturePickup:
         case kCurvaturePickupNegated:

@@ -66,6 +66,21 @@ void optimise_image_surface_changed() {
         g_optimise_links.links.image_surface_changed();
 }
 
+int optimise_last_variable_surface() {
+    int last = -1;
+    for (int i = 0; i <= optimise_highest_variable(); ++i) {
+        const OptimiseVariableRef v = optimise_variable_at(i);
+        if (v.type != 0 && v.surface > last) last = v.surface;
+    }
+    return last;
+}
+
+int optimise_drop_variables_beyond(int image) {
+    return g_optimise_links.links.drop_variables_beyond != nullptr
+               ? g_optimise_links.links.drop_variables_beyond(image)
+               : 0;
+}
+
 void optimise_write_variables() {
     if (g_optimise_links.file_links.write_variables != nullptr)
         g_optimise_links.file_links.write_variables();

@@ -39,6 +39,9 @@ struct OptimiseLinks {
     void (*surfaces_reversed)(int a, int b);
     // The image surface changed: what the operand command measures changed with it.
     void (*image_surface_changed)();
+    // The lens ends at surface image: the variables of surfaces beyond it are removed (a lens
+    // file keeps none there). The number removed.
+    int (*drop_variables_beyond)(int image);
 };
 
 // Installs links (null members keep the "none" behaviour); null restores the defaults.
@@ -71,6 +74,9 @@ void fill_derivative_increments();
 int optimise_current_variable_entry();  // 1 without optimisation
 void optimise_surfaces_reversed(int a, int b);
 void optimise_image_surface_changed();
+// The highest surface that holds a variable, -1 when none does.
+int optimise_last_variable_surface();
+int optimise_drop_variables_beyond(int image);  // 0 without optimisation
 void optimise_write_variables();
 void optimise_write_operands();
 int optimise_current_configuration();  // 1 without optimisation

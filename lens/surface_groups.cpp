@@ -87,10 +87,9 @@ int next_walk_surface(int j) {
     return j + 1;
 }
 
-void ungroup_surfaces(int n) {
-    if (surface(n).group_kind == kGroupNone) return;
-    const int start = group_start_surface(n);
-    const int end = group_end_surface(n);
+namespace {
+
+void ungroup_range(int start, int end) {
     LensData& l = lens_data();
     SurfaceRecord& first = surface(start);
     mem_free(first.group);
@@ -120,6 +119,34 @@ void ungroup_surfaces(int n) {
         }
     }
     if (start == l.group_start) clear_group_selection();
+}
+
+}  // namespace
+
+int group_last_held_surface(int n) {
+    if (surface(n).group_kind == kGroupNone) return 0;
+    int last = n;
+    while (surface(last).group_role != kRoleLast && last < surface_limit() &&
+           surface(last + 1).group_kind != kGroupNone &&
+           surface(last + 1).group_role != kRoleFirst) {
+        ++last;
+    }
+    return last;
+}
+
+bool ungroup_past_image(int* first, int* last) {
+    const int image = lens_data().image_surface;
+    const SurfaceRecord& s = surface(image);
+    if (s.group_kind == kGroupNone || s.group_role == kRoleLast) return false;
+    *first = group_start_surface(image);
+    *last = group_last_held_surface(image);
+    ungroup_range(*first, *last);
+    return true;
+}
+
+void ungroup_surfaces(int n) {
+    if (surface(n).group_kind == kGroupNone) return;
+    ungroup_range(group_start_surface(n), group_end_surface(n));
 }
 
 int fold_group_thickness() {
@@ -283,13 +310,18 @@ void free_surface_mesh(SurfaceRecord& record) {
     record.mesh = nullptr;
 }
 
-int make_group(int a, int b) {
-    LensData& l = lens_data();
+int group_range_refusal(int a, int b) {
     // The object surface starts no group: the lens file writes a group at its first surface,
     // and a module named on the object surface is no module.
-    if (a < 1) return set_error_msg(kMsgGroupRange, l.image_surface - 1, a, b);
+    if (a < 1) return set_error_msg(kMsgGroupRange, lens_data().image_surface - 1, a, b);
     if (a == b) return kMsgGroupSingleSurface;
-    if (b >= l.image_surface) return kMsgGroupReachesImage;
+    if (b >= lens_data().image_surface) return kMsgGroupReachesImage;
+    return 0;
+}
+
+int make_group(int a, int b) {
+    LensData& l = lens_data();
+    if (const int rc = group_range_refusal(a, b); rc != 0) return rc;
     for (int j = a; j <= b; ++j) ungroup_surfaces(j);
     std::uint8_t kind = kGroupElement;
     for (int j = a; j < b; ++j) {

@@ -15,11 +15,20 @@ int group_end_surface(int n);
 int next_walk_surface(int j);
 // Dissolves the group holding n; group-fixed kinds become their free forms.
 void ungroup_surfaces(int n);
+// The last surface of n's group, found past the image surface too, where the surfaces of a lens
+// cut short (IMS) keep their places; 0 when n is not grouped.
+int group_last_held_surface(int n);
+// A group that the image surface lies inside (before its last surface) runs on past the lens
+// and cannot be written: it is dissolved whole, with its surfaces past the image. Whether there
+// was one, and its first and last surfaces.
+bool ungroup_past_image(int* first, int* last);
 // Binds surfaces a..b (a < b) into an element, or an element group when air lies inside;
 // groups touching the range are dissolved first. While a lens is being entered and the current
 // surface lies in the range, the range becomes the group being built. 0, -821 for a single
 // surface, -824 for a range that reaches the image surface.
 int make_group(int a, int b);
+// Why make_group refuses a..b, or 0; it changes nothing.
+int group_range_refusal(int a, int b);
 // Inside a non-sequential group the start surface's spacing moves to the last member's decentre.
 // 0, or -353.
 int fold_group_thickness();

@@ -316,6 +316,14 @@ int delete_surface(int s) {
     return 0;
 }
 
+void fit_drawing_surfaces_to_lens() {
+    DrawingConditions* dc = lens_data().drawing_conditions;
+    if (dc == nullptr) return;
+    const int last = lens_data().image_surface - 1;
+    if (dc->first_surface > last) dc->first_surface = 0;
+    if (dc->last_surface > last) dc->last_surface = 0;
+}
+
 void clear_group_selection() {
     LensData& l = lens_data();
     l.group_start = 0;

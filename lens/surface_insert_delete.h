@@ -10,6 +10,11 @@ int delete_surface(int s);
 // Shifts the vertex references of surface meshes for an insertion or deletion at s.
 void renumber_mesh_references(int s, bool deleting);
 
+// The lens ends at its image surface: a drawing's first or last surface beyond the surface
+// before it is none the drawing can start or end at, and becomes every surface (0), as DLFS and
+// DLLS take such a surface, so that the lens file gives it back.
+void fit_drawing_surfaces_to_lens();
+
 // Makes s current (an s above the surface limit is ignored); the lens grows to reach it.
 void set_current_surface(int s);
 void report_current_surface();

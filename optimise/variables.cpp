@@ -876,6 +876,19 @@ void link_image_surface_changed() {
     optimise_tables().chain_compiled = false;
 }
 
+int link_drop_variables_beyond(int image) {
+    OptimiseTables& t = optimise_tables();
+    int dropped = 0;
+    for (int i = t.highest_variable; i >= 0; --i) {
+        if (t.variables[i].type != 0 && t.variables[i].surface > image) {
+            delete_variable(i);
+            ++dropped;
+        }
+    }
+    if (dropped != 0) t.chain_compiled = false;
+    return dropped;
+}
+
 int link_current_variable_entry() {
     return optimise_tables().highest_variable + 2;
 }
@@ -891,6 +904,7 @@ constexpr OptimiseLinks make_links() {
     links.current_variable_entry = link_current_variable_entry;
     links.surfaces_reversed = link_surfaces_reversed;
     links.image_surface_changed = link_image_surface_changed;
+    links.drop_variables_beyond = link_drop_variables_beyond;
     return links;
 }
 

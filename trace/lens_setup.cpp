@@ -765,7 +765,10 @@ int setup_pass() {
             if (l.reference_surface == l.aperture_stop) l.reference_surface = 1;
             l.aperture_stop = 1;
         }
-        if (image <= 1) return 0;
+        if (image <= 1) {
+            for (int m = 1; m <= image; ++m) clear_unreached_surface(m);
+            return 0;
+        }
     }
     if (const int rc = paraxial_setup_pass(pass); rc != 0) return rc;
     // A surface whose special data failed keeps the shape it had and the pass went on past it:

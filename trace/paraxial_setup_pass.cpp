@@ -576,6 +576,51 @@ void paraxial_object_setup(SetupPass& p) {
     p.n_prev = n0;
 }
 
+// The image surface's thickness moves the image plane behind it, where the rays that reach the
+// image are taken. A pickup there is had from its sources, all before it, before the rays reach
+// it; a thickness the rays at the image solve for moves nothing: it is solved from the image's
+// vertex, not from the plane the last pass solved (which would move it at every set-up, and
+// away from what the lens read from its file gives).
+double image_plane_shift(int image) {
+    const SurfaceRecord& s = surface(image);
+    const double v = s.thickness_solve_value;
+    switch (s.thickness_kind) {
+        case kThicknessPickup:
+        case kThicknessPickupNegated: {
+            if (!in_lens(s.thickness_source)) return s.thickness;
+            const double t = surface(s.thickness_source).thickness;
+            return s.thickness_kind == kThicknessPickup ? t + v : v - t;
+        }
+        case kThicknessLength:
+        case kThicknessLengthNegated: {
+            if (!in_lens(s.thickness_source) || !in_lens(s.thickness_source2)) return s.thickness;
+            const double length = surface(s.thickness_source2).vertex_position -
+                                  surface(s.thickness_source).vertex_position;
+            return s.thickness_kind == kThicknessLength ? v + length : v - length;
+        }
+        case kThicknessAxialHeight:
+        case kThicknessChiefHeight:
+        case kThicknessEdge:
+            return solves_active() ? 0.0 : s.thickness;
+        default:
+            return s.thickness;
+    }
+}
+
+void clear_unreached_surface(int m) {
+    SurfaceRecord& s = surface(m);
+    s.axial_ray_height = s.axial_ray_slope = 0.0;
+    s.chief_ray_height = s.chief_ray_slope = 0.0;
+    s.shape = kShapePlane;
+    if (s.aperture_kind == kApertureComputed || s.aperture_kind == kAperturePickup) {
+        s.aperture_radius = 0.0;
+    }
+    const int c = s.curvature_kind;
+    if (c != kCurvaturePlain && c != kCurvatureFixed && c != kCurvatureFixedRtf) s.curvature = 0.0;
+    const int t = s.thickness_kind;
+    if (t != kThicknessPlain && t != kThicknessFixed) s.thickness = 0.0;
+}
+
 int paraxial_setup_pass(SetupPass& p) {
     LensData& l = lens_data();
     const int image = l.image_surface;
@@ -586,9 +631,14 @@ int paraxial_setup_pass(SetupPass& p) {
         // A skip link hands the pass over to its target.
         if (s.skip_to != 0) {
             if (s.skip_to > j && s.skip_to <= image) {
-                if (j == 1) {
-                    for (int m = 2; m <= s.skip_to; ++m) surface(m).vertex_position = 0.0;
+                for (int m = j; m < s.skip_to; ++m) clear_unreached_surface(m);
+                // The rays are handed over where they are: the surfaces passed over and the
+                // target stand at this surface's vertex (the first surface's is 0).
+                for (int m = j + 1; m <= s.skip_to; ++m) {
+                    surface(m).vertex_position = s.vertex_position;
                 }
+                surface(s.skip_to).axial_ray_height = p.ya;
+                surface(s.skip_to).chief_ray_height = p.yc;
                 j = s.skip_to;
                 continue;
             }
@@ -636,10 +686,14 @@ int paraxial_setup_pass(SetupPass& p) {
         // Surfaces the walk passes over (inside a non-sequential group, behind a skip link)
         // stand at the vertex of the one it leaves.
         const int k = next_walk_surface(j);
-        for (int m = j + 1; m < k; ++m) surface(m).vertex_position = s.vertex_position;
+        const bool linked = surface(j + 1).skip_to == k;
+        for (int m = j + 1; m < k; ++m) {
+            surface(m).vertex_position = s.vertex_position;
+            if (linked) clear_unreached_surface(m);
+        }
         surface(k).vertex_position = vertex_of_next(j, k);
         double d = surface(k).vertex_position - s.vertex_position;
-        if (k == image) d += surface(image).thickness;
+        if (k == image) d += image_plane_shift(image);
         const bool axial_grin = transfer(j, d, p, true);
         surface(k).axial_ray_height = p.ya;
         surface(k).chief_ray_height = p.yc;

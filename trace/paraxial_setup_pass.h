@@ -32,5 +32,10 @@ int paraxial_setup_pass(SetupPass& p);
 // The y-z rays again from the start with the chief ray as moved at the stop, for the heights
 // and apertures of the surfaces in front of the stop.
 void paraxial_second_pass(SetupPass& p);
+// A surface the pass does not reach (behind a skip link, or in a lens of no surface before its
+// image) holds none of what the pass derives: no rays, shape, computed or picked-up aperture,
+// solved or picked-up curvature or thickness, as in a lens just read from its file, whatever
+// lens was set up before.
+void clear_unreached_surface(int m);
 // Exit pupil and the image-space slopes from the final ray state.
 void paraxial_exit_pupil(const SetupPass& p);

@@ -381,6 +381,7 @@ TEST_F(RenumberTest, TheOptimisationCodeIsToldOfEveryRenumbering) {
                                  nullptr,
                                  nullptr,
                                  nullptr,
+                                 nullptr,
                                  nullptr};
     FakeVariables::calls.clear();
     set_optimise_links(&links);
@@ -396,6 +397,7 @@ TEST_F(RenumberTest, VariablesAreFoundByTypeSurfaceAndConfiguration) {
     FakeVariables::table = {{3, 2, 0}, {1, 2, 2}, {6, 3, 0}};
     const OptimiseLinks links = {FakeVariables::highest,
                                  FakeVariables::at,
+                                 nullptr,
                                  nullptr,
                                  nullptr,
                                  nullptr,

@@ -192,7 +192,7 @@ TEST_F(SetterTest, AModelGlassThatIsAVariableIsNotChanged) {
                                  nullptr,          nullptr,
                                  nullptr,          nullptr,
                                  nullptr,          nullptr,
-                                 nullptr};
+                                 nullptr,          nullptr};
     set_optimise_links(&links);
     EXPECT_EQ(set_surface_medium(1, kMediumModelGlass, "M1", 0), kErrorTextReady);
     EXPECT_STREQ(surface(1).medium_name, "AIR       ");

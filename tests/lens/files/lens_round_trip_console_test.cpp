@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -169,6 +170,39 @@ const std::vector<Case>& cases() {
         {"image surface on a glass", "ims 6\n", ""},
         {"glass before the lens grows beyond it", "LEN\ngto 8\ngla N-SF6\nth 2\nnxt\nth 9\nEND\n",
          ""},
+        // A line refused on the first surface of a module being entered leaves the module:
+        // the surfaces are checked before the module is closed.
+        {"module in a block", "LEN\ngto 2\nlmo ele\nnxt\nlme\nEND\n", ""},
+        {"insertion refused in a module", "LEN\ngto 2\nlmo ele\nins 0\nnxt\nlme\nEND\n",
+         "No surface can be inserted before surface 0", "module in a block"},
+        {"group refused in a module", "LEN\ngto 2\nlmo ele\ngrp 2 2\nnxt\nlme\nEND\n",
+         "A group needs more than one surface", "module in a block"},
+        // What the image surface would cut off is the lens's own: typed, the image surface is
+        // refused; a block's END takes it off and says so (the surfaces past the image stay in
+        // memory, but a lens file holds nothing beyond it).
+        {"variable on the last surface", "VAR NEW\nV 1 7 1 CV\nEND\n", ""},
+        {"image surface before a variable", "VAR NEW\nV 1 7 1 CV\nEND\nims 6\n",
+         "The image surface cannot be 6: a variable lies on surface 7",
+         "variable on the last surface"},
+        {"image surface before a variable in a block",
+         "VAR NEW\nV 1 7 1 CV\nEND\nLEN\nims 6\nEND\n", ""},
+        {"element", "grp 6 7\n", ""},
+        {"image surface inside a group", "grp 6 7\nims 6\n",
+         "The image surface cannot be 6: it lies inside the group of surfaces 6 to 7", "element"},
+        {"image surface inside a group in a block", "grp 6 7\nLEN\nims 6\nEND\n", ""},
+        {"drawing past the image surface", "dlfs 6\ndlls 7\nLEN\nims 6\nEND\n", ""},
+        // A thickness solved on the image surface is solved from its vertex: set up again, or
+        // read from its file, the lens keeps it.
+        {"thickness solved on the image surface", "LEN\ngto 7\npy 0\nEND\nims 7\nlens_setup\n", ""},
+        // Surfaces the set-up does not reach (behind a skip link, or with no surface before the
+        // image) hold nothing it derived before.
+        {"skip over computed apertures",
+         "ap[6] = 0\nap[7] = 0\nlens_setup\nLEN\ngto 6\nskp 8\nEND\n", ""},
+        {"skips one after another",
+         "ap[4] = 0\nap[5] = 0\nap[6] = 0\nlens_setup\nLEN\ngto 2\nskp 4\ngto 4\nskp 6\nEND\n", ""},
+        {"image surface alone", "delete_surfaces 1 7\n", ""},
+        // The object surface's aperture is the object height: SRF there leaves it.
+        {"whole object surface", "srf 0 1 * AIR\n", ""},
         // A lens of no power: the focal length its rounding leaves is not written.
         {"lens of no power",
          "LEN NEW \"Afocal\" 0 3\nEBR 2\nANG 1\nNXT\nPFL 30\nTH 20\nNXT\nPFL -10\nTH 10\n"
@@ -449,6 +483,25 @@ TEST(LensRoundTripConsole, ChangesAreRefusedWithTheirReasonOrSaveAndOpenAsTheyLi
                   std::string::npos)
             << stop.name;
     }
+    // What END takes off past the image surface, it says.
+    const struct {
+        const char* name;
+        const char* said;
+    } cut_off[] = {
+        {"image surface before a variable in a block",
+         "The image surface is surface 6: the variables of the surfaces beyond it are dropped "
+         "(1)"},
+        {"image surface inside a group in a block",
+         "The group of surfaces 6 to 7 runs on past the image surface, surface 6: its surfaces are "
+         "ungrouped"},
+    };
+    for (const auto& c : cut_off) {
+        const std::string id = std::to_string(index_of(c.name));
+        EXPECT_NE(tavo_test::shown_between(shown, "==in" + id + "==\n", "==entered" + id + "==")
+                      .find(c.said),
+                  std::string::npos)
+            << c.name;
+    }
     EXPECT_NE(
         tavo_test::read_file(
             tree.base() /
@@ -610,6 +663,60 @@ TEST(LensRoundTripConsole, ABlockTypedIsItsLensFileRead) {
     // The surface whose glass no catalogue holds is air, and has the rest of its line.
     EXPECT_NE(tavo_test::shown_between(shown, "==typedglass==\n", "==listedglass==")
                   .find("  1     21.480000      2.000000     10.000000             AIR"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace lens_round_trip
+
+namespace lens_round_trip {
+namespace {
+
+// A lens file gives back the very curvature the lens held, to the last bit: as a radius where
+// one reads back to it, else as the curvature itself (0.0301 is no reciprocal of a number a
+// file can write, nor is the greatest curvature a lens holds); plain, fixed and fixed for the
+// optimiser alike.
+TEST(LensRoundTripConsole, CurvaturesOpenAsTheLensHeldThem) {
+    const char* const entries[] = {
+        "rd 37.4 2\n",
+        "rd 3 2\n",
+        "cv 0.0301 2\n",
+        "cv -0.0123 2\n",
+        "cv 9.999999e39 2\n",
+        "cv -1e40 2\n",
+        "cv 1e-100 2\n",
+        "LEN\ngto 2\ncvf 0.0301\nEND\n",
+        "LEN\ngto 2\nctf -0.0123\nEND\n",
+    };
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    const std::string folder = "\"" + tree.base().string() + "\"";
+    const std::string triplet = "\"" TAVO_INSTALL_DIR "/public/len/cooke_triplet.len\"";
+    const std::string curvature = "printf \"%.17g\\n\", cv[2]\n";
+    std::string lines;
+    for (std::size_t k = 0; k < std::size(entries); ++k) {
+        const std::string id = std::to_string(k);
+        lines += "open " + triplet + " no\n" + entries[k] + mark("held" + id) + curvature +
+                 mark("saving" + id) + "save_as " + folder + " c" + id + "\nopen " + folder + " c" +
+                 id + " no\n" + mark("read" + id) + curvature + mark("end" + id);
+    }
+    lines += mark("done");
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines, 60);
+    EXPECT_EQ(run.exit_code, 0);
+    const std::string& shown = run.shown;
+    ASSERT_NE(shown.find("==done=="), std::string::npos) << shown;
+    for (std::size_t k = 0; k < std::size(entries); ++k) {
+        SCOPED_TRACE(entries[k]);
+        const std::string id = std::to_string(k);
+        const std::string held =
+            tavo_test::shown_between(shown, "==held" + id + "==\n", "==saving" + id + "==");
+        const std::string read =
+            tavo_test::shown_between(shown, "==read" + id + "==\n", "==end" + id + "==");
+        EXPECT_NE(held.find_first_of("123456789"), std::string::npos) << held;
+        EXPECT_EQ(read, held);
+    }
+    // A radius that gives the curvature back is written as the radius typed.
+    EXPECT_NE(tavo_test::read_file(tree.base() / "c0.len").find("\nRD   37.4\n"),
               std::string::npos);
 }
 

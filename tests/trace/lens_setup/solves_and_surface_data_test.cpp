@@ -422,7 +422,7 @@ TEST_F(SpecialDataTest, VariablesAndAirMarks) {
                                  nullptr,          nullptr,
                                  nullptr,          nullptr,
                                  nullptr,          nullptr,
-                                 nullptr};
+                                 nullptr,          nullptr};
     set_optimise_links(&links);
     ASSERT_EQ(lens_setup(0), 0);
     EXPECT_EQ(surface(1).curvature_variable, 1);
