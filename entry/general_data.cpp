@@ -10,6 +10,7 @@
 #include "lens/lens_data.h"
 #include "lens/lens_echo.h"
 #include "lens/lens_items.h"
+#include "lens/lens_value_ranges.h"
 #include "lens/optimise_links.h"
 #include "lens/surface_setters.h"
 #include "lens/surface_insert_delete.h"
