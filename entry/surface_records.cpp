@@ -244,6 +244,17 @@ int mesh_vertex(SurfaceMesh& mesh) {
     if (k < 1 || k > mesh.vertex_count) {
         return set_error_msg(kMsgMeshVertexNumber, mesh.vertex_count);
     }
+    // A vertex set free while a face stands on it would leave a face no file could give back.
+    if (arg_int(4) < 0) {
+        for (int f = 0; f < mesh.face_count && mesh.faces != nullptr; ++f) {
+            const std::int16_t* corners = mesh.faces[f].vertices;
+            for (int j = 0; j < 4 && corners[0] != 0; ++j) {
+                if (std::abs(corners[j]) == k) {
+                    return set_error_msg(kMsgMeshVertexOfFace, k, f + 1);
+                }
+            }
+        }
+    }
     MeshVertex& v = mesh.vertices[k - 1];
     v.x = arg_double(1);
     v.y = arg_double(2);

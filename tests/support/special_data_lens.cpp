@@ -9,14 +9,15 @@ std::string special_data_lens(const std::string& title) {
     return "LEN NEW \"" + title +
            "\"\nEBR 5\nANG 5\nSNO1 \"Lens note\"\nELMDF1 0.16 0.1 0.25 0.5 0.2 0.1\n"
            "WV 0.58756 0.48613 0.65627\nWW 1 1 1\n"
-           // 1: an element (a module) begins; model glass, decentred in its own frame,
+           // 1: an element (a module) begins; model glass, decentred,
            // tolerances and an element drawing.
            "NXT\nLMO ELE\nLMN \"Doublet\"\nRD 100\nTH 5\nGLA MOD \"G1\" 1.6 50\nAP 10\n"
-           "DT 1\nDCY 0.1\nGC 1\nTHT 0.05\nRDT HLD 0.5\n"
+           "DT 1\nDCY 0.1\nTHT 0.05\nRDT HLD 0.5\n"
            "ELMTTL \"Title\" \"1\" \"2024\" 0\nELMSF2 1 0.1 0.2 0.3 0.4 0.5\n"
            // 2: series asphere, a note and a drawing switch; the module ends.
            "NXT\nRD -100\nTH 5\nASP ASR 10\nNOT \"Surface note\"\nDRW ON\nLME\n"
-           "NXT\nTH 5\nASP CNR 6\nRFS\n"          // 3: cone asphere, reference surface
+           // 3: cone asphere, reference surface, decentred in the frame of surface 1.
+           "NXT\nTH 5\nASP CNR 6\nRFS\nDT 1\nGC 1\n"
            "NXT\nPK CV -3 0\nTH 5\nDOE DFR 10\n"  // 4: diffractive, curvature pickup
            "NXT\nPK TH -4 0\nZOE ZRR 10\n"        // 5: zone plate, thickness pickup
            // 6: hologram on a polynomial asphere, coordinate return.
@@ -37,24 +38,24 @@ std::string special_data_optimisation() {
 
 int special_data_surface(const std::string& symbol) {
     static const std::map<std::string, int> kSurfaces = {
-        {"v_v", 2},    {"as__l", 2},   {"asp_l", 2},  {"not_l", 2},  {"drw_l", 2},  {"at__l", 3},
-        {"cns_l", 3},  {"df__l", 4},   {"dwv_l", 4},  {"doe_l", 4},  {"dor_l", 4},  {"pk", 4},
-        {"pk_l", 4},   {"zr__l", 5},   {"zoe_l", 5},  {"zrt_l", 5},  {"ad_l", 6},   {"ae_l", 6},
-        {"af_l", 6},   {"ag_l", 6},    {"hv1_l", 6},  {"hv2_l", 6},  {"hor_l", 6},  {"hwv_l", 6},
-        {"hx1_l", 6},  {"hy1_l", 6},   {"hz1_l", 6},  {"hx2_l", 6},  {"hy2_l", 6},  {"hz2_l", 6},
-        {"rco_l", 6},  {"dth_l", 7},   {"gdt_l", 7},  {"nz1", 7},    {"nz2", 7},    {"nz3", 7},
-        {"nz4", 7},    {"nr1", 7},     {"nr2", 7},    {"nr3", 7},    {"nr4", 7},    {"nz1_l", 7},
-        {"nz2_l", 7},  {"nz3_l", 7},   {"nz4_l", 7},  {"nr1_l", 7},  {"nr2_l", 7},  {"nr3_l", 7},
-        {"nr4_l", 7},  {"gor_l", 7},   {"gsp_l", 7},  {"gra__l", 8}, {"grb__l", 8}, {"grc__l", 8},
-        {"grd__l", 8}, {"gwv_l", 8},   {"gnz__l", 8}, {"gmz_l", 8},  {"goz_l", 8},  {"frn_l", 8},
-        {"fcv_l", 8},  {"fcc_l", 8},   {"apn", 9},    {"apn_l", 9},  {"ay1", 9},    {"ay1_l", 9},
-        {"ay2", 9},    {"ay2_l", 9},   {"ax1", 9},    {"ax1_l", 9},  {"ax2", 9},    {"ax2_l", 9},
-        {"aan", 9},    {"aan_l", 9},   {"atp", 9},    {"atp_l", 9},  {"aac", 9},    {"aac_l", 9},
-        {"apk", 9},    {"apk_l", 9},   {"avx__l", 9}, {"avy__l", 9}, {"agn_l", 9},  {"cvx_l", 9},
-        {"rdx_l", 9},  {"gla__l", 10}, {"tn5_l", 10}, {"pu_l", 10},  {"puc_l", 10}, {"pi_l", 10},
-        {"pic_l", 10}, {"spl", 10},    {"sh", 10},    {"ss", 10},    {"bdi", 10},   {"bdd", 10},
-        {"vx", 10},    {"pf", 10},     {"pfl_l", 11}, {"pfm_l", 11}, {"py_l", 11},  {"pyc_l", 11},
-        {"ets_l", 11}, {"et_l", 11},
+        {"v_v", 2},    {"as__l", 2},  {"asp_l", 2},   {"not_l", 2},  {"drw_l", 2},  {"at__l", 3},
+        {"cns_l", 3},  {"gc_l", 3},   {"df__l", 4},   {"dwv_l", 4},  {"doe_l", 4},  {"dor_l", 4},
+        {"pk", 4},     {"pk_l", 4},   {"zr__l", 5},   {"zoe_l", 5},  {"zrt_l", 5},  {"ad_l", 6},
+        {"ae_l", 6},   {"af_l", 6},   {"ag_l", 6},    {"hv1_l", 6},  {"hv2_l", 6},  {"hor_l", 6},
+        {"hwv_l", 6},  {"hx1_l", 6},  {"hy1_l", 6},   {"hz1_l", 6},  {"hx2_l", 6},  {"hy2_l", 6},
+        {"hz2_l", 6},  {"rco_l", 6},  {"dth_l", 7},   {"gdt_l", 7},  {"nz1", 7},    {"nz2", 7},
+        {"nz3", 7},    {"nz4", 7},    {"nr1", 7},     {"nr2", 7},    {"nr3", 7},    {"nr4", 7},
+        {"nz1_l", 7},  {"nz2_l", 7},  {"nz3_l", 7},   {"nz4_l", 7},  {"nr1_l", 7},  {"nr2_l", 7},
+        {"nr3_l", 7},  {"nr4_l", 7},  {"gor_l", 7},   {"gsp_l", 7},  {"gra__l", 8}, {"grb__l", 8},
+        {"grc__l", 8}, {"grd__l", 8}, {"gwv_l", 8},   {"gnz__l", 8}, {"gmz_l", 8},  {"goz_l", 8},
+        {"frn_l", 8},  {"fcv_l", 8},  {"fcc_l", 8},   {"apn", 9},    {"apn_l", 9},  {"ay1", 9},
+        {"ay1_l", 9},  {"ay2", 9},    {"ay2_l", 9},   {"ax1", 9},    {"ax1_l", 9},  {"ax2", 9},
+        {"ax2_l", 9},  {"aan", 9},    {"aan_l", 9},   {"atp", 9},    {"atp_l", 9},  {"aac", 9},
+        {"aac_l", 9},  {"apk", 9},    {"apk_l", 9},   {"avx__l", 9}, {"avy__l", 9}, {"agn_l", 9},
+        {"cvx_l", 9},  {"rdx_l", 9},  {"gla__l", 10}, {"tn5_l", 10}, {"pu_l", 10},  {"puc_l", 10},
+        {"pi_l", 10},  {"pic_l", 10}, {"spl", 10},    {"sh", 10},    {"ss", 10},    {"bdi", 10},
+        {"bdd", 10},   {"vx", 10},    {"pf", 10},     {"pfl_l", 11}, {"pfm_l", 11}, {"py_l", 11},
+        {"pyc_l", 11}, {"ets_l", 11}, {"et_l", 11},
     };
     const auto it = kSurfaces.find(symbol);
     return it == kSurfaces.end() ? 1 : it->second;

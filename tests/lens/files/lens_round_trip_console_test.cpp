@@ -261,6 +261,13 @@ const std::vector<Case>& cases() {
         // Switches of a surface and the lens typed on.
         {"surface switches", "gto 3\nfrn 1\nrod 1\nasi 1\ntir 1\nafo 1\ndt 1\n", ""},
         // A perfect lens written after its radius would make the radius plain again.
+        // A vertex set free while a face stands on it is refused: the face would not read back.
+        {"mesh of one face",
+         "LEN\ngto 3\nbdi 3 1\nvx 1 0 0 0\nvx 2 1 0 0\nvx 3 0 1 0\npf 1 1 2 3\nEND\n", ""},
+        {"vertex of a face set free",
+         "LEN\ngto 3\nbdi 3 1\nvx 1 0 0 0\nvx 2 1 0 0\nvx 3 0 1 0\npf 1 1 2 3\nEND\nLEN\ngto 3\n"
+         "vx 1 0 0 0 -1\nEND\n",
+         "Vertex 1 is a corner of face 1", "mesh of one face"},
         {"radius of a perfect lens", "LEN\ngto 2\npfl 100\nrd 50\nEND\n", ""},
         // A cone clears the curvature and the conic given before it.
         {"conic of a cone", "LEN\ngto 2\nasp cnr 4\ncns 0.01\ncc -0.5\nrd 40\nEND\n", ""},
