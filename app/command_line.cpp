@@ -57,12 +57,20 @@ platform::UiBackend* ui_or_null() {
 }
 
 // Offers the current value list at a prompt: as a popup menu at the place the grid names when
-// it has at most 20 items, else in the list window with the default's item selected.
+// it has at most 20 items, else in the list window with the default's item selected. The popup
+// takes what the list window takes: a number or a word typed into it is the answer typed, and
+// Escape there gives the question up as it does in the command box.
 void show_value_choices(const char* default_text) {
     int window = 0;
     platform::Point at;
     if (choice_item_count() <= kChoiceListRows && choice_popup_anchor(&window, &at)) {
-        choice_popup_menu(window, at.x, at.y, 1);
+        platform::PopupMenuEnd end;
+        if (choice_popup_menu(window, at.x, at.y, 1, &end) != 0) return;
+        if (end.escaped) {
+            escape_command_line();
+        } else if (!end.typed.empty()) {
+            enter_command_line(end.typed.c_str());
+        }
         return;
     }
     fill_choice_list(1, find_choice(default_text));

@@ -521,6 +521,8 @@ void main_loop_start() {
 bool main_loop_pass(bool wait) {
     if (running_flag() == 0) return false;
     platform::UiBackend* ui = platform::current_ui();
+    // The lens's title is part of the caption, and changes with the lens.
+    refresh_lens_file_caption();
     apply_pending_captions();
     show_requested_windows();
     run_requested_grid_action();

@@ -181,7 +181,7 @@ void place_child_windows() {
         }
         // A placement kept by an earlier run (maybe on another screen) opens usable and on the
         // screen; a child of the frame's window area is kept inside it when it shows.
-        ui->set_window_rect(n, placement_in_view(n, r, ui->screen_size()));
+        ui->offer_window_rect(n, placement_in_view(n, r, ui->screen_size()));
     }
 }
 

@@ -166,6 +166,11 @@ int standard_asphere_sheet_event(GridEvent& event) {
 namespace {
 
 constexpr int kAsphereTitle = -583;
+constexpr int kEvenAsphereTitle = -3748;
+constexpr int kRadialAsphereTitle = -3747;
+constexpr int kOddAsphereTitle = -3746;
+constexpr int kConeTitle = -3745;
+constexpr int kZernikeAsphereTitle = -3744;
 constexpr int kAsphereHelp = -kHelpTopicPolynomialAsphereSheet;
 constexpr int kZernikeNote = -942;
 constexpr int kHighestPowerNote = -903;
@@ -413,10 +418,33 @@ int open_spline_sheet() {
     return push_command_level(spline_sheet_event, spline_sheet_rows(point_count(s)), 0);
 }
 
+namespace {
+
+// The sheet is titled by the kind it shows, as the special-data list names it; a kind that
+// list does not offer is a polynomial asphere.
+int asphere_sheet_title(const SurfaceRecord& s) {
+    switch (s.asphere != nullptr ? s.asphere->kind : -1) {
+        case kAsphereSeries:
+            return kEvenAsphereTitle;
+        case kAsphereRadial:
+            return kRadialAsphereTitle;
+        case kAsphereOdd:
+            return kOddAsphereTitle;
+        case kAsphereCone:
+            return kConeTitle;
+        case kAsphereZernike:
+            return kZernikeAsphereTitle;
+        default:
+            return kAsphereTitle;
+    }
+}
+
+}  // namespace
+
 void print_asphere_sheet() {
     const int n = current_index();
     const SurfaceRecord& s = current();
-    sheet_set_title(kAsphereHelp, kAsphereTitle);
+    sheet_set_title(kAsphereHelp, asphere_sheet_title(s));
     print_sheet_surface_heading();
     if (s.asphere == nullptr || s.asphere->entered == nullptr) return;
     const AsphereRecord& a = *s.asphere;

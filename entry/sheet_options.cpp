@@ -511,13 +511,19 @@ int thickness_choice(int s, int c) {
         return add_variable(s, c, bounds);
     }
     const char* line = c >= 1 && c <= 6 ? kLines[c] : c == 9 ? "ET ? ?" : nullptr;
-    if (line == nullptr && c != 7) return 0;
+    if (line == nullptr && c != 7 && c != kChoiceFixedThickness) return 0;
     // A thickness that is a variable takes no solve or pickup: the variable goes first.
     int index = 0;
     if (find_thickness_variable(s, &index)) {
         if (const int del = delete_variable(index); del != 0) return del;
     }
     if (line != nullptr) return run_choice_line(line);
+    if (c == kChoiceFixedThickness) {
+        // Fixed at the thickness it has, in place of a pickup or solve, as THF fixes it.
+        char fixed[64];
+        std::snprintf(fixed, sizeof fixed, "THF %.17g", surface(s).thickness);
+        return run_choice_line(fixed);
+    }
     return s >= 1 ? run_choice_line("TSD") : 0;
 }
 

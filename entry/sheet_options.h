@@ -27,6 +27,8 @@ inline constexpr int kParamAbbeNumber = 763;
 inline constexpr int kParamSecondIndex = 764;
 
 // The choice codes that the handler acts on (the values of the lists' entries).
+// The thickness choice "fixed".
+inline constexpr int kChoiceFixedThickness = 8;
 inline constexpr int kChoiceVariable = 20;
 inline constexpr int kChoiceVariableSheet = 21;
 inline constexpr int kChoiceVariableConfiguration = 22;

@@ -217,7 +217,7 @@ void sliders_show() {
                         {rec.max_width, rec.max_height});
     // As tall as its sliders and wide enough to move them, placed before it shows: showing
     // keeps it clear of the windows already open where the frame has room, and in front.
-    ui->set_window_rect(
+    ui->offer_window_rect(
         kControlWindow,
         placement_in_view(kControlWindow, {x, y, x + w, y + rec.min_height}, ui->screen_size()));
     ui->show_window(kControlWindow, true);

@@ -185,6 +185,14 @@ int create_graphics_frame(int window) {
     }
     ui->show_window(window, false);
     build_graphics_strip(window);
+    // Where it was when the program last ended with it, usable and on the screen; a place
+    // partly beyond the frame's window area comes in at the nearest edge as it shows. Without
+    // one, the window area gives it a place clear of the windows in sight.
+    if (rec.width > 0 && rec.height > 0) {
+        ui->offer_window_rect(
+            window, placement_in_view(window, {rec.x, rec.y, rec.x + rec.width, rec.y + rec.height},
+                                      ui->screen_size()));
+    }
     const int n = window - kGraphicsFirstWindow + 1;
     platform::Size size{640, 400};
     if (platform::DeviceContext* dc = ui->device_context(window)) size = dc->size();

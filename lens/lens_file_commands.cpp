@@ -394,8 +394,7 @@ platform::FileDialogRequest lens_file_dialog_request(int title, bool save) {
 namespace {
 
 // The folder the Open dialog shows first: the folder of the lens in hand (the one last opened
-// or saved, or where a new lens was named), else the lens folder. The Save dialog keeps to the
-// lens folder: a lens opened from the installation's examples is saved among the user's own.
+// or saved, or where a new lens was named), else the lens folder.
 std::string lens_dialog_folder() {
     const std::string file = setting_text(kSetLensFile);
     const std::size_t slash = file.find_last_of('/');
@@ -404,6 +403,28 @@ std::string lens_dialog_folder() {
         if (platform::is_folder(folder)) return folder;
     }
     return setting_text(kSetCurrentDirectory);
+}
+
+// The folder is the installation's public folder or lies inside it.
+bool in_public_folder(const std::string& folder) {
+    const std::string shipped = setting_text(kSetPublicDirectory);
+    if (shipped.empty() || folder.empty()) return false;
+    std::error_code failed;
+    const std::filesystem::path inside = std::filesystem::weakly_canonical(folder, failed);
+    if (failed) return false;
+    const std::filesystem::path top = std::filesystem::weakly_canonical(shipped, failed);
+    if (failed) return false;
+    return std::mismatch(top.begin(), top.end(), inside.begin(), inside.end()).first == top.end();
+}
+
+// The folder the Save dialog shows first: the lens's own, as the Open dialog's, so that a lens
+// saved elsewhere (`save_as OUT name`) is saved again beside itself and not beside the lens it
+// was opened as; but a lens of the installation's examples is saved among the user's lenses,
+// never beside the shipped ones (where the installation may not even be writable).
+std::string save_dialog_folder() {
+    const std::string folder = lens_dialog_folder();
+    if (!in_public_folder(folder)) return folder;
+    return platform::join_path(setting_text(kSetPrivateDirectory), "len");
 }
 
 }  // namespace
@@ -427,6 +448,7 @@ int open_lens_file_dialog() {
 
 int save_lens_file_as() {
     platform::FileDialogRequest request = lens_file_dialog_request(kMsgSaveDialogTitle, true);
+    request.folder = save_dialog_folder();
     request.path = setting_text(kSetLensFile);
     std::string path;
     if (const int chosen = ask_for_file(request, &path); chosen != 0) {

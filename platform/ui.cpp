@@ -908,7 +908,7 @@ void UiBackend::select_choice_item(int index) {
     choice_selection_ = index < 0 ? -1 : index;
 }
 
-int UiBackend::track_popup_menu(int, int, Point, bool) {
+int UiBackend::track_popup_menu(int, int, Point, bool, PopupMenuEnd*) {
     return 0;
 }
 
@@ -988,6 +988,10 @@ bool UiBackend::close_enabled(int window) const {
 int UiBackend::set_window_rect(int window, Rect) {
     return window_exists(window) ? 0 : kUiBadWindow;
 }
+int UiBackend::offer_window_rect(int window, Rect outer) {
+    return set_window_rect(window, outer);
+}
+
 Rect UiBackend::window_rect(int) const {
     return {};
 }

@@ -363,6 +363,12 @@ inline constexpr int kSystemMenuCommandBase = 0x30000;
 // on_command(window, kMenuHoverCommandBase + id).
 inline constexpr int kMenuHoverCommandBase = 0x40000;
 
+// How a tracked popup menu ended without a choice (track_popup_menu).
+struct PopupMenuEnd {
+    bool escaped = false;
+    std::string typed;
+};
+
 struct MenuEntry {
     enum class Kind { command, popup, separator };
     Kind kind = Kind::command;
@@ -616,7 +622,13 @@ public:
     virtual int set_close_enabled(int window, bool enabled);
     virtual bool close_enabled(int window) const;
 
+    // Places the window exactly where asked (a place the user gave).
     virtual int set_window_rect(int window, Rect outer);
+    // A place the program chooses for the window (where it was when the program last ended
+    // with it, or a place of its own): where a window system keeps its windows off one another,
+    // the window that shows there on another window's title bar or controls, or with its own
+    // under a window in front, moves to where it hides none. Elsewhere as set_window_rect.
+    virtual int offer_window_rect(int window, Rect outer);
     virtual Rect window_rect(int window) const;
     // Where the window goes back to from minimised or maximised: its place as the user left it
     // before (its present place when it is neither).
@@ -753,8 +765,11 @@ public:
     int check_menu_entry(int menu, int id, bool checked, bool popup = false);
     // Shows menu as a popup menu at the point of the window's surface, tracked with the right
     // button when right_button is set; the command identifier chosen, 0 when none. The
-    // choice reaches nobody else. A backend without popup menus answers 0.
-    virtual int track_popup_menu(int menu, int window, Point at, bool right_button);
+    // choice reaches nobody else. A backend without popup menus answers 0. Without a choice,
+    // end (when given) tells how the menu went: put away by Escape, or left with a line typed
+    // into it and ended with Return (shown in the command line meanwhile).
+    virtual int track_popup_menu(int menu, int window, Point at, bool right_button,
+                                 PopupMenuEnd* end);
 
     // --- the edit window's editor ---------------------------------------------------------
     // A multi-line editor fills the window: the fixed font, a tab stop every tab_columns

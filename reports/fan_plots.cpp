@@ -20,6 +20,7 @@
 #include "runtime/messages.h"
 #include "runtime/settings.h"
 #include "runtime/state_flags.h"
+#include "runtime/table_messages.h"
 #include "runtime/text_output.h"
 #include "trace/object_point.h"
 #include "trace/ray_trace.h"
@@ -190,24 +191,30 @@ int draw_fan(const FanCurve& c, double x0, double step, double scale, int marker
     return 0;
 }
 
-void label_graph(int caption, double axis_start, bool half, int component, double abscissa_scale,
+// The share of the viewport's width one graph takes: a caption above it is never wider.
+constexpr double kGraphShare = 0.45;
+
+void label_graph(int caption, double axis_start, int component, double abscissa_scale,
                  bool abscissa_mode, bool meridional) {
     if (get_setting_flag(kSetGraphicsAxes) == 0) return;
     draw_plot_axes(axis_start, 1.0, -1.0, 1.0, 0.0, 0.0);
     const bool afocal = lens_data().afocal != 0;
     if (abscissa_scale > 0.0) {
-        const double x = half ? 1.3 : 1.2;
         int name;
         if (meridional) {
             name = component >= 0 ? kMsgMeridionalAbscissaName : kMsgMeridionalOpdAbscissaName;
         } else {
             name = component >= 0 ? kMsgSagittalAbscissaName : kMsgSagittalOpdAbscissaName;
         }
-        plot_text_at(x, 0.0, 27);
-        gfx_print_msg(name);
-        plot_text_at(x, 0.0, 29);
-        gfx_print_msg(kMsgPlotNumberLabel,
-                      format_number(round_significant(abscissa_scale, 3), 3, 0));
+        // The abscissa's name and scale where the fans' caption stands: above the graph's top,
+        // ending at its right edge. Beside the axis's end the rim rays and their markers ran
+        // through them wherever the text is large beside the graph (a report page's fans).
+        const std::string value = format_number(round_significant(abscissa_scale, 3), 3, 0);
+        const FormatArg shown[] = {FormatArg(value)};
+        const std::string text =
+            std::string(msg_text(name)) + " " + format_message(kMsgPlotNumberLabel, shown);
+        plot_text_at(1.0, 1.0, 17);
+        print_within(kGraphShare, text);
     } else if (!abscissa_mode) {
         // Above the graph's top, ending at its right edge: the fans, scaled to the graph, stay
         // below it. On the axis the fan's edge rays ran through it (and beside the axis's end
@@ -255,11 +262,11 @@ void draw_fan_plot_frame(int selection, int command, bool half, int meridional_c
     }
     const GraphLayout mer = half ? kMeridionalHalf : kMeridional;
     set_plot_world(mer.xmin, mer.xmax, kGraphYMin, kGraphYMax);
-    label_graph(kMsgFanMeridionalCaption, -1.0, half, meridional_component, abscissa_scale,
-                abscissa_mode, true);
+    label_graph(kMsgFanMeridionalCaption, -1.0, meridional_component, abscissa_scale, abscissa_mode,
+                true);
     const GraphLayout sag = half ? kSagittalHalf : kSagittal;
     set_plot_world(sag.xmin, sag.xmax, kGraphYMin, kGraphYMax);
-    label_graph(kMsgFanSagittalCaption, half ? 0.0 : -1.0, half, sagittal_component, abscissa_scale,
+    label_graph(kMsgFanSagittalCaption, half ? 0.0 : -1.0, sagittal_component, abscissa_scale,
                 abscissa_mode, false);
 }
 

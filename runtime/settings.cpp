@@ -38,6 +38,8 @@ constexpr int kArgumentCellLimit = 4;
 // the running settings command's argument cells and dimension answer.
 struct SettingsState {
     SettingsHooks hooks;
+    // The lens title the main caption was last composed with.
+    std::string caption_title;
     // The schema, in id order. Offsets are filled in by the layout.
     SettingDef schema[kSettingCount] = {
         {D, 0, 0, 0},          // 0 Graphics_scale
@@ -162,17 +164,29 @@ void write_at(int offset, T value) {
     std::memcpy(g_settings.record + offset, &value, sizeof(T));
 }
 
+// The frame's text for the lens in hand: its title and its file's name ("Title [file.len]"),
+// the title alone before the lens has a file, the name alone for a lens without a title, and
+// the program's name and version for neither. A title is kept in a field padded with blanks:
+// they are no part of it.
+std::string caption_lens_title() {
+    std::string title = g_settings.hooks.lens_title != nullptr ? g_settings.hooks.lens_title() : "";
+    const std::size_t first = title.find_first_not_of(' ');
+    return first == std::string::npos
+               ? std::string()
+               : title.substr(first, title.find_last_not_of(' ') - first + 1);
+}
+
 void apply_lens_file_caption(const char* path) {
+    const std::string title = caption_lens_title();
+    g_settings.caption_title = title;
     if (path[0] == '\0') {
-        set_window_titles(msg_text(kMsgMainCaption), nullptr);
+        set_window_titles(title.empty() ? msg_text(kMsgMainCaption) : title.c_str(), nullptr);
         clear_state_flag(kFlagLensFileNamed);
         return;
     }
-    std::string title = platform::file_name_part(path);
-    if (title.size() > 260) title.resize(260);
-    const char* lens_title =
-        g_settings.hooks.lens_title != nullptr ? g_settings.hooks.lens_title() : "";
-    const std::string caption = std::string(lens_title) + " [" + title + "]";
+    std::string name = platform::file_name_part(path);
+    if (name.size() > 260) name.resize(260);
+    const std::string caption = title.empty() ? "[" + name + "]" : title + " [" + name + "]";
     set_window_titles(caption.c_str(), nullptr);
     set_state_flag(kFlagLensFileNamed);
 }
@@ -189,6 +203,12 @@ void build_compiler_options(const char* options) {
 }
 
 }  // namespace
+
+void refresh_lens_file_caption() {
+    if (caption_lens_title() == g_settings.caption_title) return;
+    const char* path = get_setting_text(kSetLensFile, 0);
+    apply_lens_file_caption(path != nullptr ? path : "");
+}
 
 const SettingDef* setting_def(int id) {
     if (id < 0 || id >= kSettingCount) return nullptr;

@@ -212,6 +212,9 @@ struct SettingsHooks {
     void (*graphics_setting_changed)(int setting_id) = nullptr;
 };
 void set_settings_hooks(const SettingsHooks& hooks);
+// Composes the main caption again from Lens_file and the lens title as they stand: the title
+// changes with the lens (a lens block, `tit`) where the file's name does not.
+void refresh_lens_file_caption();
 
 // Loads the test-glass list named by a new Test_glass_file: 0 or the message number of the
 // failure, shown with the name. The lens catalogues install it; without it the name is only

@@ -156,13 +156,13 @@ bool choice_list_visible() {
     return g.visible;
 }
 
-int choice_popup_menu(int owner, int x, int y, int button) {
+int choice_popup_menu(int owner, int x, int y, int button, platform::PopupMenuEnd* end) {
     platform::UiBackend* ui = ui_or_null();
     if (ui == nullptr || value_list_count() == 0) return 0;
     const int menu = ui->create_menu();
     const int base = first_entry();
     fill_popup(*ui, menu, base, value_list_count(), base);
-    const int chosen = ui->track_popup_menu(menu, owner, {x, y}, button == 3);
+    const int chosen = ui->track_popup_menu(menu, owner, {x, y}, button == 3, end);
     ui->destroy_menu(menu);
     if (chosen > 0 && g.shower != nullptr) g.shower(chosen, true, true);
     return chosen;

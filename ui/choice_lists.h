@@ -23,8 +23,9 @@ bool choice_list_visible();
 
 // The popup menu of the current list at (x, y) of window owner, tracked with the right button
 // when button is 3: items by their place after the title (1-based), checked when marked '*',
-// heads as sub-menus. The identifier chosen (the choice is then shown and entered), 0 for none.
-int choice_popup_menu(int owner, int x, int y, int button);
+// heads as sub-menus. The identifier chosen (the choice is then shown and entered), 0 for none;
+// end then tells whether Escape put the menu away or a line was typed into it.
+int choice_popup_menu(int owner, int x, int y, int button, platform::PopupMenuEnd* end = nullptr);
 
 // The text choice n stands for: by_item, the n-th entry after the title (1-based), else the
 // n-th selectable item (0-based). Without the leading '*' or '~'; false when there is none.

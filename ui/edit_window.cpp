@@ -94,7 +94,7 @@ int create_edit_window() {
             x = frame.left + 40;
             y = frame.top + kEditWindowTop;
         }
-        ui->set_window_rect(
+        ui->offer_window_rect(
             platform::kWindowEdit,
             placement_in_view(platform::kWindowEdit, {x, y, x + width, y + height}, screen));
     }

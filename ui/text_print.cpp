@@ -66,6 +66,7 @@ int ask_print_file(std::string& name) {
     request.title = "Print to file";
     request.default_extension = "txt";
     request.filters.push_back({"Text Files (*.TXT)", "*.txt"});
+    request.help_topic = kHelpTopicPrintFileDialog;
     request.folder = folder_of(g.choices.print_file);
     request.path = name;
     platform::UiBackend* ui = ui_or_null();
@@ -102,7 +103,11 @@ int print_to_file(int window, const std::vector<std::string>& lines, int ask,
         file.write("\n");
     }
     if (file.commit() != 0) return failed();
-    msg_box(kMsgPrintedToFile, window, name.c_str());
+    if (lines.empty()) {
+        msg_box(kMsgPrintedEmptyToFile, window, name.c_str());
+    } else {
+        msg_box(kMsgPrintedToFile, window, name.c_str());
+    }
     g.choices.print_file = name;
     g.choices.print_destination = 1;
     return 0;
@@ -258,9 +263,14 @@ int print_text_window(int window, int to_file, int ask, const char* file_name) {
         return lines.empty() ? 0 : print_to_printer(window, lines, ask, &selected);
     }
     const std::vector<std::string> lines = textarea_output_lines(window);
-    if (lines.empty()) return 0;
+    // A file asked for is written as the window stands, empty too: an older print kept under
+    // its name would read as this one.
     if (to_file != 0)
         return print_to_file(window, lines, ask, file_name != nullptr ? file_name : "");
+    if (lines.empty()) {
+        msg_box(kMsgNothingToPrint, window);
+        return 0;
+    }
     return print_to_printer(window, lines, ask);
 }
 

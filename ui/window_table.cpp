@@ -375,9 +375,9 @@ int create_control_window() {
         r.width = screen.width / 2 - 10;
         r.height = (screen.height + kCaptionHeight) / 2 - 20;
     }
-    ui->set_window_rect(platform::kWindowControl,
-                        placement_in_view(platform::kWindowControl,
-                                          {r.x, r.y, r.x + r.width, r.y + r.height}, screen));
+    ui->offer_window_rect(platform::kWindowControl,
+                          placement_in_view(platform::kWindowControl,
+                                            {r.x, r.y, r.x + r.width, r.y + r.height}, screen));
     ui->show_window(platform::kWindowControl, false);
     return 0;
 }

@@ -1068,7 +1068,7 @@ void ConsoleBackend::describe_menu(int menu, int depth, std::vector<std::string>
     }
 }
 
-int ConsoleBackend::track_popup_menu(int menu, int, Point, bool) {
+int ConsoleBackend::track_popup_menu(int menu, int, Point, bool, PopupMenuEnd*) {
     std::vector<std::string> lines;
     describe_menu(menu, 0, lines);
     // The choices a question offers at a sheet's cell are read on the same lines as its answer,

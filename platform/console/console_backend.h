@@ -213,7 +213,8 @@ public:
     // A popup menu takes the identifier a test queued (0, none chosen, without one). Each one
     // tracked is kept as lines: an entry's label, "* " before a checked one, a sub-menu's
     // entries after it indented by two blanks.
-    int track_popup_menu(int menu, int window, Point at, bool right_button) override;
+    int track_popup_menu(int menu, int window, Point at, bool right_button,
+                         PopupMenuEnd* end) override;
     void queue_popup_choice(int id) { popup_choices_.push_back(id); }
     const std::vector<std::vector<std::string>>& popups_shown() const { return popups_shown_; }
     // The page set-up dialog takes "left,top,right,bottom" in hundredths of a millimetre (the

@@ -85,56 +85,6 @@ QString with_modified_mark(const QString& title) {
     return title.contains("[*]") ? title : title + "[*]";
 }
 
-// Where a window at r goes so as to cover none of the windows taken: r itself when it covers
-// none; else, of the places beside, below, above and left of each window (and the room's
-// corners), the one nearest to r that lies whole in the room and covers none; else r. Each
-// window counts by its own place: two windows in opposite corners leave the room between them.
-QRect clear_of(const QRect& r, const std::vector<QRect>& taken, const QRect& room) {
-    const auto free = [&](const QRect& q) {
-        if (!room.contains(q)) return false;
-        return std::none_of(taken.begin(), taken.end(),
-                            [&](const QRect& t) { return t.intersects(q); });
-    };
-    if (free(r) ||
-        !std::any_of(taken.begin(), taken.end(), [&](const QRect& t) { return t.intersects(r); })) {
-        return r;
-    }
-    const auto clamp_x = [&](int x) {
-        return std::clamp(x, room.left(), std::max(room.left(), room.right() + 1 - r.width()));
-    };
-    const auto clamp_y = [&](int y) {
-        return std::clamp(y, room.top(), std::max(room.top(), room.bottom() + 1 - r.height()));
-    };
-    std::vector<QPoint> places = {room.topLeft(),
-                                  {room.right() + 1 - r.width(), room.top()},
-                                  {room.left(), room.bottom() + 1 - r.height()},
-                                  {room.right() + 1 - r.width(), room.bottom() + 1 - r.height()}};
-    for (const QRect& t : taken) {
-        for (const int y : {clamp_y(r.top()), t.top(), t.bottom() + 1 - r.height()}) {
-            places.emplace_back(t.right() + 1, y);
-            places.emplace_back(t.left() - r.width(), y);
-        }
-        for (const int x : {clamp_x(r.left()), t.left(), t.right() + 1 - r.width()}) {
-            places.emplace_back(x, t.bottom() + 1);
-            places.emplace_back(x, t.top() - r.height());
-        }
-    }
-    QRect best = r;
-    long best_distance = -1;
-    for (const QPoint& at : places) {
-        const QRect q(at, r.size());
-        if (!free(q)) continue;
-        const long dx = at.x() - r.left();
-        const long dy = at.y() - r.top();
-        const long distance = dx * dx + dy * dy;
-        if (best_distance < 0 || distance < best_distance) {
-            best = q;
-            best_distance = distance;
-        }
-    }
-    return best;
-}
-
 // Windows whose surface shows lines of a text area, with the area's scroll bars beside it.
 bool has_scroll_bars(int window) {
     return is_text_window(window) || window == kWindowSpreadsheet || window == kWindowList;
@@ -381,7 +331,8 @@ public:
     int selected_choice_item() const override {
         return choice_list_ != nullptr ? choice_list_->currentRow() : -1;
     }
-    int track_popup_menu(int menu, int window, Point at, bool right_button) override;
+    int track_popup_menu(int menu, int window, Point at, bool right_button,
+                         PopupMenuEnd* end) override;
 
     int create_edit_pane(int window, int tab_columns) override;
     bool has_edit_pane(int window) const override {
@@ -416,6 +367,7 @@ public:
     void set_command_history(const std::vector<std::string>& newest_first) override;
 
     int set_window_rect(int window, Rect outer) override;
+    int offer_window_rect(int window, Rect outer) override;
     Rect window_rect(int window) const override;
     Rect normal_window_rect(int window) const override;
     Size screen_size() const override;
@@ -471,6 +423,8 @@ private:
         // The program gave the window a place, or it has been in view: else the place it has is
         // the one the window area chose when it was made, with other windows in sight.
         bool placed = false;
+        // The place it has is one the program chose (offer_window_rect), not one asked for.
+        bool offered = false;
     };
 
     int add_strip_button(int window, const ToolButton& button);
@@ -488,11 +442,12 @@ private:
     enum class Fit { kept, raised, moved, from_beyond };
     Fit place_inside_area(int window);
     bool lies_on_others(int window) const;
+    bool hides_a_handle(int window) const;
     void came_into_view(int window);
     void note_normal_place(const QObject* watched);
-    void place_clear_of_others(int window);
-    std::vector<QRect> windows_in_sight(int window, bool on_screen) const;
-    void place_beside_others(int window);
+    int handle_height(int window) const;
+    std::vector<qt::Neighbour> windows_in_sight(int window, bool on_screen) const;
+    void place_among_others(int window, bool near_its_place);
     void keep_sliders_in_front();
     bool recall_history(const QKeyEvent& key);
 
@@ -794,7 +749,6 @@ int QtBackend::show_window(int window, bool visible) {
     const bool was_hidden = !w->isVisible();
     w->setVisible(visible);
     if (visible && was_hidden) came_into_view(window);
-    if (visible && window == kWindowControl && was_hidden) place_clear_of_others(window);
     // Shown again, a window of its own comes to the front, still without the keyboard.
     if (visible && slots_[window].sub == nullptr) w->raise();
     if (visible) keep_sliders_in_front();
@@ -807,25 +761,6 @@ int QtBackend::show_window(int window, bool visible) {
 void QtBackend::keep_sliders_in_front() {
     QMdiSubWindow* sliders = slots_[kWindowControl].sub;
     if (sliders != nullptr && sliders->isVisible()) sliders->raise();
-}
-
-// A window coming into view over others moves beside or below them where the area has room
-// for it whole, and otherwise stays where it was placed. Only the windows in sight count: a
-// maximised window is the ground the others lie on, and those it covers are out of sight.
-void QtBackend::place_clear_of_others(int window) {
-    QMdiSubWindow* sub = slots_[window].sub;
-    if (sub == nullptr || mdi_ == nullptr || sub->isMaximized()) return;
-    std::vector<QRect> taken;
-    for (QMdiSubWindow* other : mdi_->subWindowList(QMdiArea::StackingOrder)) {
-        if (other == sub || !other->isVisible() || other->isMinimized()) continue;
-        if (other->isMaximized()) {
-            taken.clear();
-        } else {
-            taken.push_back(other->geometry());
-        }
-    }
-    const QRect room(QPoint(0, 0), mdi_->viewport()->size());
-    sub->setGeometry(clear_of(sub->geometry(), taken, room));
 }
 
 // A window coming into view lies where the user can reach it: an MDI child inside the MDI
@@ -856,27 +791,56 @@ QtBackend::Fit QtBackend::place_inside_area(int window) {
     return below_only ? Fit::raised : Fit::moved;
 }
 
-// The places of the program's other windows in sight: the MDI children neither minimised nor
-// hidden (none under a maximised one, which is the ground the others lie on) and the windows of
-// its own, in the MDI area's coordinates or on the screen.
-std::vector<QRect> QtBackend::windows_in_sight(int window, bool on_screen) const {
-    std::vector<QRect> taken;
+// The height of the band at a window's top that holds its title bar and controls: the title
+// bar (a window of its own, framed by the window system, with its menu bar) and its tool strip.
+int QtBackend::handle_height(int window) const {
+    if (!window_exists(window)) return 0;
+    const Slot& slot = slots_[window];
+    int top = 0;
+    if (slot.sub != nullptr) {
+        const QWidget* content = slot.sub->widget();
+        top = content != nullptr ? content->geometry().top() : 0;
+        if (top <= 0) {
+            top = slot.sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, slot.sub) +
+                  slot.sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr,
+                                                 slot.sub);
+        }
+    } else {
+        top = qt::window_decoration(slot.outer, frame_).top();
+        if (slot.menu_bar != nullptr && !slot.menu_bar->isHidden()) top += slot.menu_bar->height();
+    }
+    if (slot.strip != nullptr && !slot.strip->isHidden()) top += slot.strip->height();
+    return top;
+}
+
+// The program's other windows in sight: the MDI children neither minimised nor hidden (none
+// under a maximised one, which is the ground the others lie on) and the windows of its own, in
+// the MDI area's coordinates or on the screen, each with its title bar and controls. A window
+// of its own stays in front of a window of the area, as the sliders' window stays in front of
+// the other windows of the area.
+std::vector<qt::Neighbour> QtBackend::windows_in_sight(int window, bool on_screen) const {
+    std::vector<qt::Neighbour> taken;
     if (mdi_ == nullptr) return taken;
     const QPoint origin = mdi_->viewport()->mapToGlobal(QPoint(0, 0));
+    const bool of_the_area = slots_[window].sub != nullptr;
     for (QMdiSubWindow* other : mdi_->subWindowList(QMdiArea::StackingOrder)) {
         if (other == slots_[window].sub || !other->isVisible() || other->isMinimized()) continue;
         if (other->isMaximized()) {
             taken.clear();
-        } else {
-            taken.push_back(on_screen ? other->geometry().translated(origin) : other->geometry());
+            continue;
         }
+        const int n = window_of(other);
+        const QRect r = on_screen ? other->geometry().translated(origin) : other->geometry();
+        taken.push_back({r, qt::handle_band(r, handle_height(n)),
+                         of_the_area && n == kWindowControl && window != kWindowControl});
     }
     for (int n = 1; n < kWindowCount; ++n) {
         const Slot& other = slots_[n];
         if (n == window || other.outer == nullptr || other.sub != nullptr) continue;
         if (!other.outer->isVisible() || other.outer->isMinimized()) continue;
-        const QRect r = qt::outer_rect(other.outer, frame_);
-        taken.push_back(on_screen ? r : r.translated(-origin));
+        const QRect outer = qt::outer_rect(other.outer, frame_);
+        const QRect r = on_screen ? outer : outer.translated(-origin);
+        taken.push_back({r, qt::handle_band(r, handle_height(n)), of_the_area});
     }
     return taken;
 }
@@ -887,21 +851,40 @@ bool QtBackend::lies_on_others(int window) const {
     const bool on_screen = slots_[window].sub == nullptr;
     const QRect r =
         on_screen ? qt::outer_rect(slots_[window].outer, frame_) : slots_[window].sub->geometry();
-    const std::vector<QRect> taken = windows_in_sight(window, on_screen);
-    return std::any_of(taken.begin(), taken.end(), [&](const QRect& t) { return t.intersects(r); });
+    const std::vector<qt::Neighbour> taken = windows_in_sight(window, on_screen);
+    return std::any_of(taken.begin(), taken.end(),
+                       [&](const qt::Neighbour& t) { return t.place.intersects(r); });
 }
 
-// A window whose place lay beyond the area, or that the area placed over others, goes beside the
-// windows in sight where the area has room for it whole: on the first free place from the top.
-// A window of its own keeps to the frame's window area too, below its bars.
-void QtBackend::place_beside_others(int window) {
+// The window lies on another window's title bar or controls, or has its own under a window in
+// front of it.
+bool QtBackend::hides_a_handle(int window) const {
+    if (!window_exists(window)) return false;
+    const bool on_screen = slots_[window].sub == nullptr;
+    const QRect r =
+        on_screen ? qt::outer_rect(slots_[window].outer, frame_) : slots_[window].sub->geometry();
+    const QRect own = qt::handle_band(r, handle_height(window));
+    const std::vector<qt::Neighbour> taken = windows_in_sight(window, on_screen);
+    return std::any_of(taken.begin(), taken.end(), [&](const qt::Neighbour& t) {
+        return t.in_front ? own.intersects(t.place) : r.intersects(t.handle);
+    });
+}
+
+// The one rule by which the program places a window among the others in sight: where it hides
+// no title bar or controls (its own nor another's), then where it covers the least of the
+// others, then nearest to its place (or, for a window whose place lay beyond the area, the first
+// such place from the top). A window of its own keeps to the frame's window area too, below its
+// bars.
+void QtBackend::place_among_others(int window, bool near_its_place) {
     if (mdi_ == nullptr || !window_exists(window)) return;
     QWidget* w = slots_[window].outer;
     if (w->isMaximized() || w->isMinimized()) return;
+    const int handle = handle_height(window);
     if (QMdiSubWindow* sub = slots_[window].sub) {
         const QRect room(QPoint(0, 0), mdi_->viewport()->size());
         const QRect r = sub->geometry();
-        sub->setGeometry(qt::place_beside(r.size(), windows_in_sight(window, false), room, r));
+        sub->setGeometry(qt::place_among(r.size(), handle, windows_in_sight(window, false), room,
+                                         near_its_place ? &r : nullptr, r));
         return;
     }
     QRect room(mdi_->viewport()->mapToGlobal(QPoint(0, 0)), mdi_->viewport()->size());
@@ -910,40 +893,44 @@ void QtBackend::place_beside_others(int window) {
     }
     if (room.isEmpty()) return;
     const QRect r = qt::outer_rect(w, frame_);
-    qt::set_outer_rect(w, qt::place_beside(r.size(), windows_in_sight(window, true), room, r),
+    qt::set_outer_rect(w,
+                       qt::place_among(r.size(), handle, windows_in_sight(window, true), room,
+                                       near_its_place ? &r : nullptr, r),
                        frame_);
 }
 
 void QtBackend::came_into_view(int window) {
     Slot& slot = slots_[window];
     const bool first = !slot.placed;
+    const bool chosen_by_program = first || slot.offered;
     slot.placed = true;
     // Its place lay beyond the area (kept from a larger screen or frame): pushed to the same
-    // edge, windows opened together would lie on one another. One that lay partly beyond a side
-    // or the top goes beside the others as well when the edge puts it on one of them; where it
-    // comes in clear of them, it stays as near its own place as it can; one that reached below
-    // the bottom alone is raised where it stands. The sheet, made as tall as its rows once it
-    // shows, goes beside the others only at a place no lower than the edge gave it: lower, it
-    // would have no room left to grow to.
+    // edge, windows opened together would lie on one another; it goes to the first place from
+    // the top the rule gives. One that lay partly beyond a side or the top comes in at the
+    // nearest edge, and where that puts it on another window, to the place nearest to it that
+    // the rule gives. The sheet, made as tall as its rows once it shows, goes no lower than
+    // the edge gave it: lower, it would have no room left to grow to. A window shown where
+    // nobody placed it (a graphics window opened for the first time, which the area put where
+    // it was made) and the sliders' window, which shows among the windows it moves, come up
+    // clear of the others where there is room; a window at a place the program chose for it at
+    // least off their title bars and controls, and with its own out from under a window in
+    // front. A place asked for (graphwin_open with a place, a window moved by the user) stays.
     const Fit fit = place_inside_area(window);
     if (fit == Fit::from_beyond) {
-        place_beside_others(window);
+        place_among_others(window, false);
     } else if (fit == Fit::moved && lies_on_others(window)) {
         const QRect edge = slot.outer->geometry();
-        place_beside_others(window);
+        place_among_others(window, true);
         if (window == kWindowSpreadsheet && slot.outer->geometry().top() > edge.top()) {
             slot.outer->setGeometry(edge);
         }
+    } else if (chosen_by_program && (first || window == kWindowControl ? lies_on_others(window)
+                                                                       : hides_a_handle(window))) {
+        place_among_others(window, true);
     }
     // A window of its own is placed again by its own border and title bar, which are known
     // only once the window system has framed it.
-    if (slot.sub == nullptr) {
-        qt::fit_once_framed(slot.outer);
-    } else if (first && fit == Fit::kept && is_graphics_window(window) && lies_on_others(window)) {
-        // A graphics window opened for the first time without a place of its own lies where
-        // the area put it when it was made: over a window opened since, it moves.
-        place_beside_others(window);
-    }
+    if (slot.sub == nullptr) qt::fit_once_framed(slot.outer);
 }
 
 std::string QtBackend::shown_title(int window) const {
@@ -962,8 +949,9 @@ void QtBackend::tile_windows() {
 
 // The MDI area's own cascade gives every window its size hint, which for a window drawn by the
 // program is a few pixels: each keeps its size here instead. The sliders' window is no page of
-// the stack: it goes beside the stack (or stays where it was when there is no room) and in
-// front, since behind the pages its sliders could not be reached.
+// the stack: it is placed among the pages by the rule every window is placed by (it stays where
+// it was when that lies on none of them) and in front, since behind the pages its sliders could
+// not be reached.
 void QtBackend::cascade_windows(std::span<const Size> least) {
     if (mdi_ == nullptr) return;
     const QSize area = mdi_->viewport()->size();
@@ -974,7 +962,6 @@ void QtBackend::cascade_windows(std::span<const Size> least) {
     QMdiSubWindow* sliders = slots_[kWindowControl].sub;
     int x = 0;
     int y = 0;
-    QRect stack;
     for (QMdiSubWindow* sub : order) {
         if (!sub->isVisible() || sub->isMinimized() || sub == sliders) continue;
         if (sub->isMaximized()) sub->showNormal();
@@ -988,7 +975,6 @@ void QtBackend::cascade_windows(std::span<const Size> least) {
         QSize size = sub->size().expandedTo(smallest);
         size = size.boundedTo(QSize(area.width() - x, area.height() - y)).expandedTo(smallest);
         sub->setGeometry(x, y, size.width(), size.height());
-        stack |= sub->geometry();
         sub->raise();
         const int step = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub) +
                          sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
@@ -998,7 +984,7 @@ void QtBackend::cascade_windows(std::span<const Size> least) {
     }
     if (active != nullptr) mdi_->setActiveSubWindow(active);
     if (sliders != nullptr && sliders->isVisible() && !sliders->isMinimized()) {
-        sliders->setGeometry(clear_of(sliders->geometry(), {stack}, QRect(QPoint(0, 0), area)));
+        place_among_others(kWindowControl, true);
         place_inside_area(kWindowControl);
         sliders->raise();
     }
@@ -1633,33 +1619,103 @@ public:
     bool pressed = false;
 };
 
+// Keys typed while a popup menu shows, as they would be typed into the command line: a number
+// or a word is kept and shown there, and Return ends the menu with it; Escape ends the whole
+// menu at once, from a sub-menu too. The arrows, and Return with nothing typed, stay the menu's.
+class TypedIntoMenu : public QObject {
+public:
+    TypedIntoMenu(std::vector<QMenu*> menus, QComboBox* line)
+        : menus_(std::move(menus)), line_(line) {}
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+            case Qt::Key_Escape:
+                escaped = true;
+                close_all();
+                return true;
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                if (typed.isEmpty()) return false;
+                entered = true;
+                close_all();
+                return true;
+            case Qt::Key_Backspace:
+                typed.chop(1);
+                show();
+                return true;
+            default:
+                break;
+        }
+        const QString text = key->text();
+        if ((key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) != 0 || text.isEmpty() ||
+            !text.at(0).isPrint()) {
+            return false;
+        }
+        typed += text;
+        show();
+        return true;
+    }
+
+    QString typed;
+    bool escaped = false;
+    bool entered = false;
+
+private:
+    void show() {
+        if (line_ != nullptr) line_->setEditText(typed);
+    }
+    // The sub-menus first: the menu that runs the wait ends last, with nothing chosen.
+    void close_all() {
+        for (auto it = menus_.rbegin(); it != menus_.rend(); ++it) {
+            if ((*it)->isVisible()) (*it)->close();
+        }
+    }
+
+    std::vector<QMenu*> menus_;
+    QComboBox* line_;
+};
+
 }  // namespace
 
-int QtBackend::track_popup_menu(int menu, int window, Point at, bool) {
+int QtBackend::track_popup_menu(int menu, int window, Point at, bool, PopupMenuEnd* end) {
     if (menu_entries(menu) == nullptr || frame_ == nullptr) return 0;
     QWidget* owner = window_exists(window) ? slots_[window].outer : frame_;
     if (window_exists(window) && slots_[window].surface != nullptr) owner = slots_[window].surface;
     QMenu popup(owner);
     fill_qmenu(&popup, -1, menu);
-    // Moving over an item tells the program, which may show it in the command line.
     std::vector<QMenu*> menus{&popup};
     for (QMenu* sub : popup.findChildren<QMenu*>()) menus.push_back(sub);
+    TypedIntoMenu typing(menus, end != nullptr ? command_line_ : nullptr);
+    // Moving over an item tells the program, which may show it in the command line; not while
+    // a line typed there would be taken.
     for (QMenu* m : menus) {
-        QObject::connect(m, &QMenu::hovered, [this, window](QAction* action) {
+        QObject::connect(m, &QMenu::hovered, [this, window, &typing](QAction* action) {
             const int id = action != nullptr ? action->data().toInt() : 0;
             WindowHandler* h = slots_[kWindowFrame].handler;
-            if (id > 0 && action->menu() == nullptr && h != nullptr) {
+            if (id > 0 && action->menu() == nullptr && h != nullptr && typing.typed.isEmpty()) {
                 h->on_command(window, kMenuHoverCommandBase + id);
             }
         });
     }
     PressOutsideMenu outside;
-    for (QMenu* m : menus) m->installEventFilter(&outside);
+    for (QMenu* m : menus) {
+        m->installEventFilter(&outside);
+        if (end != nullptr) m->installEventFilter(&typing);
+    }
     // Either button picks an item of a Qt popup menu.
     QAction* chosen = qt::exec_menu(popup, owner->mapToGlobal(QPoint(at.x, at.y)));
-    for (QMenu* m : menus) m->removeEventFilter(&outside);
+    for (QMenu* m : menus) {
+        m->removeEventFilter(&outside);
+        m->removeEventFilter(&typing);
+    }
     force_c_numeric_locale();
-    if (chosen == nullptr) outside.pass_on();
+    if (chosen == nullptr && !typing.escaped && !typing.entered) outside.pass_on();
+    if (end != nullptr && chosen == nullptr) {
+        end->escaped = typing.escaped;
+        if (typing.entered) end->typed = typing.typed.toStdString();
+    }
     return chosen != nullptr && chosen->isEnabled() ? chosen->data().toInt() : 0;
 }
 
@@ -1688,6 +1744,7 @@ int QtBackend::set_window_rect(int window, Rect outer) {
     // A new size alone (a graphics window's drawing area asked for) gives no place.
     if (r.topLeft() != QPoint(window_rect(window).left, window_rect(window).top)) {
         slots_[window].placed = true;
+        slots_[window].offered = false;
     }
     if (w->isWindow()) {
         qt::set_outer_rect(w, r, frame_);
@@ -1704,9 +1761,15 @@ int QtBackend::set_window_rect(int window, Rect outer) {
     // A window in view that the program moves or sizes keeps to the place asked as near as the
     // area lets it: a sheet grown to its rows grows where it stands.
     if (w->isVisible() && place_inside_area(window) == Fit::from_beyond) {
-        place_beside_others(window);
+        place_among_others(window, false);
     }
     return 0;
+}
+
+int QtBackend::offer_window_rect(int window, Rect outer) {
+    const int result = set_window_rect(window, outer);
+    if (result == 0) slots_[window].offered = true;
+    return result;
 }
 
 Rect QtBackend::window_rect(int window) const {

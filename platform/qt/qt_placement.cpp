@@ -51,39 +51,99 @@ QRect fitted_into(const QRect& outer, const QRect& area, const QSize& least) {
     return {x, y, width, height};
 }
 
-QRect place_beside(const QSize& size, const std::vector<QRect>& taken, const QRect& room,
-                   const QRect& otherwise) {
+QRect handle_band(const QRect& place, int height) {
+    return {place.left(), place.top(), place.width(), std::clamp(height, 0, place.height())};
+}
+
+namespace {
+
+long long area_of(const QRect& a, const QRect& b) {
+    const QRect both = a.intersected(b);
+    return both.isEmpty() ? 0 : static_cast<long long>(both.width()) * both.height();
+}
+
+// What a place costs, compared in this order.
+struct PlaceCost {
+    long long hidden = 0;   // title bars and controls hidden
+    int tier = 0;           // 0 over no window, 1 a step below a window's title bar, 2 elsewhere
+    long long covered = 0;  // the other windows covered
+    long long under = 0;    // the window's own inside under windows in front
+    long long away = 0;     // from the place asked, or along the reading order
+
+    bool operator<(const PlaceCost& o) const {
+        if (hidden != o.hidden) return hidden < o.hidden;
+        if (tier != o.tier) return tier < o.tier;
+        if (covered != o.covered) return covered < o.covered;
+        if (under != o.under) return under < o.under;
+        return away < o.away;
+    }
+};
+
+}  // namespace
+
+QRect place_among(const QSize& size, int handle_height, const std::vector<Neighbour>& others,
+                  const QRect& room, const QRect* near, const QRect& otherwise) {
     const int w = size.width();
     const int h = size.height();
+    const auto clamp_x = [&](int x) {
+        return std::clamp(x, room.left(), std::max(room.left(), room.right() + 1 - w));
+    };
+    const auto clamp_y = [&](int y) {
+        return std::clamp(y, room.top(), std::max(room.top(), room.bottom() + 1 - h));
+    };
     std::vector<int> xs = {room.left(), room.right() + 1 - w};
     std::vector<int> ys = {room.top(), room.bottom() + 1 - h};
-    for (const QRect& t : taken) {
-        xs.insert(xs.end(), {t.right() + 1, t.left() - w, t.left(), t.right() + 1 - w});
-        ys.insert(ys.end(), {t.bottom() + 1, t.top() - h, t.top(), t.bottom() + 1 - h});
+    if (near != nullptr) {
+        xs.push_back(clamp_x(near->left()));
+        ys.push_back(clamp_y(near->top()));
     }
-    // Tried in reading order: from the top, and along a row from the left.
+    for (const Neighbour& o : others) {
+        const QRect& t = o.place;
+        xs.insert(xs.end(), {t.right() + 1, t.left() - w, t.left(), t.right() + 1 - w});
+        ys.insert(ys.end(), {t.bottom() + 1, t.top() - h, t.top(), t.bottom() + 1 - h,
+                             o.handle.bottom() + 1});
+    }
     std::sort(xs.begin(), xs.end());
+    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
     std::sort(ys.begin(), ys.end());
-    // The area of the windows taken that q covers.
-    const auto covered = [&](const QRect& q) {
-        long long area = 0;
-        for (const QRect& t : taken) {
-            const QRect both = t.intersected(q);
-            if (!both.isEmpty()) area += static_cast<long long>(both.width()) * both.height();
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    const auto cost = [&](const QRect& q) {
+        PlaceCost c;
+        const QRect own = handle_band(q, handle_height);
+        bool stepped = false;
+        for (const Neighbour& o : others) {
+            if (o.in_front) {
+                c.hidden += area_of(own, o.place);
+                c.under += area_of(q, o.place);
+                continue;
+            }
+            c.hidden += area_of(q, o.handle);
+            c.covered += area_of(q, o.place);
+            stepped = stepped || (q.left() == o.place.left() && q.top() == o.handle.bottom() + 1);
         }
-        return area;
+        c.tier = c.covered == 0 ? 0 : stepped ? 1 : 2;
+        if (near != nullptr) {
+            const long long dx = q.left() - near->left();
+            const long long dy = q.top() - near->top();
+            c.away = dx * dx + dy * dy;
+        } else {
+            c.away = (static_cast<long long>(q.top()) - room.top()) * (room.width() + 1) +
+                     (q.left() - room.left());
+        }
+        return c;
     };
     QRect best = otherwise;
-    long long least = -1;
+    PlaceCost least;
+    bool found = false;
     for (const int y : ys) {
         for (const int x : xs) {
             const QRect q(x, y, w, h);
             if (!room.contains(q)) continue;
-            const long long c = covered(q);
-            if (c == 0) return q;
-            if (least < 0 || c < least) {
+            const PlaceCost c = cost(q);
+            if (!found || c < least) {
                 best = q;
                 least = c;
+                found = true;
             }
         }
     }

@@ -22,13 +22,31 @@ void set_outer_rect(QWidget* w, const QRect& outer, const QWidget* framed);
 // The rectangle outer moved as little as needed, and cut where it is larger, to lie inside
 // area; it is never cut below least.
 QRect fitted_into(const QRect& outer, const QRect& area, const QSize& least);
-// Where a window of `size` goes beside the windows taken, inside room: of the places that touch a
-// window taken (right of it, below it, left of it or above it, in line with one of its edges)
-// or a corner of room, the first from the top, then from the left, that covers none of them.
-// Without such a place, the one that covers the least of them; `otherwise` when none of those
-// places fits in room (a window larger than room).
-QRect place_beside(const QSize& size, const std::vector<QRect>& taken, const QRect& room,
-                   const QRect& otherwise);
+// A window in sight as a window placed among them meets it: its place, the band at its top that
+// holds its title bar and controls (the buttons of its title bar, its tool strip, the sheet's
+// OK and Cancel), and whether it stays in front of the window placed (a window of its own over
+// a window of the frame's area, the sliders' window over the others).
+struct Neighbour {
+    QRect place;
+    QRect handle;
+    bool in_front = false;
+};
+// The band of a window's place that holds its title bar and controls: its top `height` pixels.
+QRect handle_band(const QRect& place, int height);
+// Where a window of `size`, whose title bar and controls are its top `handle_height` pixels,
+// goes among the windows in sight, inside room. Of the places tried (`near` moved into room,
+// the corners of room, and the places beside each window, right of it, below it, left of it or
+// above it in line with one of its edges, and below its title bar and controls), the one that
+// hides the least of a title bar or controls (another's under it, its own under a window in
+// front); of those, one over no other window; else one a step below a window's title bar and
+// controls, as a cascade stacks windows (covering only what lies below them, it leaves the room
+// below for the next window a step lower, where windows spread over the area would leave none);
+// else the one that covers the least of the others; then the one with the least of itself under
+// windows in front. Between equals, the one nearest to `near`, or without it the first from the
+// top and then from the left. `otherwise` when none of them fits in room (a window larger than
+// room).
+QRect place_among(const QSize& size, int handle_height, const std::vector<Neighbour>& others,
+                  const QRect& room, const QRect* near, const QRect& otherwise);
 // w, shown and framed, moved and cut into its screen's free area by its own border and title
 // bar; a maximised or full-screen window stays as it is.
 void fit_into_screen(QWidget* w);

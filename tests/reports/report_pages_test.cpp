@@ -777,6 +777,41 @@ TEST_F(ReportPageKinds, TheSpotPagesEnergyCaptionIsClearOfTheAxisNumbers) {
     EXPECT_GT(caption->x0, 0.4 * p.width - p.cx + margin);
 }
 
+// The ray-trace page's fans of the Cooke triplet, whose curves rise steeply to the rim rays in
+// every field: the abscissa's names and scales ("TAN Y 0.146", "TAN X 0.146") stand where no
+// point of a curve, an axis or a rim marker lies.
+TEST_F(ReportPageKinds, TheRayTracePagesAbscissaCaptionsAreClearOfTheFans) {
+    type(std::string("open \"") + TAVO_INSTALL_DIR + "/public/len/cooke_triplet.len\"");
+    ASSERT_NE(lens_data().image_surface, 0);
+    const std::size_t shown = boxes();
+    type("report_ray_trace");
+    ASSERT_EQ(boxes(), shown) << last_box();
+    std::vector<tavo_test::ListPoint> drawn;
+    std::istringstream list(tavo_test::display_list_text(display_list_words()));
+    for (std::string line; std::getline(list, line);) {
+        std::istringstream words(line);
+        std::string kind;
+        words >> kind;
+        if (kind != "polyline" && kind != "markers") continue;
+        if (kind == "markers") words >> kind >> kind;  // the marker's kind and size
+        for (std::string at; words >> at;) {
+            drawn.push_back(
+                {std::stoi(at.substr(0, at.find(','))), std::stoi(at.substr(at.find(',') + 1))});
+        }
+    }
+    int captions = 0;
+    for (const TextCell& c : text_cells()) {
+        if (c.text.rfind("TAN ", 0) != 0) continue;
+        ++captions;
+        for (const tavo_test::ListPoint& p : drawn) {
+            EXPECT_FALSE(p.x >= c.x0 && p.x <= c.x1 && p.y >= c.y0 && p.y <= c.y1)
+                << c.text << " at " << c.x0 << ".." << c.x1 << ", " << c.y0 << ".." << c.y1
+                << " holds the point " << p.x << "," << p.y;
+        }
+    }
+    EXPECT_EQ(captions, 6) << list_text();
+}
+
 TEST_F(ReportPageKinds, ThePsfPageTracesEachFieldAndCaptionsItsPatch) {
     mirror_in({});
     struct Case {

@@ -58,6 +58,24 @@ TEST_F(TextCommands, PrintToAFileWritesTheWindowsLines) {
     EXPECT_EQ(std::string(get_setting_text(kSetPrintFile, 0)), path);
 }
 
+// A cleared window printed to a file writes the file empty, over an older print of the same
+// name, and says so; to the printer it says that nothing is printed.
+TEST_F(TextCommands, AClearedWindowPrintsAnEmptyFileAndSaysSo) {
+    list_history();
+    const std::string path = (data() / "print.txt").string();
+    type("print_text 1 \"" + path + "\"");
+    ASSERT_FALSE(read_file(path).empty());
+    type("textwin_clear");
+    type("print_text 1 \"" + path + "\"");
+    EXPECT_EQ(read_file(path), "");
+    EXPECT_NE(errors().find("Text window 1 holds no lines: " + path + " was written empty"),
+              std::string::npos)
+        << errors();
+    type("print_text 0");
+    EXPECT_NE(errors().find("Text window 1 holds no lines: nothing is printed"), std::string::npos)
+        << errors();
+}
+
 TEST_F(TextCommands, InPageModeOnlyTheLastPageIsPrinted) {
     list_history();
     set_output_option(kOptionPageMode, 1);
@@ -77,6 +95,8 @@ TEST_F(TextCommands, AnEmptyNameAsksAndAnEmptyAnswerCancels) {
     EXPECT_NE(errors().find("Printing cancelled"), std::string::npos) << errors();
     ASSERT_FALSE(ui().file_dialogs_shown().empty());
     EXPECT_EQ(ui().file_dialogs_shown().back().title, "Print to file");
+    // Its Help button shows the dialog's own topic.
+    EXPECT_EQ(ui().file_dialogs_shown().back().help_topic, kHelpTopicPrintFileDialog);
     const std::string path = (data() / "asked.txt").string();
     ui().queue_dialog_answer(path);
     type("print_text 1");

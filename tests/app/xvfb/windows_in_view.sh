@@ -4,9 +4,10 @@
 # the windows' places of the settings file alone, and then the edit window (at a place kept
 # from a larger screen), the help window, the sliders' window and the graphics windows of the
 # slider design open on the screen, title bars and borders included, and at least at the size
-# they are usable at; the first text window, the sheet and the sliders' window, kept from that
-# larger screen too, and the slider design's graphics windows come up on none of the windows in
-# sight with them; the help of the Open dialog stands in front of it; and
+# they are usable at; the first text window and the sliders' window, kept from that larger
+# screen too, come up on none of the windows in sight with them, and the sheet and the slider
+# design's graphics windows, for which the area has no room beside them, a step below the title
+# bar of a window they lie on; the help of the Open dialog stands in front of it; and
 # a line typed after editwin_show, after help, after the slider design and after slider_layout
 # runs, the keyboard still with the frame once the window manager has taken in each new window
 # (each probe line saves the lens to a file of its own, which must appear). The places of
@@ -61,11 +62,11 @@ printf 'edit_file "e.txt"\nexit\n' | TAVO_UI=console "$program" > "$work/console
 [[ -s "$work/data/tavo.ini" ]] || fail "the console run wrote no settings file"
 grep -q '^Window_geometry_5=0 0 0 0$' "$work/data/tavo.ini" ||
     fail "the console run kept a place for the edit window: $(grep Window_geometry_5 "$work/data/tavo.ini")"
-# The edit window's place as a larger screen left it: it opens cut to this one, title bar and
-# borders included. The first text window, the sheet and the sliders' window kept from that
-# screen too: each comes up beside the windows in sight, not at the edge where the others would
-# come up on it.
-sed -i -e 's/^Window_geometry_5=.*/Window_geometry_5=2000 1500 900 900/' \
+# The edit window's place as a larger screen left it: it opens on this one, title bar and
+# borders included, and leaves the sliders room beside it. The first text window, the sheet and
+# the sliders' window kept from that screen too: each comes up beside the windows in sight, not
+# at the edge where the others would come up on it.
+sed -i -e 's/^Window_geometry_5=.*/Window_geometry_5=2000 1500 640 480/' \
     -e 's/^Window_geometry_1=.*/Window_geometry_1=1900 1100 664 285/' \
     -e 's/^Window_geometry_3=.*/Window_geometry_3=2000 1200 700 400/' \
     -e 's/^Window_geometry_6=.*/Window_geometry_6=2200 1300 400 150/' "$work/data/tavo.ini"
@@ -313,8 +314,11 @@ for n in 13 14; do
     fi
 done
 # Windows in sight together lie on none of the others while the area has room for them: the
-# first text window and graphics window 1 from the start, the sheet with them, and graphics
-# windows 7 and 8 and the sliders with them at the end.
+# first text window and graphics window 1 from the start, and the sliders with them and the
+# design's graphics windows at the end. The sheet and the design's graphics windows find no
+# such room beside the edit window: one that lies on another lies at least a step lower, below
+# the other's title bar (its top 20 pixels, where its buttons are), and in front of it, as the
+# later of the two.
 names=([1]="text window 1" [3]="the sheet" [6]="sliders" [7]="graphics 1" [13]="graphics 7"
     [14]="graphics 8")
 apart() {
@@ -325,12 +329,26 @@ apart() {
         fail "${names[$1]} ($ax $ay $aw $ah) lies on ${names[$2]} ($bx $by $bw $bh)"
     fi
 }
+off_title_bar() {
+    local ax ay aw ah bx by bw bh
+    read -r ax ay aw ah <<< "$(row "$1")"
+    read -r bx by bw bh <<< "$(row "$2")"
+    if ((ax < bx + bw && bx < ax + aw && ay < by + bh && by < ay + ah)) &&
+        ((ay - by < 20 && by - ay < 20)); then
+        fail "${names[$1]} ($ax $ay $aw $ah) lies on the title bar of ${names[$2]} ($bx $by $bw $bh)"
+    fi
+}
 read -r tx ty tw th <<< "$(row 1)"
 in_view "text window 1" "$tx" "$ty" "$tw" "$th" 328 150 "$area_h"
 read -r qx qy qw qh <<< "$(row 3)"
 in_view "the sheet" "$qx" "$qy" "$qw" "$qh" 328 150 "$area_h"
-for pair in "1 7" "3 1" "3 7" "13 14" "13 1" "13 7" "14 1" "14 7" "6 1" "6 7"; do
+for pair in "1 7" "6 1" "6 7" "6 3"; do
     apart $pair
+done
+for a in 1 3 6 7 13 14; do
+    for b in 1 3 6 7 13 14; do
+        ((a < b)) && off_title_bar "$a" "$b"
+    done
 done
 # The text window came up beside graphics window 1, at its right or below it.
 read -r g1x g1y g1w g1h <<< "$(row 7)"

@@ -161,6 +161,9 @@ TEST_F(Options, AChoiceLeavesTheLensTheTypedCommandLeaves) {
     } cases[] = {
         {"axial slope solve", kFieldCurvatureOption, 2, "pu\n0.1\n", "PU 0.1"},
         {"model glass", kFieldMediumOption, 1, "model\nX\n1.6\n40\n", "GLA MOD X 1.6 40"},
+        // Fixed at the thickness it has, by its word or its number.
+        {"fixed thickness", kFieldThicknessOption, 2, "fixed\n", "THF 45"},
+        {"fixed thickness by number", kFieldThicknessOption, 2, "8\n", "THF 45"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,6 +1,8 @@
 // Lines typed into the surface sheet's cells and at its questions, as the command line keeps
 // them: a cell's value is no command of the history, and a line picked from the list a question
-// offers answers it and leaves the command line empty for the next line.
+// offers answers it and leaves the command line empty for the next line. A question's popup takes
+// the number or the word typed into it, as the command line does, and one Escape gives the
+// question up.
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -134,6 +136,55 @@ TEST_F(QtTypedValues, ALinePickedFromTheListLeavesTheCommandLineEmpty) {
         << platform::current_ui()->status_text();
     EXPECT_DOUBLE_EQ(lens_data().wavelengths[1].wavelength, 0.36501);
     EXPECT_EQ(level_count(), 2);
+    leave_sheet();
+}
+
+// The thickness-option button of surface 2 asks for the option in a popup that shows "8  fixed":
+// "8" and "fixed" typed into it, each shown in the command line as it is typed, and Return make
+// the thickness fixed, as the command line takes them; one Escape puts the popup away and gives
+// the question up, leaving the sheet open and the option as it was.
+TEST_F(QtTypedValues, APopupTakesTheNumberOrWordTypedAndOneEscapeGivesTheQuestionUp) {
+    const struct {
+        const char* keys;  // "\x1b" is Escape
+        bool fixed;
+    } cases[] = {{"8", true}, {"fixed", true}, {"\x1b", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        if (level_count() > 0) leave_sheet();
+        open_sheet_on_lens("45");
+        ASSERT_NE(surface(2).thickness_kind, kThicknessFixed);
+        const QString keys = QString::fromLatin1(c.keys);
+        QString shown;
+        tavo_test::ModalAnswers answers;
+        answers.then(platform::ModalWaitKind::popup_menu,
+                     [&keys, &shown](const platform::ModalWait&) {
+                         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                         if (menu == nullptr || !menu->isVisible()) return false;
+                         const bool escape = keys == "\x1b";
+                         for (const QChar k : escape ? QString() : keys) {
+                             QKeyEvent e(QEvent::KeyPress, 0, Qt::NoModifier, QString(k));
+                             QApplication::sendEvent(menu, &e);
+                         }
+                         shown = line_edit() != nullptr ? line_edit()->text() : QString();
+                         QKeyEvent end(QEvent::KeyPress, escape ? Qt::Key_Escape : Qt::Key_Return,
+                                       Qt::NoModifier);
+                         QApplication::sendEvent(menu, &end);
+                         // A popup that took no answer would wait on: it fails here instead.
+                         if (!menu->isVisible()) return true;
+                         menu->close();
+                         ADD_FAILURE() << "the popup stayed open";
+                         return true;
+                     });
+        press_on_cell(kGridKindButton | kFieldThicknessOption, 2);
+        settle();
+        answers.expect_all_taken();
+        EXPECT_EQ(prompt_state(), 0);
+        EXPECT_EQ(level_count(), 1);
+        EXPECT_EQ(surface(2).thickness_kind == kThicknessFixed, c.fixed);
+        if (c.fixed) {
+            EXPECT_EQ(shown, keys);
+        }
+    }
     leave_sheet();
 }
 

@@ -18,6 +18,7 @@
 #include "lens/surface_groups.h"
 #include "platform/console/console_backend.h"
 #include "runtime/dispatch.h"
+#include "runtime/level_help.h"
 #include "runtime/messages.h"
 #include "runtime/run_state.h"
 #include "runtime/safe_format.h"
@@ -136,6 +137,7 @@ TEST_F(SpecialSheet, EachChoiceOpensItsSheetOrNothing) {
         int choice;
         LevelHandler handler;  // null: no level
         int rows;
+        const char* title = nullptr;  // an asphere's sheet is titled by its kind
     } cases[] = {
         {0, surface_note_sheet_event, kSurfaceNoteRows},
         {2, surface_options_sheet_event, kSurfaceOptionsRows},
@@ -143,12 +145,13 @@ TEST_F(SpecialSheet, EachChoiceOpensItsSheetOrNothing) {
         {7, perfect_lens_sheet_event, kPerfectLensRows},
         {9, conic_toric_sheet_event, kConicToricRows},
         {10, standard_asphere_sheet_event, kStandardAsphereRows},
-        {11, asphere_sheet_event, 10},  // kind 1, order 10: six coefficients
-        {15, asphere_sheet_event, 10},  // kind 3, order 10: eight
-        {19, asphere_sheet_event, 13},  // kind 7, order 10: nine
-        {21, asphere_sheet_event, 10},  // kind 9, order 5: six
-        {13, asphere_sheet_event, 13},  // kind 11, order 10: eleven
-        {23, spline_sheet_event, 15},   // five points
+        // kind 1, order 10: six coefficients
+        {11, asphere_sheet_event, 10, "Even polynomial asphere (ASR)"},
+        {15, asphere_sheet_event, 10, "Odd polynomial asphere (ISR)"},  // kind 3, order 10: eight
+        {19, asphere_sheet_event, 13, "Cone (CNR)"},                    // kind 7, order 10: nine
+        {21, asphere_sheet_event, 10, "Zernike asphere (ZSR)"},         // kind 9, order 5: six
+        {13, asphere_sheet_event, 13, "Radial polynomial asphere (ARA)"},  // kind 11: eleven
+        {23, spline_sheet_event, 15},                                      // five points
         {25, grating_sheet_event, kGratingRows},
         {1, nullptr, 0},
         {3, nullptr, 0},
@@ -174,6 +177,9 @@ TEST_F(SpecialSheet, EachChoiceOpensItsSheetOrNothing) {
         ASSERT_EQ(levels, 1) << c.choice << " " << errors();
         EXPECT_EQ(top_handler(), c.handler) << c.choice;
         EXPECT_EQ(top_level()->rows, c.rows) << c.choice;
+        if (c.title != nullptr) {
+            EXPECT_STREQ(sheet_title(), c.title) << c.choice;
+        }
         leave(-1);
         close_all();
     }

@@ -908,6 +908,32 @@ TEST_F(LensFiles, DiffractiveSurfacesAndGroupsComeBack) {
 
 namespace {
 
+// The Save dialog starts in the folder of the lens being saved, not in the lens folder of the
+// lens first opened; a lens of the installation's own examples is offered the user's lens
+// folder instead, never a place beside the shipped examples. Each dialog is cancelled.
+TEST_F(LensFiles, TheSaveDialogStartsBesideTheLensSavedButNeverAmongTheExamples) {
+    set_setting_text(kSetPublicDirectory, path("installed/public").c_str(), 0);
+    set_setting_text(kSetPrivateDirectory, path("mine").c_str(), 0);
+    set_setting_text(kSetCurrentDirectory, path("installed/public/len").c_str(), 0);
+    for (const char* made : {"installed/public/len/sub", "OUT"}) {
+        fs::create_directories(folder_ / made);
+    }
+    run_all({"LEN NEW \"Example\"", "NXT", "TH 6", "NXT", "END"});
+    const struct {
+        const char* saved;
+        const char* shown;
+    } cases[] = {{"installed/public/len/example", "mine/len"},
+                 {"OUT/my_triplet", "OUT"},
+                 {"installed/public/len/sub/deeper", "mine/len"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.saved);
+        ASSERT_EQ(run("save_as . " + path(c.saved)), 0) << error_text();
+        ASSERT_EQ(run("file_save_as"), 0) << error_text();
+        ASSERT_FALSE(console().file_dialogs_shown().empty());
+        EXPECT_EQ(console().file_dialogs_shown().back().folder, path(c.shown));
+    }
+}
+
 TEST_F(LensFiles, FoldersChangeAndTheOpenDialogOpens) {
     fs::create_directories(folder_ / "sub" / "deeper");
     set_setting_text(kSetCurrentDirectory, folder_.c_str(), 0);

@@ -38,6 +38,27 @@ TEST(OpenDialogFolder, StartsInTheFolderOfTheLensLastSaved) {
         << run.shown;
 }
 
+// A lens opened on the command line from one folder and saved with save_as into another: the
+// Save dialog then starts in that other folder, where the lens is, so that a name typed alone
+// saves beside it and never beside the lens first opened (the program's examples).
+TEST(OpenDialogFolder, SaveAsStartsInTheFolderOfTheLensSaved) {
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    const fs::path examples = tree.base() / "examples";
+    const fs::path out = tree.base() / "OUT";
+    fs::create_directories(examples);
+    fs::create_directories(out);
+    fs::copy_file(fs::path(TAVO_INSTALL_DIR) / "public/len/cooke_triplet.len",
+                  examples / "cooke_triplet.len");
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt_with_arguments(
+        tree, "save_as \"" + out.string() + "\" my_triplet\nfile_save_as\nagain\nexit\n",
+        "\"" + (examples / "cooke_triplet.len").string() + "\"", 300);
+    EXPECT_EQ(run.exit_code, 0) << run.shown;
+    EXPECT_TRUE(fs::exists(out / "my_triplet.len")) << run.shown;
+    EXPECT_TRUE(fs::exists(out / "again.len")) << run.shown;
+    EXPECT_FALSE(fs::exists(examples / "again.len")) << run.shown;
+}
+
 // A Save As whose name is a folder's (once the extension is added) is refused and leaves the
 // lens folder as it was: the next save into the lens folder (".") writes its file there, and the
 // folder kept for the next start is the lens folder (it became the folder of the failed name,

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -330,6 +331,135 @@ TEST(QtMdiClient, WindowsKeptBeyondTheScreenComeUpBesideTheWindowsInSight) {
         }
         in_sight.push_back(r);
     }
+}
+
+// The band at the top of a window of the area that holds its title bar and its buttons, with
+// its tool strip below them.
+QRect title_and_strip(const platform::UiBackend& ui, const QMdiSubWindow* sub) {
+    const int window = sub->objectName().mid(std::string("tavo_window_").size()).toInt();
+    const int top = sub->widget() != nullptr ? sub->widget()->geometry().top() : 0;
+    return QRect(sub->geometry().topLeft(),
+                 QSize(sub->width(), top + ui.tool_strip_height(window)));
+}
+
+// No window of the area lies on the title bar or tool strip of a window behind it.
+void expect_title_bars_in_sight(const platform::UiBackend& ui, const std::string& when) {
+    auto* mdi = tavo_test::find_widget<QMdiArea>("tavo_mdi");
+    ASSERT_NE(mdi, nullptr);
+    const QList<QMdiSubWindow*> order = mdi->subWindowList(QMdiArea::StackingOrder);
+    for (qsizetype back = 0; back < order.size(); ++back) {
+        if (!order[back]->isVisible()) continue;
+        const QRect band = title_and_strip(ui, order[back]);
+        for (qsizetype front = back + 1; front < order.size(); ++front) {
+            if (!order[front]->isVisible()) continue;
+            EXPECT_FALSE(order[front]->geometry().intersects(band))
+                << when << ": " << order[front]->windowTitle().toStdString() << " lies on "
+                << order[back]->windowTitle().toStdString();
+        }
+    }
+}
+
+// A window the program places lies on no other window's title bar and buttons, nor on its tool
+// strip (the graphics windows' tools, the sheet's OK and Cancel), as long as the area has room:
+// graphics windows 2 to 8 opened in turn beside graphics window 1 and text window 1 fill the area,
+// and those that find no room beside the others come up a step below a title bar and strip, in
+// front of the window they lie on. Text window 2 offered a place on graphics window 1's title bar
+// comes up off it; a graphics window kept partly beyond the area comes in at its nearest edge,
+// and, where that edge puts it on the sheet's strip, clear of it; the sliders keep their title bar
+// out from under a window of its own (the edit window), which stands in front of the area.
+TEST(QtMdiClient, AWindowTheProgramPlacesLiesOnNoTitleBarOrStripWhileTheAreaHasRoom) {
+    std::unique_ptr<platform::UiBackend> ui = tavo_test::make_test_qt_backend();
+    const auto settle = [&] {
+        for (int i = 0; i < 5; ++i) ui->process_one_event(false);
+    };
+    ASSERT_EQ(ui->create_frame("TAVO LT", nullptr), 0);
+    ASSERT_EQ(ui->set_window_rect(0, {0, 0, 1280, 1000}), 0);
+    settle();
+    const platform::Size area = ui->mdi_client_size();
+    const int graphics = platform::kWindowGraphicsFirst;
+    const auto make = [&](int window, const char* title, int strip) {
+        ASSERT_EQ(ui->create_window(window, title, nullptr), 0);
+        if (strip > 0) {
+            ASSERT_EQ(ui->create_tool_strip(window, strip), 0);
+        }
+        ASSERT_EQ(ui->show_window(window, false), 0);
+    };
+    make(graphics, "Graphics window 1", 30);
+    ASSERT_EQ(ui->set_window_rect(graphics, {0, 0, 480, 360}), 0);
+    ASSERT_EQ(ui->show_window(graphics, true), 0);
+    make(platform::kWindowText1, "Text window 1", 0);
+    ASSERT_EQ(ui->offer_window_rect(platform::kWindowText1, {5, 360, 669, 645}), 0);
+    ASSERT_EQ(ui->show_window(platform::kWindowText1, true), 0);
+    settle();
+    for (int g = 2; g <= 8; ++g) {
+        const std::string title = "Graphics window " + std::to_string(g);
+        make(graphics + g - 1, title.c_str(), 30);
+        const platform::Rect made = ui->window_rect(graphics + g - 1);
+        ASSERT_EQ(ui->set_window_rect(graphics + g - 1,
+                                      {made.left, made.top, made.left + 480, made.top + 360}),
+                  0);
+        ASSERT_EQ(ui->show_window(graphics + g - 1, true), 0);
+        settle();
+        const platform::Rect r = ui->window_rect(graphics + g - 1);
+        EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= area.width && r.bottom <= area.height)
+            << title;
+        expect_title_bars_in_sight(*ui, title + " opened");
+    }
+    for (int g = 2; g <= 8; ++g) ASSERT_EQ(ui->show_window(graphics + g - 1, false), 0);
+
+    // Text window 2 at the place the program keeps for it, on graphics window 1's title bar.
+    make(platform::kWindowText2, "Text window 2", 0);
+    ASSERT_EQ(ui->offer_window_rect(platform::kWindowText2, {15, 15, 679, 300}), 0);
+    ASSERT_EQ(ui->show_window(platform::kWindowText2, true), 0);
+    settle();
+    expect_title_bars_in_sight(*ui, "text window 2 shown");
+    ASSERT_EQ(ui->show_window(platform::kWindowText2, false), 0);
+
+    // The sheet with its strip at the top right; graphics window 2 kept partly beyond the right
+    // edge, where the edge puts it on the sheet's strip; graphics window 3 kept beyond the right
+    // edge lower down, where nothing lies.
+    make(platform::kWindowSpreadsheet, "Surface spreadsheet", 30);
+    const int sheet_left = area.width - 664;
+    ASSERT_EQ(ui->set_window_rect(platform::kWindowSpreadsheet, {sheet_left, 0, area.width, 200}),
+              0);
+    ASSERT_EQ(ui->show_window(platform::kWindowSpreadsheet, true), 0);
+    settle();
+    ASSERT_EQ(ui->offer_window_rect(graphics + 1, {area.width - 300, -40, area.width + 180, 320}),
+              0);
+    ASSERT_EQ(ui->show_window(graphics + 1, true), 0);
+    settle();
+    expect_title_bars_in_sight(*ui, "graphics window 2 kept partly beyond");
+    ASSERT_EQ(ui->offer_window_rect(graphics + 2, {area.width - 300, area.height - 360,
+                                                   area.width + 180, area.height}),
+              0);
+    ASSERT_EQ(ui->show_window(graphics + 2, true), 0);
+    settle();
+    EXPECT_EQ(ui->window_rect(graphics + 2),
+              (platform::Rect{area.width - 480, area.height - 360, area.width, area.height}));
+
+    // The edit window, a window of its own, stands in front of the area's left half below
+    // graphics window 1; the sliders, offered a place under it, keep their title bar in sight.
+    auto* mdi = tavo_test::find_widget<QMdiArea>("tavo_mdi");
+    ASSERT_NE(mdi, nullptr);
+    const QPoint origin = mdi->viewport()->mapToGlobal(QPoint(0, 0));
+    make(platform::kWindowEdit, "Edit window", 0);
+    ASSERT_EQ(
+        ui->set_window_rect(platform::kWindowEdit, {origin.x(), origin.y() + 400, origin.x() + 640,
+                                                    origin.y() + area.height}),
+        0);
+    ASSERT_EQ(ui->show_window(platform::kWindowEdit, true), 0);
+    make(platform::kWindowControl, "Sliders", 0);
+    ASSERT_EQ(ui->offer_window_rect(platform::kWindowControl, {20, 500, 420, 572}), 0);
+    ASSERT_EQ(ui->show_window(platform::kWindowControl, true), 0);
+    settle();
+    const platform::Rect sliders = ui->window_rect(platform::kWindowControl);
+    const platform::Rect edit = ui->window_rect(platform::kWindowEdit);
+    const QRect sliders_on_screen(origin + QPoint(sliders.left, sliders.top),
+                                  QSize(sliders.right - sliders.left, 30));
+    EXPECT_FALSE(sliders_on_screen.intersects(
+        QRect(edit.left, edit.top, edit.right - edit.left, edit.bottom - edit.top)))
+        << sliders.left << "," << sliders.top;
+    expect_title_bars_in_sight(*ui, "the sliders shown");
 }
 
 }  // namespace
