@@ -23,6 +23,8 @@ struct AskingCommand {
     std::string probe;  // a line after it that shows what it did, or ""
     std::string took;   // what shows between the case's marks when it was answered, or ""
     std::string file;   // the file in the tree's folder that its answers name, or ""
+    // What shows goes to the text window (a window system shows a message on the status line).
+    bool took_in_text_window = true;
 };
 
 // The names of the commands of the tables' sources with a parameter asked for when a line
