@@ -295,5 +295,50 @@ TEST(ContainerQuestions, TheEndOfTheInputIsNoAnswerAndTheLinesTypedBeforeItRun) 
     }
 }
 
+// A cancelled line inside a loop or a switch goes on where its block goes on: a break or a
+// continue leaves the block's lines as its end does, a case's lines are marked after its label,
+// and a question of a loop's condition left unanswered, after a pass, ends the loop's line, not
+// the run, and never asks for ever. A procedure of several lines ends well after its last line was
+// cut; one of a single line is its caller's command, cancelled with the rest of the caller's line.
+TEST(ContainerQuestions, ABlockGoesOnWhereItsLinesGoOn) {
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    tree.write_file(
+        "data/scp/qs.scp",
+        "*all\n"
+        "while (prompt(a, \"N: \") == 0) {\nprint \"DL\"\n}\nprint \"DE\"\n"
+        "k = 0\nwhile (k < 3) {\nk = k + 1\nprint \"W\", k\nif (k == 2) {\nbreak\n}\n"
+        "gto\nprint \"WX\", k\n}\nprint \"WE\"\n"
+        "for (k = 1; k < 4; k++) {\nif (k == 2) continue\ngto\nprint \"C\", k\n}\n"
+        "print \"CE\"\n"
+        "for (k = 1; k < 4; k++) {\nswitch (k) {\ncase 1:\ngto\nprint \"S1\"\nbreak\n"
+        "case 2: print \"S2\"\ngto\nbreak\ndefault:\nprint \"SD\"\n}\nprint \"SK\", k\n}\n"
+        "print \"SE\"\n"
+        "ptwo; print \"AFTER TWO\"\npone; print \"AFTER ONE\"\nprint \"PE\"\n");
+    tree.write_file("data/kpl/mine.kpl",
+                    "procedure ptwo\n  body \"print \\\"P0\\\";\"\n  body \"gto;\"\n"
+                    "procedure pone\n  body \"gto;\"\n");
+    const tavo_test::TavoltRun run =
+        tavo_test::run_tavolt(tree, "compile 1 100\n" + kTriplet + "\nscript \"all:qs\"\n3\n");
+    EXPECT_EQ(run.exit_code, 0);
+    std::size_t at = run.shown.find("opened");
+    for (const char* part :
+         {"\nDL\n", "\nDE\n", "\nW    1.000000\n", "\nWX    1.000000\n", "\nW    2.000000\n",
+          "\nWE\n", "\nC    1.000000\n", "\nC    3.000000\n", "\nCE\n", "\nS1\n",
+          "\nSK    1.000000\n", "\nS2\n", "\nSK    2.000000\n", "\nSD\n", "\nSK    3.000000\n",
+          "\nSE\n", "\nP0\n", "\nAFTER TWO\n", "\nPE\n"}) {
+        const std::size_t found = run.shown.find(part, at);
+        EXPECT_NE(found, std::string::npos) << part << "\n" << run.shown;
+        if (found != std::string::npos) at = found;
+    }
+    for (const char* never :
+         {"\nWX    2.000000\n", "\nW    3.000000\n", "\nC    2.000000\n", "AFTER ONE"}) {
+        EXPECT_EQ(run.shown.find(never), std::string::npos) << never << "\n" << run.shown;
+    }
+    EXPECT_EQ(times_shown(run.shown, "\nWE\n"), 1) << run.shown;
+    EXPECT_EQ(times_shown(run.shown, "\nDL\n"), 1) << run.shown;
+    EXPECT_EQ(times_shown(run.shown, "No answer to \"N: \""), 1) << run.shown;
+}
+
 }  // namespace
 }  // namespace container_questions
