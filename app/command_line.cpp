@@ -345,7 +345,9 @@ int ask_line(const char* prompt, char* answer, std::size_t size, const char* def
     }
     while (g.prompt_state != 0) {
         if (take_typed_line()) continue;
-        if (!ui->process_one_event(true) && !take_typed_line()) {
+        // Once the input has ended nothing can answer: what is there to handle is handled, and
+        // no timer is waited for.
+        if (!ui->process_one_event(!ui->input_ended()) && !take_typed_line()) {
             // Nothing can be typed any more: the question is cancelled.
             g.prompt_state = 0;
             g.answer_code = kStopped;

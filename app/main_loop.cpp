@@ -1,5 +1,7 @@
 #include "app/main_loop.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -63,9 +65,16 @@ namespace {
 constexpr int kCommandOk = 12;
 constexpr int kCommandCancel = 13;
 
+bool line_running();
+
 class FrameHandler : public platform::WindowHandler {
 public:
     bool on_close_request(int) override {
+        // The console's input that ends while a line runs (at a question) ends no run: lines
+        // typed earlier that were no answer wait to run after the line, and the run ends once
+        // nothing is left, as it ends whenever the input has ended.
+        const platform::UiBackend* ui = platform::current_ui();
+        if (line_running() && ui != nullptr && ui->input_ended()) return false;
         set_run_state(kRunStateExit);
         return false;
     }
@@ -112,6 +121,10 @@ struct LoopState {
 };
 
 LoopState g;
+
+bool line_running() {
+    return g.running_line;
+}
 
 void cancel_typed_line_run() {
     if (run_state() == kRunStateLevelLine) set_run_state(0);
@@ -183,12 +196,44 @@ void end_level_line(int result) {
     g.level_line.clear();
 }
 
+// An accepted answer joins the typed line the history keeps as a command line writes it: in the
+// place of the '*' or '?' written for its argument, or where the argument left out would stand.
+// A question of a procedure's or a script entry's line leaves the line as typed, which asks again.
+void collect_typed_answer(const char* answer, bool quoted, const ParamDescriptor& d) {
+    KplArgumentPlace place;
+    switch (typed_answer_place(d, &place)) {
+        case TypedAnswer::nested:
+            return;
+        case TypedAnswer::placed: {
+            const char* before = place.replaces       ? ""
+                                 : !place.in_brackets ? " "
+                                 : place.arg > 0      ? ", "
+                                                      : "";
+            place_answer(answer, quoted, place.at, place.replaces, before, place.arg);
+            return;
+        }
+        case TypedAnswer::unplaced:
+            collect_answer(answer, quoted);
+            return;
+    }
+}
+
 // main_loop_pass: the pending line runs, and is then recorded.
 void run_pending_line() {
+    // A line typed that was no answer to a question of this line (of a procedure or a script
+    // entry it runs) runs once after it: the line's later questions read the lines typed after.
+    const platform::GivenBackLinesHeld held;
     set_wait_cursor(1);
     if (level_count() == 0) show_prompt_text(nullptr);
     const LineRunnerHooks& hooks = line_runner_hooks();
     const char* line = pending_line();
+    // A selection of the edit window runs as the lines it holds, each line as a script entry's.
+    const std::string edit_lines = take_edit_run_lines();
+    const int edit_line_count =
+        edit_lines.empty()
+            ? 0
+            : static_cast<int>(std::min<std::ptrdiff_t>(
+                  std::count(edit_lines.begin(), edit_lines.end(), '\n') + 1, kRunLineCountMask));
     g.running_line = true;
     const int move = std::exchange(grid_control().move_after_entry, 0);
     if (run_state() == kRunStateLevelLine && grid_owns_line()) {
@@ -235,7 +280,9 @@ void run_pending_line() {
         const std::uint8_t output_before = get_setting_flag(kSetOutputOn);
         BlocksBegun blocks;
         const int surface_before = lens_data().current_surface;
-        int result = hooks.run_top_line(line, 0, 0);
+        int result = edit_lines.empty()
+                         ? hooks.run_top_line(line, 0, 0)
+                         : hooks.run_top_line(edit_lines.c_str(), 0, edit_line_count);
         report_pending_kpl_error();
         if (run_state() == kRunStateRerunEntry && interactive) {
             set_run_state(0);
@@ -453,7 +500,7 @@ int install_main_loop() {
     hooks.forget_history_line = forget_history_line;
     ParamHooks& params = param_hooks();
     params.ask_line = ask_line;
-    params.collect_answer = collect_answer;
+    params.collect_answer = collect_typed_answer;
     // An answered question leaves no prompt behind: the open level's own comes back.
     params.close_prompt = [] {
         if (level_count() == 0) {
@@ -558,6 +605,9 @@ bool main_loop_pass(bool wait) {
             if (!g.exit_line_run) {
                 set_run_state(kRunStateExit);
             } else {
+                // Its question was left unanswered (the end of the input is no answer): the
+                // lens stays unsaved, and what the program keeps of the run is kept.
+                end_run_unasked();
                 set_running_flag(0);
                 return false;
             }

@@ -595,7 +595,11 @@ int exit_hook() {
     }
     // Typed text in the edit window is offered the same way.
     if (const int kept = save_edit_text_if_changed(); kept != 0) return kept;
+    end_run_unasked();
+    return 0;
+}
 
+void end_run_unasked() {
     PrinterChoices choices;
     printer_setup(choices, 1);
     set_setting_int(kSetPrintDestination, choices.print_destination, 0, 0);
@@ -611,7 +615,6 @@ int exit_hook() {
     }
     store_pending_capacities();
     write_settings_file(g_state.settings_path);
-    return 0;
 }
 
 void gui_shutdown() {

@@ -71,6 +71,9 @@ int cmd_open_startup_lens();
 // The handler table's exit hook: 0 when the program may end (the settings file is written),
 // else the cancel code.
 int exit_hook();
+// What the exit hook keeps once the program may end, the printer choices, the window places and
+// the settings file, without asking anything: the end of a run that nobody is left to answer.
+void end_run_unasked();
 // Ends the run: the windows are destroyed and the program's arrays freed.
 void gui_shutdown();
 

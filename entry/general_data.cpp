@@ -67,7 +67,11 @@ int temperature(double d) {
         int expand = arg_int(1);
         if (!arg_given(1)) {
             ArgCell cell{};
-            if (const int rc = prompt_param(kParamThermalExpansion, &cell); rc != 0) return rc;
+            // The answer is the argument's: it joins the line the history keeps.
+            if (const int rc = prompt_param_completing(kParamThermalExpansion, nullptr, &cell);
+                rc != 0) {
+                return rc;
+            }
             expand = int_in_cell(cell);
         }
         l.reference_temperature = l.temperature;

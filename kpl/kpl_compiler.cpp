@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "kpl/kpl_codegen.h"
 #include "kpl/kpl_lexer.h"
@@ -146,6 +148,81 @@ struct Compiler {
     std::uint8_t declared_types[kKplDeclaredLimit];
     int declared_count = 0;
     bool lens_only = false;  // compiling a line of lens data
+    // The lines of a text run as lines (a script entry, a text run from the edit window, a
+    // procedure of several lines) are marked where each begins: a command cancelled by a
+    // question that took no answer ends its own line, and the run goes on at the mark's target.
+    // One list of marks still waiting for their target per open statement list; a mark's target
+    // is the next line begun in its own list, else the list's end, where a mark of the line that
+    // holds the list is written again (a loop's next pass, its condition and its step belong to
+    // that line).
+    struct MarkedList {
+        std::vector<std::size_t> waiting;  // placeholders of the line that runs in this list
+        bool marked = false;
+    };
+    bool marking = false;
+    int marked_line = -1;  // the text line of the last mark
+    std::vector<MarkedList> marked_lists;
+    int loop_list = -1;  // the list that holds the innermost loop or switch
+
+    void mark(std::vector<std::size_t>& waiting) {
+        emit_byte(g, kOp_line_start);
+        waiting.push_back(g.pos);
+        emit_be16(g, 0);
+    }
+    void reach(std::vector<std::size_t>& waiting) const {
+        for (const std::size_t at : waiting) {
+            if (at + 2 > g.pos) continue;
+            g.base[at] = static_cast<std::uint8_t>(g.pos >> 8);
+            g.base[at + 1] = static_cast<std::uint8_t>(g.pos);
+        }
+        waiting.clear();
+    }
+    void begin_marked_list() {
+        if (marking) marked_lists.emplace_back();
+    }
+    // Before a statement: a new line begins here (a case label first takes its place, so that
+    // the jump to it passes the mark).
+    void mark_line() {
+        if (!marking || marked_lists.empty() || tok() == kTokCase || tok() == kTokDefault ||
+            lx.line == marked_line) {
+            return;
+        }
+        MarkedList& list = marked_lists.back();
+        reach(list.waiting);
+        mark(list.waiting);
+        list.marked = true;
+        marked_line = lx.line;
+    }
+    void end_marked_list() {
+        if (!marking || marked_lists.empty()) return;
+        reach(marked_lists.back().waiting);
+        const bool marked = marked_lists.back().marked;
+        marked_lists.pop_back();
+        if (marked && !marked_lists.empty()) mark(marked_lists.back().waiting);
+    }
+    // A break or continue leaves the lists inside the loop without passing their ends.
+    void mark_loop_line() {
+        if (marking && loop_list >= 0 && loop_list + 1 < static_cast<int>(marked_lists.size())) {
+            mark(marked_lists[static_cast<std::size_t>(loop_list)].waiting);
+        }
+    }
+    int current_list() const { return static_cast<int>(marked_lists.size()) - 1; }
+
+    const char* text_start = nullptr;
+    // The place of the argument whose code begins at code: at, a place in the text, or null
+    // when the text there was given back (a rewritten form), which has no place of its own.
+    void place_argument(std::size_t code, const char* at, bool replaces, bool in_brackets,
+                        int arg) const {
+        if (opt->places == nullptr || at == nullptr || text_start == nullptr || at < text_start) {
+            return;
+        }
+        opt->places->push_back(
+            {code, static_cast<std::size_t>(at - text_start), replaces, in_brackets, arg});
+    }
+    void forget_places_from(std::size_t code) const {
+        if (opt->places == nullptr) return;
+        std::erase_if(*opt->places, [code](const KplArgumentPlace& p) { return p.code >= code; });
+    }
 
     int tok() const { return lx.token; }
     int next() {
@@ -160,7 +237,6 @@ struct Compiler {
     }
 
     int statement_list(int end, int context, int cont, int brk);
-    int text_lines();
     int statement(int end, int context, int cont, int brk);
     int statement_end(int end);
     int empty_statement(int end);
@@ -203,6 +279,17 @@ struct Compiler {
     bool find_variable(const char* name, Variable* v);
     int numbered_form(const char* name, bool statement_level, bool* rewritten);
 };
+
+// A text with something on a line after its first (a procedure's body lines end in line ends).
+bool holds_several_lines(const char* text) {
+    const char* line = text != nullptr ? std::strchr(text, '\n') : nullptr;
+    for (; line != nullptr; line = std::strchr(line + 1, '\n')) {
+        for (const char* p = line + 1; *p != '\0' && *p != '\n'; ++p) {
+            if (*p != ' ' && *p != '\t' && *p != '\r') return true;
+        }
+    }
+    return false;
+}
 
 bool ends_expression(int t, int end) {
     return t == kTokRBracket || t == kTokComma || t == kTokSemicolon || t == kTokRParen ||
@@ -284,39 +371,15 @@ int Compiler::numbered_form(const char* name, bool statement_level, bool* rewrit
 }
 
 int Compiler::statement_list(int end, int context, int cont, int brk) {
+    begin_marked_list();
     while (tok() != end) {
         if (tok() < 0) return tok();
         if (tok() == kTokEnd) return incomplete();
+        mark_line();
         const int r = statement(end, context, cont, brk);
         if (r != 0) return r;
     }
-    return 0;
-}
-
-// The statements of a text of several lines run as one (a script entry). Each line that begins
-// a statement is marked with where the next such line begins, so that a command cancelled by a
-// question that took no answer ends its own line only. The mark is written in place once the
-// next line begins: it takes none of the labels a long entry's loops and conditions need.
-int Compiler::text_lines() {
-    std::size_t mark_at = 0;  // the placeholder of the line that runs, 0 before the first
-    int line = -1;
-    const auto mark_next_line = [&] {
-        if (mark_at == 0 || mark_at + 2 > g.pos) return;
-        g.base[mark_at] = static_cast<std::uint8_t>(g.pos >> 8);
-        g.base[mark_at + 1] = static_cast<std::uint8_t>(g.pos);
-    };
-    while (tok() != kTokEnd) {
-        if (tok() < 0) return tok();
-        if (lx.line != line) {
-            line = lx.line;
-            mark_next_line();
-            emit_byte(g, kOp_line_start);
-            mark_at = g.pos;
-            emit_be16(g, 0);
-        }
-        if (const int r = statement(kTokEnd, 0, 0, 0); r != 0) return r;
-    }
-    mark_next_line();
+    end_marked_list();
     return 0;
 }
 
@@ -444,7 +507,9 @@ int Compiler::while_statement(int end) {
     set_label(g, top);
     if (next() != 0) return tok();
     if ((r = condition(kOp_jump_false, out)) != 0) return r;
+    const int outer_loop = std::exchange(loop_list, current_list());
     if ((r = statement(end, 0, top, out)) != 0) return r;
+    loop_list = outer_loop;
     emit_jump(g, kOp_jump, top);
     set_label(g, out);
     return 0;
@@ -456,7 +521,9 @@ int Compiler::do_statement(int end) {
     const int top = new_label(g), again = new_label(g), out = new_label(g);
     set_label(g, top);
     if (next() != 0) return tok();
+    const int outer_loop = std::exchange(loop_list, current_list());
     if ((r = statement(end, 0, again, out)) != 0) return r;
+    loop_list = outer_loop;
     set_label(g, again);
     if (tok() != kTokWhile) return unexpected(kMsgWhileMissing);
     if (next() != 0) return tok();
@@ -496,7 +563,9 @@ int Compiler::for_statement(int end) {
     }
     if (tok() != kTokRParen) return unexpected(kMsgMissingParen);
     if (next() != 0) return tok();
+    const int outer_loop = std::exchange(loop_list, current_list());
     if ((r = statement(end, 0, continue_target, out)) != 0) return r;
+    loop_list = outer_loop;
     emit_jump(g, kOp_jump, continue_target);
     set_label(g, out);
     return 0;
@@ -518,7 +587,9 @@ int Compiler::switch_statement(int cont) {
     SwitchTable& s = switches[switch_depth++];
     s = SwitchTable{};
     s.label = table;
+    const int outer_loop = std::exchange(loop_list, current_list());
     if ((r = statement_list(kTokRBrace, table, cont, out)) != 0) return r;
+    loop_list = outer_loop;
     if (next() != 0) return tok();
     emit_jump(g, kOp_switch_end, out);
     set_label(g, table);
@@ -577,6 +648,7 @@ int Compiler::case_label(int context) {
 int Compiler::jump_statement(int end, int context, int cont, int brk) {
     const int label = tok() == kTokBreak ? brk : cont;
     if (context == 0 || label == 0) return kMsgMisplaced;
+    mark_loop_line();
     emit_jump(g, kOp_jump, label);
     if (next() != 0) return tok();
     return statement_end(end);
@@ -1007,17 +1079,29 @@ int Compiler::omitted_or_asked(const ArgumentSlot& a, bool* asked) {
     }
     if (c != '*' && c != '?') return kArgumentGoesOn;
     // The sign was peeked: it lies on top of the characters given back, or at the source's
-    // place when none are ("gto(*)" gives back the sign the bracket's token looked at).
-    const char after = lx.pushed > 1    ? lx.push_back[lx.pushed - 2]
-                       : lx.pushed == 1 ? *lx.src
-                                        : lx.src[1];
+    // place when none are ("gto(*)" gives back the sign the bracket's token looked at). What
+    // follows it is read from there on, without reading it: in brackets past blanks ("gto( * )").
+    std::size_t stacked = lx.pushed > 0 ? lx.pushed - 1 : 0;
+    const char* rest = lx.pushed > 0 ? lx.src : lx.src + 1;
+    const auto following = [&]() -> char {
+        if (stacked > 0) return lx.push_back[--stacked];
+        return *rest != '\0' ? *rest++ : '\0';
+    };
+    char after = following();
+    while (!a.command_form && (after == ' ' || after == '\t')) after = following();
     // A line's end after the sign ends it as the end of the text does (a line of a script
     // entry or a procedure: "gto *").
-    if (!(after == ',' || after == ')' || after == ';' || after == '\0' || after == '\n' ||
-          after == '\r' || (a.command_form && (after == ' ' || after == '\t')))) {
-        return kArgumentGoesOn;
-    }
+    const bool alone = after == ',' || after == ')' || after == ';' || after == '\0' ||
+                       after == '\n' || after == '\r' ||
+                       (a.command_form && (after == ' ' || after == '\t'));
+    // Blanks part a command's arguments: a value glued to a '*' after a blank is the next
+    // argument ("print 2 *3" is "print 2 * 3", refused with its reason where a value is left
+    // out before others). A text keeps its word ("*.len" is a name, refused as a name).
+    const bool glued = !alone && c == '*' && a.command_form && !a.is_text;
+    if (!alone && !glued) return kArgumentGoesOn;
     if (next() != 0) return tok();
+    place_argument(g.pos, lx.token_start, true, !a.command_form, a.arg);
+    if (glued && kpl_push_text(lx, " ") != 0) return kMsgOutOfMemory;
     if (c == '?') {
         if (lens_only) return kMsgRefusedInLensData;
         emit_byte(g, kOp_ask_arg);
@@ -1343,6 +1427,7 @@ int Compiler::call(int symbol, const KplSymbolInfo& info, std::uint8_t prefix,
     const KplLexer lexer_after = lx;
     lx = lexer_before;
     g.pos = code_before;
+    forget_places_from(code_before);
     g.label_count = labels_before;
     g.fixup_count = fixups_before;
     std::uint32_t unmasked = 0xFFFFFFFFu;
@@ -1413,7 +1498,9 @@ int Compiler::call_arguments(int symbol, const KplSymbolInfo& info, bool stateme
             tok() != kTokComma) {
             return tok() < 0 ? tok() : kMsgTextAfterCall;
         }
+        // An argument left out at the end would stand after the last one given.
         for (; given < info.param_count; ++given) {
+            place_argument(g.pos, lx.previous_end, false, false, given);
             if (asked) emit_byte(g, kOp_ask_arg);
             emit_byte(g, kArgTerminator);
         }
@@ -1421,14 +1508,19 @@ int Compiler::call_arguments(int symbol, const KplSymbolInfo& info, bool stateme
     } else if (info.param_count > 0 && !statement_level) {
         return kMsgParenExpected;
     } else {
-        for (; given < info.param_count; ++given) emit_byte(g, kArgTerminator);
+        for (; given < info.param_count; ++given) {
+            place_argument(g.pos, lx.token_end, false, false, given);
+            emit_byte(g, kArgTerminator);
+        }
         return next() != 0 ? tok() : 0;
     }
     for (; given < info.param_count; ++given) {
         if (given < kValueMaskArguments && (allowed & (1u << given)) == 0) {
             emit_byte(g, kOp_skipped_arg);
-        } else if (asked) {
-            emit_byte(g, kOp_ask_arg);
+        } else {
+            // Before the closing bracket.
+            place_argument(g.pos, lx.token_start, false, true, given);
+            if (asked) emit_byte(g, kOp_ask_arg);
         }
         emit_byte(g, kArgTerminator);
     }
@@ -1467,10 +1559,17 @@ int kpl_compile(const char* text, std::uint8_t* base, std::size_t room,
     c.effect = false;
     c.declared_count = 0;
     c.lens_only = in_lens_data_scope() && !options.expression_only && !options.procedure;
+    c.marking = !options.expression_only && (options.lines_end_statements || options.procedure) &&
+                (!options.procedure || holds_several_lines(text));
+    c.marked_line = -1;
+    c.marked_lists.clear();
+    c.loop_list = -1;
+    c.text_start = text;
     kpl_lexer_start(c.lx, text);
     c.lx.lines_end_statements = options.lines_end_statements;
     c.lx.expression_only = options.expression_only;
-    c.lx.count_lines = options.count_lines;
+    // Counting changes no code: the marks need it.
+    c.lx.count_lines = options.count_lines || c.marking;
     kpl_codegen_start(c.g, base, room);
     new_label(c.g);  // label 1 is never a switch table: context 1 means "in a branch"
     int r = c.next() != 0 ? c.tok() : 0;
@@ -1484,11 +1583,7 @@ int kpl_compile(const char* text, std::uint8_t* base, std::size_t room,
                 r = kpl_push_text(c.lx, "_;");
                 if (r == 0) r = c.next() != 0 ? c.tok() : 0;
             }
-            if (r == 0) {
-                r = options.lines_end_statements && !options.procedure
-                        ? c.text_lines()
-                        : c.statement_list(kTokEnd, 0, 0, 0);
-            }
+            if (r == 0) r = c.statement_list(kTokEnd, 0, 0, 0);
             emit_byte(c.g, kOp_return_);
         }
     }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "kpl/kpl_opcodes.h"
 #include "runtime/table_format.h"
@@ -53,6 +54,17 @@ struct KplNameSource {
 };
 const KplNameSource& kpl_definitions_names();
 
+// Where the text of an argument left out stands in a line (a '*' or '?' written for it), or
+// where it would stand, so that an answer to its question can take its place in the line the
+// history keeps.
+struct KplArgumentPlace {
+    std::size_t code = 0;      // the offset of the argument's first byte in the code
+    std::size_t at = 0;        // the offset in the text
+    bool replaces = false;     // the sign at `at` gives way to the answer; else it goes in there
+    bool in_brackets = false;  // a call in brackets, its arguments parted by commas
+    int arg = 0;
+};
+
 struct KplCompileOptions {
     const KplNameSource* names = nullptr;  // null: the definitions table
     bool expression_only = false;          // one expression without kOp_expression, no assignments
@@ -67,6 +79,8 @@ struct KplCompileOptions {
     char context_letter = 0;  // the command context in force when the line starts
     // A text of several lines run as one: a line's end also closes a statement.
     bool lines_end_statements = false;
+    // Filled with the places of the arguments left out, when not null.
+    std::vector<KplArgumentPlace>* places = nullptr;
 };
 
 struct KplCompileResult {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "kpl/kpl_lexer.h"
@@ -13,6 +14,7 @@
 #include "platform/state_reset.h"
 #include "platform/ui.h"
 #include "runtime/arg_cells.h"
+#include "runtime/command_history.h"
 #include "runtime/definitions.h"
 #include "runtime/dispatch.h"
 #include "runtime/dispatch_slots.h"
@@ -26,6 +28,8 @@
 #include "tables/table_names.h"
 
 namespace {
+
+constexpr int kTopCallArguments = 64;
 
 // What the interpreter keeps: the running state, the hook the line entry installs at start, the
 // buffers of its own it takes when the definitions table has no work areas, where each loaded
@@ -43,6 +47,11 @@ struct InterpreterState {
     ArgShape cell_shapes[kKplArgCellPool] = {};
     char text_pool[kKplArgTextPool][kKplArgTextSize] = {};
     unsigned backward_jumps = 0;
+    // The command that a line running alone calls straight now, and where the code of each of
+    // its arguments begins (from the line's code base).
+    int top_call_symbol = -1;
+    int top_call_count = 0;
+    std::uint32_t top_call_args[kTopCallArguments] = {};
 };
 
 InterpreterState g_interp;
@@ -507,10 +516,13 @@ int call_user_function(std::uint8_t code, KplValue* out) {
             ArgCell cell{};
             char buffer[kKplArgTextSize] = {};
             ParamDescriptor none{};
+            const std::uint8_t* const asked_before = std::exchange(
+                g_interp.run.asked_arg, g_interp.run.pc - (b == kOp_terminator ? 1 : 2));
             const int a =
                 prompt_argument(d != nullptr ? *d : none,
                                 b == kOp_ask_arg ? kPromptingMarked : kPromptingCompleting, buffer,
                                 sizeof buffer, &cell);
+            g_interp.run.asked_arg = asked_before;
             if (a != 0) {
                 r = fail(a);
                 break;
@@ -594,7 +606,15 @@ int call_user_function(std::uint8_t code, KplValue* out) {
     g_interp.run.pc = g_interp.run.base;
     g_interp.run.end = g_interp.run.base + p.length;
     KplValue result = kpl_int(0);
-    const int rc = exec_statements(&result);
+    // The procedure's lines are marked apart from its caller's: a cancelled line of the
+    // procedure goes on with the procedure's next line, and the caller's line keeps its own.
+    const unsigned caller_next_line = std::exchange(g_interp.run.next_line, 0u);
+    const LineEntryMark caller_line_entry = g_interp.run.line_entry;
+    int rc = 0;
+    while ((rc = exec_statements(&result)) != 0 && kpl_go_on_after_cancelled_line()) {
+    }
+    g_interp.run.next_line = caller_next_line;
+    g_interp.run.line_entry = caller_line_entry;
     g_interp.run.procedure = caller;
     if (caller >= 0) {
         if (g_interp.procedure_position[static_cast<std::size_t>(caller)] < 0 &&
@@ -753,7 +773,11 @@ int fill_argument(int symbol, int i, int count, int cell_index, WriteBacks& writ
     std::uint8_t b = 0;
     if (fetch(b) != 0) return g_interp.run.error;
     if (b == kOp_terminator || b == kOp_ask_arg || b == kOp_skipped_arg) {
-        return omitted_argument(b, d, i, count, cell);
+        const std::uint8_t* const asked_before =
+            std::exchange(g_interp.run.asked_arg, g_interp.run.pc - 1);
+        const int r = omitted_argument(b, d, i, count, cell);
+        g_interp.run.asked_arg = asked_before;
+        return r;
     }
     if (b == kOp_reference_arg) return reference_argument(d, cell_index, write_backs);
     --g_interp.run.pc;
@@ -848,7 +872,17 @@ int call_builtin_command(std::uint8_t code, KplValue* out) {
     g_interp.run.cells_used += count;
     WriteBacks write_backs;
     at.builtin_command = static_cast<int>(symbol);
+    const bool top =
+        g_interp.run.running == 1 && g_interp.run.procedure < 0 && g_interp.run.call_depth == 1;
+    if (top) {
+        g_interp.top_call_symbol = static_cast<int>(symbol);
+        g_interp.top_call_count = std::min(count, kTopCallArguments);
+    }
     for (int i = 0; i < count; ++i) {
+        if (top && i < kTopCallArguments) {
+            g_interp.top_call_args[i] =
+                static_cast<std::uint32_t>(g_interp.run.pc - g_interp.run.base);
+        }
         const int r =
             fill_argument(static_cast<int>(symbol), i, count, first_cell + i, write_backs);
         if (r != 0) return finish(fail(r));
@@ -926,6 +960,50 @@ int store_return_value(KplValue v, KplValue* out) {
 
 KplState& kpl_state() {
     return g_interp.run;
+}
+
+long kpl_typed_argument_code(const ParamDescriptor& d, const std::uint8_t* top_base) {
+    const KplState& s = g_interp.run;
+    if (top_base == nullptr || s.running != 1 || s.procedure >= 0 || s.base != top_base ||
+        s.call_depth != 1) {
+        return kKplQuestionNested;
+    }
+    if (s.asked_arg != nullptr) return static_cast<long>(s.asked_arg - s.base);
+    // A question the command asks itself, of one of its own arguments.
+    for (int k = 0; k < g_interp.top_call_count; ++k) {
+        if (param_descriptor(param_descriptor_index(g_interp.top_call_symbol, k)) == &d) {
+            return static_cast<long>(g_interp.top_call_args[k]);
+        }
+    }
+    return kKplArgumentUnknown;
+}
+
+bool kpl_go_on_after_cancelled_line() {
+    KplState& s = g_interp.run;
+    if (s.error != kStopped || s.next_line == 0 ||
+        static_cast<std::ptrdiff_t>(s.next_line) >= s.end - s.base || !question_went_unanswered() ||
+        running_flag() == 0) {
+        return false;
+    }
+    forget_unanswered_question();
+    // The declarations skipped with the rest of the line leave their variables without a place,
+    // never one a run before them left behind.
+    for (int k = s.next_slot; k < s.slot_limit; ++k) s.slots[k] = kpl_skipped_declaration();
+    s.error = 0;
+    s.pc = s.base + s.next_line;
+    s.next_line = 0;
+    MessageLocation& at = message_location();
+    at.builtin_command = -1;
+    at.argument_number = -1;
+    at.parameter_name = nullptr;
+    at.pending_error = 0;
+    // What the rest of the line would have switched back or ended is, before the next line.
+    const char* typed = pending_line();
+    end_line_cut_short(s.line_entry, typed != nullptr ? typed : "");
+    // Lines run alone (the edit window's) kept as one command line would end at the cut line
+    // when typed again, where these went on: not kept.
+    if (s.running == 1 && s.procedure < 0 && s.call_depth == 0) forget_history_line();
+    return true;
 }
 
 void* kpl_skipped_declaration() {
@@ -1207,6 +1285,7 @@ int exec_statements(KplValue* out) {
             case kOp_line_start:
                 if (fetch16(target) != 0) return g_interp.run.error;
                 g_interp.run.next_line = target;
+                g_interp.run.line_entry = line_entry_mark();
                 forget_unanswered_question();
                 break;
             case kOp_line_value:

@@ -9,7 +9,10 @@
 #include <cstdint>
 
 #include "kpl/kpl_operators.h"
+#include "runtime/lens_entry_state.h"
 #include "tables/table_names.h"
+
+struct ParamDescriptor;
 
 // Messages of the interpreter.
 // A built-in variable whose lens item the lens cannot give (no such record, say).
@@ -47,12 +50,26 @@ struct KplState {
     int texts_used = 0;
     KplValue last_value{};             // the value of the last expression statement
     bool last_value_answered = false;  // that statement stored an answer asked of the user
-    // In a text of several lines run as one (a script entry), the offset from the code base of
-    // the line after the one that runs (kOp_line_start); 0 when none is marked.
+    // In a text of several lines run as one (a script entry, a procedure), the offset from the
+    // code base of the line after the one that runs (kOp_line_start); 0 when none is marked.
     unsigned next_line = 0;
+    LineEntryMark line_entry{};  // the blocks and Output on as the line that runs found them
+    const std::uint8_t* asked_arg = nullptr;        // the code of the argument being asked for
     int call_symbols[kKplCallDepthLimit + 2] = {};  // symbol of each call level, for the trace
 };
 KplState& kpl_state();
+// After a failure of the code that runs now: when a question left unanswered cancelled a
+// command on one of its marked lines (kOp_line_start), the run goes on at the next line and
+// true is returned; any other failure ends the run.
+bool kpl_go_on_after_cancelled_line();
+// Of a question that d describes: the offset, from top_base, of the code of the argument it asks
+// for, when the command or procedure it belongs to is called straight from the line at top_base
+// that runs alone (a typed line), be it the interpreter's question or the command's own;
+// kKplArgumentUnknown where that argument is not found, kKplQuestionNested for a question of
+// anything else (a procedure's line, a script entry's, a line run by a command).
+inline constexpr long kKplArgumentUnknown = -1;
+inline constexpr long kKplQuestionNested = -2;
+long kpl_typed_argument_code(const ParamDescriptor& d, const std::uint8_t* top_base);
 // The place that a variable's slot holds when its declaration was skipped with the rest of a
 // cancelled line of a script entry: using the variable fails with its own message, instead of
 // reaching the place a run before it left in the slot.

@@ -8,6 +8,8 @@
 
 namespace {
 
+int read_token(KplLexer& lx);
+
 struct Keyword {
     const char* text;
     int code;
@@ -92,21 +94,21 @@ int hex_digit(char c) {
 
 char get(KplLexer& lx) {
     if (lx.pushed > 0) {
-        lx.last_from_source = false;
+        lx.source_run = 0;
         return lx.push_back[--lx.pushed];
     }
-    lx.last_from_source = true;
     if (*lx.src == '\0') return '\0';
+    ++lx.source_run;
     return *lx.src++;
 }
 
-// Gives back the character just read: into the source when it came from there, else onto the
-// push-back stack.
+// Gives back the character just read (or the one read before it, once that is given back):
+// into the source when it came from there, else onto the push-back stack.
 int unget(KplLexer& lx, char c) {
     if (c == '\0') return 0;
-    if (lx.last_from_source && lx.pushed == 0 && lx.src[-1] == c) {
+    if (lx.source_run > 0 && lx.pushed == 0 && lx.src[-1] == c) {
         --lx.src;
-        lx.last_from_source = false;
+        --lx.source_run;
         return 0;
     }
     if (lx.pushed >= kKplPushBackSize) return kMsgOutOfMemory;
@@ -368,6 +370,10 @@ int find_keyword(const char* word) {
 void kpl_lexer_start(KplLexer& lx, const char* text) {
     lx.src = text != nullptr ? text : "";
     lx.pushed = 0;
+    lx.source_run = 0;
+    lx.token_start = nullptr;
+    lx.token_end = nullptr;
+    lx.previous_end = nullptr;
     lx.token = kTokEnd;
     lx.value = 0;
     lx.text[0] = '\0';
@@ -397,9 +403,12 @@ char kpl_peek_char(KplLexer& lx) {
 }
 
 int kpl_read_bare_word(KplLexer& lx) {
+    lx.previous_end = lx.token_end;
+    lx.token_start = lx.token_end = nullptr;
     bool blank = false;
     if (skip_space(lx, blank) != 0) return lx.error;
     lx.blank_skipped = false;
+    const char* start = lx.pushed == 0 ? lx.src : nullptr;
     std::size_t n = 0;
     int depth = 0;
     for (;;) {
@@ -424,15 +433,29 @@ int kpl_read_bare_word(KplLexer& lx) {
     lx.text[n] = '\0';
     lx.token = kTokString;
     lx.value = static_cast<std::int64_t>(n);
+    lx.token_start = start;
+    lx.token_end = start != nullptr && lx.pushed == 0 ? lx.src : nullptr;
     return 0;
 }
 
 int kpl_next_token(KplLexer& lx) {
+    lx.previous_end = lx.token_end;
+    lx.token_start = lx.token_end = nullptr;
+    const int token = read_token(lx);
+    // A token read from the text leaves the text at its end: what was read past it went back.
+    if (lx.token_start != nullptr && lx.pushed == 0) lx.token_end = lx.src;
+    return token;
+}
+
+namespace {
+
+int read_token(KplLexer& lx) {
     if (lx.error != 0) return lx.token = lx.error;
     lx.text[0] = '\0';
     lx.value = 0;
     bool blank = false;
     if (skip_space(lx, blank) != 0) return lx.error;
+    lx.token_start = lx.pushed == 0 ? lx.src : nullptr;
     blank = blank || lx.blank_skipped;
     lx.blank_skipped = false;
     lx.newline_before = lx.lines_end_statements && lx.crossed_line;
@@ -498,3 +521,5 @@ int kpl_next_token(KplLexer& lx) {
     }
     return fail(lx, kMsgSyntax);
 }
+
+}  // namespace

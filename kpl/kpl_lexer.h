@@ -68,9 +68,16 @@ struct KplLexer {
     bool count_lines = false;
     bool expression_only = false;
     bool argument_mode = false;
-    int paren_depth = 0;            // brackets open in command-argument mode
-    bool blank_skipped = false;     // a peek skipped blanks that the next token must see
-    bool last_from_source = false;  // the last character read came from the source text
+    int paren_depth = 0;         // brackets open in command-argument mode
+    bool blank_skipped = false;  // a peek skipped blanks that the next token must see
+    // Characters read from the source text since the last one taken from the push-back stack:
+    // that many may be given back to the text itself, which keeps the places of the tokens.
+    int source_run = 0;
+    // Where the current token lies in the text, and where the one before it ended; null where
+    // the token came from text given back.
+    const char* token_start = nullptr;
+    const char* token_end = nullptr;
+    const char* previous_end = nullptr;
     // A text of several lines run as one: a line's end closes a statement and a command's
     // arguments. crossed_line: a line end was skipped since the last token was read;
     // newline_before: one stood before the current token.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "kpl/kpl_compiler.h"
 #include "kpl/kpl_interp.h"
@@ -47,6 +48,10 @@ struct LineRunnerState {
     std::size_t kept_end = 0;  // kept lines lie below this
     int nested_lines = 0;
     KeptLine kept[kKplKeptLineLimit];
+    // The line that runs alone (a typed line): its code and the places of its arguments left
+    // out, where answers to their questions join it in the history.
+    const std::uint8_t* top_base = nullptr;
+    std::vector<KplArgumentPlace> top_places;
 };
 
 LineRunnerState g_lines;
@@ -130,12 +135,14 @@ struct SavedRun {
     KplValue last_value;
     std::size_t line_top;
     unsigned next_line;
+    LineEntryMark line_entry;
 };
 
 SavedRun save_run() {
     KplState& s = kpl_state();
-    return {s.base,      s.pc - s.base, s.end - s.base, s.frame_base,     s.next_slot, s.var_fill,
-            s.procedure, s.error,       s.last_value,   g_lines.line_top, s.next_line};
+    return {s.base,       s.pc - s.base,    s.end - s.base, s.frame_base,
+            s.next_slot,  s.var_fill,       s.procedure,    s.error,
+            s.last_value, g_lines.line_top, s.next_line,    s.line_entry};
 }
 
 int restore_run(const SavedRun& r) {
@@ -157,36 +164,9 @@ int restore_run(const SavedRun& r) {
     s.error = r.error;
     s.last_value = r.last_value;
     s.next_line = r.next_line;
+    s.line_entry = r.line_entry;
     g_lines.line_top = r.line_top < g_lines.kept_end ? g_lines.kept_end : r.line_top;
     return rc;
-}
-
-// A command that a question's missing answer cancelled (Cancel, Escape, a line that is no
-// answer, the end of the input) ends its own line of a script entry, not the entry: the entry
-// goes on with its next line, as typed lines go on after a cancelled one. Any other failure
-// ends the entry. True when the run goes on.
-bool go_on_after_cancelled_line(std::uint8_t* base, std::size_t size) {
-    KplState& s = kpl_state();
-    if (s.error != kStopped || s.next_line == 0 || s.next_line >= size ||
-        !question_went_unanswered() || running_flag() == 0) {
-        return false;
-    }
-    forget_unanswered_question();
-    // The declarations skipped with the rest of the line leave their variables without a place,
-    // never one a run before them left behind.
-    for (int k = s.next_slot; k < s.slot_limit; ++k) s.slots[k] = kpl_skipped_declaration();
-    s.error = 0;
-    s.base = base;
-    s.pc = base + s.next_line;
-    s.end = base + size;
-    s.procedure = -1;
-    s.next_line = 0;
-    MessageLocation& at = message_location();
-    at.builtin_command = -1;
-    at.argument_number = -1;
-    at.parameter_name = nullptr;
-    at.pending_error = 0;
-    return true;
 }
 
 // Runs compiled code at base (size bytes) as a line.
@@ -203,7 +183,10 @@ int execute(std::uint8_t* base, std::size_t size, bool expression_only, KplValue
         eval_expression(value, 0);
     } else {
         KplValue ignored{};
-        while (exec_statements(&ignored) != 0 && go_on_after_cancelled_line(base, size)) {
+        // A command that a question's missing answer cancelled (Cancel, Escape, a line that is
+        // no answer, the end of the input) ends its own line of a text of lines, not the text:
+        // it goes on with its next line, as typed lines go on after a cancelled one.
+        while (exec_statements(&ignored) != 0 && kpl_go_on_after_cancelled_line()) {
         }
     }
     --s.running;
@@ -393,6 +376,18 @@ bool line_compiles_as_command(const char* text) {
                        options_for(false), &r) == 0;
 }
 
+TypedAnswer typed_answer_place(const ParamDescriptor& d, KplArgumentPlace* place) {
+    const long code = kpl_typed_argument_code(d, g_lines.top_base);
+    if (code == kKplQuestionNested) return TypedAnswer::nested;
+    for (const KplArgumentPlace& p : g_lines.top_places) {
+        if (static_cast<long>(p.code) == code) {
+            *place = p;
+            return TypedAnswer::placed;
+        }
+    }
+    return TypedAnswer::unplaced;
+}
+
 void set_kpl_run_state_source(int (*source)()) {
     g_lines.run_state_source = source;
 }
@@ -489,11 +484,16 @@ int run_top_line(const char* text, int mode, int flags) {
     }
     std::uint8_t* base = s.code + g_lines.line_top;
     KplCompileResult r;
-    if (kpl_compile(text, base, kKplLineArea - g_lines.line_top, options_for(false, lines), &r) !=
-        0) {
+    KplCompileOptions options = options_for(false, lines);
+    g_lines.top_places.clear();
+    g_lines.top_base = nullptr;
+    // A line rewritten before it runs has no places in the line typed.
+    if (script_call.empty()) options.places = &g_lines.top_places;
+    if (kpl_compile(text, base, kKplLineArea - g_lines.line_top, options, &r) != 0) {
         show_compile_error_of(r, lines);
         return kStopped;
     }
+    g_lines.top_base = base;
     s.frame_base = 0;
     s.next_slot = 0;
     s.var_fill = 0;
@@ -505,6 +505,7 @@ int run_top_line(const char* text, int mode, int flags) {
     g_lines.nested_lines = 1;
     const int rc = execute(base, r.size, false, nullptr);
     g_lines.nested_lines = 0;
+    g_lines.top_base = nullptr;
     g_lines.line_top = saved_top < g_lines.kept_end ? g_lines.kept_end : saved_top;
     s.error = 0;
     // The caller reports a failure with its location (report_kpl_error).

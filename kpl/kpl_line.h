@@ -80,6 +80,13 @@ void set_cell_entry_hooks(const CellEntryHooks& hooks);
 
 // The run state of the main loop (107: the line is handed to a command level), asked when a line
 // shows its value; null means 0.
+// Where the answer to a question that d describes joins the typed line in the history: placed
+// (where its argument stands, *place), unplaced (a question of the line's own command whose
+// argument has no place in the text typed), or nested (a question of a procedure, a script
+// entry or a line some command runs, which the typed line asks again when it runs again).
+enum class TypedAnswer { placed, unplaced, nested };
+TypedAnswer typed_answer_place(const ParamDescriptor& d, KplArgumentPlace* place);
+
 void set_kpl_run_state_source(int (*source)());
 // Counts source lines (a command file being run) for compile-error locations; null stops it.
 void set_kpl_line_source(const char* name);

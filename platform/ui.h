@@ -808,6 +808,9 @@ public:
         std::vector<std::string> buttons;
         int max_length = 80;
         int button = 0;
+        // The lines as typed, quotes and all, where the fields' texts were read from lines (the
+        // console): a text refused goes back to run as the line it was.
+        std::vector<std::string> typed;
     };
     virtual DialogResult text_fields_dialog(TextFieldsDialog& dialog);
 

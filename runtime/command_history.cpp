@@ -26,6 +26,17 @@ struct History {
     int collection = -1;
     int position = -1;  // -1 not browsing, else the ring slot shown
     std::string saved_text;
+    // Answers put into the pending line where their arguments stand: the place in the line as
+    // typed and how much longer the line became there.
+    struct Placed {
+        std::size_t at;
+        bool replaced;
+        int arg;
+        long grown;
+    };
+    std::vector<Placed> placed;
+    std::string typed;       // the pending line as it was typed
+    bool rewritten = false;  // the pending line was replaced since it was typed
 };
 
 History g;
@@ -56,6 +67,9 @@ int set_pending_line(const char* text) {
     g.has_pending = true;
     g.recording = 1;
     g.collection = 0;
+    g.placed.clear();
+    g.typed = text;
+    g.rewritten = false;
     return 0;
 }
 
@@ -110,6 +124,7 @@ void forget_history_line() {
 
 void replace_pending_line(const char* text) {
     if (text == nullptr || std::strlen(text) > kCommandLineLimit) return;
+    g.rewritten = true;
     std::memcpy(g.pending, text, std::strlen(text) + 1);
     g.has_pending = true;
     if (g.recording == 0) g.recording = 1;
@@ -131,6 +146,53 @@ void collect_answer(const char* answer, bool quoted) {
         return;
     }
     std::memcpy(g.pending + n, added.c_str(), added.size() + 1);
+    ++g.collection;
+}
+
+void place_answer(const char* answer, bool quoted, std::size_t at, bool replaces,
+                  const char* before, int arg) {
+    if (g.collection < 0 || !g.has_pending || answer == nullptr) return;
+    if (g.rewritten) {
+        collect_answer(answer, quoted);
+        return;
+    }
+    const auto not_recorded = [] {
+        g.recording = 0;
+        g.collection = -1;
+    };
+    long shift = 0;
+    for (const History::Placed& p : g.placed) {
+        if (p.at == at && p.replaced == replaces && p.arg == arg) {
+            // Asked again (a loop): the line as typed asks again as it did.
+            std::memcpy(g.pending, g.typed.c_str(), g.typed.size() + 1);
+            g.placed.clear();
+            g.collection = -1;
+            return;
+        }
+        if (p.at < at || (p.at == at && !p.replaced)) shift += p.grown;
+    }
+    if (static_cast<long>(at) + shift < 0) return not_recorded();
+    const std::size_t where = static_cast<std::size_t>(static_cast<long>(at) + shift);
+    std::string added = before != nullptr ? before : "";
+    if (quoted) {
+        added += '"';
+        for (const char* c = answer; *c != '\0'; ++c) {
+            if (*c == '"' || *c == '\\') added += '\\';
+            added += *c;
+        }
+        added += '"';
+    } else {
+        added += answer;
+    }
+    std::string line = g.pending;
+    const std::size_t taken = replaces ? 1 : 0;
+    if (where + taken > line.size()) return not_recorded();
+    line.replace(where, taken, added);
+    // The complete command no longer fits a history line; a cut one would run differently.
+    if (line.size() > kCommandLineLimit) return not_recorded();
+    std::memcpy(g.pending, line.c_str(), line.size() + 1);
+    g.placed.push_back(
+        {at, replaces, arg, static_cast<long>(added.size()) - static_cast<long>(taken)});
     ++g.collection;
 }
 

@@ -35,6 +35,14 @@ void replace_pending_line(const char* text);
 
 // Prompt answers appended to the pending line while the collection runs.
 void collect_answer(const char* answer, bool quoted);
+// A prompt answer to argument arg put where it stands in the pending line: at, an offset in the
+// line as it was typed, holds the '*' or '?' written for the argument, which gives way to it
+// (replaces), or is where it goes in, after `before` (a blank, or a comma in brackets); answers
+// that go in at one place follow each other. A line that changed otherwise meanwhile takes it
+// appended; one whose argument was answered before (a loop asks again) can hold only one of the
+// answers and is kept as it was typed, to ask again.
+void place_answer(const char* answer, bool quoted, std::size_t at, bool replaces,
+                  const char* before, int arg);
 void stop_answer_collection();
 int answer_collection_index();
 

@@ -1,6 +1,7 @@
 #include "runtime/lens_entry_state.h"
 
 #include "runtime/dispatch.h"
+#include "runtime/messages.h"
 #include "runtime/settings.h"
 #include "runtime/state_flags.h"
 
@@ -55,9 +56,17 @@ void restore_lens_entry_state(const LensEntryState& saved) {
     set_command_context_stack(kept);
 }
 
+LineEntryMark line_entry_mark() {
+    return {test_state_flag(kFlagLensEntryInProgress) != 0, command_context_depth(),
+            get_setting_flag(kSetOutputOn)};
+}
+
 BlocksBegun::BlocksBegun()
     : entering_before_(test_state_flag(kFlagLensEntryInProgress) != 0),
       depth_before_(command_context_depth()) {}
+
+BlocksBegun::BlocksBegun(const LineEntryMark& since)
+    : entering_before_(since.entering), depth_before_(since.depth) {}
 
 int BlocksBegun::count() const {
     int n = !entering_before_ && test_state_flag(kFlagLensEntryInProgress) != 0 ? 1 : 0;
@@ -81,4 +90,15 @@ void BlocksBegun::end_all(const std::function<void(int number, const std::string
         if (count() >= n) break;
         follow(o.number, o.line);
     }
+}
+
+void end_line_cut_short(const LineEntryMark& mark, const std::string& named) {
+    if (get_setting_flag(kSetOutputOn) != mark.output_on) {
+        set_setting_flag(kSetOutputOn, mark.output_on);
+    }
+    BlocksBegun blocks(mark);
+    if (blocks.count() == 0) return;
+    blocks.follow(0, named);
+    blocks.end_all(
+        [](int, const std::string& line) { msg_box(kMsgLineBlockUnended, line.c_str()); });
 }

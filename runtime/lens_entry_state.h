@@ -43,12 +43,22 @@ private:
     LensEntryState saved_;
 };
 
+// Where a line began, as far as the blocks it begins and the Output on switch go.
+struct LineEntryMark {
+    bool entering = false;
+    int depth = 0;
+    std::uint8_t output_on = 1;
+};
+LineEntryMark line_entry_mark();
+
 // The blocks that lines have begun and not ended since the tracker was made: a LEN block (flag
 // 16, when it was clear) and each section (operands, variables) above the contexts there were.
 // An L above them is the LEN block's own letter.
 class BlocksBegun {
 public:
     BlocksBegun();
+    // The blocks begun since the mark was taken.
+    explicit BlocksBegun(const LineEntryMark& since);
     int count() const;
     // After each line: the line that began a block is kept until the block ends.
     void follow(int number, const std::string& line);
@@ -66,3 +76,9 @@ private:
     int depth_before_;
     std::vector<Opener> openers_;
 };
+
+// A line of a text of lines (a script entry, a procedure) that a question left unanswered cut
+// short, the text going on with its next line: the line gets Output on back as it found it, and
+// each block it began is ended as its END would end it, after a word naming the typed line that
+// ran the text (named).
+void end_line_cut_short(const LineEntryMark& mark, const std::string& named);

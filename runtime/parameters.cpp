@@ -1088,7 +1088,7 @@ private:
     }
     void record(const char* answer) const {
         if (g_params.hooks.collect_answer != nullptr)
-            g_params.hooks.collect_answer(answer, quoted_);
+            g_params.hooks.collect_answer(answer, quoted_, d_);
     }
 
     const ParamDescriptor& d_;

@@ -67,8 +67,9 @@ struct ParamHooks {
     // on Escape. default_text is offered as the answer.
     int (*ask_line)(const char* prompt, char* answer, std::size_t size, const char* default_text,
                     int flags);
-    // An accepted answer goes into the history line (quoted when asked).
-    void (*collect_answer)(const char* answer, bool quoted);
+    // An accepted answer to the question that d describes goes into the history line (quoted
+    // when asked).
+    void (*collect_answer)(const char* answer, bool quoted, const ParamDescriptor& d);
     void (*close_prompt)();
 };
 ParamHooks& param_hooks();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 #include "platform/state_reset.h"
 #include "platform/ui.h"
@@ -23,6 +24,7 @@ struct EditCommandState {
     bool replace_all = false;
     std::string snapshot;
     bool run_requested = false;
+    std::string run_lines;  // the selection taken to run, with its line breaks
 };
 
 EditCommandState& state() {
@@ -122,8 +124,10 @@ int go_to_line(platform::UiBackend& ui) {
         if (number && line >= 0 && line <= 1000000000L) break;
         ui.beep();
         // A number out of range was meant as the answer and is asked again; any other text
-        // may be a script's next command.
-        if (!number && !platform::ask_again_after(answer, &ui)) return 0;
+        // may be a script's next command, which runs as it was typed: a quoted word stays the
+        // quoted text it is, never the command it names.
+        const std::string& typed = dialog.typed.empty() ? answer : dialog.typed.front();
+        if (!number && !platform::ask_again_after(typed, &ui)) return 0;
     }
     if (line == 0) return 0;
     const std::string text = ui.edit_text(kEdit);
@@ -278,13 +282,22 @@ bool run_edit_selection() {
     if (end <= start) return false;
     std::string line = ui->edit_text(kEdit).substr(static_cast<std::size_t>(start),
                                                    static_cast<std::size_t>(end - start));
-    // The selection runs as one command line: its line breaks separate statements.
+    // The selection runs as the lines it holds (take_edit_run_lines); the history keeps it as
+    // one command line, its line breaks separating statements, in the same places.
     line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+    state().run_lines = line;
     std::replace(line.begin(), line.end(), '\n', ';');
     ui->set_edit_selection(kEdit, start, start);
     const int r = set_pending_line(line.c_str());
-    if (r != 0) show_error(r);
+    if (r != 0) {
+        state().run_lines.clear();
+        show_error(r);
+    }
     return true;
+}
+
+std::string take_edit_run_lines() {
+    return std::exchange(state().run_lines, std::string());
 }
 
 void install_edit_commands() {

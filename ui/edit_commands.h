@@ -34,6 +34,10 @@ const std::string& edit_replacement_text();
 bool edit_run_requested();
 bool take_edit_run_request();
 bool run_edit_selection();
+// The selection that run_edit_selection made the pending line, as its lines: the main loop runs
+// them as a text of lines (a question left unanswered cancels its line, and the text goes on
+// with its next line); empty when the pending line is no selection. Taken once.
+std::string take_edit_run_lines();
 
 void install_edit_commands();
 // Forgets the kept texts, the snapshot and a pending run request (tests).

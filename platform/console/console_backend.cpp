@@ -335,15 +335,16 @@ MessageAnswer ConsoleBackend::message_box(const MessageBoxRequest& request) {
     *err_ << question;
     // A default taken here would answer "save" for the user and write over their file: the
     // answer is read. A line that names no button is the script's next command: the box keeps
-    // everything as it is (Cancel where offered, else No) and the line goes back to run. At the
-    // end of the input the box takes the answer that writes and deletes nothing (No where
-    // offered, else Cancel), so that the program can end.
+    // everything as it is (Cancel where offered, else No) and the line goes back to run. The
+    // end of the input is no answer either: nothing is written or deleted, and a command that
+    // asked inside a script entry is cancelled, where No would let it go on (a program that
+    // ends, a change dropped).
     std::string line;
     bool refused = false;
     if (answer == MessageAnswer::none) {
         err_->flush();
         if (!next_input_line(line)) {
-            answer = first_offered(buttons, MessageAnswer::no, MessageAnswer::cancel);
+            answer = first_offered(buttons, MessageAnswer::cancel, MessageAnswer::no);
         } else {
             answer = typed_answer(line, buttons);
             refused = answer == MessageAnswer::none;
@@ -643,6 +644,7 @@ DialogResult ConsoleBackend::text_fields_dialog(TextFieldsDialog& dialog) {
             if (from_input) give_back_unanswered(answer, this);
             return DialogResult::cancelled;
         }
+        dialog.typed.push_back(answer);
         // Quotes keep the blanks a text begins or ends with; without them those go.
         answer = typed_name(answer);
         if (static_cast<int>(answer.size()) > dialog.max_length) {

@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "lens/lens_data.h"
+#include "lens/lens_file_commands.h"
+#include "platform/paths.h"
+#include "platform/ui.h"
 #include "runtime/dispatch.h"
 #include "runtime/messages.h"
 #include "runtime/text_output.h"
@@ -40,6 +43,12 @@ protected:
         }
     }
     std::string error_text() const { return error_text_buffer(); }
+    // No, queued for the save question that a command replacing the lens from the file at path
+    // asks when the lens has changed (the end of the input would be no answer, which cancels).
+    void answer_no_to_the_save_question(const std::string& path) {
+        if (lens_unsaved() && !platform::names_no_file(path))
+            ui().queue_message_box_answer(platform::MessageAnswer::no);
+    }
     // Output printed since the last call.
     std::string take_output() {
         flush_output_line();

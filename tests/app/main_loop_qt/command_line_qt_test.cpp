@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,17 +28,20 @@
 #include "lens/lens_file_commands.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/state_reset.h"
+#include "runtime/command_history.h"
 #include "runtime/messages.h"
 #include "runtime/program_arguments.h"
 #include "runtime/settings.h"
 #include "tests/app/main_loop_qt/painted_text.h"
 #include "tests/app/startup/started_runtime.h"
+#include "tests/support/container_questions.h"
 #include "tests/support/qt_session.h"
 #include "tests/support/qt_test_app.h"
 
 namespace {
 
 using tavo_test::find_widget;
+namespace fs = std::filesystem;
 
 TEST(QtCommandLine, AnEnteredLineRunsAndItsOutputAppearsInTextWindowOne) {
     tavo_test::QtSession session;
@@ -244,7 +248,13 @@ TEST(QtCommandLine, ATypedAnswerReplacesTheOfferedValueAndARefusalSaysWhy) {
         std::string box;         // the command box after the line: a failed line is given back
     };
     const Case cases[] = {
-        {"tem 30", {{"Enter expand:", "1\r"}}, "history", {"tem 30", "1", "history"}, "tem 30", ""},
+        // The answer joins its command in the history, as a command line writes it.
+        {"tem 30",
+         {{"Enter expand:", "1\r"}},
+         "history",
+         {"tem 30", "1", "history"},
+         "tem 30 1",
+         ""},
         {"prompt(a, \"Value: \", \"5\")",
          {{"Value: ", "3\r"}},
          "print a",
@@ -263,7 +273,7 @@ TEST(QtCommandLine, ATypedAnswerReplacesTheOfferedValueAndARefusalSaysWhy) {
          {{"Enter expand:", "5\r"}, {"The value must not be above 1  Enter expand:", "1\r"}},
          "history",
          {"tem 30", "5", "1", "history"},
-         "tem 30",
+         "tem 30 1",
          ""},
         {"double v; prompt(v, \"V: \"); print \"GOT\", v",
          {{"V: ", "banana\r"}, {"Unknown name banana  V: ", "2.5\r"}},
@@ -600,6 +610,238 @@ TEST(QtCommandLine, AQuestionOnALineOfAScriptEntryLeavesTheEntrysOtherLinesToRun
         EXPECT_NE(running_flag(), 0);
         // The line that ran the entry went through: the box is left for the next line.
         typist.line("print \"END\"");
+    }
+}
+
+// Every command that asks (from the tables), in every kind of container of lines run from the
+// command box key by key: answered in the box, given a line that is no answer, written with '*'
+// and answered, or given up by Escape. The question cancels its own line at most: every later
+// line of the container runs once in each pass, a line that was no answer runs once after the
+// container, and no file is made but the ones the answers name. The lines the history keeps of
+// the typed cases, typed again, ask nothing and do what they did.
+class BoxContainers {
+public:
+    BoxContainers(tavo_test::QtSession& session, Typist& typist, Answers& answers)
+        : session_(session), typist_(typist), answers_(answers) {}
+
+    std::string folder() const { return session_.run.tree.base().string(); }
+
+    // What a case is answered with in the box, pass by pass.
+    std::deque<Answers::Answer> box_answers(const tavo_test::QuestionCase& q, int pass) const {
+        const std::vector<std::string> questions = tavo_test::case_questions(q);
+        std::deque<Answers::Answer> box;
+        if (q.answered == tavo_test::Answered::left_unanswered) {
+            box.push_back({questions.front(), "\x1b"});
+            return box;
+        }
+        const std::vector<std::string> typed = tavo_test::case_typed(q, pass, folder());
+        for (std::size_t k = 0; k < typed.size(); ++k) {
+            box.push_back({questions[k], QString::fromStdString(typed[k]) + '\r'});
+        }
+        return box;
+    }
+
+    // Runs the cases in container c; what text window 1 showed from the container's start on.
+    std::string run(tavo_test::Container c, const std::vector<tavo_test::QuestionCase>& cases) {
+        using tavo_test::Container;
+        const fs::path data = session_.run.tree.data();
+        fs::create_directories(data / "scp");
+        fs::create_directories(data / "kpl");
+        std::ofstream(data / "scp/qs.scp") << tavo_test::script_file(c, cases, folder());
+        std::ofstream(data / "kpl/mine.kpl") << tavo_test::procedure_file(c, cases, folder());
+        if (c == Container::procedure || c == Container::procedure_block) {
+            // The installation's compiler of procedures with the sources it builds on, as the
+            // program installed has them.
+            const fs::path root = session_.run.tree.root();
+            if (!fs::exists(root / "kpl")) {
+                fs::copy_file(fs::path(TAVO_INSTALL_DIR) / "kpl", root / "kpl");
+                fs::copy(fs::path(TAVO_INSTALL_DIR) / "bin/src", root / "bin/src",
+                         fs::copy_options::recursive);
+            }
+            typist_.line("compile 1 100");
+            for (int k = 0;
+                 k < 20 && tavo_test::area_text(platform::kWindowText1).rfind("Compile complete") ==
+                               std::string::npos;
+                 ++k) {
+                main_loop_pass(false);
+            }
+        }
+        typist_.line("print \"BEGIN\"");
+        if (c == Container::typed) {
+            for (const tavo_test::QuestionCase& q : cases) run_typed(q);
+        } else if (c == Container::edit_run) {
+            for (const tavo_test::QuestionCase& q : cases) {
+                std::string text;
+                for (const std::string& line : tavo_test::case_lines(q, folder())) {
+                    text += line + "\n";
+                }
+                const fs::path file = session_.run.tree.base() / "edit/lines.txt";
+                fs::create_directories(file.parent_path());
+                std::ofstream(file) << text;
+                typist_.line(QString::fromStdString("edit_file \"" + file.string() + "\""));
+                typist_.line("edit_select_all");
+                answers_.expect(box_answers(q, 1));
+                typist_.line("edit_run");
+                for (int k = 0; k < 5; ++k) main_loop_pass(false);
+                answers_.expect_all_taken();
+            }
+        } else {
+            for (int pass = 1; pass <= tavo_test::passes_of(c); ++pass) {
+                for (const tavo_test::QuestionCase& q : cases)
+                    answers_.expect(box_answers(q, pass));
+            }
+            typist_.line(QString::fromStdString(tavo_test::container_call(c)));
+            for (int k = 0; k < 5; ++k) main_loop_pass(false);
+            answers_.expect_all_taken();
+        }
+        typist_.line("print \"T\"");
+        // The lines held until the container ended run one a pass, then the mark.
+        std::string all = tavo_test::area_text(platform::kWindowText1);
+        const auto ended = [&all] {
+            const std::size_t mark = all.rfind("\nT\n");
+            return mark != std::string::npos && mark > all.rfind("\nBEGIN\n");
+        };
+        for (int k = 0; k < 100 && !ended(); ++k) {
+            main_loop_pass(false);
+            all = tavo_test::area_text(platform::kWindowText1);
+        }
+        return all.substr(all.rfind("\nBEGIN\n"));
+    }
+
+    // The lines the history kept of each answered typed case, in order.
+    std::vector<std::string> kept;
+
+private:
+    void run_typed(const tavo_test::QuestionCase& q) {
+        typist_.line("clear_history");
+        const std::vector<std::string> lines = tavo_test::case_lines(q, folder());
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            if (k == 1) answers_.expect(box_answers(q, 1));
+            typist_.line(QString::fromStdString(lines[k]));
+            if (k == 1) answers_.expect_all_taken();
+        }
+        if (q.answered != tavo_test::Answered::typed_answer &&
+            q.answered != tavo_test::Answered::star) {
+            return;
+        }
+        for (int k = 1; k < history_count(); ++k) kept.push_back(history_line(k));
+    }
+
+    tavo_test::QtSession& session_;
+    Typist& typist_;
+    Answers& answers_;
+};
+
+int times_in(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+std::set<std::string> files_in(const fs::path& folder) {
+    std::set<std::string> files;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        if (e.is_regular_file()) files.insert(e.path().filename().string());
+    }
+    return files;
+}
+
+void expect_each_line_once(tavo_test::Container c,
+                           const std::vector<tavo_test::QuestionCase>& cases,
+                           const std::string& shown) {
+    using tavo_test::Answered;
+    const int passes = tavo_test::passes_of(c);
+    const std::size_t end = shown.rfind("\nT\n");
+    ASSERT_NE(end, std::string::npos) << shown;
+    for (const tavo_test::QuestionCase& q : cases) {
+        SCOPED_TRACE(q.command->name + " case " + std::to_string(q.number));
+        const std::string a = "\n" + q.before() + "\n", b = "\n" + q.after() + "\n";
+        ASSERT_EQ(times_in(shown, a), passes) << shown;
+        ASSERT_EQ(times_in(shown, b), passes) << shown;
+        std::size_t from = 0;
+        for (int p = 1; p <= passes; ++p) {
+            from = shown.find(a, from + 1);
+            const std::size_t to = shown.find(b, from);
+            ASSERT_NE(to, std::string::npos) << shown;
+            const std::string between = shown.substr(from, to + 1 - from);
+            const bool answered =
+                q.answered == Answered::typed_answer || q.answered == Answered::star;
+            if (!q.took().empty() && q.command->took_in_text_window) {
+                EXPECT_EQ(between.find(q.took()) != std::string::npos, answered) << between;
+            }
+            if (q.answered != Answered::no_answer) continue;
+            const std::string held = "\n" + q.held(p) + "\n";
+            EXPECT_EQ(times_in(shown, held), 1) << held << shown;
+            const std::size_t ran = shown.find(held);
+            if (c == tavo_test::Container::typed) {
+                EXPECT_TRUE(ran > from && ran < to) << held << between;
+            } else if (c == tavo_test::Container::edit_run) {
+                EXPECT_GT(ran, to) << held << shown;
+            } else {
+                EXPECT_GT(ran, shown.rfind("\n" + cases.back().after() + "\n")) << held;
+                EXPECT_LT(ran, end) << held << shown;
+            }
+        }
+    }
+    for (const char* wrong : {"rror while compiling", "incomplete", "Too many"}) {
+        EXPECT_EQ(shown.find(wrong), std::string::npos) << wrong << "\n" << shown;
+    }
+}
+
+TEST(QtCommandLine, EveryCommandThatAsksLeavesTheOtherLinesOfItsContainerToRun) {
+    tavo_test::QtSession session;
+    ASSERT_EQ(session.start(), 0);
+    auto* combo = find_widget<QComboBox>("tavo_command_line");
+    ASSERT_NE(combo, nullptr);
+    Typist typist(combo);
+    Answers answers(typist);
+    BoxContainers box(session, typist, answers);
+    typist.line(QString::fromStdString("open . \"" + std::string(TAVO_INSTALL_DIR) +
+                                       "/public/len/cooke_triplet.len\" no"));
+    std::vector<tavo_test::QuestionCase> cases = tavo_test::answered_cases();
+    for (const tavo_test::QuestionCase& q :
+         tavo_test::unanswered_cases(static_cast<int>(cases.size()) + 1)) {
+        cases.push_back(q);
+    }
+    std::set<std::string> named;
+    for (const tavo_test::QuestionCase& q : cases) {
+        if (!q.file().empty()) named.insert(q.file());
+    }
+    for (const tavo_test::Container c : tavo_test::kContainers) {
+        SCOPED_TRACE(tavo_test::container_name(c));
+        for (const std::string& f : named) fs::remove(session.run.tree.base() / f);
+        const std::set<std::string> before = files_in(session.run.tree.base());
+        const std::string shown = box.run(c, cases);
+        expect_each_line_once(c, cases, shown);
+        std::set<std::string> made;
+        for (const std::string& f : files_in(session.run.tree.base())) {
+            if (before.count(f) == 0) made.insert(f);
+        }
+        EXPECT_EQ(made, named) << shown;
+        EXPECT_NE(running_flag(), 0);
+        EXPECT_EQ(prompt_state(), 0);
+    }
+    // The answered typed lines as the history kept them, typed again: no question, the same
+    // marks and the same doings between them.
+    ASSERT_FALSE(box.kept.empty());
+    const int waits_before = answers.waits_seen();
+    for (const std::string& line : box.kept) typist.line(QString::fromStdString(line));
+    EXPECT_EQ(answers.waits_seen(), waits_before);
+    const std::string again = tavo_test::area_text(platform::kWindowText1);
+    for (const tavo_test::QuestionCase& q : cases) {
+        if (q.answered != tavo_test::Answered::typed_answer &&
+            q.answered != tavo_test::Answered::star) {
+            continue;
+        }
+        const std::size_t from = again.rfind("\n" + q.before() + "\n");
+        ASSERT_NE(from, std::string::npos) << q.before();
+        const std::size_t to = again.find("\n" + q.after() + "\n", from);
+        ASSERT_NE(to, std::string::npos) << q.after();
+        if (!q.took().empty() && q.command->took_in_text_window) {
+            EXPECT_NE(again.substr(from, to + 1 - from).find(q.took()), std::string::npos)
+                << q.command->name << ": " << again.substr(from, to + 1 - from);
+        }
     }
 }
 

@@ -168,6 +168,8 @@ const ForeignCase kCases[] = {
 class ForeignFiles : public Entry {
 protected:
     int import(const std::string& path) {
+        // A changed lens is asked about first; the lens before is dropped, as No drops it.
+        answer_no_to_the_save_question(path);
         take_output();
         const int rc = run("import_lens 0 \"" + path + "\"");
         imported_output_ = take_output();

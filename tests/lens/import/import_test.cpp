@@ -211,6 +211,8 @@ protected:
     // Imports path with kind 0 (by extension): the command's result; the output is kept.
     int import(const std::string& path, int kind = 0) {
         take_output();
+        // A changed lens is asked about first; the lens before is dropped, as No drops it.
+        answer_no_to_the_save_question(path);
         const int rc = run("import_lens " + std::to_string(kind) + " \"" + path + "\"");
         imported_output_ = take_output();
         status_ = ui().status_text();
@@ -859,6 +861,7 @@ TEST_F(Import, RevertReadsAnImportedLensAgainWithItsReader) {
     // Imported through the dialog (its lens-card filter): revert uses that reader again.
     const std::string card =
         write("revert.txt", join_lines(kCardDoublet, std::size(kCardDoublet), "\n"));
+    answer_no_to_the_save_question(card);
     ui().queue_dialog_answer(card);
     ASSERT_EQ(run("import_lens_dialog"), 0) << error_text();
     const double card_efl = listed_focal_length();

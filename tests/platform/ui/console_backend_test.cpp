@@ -117,7 +117,8 @@ TEST_F(ConsoleMessageBox, ReadsItsAnswerFromTheNextInputLine) {
     }
 }
 
-// With nobody left to answer, a question takes the answer that writes and deletes nothing.
+// With nobody left to answer, a question takes no answer: Cancel where it offers one, else No,
+// so that nothing is written or deleted and nothing that asked goes on.
 TEST_F(ConsoleMessageBox, AtTheEndOfInputTakesTheHarmlessAnswer) {
     struct Case {
         MessageButtons buttons;
@@ -126,7 +127,7 @@ TEST_F(ConsoleMessageBox, AtTheEndOfInputTakesTheHarmlessAnswer) {
     const Case cases[] = {
         {MessageButtons::ok, MessageAnswer::ok},
         {MessageButtons::ok_cancel, MessageAnswer::cancel},
-        {MessageButtons::yes_no_cancel, MessageAnswer::no},
+        {MessageButtons::yes_no_cancel, MessageAnswer::cancel},
         {MessageButtons::yes_no, MessageAnswer::no},
         {MessageButtons::retry_cancel, MessageAnswer::cancel},
     };
@@ -138,7 +139,8 @@ TEST_F(ConsoleMessageBox, AtTheEndOfInputTakesTheHarmlessAnswer) {
     }
     EXPECT_EQ(ui.message_boxes_shown().size(), std::size(cases));
     // The box goes to standard error, never into the text output.
-    EXPECT_THAT(err.str(), ::testing::HasSubstr("TAVO LT: Save the lens? [Yes/No/Cancel] No\n"));
+    EXPECT_THAT(err.str(),
+                ::testing::HasSubstr("TAVO LT: Save the lens? [Yes/No/Cancel] Cancel\n"));
     EXPECT_EQ(out.str(), "");
     // The end of the input still asks the frame to close.
     drain();
@@ -155,7 +157,7 @@ TEST_F(ConsoleMessageBox, ScriptedAnswersAreTakenInOrder) {
     EXPECT_EQ(ui.message_box(okc), MessageAnswer::cancel);
     // Used up without answering: the box reads the input, which has ended.
     EXPECT_EQ(ui.message_box(okc), MessageAnswer::cancel);
-    EXPECT_EQ(ui.message_box(ask), MessageAnswer::no);
+    EXPECT_EQ(ui.message_box(ask), MessageAnswer::cancel);
 }
 
 using ConsoleTimer = ConsoleFixture;

@@ -55,21 +55,19 @@ TEST(ScriptEntryQuestions, EveryKindOfQuestionLeavesTheOtherLinesOfTheEntryToRun
         const char* answer;    // typed after the call, in the answered mode
         const char* taken;     // what shows, after the entry begins, that the answer was taken
         const char* after;     // typed after the entry in every mode, or ""
-        // The end of the input takes the answer that writes and deletes nothing: for the Save
-        // question No, which lets the revert go on.
-        bool taken_at_the_end;
     };
     const std::string changed = kTriplet + "rd 50 1\n";
     const Case cases[] = {
-        {"an asked argument", kTriplet, "gto", "2\n", "CURRENT SURFACE 2", "th\n", false},
+        {"an asked argument", kTriplet, "gto", "2\n", "CURRENT SURFACE 2", "th\n"},
         {"prompt()", kTriplet, "prompt(a, \"Num: \"); print \"GOT\", a", "3\n", "GOT    3.000000",
-         "", false},
-        // Reverted, the lens is read again, surface by surface.
-        {"the Save question", changed, "revert", "No\n", "Surface 8\n", "", true},
+         ""},
+        // Reverted, the lens is read again, surface by surface; the end of the input is no
+        // answer, which cancels the revert, as Cancel does.
+        {"the Save question", changed, "revert", "No\n", "Surface 8\n", ""},
         {"a list", kTriplet, "set_setting", "Designer\nAnn\n", "Designer = Ann",
-         "show_setting Designer\n", false},
-        {"a number", kTriplet, "tem 30", "1\n", "TEM    30.000000", "", false},
-        {"a file dialog", kTriplet, "file_save_as", "@/saved.len\n", "saved.len saved", "", false},
+         "show_setting Designer\n"},
+        {"a number", kTriplet, "tem 30", "1\n", "TEM    30.000000", ""},
+        {"a file dialog", kTriplet, "file_save_as", "@/saved.len\n", "saved.len saved", ""},
     };
     for (const Case& c : cases) {
         for (const Mode mode : {Mode::answered, Mode::no_answer, Mode::input_ended}) {
@@ -86,7 +84,7 @@ TEST(ScriptEntryQuestions, EveryKindOfQuestionLeavesTheOtherLinesOfTheEntryToRun
             EXPECT_LT(shown.find("E0\n"), shown.find("E1\n")) << shown;
             EXPECT_LT(shown.find("E1\n"), shown.find("E2\n")) << shown;
             EXPECT_EQ(shown.find(c.taken, shown.find("E0\n")) != std::string::npos,
-                      mode == Mode::answered || (mode == Mode::input_ended && c.taken_at_the_end))
+                      mode == Mode::answered)
                 << shown;
             // The line typed after the call runs once, after the entry, also when it was no
             // answer to the question.

@@ -121,8 +121,8 @@ ConsoleQuestionRun run_on_older_lens(const std::string& typed, bool named_at_sta
     return run;
 }
 
-// Only a typed Yes writes over the file; everything else, the end of the input included,
-// leaves its bytes as they were, and the program still ends.
+// Only a typed Yes writes over the file; everything else, the end of the input included (no
+// answer, which cancels), leaves its bytes as they were, and the program still ends.
 TEST(TavoltConsole, TheSaveQuestionTakesTheTypedAnswer) {
     struct Case {
         const char* name;
@@ -132,8 +132,8 @@ TEST(TavoltConsole, TheSaveQuestionTakesTheTypedAnswer) {
         bool saved;
     };
     const Case cases[] = {
-        {"named at start, no input", true, "", "Save it? [Yes/No/Cancel] No\n", false},
-        {"opened, exit, no answer", false, "exit\n", "Save it? [Yes/No/Cancel] No\n", false},
+        {"named at start, no input", true, "", "Save it? [Yes/No/Cancel] Cancel\n", false},
+        {"opened, exit, no answer", false, "exit\n", "Save it? [Yes/No/Cancel] Cancel\n", false},
         {"exit, No", false, "exit\nNo\n", "Save it? [Yes/No/Cancel] No\n", false},
         {"exit, Cancel, then the end", false, "exit\nc\n", "Save it? [Yes/No/Cancel] Cancel\n",
          false},
@@ -166,7 +166,7 @@ TEST(TavoltConsole, ANewLensAsksToBeSavedOnlyWhenChanged) {
         // Without a name (as the File menu runs it) the name is asked for first.
         {"new_lens\nfresh\nexit\n", ""},
         {"new_lens t 0 2\nRD 50\nexit\n",
-         "The lens has changed since it was opened or saved. Save it? [Yes/No/Cancel] No"},
+         "The lens has changed since it was opened or saved. Save it? [Yes/No/Cancel] Cancel"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
