@@ -267,6 +267,11 @@ int delete_range(int a, int b) {
 int go_to(int n) {
     if (n > surface_limit()) return set_error_msg(kMsgSurfaceLimit, surface_limit());
     if (n < 0) return set_error_msg(kMsgBadValue, std::to_string(n).c_str());
+    // A surface past the image surface makes the lens grow to it: said, as an insertion is,
+    // unless a lens file builds its lens so.
+    const int image = lens_data().image_surface;
+    if (n > image && lens_flags().reading_lens_file == 0)
+        print_msg(kMsgLensGrowsToSurface, n, image, n);
     set_current_surface(n);
     return 0;
 }
