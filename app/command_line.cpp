@@ -120,8 +120,18 @@ void enter_command_line(const char* text) {
         return;
     }
     if (std::strlen(text) > kCommandLineLimit) {
-        refuse_long_line();
         clear_command_line();
+        // A script's line at a question was its answer: refused once, it cancels the question's
+        // command, and the script's next line runs as the command it is, not as a second line
+        // refused. A user at the screen is told and asked again.
+        platform::UiBackend* ui = ui_or_null();
+        if (g.prompt_state != 0 && ui != nullptr && ui->answers_from_script()) {
+            msg_box(kMsgAnswerTooLong, g.prompt, static_cast<int>(kCommandLineLimit));
+            g.answer_code = kStopped;
+            g.prompt_state = 0;
+            return;
+        }
+        refuse_long_line();
         return;
     }
     if (g.prompt_state == 0) {

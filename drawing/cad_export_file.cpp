@@ -5,6 +5,7 @@
 #include "platform/state_reset.h"
 #include "platform/status.h"
 #include "platform/ui.h"
+#include "runtime/folder_lists.h"
 #include "runtime/messages.h"
 #include "runtime/settings.h"
 #include "runtime/table_messages.h"
@@ -85,7 +86,8 @@ int CadExportFile::open(const std::string& name, int mode) {
         if (asked != 0) return asked;
         path_ = cad_export_path(chosen);
     } else {
-        if (platform::names_no_file(name)) return set_error_msg(kMsgNoFileName, name.c_str());
+        if (const int refused = refuse_name_of_no_file(name, NamedFor::writing); refused != 0)
+            return refused;
         path_ = cad_export_path(name);
     }
     had_file_ = platform::path_exists(path_) && !platform::is_folder(path_);

@@ -281,6 +281,16 @@ int delete_range(int a, int b) {
     return 0;
 }
 
+int go_to(int n) {
+    // A surface past the image surface makes the lens grow to it: said, as an insertion is,
+    // unless a lens file builds its lens so.
+    const int image = lens_data().image_surface;
+    if (n > image && lens_flags().reading_lens_file == 0)
+        print_msg(kMsgLensGrowsToSurface, n, image, n);
+    set_current_surface(n);
+    return 0;
+}
+
 }  // namespace
 
 NewLensSheetHooks& new_lens_sheet_hooks() {
@@ -316,7 +326,7 @@ int cmd_insert_delete_surface() {
         close_pending_group();
         if (inserting) rc = insert_at(first);
         if (deleting) rc = delete_range(first, arg_int(1));
-        if (command == kCmdGoToSurface) set_current_surface(arg_int(0));
+        if (command == kCmdGoToSurface) rc = go_to(arg_int(0));
     }
     if (rc != 0) return rc;
     // Lens entry brings the whole lens up to date at its end.

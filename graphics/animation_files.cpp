@@ -17,6 +17,7 @@
 #include "runtime/child_run.h"
 #include "runtime/dispatch.h"
 #include "runtime/dispatch_slots.h"
+#include "runtime/folder_lists.h"
 #include "runtime/lens_data_guard.h"
 #include "runtime/messages.h"
 #include "runtime/script_commands.h"
@@ -102,8 +103,8 @@ int start_recording() {
     finish_animation_recording();
     const std::string name = name_argument();
     std::string path;
-    // An empty name would make a hidden file named only by its extension.
-    if (name.empty()) return failed(kMsgFileCannotOpen, name);
+    if (const int refused = refuse_name_of_no_file(name, NamedFor::writing); refused != 0)
+        return refused;
     std::FILE* f = open_data_file(kDataFileAnimation, 0, &path, name.c_str(), "w+b");
     if (f == nullptr) return failed(kMsgFileCannotOpen, path);
     if (!write_int32(f, 0)) {
@@ -148,8 +149,8 @@ int record_by_command() {
                                     : "";
     const int n = std::max(0, static_cast<int>(arg_int(2)));
     std::string path;
-    // An empty name would make a hidden file named only by its extension.
-    if (name.empty()) return failed(kMsgFileCannotOpen, name);
+    if (const int refused = refuse_name_of_no_file(name, NamedFor::writing); refused != 0)
+        return refused;
     std::FILE* f = open_data_file(kDataFileAnimation, 0, &path, name.c_str(), "w+b");
     if (f == nullptr) return failed(kMsgFileCannotOpen, path);
     if (!write_int32(f, n)) {
@@ -255,7 +256,8 @@ int play() {
     const int delay = arg_int(2);
     const int repeat = arg_int(3);
     std::string path;
-    if (name.empty()) return failed(kMsgFileCannotOpen, name);
+    if (const int refused = refuse_name_of_no_file(name, NamedFor::reading); refused != 0)
+        return refused;
     File f(open_data_file(kDataFileAnimation, 0, &path, name.c_str(), "rb"));
     if (f == nullptr) return failed(kMsgFileCannotOpen, path);
     FrameIndex index;

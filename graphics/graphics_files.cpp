@@ -349,9 +349,8 @@ int save_graphics_to_file(const std::string& given_name) {
         if (asked == kFileDialogCancelledCode) return 0;
         if (asked != 0) return asked;
     }
-    if (platform::names_no_file(file_name)) {
-        return set_error_msg(kMsgNoFileName, file_name.c_str());
-    }
+    if (const int refused = refuse_name_of_no_file(file_name, NamedFor::writing); refused != 0)
+        return refused;
     const std::string e = lower_extension(file_name);
     int result = 0;
     if (e == ".hgl") {
@@ -479,7 +478,8 @@ int cmd_plot_graphics() {
 
 int cmd_hpgl_file() {
     const std::string name = cell_text(0);
-    if (platform::names_no_file(name)) return set_error_msg(kMsgNoFileName, name.c_str());
+    if (const int refused = refuse_name_of_no_file(name, NamedFor::writing); refused != 0)
+        return refused;
     const int result = graphwin_write_hpgl(name, 0, 0, 0, 0);
     if (result == 0) {
         msg_box(kMsgDrawingFileWritten, name.c_str());

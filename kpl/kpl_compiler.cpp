@@ -263,6 +263,7 @@ struct Compiler {
     int omitted_or_asked(const ArgumentSlot& a, bool* asked);
     int optional_word(const ArgumentSlot& a, std::uint32_t* allowed);
     int numbered_choice(const ArgumentSlot& a, std::uint32_t* allowed, bool* named);
+    int masked_number(const ArgumentSlot& a, std::uint32_t* allowed);
     int word_before_glass_name(const ArgumentSlot& a);
     int text_past_number(const ArgumentSlot& a);
     int list_word(const ArgumentSlot& a, std::uint32_t* allowed);
@@ -1063,6 +1064,7 @@ int Compiler::argument(int symbol, int arg, bool command_form, bool* asked,
     if (r == kArgumentGoesOn) r = optional_word(a, allowed);
     if (r == kArgumentGoesOn) r = word_before_glass_name(a);
     if (r == kArgumentGoesOn) r = text_past_number(a);
+    if (r == kArgumentGoesOn) r = masked_number(a, allowed);
     if (r == kArgumentGoesOn) r = list_word(a, allowed);
     if (r == kArgumentGoesOn) r = whole_array(a);
     if (r == kArgumentGoesOn) r = a.is_text ? text_value(a) : plain_value(a);
@@ -1131,7 +1133,11 @@ int Compiler::numbered_choice(const ArgumentSlot& a, std::uint32_t* allowed, boo
         const char after = kpl_peek_char(lx);
         whole = after == ',' || after == ')';
     }
-    const int entry = whole ? optional_word_numbered(*a.d, std::strtol(text, nullptr, 10)) : -1;
+    const long number = whole ? std::strtol(text, nullptr, 10) : -1;
+    const int entry = !whole ? -1
+                      : (a.d->flags & kParamOptionalWord) != 0
+                          ? optional_word_numbered(*a.d, number)
+                          : masked_choice_numbered(*a.d, number);
     if (entry >= 0) {
         strip_value_mask(value_list_second(entry));
         *allowed &= value_text_mask();
@@ -1140,6 +1146,22 @@ int Compiler::numbered_choice(const ArgumentSlot& a, std::uint32_t* allowed, boo
     text[length] = ' ';
     text[length + 1] = '\0';
     return kpl_push_text(lx, text) != 0 ? kMsgOutOfMemory : 0;
+}
+
+// A whole number standing where a choice's word may stand, when the choices' words leave later
+// arguments out: the number of one leaves them out as its word does ("set_setting 9 12" sets
+// Max_wavelengths as "set_setting Max_wavelengths 12" does). The number is read again as the
+// value either way.
+int Compiler::masked_number(const ArgumentSlot& a, std::uint32_t* allowed) {
+    const ParamDescriptor* d = a.d;
+    const unsigned list_kind = d != nullptr ? (d->list_handle & kHandleKindMask) : 0;
+    if (d == nullptr || (d->flags & kParamOptionalWord) != 0 || a.by_reference || a.is_text ||
+        (list_kind != kHandleMessagePlus && list_kind != kHandleConstant)) {
+        return kArgumentGoesOn;
+    }
+    bool named = false;
+    const int r = numbered_choice(a, allowed, &named);
+    return r != 0 ? r : kArgumentGoesOn;
 }
 
 // A parameter that takes a list word only when one stands there, or the whole number that names

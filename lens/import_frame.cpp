@@ -22,7 +22,6 @@
 #include "lens/surface_groups.h"
 #include "lens/surface_insert_delete.h"
 #include "lens/surface_setters.h"
-#include "platform/paths.h"
 #include "platform/state_reset.h"
 #include "platform/status.h"
 #include "platform/text_file.h"
@@ -1009,7 +1008,8 @@ void reset_stored_object_point() {
 int cmd_import_lens() {
     const std::string path = import_text_arg(1);
     // A name that leaves out the file imports nothing: nothing to ask about first.
-    if (platform::names_no_file(path)) return set_error_msg(kMsgNoFileToRead, path.c_str());
+    if (const int refused = refuse_name_of_no_file(path, NamedFor::reading); refused != 0)
+        return refused;
     const int asked = save_if_changed();
     if (asked == kStopped) return 0;
     const int kind = import_kind_for(arg_int(0), path);

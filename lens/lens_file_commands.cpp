@@ -477,12 +477,12 @@ int cmd_file_operations() {
     switch (current_command()) {
         case kCmdInsertFile:
             file_name_arguments(0, kLensFileType, false, &file);
-            if (file.names_no_file()) return set_error_msg(kMsgNoFileToRead, file.named.c_str());
+            if (const int refused = file.refused(NamedFor::reading); refused != 0) return refused;
             return insert_lens_file(lens_file_path(file.folder, file.name), arg_int(2));
         case kCmdSaveAs:
             if (const int asked = file_name_arguments(0, kLensFileType, true, &file); asked != 0)
                 return asked;
-            if (file.names_no_file()) return set_error_msg(kMsgNoFileName, file.named.c_str());
+            if (const int refused = file.refused(NamedFor::writing); refused != 0) return refused;
             return save_lens_file(lens_file_path(file.folder, file.name));
         case kCmdFileSave: {
             const std::string file = setting_text(kSetLensFile);
@@ -496,7 +496,7 @@ int cmd_file_operations() {
         case kCmdOpen: {
             // A name that leaves out the file opens nothing: nothing to ask about first.
             file_name_arguments(0, kLensFileType, false, &file);
-            if (file.names_no_file()) return set_error_msg(kMsgNoFileToRead, file.named.c_str());
+            if (const int refused = file.refused(NamedFor::reading); refused != 0) return refused;
             if (arg_int(2) != 0) {
                 const int asked = save_if_changed();
                 if (asked == kStopped) return 0;

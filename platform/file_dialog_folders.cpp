@@ -98,6 +98,10 @@ std::string complete_dialog_name(const FileDialogRequest& request, int filter,
     return path + "." + extension;
 }
 
+std::string dialog_name_too_long(const std::string& path) {
+    return name_too_long(to_native_path(path));
+}
+
 std::string make_save_folder(const std::string& path) {
     const std::string native = to_native_path(path);
     if (const std::string refused = name_too_long(native); !refused.empty()) return refused;

@@ -39,18 +39,32 @@ bool ends_in_folder(std::string_view path) {
     return name.find_first_not_of(" \t") == std::string::npos;
 }
 
+namespace {
+
+// A part of a path without the blanks around it: a quoted " nm. " is the name nm. ending in a
+// point, and " ~ " the home folder's sign, as they are unquoted.
+std::string_view without_blanks(std::string_view part) {
+    const std::size_t first = part.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return part.substr(first, part.find_last_not_of(" \t") - first + 1);
+}
+
+}  // namespace
+
 bool names_no_file(std::string_view path) {
     if (ends_in_folder(path)) return true;
     if (path.find_first_of("*?") != std::string_view::npos) return true;
     std::size_t start = 0;
     for (;;) {
         const std::size_t cut = path.find_first_of("/\\", start);
-        if (path.substr(start, cut == std::string_view::npos ? cut : cut - start) == "~")
-            return true;
+        const std::string_view part =
+            path.substr(start, cut == std::string_view::npos ? cut : cut - start);
+        if (without_blanks(part) == "~") return true;
         if (cut == std::string_view::npos) break;
         start = cut + 1;
     }
-    const std::string name = file_name_part(path);
+    const std::string whole = file_name_part(path);
+    const std::string_view name = without_blanks(whole);
     return name.front() == '.' || name.back() == '.';
 }
 

@@ -30,8 +30,9 @@ bool ends_in_folder(std::string_view path);
 // ends in a folder (ends_in_folder); its last part is only an extension (".len", which would be a
 // hidden file) or ends in a point ("nm."), where the name before the extension is missing; it
 // holds a wildcard ("*", "W/*.len", "a?b"), which names files the system would have to choose
-// among; or a part of it is "~", which the program does not read as the home folder. Every
-// command and dialog that takes a typed name asks this one rule.
+// among; or a part of it is "~", which the program does not read as the home folder. Blanks
+// around a part change none of this (a quoted " nm. " ends in a point). Every command and dialog
+// that takes a typed name asks this one rule.
 bool names_no_file(std::string_view path);
 
 // Whether the last part of a typed name carries an extension of its own ("a.len", "my.lens"): a

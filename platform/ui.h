@@ -442,6 +442,11 @@ std::string complete_dialog_name(const FileDialogRequest& request, int filter,
 // before anything is made), which the dialog shows instead of closing. Both user interfaces take
 // a name by it.
 std::string make_save_folder(const std::string& path);
+// Why the file system cannot take the name of a dialog's file (a part of it longer than a name
+// may be, or the whole longer than a path), empty when it can: every file dialog of both user
+// interfaces refuses such a name before it closes, so that an Open or a delete is not told of a
+// file that is not there, or of a folder, for a name no file can have.
+std::string dialog_name_too_long(const std::string& path);
 
 // What every file dialog carries beside its own buttons, set once at start-up: the label of the
 // row of folder buttons, each button's label (its '&' marks its Alt key) and help topic, and the

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/paths.h"
 #include "platform/state_reset.h"
 #include "runtime/arg_cells.h"
 #include "runtime/dispatch.h"
@@ -62,6 +63,12 @@ std::string file_name(const char* name) {
     return s;
 }
 
+// A name by the rule of every file command (platform::names_no_file): "*" or "x." would open,
+// replace or remove a file no other command of the program names so.
+bool names_a_file(const char* name) {
+    return name != nullptr && !platform::names_no_file(file_name(name));
+}
+
 const char* cell_text(int i) {
     const ArgCell* c = arg_cell(i);
     if (c == nullptr || c->type != kArgChar || c->text_length <= 0 || c->value.text == nullptr) {
@@ -113,7 +120,7 @@ void decide(OpenFile& f, bool text) {
 int file_open() {
     const char* name = cell_text(0);
     const char* mode = cell_text(1);
-    if (name == nullptr || mode == nullptr || !valid_file_mode(mode)) return kMsgFileOpenFailed;
+    if (!names_a_file(name) || mode == nullptr || !valid_file_mode(mode)) return kMsgFileOpenFailed;
     for (int k = 0; k < kFileHandles; ++k) {
         if (files[k].stream != nullptr) continue;
         // The stream itself is always binary: text mode is ours (CR LF read as LF).
@@ -397,7 +404,7 @@ int cmd_file_io() {
         }
         case kCmdFremove: {
             const char* name = cell_text(0);
-            result = name != nullptr && std::remove(file_name(name).c_str()) == 0
+            result = names_a_file(name) && std::remove(file_name(name).c_str()) == 0
                          ? 0
                          : kMsgFileRemoveFailed;
             break;
@@ -405,7 +412,7 @@ int cmd_file_io() {
         case kCmdFrename: {
             const char* from = cell_text(0);
             const char* to = cell_text(1);
-            result = from != nullptr && to != nullptr &&
+            result = names_a_file(from) && names_a_file(to) &&
                              std::rename(file_name(from).c_str(), file_name(to).c_str()) == 0
                          ? 0
                          : kMsgFileRenameFailed;

@@ -213,8 +213,27 @@ std::string file_type_path(int type, int folder_kind, const std::string& name) {
     return path;
 }
 
+namespace {
+
+int name_refusal(const std::string& named, NamedFor use) {
+    const int message = use == NamedFor::reading   ? kMsgNoFileToRead
+                        : use == NamedFor::writing ? kMsgNoFileName
+                                                   : kMsgNoFileToDelete;
+    return set_error_msg(message, named.c_str());
+}
+
+}  // namespace
+
+int refuse_name_of_no_file(const std::string& name, NamedFor use) {
+    return platform::names_no_file(name) ? name_refusal(name, use) : 0;
+}
+
 bool FileNameArguments::names_no_file() const {
     return platform::names_no_file(platform::join_path(folder == "." ? "" : folder, name));
+}
+
+int FileNameArguments::refused(NamedFor use) const {
+    return names_no_file() ? name_refusal(named, use) : 0;
 }
 
 namespace {
@@ -248,6 +267,14 @@ int file_name_arguments(int folder_arg, int type, bool ask_name, FileNameArgumen
                                 ? folder
                                 : platform::join_path(file_type_folder(type, 2), folder));
     if (!folder_only) {
+        // A word alone answered at the folder's question was meant as a folder ("banana" at
+        // "Enter folder:"), and there is none of that name: refused, rather than saved as the
+        // file "banana.len". A path (with a folder or an extension) is the file, as on the line.
+        if (ask_name && answered_when_left_out(arg_cell(folder_arg)) &&
+            folder.find('/') == std::string::npos && !platform::has_extension(folder)) {
+            return set_error_msg(kMsgNoFolderToSaveInto,
+                                 platform::join_path(file_type_folder(type, 2), folder).c_str());
+        }
         out->name = out->folder;
         out->named = out->name;
         out->folder = ".";
@@ -360,8 +387,14 @@ int cmd_folder_operations() {
             const std::string sub = arg_string(2);
             return build_file_list(arg_int(0), arg_int(1), sub.c_str(), false, kListFileNames);
         }
-        case kCmdDeleteFile:
-            return delete_named_file(file_type_path(arg_int(0), arg_int(1), arg_string(2)));
+        case kCmdDeleteFile: {
+            // Refused before the type's extension is added: "*" would delete "*.len", and ""
+            // the hidden ".len".
+            const std::string name = arg_string(2);
+            if (const int refused = refuse_name_of_no_file(name, NamedFor::deleting); refused != 0)
+                return refused;
+            return delete_named_file(file_type_path(arg_int(0), arg_int(1), name));
+        }
         case kCmdMakeFolder:
             return make_named_folder(arg_string(0));
         case kCmdRemoveFolder:

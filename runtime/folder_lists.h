@@ -45,6 +45,14 @@ std::string file_type_path(int type, int folder_kind, const std::string& name);
 // separator or one that is a folder (in the folder of the type when relative) stays the folder;
 // with ask_name its command asks for the name, which joins the line the history keeps. 0, or what
 // the question returned (kStopped when it went unanswered).
+// What a command names a file for: the refusal of a name that holds none says what it does not
+// do by it.
+enum class NamedFor { reading, writing, deleting };
+// The one rule of typed names (platform::names_no_file) with its one refusal: 0 when name holds
+// a file's name, else kErrorTextReady with the message that nothing is read, written or deleted
+// by it ("\"x.\" names no file: nothing is deleted"), the name as the user gave it.
+int refuse_name_of_no_file(const std::string& name, NamedFor use);
+
 struct FileNameArguments {
     std::string folder;
     std::string name;
@@ -52,6 +60,8 @@ struct FileNameArguments {
     // The folder and the name hold no file's name (platform::names_no_file), so that the command
     // writes and reads nothing.
     bool names_no_file() const;
+    // 0, or the refusal of refuse_name_of_no_file() naming what the line named.
+    int refused(NamedFor use) const;
 };
 int file_name_arguments(int folder_arg, int type, bool ask_name, FileNameArguments* out);
 

@@ -1291,6 +1291,21 @@ int optional_word_numbered(const ParamDescriptor& d, long number) {
     return alternatives ? named : -1;
 }
 
+int masked_choice_numbered(const ParamDescriptor& d, long number) {
+    const unsigned kind = d.list_handle == 0 ? 0u : handle_kind(d.list_handle);
+    if ((d.flags & kParamOptionalWord) != 0 || param_type(d) != kArgInt ||
+        (kind != kHandleMessagePlus && kind != kHandleConstant) || select_value_list(d) != 0) {
+        return -1;
+    }
+    const std::string typed = std::to_string(number);
+    for (int i = 0; i < value_list_count(); ++i) {
+        const char* second = value_list_second(i);
+        if (second != nullptr && second[0] == kValueMaskMark && choice_number(d, i) == typed)
+            return i;
+    }
+    return -1;
+}
+
 std::string prompt_choice_number(int entry) {
     const ParamDescriptor* d = g_params.asking;
     if (d == nullptr) return {};

@@ -150,6 +150,11 @@ std::string prompt_choice_number(int entry);
 // and a number in their place is the next argument's, as is any number that names no choice
 // ("spd chr 10": ten divisions).
 int optional_word_numbered(const ParamDescriptor& d, long number);
+// The entry of d's list, made current, that a whole number typed where d's word stands names,
+// when that entry's word leaves later arguments out (its value carries a mask): the number then
+// leaves them out as the word does ("set_setting 9 12" as "set_setting Max_wavelengths 12"), or
+// -1. A parameter of an optional word is optional_word_numbered's.
+int masked_choice_numbered(const ParamDescriptor& d, long number);
 // Remembers the cell's value as parameter n's default (an entry of its value list).
 void set_param_default(int n, const ArgCell* cell);
 

@@ -61,6 +61,12 @@ int read_entry(std::FILE* f, const std::string& path, const char* name, std::str
         if (c == EOF && line.empty()) break;
         ++number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        // A file whose lines end in CR alone would be one line: its entries would run nothing,
+        // and say nothing.
+        if (line.find('\r') != std::string::npos) {
+            return set_error_msg(kMsgScriptFileUnreadable, path.c_str(),
+                                 format_message(kMsgReadReasonLoneCr, {}).c_str());
+        }
         // The entry runs as a C string: a NUL would end it there, the lines after it dropped
         // without a word.
         if (line.find('\0') != std::string::npos) {

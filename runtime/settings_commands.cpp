@@ -125,20 +125,24 @@ bool given(int k) {
     return c != nullptr && c->status == kArgGiven;
 }
 
-// A number the line gave in a cell the setting does not use ("set_setting 9 5": the 5 stands
-// for a row Max_wavelengths has none of): it would be lost, and the value would be asked for
-// as if nothing had been typed. A 0 there holds a place only.
+// A 0, an empty text or no character: what holds a place in a line that gives every cell.
+bool holds_nothing(const ArgCell& c) {
+    if (c.type == kArgDouble) return c.value.d == 0;
+    if (c.type == kArgInt) return c.value.i == 0;
+    if (c.type != kArgChar) return false;
+    if (c.text_length == 0) return c.value.c == 0;
+    return c.value.text == nullptr || c.value.text[0] == '\0';
+}
+
+// Something the line gave in a cell the setting does not use ("set_setting 9 0 0 3 0 12": an
+// index of Max_wavelengths, which holds one value): it would be lost, or the value asked for as
+// if nothing had been typed. A 0 or an empty text there holds a place only.
 bool value_given_elsewhere(const SettingDef& d) {
     const std::vector<int> used = index_cells_of(d);
     for (int k = 1; k <= kCellFlag; ++k) {
         if (k == value_cell_of(d) || std::find(used.begin(), used.end(), k) != used.end()) continue;
         const ArgCell* c = arg_cell(k);
-        if (c == nullptr || c->status != kArgGiven) continue;
-        const bool zero = c->type == kArgDouble                        ? c->value.d == 0
-                          : c->type == kArgInt                         ? c->value.i == 0
-                          : c->type == kArgChar && c->text_length == 0 ? c->value.c == 0
-                                                                       : false;
-        if (!zero) return true;
+        if (c != nullptr && c->status == kArgGiven && !holds_nothing(*c)) return true;
     }
     return false;
 }
@@ -233,12 +237,12 @@ int cmd_set_setting() {
         const SettingDef* known = setting_def(id);
         return known != nullptr ? refuse_setting_value(id, *known) : kMsgSettingRefused;
     }
+    // A row or an index the setting does not have is refused with what it takes.
+    if (value_given_elsewhere(*d)) return refuse_setting_value(id, *d);
     // A value cell left to its default would set the setting to a value nobody typed: a flag
-    // turned off by "set_setting Graphics_axes 1" read with the 1 in another cell.
+    // turned off by "set_setting Graphics_axes 1" read with the 1 in another cell. What the
+    // line left out of the setting is asked for.
     if (!given(value_cell_of(*d))) {
-        // What the line left out of the setting is asked for, unless a number it gave stands
-        // where the setting takes none.
-        if (value_given_elsewhere(*d)) return refuse_setting_value(id, *d);
         const bool alone = typed_alone();
         if (const int asked = ask_setting_value(id, *d); asked != 0) return asked;
         // The answers, appended as typed, would not read back where the setting is given by

@@ -140,8 +140,11 @@ int fill_choice_list(int show, int selected) {
     WindowRecord& r = window_record(platform::kWindowList);
     r.min_width = r.max_width = client.width;
     r.min_height = r.max_height = client.height;
-    if (selected < 0 || selected >= count) selected = 0;
-    ui->show_choice_list(texts, selected, numbers);
+    // The mark beside a choice says that '*' takes it: where nothing is offered, none is
+    // marked. The list's own selection starts at the first all the same, for the keys.
+    const bool offered = selected >= 0 && selected < count;
+    if (!offered) selected = 0;
+    ui->show_choice_list(texts, offered ? selected : -1, numbers);
     ui->set_choice_list_size(client);
     if (ui->window_exists(platform::kWindowList)) {
         ui->set_window_title(platform::kWindowList, msg_text(kMsgListWindowTitle));

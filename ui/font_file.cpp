@@ -110,8 +110,22 @@ LogFont stock_variable_font() {
     return font;
 }
 
+namespace {
+
+// The record of that name among the file's bytes, or the stock font.
+LogFont record_named(const std::string& bytes, const char* name) {
+    for (std::size_t at = 0; at + kFontRecordSize <= bytes.size(); at += kFontRecordSize) {
+        const auto* record = reinterpret_cast<const std::uint8_t*>(bytes.data() + at);
+        char record_name[kFontNameSize + 1] = {};
+        std::memcpy(record_name, record, kFontNameSize);
+        if (std::strcmp(record_name, name) == 0) return decode_log_font(record + kFontNameSize);
+    }
+    return std::strcmp(name, "fixed") == 0 ? stock_fixed_font() : stock_variable_font();
+}
+
+}  // namespace
+
 LogFont load_font_record(const std::string& path, const char* name) {
-    const bool fixed = std::strcmp(name, "fixed") == 0;
     // Read under the limits of every file read: a link to a device in its place would be read
     // for ever, a record at a time.
     std::string bytes;
@@ -119,15 +133,9 @@ LogFont load_font_record(const std::string& path, const char* name) {
         if (status != platform::kNotFound) {
             msg_box(kMsgFontFileUnreadable, path.c_str(), read_failure_reason(status).c_str());
         }
-        return fixed ? stock_fixed_font() : stock_variable_font();
+        bytes.clear();
     }
-    for (std::size_t at = 0; at + kFontRecordSize <= bytes.size(); at += kFontRecordSize) {
-        const auto* record = reinterpret_cast<const std::uint8_t*>(bytes.data() + at);
-        char record_name[kFontNameSize + 1] = {};
-        std::memcpy(record_name, record, kFontNameSize);
-        if (std::strcmp(record_name, name) == 0) return decode_log_font(record + kFontNameSize);
-    }
-    return fixed ? stock_fixed_font() : stock_variable_font();
+    return record_named(bytes, name);
 }
 
 int write_font_file(const std::string& path, const LogFont& fixed, const LogFont& variable) {
@@ -209,12 +217,20 @@ int choose_fonts() {
     platform::UiBackend* ui = platform::current_ui();
     if (ui == nullptr) return 0;
     const std::string path = font_file_path();
-    platform::FontDescription fixed = to_description(load_font_record(path, "fixed"), true);
+    // A font file there that cannot be read (a link to a device, a pipe, a file too large) is
+    // refused at once, before any font is asked for: it is never written over unread.
+    std::string bytes;
+    if (const int status = platform::read_file_bytes(path, bytes);
+        status != 0 && status != platform::kNotFound) {
+        return set_error_msg(kMsgFontFileNotChosen, path.c_str(),
+                             read_failure_reason(status).c_str());
+    }
+    platform::FontDescription fixed = to_description(record_named(bytes, "fixed"), true);
     if (ui->font_dialog("Choose fixed-width font for text areas:", fixed) !=
         platform::DialogResult::ok) {
         return 0;
     }
-    platform::FontDescription variable = to_description(load_font_record(path, "variable"), false);
+    platform::FontDescription variable = to_description(record_named(bytes, "variable"), false);
     if (ui->font_dialog("Choose variable-width font for controls:", variable) !=
         platform::DialogResult::ok) {
         return 0;

@@ -53,5 +53,6 @@ LogFont from_description(const platform::FontDescription& font, bool fixed_pitch
 std::string font_file_path();
 
 // The font chooser: the fixed font, then the variable font; a cancel of either changes nothing.
-// 0 (also after a cancel) or the message of a failed write.
+// 0 (also after a cancel), the message of a failed write, or the refusal of a font file that
+// is there but cannot be read (kErrorTextReady), before anything is asked.
 int choose_fonts();

@@ -276,14 +276,18 @@ bool text_file_command(int command, int* result) {
             if (!is_text_type(type)) return false;
             FileNameArguments file;
             file_name_arguments(0, type, false, &file);
-            *result = file.names_no_file()
-                          ? set_error_msg(kMsgNoFileToRead, file.named.c_str())
-                          : copy_text_file_to_output(text_file_path(file.folder, file.name, type));
+            *result = file.refused(NamedFor::reading);
+            if (*result == 0)
+                *result = copy_text_file_to_output(text_file_path(file.folder, file.name, type));
             return true;
         }
-        case kCmdViewFile:
-            *result = show_text_file(file_type_path(arg_int(0), arg_int(1), arg_string(2)), false);
+        case kCmdViewFile: {
+            const std::string name = arg_string(2);
+            *result = refuse_name_of_no_file(name, NamedFor::reading);
+            if (*result == 0)
+                *result = show_text_file(file_type_path(arg_int(0), arg_int(1), name), false);
             return true;
+        }
         case kCmdSaveAs: {
             const int type = given_int(2, kTypeLensFile);
             if (!is_text_type(type)) return false;
@@ -291,9 +295,9 @@ bool text_file_command(int command, int* result) {
             if (const int asked = file_name_arguments(0, type, true, &file); asked != 0) {
                 *result = asked;
             } else {
-                *result = file.names_no_file()
-                              ? set_error_msg(kMsgNoFileName, file.named.c_str())
-                              : save_edit_text(text_file_path(file.folder, file.name, type));
+                *result = file.refused(NamedFor::writing);
+                if (*result == 0)
+                    *result = save_edit_text(text_file_path(file.folder, file.name, type));
             }
             return true;
         }
@@ -302,9 +306,9 @@ bool text_file_command(int command, int* result) {
             if (!is_text_type(type)) return false;
             FileNameArguments file;
             file_name_arguments(0, type, false, &file);
-            *result = file.names_no_file()
-                          ? set_error_msg(kMsgNoFileToRead, file.named.c_str())
-                          : show_text_file(text_file_path(file.folder, file.name, type), true);
+            *result = file.refused(NamedFor::reading);
+            if (*result == 0)
+                *result = show_text_file(text_file_path(file.folder, file.name, type), true);
             return true;
         }
         case kCmdOpenTextDialog:
@@ -313,6 +317,10 @@ bool text_file_command(int command, int* result) {
         case kCmdEditFile: {
             // A named file lies in the text folder unless its name is absolute.
             const std::string named = arg_string(0);
+            if (!named.empty()) {
+                *result = refuse_name_of_no_file(named, NamedFor::reading);
+                if (*result != 0) return true;
+            }
             const std::string file =
                 named.empty() ? setting_text(kSetEditFile)
                               : platform::join_path(setting_text(kSetCurrentTextDirectory), named);

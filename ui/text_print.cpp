@@ -89,7 +89,8 @@ int print_to_file(int window, const std::vector<std::string>& lines, int ask,
         if (asked == 1) return 0;
         if (asked != 0) return asked;
     }
-    if (platform::names_no_file(name)) return set_error_msg(kMsgNoFileName, name.c_str());
+    if (const int refused = refuse_name_of_no_file(name, NamedFor::writing); refused != 0)
+        return refused;
     // Every write and the close are checked: a full disc is reported, not a short file.
     platform::AtomicFileWriter file;
     // The print file's own message, the system's reason after the name.

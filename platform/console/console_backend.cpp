@@ -357,7 +357,7 @@ MessageAnswer ConsoleBackend::message_box(const MessageBoxRequest& request) {
     if (refused) *err_ << (blank ? " (no answer given)" : " (not an answer: " + line + ')');
     *err_ << '\n';
     err_->flush();
-    if (refused) give_back_unanswered(line, this);
+    if (refused && answer_sign(line) == '\0') give_back_unanswered(line, this);
     return answer;
 }
 
@@ -554,7 +554,9 @@ bool ConsoleBackend::checked_dialog_answer(const std::string& question, std::str
     }
     *err_ << "Not an answer: " << answer << '\n';
     // The script's next command: it goes back to run (a test's queued answer is only dropped).
-    if (from_input) give_back_unanswered(answer, this);
+    // A sign alone ('?', '*') was meant as the answer and is no command: run, it would only be
+    // refused a second time.
+    if (from_input && answer_sign(answer) == '\0') give_back_unanswered(answer, this);
     return false;
 }
 
@@ -605,11 +607,11 @@ DialogResult ConsoleBackend::file_dialog(FileDialogRequest& request) {
         }
         return DialogResult::cancelled;
     }
-    if (request.save) {
-        if (const std::string refused = make_save_folder(answer); !refused.empty()) {
-            *err_ << refused << '\n';
-            return DialogResult::cancelled;
-        }
+    if (const std::string refused =
+            request.save ? make_save_folder(answer) : dialog_name_too_long(answer);
+        !refused.empty()) {
+        *err_ << refused << '\n';
+        return DialogResult::cancelled;
     }
     // As the graphical Save dialog does: a file that is there is replaced only when the user
     // says so.

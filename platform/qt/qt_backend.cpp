@@ -2353,11 +2353,32 @@ DialogResult QtBackend::text_fields_dialog(TextFieldsDialog& request) {
     }
     auto* column = new QVBoxLayout;
     int pressed = 0;
+    // A text is read by the rule of every question: a line the command language would run
+    // ("a = 7", "list_radii", "// c") is no text and is refused, the dialog staying open for it
+    // to be put right; in quotes it is the text it quotes. Blanks alone are an empty text.
+    const auto refused_field = [this, &fields]() -> QLineEdit* {
+        for (QLineEdit* field : fields) {
+            const std::string typed = field->text().toStdString();
+            if (typed.find_first_not_of(" \t") != std::string::npos && is_no_answer(typed))
+                return field;
+        }
+        return nullptr;
+    };
     auto add_button = [&](const std::string& label, int code, bool is_default) {
         auto* button = new QPushButton(to_qstring(label), &dialog);
         button->setDefault(is_default);
         button->setObjectName(QString("tavo_dialog_button_%1").arg(code));
-        QObject::connect(button, &QPushButton::clicked, [&dialog, &pressed, code] {
+        QObject::connect(button, &QPushButton::clicked, [&dialog, &pressed, &refused_field, code] {
+            if (QLineEdit* field = code >= 0 ? refused_field() : nullptr) {
+                const std::string reason = "Not a text: " + field->text().toStdString() +
+                                           " is a line the program runs; in quotes it is a text";
+                QMessageBox box(QMessageBox::Warning, dialog.windowTitle(), to_qstring(reason),
+                                QMessageBox::Ok, &dialog);
+                qt::exec_dialog(box, ModalWaitKind::message_box, reason);
+                field->setFocus();
+                field->selectAll();
+                return;
+            }
             pressed = code;
             if (code < 0)
                 dialog.reject();
@@ -2378,7 +2399,8 @@ DialogResult QtBackend::text_fields_dialog(TextFieldsDialog& request) {
         return DialogResult::cancelled;
     }
     request.values.clear();
-    for (QLineEdit* field : fields) request.values.push_back(field->text().toStdString());
+    for (QLineEdit* field : fields)
+        request.values.push_back(typed_name(field->text().toStdString()));
     request.button = pressed;
     return DialogResult::ok;
 }
@@ -2575,11 +2597,11 @@ public:
         }
         const std::string named =
             complete_dialog_name(request_, chosen_filter(), full.toStdString(), &completed_);
-        if (request_.save) {
-            if (const std::string refused = make_save_folder(named); !refused.empty()) {
-                refuse(refused);
-                return;
-            }
+        if (const std::string refused =
+                request_.save ? make_save_folder(named) : dialog_name_too_long(named);
+            !refused.empty()) {
+            refuse(refused);
+            return;
         }
         // The field holds the file meant, and no file picked in the list stands for it instead.
         if (auto* list = findChild<QAbstractItemView*>("listView");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -67,6 +68,48 @@ std::string values_shown_after(const std::string& shown, const std::string& mark
         out += shown.substr(p + 7, end - p - 7) + ";";
     }
     return out;
+}
+
+int times_shown(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos;
+         at = text.find(part, at + part.size())) {
+        ++count;
+    }
+    return count;
+}
+
+std::vector<std::string> shown_by_case(const TempTree& tree, const std::string& before,
+                                       const std::vector<std::string>& case_lines, TavoltRun* run) {
+    const auto mark = [](std::size_t k) { return "w_case " + std::to_string(k) + "\n"; };
+    std::string typed = before;
+    for (std::size_t k = 0; k < case_lines.size(); ++k)
+        typed += "print \"" + mark(k).substr(0, mark(k).size() - 1) + "\"\n" + case_lines[k];
+    typed += "print \"w_case end\"\n";
+    const TavoltRun done = run_tavolt(tree, typed);
+    EXPECT_EQ(done.exit_code, 0);
+    std::vector<std::string> shown;
+    for (std::size_t k = 0; k < case_lines.size(); ++k) {
+        shown.push_back(shown_between(done.shown, mark(k),
+                                      k + 1 < case_lines.size() ? mark(k + 1) : "w_case end\n"));
+    }
+    if (run != nullptr) *run = done;
+    return shown;
+}
+
+std::vector<std::string> files_written(const TempTree& tree) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> files;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(tree.base())) {
+        const std::string below = fs::relative(e.path(), tree.base()).string();
+        if (e.is_directory() || below.rfind("root/", 0) == 0 || below == "lines.txt" ||
+            below == "out.txt" || below == "profile.ini" || below == "data/tavo.ini") {
+            continue;
+        }
+        files.push_back(below);
+    }
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 }  // namespace tavo_test

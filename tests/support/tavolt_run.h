@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "tests/support/temp_tree.h"
 
@@ -37,5 +38,19 @@ std::string shown_between(const std::string& shown, const std::string& from, con
 // The values the lines after the first `mark` showed, in order ("Value: ..." lines), each
 // followed by ";".
 std::string values_shown_after(const std::string& shown, const std::string& mark);
+
+// How many times part shows in text (runs that do not overlap).
+int times_shown(const std::string& text, const std::string& part);
+
+// One run of the program for many cases: the lines `before`, then each case's lines after a
+// printed mark of its own. What each case showed, between its mark and the next, in the order
+// of the cases; run, when given, gets the whole run.
+std::vector<std::string> shown_by_case(const TempTree& tree, const std::string& before,
+                                       const std::vector<std::string>& case_lines,
+                                       TavoltRun* run = nullptr);
+
+// The files below the tree, as paths relative to it, sorted, but for the ones every run of the
+// program leaves (the installation, the run's input and output, the profile and the settings).
+std::vector<std::string> files_written(const TempTree& tree);
 
 }  // namespace tavo_test

@@ -264,14 +264,24 @@ TEST_F(Animation, DamagedFilesReplayNothing) {
 TEST_F(Animation, MissingFilesAndFramesWithoutARecordingAreRefused) {
     type("anim_play \"absent\" 1 0 0");
     EXPECT_NE(last_box().find("absent.mov cannot be opened"), std::string::npos) << last_box();
-    for (const char* line :
-         {"anim_open \"\"", "anim_record \"\" \"draw_to\" 1", "anim_play \"\""}) {
+    // A name that holds no file's name is refused by the rule every file command follows.
+    const struct {
+        const char* line;
+        const char* says;
+    } unnamed[] = {
+        {"anim_open \"\"", "\"\" names no file: nothing is written"},
+        {"anim_record \"\" \"draw_to\" 1", "\"\" names no file: nothing is written"},
+        {"anim_play \"\"", "\"\" names no file: nothing is read"},
+        {"anim_open \"x.\"", "\"x.\" names no file: nothing is written"},
+        {"anim_record \" .mov \" \"draw_to\" 1", "\" .mov \" names no file: nothing is written"},
+    };
+    for (const auto& c : unnamed) {
         const std::size_t boxes = ui().message_boxes_shown().size();
-        type(line);
-        EXPECT_EQ(ui().message_boxes_shown().size(), boxes + 1) << line;
-        EXPECT_NE(last_box().find("cannot be opened"), std::string::npos) << line << last_box();
-        EXPECT_FALSE(fs::exists(mov_folder() / ".mov")) << line;
-        EXPECT_FALSE(test_state_flag(kFlagAnimationRecording)) << line;
+        type(c.line);
+        EXPECT_EQ(ui().message_boxes_shown().size(), boxes + 1) << c.line;
+        EXPECT_NE(last_box().find(c.says), std::string::npos) << c.line << last_box();
+        EXPECT_TRUE(fs::is_empty(mov_folder())) << c.line;
+        EXPECT_FALSE(test_state_flag(kFlagAnimationRecording)) << c.line;
     }
     for (const char* line : {"anim_frame", "anim_close"}) {
         type(line);

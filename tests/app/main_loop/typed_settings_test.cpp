@@ -68,12 +68,23 @@ TEST_F(Loop, ASettingTypedByNameTakesItsOwnValueOrIsRefusedByName) {
         {"set_setting Qr_mtf On", kSetQrMtf, 0, 0, "0", "1", nullptr},
         // Any value other than 0 switches it on.
         {"set_setting Graphics_axes 2", kSetGraphicsAxes, 0, 0, "0", "1", nullptr},
-        // By number the value still has its own argument: a value elsewhere is refused, not
-        // lost while the value is asked for.
-        {"set_setting 30 1", kSetGraphicsAxes, 0, 0, "0", "0",
-         "Graphics axes is a switch: it takes On or Off (1 or 0)"},
+        // By number a setting takes what it takes by its word; a row or an index it does not
+        // have is refused, not lost.
+        {"set_setting 30 1", kSetGraphicsAxes, 0, 0, "0", "1", nullptr},
+        {"set_setting 30 Off", kSetGraphicsAxes, 0, 0, "1", "0", nullptr},
+        {"set_setting 18 Ann", kSetDesigner, 0, 0, "Bo", "Ann", nullptr},
+        {"set_setting 2 1 0.5", kSetWavelengthDefaults, 1, 0, "0.6", "0.5", nullptr},
+        {"set_setting 14 2 3 100", kSetWindowGeometry, 2, 3, "0", "100", nullptr},
+        {"set_setting(30, 1)", kSetGraphicsAxes, 0, 0, "0", "1", nullptr},
+        // Max_wavelengths takes effect at the next start, and keeps its value till then.
         {"set_setting 9 5", kSetMaxWavelengths, 0, 0, "10", "10",
+         "The change takes effect at the next start of the program"},
+        {"set_setting 9 0 0 3 0 12", kSetMaxWavelengths, 0, 0, "10", "10",
          "Max wavelengths takes a whole number"},
+        {"set_setting 30 0 0 3 0 0 \"\" 1", kSetGraphicsAxes, 0, 0, "0", "0",
+         "Graphics axes is a switch: it takes On or Off (1 or 0)"},
+        {"set_setting 18 0 0 0 0 0 Ann 1", kSetDesigner, 0, 0, "Bo", "Bo",
+         "Designer takes a text of at most 10 characters"},
         {"set_setting 30 0 0 0 0 0 \"\" 1", kSetGraphicsAxes, 0, 0, "0", "1", nullptr},
         // Named, the setting also takes every cell in its place, as its help shows them.
         {"set_setting Graphics_labels 0 0 0 0 0 \"\" Off", kSetGraphicsLabels, 0, 0, "1", "0",

@@ -2,7 +2,8 @@
 // command that replaces a changed lens, then Escape or Cancel in the Save dialog, cancels that
 // command (the program runs on, the lens as it was); a name typed without an extension gets the
 // chosen file type's, as in the console; the delete dialog asks before it deletes a file it
-// found by completing the name typed.
+// found by completing the name typed; a name no file can have is refused before a dialog
+// closes. The edit window's Find dialog reads its text by the same rule as the questions.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,9 +22,11 @@
 #include "runtime/messages.h"
 #include "runtime/settings.h"
 #include "runtime/table_messages.h"
+#include "tests/app/main_loop_qt/painted_text.h"
 #include "tests/support/qt_session.h"
 #include "tests/support/qt_test_app.h"
 #include "tests/support/temp_tree.h"
+#include "ui/edit_commands.h"
 #include "ui/menus.h"
 
 // After the program's headers: Qt's "slots" keyword would rename a field of theirs.
@@ -505,6 +508,8 @@ TEST(QtFileDialogs, TheSaveDialogRefusesANameOfNoFileAndMakesTheFolderItSavesInt
         {"\"W/*.len\"", "Not a file name: W/*.len"},
         {"  nm. ", "Not a file name: nm."},
         {"a\"b", "Not a file name: a\"b"},
+        // Blanks in quotes around a name that ends in a point leave it ending in a point.
+        {"\" nm3. \"", "Not a file name:  nm3. "},
         {"   ", "Not a file name: \"   \""},
         // A name longer than the file system takes is refused before its folder is made.
         {"toolong/" + std::string(300, 'L'),
@@ -549,6 +554,100 @@ TEST(QtFileDialogs, TheSaveDialogRefusesANameOfNoFileAndMakesTheFolderItSavesInt
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::string>{"afile", "newdir/deeper/ctrl_s_lens.len"}));
     EXPECT_FALSE(fs::exists(lenses / "toolong"));
+}
+
+// A name longer than the file system takes is refused by the open and delete dialogs as by the
+// Save dialog, in a box over the dialog, which stays open: not told as a folder or a file that is
+// not there once the dialog has closed.
+TEST(QtFileDialogs, TheOpenAndDeleteDialogsRefuseANameTooLongBeforeTheyClose) {
+    tavo_test::QtSession session;
+    ASSERT_EQ(session.start(), 0);
+    settle();
+    for (const char* command : {"open_lens_dialog", "delete_file_dialog"}) {
+        SCOPED_TRACE(command);
+        bool stayed = false;
+        DialogDriver driver;
+        driver.expect({[&stayed](QDialog* d) {
+                           DialogDriver::type_name(std::string(300, 'L'))(d);
+                           stayed = d->isVisible();
+                           DialogDriver::escape()(d);
+                       },
+                       DialogDriver::press(QMessageBox::Ok)});
+        type(command);
+        EXPECT_TRUE(driver.done());
+        EXPECT_EQ(driver.unexpected, 0);
+        ASSERT_EQ(driver.asked.size(), 1u);
+        EXPECT_EQ(driver.asked[0].rfind("The name " + std::string(40, 'L') + "... is too long", 0),
+                  0u)
+            << driver.asked[0];
+        EXPECT_TRUE(stayed);
+    }
+}
+
+// The edit window's Find dialog reads its text by the rule of every question: a line the command
+// language would run is refused in a box, the dialog staying open; in quotes it is the text.
+TEST(QtFileDialogs, TheFindDialogTakesALineThatRunsOnlyInQuotes) {
+    tavo_test::QtSession session;
+    ASSERT_EQ(session.start(), 0);
+    // The program's windows, the edit window among them, as its start makes them.
+    ASSERT_EQ(register_window_classes(), 0);
+    settle();
+    type("editwin_show");
+    platform::current_ui()->set_edit_text(platform::kWindowEdit, "b = 1\na = 7\n");
+    const auto find = [](QDialog* d, const QString& text) {
+        auto* field = d->findChild<QLineEdit*>("tavo_dialog_field_0");
+        auto* ok = d->findChild<QPushButton*>("tavo_dialog_button_0");
+        ASSERT_NE(field, nullptr);
+        ASSERT_NE(ok, nullptr);
+        field->setText(text);
+        ok->click();
+    };
+    std::vector<bool> stayed;
+    DialogDriver driver;
+    driver.expect({[&](QDialog* d) {
+                       for (const QString& refused : {QString("a = 7"), QString("list_radii")}) {
+                           find(d, refused);
+                           stayed.push_back(d->isVisible());
+                       }
+                       find(d, "\"a = 7\"");
+                   },
+                   DialogDriver::press(QMessageBox::Ok), DialogDriver::press(QMessageBox::Ok)});
+    type("edit_find");
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(driver.unexpected, 0);
+    ASSERT_EQ(driver.asked.size(), 2u);
+    EXPECT_EQ(driver.asked[0].rfind("Not a text: a = 7 is a line the program runs", 0), 0u)
+        << driver.asked[0];
+    EXPECT_EQ(driver.asked[1].rfind("Not a text: list_radii", 0), 0u) << driver.asked[1];
+    EXPECT_EQ(stayed, (std::vector<bool>{true, true}));
+    EXPECT_EQ(edit_find_text(), "a = 7");
+    const auto [start, end] = platform::current_ui()->edit_selection(platform::kWindowEdit);
+    EXPECT_EQ(start, 6);
+    EXPECT_EQ(end, 11);
+    // Neither refused line ran.
+    EXPECT_EQ(tavo_test::area_text(platform::kWindowText1).find("RADIUS DATA"), std::string::npos);
+}
+
+// A font file that cannot be read (a link to a device, a pipe, one too large) is refused with
+// its reason before the font dialog opens, and is
+// kept: nothing is chosen to be written over it.
+TEST(QtFileDialogs, AFontFileThatCannotBeReadIsRefusedBeforeTheFontDialog) {
+    tavo_test::QtSession session;
+    ASSERT_EQ(session.start(), 0);
+    settle();
+    const fs::path fonts = session.run.tree.data() / "bin/fonts.bin";
+    fs::create_directories(fonts.parent_path());
+    fs::create_symlink("/dev/zero", fonts);
+    DialogDriver driver;
+    driver.expect({});
+    type("choose_fonts");
+    EXPECT_EQ(driver.unexpected, 0);
+    const std::string status = platform::current_ui()->status_text();
+    EXPECT_NE(status.find("The font file " + fonts.string() +
+                          " cannot be read: it is a device, a pipe or a socket, not a file"),
+              std::string::npos)
+        << status;
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(fonts)));
 }
 
 // A name in quotes, one typed with blanks around it and one from the home folder ("~/") are taken

@@ -1,6 +1,6 @@
 // The font file read when the fonts are chosen, as a user meets it in the console: one that is
 // no file (a link to a device, a pipe) or one larger than any file read is refused at once with
-// its reason, and the program's own fonts stand in; the chooser asks on.
+// its reason, before any font is asked for, and is kept as it is.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -21,7 +21,7 @@ std::string mark(const std::string& name) {
     return "printf \"==" + name + "==\\n\"\n";
 }
 
-TEST(FontFileConsole, AFontFileThatCannotBeReadIsRefusedAndTheOwnFontsStandIn) {
+TEST(FontFileConsole, AFontFileThatCannotBeReadIsRefusedBeforeAnyFontIsAskedFor) {
     struct Case {
         const char* name;
         const char* reason;
@@ -45,15 +45,22 @@ TEST(FontFileConsole, AFontFileThatCannotBeReadIsRefusedAndTheOwnFontsStandIn) {
             std::ofstream(fonts).close();
             fs::resize_file(fonts, platform::kReadFileByteLimit + 1);
         }
-        const std::string lines = mark("choose") + "choose_fonts\n\n" + mark("end");
+        const std::string lines = mark("choose") + "choose_fonts\n" + mark("end");
         const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines, 60);
         EXPECT_EQ(run.exit_code, 0);
         const std::string chosen = tavo_test::shown_between(run.shown, "==choose==\n", "==end");
         EXPECT_NE(chosen.find("The font file " + fonts.string() + " cannot be read: " + c.reason),
                   std::string::npos)
             << chosen;
-        EXPECT_NE(chosen.find("The program's own fonts stand in"), std::string::npos) << chosen;
-        EXPECT_NE(chosen.find("Choose fixed-width font"), std::string::npos) << chosen;
+        EXPECT_NE(chosen.find("No font is chosen and the file is kept"), std::string::npos)
+            << chosen;
+        EXPECT_EQ(chosen.find("Choose fixed-width font"), std::string::npos) << chosen;
+        // Nothing was written over it.
+        EXPECT_EQ(fs::is_symlink(fs::symlink_status(fonts)), name == "zero");
+        EXPECT_EQ(fs::is_fifo(fs::symlink_status(fonts)), name == "pipe");
+        if (name == "huge") {
+            EXPECT_EQ(fs::file_size(fonts), platform::kReadFileByteLimit + 1);
+        }
     }
 }
 

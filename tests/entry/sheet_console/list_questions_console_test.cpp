@@ -52,10 +52,11 @@ TEST(ListQuestionsConsole, EachGradientIndexKindIsMadeByItsNumberAndByItsName) {
              {std::to_string(k) + " number", std::string(kGrinKindWords[k - 1]) + " name"}) {
             const std::string seen = marked_case(shown, name);
             ASSERT_FALSE(seen.empty()) << name << shown;
-            // Every kind is listed with its own number, this one marked as the first offered.
+            // Every kind is listed with its own number, none marked: nothing is offered that
+            // '*' would take.
             for (int j = 1; j <= 12; ++j) {
                 const std::string row =
-                    (j == 1 ? "* " : "  ") + std::to_string(j) + " " + kGrinKindWords[j - 1] + "\n";
+                    "  " + std::to_string(j) + " " + kGrinKindWords[j - 1] + "\n";
                 EXPECT_NE(seen.find(row), std::string::npos) << name << ": " << row << seen;
             }
             const std::string made =
@@ -80,7 +81,7 @@ TEST(ListQuestionsConsole, ANumberBesideNoKindIsRefusedAndTheKindAskedAgain) {
                            " is not one of the choices: 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12",
                        at);
         ASSERT_NE(at, std::string::npos) << refused << seen;
-        at = seen.find("Enter kind:\n* 1 ARG\n", at);
+        at = seen.find("Enter kind:\n  1 ARG\n", at);
         ASSERT_NE(at, std::string::npos) << refused << seen;
     }
     EXPECT_NE(seen.find("GDT SPH\n", at), std::string::npos) << seen;

@@ -173,6 +173,8 @@ TEST(SheetOptionsConsole, TheCatalogueQuestionTakesOneCatalogueAndNoBlankLine) {
         {"ohara\n", true, "  2 OHARA\n  3 HOYA\n", "No answer"},
         {"?\n3\n", true, "  7 PRIVATE\nEnter catalog:\n", "Syntax error"},
         {"*\n3\n", true, "No default to take at \"Enter catalog:\": give a value", "Syntax error"},
+        // ... and so no catalogue is marked as the one '*' would take.
+        {"3\n", true, "Enter catalog:\n  0 OBSOLETE\n  1 MISC\n", "* 0 OBSOLETE"},
     };
     for (const char* line : {"glassopt catalogue\n", "glassopt 2\n"}) {
         for (const auto& c : cases) {

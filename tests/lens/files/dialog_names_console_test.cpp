@@ -25,15 +25,6 @@ std::string shown_for(tavo_test::TempTree& tree, std::string typed) {
     return run.shown;
 }
 
-int times_shown(const std::string& text, const std::string& part) {
-    int count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos;
-         at = text.find(part, at + part.size())) {
-        ++count;
-    }
-    return count;
-}
-
 TEST(DialogNamesConsole, DeletingAFileFoundByCompletingTheNameAsksFirst) {
     struct Case {
         const char* name;
@@ -62,12 +53,14 @@ TEST(DialogNamesConsole, DeletingAFileFoundByCompletingTheNameAsksFirst) {
             shown_for(tree, std::string("delete_file_dialog\n") + c.typed + "print \"w_on\"\n");
         const std::string question =
             "No file has the name typed. Delete " + (tree.base() / c.file).string() + "?";
-        EXPECT_EQ(times_shown(shown, question), c.asked ? 1 : 0) << shown;
+        EXPECT_EQ(tavo_test::times_shown(shown, question), c.asked ? 1 : 0) << shown;
         EXPECT_EQ(fs::exists(tree.base() / c.file), !c.deleted) << shown;
         EXPECT_TRUE(fs::exists(tree.base() / "DIR/bare.len"));
-        EXPECT_EQ(times_shown(shown, "No solves"), std::string(c.name) == "a command word" ? 1 : 0)
+        EXPECT_EQ(tavo_test::times_shown(shown, "No solves"),
+                  std::string(c.name) == "a command word" ? 1 : 0)
             << shown;
-        EXPECT_EQ(times_shown(shown, "w_stmt\n"), std::string(c.name) == "a statement" ? 1 : 0)
+        EXPECT_EQ(tavo_test::times_shown(shown, "w_stmt\n"),
+                  std::string(c.name) == "a statement" ? 1 : 0)
             << shown;
         if (std::string(c.name) != "the end of the input") {
             EXPECT_NE(shown.find("w_on\n"), std::string::npos) << shown;
@@ -102,8 +95,8 @@ TEST(DialogNamesConsole, DeletingALinkRemovesTheLinkAndKeepsItsTarget) {
         const std::string shown =
             shown_for(tree, "print \"w_from\"\n" + std::string(c.typed) + "print \"w_to\"\n");
         const std::string said = tavo_test::shown_between(shown, "w_from\n", "w_to\n");
-        EXPECT_EQ(times_shown(said, c.says), 1) << said;
-        EXPECT_EQ(times_shown(said, "there is no such file"),
+        EXPECT_EQ(tavo_test::times_shown(said, c.says), 1) << said;
+        EXPECT_EQ(tavo_test::times_shown(said, "there is no such file"),
                   std::string(c.name) == "no such name" ? 1 : 0)
             << said;
         EXPECT_FALSE(fs::is_symlink(fs::symlink_status(tree.base() / c.path))) << said;
@@ -126,21 +119,6 @@ TEST(DialogNamesConsole, WithTavFilesOnABareLensNameIsATavFile) {
     EXPECT_FALSE(fs::exists(tree.data() / "len/banana.len")) << shown;
     EXPECT_NE(shown.find("/len/trip.len opened"), std::string::npos) << shown;
     EXPECT_NE(shown.find("/len/banana.tav opened"), std::string::npos) << shown;
-}
-
-// The files a run left below the tree, but for the ones every run of the tests leaves.
-std::vector<std::string> files_written(const tavo_test::TempTree& tree) {
-    std::vector<std::string> files;
-    for (const fs::directory_entry& e : fs::recursive_directory_iterator(tree.base())) {
-        const std::string below = fs::relative(e.path(), tree.base()).string();
-        if (!e.is_regular_file() || below.rfind("root/", 0) == 0 || below == "lines.txt" ||
-            below == "out.txt" || below == "profile.ini" || below == "data/tavo.ini") {
-            continue;
-        }
-        files.push_back(below);
-    }
-    std::sort(files.begin(), files.end());
-    return files;
 }
 
 // A name that holds no file's name (only an extension, a name ending in a point, a wildcard, a
@@ -232,19 +210,19 @@ TEST(DialogNamesConsole, ANameOfNoFileIsRefusedWithOneMessageWhereverItIsGiven) 
                 tree, "LEN NEW\nEND\nprint \"w_asks\"\n" + lines[way] + "print \"w_on\"\n");
             const std::string said = tavo_test::shown_between(shown, "w_asks\n", "w_on\n");
             if (c.says[way] != nullptr) {
-                EXPECT_EQ(times_shown(said, c.says[way]), 1) << said;
+                EXPECT_EQ(tavo_test::times_shown(said, c.says[way]), 1) << said;
             } else {
-                EXPECT_EQ(times_shown(said, " saved"), 1) << said;
+                EXPECT_EQ(tavo_test::times_shown(said, " saved"), 1) << said;
             }
             for (const char* other : {"Syntax error", "Error while compiling", "No answer to",
                                       "Not an answer", "Unknown name"}) {
-                EXPECT_EQ(times_shown(said, other), 0) << other << said;
+                EXPECT_EQ(tavo_test::times_shown(said, other), 0) << other << said;
             }
             std::vector<std::string> expected = {"data/len/W/keep", "data/len/afile"};
             if (c.saved[way] != nullptr)
                 expected.push_back(std::string("data/len/") + c.saved[way]);
             std::sort(expected.begin(), expected.end());
-            EXPECT_EQ(files_written(tree), expected) << said;
+            EXPECT_EQ(tavo_test::files_written(tree), expected) << said;
         }
     }
 }
@@ -278,11 +256,12 @@ TEST(DialogNamesConsole, TheSaveDialogsRefuseANameTooLongAndAFoldersNameBeforeTh
             shown_for(tree, std::string("LEN NEW\nEND\nprint \"w_asks\"\n") + c.command + "\n" +
                                 c.typed + "\nprint \"w_on\"\n");
         const std::string said = tavo_test::shown_between(shown, "w_asks\n", "w_on\n");
-        EXPECT_EQ(times_shown(said, c.says), 1) << said;
-        EXPECT_EQ(times_shown(said, "cannot be"), 0) << said;
+        EXPECT_EQ(tavo_test::times_shown(said, c.says), 1) << said;
+        EXPECT_EQ(tavo_test::times_shown(said, "cannot be"), 0) << said;
         EXPECT_FALSE(fs::exists(tree.data() / "len/newdir"));
         EXPECT_FALSE(fs::exists(tree.data() / "newdir"));
-        EXPECT_EQ(files_written(tree), (std::vector<std::string>{"data/W/keep", "data/len/W/keep"}))
+        EXPECT_EQ(tavo_test::files_written(tree),
+                  (std::vector<std::string>{"data/W/keep", "data/len/W/keep"}))
             << said;
     }
 }

@@ -1,0 +1,96 @@
+// Lines of the console program that are refused are refused once, with their reason, and a line
+// that changes what the user did not name says so: '?' or '*' at a dialog that takes neither is
+// no command to run afterwards, a line too long to answer a script's question cancels that
+// question's command and no more, a script file whose lines end in CR alone is refused; gto past
+// the image surface says that the lens grows, tem's help says that its switch is asked for, and
+// a setting given by its number is set as by its word. One run of the program goes through each
+// test's lines.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/tavolt_run.h"
+#include "tests/support/temp_tree.h"
+
+namespace said_once_console {
+
+struct Case {
+    std::string lines;
+    std::vector<std::string> once;  // each shown once between the case's marks
+    std::vector<std::string> never;
+};
+
+// The cases' lines run one after another in one run, each case's texts checked in what it showed.
+void run_cases(const tavo_test::TempTree& tree, const std::string& before,
+               const std::vector<Case>& cases) {
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    std::vector<std::string> lines;
+    for (const Case& c : cases) lines.push_back(c.lines);
+    const std::vector<std::string> shown = tavo_test::shown_by_case(tree, before, lines);
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        SCOPED_TRACE(cases[k].lines);
+        for (const std::string& part : cases[k].once)
+            EXPECT_EQ(tavo_test::times_shown(shown[k], part), 1) << part << "\n" << shown[k];
+        for (const std::string& part : cases[k].never)
+            EXPECT_EQ(tavo_test::times_shown(shown[k], part), 0) << part << "\n" << shown[k];
+    }
+}
+
+TEST(SaidOnceConsole, ARefusedLineIsSaidOnceAndTheLinesAfterItRun) {
+    tavo_test::TempTree tree;
+    tree.write_file("data/scp/qs.scp", "*q\nprint \"E0\"\nsave_as .\nprint \"E1\"\n*other\n");
+    tree.write_file("data/scp/cr.scp", "*q\rprint \"C0\"\rprint \"C1\"\r*other\r");
+    const std::vector<std::string> refused_twice = {"Syntax error", "Error while compiling"};
+    const std::string long_line(300, 'L');
+    const std::vector<Case> cases = {
+        // A sign alone at a dialog that takes neither was meant as its answer: refused there,
+        // it does not run afterwards as a line only to be refused again.
+        {"choose_fonts\n?\nprint \"after\"\n", {"Not an answer: ?\n", "after\n"}, refused_twice},
+        {"choose_fonts\n*\nprint \"after\"\n", {"Not an answer: *\n", "after\n"}, refused_twice},
+        {"printer_capabilities 0\n?\nprint \"after\"\n",
+         {"Not an answer: ?\n", "after\n"},
+         refused_twice},
+        {"gto 1\nrd 40\nexit\n?\nprint \"after\"\n",
+         {"Save it? [Yes/No/Cancel] Cancel (not an answer: ?)\n", "after\n"},
+         refused_twice},
+        // A line too long to be an answer answered a script's question: that command is
+        // cancelled, the entry goes on, and the line typed next runs once, as a command.
+        {"script \"q:qs\"\n" + long_line + "\nprint \"after\"\n",
+         {"The line answering \"Enter name:\" is longer than 255 characters", "E0\n", "E1\n",
+          "after\n"},
+         {"No answer to", "A command line has at most"}},
+        // Lines ended by CR alone are one line: the file is refused, and nothing of it runs.
+        {"script \"q:cr\"\n",
+         {"The script file " + (tree.data() / "scp/cr.scp").string() +
+          " cannot be read: its lines end in a carriage return alone (CR)"},
+         {"C0\n", "C1\n"}},
+    };
+    run_cases(tree, "", cases);
+}
+
+TEST(SaidOnceConsole, ALineThatDoesMoreThanItNamesSaysSo) {
+    tavo_test::TempTree tree;
+    const std::vector<Case> cases = {
+        // Past the image surface the lens grows to the surface gone to; within it, nothing is
+        // said of growing.
+        {"gto 9\nprint image_surface\n",
+         {"Surface 9 lies past the image surface 8: the lens grows to it", "\n  9\n"},
+         {}},
+        {"gto 3\n", {}, {"lies past"}},
+        // tem asks whether the lens expands, as its help says.
+        {"help 1 10422\n", {"expand (int): from 0 to 1; left out: asked for"}, {"default 0"}},
+        // A setting by its number takes what it takes by its word; a row or an index it does
+        // not have is refused with what it takes, and changes nothing.
+        {"set_setting 9 12\n", {"The change takes effect at the next start"}, {"takes a"}},
+        {"set_setting 9 0 0 3 0 11\n", {"Max wavelengths takes a whole number"}, {"next start"}},
+        {"set_setting 18 \"Ann\"\nshow_setting Designer\n", {"Designer = Ann"}, {"Syntax"}},
+        {"set_setting 30 Off\nshow_setting Graphics_axes\n", {"Graphics axes = Off"}, {"Unknown"}},
+    };
+    run_cases(tree, "open . \"" TAVO_INSTALL_DIR "/public/len/cooke_triplet.len\" no\n", cases);
+    // The next start takes the wavelengths' capacity set by number, as by its word.
+    const std::string settings = tavo_test::read_file(tree.data() / "tavo.ini");
+    EXPECT_NE(settings.find("\nMax_wavelengths=12\n"), std::string::npos) << settings;
+}
+
+}  // namespace said_once_console
