@@ -122,6 +122,19 @@ void write_model_glass(const SurfaceRecord& s) {
         const GlassData& g = glass_cache().entries[cached];
         if (by_abbe) {
             line += " " + number(g.dispersion[0]) + " " + number(g.dispersion[1]);
+            // A third value given other than 0 keeps the values as given, none derived; one
+            // given at a further wavelength stands beside the derived ones. Both are written
+            // after the two, the third as 0 where the glass derived it, as it was given.
+            const bool as_given = l.wavelength_count >= 3 && g.model_wavelengths[1] > 0.0 &&
+                                  g.model_indices[1] == g.dispersion[1] &&
+                                  g.model_indices[2] != 0.0;
+            std::vector<double> further;
+            for (int w = 2; w < l.wavelength_count && g.model_wavelengths[w] > 0.0; ++w) {
+                further.push_back(w == 2 && !as_given ? 0.0 : g.model_indices[w]);
+            }
+            // The third alone, 0, is what the reader takes for a value left out.
+            if (further.size() == 1 && further[0] == 0.0) further.clear();
+            for (double v : further) line += " " + number(v);
         } else {
             // The defining values where they were given at the lens wavelengths; else the
             // index the glass has at each lens wavelength, as its defining values give it
