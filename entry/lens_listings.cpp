@@ -20,6 +20,7 @@
 #include "runtime/messages.h"
 #include "runtime/settings.h"
 #include "runtime/state_flags.h"
+#include "runtime/text_case.h"
 #include "runtime/text_output.h"
 #include "tables/table_names.h"
 
@@ -105,7 +106,8 @@ void surface_data_row(int kind) {
     if (st.first_row != 0) {
         print_msg(kind == kCmdListRadii ? kMsgRadiusTitle : kMsgCurvatureTitle);
         warn_multiple_configurations();
-        text_printf("%s\n", l.title);
+        // As its file gives it back: trailing blanks are no part of a title written.
+        text_printf("%s\n", without_trailing_blanks(l.title, sizeof l.title).c_str());
         print_msg(kind == kCmdListRadii ? kMsgRadiusHeader : kMsgCurvatureHeader);
     }
     if (collapse && s.group_kind != kGroupNone && s.group_role == kRoleInner) return;

@@ -223,7 +223,7 @@ void rebind_abbe_glasses() {
         if (n < 0 || n > l.image_surface) continue;
         SurfaceRecord& s = surface(n);
         if (s.medium_kind != kMediumModelIndexAbbe) continue;
-        const int index = find_cached_glass(s.medium_name);
+        const int index = find_cached_glass(s.medium_name, CachedGlass::kModel);
         if (index < 0) continue;
         GlassData& entry = glass_cache().entries[index];
         if (entry.model_wavelengths == nullptr || entry.model_indices == nullptr) continue;
