@@ -134,6 +134,7 @@ const std::vector<Case>& cases() {
         {"air after a catalogue name with two indices",
          "gla 6 N-LAK9 1.7 1.72\ntem 30 0\npre 0.9\n", ""},
         {"model glass under a catalogue name", "gla 2 N-SF6 5\n", ""},
+        {"lens without a title", "LEN NEW\nNXT\nSRF 10 2 N-SK16 5\nEND\n", ""},
         {"index and Abbe number with values beside them",
          "wv 0.5876 0.4861 0.6563 0.7\ngto 2\ngla mod \"M1\" 1.6 40.2 1 2\n"
          "gto 4\ngla mod \"M2\" 1.7 30 0 1.69\n",
