@@ -148,7 +148,9 @@ int format_command_text(std::string& out, int first_arg) {
                 out += number;
                 break;
             case kArgDouble:
-                out += format_number(cell->value.d, 2, 0);
+                // Every digit the value needs: the text runs again (at another surface, from
+                // the history) and must give the value the user gave.
+                out += shortest_number_text(cell->value.d);
                 break;
             case kArgChar:
                 if (cell->text_length > 0) {

@@ -40,6 +40,13 @@ TEST_F(Entry, SurfaceValuesAtANamedSurface) {
     run_all({"cv 0.01 2", "cc -1 1"});
     EXPECT_EQ(surface(2).curvature, 0.01);
     EXPECT_EQ(surface(1).conic, -1.0);
+    // Every digit given reaches the surface, at the current surface as at another one.
+    run_all({"cv 0.022401433691756 2", "th 1.2345678901234567 2", "GTO 3",
+             "rd -44.64000000000054"});
+    EXPECT_EQ(surface(2).curvature, 0.022401433691756);
+    EXPECT_EQ(surface(2).thickness, 1.2345678901234567);
+    EXPECT_EQ(surface(3).curvature, 1.0 / -44.64000000000054);
+    run_all({"GTO 1"});
     // Without a surface: the current one.
     run_all({"th 2.5"});
     EXPECT_EQ(surface(1).thickness, 2.5);

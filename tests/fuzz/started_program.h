@@ -111,8 +111,12 @@ inline std::string full_listing() {
     return output.str();
 }
 
-// The number a listed word is, when it is one.
+// The number a listed word is, when it is one ("--" is how a listing shows a zero).
 inline bool listed_number(const std::string& word, double* value) {
+    if (word == "--") {
+        *value = 0.0;
+        return true;
+    }
     char* end = nullptr;
     *value = std::strtod(word.c_str(), &end);
     return end != word.c_str() && *end == '\0' && std::isfinite(*value);
