@@ -41,8 +41,8 @@ TEST_F(Entry, SurfaceValuesAtANamedSurface) {
     EXPECT_EQ(surface(2).curvature, 0.01);
     EXPECT_EQ(surface(1).conic, -1.0);
     // Every digit given reaches the surface, at the current surface as at another one.
-    run_all({"cv 0.022401433691756 2", "th 1.2345678901234567 2", "GTO 3",
-             "rd -44.64000000000054"});
+    run_all(
+        {"cv 0.022401433691756 2", "th 1.2345678901234567 2", "GTO 3", "rd -44.64000000000054"});
     EXPECT_EQ(surface(2).curvature, 0.022401433691756);
     EXPECT_EQ(surface(2).thickness, 1.2345678901234567);
     EXPECT_EQ(surface(3).curvature, 1.0 / -44.64000000000054);
