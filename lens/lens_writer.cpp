@@ -51,8 +51,12 @@ constexpr double kRadiansToDegrees = 57.29577951308232;
 // Longer than this, a focal length is what the rounding of a lens of no power leaves.
 constexpr double kLongestFocalLength = 1e12;
 
+// A value as the file has always written it, where that text reads back as the value; else
+// with every digit it needs, so that the lens opened is the lens saved.
 std::string number(double v) {
-    return format_number(v, 2, 0);
+    const std::string text = format_number(v, 2, 0);
+    if (!std::isfinite(v) || std::strtod(text.c_str(), nullptr) == v) return text;
+    return shortest_number_text(v);
 }
 
 void emit(const std::string& line) {
@@ -532,7 +536,9 @@ void emit_curvature(const char* radius_word, const char* curvature_word, const c
     const double radius = 1.0 / curvature;
     std::string text;
     if (std::fabs(radius) >= kLeastRadius) {
-        text = number(radius);
+        // The radius as typed reads back through its reciprocal, not as the reciprocal spelt
+        // out to the last digit.
+        text = format_number(radius, 2, 0);
         if (1.0 / std::strtod(text.c_str(), nullptr) != curvature) {
             text = shortest_reciprocal_text(curvature);
         }
