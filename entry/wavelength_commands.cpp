@@ -172,18 +172,23 @@ void rebind_index_abbe_glasses() {
         const int cached = find_cached_glass(s.medium_name, CachedGlass::kModel);
         if (cached < 0 || cache.entries[cached].model_wavelengths == nullptr) continue;
         GlassData& glass = cache.entries[cached];
+        // Bound as GLA MOD binds it at this many wavelengths: the index at the first, the Abbe
+        // number at the second, the third derived; a glass entered when the lens had one
+        // wavelength takes its Abbe number to the second wavelength now there is one.
         double* bound = glass.model_wavelengths;
-        for (int w = 0; w < count && w < 3; ++w) {
-            if (bound[w] != 0.0) bound[w] = l.wavelengths[w].wavelength;
+        const int binding = std::min(count, 3);
+        if (glass.model_indices == nullptr || glass.dispersion[0] == 0.0) {
+            for (int w = 0; w < binding; ++w) {
+                if (bound[w] != 0.0) bound[w] = l.wavelengths[w].wavelength;
+            }
+            continue;
         }
-        // The indices derived from the index and Abbe number belong to the old wavelengths:
-        // derived again from the two as given, as GLA MOD derives them.
-        if (glass.model_indices != nullptr && glass.dispersion[0] != 0.0) {
-            glass.model_indices[0] = glass.dispersion[0];
-            if (bound[1] != 0.0) glass.model_indices[1] = glass.dispersion[1];
-            if (bound[2] != 0.0) glass.model_indices[2] = 0.0;
-            lens_flags().materials_changed = 1;
-        }
+        for (int w = 0; w < binding; ++w) bound[w] = l.wavelengths[w].wavelength;
+        if (binding < 3) bound[binding] = 0.0;
+        glass.model_indices[0] = glass.dispersion[0];
+        if (binding > 1) glass.model_indices[1] = glass.dispersion[1];
+        if (binding > 2) glass.model_indices[2] = 0.0;
+        lens_flags().materials_changed = 1;
     }
 }
 
