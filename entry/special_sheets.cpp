@@ -1,5 +1,6 @@
 #include "entry/special_sheets.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -125,9 +126,8 @@ int open_sheet(int choice) {
     return open_asphere_sheet(choice);
 }
 
-}  // namespace
-
-int cmd_open_special_sheet() {
+// The special-data sheet the command names, at the surface asked for first where it asks.
+int open_special_sheet_asked() {
     if (current_command() == kCmdSpecialDataSheet) {
         // Which surface first, the one the user is at offered; the choices follow it.
         ArgCell at{};
@@ -157,6 +157,21 @@ int cmd_open_special_sheet() {
     const int rc = open_sheet(choice);
     // The sheet edits the surface of this lens: a lens that replaces it ends the sheet.
     if (rc == 0 && !waiting && level_push_pending()) bind_level_to_lens();
+    return rc;
+}
+
+}  // namespace
+
+int cmd_open_special_sheet() {
+    // The surface asked for is the sheet's: a sheet that does not open (its choice unanswered or
+    // refused) leaves the user at the surface they were at, where the next line without a
+    // surface acts.
+    const int at = lens_data().current_surface;
+    const std::int64_t lens = lens_flags().replacements;
+    const int rc = open_special_sheet_asked();
+    if (rc != 0 && lens_flags().replacements == lens && valid_surface(at)) {
+        lens_data().current_surface = at;
+    }
     return rc;
 }
 

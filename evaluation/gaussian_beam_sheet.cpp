@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "evaluation/beam_plot.h"
 #include "evaluation/beam_table.h"
+#include "evaluation/spot_store.h"
 #include "graphics/graphics_sliders.h"
 #include "graphics/graphics_window.h"
 #include "lens/lens_data.h"
@@ -37,6 +39,24 @@ GaussianBeamSheet g_sheet;
 
 GaussianBeamSheet& s() {
     return g_sheet;
+}
+
+// The user's field point, reference ray and spot diagram from the sheet's opening: the sheet
+// brings the lens up to date as it opens and at every redisplay, which leaves them stale though
+// the lens is the one they were traced through. They are current again after each set-up and
+// after the sheet's end; a lens the sheet changed keeps the field point alone.
+std::optional<TracedState>& kept_traces() {
+    static std::optional<TracedState> kept;
+    return kept;
+}
+
+void restore_traces() {
+    if (kept_traces().has_value()) kept_traces()->restore();
+}
+
+void put_back_traces() {
+    restore_traces();
+    kept_traces().reset();
 }
 
 int image_surface() {
@@ -209,6 +229,7 @@ int redisplay(bool setup) {
         if (const int rc = lens_setup(0); rc != 0) {
             set_error_msg(rc, lens_data().failing_surface);
         }
+        restore_traces();
     }
     begin_level_output();
     const int rc = print_gaussian_beam_sheet();
@@ -229,11 +250,14 @@ void free_work_arrays() {
 
 int level_shown() {
     GaussianBeamSheet& b = s();
+    if (!kept_traces().has_value()) kept_traces().emplace();
     if (const int rc = lens_setup(0); rc != 0) {
         set_error_msg(rc, lens_data().failing_surface);
+        put_back_traces();
         end_command_level();
         return -9998;
     }
+    restore_traces();
     if (b.resumed == 0 || !b.holds_copy) {
         revert_copy_save(kMsgBeamSheetRevertCopy);
         b.holds_copy = true;
@@ -265,8 +289,12 @@ int level_changed(int exit_code) {
             b.holds_copy = false;
             // Cancelled: the lens as it was when the sheet opened; otherwise the copy goes.
             result = revert_copy_restore(kMsgBeamSheetRevertCopy, exit_code == -1 ? 1 : 0);
+            // The lens read back is set up at once: what was traced through it before the sheet
+            // then holds again, instead of going stale at the next line's set-up.
+            if (result == 0 && exit_code == -1) result = lens_setup(0);
         }
         clear_state_flag(kFlagBeamSheetOpen);
+        put_back_traces();
         if (b.sliders_shown != 0) sliders_hide();
         b.sliders_shown = 0;
         b.shown = false;
@@ -439,6 +467,7 @@ GaussianBeamSheet& gaussian_beam_sheet() {
 
 void reset_gaussian_beam_sheet() {
     g_sheet = GaussianBeamSheet{};
+    kept_traces().reset();
 }
 
 void load_gaussian_beam_defaults() {

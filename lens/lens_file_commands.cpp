@@ -318,10 +318,12 @@ int read_lens_copy(const std::vector<std::string>& lines, std::string* comment) 
     }
     set_state_flag(kFlagRevertRestored);
     // The lens read back is the same lens, and the user stays at the surface they were at
-    // (reading leaves the last surface read current).
+    // (reading leaves the last surface read current) and at the wavelength they chose, which no
+    // lens file holds.
     LensFlags& flags = lens_flags();
     const std::uint8_t was_reading = flags.reading_sheet_copy;
     const int at = lens_data().current_surface;
+    const int wavelength = lens_data().current_wavelength;
     // The new lens its first line makes has no file: the copy's lens keeps the one it had.
     const std::string file = setting_text(kSetLensFile);
     flags.reading_sheet_copy = 1;
@@ -330,6 +332,7 @@ int read_lens_copy(const std::vector<std::string>& lines, std::string* comment) 
     set_setting_text(kSetLensFile, file.c_str(), 0);
     LensData& l = lens_data();
     l.current_surface = std::clamp(at, 0, l.image_surface);
+    if (wavelength > 0 && wavelength < l.wavelength_count) l.current_wavelength = wavelength;
     clear_state_flag(kFlagRevertRestored);
     for (int k = 0; k < 5; ++k) {
         if (was_set[k]) set_state_flag(kSavedFlags[k]);

@@ -1,7 +1,9 @@
 #include "optimise/operand_quantities.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "lens/lens_data.h"
@@ -12,6 +14,7 @@
 #include "runtime/state_flags.h"
 #include "runtime/table_lists.h"
 #include "tables/table_names.h"
+#include "trace/lens_setup.h"
 #include "trace/object_point.h"
 #include "trace/paraxial_trace.h"
 #include "trace/ray_trace.h"
@@ -155,12 +158,44 @@ void field_statistics(double* spot, double* wavefront) {
     }
 }
 
-// Real rays at the three field points; the stored object point is put back afterwards and the
-// reference ray marked out of date.
+// What the user's analyses have traced, put back after the three field points: the field point
+// with its reference ray, and the spot diagram, whose rays these traces leave alone. A set-up
+// run meanwhile leaves the field point alone, aimed afresh when next asked for.
+class TracedKept {
+public:
+    TracedKept()
+        : field_(kept_field_point()),
+          passes_(lens_setup_passes()),
+          spot_(test_state_flag(kFlagSpotDiagramCurrent) != 0),
+          derived_a_(test_state_flag(kFlagSpotDerivedA) != 0),
+          derived_b_(test_state_flag(kFlagSpotDerivedB) != 0) {}
+    ~TracedKept() {
+        if (lens_setup_passes() != passes_) {
+            object_point() = field_.point;
+            clear_state_flag(kFlagReferenceRayCurrent);
+            return;
+        }
+        restore_field_point(field_);
+        for (const auto& [flag, on] :
+             {std::pair{kFlagSpotDiagramCurrent, spot_}, std::pair{kFlagSpotDerivedA, derived_a_},
+              std::pair{kFlagSpotDerivedB, derived_b_}}) {
+            if (on) set_state_flag(flag);
+        }
+    }
+    TracedKept(const TracedKept&) = delete;
+    TracedKept& operator=(const TracedKept&) = delete;
+
+private:
+    AimedFieldPoint field_;
+    std::int64_t passes_;
+    bool spot_, derived_a_, derived_b_;
+};
+
+// Real rays at the three field points; what the user traced is put back afterwards.
 void real_ray_quantities(double* slots) {
     const LensData& l = lens_data();
     ObjectPoint& point = object_point();
-    const ObjectPoint kept = point;
+    const TracedKept kept;
     for (int f = 0; f < kQuantityFields; ++f) {
         point = ObjectPoint{};
         point.y = kQuantityField[f];
@@ -173,8 +208,6 @@ void real_ray_quantities(double* slots) {
             }
         }
     }
-    point = kept;
-    clear_state_flag(kFlagReferenceRayCurrent);
 }
 
 }  // namespace

@@ -153,6 +153,19 @@ TEST(ListQuestionsConsole, TheSpecialDataChoicesAreTakenByTheirNumberTheirTextAn
     }
 }
 
+// The special-data sheet asks for its surface first and its choice after it: a sheet that does
+// not open, its choice unanswered, leaves the user at the surface they were at, where the next
+// radius goes (it went to the surface the question named).
+TEST(ListQuestionsConsole, AnUnopenedSpecialDataSheetLeavesTheUserAtTheirSurface) {
+    const std::string seen = marked_case(
+        run_list_console(std::string(kChoicesLens) +
+                         "gto 4\nspecial_data_sheet\n3\n\nprint \"case after\"\nrd 77.5\n"
+                         "list_radii\nprint \"case end\"\n"),
+        "after");
+    EXPECT_NE(seen.find("\n  4     77.500000 "), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("\n  3     77.500000 "), std::string::npos) << seen;
+}
+
 // The surface sheet's option commands take a choice by its word or by its code ("thkopt py" as
 // "thkopt 5"): asked for, they list each choice with that code, and either gives the choice.
 TEST(ListQuestionsConsole, AnOptionsChoicesAreListedWithTheCodesThatNameThem) {

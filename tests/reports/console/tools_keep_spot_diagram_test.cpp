@@ -5,7 +5,7 @@
 // the field rays of a lens drawing, the astigmatic beam and the fans of other wavelengths as
 // before it. Each of them left the diagram of the spot-diagram settings in its place (all
 // wavelengths, 17.03 divisions: RMS 0.036069 for 0.031592). So did the slider design's sheet, in
-// it and after it.
+// it and after it, the Gaussian-beam sheet and the operand quantities.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -44,6 +44,12 @@ TEST(ToolsKeepTheSpotDiagram, TheDiagramMadeByHandListsAsBeforeAfterEachTool) {
         {"", "slider_design", "exit_levels"},
         {"", "slider_design\nexit_levels"},
         {"", "slider_design\nexit_levels 1"},
+        // The Gaussian-beam sheet brings the lens up to date as it opens, and escaped it reads
+        // its copy of the lens back, at the wavelength chosen; the operand quantities trace rays
+        // at fields 0, 0.7 and 1 of their own.
+        {"wl 1\n", "gaussian_beam\nexit_levels"},
+        {"wl 2\n", "gaussian_beam\nexit_levels 1"},
+        {"", "oprd_quantities"},
     };
     std::string lines = "open \"" TAVO_INSTALL_DIR "/public/len\" \"cooke_triplet\"\n";
     for (std::size_t k = 0; k < std::size(tools); ++k) {
