@@ -108,6 +108,11 @@ TEST(SaidOnceConsole, ALineThatDoesMoreThanItNamesSaysSo) {
         {"set_setting 9 12\n", {"The change takes effect at the next start"}, {"takes a"}},
         {"set_setting 9 0 0 3 0 11\n", {"Max wavelengths takes a whole number"}, {"next start"}},
         {"set_setting 18 \"Ann\"\nshow_setting Designer\n", {"Designer = Ann"}, {"Syntax"}},
+        // Shown, a row or an index the setting does not have is refused as setting it is.
+        {"show_setting 9 0 0 3\n", {"Max wavelengths takes a whole number"}, {"Max wavelengths ="}},
+        {"show_setting 2 0 0 7\n",
+         {"Wavelength default takes an index from 0 to 2"},
+         {"cannot take this value"}},
         {"set_setting 30 Off\nshow_setting Graphics_axes\n", {"Graphics axes = Off"}, {"Unknown"}},
     };
     run_cases(tree, "open . \"" TAVO_INSTALL_DIR "/public/len/cooke_triplet.len\" no\n", cases);
