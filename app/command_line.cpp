@@ -108,6 +108,9 @@ void text_for_level(const char* text) {
 
 }  // namespace
 
+// The questions of the platform refuse a line too long for the command line as the line does.
+static_assert(platform::kTypedLineLimit == kCommandLineLimit);
+
 void enter_command_line(const char* text) {
     if (text == nullptr) text = "";
     if (is_immediate(text)) {

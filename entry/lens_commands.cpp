@@ -255,7 +255,7 @@ int delete_refusal(int a, int b) {
 
 int go_to_refusal(int n) {
     if (n > surface_limit()) return set_error_msg(kMsgSurfaceLimit, surface_limit());
-    if (n < 0) return set_error_msg(kMsgBadValue, std::to_string(n).c_str());
+    if (n < 0) return set_error_msg(kMsgSurfaceOutside, n, surface_limit());
     return 0;
 }
 

@@ -557,7 +557,7 @@ GivenBackLinesHeld::~GivenBackLinesHeld() {
 void give_back_unanswered(std::string_view line, UiBackend* ui) {
     // A blank line, or an empty name in quotes, has nothing in it to run; a comment alone runs
     // as the comment it is.
-    if (ui == nullptr || holds_nothing(line)) return;
+    if (ui == nullptr || holds_nothing(line) || line.size() > kTypedLineLimit) return;
     if (g_held.holds > 0) {
         g_held.lines.emplace_back(line);
         return;

@@ -1017,7 +1017,9 @@ UiBackend* current_ui();
 // interfaces: it takes its harmless answer at once (Cancel, else No; a prompt no value, which
 // cancels its command) and the line, unless blank, goes back to the front of the input
 // (give_back_line), where it runs once as the command line it is. So no line is lost and none
-// becomes a name.
+// becomes a name. A line longer than a command line holds (kTypedLineLimit) is no command: it
+// was meant as the answer, and refused there it is not refused a second time as a line.
+inline constexpr std::size_t kTypedLineLimit = 255;
 void give_back_unanswered(std::string_view line, UiBackend* ui = current_ui());
 // While one is alive (a script entry runs), a line given back waits instead, and the questions
 // that follow read the lines typed after it: it goes back to the front of the input, after the

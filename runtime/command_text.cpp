@@ -154,8 +154,13 @@ int format_command_text(std::string& out, int first_arg) {
                 break;
             case kArgChar:
                 if (cell->text_length > 0) {
+                    // Escaped as the command line reads a text back: a quote or a backslash
+                    // in it would otherwise end the text or be taken as an escape.
                     out += '"';
-                    out += cell->value.text != nullptr ? cell->value.text : "";
+                    for (const char* c = cell->value.text; c != nullptr && *c != '\0'; ++c) {
+                        if (*c == '"' || *c == '\\') out += '\\';
+                        out += *c;
+                    }
                     out += '"';
                 } else {
                     out += cell->value.c;

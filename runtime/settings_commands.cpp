@@ -287,7 +287,13 @@ int compose_setting_text(char* out, int size) {
     int id = 0;
     SettingIndex x;
     const SettingDef* d = addressed_setting(&id, &x);
-    if (d == nullptr) return kMsgSettingRefused;
+    // A row or an index the setting does not have is refused with what it takes, as setting it
+    // is: shown, it would be a value the setting does not hold.
+    if (d == nullptr) {
+        const SettingDef* known = setting_def(id);
+        return known != nullptr ? refuse_setting_value(id, *known) : kMsgSettingRefused;
+    }
+    if (value_given_elsewhere(*d)) return refuse_setting_value(id, *d);
     std::string text = setting_display_name(id);
     char piece[64];
     if (x.used >= 1) {

@@ -103,8 +103,8 @@ int find_or_replace(platform::UiBackend& ui, bool replace) {
     return 0;
 }
 
-// Dialog 700: a text that is no line number beeps and is asked again (ask_again_after); 0 (or a
-// cancel) does nothing.
+// Dialog 700: a text that is no line number beeps and is asked again (ask_again_after; '?' and
+// '*' alone always); 0 (or a cancel) does nothing.
 int go_to_line(platform::UiBackend& ui) {
     long line = 0;
     for (;;) {
@@ -127,6 +127,10 @@ int go_to_line(platform::UiBackend& ui) {
         // may be a script's next command, which runs as it was typed: a quoted word stays the
         // quoted text it is, never the command it names.
         const std::string& typed = dialog.typed.empty() ? answer : dialog.typed.front();
+        // '?' and '*' alone were meant as the answer, as at any question of a number: the
+        // dialog offers no choices to list and no line to take, so it asks again. Run as a
+        // line, either would only be refused as no command.
+        if (!number && platform::answer_sign(typed) != '\0') continue;
         if (!number && !platform::ask_again_after(typed, &ui)) return 0;
     }
     if (line == 0) return 0;

@@ -94,12 +94,13 @@ TEST_F(PictureRedraw, TheLastWordOfTheLineDecidesTheRays) {
 }
 
 // Rays and notes typed into a lens drawing are drawn again by the window's redraw, which runs
-// the typed lines after the drawing's own (it drew the lens alone before).
+// the typed lines after the drawing's own (it drew the lens alone before); a note's quotes and
+// backslashes are kept in the line as the command line reads them back.
 TEST_F(PictureRedraw, RaysAndNotesTypedIntoADrawingComeBackWithItsRedraw) {
     const std::string shown =
         run("draw_lens elev\n" + plot("lens.hgl") +
             "draw_rays field 0 0.7\ndraw_field_rays\ndraw_note start 0 5 0 1\n"
-            "draw_note line 0 5 20 1\n" +
+            "draw_note line 0 5 20 1\ndraw_note text 0 0 0 0 \"say \\\"hi\\\" a\\\\b\"\n" +
             plot("drawn.hgl") + "graphwin_update 1\n" + plot("redrawn.hgl"));
     const std::string lens = picture("lens.hgl");
     const std::string drawn = picture("drawn.hgl");

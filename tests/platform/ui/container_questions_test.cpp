@@ -261,6 +261,31 @@ TEST(ContainerQuestions, EveryLaterLineRunsOnceAndEveryLineThatWasNoAnswerRunsOn
     }
 }
 
+// A text answered with quotes and backslashes in it is kept in the history as the command line
+// reads it back, also where the history keeps the command rewritten (a setting by its word):
+// typed again in a fresh session, the line sets what the answers set.
+TEST(ContainerQuestions, AnAnsweredTextIsKeptSoThatItReadsBack) {
+    const std::string lines =
+        "set_setting\n18\n\"A\\\"b\\\\c\"\nset_setting 44\n\"q\\\"\"\nhistory\nprint \"HEND\"\n"
+        "show_setting Designer\nshow_setting Address1\n";
+    const auto run = [](const std::string& input) {
+        tavo_test::TempTree tree;
+        tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+        return tavo_test::run_tavolt(tree, input);
+    };
+    const tavo_test::TavoltRun first = run(lines);
+    EXPECT_NE(first.shown.find("\nDesigner = A\"b\\c\nAddress1 = q\"\n"), std::string::npos)
+        << first.shown;
+    std::string again;
+    for (const std::string& line : history_of(first.shown)) again += line + "\n";
+    ASSERT_NE(again.find("set_setting Address1"), std::string::npos) << first.shown;
+    const tavo_test::TavoltRun replay =
+        run(again + "show_setting Designer\nshow_setting Address1\n");
+    EXPECT_NE(replay.shown.find("\nDesigner = A\"b\\c\nAddress1 = q\"\n"), std::string::npos)
+        << again << replay.shown;
+    EXPECT_EQ(replay.shown.find("rror"), std::string::npos) << again << replay.shown;
+}
+
 // Left at the end of the input, inside each kind of container that runs many lines: the
 // questions that come after the input has ended take no answer, and the lines typed before that
 // were no answer run once after the container: no change is saved or dropped by an answer

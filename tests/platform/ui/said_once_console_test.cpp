@@ -1,10 +1,11 @@
 // Lines of the console program that are refused are refused once, with their reason, and a line
 // that changes what the user did not name says so: '?' or '*' at a dialog that takes neither is
-// no command to run afterwards, a line too long to answer a script's question cancels that
-// question's command and no more, a script file whose lines end in CR alone is refused; gto past
-// the image surface says that the lens grows, tem's help says that its switch is asked for, and
-// a setting given by its number is set as by its word. One run of the program goes through each
-// test's lines.
+// no command to run afterwards, nor is a line too long for a command line at any question (at a
+// script's question it cancels that question's command and no more), '?' and '*' at "Go to
+// line:" ask again, a script file whose lines end in CR alone is refused; a surface before the
+// object is refused with its reason, gto past the image surface says that the lens grows, tem's
+// help says that its switch is asked for, and a setting given by its number is set as by its
+// word. One run of the program goes through each test's lines.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -39,7 +40,9 @@ void run_cases(const tavo_test::TempTree& tree, const std::string& before,
 
 TEST(SaidOnceConsole, ARefusedLineIsSaidOnceAndTheLinesAfterItRun) {
     tavo_test::TempTree tree;
-    tree.write_file("data/scp/qs.scp", "*q\nprint \"E0\"\nsave_as .\nprint \"E1\"\n*other\n");
+    tree.write_file("data/scp/qs.scp",
+                    "*q\nprint \"E0\"\nsave_as .\nprint \"E1\"\n*f\nprint \"F0\"\nchoose_fonts\n"
+                    "print \"F1\"\n*other\n");
     tree.write_file("data/scp/cr.scp", "*q\rprint \"C0\"\rprint \"C1\"\r*other\r");
     const std::vector<std::string> refused_twice = {"Syntax error", "Error while compiling"};
     const std::string long_line(300, 'L');
@@ -60,6 +63,26 @@ TEST(SaidOnceConsole, ARefusedLineIsSaidOnceAndTheLinesAfterItRun) {
          {"The line answering \"Enter name:\" is longer than 255 characters", "E0\n", "E1\n",
           "after\n"},
          {"No answer to", "A command line has at most"}},
+        // So was a line too long for a command line at a dialog or a button's question, typed
+        // or inside an entry: refused there, it is not refused again as a line.
+        {"choose_fonts\n" + long_line + "\nprint \"after\"\n",
+         {"Not an answer: " + long_line + "\n", "after\n"},
+         {"A command line has at most"}},
+        {"printer_capabilities 0\n" + long_line + "\nprint \"after\"\n",
+         {"Not an answer: " + long_line + "\n", "after\n"},
+         {"A command line has at most"}},
+        {"gto 1\nrd 40\nexit\n" + long_line + "\nprint \"after\"\n",
+         {"Save it? [Yes/No/Cancel] Cancel (not an answer: " + long_line + ")\n", "after\n"},
+         {"A command line has at most"}},
+        {"script \"f:qs\"\n" + long_line + "\nprint \"after\"\n",
+         {"F0\n", "Not an answer: " + long_line + "\n", "F1\n", "after\n"},
+         {"A command line has at most"}},
+        // '?' and '*' at the edit window's "Go to line:" ask again, as at any question of a
+        // number; the 0 typed then goes nowhere and runs as no line.
+        {"edit_goto\n?\n*\n0\nprint \"after\"\n", {"after\n"}, refused_twice},
+        {"edit_goto\n*\n0\nprint \"after\"\n", {"after\n"}, {"Syntax error", "Value: 0"}},
+        // A surface before the object is refused with its reason.
+        {"gto\n-1\nprint \"after\"\n", {"Surface -1 is outside 0..12", "after\n"}, {"Value:"}},
         // Lines ended by CR alone are one line: the file is refused, and nothing of it runs.
         {"script \"q:cr\"\n",
          {"The script file " + (tree.data() / "scp/cr.scp").string() +
@@ -85,6 +108,11 @@ TEST(SaidOnceConsole, ALineThatDoesMoreThanItNamesSaysSo) {
         {"set_setting 9 12\n", {"The change takes effect at the next start"}, {"takes a"}},
         {"set_setting 9 0 0 3 0 11\n", {"Max wavelengths takes a whole number"}, {"next start"}},
         {"set_setting 18 \"Ann\"\nshow_setting Designer\n", {"Designer = Ann"}, {"Syntax"}},
+        // Shown, a row or an index the setting does not have is refused as setting it is.
+        {"show_setting 9 0 0 3\n", {"Max wavelengths takes a whole number"}, {"Max wavelengths ="}},
+        {"show_setting 2 0 0 7\n",
+         {"Wavelength default takes an index from 0 to 2"},
+         {"cannot take this value"}},
         {"set_setting 30 Off\nshow_setting Graphics_axes\n", {"Graphics axes = Off"}, {"Unknown"}},
     };
     run_cases(tree, "open . \"" TAVO_INSTALL_DIR "/public/len/cooke_triplet.len\" no\n", cases);
