@@ -2,6 +2,7 @@
 
 #include "entry/entry_frame.h"
 #include "entry/general_data.h"
+#include "entry/grin_prepare.h"
 #include "entry/lens_block.h"
 #include "entry/pickups_solves.h"
 #include "entry/special_data_install.h"
@@ -10,10 +11,28 @@
 #include "entry/system_options.h"
 #include "entry/wavelength_commands.h"
 #include "kpl/kpl_sysvars.h"
+#include "lens/lens_items.h"
 #include "runtime/dispatch.h"
 #include "runtime/dispatch_slots.h"
 
+namespace {
+
+// A lens item stored through the command language is followed up as its command follows up the
+// value: the lens file's lines give back what the command leaves.
+void lens_item_follow_up(int item, int i, int) {
+    if (item == kItemWavelength || item == kItemWavelengthCount) {
+        wavelengths_entered();
+    } else if (item >= kItemGrinNr1 && item <= kItemGrinNz4) {
+        // A gradient's coefficient given at one wavelength is completed at the others, as a
+        // lens block's END and the file's reading complete it.
+        prepare_grin_record(i);
+    }
+}
+
+}  // namespace
+
 void install_entry_handlers() {
+    set_lens_item_follow_up(lens_item_follow_up);
     set_handler(kSlotLensNew, cmd_lens_new);
     set_handler(kSlotNextSurface, cmd_next_surface);
     set_handler(kSlotLensEntryEnd, cmd_lens_end);

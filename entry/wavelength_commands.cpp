@@ -194,18 +194,22 @@ void rebind_index_abbe_glasses() {
 
 }  // namespace
 
+void wavelengths_entered() {
+    lens_flags().wavelengths_changed = 1;
+    lens_flags().bounds_stale = 1;
+    rebind_index_abbe_glasses();
+    lens_data().tolerance_results = 1;
+    if (!entry_deferred()) prepare_grin_records();
+}
+
 int cmd_wavelengths() {
     int rc = 0;
     {
         UpdateOutputSwitch output;
         rc = run_case(current_command());
         if (rc != 0) return rc;
-        lens_flags().wavelengths_changed = 1;
-        lens_flags().bounds_stale = 1;
-        rebind_index_abbe_glasses();
-        lens_data().tolerance_results = 1;
+        wavelengths_entered();
         if (entry_deferred()) return 0;
-        prepare_grin_records();
     }
     return entry_lens_setup();
 }

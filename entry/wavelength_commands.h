@@ -14,5 +14,10 @@ inline constexpr int kWavelengthArguments = 24;
 // wavelengths would leave without meaning.
 bool model_glass_holds_indices();
 
+// What follows new wavelengths, however they came (a command, a lens item): the model glasses
+// given by index and Abbe number bound to them, the tolerance results and a gradient's rows
+// for them out of date (the rows completed again outside a lens block).
+void wavelengths_entered();
+
 // kSlotWavelengths.
 int cmd_wavelengths();

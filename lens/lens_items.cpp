@@ -58,6 +58,7 @@ struct LensItemCells {
     double text_number;
     char text[24];
     ToleranceItemResolver tolerance_resolver = nullptr;
+    LensItemFollowUp follow_up = nullptr;
     // An index stored through the command language: held here until the store is taken, so
     // that a store refused leaves the surface's glass as it was.
     double index_stored;
@@ -540,6 +541,10 @@ void set_tolerance_item_resolver(ToleranceItemResolver resolver) {
     g_cells.tolerance_resolver = resolver;
 }
 
+void set_lens_item_follow_up(LensItemFollowUp follow_up) {
+    g_cells.follow_up = follow_up;
+}
+
 double* scratch_array(int k) {
     return k >= 1 && k <= kScratchArrayCount ? g_cells.scratch[k - 1] : nullptr;
 }
@@ -779,7 +784,44 @@ namespace {
 constexpr double kRadiansToDegreesStored = 57.29577951308232;
 }  // namespace
 
-void lens_item_stored(int item, int i, int j) {
+namespace {
+
+// The tolerance a tolerance command sets beside its own while x and y are coupled (TXYC): a lens
+// file's line couples them as it is read, so a store couples them as the command does; -1 for
+// none.
+int coupled_tolerance(int k) {
+    switch (k) {
+        case kTolDct:
+            return kTolDxt;
+        case kTolTlt:
+            return kTolTbt;
+        case kTolCdy:
+            return kTolCdx;
+        case kTolCca:
+            return kTolCcb;
+        case kTolCaa:
+            return kTolCab;
+        default:
+            return -1;
+    }
+}
+
+void tolerance_stored(int item, int i) {
+    SurfaceRecord* s = surface_at(i);
+    if (s == nullptr || s->tolerances == nullptr) return;
+    SurfaceTolerances& t = *s->tolerances;
+    const int k = tolerance_value_of_item(item);
+    // A held value stays held; one not given becomes given. Its result is out of date.
+    if (t.switches[k] == 0) t.switches[k] = 1;
+    clear_tolerance_result(k, i);
+    const int pair = coupled_tolerance(k);
+    if (pair < 0 || lens().txyc == 0) return;
+    t.values[pair] = t.values[k];
+    t.switches[pair] = t.switches[k];
+    clear_tolerance_result(pair, i);
+}
+
+void item_stored(int item, int i, int j) {
     if (item == kItemImageSurface || item == kItemImageSurfaceAlias) {
         // As IMS: the surfaces beyond the image are no longer the lens's.
         LensData& l = lens();
@@ -818,12 +860,7 @@ void lens_item_stored(int item, int i, int j) {
         return;
     }
     if (is_tolerance_item(item)) {
-        SurfaceRecord* s = surface_at(i);
-        if (s == nullptr || s->tolerances == nullptr) return;
-        const int k = tolerance_value_of_item(item);
-        // A held value stays held; one not given becomes given. Its result is out of date.
-        if (s->tolerances->switches[k] == 0) s->tolerances->switches[k] = 1;
-        clear_tolerance_result(k, i);
+        tolerance_stored(item, i);
         return;
     }
     if (item != kItemIndex || !wavelength_ok(j)) return;
@@ -843,6 +880,13 @@ void lens_item_stored(int item, int i, int j) {
         defining != nullptr) {
         defining[j - 1] = s->index[j - 1];
     }
+}
+
+}  // namespace
+
+void lens_item_stored(int item, int i, int j) {
+    item_stored(item, i, j);
+    if (g_cells.follow_up != nullptr) g_cells.follow_up(item, i, j);
 }
 
 // The lens file writes the field angle in degrees; ANG and OBH read a size below kLeastRead as
@@ -949,6 +993,7 @@ WholeRange whole_range(int item) {
         case kItemPolychromatic:
         case kItemApodisationOn:
         case kItemShowDiffractionLimit:
+        case kItemApertureCheck:  // 2 is the set-up's own mark, which it takes off again
             return range(0, 1);
         case kItemAsphereKind:
         case kItemDiffractiveKind:
@@ -981,6 +1026,12 @@ int check_whole_item(int item, int i, int j, double value) {
             return set_error_msg(kMsgBendNegativeTilt);
         }
         return value == -1.0 || value == 1.0 ? 0 : set_error_msg(kMsgLensItemRange, value, -1, 1);
+    }
+    if (item == kItemSaAction) {
+        // AAC reads 1 and 2 as they are and any other number as 4.
+        return value == 1.0 || value == 2.0 || value == 4.0
+                   ? 0
+                   : set_error_msg(kMsgSpecialApertureAction, value);
     }
     const WholeRange r = whole_range(item);
     if (!r.limited) return 0;

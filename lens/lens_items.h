@@ -111,7 +111,8 @@ void* lens_item_address(int item, int i, int j);
 int lens_item_store_address(int item, int i, int j, void** address);
 // The handler table's lens_item_stored hook: an index stored becomes the defining value of the
 // surface's model glass at that wavelength; a tolerance stored becomes given (a held one stays
-// held) and its tolerance result is cleared.
+// held), and with x and y coupled sets its pair as its command does; its tolerance result is
+// cleared. The follow-up installed runs after.
 void lens_item_stored(int item, int i, int j);
 // The handler table's lens_item_check hook: 0 when the item takes the value as its lens-file
 // command reads it back (a number a lens holds; the field angle, held in radians, written in
@@ -146,6 +147,11 @@ void clear_scratch_arrays();
 // or a default cell, or null. Without a resolver the tolerance items give null.
 using ToleranceItemResolver = void* (*)(int surface, int value);
 void set_tolerance_item_resolver(ToleranceItemResolver resolver);
+// What a layer above the lens does after an item is stored, as its own command does after the
+// value is entered (binding model glasses to new wavelengths, completing a gradient's rows):
+// called with the item and its indices after lens_item_stored has done its part.
+using LensItemFollowUp = void (*)(int item, int i, int j);
+void set_lens_item_follow_up(LensItemFollowUp follow_up);
 // The tolerance-record value that tolerance item kItemToleranceTht + k stands for (k 0 to 17);
 // -1 for any other item.
 int tolerance_value_of_item(int item);

@@ -644,19 +644,22 @@ void write_aperture(int n, const SurfaceRecord& s) {
     const int kind = n == 0 && s.aperture_kind == kApertureFixedValue
                          ? static_cast<int>(kApertureComputed)
                          : static_cast<int>(s.aperture_kind);
+    // A check of 2 is the one the set-up puts on the reference surface while rays are aimed at
+    // its rim, and takes off again: written, it would read back as a check of the surface's own.
+    const bool check = s.aperture_check == 1;
     switch (kind) {
         case kApertureComputed:
-            if (s.aperture_check != 0) emit("AP CHK 0.0");
+            if (check) emit("AP CHK 0.0");
             break;
         case kAperturePickup:
             emit_int_line("PK  AP ", s.aperture_source - n);
-            if (s.aperture_check != 0) emit("AP CHK 0.0");
+            if (check) emit("AP CHK 0.0");
             break;
         case kApertureFixedValue:
-            emit((s.aperture_check != 0 ? "AP CHK " : "AP  ") + number(s.aperture_radius));
+            emit((check ? "AP CHK " : "AP  ") + number(s.aperture_radius));
             break;
         case kApertureFixedByGroup:
-            emit((s.aperture_check != 0 ? "APF CHK " : "APF  ") + number(s.aperture_radius));
+            emit((check ? "APF CHK " : "APF  ") + number(s.aperture_radius));
             break;
         default:
             break;

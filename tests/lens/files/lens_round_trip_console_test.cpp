@@ -278,6 +278,25 @@ const std::vector<Case>& cases() {
         {"radius of a perfect lens", "LEN\ngto 2\npfl 100\nrd 50\nEND\n", ""},
         // A cone clears the curvature and the conic given before it.
         {"conic of a cone", "LEN\ngto 2\nasp cnr 4\ncns 0.01\ncc -0.5\nrd 40\nEND\n", ""},
+        // Rays aimed at the rim of the reference surface check its aperture for the set-up's
+        // passes only: the file gives the surface no check of its own.
+        {"rays aimed at the rim", "raim rrr\n", ""},
+        {"aperture check of no switch in the language", "aperture_check[2] = 7\n",
+         "this item takes 0 to 1"},
+        {"special aperture", "LEN\ngto 2\napn 1\natp a rec\nay1 a -5\nay2 a 5\nEND\n", ""},
+        {"special aperture action of no word in the language",
+         "LEN\ngto 2\napn 1\natp a rec\n"
+         "ay1 a -5\nay2 a 5\nEND\nsa_action[2][1] = 7\n",
+         "a special aperture's action is 1, 2 (OBS) or 4 (TRA)", "special aperture"},
+        // Lens items stored by the command language are followed up as their commands are: new
+        // wavelengths bind a model glass of index and Abbe number, a gradient's coefficient is
+        // completed at the other wavelengths, and a decentre tolerance sets its pair while x and
+        // y are coupled.
+        {"wavelength in the language after a model glass",
+         "gla mod 2 MA 1.6 40\nwavelength[2] = 0.5\nlens_setup\n", ""},
+        {"gradient coefficient in the language",
+         "LEN\ngto 2\ngdt arg\nEND\nnr1[2][1] = 0.001\nlens_setup\n", ""},
+        {"decentre tolerance in the language", "dct[2] = 0.01\ntlt[2] = 0.5\n", ""},
     };
     return kCases;
 }
