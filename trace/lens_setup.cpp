@@ -45,6 +45,8 @@ struct LensSetupState {
     std::vector<double> indexed_wavelengths;
     // Full passes run.
     std::int64_t passes = 0;
+    // The last pass turned a pickup or solve it could not have into a plain value.
+    bool solve_removed = false;
 };
 
 LensSetupState g_setup;
@@ -770,7 +772,9 @@ int setup_pass() {
             return 0;
         }
     }
-    if (const int rc = paraxial_setup_pass(pass); rc != 0) return rc;
+    const int passed = paraxial_setup_pass(pass);
+    g_setup.solve_removed = pass.solve_removed;
+    if (passed != 0) return passed;
     // A surface whose special data failed keeps the shape it had and the pass went on past it:
     // the frames, the aim and the pupils are still the lens's own, so that a lens listed after
     // its set-up failed lists the same whatever lens was set up before it (a file opened or a
@@ -791,7 +795,11 @@ int setup_pass() {
 int lens_setup(int /*mode*/) {
     if (test_state_flag(kFlagLensReadInBulk) != 0) return 0;
     const bool full = test_state_flag(kFlagLensSetupRunning) == 0;
-    const int rc = setup_pass();
+    g_setup.solve_removed = false;
+    int rc = setup_pass();
+    // The lens the pass left is not the lens it set up: set up the lens as it now stands, as a
+    // listing, a save or the next command would find it.
+    if (full && g_setup.solve_removed) rc = setup_pass();
     if (full) {
         g_setup.last_result = rc;
         g_setup.last_failing_surface = lens_data().failing_surface;

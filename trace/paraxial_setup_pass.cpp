@@ -385,6 +385,7 @@ void curvature_step(int j, double r, const SetupPass& p) {
     }
     if (rc != 0) {
         msg_box(rc, j);
+        p.solve_removed = true;
         s.curvature = before;
         s.curvature_solve_value = 0.0;
         s.curvature_source = 0;
@@ -446,6 +447,7 @@ void thickness_step(int j, const SetupPass& p, int special_error) {
     }
     if (rc != 0) {
         msg_box(rc, j);
+        p.solve_removed = true;
         s.thickness = before;
         s.thickness_solve_value = s.thickness_solve_value2 = 0.0;
         s.thickness_source = s.thickness_source2 = 0;

@@ -22,6 +22,9 @@ struct SetupPass {
     // Surfaces whose gradient index could not be had because its service is missing, already
     // reported in this pass.
     std::vector<int> grin_unavailable_reported;
+    // A pickup or solve that could not be had was turned back into a plain value in this pass:
+    // the surfaces before it were set up with the lens as it was.
+    mutable bool solve_removed = false;
 };
 
 // Object, aperture and field: start heights and slopes of both sections.

@@ -136,6 +136,7 @@ const std::vector<Case>& cases() {
         {"model glass under a catalogue name", "gla 2 N-SF6 5\n", ""},
         {"index and Abbe number at one wavelength, then at ten",
          "wv 0.58756\ngto 2\ngla mod \"O1\" 2 3\nwv 0.58756 0.48613 0.9 0.8 7 8 1 0 21 22\n", ""},
+        {"edge-thickness solve the set-up removes", "LEN\ngto 8\nth 40\net 4\nEND\n", ""},
         {"lens without a title", "LEN NEW\nNXT\nSRF 10 2 N-SK16 5\nEND\n", ""},
         {"index and Abbe number with values beside them",
          "wv 0.5876 0.4861 0.6563 0.7\ngto 2\ngla mod \"M1\" 1.6 40.2 1 2\n"
