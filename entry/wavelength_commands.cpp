@@ -9,6 +9,7 @@
 #include "lens/glass_lookup.h"
 #include "lens/lens_data.h"
 #include "lens/surface_materials.h"
+#include "lens/surface_setters.h"
 #include "runtime/arg_cells.h"
 #include "runtime/messages.h"
 #include "runtime/settings.h"
@@ -162,7 +163,6 @@ int run_case(int command) {
 void rebind_index_abbe_glasses() {
     const LensData& l = lens_data();
     GlassCache& cache = glass_cache();
-    const int count = std::min(l.wavelength_count, max_wavelengths());
     for (int n = 0; n <= l.image_surface && n <= surface_limit(); ++n) {
         const SurfaceRecord& s = surface(n);
         if (s.medium_kind != kMediumModelIndexAbbe &&
@@ -171,24 +171,7 @@ void rebind_index_abbe_glasses() {
         }
         const int cached = find_cached_glass(s.medium_name, CachedGlass::kModel);
         if (cached < 0 || cache.entries[cached].model_wavelengths == nullptr) continue;
-        GlassData& glass = cache.entries[cached];
-        // Bound as GLA MOD binds it at this many wavelengths: the index at the first, the Abbe
-        // number at the second, the third derived; a glass entered when the lens had one
-        // wavelength takes its Abbe number to the second wavelength now there is one.
-        double* bound = glass.model_wavelengths;
-        const int binding = std::min(count, 3);
-        if (glass.model_indices == nullptr || glass.dispersion[0] == 0.0) {
-            for (int w = 0; w < binding; ++w) {
-                if (bound[w] != 0.0) bound[w] = l.wavelengths[w].wavelength;
-            }
-            continue;
-        }
-        for (int w = 0; w < binding; ++w) bound[w] = l.wavelengths[w].wavelength;
-        if (binding < 3) bound[binding] = 0.0;
-        glass.model_indices[0] = glass.dispersion[0];
-        if (binding > 1) glass.model_indices[1] = glass.dispersion[1];
-        if (binding > 2) glass.model_indices[2] = 0.0;
-        lens_flags().materials_changed = 1;
+        bind_index_abbe_glass(cache.entries[cached]);
     }
 }
 

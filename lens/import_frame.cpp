@@ -225,18 +225,7 @@ void rebind_abbe_glasses() {
         if (s.medium_kind != kMediumModelIndexAbbe) continue;
         const int index = find_cached_glass(s.medium_name, CachedGlass::kModel);
         if (index < 0) continue;
-        GlassData& entry = glass_cache().entries[index];
-        if (entry.model_wavelengths == nullptr || entry.model_indices == nullptr) continue;
-        for (int w = 0; w < 3 && w < l.wavelength_count; ++w) {
-            if (entry.model_wavelengths[w] != 0.0) {
-                entry.model_wavelengths[w] = l.wavelengths[w].wavelength;
-            }
-        }
-        // Back to the index and Abbe number as given, derived again at the set-up.
-        entry.model_indices[0] = entry.dispersion[0];
-        if (l.wavelength_count > 1) entry.model_indices[1] = entry.dispersion[1];
-        if (l.wavelength_count > 2) entry.model_indices[2] = 0.0;
-        lens_flags().materials_changed = 1;
+        bind_index_abbe_glass(glass_cache().entries[index]);
     }
 }
 

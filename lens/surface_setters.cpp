@@ -687,3 +687,22 @@ void remove_toric(int n) {
     s.x_conic = 0.0;
     s.toric = 0;
 }
+
+void bind_index_abbe_glass(GlassData& glass) {
+    const LensData& l = lens_data();
+    double* bound = glass.model_wavelengths;
+    if (bound == nullptr) return;
+    const int binding = std::min(std::min(l.wavelength_count, max_wavelengths()), 3);
+    if (glass.model_indices == nullptr || glass.dispersion[0] == 0.0) {
+        for (int w = 0; w < binding; ++w) {
+            if (bound[w] != 0.0) bound[w] = l.wavelengths[w].wavelength;
+        }
+        return;
+    }
+    for (int w = 0; w < binding; ++w) bound[w] = l.wavelengths[w].wavelength;
+    if (binding >= 0 && binding < 3) bound[binding] = 0.0;
+    glass.model_indices[0] = glass.dispersion[0];
+    if (binding > 1) glass.model_indices[1] = glass.dispersion[1];
+    if (binding > 2) glass.model_indices[2] = 0.0;
+    lens_flags().materials_changed = 1;
+}

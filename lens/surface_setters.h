@@ -52,6 +52,14 @@ bool is_glass_medium(int kind);
 // failed prompt; a refusal changes nothing.
 int set_surface_medium(int n, int kind, const char* name, std::int16_t source);
 
+struct GlassData;
+// Binds a model glass given by index and Abbe number to the lens's wavelengths as its GLA MOD
+// line binds it at that many wavelengths: the index at the first, the Abbe number at the
+// second, the third derived at the set-up. A glass entered when the lens had fewer wavelengths
+// takes its Abbe number to the second once there is one. A glass without its index and Abbe
+// number kept keeps its values, its wavelengths moved to the lens's.
+void bind_index_abbe_glass(GlassData& glass);
+
 // A model glass is one glass for every surface that names it: entered under a name another
 // surface's model glass has, it must be that glass (given the same way, with the indices it has
 // where values are given; the surface then takes it as it is), else it is refused with -3932.
