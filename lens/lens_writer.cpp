@@ -16,6 +16,7 @@
 #include "lens/glass_lookup.h"
 #include "lens/lens_data.h"
 #include "lens/lens_file_format.h"
+#include "lens/lens_value_ranges.h"
 #include "lens/optimise_links.h"
 #include "lens/surface_setters.h"
 #include "lens/surface_tolerances.h"
@@ -90,6 +91,21 @@ void emit(const std::string& line) {
 // close it comes: a lens holds nothing its file would not give back.
 void emit_number(const char* word, double value, double fallback) {
     if (value != fallback) emit(std::string(word) + " " + number(value));
+}
+// The degrees of an angle the lens holds in radians: the usual text where the reader takes it
+// back to the same radians, else the shortest text that it does take back so.
+std::string degrees_text(double degrees, double radians) {
+    const auto reads_back = [radians](const std::string& text) {
+        return field_angle_held(std::strtod(text.c_str(), nullptr), nullptr) == radians;
+    };
+    const std::string usual = number(degrees);
+    if (!std::isfinite(degrees) || reads_back(usual)) return usual;
+    char text[64];
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, degrees);
+        if (reads_back(text)) return text;
+    }
+    return usual;
 }
 void emit_int(const char* word, long value, long fallback) {
     if (value != fallback) emit(std::string(word) + " " + std::to_string(value));
@@ -946,7 +962,8 @@ void write_lens_commands() {
     // while the field is an angle, is no field by height).
     if (l.field_is_angle != 0) {
         if (l.field_angle != kLeastNonZero) {
-            emit_number("ANG ", l.field_angle * kRadiansToDegrees, 0.0);
+            const double degrees = l.field_angle * kRadiansToDegrees;
+            if (degrees != 0.0) emit("ANG  " + degrees_text(degrees, l.field_angle));
         }
     } else {
         emit("OBH  " + number(l.object_height));
