@@ -384,6 +384,11 @@ int set_aperture_data(int n, std::uint8_t kind, std::int16_t source, double radi
     if (n == 0 && kind == kAperturePickup) return set_error_msg(kMsgPickupOnObject);
     if (const int rc = refuse_unkept_lens_value(radius); rc != 0) return rc;
     SurfaceRecord& s = surface(n);
+    // An aperture fixed at 0 lets no ray through and reads back from its file as the aperture
+    // the set-up computes, which AP 0 typed gives: it is that one on every way in.
+    if (radius == 0.0 && (kind == kApertureFixedValue || kind == kApertureFixedByGroup)) {
+        kind = kApertureComputed;
+    }
     // The object surface's aperture is the object height the field sets: it stays of the kind
     // every lens gives it, which its file gives back.
     if (n == 0 && kind == kApertureComputed) kind = kApertureFixedValue;
