@@ -86,6 +86,9 @@ bool parse_lens_header(std::string_view line, LensHeader* header) {
 std::string quote_lens_text(std::string_view text) {
     std::string out = "\"";
     for (const char c : text) {
+        // A line of the file ends at a line feed and its reader drops a carriage return: a
+        // text holding one is written as it reads back.
+        if (c == '\r' || c == '\n') continue;
         if (c == '"' || c == '\\') out.push_back('\\');
         out.push_back(c);
     }
