@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <optional>
 #include <string>
 
 #include "evaluation/beam_plot.h"
@@ -45,18 +44,9 @@ GaussianBeamSheet& s() {
 // brings the lens up to date as it opens and at every redisplay, which leaves them stale though
 // the lens is the one they were traced through. They are current again after each set-up and
 // after the sheet's end; a lens the sheet changed keeps the field point alone.
-std::optional<TracedState>& kept_traces() {
-    static std::optional<TracedState> kept;
+SheetTraces& kept_traces() {
+    static SheetTraces kept;
     return kept;
-}
-
-void restore_traces() {
-    if (kept_traces().has_value()) kept_traces()->restore();
-}
-
-void put_back_traces() {
-    restore_traces();
-    kept_traces().reset();
 }
 
 int image_surface() {
@@ -229,7 +219,7 @@ int redisplay(bool setup) {
         if (const int rc = lens_setup(0); rc != 0) {
             set_error_msg(rc, lens_data().failing_surface);
         }
-        restore_traces();
+        kept_traces().restore();
     }
     begin_level_output();
     const int rc = print_gaussian_beam_sheet();
@@ -250,14 +240,14 @@ void free_work_arrays() {
 
 int level_shown() {
     GaussianBeamSheet& b = s();
-    if (!kept_traces().has_value()) kept_traces().emplace();
+    kept_traces().keep_if_none();
     if (const int rc = lens_setup(0); rc != 0) {
         set_error_msg(rc, lens_data().failing_surface);
-        put_back_traces();
+        kept_traces().put_back();
         end_command_level();
         return -9998;
     }
-    restore_traces();
+    kept_traces().restore();
     if (b.resumed == 0 || !b.holds_copy) {
         revert_copy_save(kMsgBeamSheetRevertCopy);
         b.holds_copy = true;
@@ -294,7 +284,7 @@ int level_changed(int exit_code) {
             if (result == 0 && exit_code == -1) result = lens_setup(0);
         }
         clear_state_flag(kFlagBeamSheetOpen);
-        put_back_traces();
+        kept_traces().put_back();
         if (b.sliders_shown != 0) sliders_hide();
         b.sliders_shown = 0;
         b.shown = false;
@@ -467,7 +457,7 @@ GaussianBeamSheet& gaussian_beam_sheet() {
 
 void reset_gaussian_beam_sheet() {
     g_sheet = GaussianBeamSheet{};
-    kept_traces().reset();
+    kept_traces().forget();
 }
 
 void load_gaussian_beam_defaults() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,29 @@ private:
     std::int64_t passes_;
     std::int64_t replacements_;
     std::string lens_;
+};
+
+// What was traced when a sheet that sets the lens up opened, held until the sheet ends: put
+// back after each of its set-ups (restore) and at its end (put_back), unless the user made it
+// the sheet's own (keep again).
+class SheetTraces {
+public:
+    void keep() { kept_.emplace(); }
+    void keep_if_none() {
+        if (!kept_.has_value()) kept_.emplace();
+    }
+    bool held() const { return kept_.has_value(); }
+    void restore() const {
+        if (kept_.has_value()) kept_->restore();
+    }
+    void put_back() {
+        restore();
+        kept_.reset();
+    }
+    void forget() { kept_.reset(); }
+
+private:
+    std::optional<TracedState> kept_;
 };
 
 // A tool's run, with what was traced before it put back at its end.

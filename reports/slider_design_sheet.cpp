@@ -3,7 +3,6 @@
 // windows; it keeps no copy of the lens, because the sliders change the lens itself.
 #include <cmath>
 #include <cstdio>
-#include <optional>
 
 #include "evaluation/spot_store.h"
 #include "lens/lens_data.h"
@@ -57,23 +56,14 @@ SliderSheetState& sheet_state() {
 // until a slider moves the lens is the one they were traced through. They are current again
 // after every step of the sheet, so that a line typed into it reads them, and after its end. A
 // line typed into the sheet is the user's own: what it leaves current is kept in their place.
-std::optional<TracedState>& kept_traces() {
-    static std::optional<TracedState> kept;
+SheetTraces& kept_traces() {
+    static SheetTraces kept;
     return kept;
-}
-
-void restore_traces() {
-    if (kept_traces().has_value()) kept_traces()->restore();
-}
-
-void put_back_traces() {
-    restore_traces();
-    kept_traces().reset();
 }
 
 void reset_slider_sheet() {
     sheet_state() = SliderSheetState{};
-    kept_traces().reset();
+    kept_traces().forget();
 }
 
 const platform::StateReset slider_design_sheet_state_reset{
@@ -124,7 +114,7 @@ int rewrite() {
 // change's own refusal comes first.
 int after_change(int rc) {
     const int setup = lens_setup_or_error();
-    restore_traces();
+    kept_traces().restore();
     rewrite();
     return rc != 0 ? rc : setup;
 }
@@ -264,7 +254,7 @@ int shown() {
         end_command_level();
         return rc;
     }
-    restore_traces();
+    kept_traces().restore();
     read_side(0);
     read_side(1);
     return 0;
@@ -272,7 +262,7 @@ int shown() {
 
 int typed(const char* /*line*/, const GridEvent& event) {
     const int rc = sheet_run_line(event);
-    if (kept_traces().has_value()) kept_traces().emplace();
+    if (kept_traces().held()) kept_traces().keep();
     return sheet_shown_after_line(rc) ? rewrite() : rc;
 }
 
@@ -293,17 +283,17 @@ int level_changed(int end_mode) {
     if (end_mode == 1) return rc;
     clear_state_flag(kFlagSingleCommandUpdate);
     if (rc != 0 || end_mode != 0) {
-        put_back_traces();
+        kept_traces().put_back();
         return rc;
     }
     // Accepted: the windows open when there is a slider to show.
     const SliderDesignState& st = slider_design_state();
     if (!(std::fabs(st.half_range_a) >= kTiny) && !(std::fabs(st.half_range_b) >= kTiny)) {
-        put_back_traces();
+        kept_traces().put_back();
         return kMsgSliderNoRange;
     }
     const int opened = open_slider_windows();
-    put_back_traces();
+    kept_traces().put_back();
     return opened;
 }
 
@@ -380,8 +370,8 @@ int slider_design_event(GridEvent& event) {
 }
 
 int cmd_open_slider_design() {
-    kept_traces().emplace();
+    kept_traces().keep();
     const int rc = sheet_push(slider_design_event, kSheetRows, kMsgSliderDesignPrompt);
-    if (rc != 0) put_back_traces();
+    if (rc != 0) kept_traces().put_back();
     return rc;
 }
