@@ -1,4 +1,4 @@
-// Two-dimensional complex FFT (radix 2).
+// Two-dimensional complex FFT of power-of-two sizes.
 #pragma once
 
 #include "tables/table_names.h"
@@ -11,5 +11,5 @@ constexpr long long kMaxFftValues = 1LL << 30;
 // Inverse flag 0: kernel exp(+2 pi i jk / N), unscaled. Otherwise kernel exp(-2 pi i jk / N)
 // and every value divided by rows x cols, so the inverse undoes the forward transform.
 // Returns 0, or -70 with the destination untouched when rows or cols is not a power of two
-// or the grid is larger than kMaxFftValues.
+// or the grid is larger than kMaxFftValues; -10 when no plan can be made for it.
 int fft_2d(const double* source, double* destination, int rows, int cols, int inverse);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/state_reset.h"
+
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -133,6 +135,24 @@ TEST(Fft, InPlaceAndCopyingAgreeAndTheSourceIsKept) {
     EXPECT_EQ(source, in);
     ASSERT_EQ(fft_2d(source.data(), source.data(), 8, 16, 0), 0);
     EXPECT_EQ(source, out);
+}
+
+TEST(Fft, ASizeTransformsAlikeBeforeAndAfterTheStateIsReset) {
+    // The plans kept for a size go with the rest of the program's state; the next transform of
+    // that size plans afresh and gives the same values, in place and copying, both ways.
+    const std::vector<double> in = pseudo_random_grid(32, 16);
+    std::vector<std::vector<double>> before;
+    for (int inverse : {0, 1}) {
+        std::vector<double> out = grid(32, 16);
+        ASSERT_EQ(fft_2d(in.data(), out.data(), 32, 16, inverse), 0);
+        before.push_back(out);
+    }
+    platform::reset_all_state();
+    for (int inverse : {0, 1}) {
+        std::vector<double> work = in;
+        ASSERT_EQ(fft_2d(work.data(), work.data(), 32, 16, inverse), 0);
+        EXPECT_EQ(work, before[inverse]) << inverse;
+    }
 }
 
 TEST(Fft, SizesThatAreNotPowersOfTwoAreRefused) {
