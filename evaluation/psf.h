@@ -128,7 +128,9 @@ public:
     // 0, -10, compute_psf's failures, or kMsgPsfEnergySampling when the grid of 2n would pass
     // the largest grid.
     int compute(bool polychromatic, int wave, int n, int m);
-    double** rows() const { return rows_; }
+    // The image's samples on the grid of n cells; null when that grid is the finer grid's every
+    // other sample and there is no memory to hold them.
+    double* const* rows() const;
     int n() const { return n_; }
     double spacing() const { return spacing_; }
     // The image as read for the window: the finer grid when there is one, in its own cells and
@@ -143,10 +145,17 @@ public:
     double peak_value(int window) const;
 
 private:
+    void release();
     int n_ = 0;
+    // The grid the image is computed on: n cells, or 2n for the finer one.
+    int g_ = 0;
     double spacing_ = 0.0;
-    double** rows_ = nullptr;
-    double** fine_ = nullptr;
+    // The transform's block: with one wavelength the image lies over its front half.
+    double* block_ = nullptr;
+    // The image's samples on the grid of g_ cells.
+    double** image_ = nullptr;
+    // Its samples on the grid of n cells: image_ itself, or taken from it when first asked for.
+    mutable double** rows_ = nullptr;
     PsfSpectrum spectrum_;
 };
 

@@ -186,8 +186,8 @@ const PsfSpectrum* view_spectrum(const PsfGridView& view, PsfSpectrum& own) {
 // the crossing. Not the window's edge: on a grid of twice the cells the window reaches a
 // quarter cell further, and a crossing just beyond the coarser window was lost on that side
 // alone (a width of one side's distance).
-void line_crossings(const SpectrumLine& line, double detail, double start, int sign,
-                    double reach, const double levels[2], double out[2]) {
+void line_crossings(const SpectrumLine& line, double detail, double start, int sign, double reach,
+                    const double levels[2], double out[2]) {
     out[0] = out[1] = -1.0;
     const double step = detail / 8.0;
     double t = start;

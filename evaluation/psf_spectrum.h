@@ -9,6 +9,7 @@
 #pragma once
 
 #include <complex>
+#include <cstddef>
 #include <vector>
 
 // One section of the image: f(t) = sum of c_k exp(2 pi i k t / n) over |k| <= band, t in cells.
@@ -49,7 +50,16 @@ public:
     // Reads the components of the n x n grid's samples (row 0 the top). 0; 1 when the image
     // aliases (light at half the sampling frequency: the samples do not fix it between them)
     // or holds no light, and the spectrum stays empty; kMsgOutOfMemory without memory.
-    int read(double* const* cells, int n);
+    //
+    // With a stride, from every stride-th sample of every stride-th row only (cell (0, 0) and
+    // the centre among them): an image whose components end well inside the grid is fixed by
+    // those too, and its components are the same, for a fraction of the work. The components
+    // are those of the image on the whole grid, its cells and period. A scratch block of
+    // `scratch_size` doubles, when given and large enough, spares the transform's own
+    // (2 (n / stride)^2 + 2 n / stride doubles are always enough; n^2 + 2 n, with a stride of 1
+    // over rows that follow one another in one block).
+    int read(double* const* cells, int n, int stride = 1, double* scratch = nullptr,
+             std::size_t scratch_size = 0);
     bool empty() const { return n_ == 0; }
     int n() const { return n_; }
     int band() const { return band_; }

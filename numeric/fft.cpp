@@ -21,8 +21,9 @@ bool is_power_of_two(int n) {
 struct KeptPlan {
     int rows = 0;
     int cols = 0;
-    int sign = 0;
+    int sign = 0;  // 0 for a transform of real values
     int alignment = 0;
+    int out_alignment = 0;
     fftw_plan plan = nullptr;
 };
 
@@ -38,31 +39,38 @@ void forget_plans() {
 const platform::StateReset fft_state_reset{"numeric/fft", forget_plans,
                                            platform::ResetLayer::numeric};
 
-fftw_plan plan_for(fftw_complex* data, int rows, int cols, int sign) {
-    const int alignment = fftw_alignment_of(reinterpret_cast<double*>(data));
+template <typename Make>
+fftw_plan kept_plan(int rows, int cols, int sign, const double* in, const double* out,
+                    const Make& make) {
+    const int alignment = fftw_alignment_of(const_cast<double*>(in));
+    const int out_alignment = fftw_alignment_of(const_cast<double*>(out));
     for (const KeptPlan& kept : g_plans) {
         if (kept.rows == rows && kept.cols == cols && kept.sign == sign &&
-            kept.alignment == alignment) {
+            kept.alignment == alignment && kept.out_alignment == out_alignment) {
             return kept.plan;
         }
     }
-    const fftw_plan plan = fftw_plan_dft_2d(rows, cols, data, data, sign, FFTW_ESTIMATE);
-    if (plan != nullptr) g_plans.push_back({rows, cols, sign, alignment, plan});
+    const fftw_plan plan = make();
+    if (plan != nullptr) g_plans.push_back({rows, cols, sign, alignment, out_alignment, plan});
     return plan;
+}
+
+bool refused(int rows, int cols) {
+    return !is_power_of_two(rows) || !is_power_of_two(cols) ||
+           static_cast<long long>(rows) * cols > kMaxFftValues;
 }
 
 }  // namespace
 
 int fft_2d(const double* source, double* destination, int rows, int cols, int inverse) {
-    if (!is_power_of_two(rows) || !is_power_of_two(cols) ||
-        static_cast<long long>(rows) * cols > kMaxFftValues) {
-        return kMsgBadFftSize;
-    }
+    if (refused(rows, cols)) return kMsgBadFftSize;
     const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
     auto* data = reinterpret_cast<fftw_complex*>(destination);
     // The forward kernel exp(+2 pi i jk / N) is FFTW's backward sign.
     const int sign = inverse != 0 ? FFTW_FORWARD : FFTW_BACKWARD;
-    const fftw_plan plan = plan_for(data, rows, cols, sign);
+    const fftw_plan plan = kept_plan(rows, cols, sign, destination, destination, [&] {
+        return fftw_plan_dft_2d(rows, cols, data, data, sign, FFTW_ESTIMATE);
+    });
     if (plan == nullptr) return kMsgOutOfMemory;
     // Copied first and transformed in place, so that a copying transform gives to the last
     // digit what an in-place one of the same values gives.
@@ -72,5 +80,20 @@ int fft_2d(const double* source, double* destination, int rows, int cols, int in
         const double scale = 1.0 / static_cast<double>(count);
         for (std::size_t k = 0; k < 2 * count; ++k) destination[k] *= scale;
     }
+    return 0;
+}
+
+int fft_2d_real(const double* source, double* destination, int rows, int cols) {
+    if (refused(rows, cols) || cols < 2) return kMsgBadFftSize;
+    auto* in = const_cast<double*>(source);
+    auto* out = reinterpret_cast<fftw_complex*>(destination);
+    const fftw_plan plan = kept_plan(rows, cols, 0, source, destination, [&] {
+        return fftw_plan_dft_r2c_2d(rows, cols, in, out, FFTW_ESTIMATE);
+    });
+    if (plan == nullptr) return kMsgOutOfMemory;
+    fftw_execute_dft_r2c(plan, in, out);
+    // FFTW's kernel is exp(-2 pi i jk / N): of real values, the conjugate of fft_2d's.
+    const std::size_t values = static_cast<std::size_t>(rows) * (cols / 2 + 1);
+    for (std::size_t k = 0; k < values; ++k) destination[2 * k + 1] = -destination[2 * k + 1];
     return 0;
 }
