@@ -411,8 +411,11 @@ void share_cells(const PsfGridView& view, int h, double H, double x0, double y0,
             const double near_y = y1 > 0.0 ? y1 : (y2 < 0.0 ? -y2 : 0.0);
             const double far_x = std::max(std::fabs(x1), std::fabs(x2));
             const double far_y = std::max(std::fabs(y1), std::fabs(y2));
-            const double nearest = square ? std::max(near_x, near_y) : std::hypot(near_x, near_y);
-            const double farthest = square ? std::max(far_x, far_y) : std::hypot(far_x, far_y);
+            // Cells a few thousand across at most: no square here comes near the range's ends.
+            const double nearest =
+                square ? std::max(near_x, near_y) : std::sqrt(near_x * near_x + near_y * near_y);
+            const double farthest =
+                square ? std::max(far_x, far_y) : std::sqrt(far_x * far_x + far_y * far_y);
             // Rings from the first that reaches into the cell to the first that holds it whole.
             const int first = static_cast<int>(
                 std::lower_bound(sizes.begin(), sizes.end(), nearest) - sizes.begin());

@@ -126,7 +126,7 @@ double SpectrumLine::integral(double a, double b) const {
 int PsfSpectrum::read(double* const* cells, int n, int stride, double* scratch,
                       std::size_t scratch_size) {
     n_ = band_ = 0;
-    a_.clear();
+    a_.reset();
     if (n < 2 || (n & (n - 1)) != 0 || stride < 1 || (stride & (stride - 1)) != 0) return 1;
     const int L = n / stride;
     if (L < 2) return 1;
@@ -136,14 +136,15 @@ int PsfSpectrum::read(double* const* cells, int n, int stride, double* scratch,
     bool in_place = stride == 1;
     for (int r = 1; in_place && r < n; ++r) in_place = cells[r] == cells[0] + r * size;
     const std::size_t need = (in_place ? 0 : size * size) + 2 * size * half;
-    std::vector<double> own;
+    std::unique_ptr<double[]> own;
     if (scratch == nullptr || scratch_size < need) {
         try {
-            own.resize(need);
+            // Every value of it is written before it is read.
+            own = std::make_unique_for_overwrite<double[]>(need);
         } catch (const std::bad_alloc&) {
             return kMsgOutOfMemory;
         }
-        scratch = own.data();
+        scratch = own.get();
     }
     const double* samples = cells[0];
     double* out = scratch;
@@ -194,18 +195,20 @@ int PsfSpectrum::read(double* const* cells, int n, int stride, double* scratch,
     }
     const int side = 2 * band + 1;
     try {
-        a_.assign(static_cast<std::size_t>(side) * side, Complex(0.0, 0.0));
+        a_ = std::make_unique_for_overwrite<double[]>(2 * static_cast<std::size_t>(side) * side);
     } catch (const std::bad_alloc&) {
         return kMsgOutOfMemory;
     }
     const double scale = 1.0 / (static_cast<double>(L) * L);
+    double* to = a_.get();
     for (int fy = -band; fy <= band; ++fy) {
-        for (int fx = -band; fx <= band; ++fx) {
+        for (int fx = -band; fx <= band; ++fx, to += 2) {
             const int kr = (fy + L) % L, kc = (L - fx) % L;
             const Complex f = F(kr, kc);
-            if (std::norm(f) <= floor) continue;
             const double sign = ((fx + fy) % 2 == 0) ? 1.0 : -1.0;
-            a_[(fy + band) * side + fx + band] = f * (sign * scale);
+            const Complex a = std::norm(f) <= floor ? Complex(0.0, 0.0) : f * (sign * scale);
+            to[0] = a.real();
+            to[1] = a.imag();
         }
     }
     n_ = n;
@@ -221,7 +224,7 @@ double PsfSpectrum::value(double x, double y) const {
     double sum = 0.0;
     for (int fy = -b; fy <= b; ++fy) {
         Complex s(0.0, 0.0);
-        const Complex* a = &a_[(fy + b) * side()];
+        const Complex* a = row_of(fy);
         for (int k = 0; k < side(); ++k) s += a[k] * ex[k];
         sum += (s * ey[fy + b]).real();
     }
@@ -240,7 +243,7 @@ void PsfSpectrum::curvature(double x, double y, double& value, double gradient[2
     const Complex i(0.0, 1.0);
     for (int fy = -b; fy <= b; ++fy) {
         Complex s0(0.0, 0.0), s1(0.0, 0.0), s2(0.0, 0.0);
-        const Complex* a = &a_[(fy + b) * side()];
+        const Complex* a = row_of(fy);
         for (int fx = -b; fx <= b; ++fx) {
             const Complex t = a[fx + b] * ex[fx + b];
             s0 += t;

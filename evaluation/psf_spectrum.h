@@ -10,6 +10,7 @@
 
 #include <complex>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 // One section of the image: f(t) = sum of c_k exp(2 pi i k t / n) over |k| <= band, t in cells.
@@ -64,7 +65,7 @@ public:
     int n() const { return n_; }
     int band() const { return band_; }
     int side() const { return 2 * band_ + 1; }
-    Complex at(int fx, int fy) const { return a_[(fy + band_) * side() + fx + band_]; }
+    Complex at(int fx, int fy) const { return row_of(fy)[fx + band_]; }
 
     double value(double x, double y) const;
     // The value with its gradient (d/dx, d/dy) and second derivatives (xx, yy, xy).
@@ -81,7 +82,14 @@ public:
     SpectrumMoments moments(double H) const;
 
 private:
+    // The components of frequency fy along y, fx = -band..band.
+    const Complex* row_of(int fy) const {
+        return reinterpret_cast<const Complex*>(a_.get()) +
+               static_cast<std::size_t>(fy + band_) * side();
+    }
     int n_ = 0;
     int band_ = 0;
-    std::vector<Complex> a_;
+    // The components as pairs of doubles, row after row: each one is written once when they are
+    // read, so the block is taken without clearing it first.
+    std::unique_ptr<double[]> a_;
 };
