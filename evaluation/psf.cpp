@@ -99,14 +99,15 @@ bool trace_pupil_ray(int wave, double u, double v, RayRecord& r) {
 
 namespace {
 
-// The pupil block of wavelength wave (N1 columns, N2 rows) centred in the n x n work array; the
-// rest of the array cleared unless `clear` is false (a block fresh from the allocator is clear
-// already). `shifted` gives each cell (r, c) the sign (-1)^(r + c) that moves the transform's
-// zero to the grid's centre, on the block's cells alone: the others are zeros.
-void fill_pupil(double* work, double& amplitude_sum, int wave, int n, int N1, int N2, bool clear,
+// The pupil block of wavelength wave (N1 columns, N2 rows) centred in the n x n work array, the
+// rest of it cleared. `shifted` gives each cell (r, c) the sign (-1)^(r + c) that moves the
+// transform's zero to the grid's centre, on the block's cells alone: the others are zeros.
+void fill_pupil(double* work, double& amplitude_sum, int wave, int n, int N1, int N2,
                 bool shifted) {
     const LensData& lens = lens_data();
-    if (clear) std::fill(work, work + 2LL * n * n, 0.0);
+    // Cleared even when fresh from the allocator: written first, each page of a fresh block is
+    // taken once, where the transform reading it first took it twice.
+    std::fill(work, work + 2LL * n * n, 0.0);
     amplitude_sum = 0.0;
     const bool half = symmetric_half();
     const int traced_columns = half ? (N1 + 1) / 2 : N1;
@@ -196,7 +197,7 @@ void fill_pupil(double* work, double& amplitude_sum, int wave, int n, int N1, in
 }  // namespace
 
 void build_pupil_grid(double* work, double& amplitude_sum, int wave, int n, int N1, int N2) {
-    fill_pupil(work, amplitude_sum, wave, n, N1, N2, true, false);
+    fill_pupil(work, amplitude_sum, wave, n, N1, N2, false);
 }
 
 void psf_centre_shift(double* work, int n) {
@@ -332,16 +333,15 @@ int plan_psf(bool polychromatic, int wave, int n, int m, double& cell,
 
 // The image of the waves on the n x n grid into `out` (rows of n doubles), relative to the peak
 // the same amplitudes give without aberrations: one transform per wavelength of the work array
-// (2 n^2 doubles), clear throughout on entry when `clear` (a block fresh from the allocator).
+// (2 n^2 doubles).
 // With one wavelength `out` may lie over the front half of the work array, row after row: each
 // intensity is written where the transform's values before it have been read.
-int psf_intensity(const std::vector<PsfWave>& waves, int n, double* work, bool clear,
-                  double* const* out) {
+int psf_intensity(const std::vector<PsfWave>& waves, int n, double* work, double* const* out) {
     double total = 0.0;
     for (std::size_t k = 0; k < waves.size(); ++k) {
         const PsfWave& w = waves[k];
         double sum = 0.0;
-        fill_pupil(work, sum, w.wave, n, w.N1, w.N2, k > 0 || !clear, true);
+        fill_pupil(work, sum, w.wave, n, w.N1, w.N2, true);
         if (const int f = fft_2d(work, work, n, n, 0); f != 0) return f;
         const double part = sum * sum * w.weight;
         total += part;
@@ -383,7 +383,7 @@ int compute_psf(double** grid, double* spacing, double* scale, bool polychromati
     if (const int r = plan_psf(polychromatic, wave, n, m, cell, waves); r != 0) return r;
     double* work = alloc_array_of<double>(2ULL * n * n);
     if (work == nullptr) return -10;
-    const int r = psf_intensity(waves, n, work, true, grid);
+    const int r = psf_intensity(waves, n, work, grid);
     mem_free(work);
     if (r != 0) return r;
     if (spacing != nullptr) *spacing = cell;
@@ -447,7 +447,7 @@ int PsfImage::compute(bool polychromatic, int wave, int n, int m) {
     double cell = 0.0;
     std::vector<PsfWave> waves;
     if (const int r = plan_psf(polychromatic, wave, g, m, cell, waves); r != 0) return r;
-    // One block for the transform, fresh and so clear; one wavelength's image is written over
+    // One block for the transform; one wavelength's image is written over
     // its front half, and the components are read in the rest.
     const std::size_t cells = static_cast<std::size_t>(g) * static_cast<std::size_t>(g);
     const std::size_t block_size = 2 * cells + 2 * static_cast<std::size_t>(g);
@@ -458,7 +458,7 @@ int PsfImage::compute(bool polychromatic, int wave, int n, int m) {
                    : alloc_matrix_of<double>(g, g);
     if (image_ == nullptr) return -10;
     g_ = g;
-    if (const int r = psf_intensity(waves, g, block_, true, image_); r != 0) return r;
+    if (const int r = psf_intensity(waves, g, block_, image_); r != 0) return r;
     spacing_ = finer ? 2.0 * cell : cell;
     if (!finer) rows_ = image_;
     // The image's components end where the widest pupil block's autocorrelation does: every

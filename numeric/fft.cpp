@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "numeric/memory.h"
 #include "platform/state_reset.h"
 
 namespace {
@@ -18,14 +19,22 @@ bool is_power_of_two(int n) {
 // transforms a large grid once pays for its plan once per session, not once per command. Plans
 // are made by FFTW's estimate, which leaves the data alone while it plans and picks the same
 // algorithm on every run, so that a listing gives the same digits every time.
+enum class PlanKind { rows, columns, real };
+
 struct KeptPlan {
+    PlanKind kind = PlanKind::rows;
     int rows = 0;
     int cols = 0;
-    int sign = 0;  // 0 for a transform of real values
+    int sign = 0;
     int alignment = 0;
     int out_alignment = 0;
     fftw_plan plan = nullptr;
 };
+
+// Columns are transformed this many at a time, gathered into rows of a small block: FFTW's own
+// plan of a whole grid, as its estimate makes it, walks down the columns a value per row and took
+// eight times as long as this on grids of 1024 cells.
+constexpr int kColumnBlock = 8;
 
 std::vector<KeptPlan> g_plans;
 
@@ -40,19 +49,71 @@ const platform::StateReset fft_state_reset{"numeric/fft", forget_plans,
                                            platform::ResetLayer::numeric};
 
 template <typename Make>
-fftw_plan kept_plan(int rows, int cols, int sign, const double* in, const double* out,
-                    const Make& make) {
+fftw_plan kept_plan(PlanKind kind, int rows, int cols, int sign, const double* in,
+                    const double* out, const Make& make) {
     const int alignment = fftw_alignment_of(const_cast<double*>(in));
     const int out_alignment = fftw_alignment_of(const_cast<double*>(out));
     for (const KeptPlan& kept : g_plans) {
-        if (kept.rows == rows && kept.cols == cols && kept.sign == sign &&
+        if (kept.kind == kind && kept.rows == rows && kept.cols == cols && kept.sign == sign &&
             kept.alignment == alignment && kept.out_alignment == out_alignment) {
             return kept.plan;
         }
     }
     const fftw_plan plan = make();
-    if (plan != nullptr) g_plans.push_back({rows, cols, sign, alignment, out_alignment, plan});
+    if (plan != nullptr) {
+        g_plans.push_back({kind, rows, cols, sign, alignment, out_alignment, plan});
+    }
     return plan;
+}
+
+// `count` transforms of n values each, lying one after the other, in place.
+fftw_plan lines_plan(PlanKind kind, int n, int count, int sign, double* data) {
+    return kept_plan(kind, n, count, sign, data, data, [&] {
+        auto* d = reinterpret_cast<fftw_complex*>(data);
+        return fftw_plan_many_dft(1, &n, count, d, nullptr, 1, n, d, nullptr, 1, n, sign,
+                                  FFTW_ESTIMATE);
+    });
+}
+
+// Every row, then every column, of rows x cols values in place.
+int transform_lines(double* data, int rows, int cols, int sign) {
+    if (cols > 1) {
+        const fftw_plan plan = lines_plan(PlanKind::rows, cols, rows, sign, data);
+        if (plan == nullptr) return kMsgOutOfMemory;
+        auto* d = reinterpret_cast<fftw_complex*>(data);
+        fftw_execute_dft(plan, d, d);
+    }
+    if (rows == 1) return 0;
+    const int block = std::min(cols, kColumnBlock);
+    const std::size_t length = static_cast<std::size_t>(rows);
+    double* gathered = alloc_array_of<double>(2 * length * block);
+    if (gathered == nullptr) return kMsgOutOfMemory;
+    const fftw_plan plan = lines_plan(PlanKind::columns, rows, block, sign, gathered);
+    if (plan == nullptr) {
+        mem_free(gathered);
+        return kMsgOutOfMemory;
+    }
+    const std::size_t width = static_cast<std::size_t>(cols);
+    for (std::size_t c0 = 0; c0 < width; c0 += block) {
+        for (std::size_t r = 0; r < length; ++r) {
+            const double* from = data + 2 * (r * width + c0);
+            for (int k = 0; k < block; ++k) {
+                gathered[2 * (k * length + r)] = from[2 * k];
+                gathered[2 * (k * length + r) + 1] = from[2 * k + 1];
+            }
+        }
+        auto* g = reinterpret_cast<fftw_complex*>(gathered);
+        fftw_execute_dft(plan, g, g);
+        for (std::size_t r = 0; r < length; ++r) {
+            double* to = data + 2 * (r * width + c0);
+            for (int k = 0; k < block; ++k) {
+                to[2 * k] = gathered[2 * (k * length + r)];
+                to[2 * k + 1] = gathered[2 * (k * length + r) + 1];
+            }
+        }
+    }
+    mem_free(gathered);
+    return 0;
 }
 
 bool refused(int rows, int cols) {
@@ -65,17 +126,12 @@ bool refused(int rows, int cols) {
 int fft_2d(const double* source, double* destination, int rows, int cols, int inverse) {
     if (refused(rows, cols)) return kMsgBadFftSize;
     const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
-    auto* data = reinterpret_cast<fftw_complex*>(destination);
-    // The forward kernel exp(+2 pi i jk / N) is FFTW's backward sign.
-    const int sign = inverse != 0 ? FFTW_FORWARD : FFTW_BACKWARD;
-    const fftw_plan plan = kept_plan(rows, cols, sign, destination, destination, [&] {
-        return fftw_plan_dft_2d(rows, cols, data, data, sign, FFTW_ESTIMATE);
-    });
-    if (plan == nullptr) return kMsgOutOfMemory;
     // Copied first and transformed in place, so that a copying transform gives to the last
     // digit what an in-place one of the same values gives.
     if (source != destination) std::copy(source, source + 2 * count, destination);
-    fftw_execute_dft(plan, data, data);
+    // The forward kernel exp(+2 pi i jk / N) is FFTW's backward sign.
+    const int sign = inverse != 0 ? FFTW_FORWARD : FFTW_BACKWARD;
+    if (const int r = transform_lines(destination, rows, cols, sign); r != 0) return r;
     if (inverse != 0) {
         const double scale = 1.0 / static_cast<double>(count);
         for (std::size_t k = 0; k < 2 * count; ++k) destination[k] *= scale;
@@ -87,7 +143,7 @@ int fft_2d_real(const double* source, double* destination, int rows, int cols) {
     if (refused(rows, cols) || cols < 2) return kMsgBadFftSize;
     auto* in = const_cast<double*>(source);
     auto* out = reinterpret_cast<fftw_complex*>(destination);
-    const fftw_plan plan = kept_plan(rows, cols, 0, source, destination, [&] {
+    const fftw_plan plan = kept_plan(PlanKind::real, rows, cols, 0, source, destination, [&] {
         return fftw_plan_dft_r2c_2d(rows, cols, in, out, FFTW_ESTIMATE);
     });
     if (plan == nullptr) return kMsgOutOfMemory;

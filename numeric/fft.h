@@ -11,7 +11,8 @@ constexpr long long kMaxFftValues = 1LL << 30;
 // Inverse flag 0: kernel exp(+2 pi i jk / N), unscaled. Otherwise kernel exp(-2 pi i jk / N)
 // and every value divided by rows x cols, so the inverse undoes the forward transform.
 // Returns 0, or -70 with the destination untouched when rows or cols is not a power of two
-// or the grid is larger than kMaxFftValues; -10 when no plan can be made for it.
+// or the grid is larger than kMaxFftValues; -10 when there is no memory for the transform (the
+// destination then holds no transform of the source).
 int fft_2d(const double* source, double* destination, int rows, int cols, int inverse);
 
 // The forward transform (fft_2d's, kernel exp(+2 pi i jk / N), unscaled) of rows x cols real
