@@ -99,7 +99,8 @@ TEST(Fft, CosineAndComplexExponentialOfOneRow) {
 
 TEST(Fft, MatchesTheDirectSumInBothDirections) {
     for (const auto& [rows, cols] :
-         {std::pair{4, 8}, std::pair{8, 2}, std::pair{1, 32}, std::pair{16, 1}, std::pair{1, 1}}) {
+         {std::pair{4, 8}, std::pair{8, 2}, std::pair{1, 32}, std::pair{16, 1}, std::pair{1, 1},
+          std::pair{4, 32}, std::pair{16, 16}}) {
         SCOPED_TRACE(testing::Message() << rows << " x " << cols);
         const std::vector<double> in = pseudo_random_grid(rows, cols);
         std::vector<double> forward = grid(rows, cols);
