@@ -447,8 +447,8 @@ int PsfImage::compute(bool polychromatic, int wave, int n, int m) {
     double cell = 0.0;
     std::vector<PsfWave> waves;
     if (const int r = plan_psf(polychromatic, wave, g, m, cell, waves); r != 0) return r;
-    // One block for the transform; one wavelength's image is written over
-    // its front half, and the components are read in the rest.
+    // One block for the transform; one wavelength's image is written over its front half, and
+    // the components are read in the rest.
     const std::size_t cells = static_cast<std::size_t>(g) * static_cast<std::size_t>(g);
     const std::size_t block_size = 2 * cells + 2 * static_cast<std::size_t>(g);
     block_ = alloc_array_of<double>(block_size);

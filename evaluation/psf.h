@@ -113,12 +113,13 @@ private:
 int psf_width_stats(const PsfGridView& grid, double* values, double step, int count, int mode);
 int psf_energy_stats(const PsfGridView& grid, double* values, double step, int count, int mode);
 
-// A point-spread image: compute_psf's grid of n cells and, when the m pupil samples are more
-// than half of n, the same image on a grid of 2n cells as well. The image's finest detail is
-// then less than two cells of n, so those samples do not fix it between them (the image
-// aliases); on the grid of 2n they do, and every other cell of it is a cell of the n grid, which
-// is taken from it. The band-limited image those samples fix is read once, and the energy, the
-// moments, the peak and its widths and the sections are all read from it.
+// A point-spread image: compute_psf's grid of n cells or, when the m pupil samples are more than
+// half of n, the same image on a grid of 2n cells instead. The image's finest detail is then
+// less than two cells of n, so those samples would not fix it between them (the image aliases);
+// on the grid of 2n they do, and every other cell of it is a cell of the n grid, which is taken
+// from it when asked for. The band-limited image those samples fix is read once, and the energy,
+// the moments, the peak and its widths and the sections are all read from it. One transform
+// makes it (one per wavelength), in one block that also holds the image of one wavelength.
 class PsfImage {
 public:
     PsfImage() = default;
