@@ -36,13 +36,28 @@ struct KeptPlan {
 // eight times as long as this on grids of 1024 cells.
 constexpr int kColumnBlock = 8;
 
-std::vector<KeptPlan> g_plans;
-
-void forget_plans() {
-    for (KeptPlan& kept : g_plans) fftw_destroy_plan(kept.plan);
-    g_plans.clear();
+void destroy_plans(std::vector<KeptPlan>& plans) {
+    for (KeptPlan& kept : plans) fftw_destroy_plan(kept.plan);
+    plans.clear();
     // FFTW's own tables and what it learnt while planning go with the plans.
     fftw_cleanup();
+}
+
+// The plans kept, given back to FFTW when the program ends, as the program's other blocks are:
+// a plan still held then is memory the leak checker of the sanitizer build counts as lost.
+struct KeptPlans {
+    std::vector<KeptPlan> list;
+    KeptPlans() = default;
+    KeptPlans(const KeptPlans&) = delete;
+    KeptPlans& operator=(const KeptPlans&) = delete;
+    ~KeptPlans() { destroy_plans(list); }
+};
+
+KeptPlans g_kept;
+std::vector<KeptPlan>& g_plans = g_kept.list;
+
+void forget_plans() {
+    destroy_plans(g_plans);
 }
 
 const platform::StateReset fft_state_reset{"numeric/fft", forget_plans,
