@@ -5,29 +5,15 @@
 // (ms_per_page_first, ms_per_page_last): flat memory and flat time are what a long script needs.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <vector>
 
+#include "bench/bench_process.h"
 #include "bench/bench_program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct SessionFigures {
-    bool ok = false;
-    double peak_mb = 0;
-    double seconds = 0;
-};
 
 // The lens typed, then `pages` report pages; the times of the lines are the session's own.
 std::string session_script(int pages) {
@@ -44,45 +30,16 @@ std::string session_script(int pages) {
 }
 
 // Runs the program on the script; its peak resident memory and its wall time.
-SessionFigures run_session(const fs::path& folder, int pages) {
-    SessionFigures figures;
-    const fs::path script = folder / ("pages" + std::to_string(pages) + ".txt");
-    std::ofstream(script) << session_script(pages);
-    // The profile names the data folder, or the settings would go to the installation's.
-    std::ofstream(folder / "profile.ini") << "[TAVO LT 5.40]\nTVDATA=" << folder.string() << "\n";
-    const std::string program = std::string(TAVO_INSTALL_DIR) + "/tavolt";
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = ::fork();
-    if (child < 0) return figures;
-    if (child == 0) {
-        const int in = ::open(script.c_str(), O_RDONLY);
-        const int out = ::open("/dev/null", O_WRONLY);
-        if (in < 0 || out < 0) ::_exit(127);
-        ::dup2(in, 0);
-        ::dup2(out, 1);
-        ::dup2(out, 2);
-        ::setenv("TAVO_UI", "console", 1);
-        ::setenv("TVDATA", folder.c_str(), 1);
-        ::setenv("TAVO_PROFILE", (folder / "profile.ini").c_str(), 1);
-        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (::wait4(child, &status, 0, &usage) != child) return figures;
-    figures.seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    figures.peak_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
-    figures.ok = WIFEXITED(status);
-    return figures;
+ProcessFigures run_session(const fs::path& folder, int pages) {
+    return run_console_script(folder, "pages" + std::to_string(pages), session_script(pages));
 }
 
 void BM_ConsoleSessionOfSpotPages(benchmark::State& state) {
     const int pages = static_cast<int>(state.range(0));
     const fs::path folder = fs::temp_directory_path() / "tavo-session-bench";
     fs::create_directories(folder);
-    SessionFigures shorter;
-    SessionFigures longer;
+    ProcessFigures shorter;
+    ProcessFigures longer;
     for (auto _ : state) {
         shorter = run_session(folder, pages);
         longer = run_session(folder, pages + 100);
@@ -92,7 +49,7 @@ void BM_ConsoleSessionOfSpotPages(benchmark::State& state) {
         }
     }
     // The session without pages: the start and the lens, taken off both.
-    const SessionFigures bare = run_session(folder, 0);
+    const ProcessFigures bare = run_session(folder, 0);
     const double first = (shorter.seconds - bare.seconds) / pages;
     const double last = (longer.seconds - shorter.seconds) / 100.0;
     state.counters["peak_MB"] = longer.peak_mb;

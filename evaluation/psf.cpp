@@ -97,9 +97,16 @@ bool trace_pupil_ray(int wave, double u, double v, RayRecord& r) {
 
 }  // namespace
 
-// The pupil block of wavelength wave (N1 columns, N2 rows) centred in the n x n work array.
-void build_pupil_grid(double* work, double& amplitude_sum, int wave, int n, int N1, int N2) {
+namespace {
+
+// The pupil block of wavelength wave (N1 columns, N2 rows) centred in the n x n work array, the
+// rest of it cleared. `shifted` gives each cell (r, c) the sign (-1)^(r + c) that moves the
+// transform's zero to the grid's centre, on the block's cells alone: the others are zeros.
+void fill_pupil(double* work, double& amplitude_sum, int wave, int n, int N1, int N2,
+                bool shifted) {
     const LensData& lens = lens_data();
+    // Cleared even when fresh from the allocator: written first, each page of a fresh block is
+    // taken once, where the transform reading it first took it twice.
     std::fill(work, work + 2LL * n * n, 0.0);
     amplitude_sum = 0.0;
     const bool half = symmetric_half();
@@ -171,19 +178,26 @@ void build_pupil_grid(double* work, double& amplitude_sum, int wave, int n, int 
             }
             const double phi = std::fmod(r.opd * U * kTwoPi * 1000.0 / lambda, kTwoPi);
             const double re = A * std::cos(phi), im = A * std::sin(phi);
-            const long long at = 2LL * ((row0 + j) * static_cast<long long>(n) + col0 + c);
-            work[at] = re;
-            work[at + 1] = im;
+            const auto put = [&](int column) {
+                const long long at = 2LL * ((row0 + j) * static_cast<long long>(n) + column);
+                const bool negated = shifted && (row0 + j + column) % 2 != 0;
+                work[at] = negated ? -re : re;
+                work[at + 1] = negated ? -im : im;
+            };
+            put(col0 + c);
             amplitude_sum += A;
             if (half && c < N1 / 2) {
-                const long long mirror =
-                    2LL * ((row0 + j) * static_cast<long long>(n) + col0 + N1 - 1 - c);
-                work[mirror] = re;
-                work[mirror + 1] = im;
+                put(col0 + N1 - 1 - c);
                 amplitude_sum += A;
             }
         }
     }
+}
+
+}  // namespace
+
+void build_pupil_grid(double* work, double& amplitude_sum, int wave, int n, int N1, int N2) {
+    fill_pupil(work, amplitude_sum, wave, n, N1, N2, false);
 }
 
 void psf_centre_shift(double* work, int n) {
@@ -256,16 +270,29 @@ int find_pupil_extents_quietly(int wave, double* centre_y, double* centre_x, dou
     return find_pupil_extents(wave, centre_y, centre_x, radius, extent_y, extent_x);
 }
 
-int compute_psf(double** grid, double* spacing, double* scale, bool polychromatic, int wave, int n,
-                int m) {
+namespace {
+
+// One wavelength of an image: its pupil block, N1 columns by N2 rows, and its weight.
+struct PsfWave {
+    int wave = 0;
+    int N1 = 1;
+    int N2 = 1;
+    double weight = 0.0;
+};
+
+// Everything an image needs before a ray of its grid is traced: the cell spacing on the n x n
+// grid from the reference wavelength's pupil, and the block and weight of every wavelength taking
+// part (m samples across the larger extent of the reference wavelength's pupil).
+int plan_psf(bool polychromatic, int wave, int n, int m, double& cell,
+             std::vector<PsfWave>& waves) {
     const LensData& lens = lens_data();
     if (n < 1 || (n & (n - 1)) != 0 || n > 8192) return kMsgBadFftSize;
-    const int waves = lens.wavelength_count;
+    const int count = lens.wavelength_count;
     int r = wave;
     if (polychromatic) {
         r = -1;
         double best = 0.0;
-        for (int w = 0; w < waves; ++w) {
+        for (int w = 0; w < count; ++w) {
             if (!(lens.wavelengths[w].weight > 0.0)) continue;
             const double effective = lens.wavelengths[w].wavelength / spot_image_index(w);
             if (r < 0 || effective < best) {
@@ -275,8 +302,7 @@ int compute_psf(double** grid, double* spacing, double* scale, bool polychromati
         }
         if (r < 0) r = 0;
     }
-    if (r < 0 || r >= waves) return set_error_msg(-2042, wave + 1);
-    for (int i = 0; i < n; ++i) std::fill(grid[i], grid[i] + n, 0.0);
+    if (r < 0 || r >= count) return set_error_msg(-2042, wave + 1);
     double cy = 0, cx = 0, radius = 0, E2 = 0, E1 = 0;
     if (const int found = find_pupil_extents_quietly(r, &cy, &cx, &radius, &E2, &E1); found != 0) {
         return found;
@@ -286,17 +312,10 @@ int compute_psf(double** grid, double* spacing, double* scale, bool polychromati
     const double U = lens.units > 0.0 ? lens.units : 1.0;
     const double lambda_r = lens.wavelengths[r].wavelength;
     const double n_r = spot_image_index(r);
-    double cell = m * lambda_r * 0.001 / (n * n_r * U * E);
+    cell = m * lambda_r * 0.001 / (n * n_r * U * E);
     if (!lens.afocal) cell *= std::fabs(reference_ray().sphere_radius);
-
-    std::vector<double> work;
-    try {
-        work.assign(2ULL * n * n, 0.0);
-    } catch (const std::bad_alloc&) {
-        return -10;
-    }
-    double total = 0.0;
-    for (int i = 0; i < waves; ++i) {
+    waves.clear();
+    for (int i = 0; i < count; ++i) {
         if (polychromatic ? !(lens.wavelengths[i].weight > 0.0) : i != wave) continue;
         double ey = 0, ex = 0, rad = 0, E2i = 0, E1i = 0;
         find_pupil_extents_quietly(i, &ey, &ex, &rad, &E2i, &E1i);
@@ -307,22 +326,66 @@ int compute_psf(double** grid, double* spacing, double* scale, bool polychromati
         const int N2 = static_cast<int>(std::clamp(std::floor(k * E2i + 0.5), 1.0, double(n)));
         const double ratio = static_cast<double>(m) * m / (static_cast<double>(N1) * N2);
         weight *= ratio * ratio;
+        waves.push_back({i, N1, N2, weight});
+    }
+    return 0;
+}
+
+// The image of the waves on the n x n grid into `out` (rows of n doubles), relative to the peak
+// the same amplitudes give without aberrations: one transform per wavelength of the work array
+// (2 n^2 doubles).
+// With one wavelength `out` may lie over the front half of the work array, row after row: each
+// intensity is written where the transform's values before it have been read.
+int psf_intensity(const std::vector<PsfWave>& waves, int n, double* work, double* const* out) {
+    double total = 0.0;
+    for (std::size_t k = 0; k < waves.size(); ++k) {
+        const PsfWave& w = waves[k];
         double sum = 0.0;
-        build_pupil_grid(work.data(), sum, i, n, N1, N2);
-        psf_centre_shift(work.data(), n);
-        if (const int f = fft_2d(work.data(), work.data(), n, n, 0); f != 0) return f;
+        fill_pupil(work, sum, w.wave, n, w.N1, w.N2, true);
+        if (const int f = fft_2d(work, work, n, n, 0); f != 0) return f;
+        const double part = sum * sum * w.weight;
+        total += part;
+        // One wavelength is normalised as it is written; several once all are summed.
+        const bool alone = waves.size() == 1;
+        const double inv = std::fabs(part) < kTiny ? 1.0 : 1.0 / part;
         for (int row = 0; row < n; ++row) {
+            double* to = out[row];
+            const double* from = work + 2 * static_cast<std::size_t>(row) * n;
             for (int c = 0; c < n; ++c) {
-                const long long at = 2LL * (static_cast<long long>(row) * n + c);
-                grid[row][c] += (work[at] * work[at] + work[at + 1] * work[at + 1]) * weight;
+                const double I =
+                    (from[2 * c] * from[2 * c] + from[2 * c + 1] * from[2 * c + 1]) * w.weight;
+                to[c] = alone ? I * inv : (k == 0 ? I : to[c] + I);
             }
         }
-        total += sum * sum * weight;
     }
-    const double inv = std::fabs(total) < kTiny ? 1.0 : 1.0 / total;
-    for (int row = 0; row < n; ++row) {
-        for (int c = 0; c < n; ++c) grid[row][c] *= inv;
+    if (waves.size() != 1) {
+        const double inv = std::fabs(total) < kTiny ? 1.0 : 1.0 / total;
+        for (int row = 0; row < n; ++row) {
+            if (waves.empty()) {
+                std::fill(out[row], out[row] + n, 0.0);
+            } else {
+                for (int c = 0; c < n; ++c) out[row][c] *= inv;
+            }
+        }
     }
+    return 0;
+}
+
+}  // namespace
+
+int compute_psf(double** grid, double* spacing, double* scale, bool polychromatic, int wave, int n,
+                int m) {
+    if (n < 1 || (n & (n - 1)) != 0 || n > 8192) return kMsgBadFftSize;
+    // A computation that fails leaves the grid cleared.
+    for (int i = 0; i < n; ++i) std::fill(grid[i], grid[i] + n, 0.0);
+    double cell = 0.0;
+    std::vector<PsfWave> waves;
+    if (const int r = plan_psf(polychromatic, wave, n, m, cell, waves); r != 0) return r;
+    double* work = alloc_array_of<double>(2ULL * n * n);
+    if (work == nullptr) return -10;
+    const int r = psf_intensity(waves, n, work, grid);
+    mem_free(work);
+    if (r != 0) return r;
     if (spacing != nullptr) *spacing = cell;
     if (scale != nullptr) *scale = 1.0;
     return 0;
@@ -351,47 +414,81 @@ void psf_centroid(double* const* grid, double* x, double* y, int n, int window) 
 }
 
 PsfImage::~PsfImage() {
-    if (rows_ != nullptr) free_matrix_of(rows_);
-    if (fine_ != nullptr) free_matrix_of(fine_);
+    release();
+}
+
+void PsfImage::release() {
+    if (rows_ != nullptr && rows_ != image_) free_matrix_of(rows_);
+    if (image_ != nullptr) {
+        if (block_ != nullptr && image_[0] == block_) {
+            mem_free(image_);
+        } else {
+            free_matrix_of(image_);
+        }
+    }
+    mem_free(block_);
+    rows_ = image_ = nullptr;
+    block_ = nullptr;
 }
 
 int PsfImage::compute(bool polychromatic, int wave, int n, int m) {
-    if (rows_ != nullptr) free_matrix_of(rows_);
-    if (fine_ != nullptr) free_matrix_of(fine_);
-    rows_ = fine_ = nullptr;
+    release();
     spectrum_ = PsfSpectrum{};
-    n_ = n;
+    n_ = g_ = n;
     spacing_ = 0.0;
     if (n < 1 || (n & (n - 1)) != 0) return kMsgBadFftSize;
     const bool finer = 2 * m > n;
     if (finer && 2 * n > kLargestEnergyGrid) {
         return set_error_msg(kMsgPsfEnergySampling, n, n / 2);
     }
-    rows_ = alloc_matrix_of<double>(n, n);
-    if (rows_ == nullptr) return -10;
-    if (!finer) {
-        if (const int r = compute_psf(rows_, &spacing_, nullptr, polychromatic, wave, n, m);
-            r != 0) {
-            return r;
-        }
-        // An image without light has nothing to read; its samples serve.
-        return spectrum_.read(rows_, n) == kMsgOutOfMemory ? kMsgOutOfMemory : 0;
+    // More pupil samples than half the grid give an image finer than two of its cells: it is
+    // computed on twice the cells, where its samples fix it.
+    const int g = finer ? 2 * n : n;
+    double cell = 0.0;
+    std::vector<PsfWave> waves;
+    if (const int r = plan_psf(polychromatic, wave, g, m, cell, waves); r != 0) return r;
+    // One block for the transform; one wavelength's image is written over its front half, and
+    // the components are read in the rest.
+    const std::size_t cells = static_cast<std::size_t>(g) * static_cast<std::size_t>(g);
+    const std::size_t block_size = 2 * cells + 2 * static_cast<std::size_t>(g);
+    block_ = alloc_array_of<double>(block_size);
+    if (block_ == nullptr) return -10;
+    const bool alone = waves.size() == 1;
+    image_ = alone ? reinterpret_cast<double**>(row_table_over_block(block_, g, g, sizeof(double)))
+                   : alloc_matrix_of<double>(g, g);
+    if (image_ == nullptr) return -10;
+    g_ = g;
+    if (const int r = psf_intensity(waves, g, block_, image_); r != 0) return r;
+    spacing_ = finer ? 2.0 * cell : cell;
+    if (!finer) rows_ = image_;
+    // The image's components end where the widest pupil block's autocorrelation does: every
+    // stride-th sample of a grid at least twice that block fixes them.
+    int widest = 1;
+    for (const PsfWave& w : waves) widest = std::max({widest, w.N1, w.N2});
+    int L = 2;
+    while (L < 2 * widest && L < g) L *= 2;
+    double* scratch = alone ? block_ + cells : block_;
+    const std::size_t room = alone ? block_size - cells : block_size;
+    // An image without light has nothing to read; its samples serve.
+    const int r = spectrum_.read(image_, g, g / L, scratch, room);
+    if (!alone) {
+        mem_free(block_);
+        block_ = nullptr;
     }
-    const int f = 2 * n;
-    fine_ = alloc_matrix_of<double>(f, f);
-    if (fine_ == nullptr) return -10;
-    double fine_spacing = 0.0;
-    if (const int r = compute_psf(fine_, &fine_spacing, nullptr, polychromatic, wave, f, m);
-        r != 0) {
-        return r;
-    }
+    return r == kMsgOutOfMemory ? kMsgOutOfMemory : 0;
+}
+
+double* const* PsfImage::rows() const {
+    if (rows_ != nullptr || image_ == nullptr) return rows_;
     // The same pupil samples on twice the cells: the image is the same, sampled twice as
     // closely, and the centre cell n/2 of the n grid is the centre cell n of the finer one.
-    for (int r = 0; r < n; ++r) {
-        for (int c = 0; c < n; ++c) rows_[r][c] = fine_[2 * r][2 * c];
+    double** rows = alloc_matrix_of<double>(n_, n_);
+    if (rows == nullptr) return nullptr;
+    for (int r = 0; r < n_; ++r) {
+        for (int c = 0; c < n_; ++c) rows[r][c] = image_[2 * r][2 * c];
     }
-    spacing_ = 2.0 * fine_spacing;
-    return spectrum_.read(fine_, f) == kMsgOutOfMemory ? kMsgOutOfMemory : 0;
+    rows_ = rows;
+    return rows_;
 }
 
 double psf_view_half_side(const PsfGridView& view) {
@@ -412,12 +509,12 @@ void psf_view_centroid(const PsfGridView& view, double* x, double* y) {
 }
 
 PsfGridView PsfImage::view(int window) const {
-    PsfGridView v{.cells = rows_, .n = n_, .window = window, .spacing = spacing_};
-    if (fine_ != nullptr) {
+    PsfGridView v{.cells = image_, .n = n_, .window = window, .spacing = spacing_};
+    if (g_ != n_) {
         // The window of 2h + 1 cells ends halfway through the finer grid's cells 2h + 1 from
         // the centre.
         const int h = psf_window_half(n_, window);
-        v = {.cells = fine_,
+        v = {.cells = image_,
              .n = 2 * n_,
              .window = 4 * h + 3,
              .spacing = 0.5 * spacing_,

@@ -113,12 +113,13 @@ private:
 int psf_width_stats(const PsfGridView& grid, double* values, double step, int count, int mode);
 int psf_energy_stats(const PsfGridView& grid, double* values, double step, int count, int mode);
 
-// A point-spread image: compute_psf's grid of n cells and, when the m pupil samples are more
-// than half of n, the same image on a grid of 2n cells as well. The image's finest detail is
-// then less than two cells of n, so those samples do not fix it between them (the image
-// aliases); on the grid of 2n they do, and every other cell of it is a cell of the n grid, which
-// is taken from it. The band-limited image those samples fix is read once, and the energy, the
-// moments, the peak and its widths and the sections are all read from it.
+// A point-spread image: compute_psf's grid of n cells or, when the m pupil samples are more than
+// half of n, the same image on a grid of 2n cells instead. The image's finest detail is then
+// less than two cells of n, so those samples would not fix it between them (the image aliases);
+// on the grid of 2n they do, and every other cell of it is a cell of the n grid, which is taken
+// from it when asked for. The band-limited image those samples fix is read once, and the energy,
+// the moments, the peak and its widths and the sections are all read from it. One transform
+// makes it (one per wavelength), in one block that also holds the image of one wavelength.
 class PsfImage {
 public:
     PsfImage() = default;
@@ -128,7 +129,9 @@ public:
     // 0, -10, compute_psf's failures, or kMsgPsfEnergySampling when the grid of 2n would pass
     // the largest grid.
     int compute(bool polychromatic, int wave, int n, int m);
-    double** rows() const { return rows_; }
+    // The image's samples on the grid of n cells; null when that grid is the finer grid's every
+    // other sample and there is no memory to hold them.
+    double* const* rows() const;
     int n() const { return n_; }
     double spacing() const { return spacing_; }
     // The image as read for the window: the finer grid when there is one, in its own cells and
@@ -143,10 +146,17 @@ public:
     double peak_value(int window) const;
 
 private:
+    void release();
     int n_ = 0;
+    // The grid the image is computed on: n cells, or 2n for the finer one.
+    int g_ = 0;
     double spacing_ = 0.0;
-    double** rows_ = nullptr;
-    double** fine_ = nullptr;
+    // The transform's block: with one wavelength the image lies over its front half.
+    double* block_ = nullptr;
+    // The image's samples on the grid of g_ cells.
+    double** image_ = nullptr;
+    // Its samples on the grid of n cells: image_ itself, or taken from it when first asked for.
+    mutable double** rows_ = nullptr;
     PsfSpectrum spectrum_;
 };
 

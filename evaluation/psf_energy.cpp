@@ -375,8 +375,24 @@ void share_cells(const PsfGridView& view, int h, double H, double x0, double y0,
         return square ? square_rectangle_area(x1, x2, y1, y2, s)
                       : disk_rectangle_area(x1, x2, y1, y2, s);
     };
+    // Cells the first size holds whole add to no ring: each row passes over those it holds,
+    // reckoned a little short of its edge so that a cell on it is shared out as ever (a cell cut
+    // by the window only holds less).
+    const double first_size = sizes.empty() ? 0.0 : sizes[0];
+    constexpr double kSkipMargin = 1e-9;
     for (int row = n / 2 - h; row <= n / 2 + h; ++row) {
+        const double far_row = std::fabs((n / 2 - row) - y0) + 0.5;
+        double reach = -1.0;
+        if (far_row < first_size) {
+            reach = square ? first_size - 0.5
+                           : std::sqrt(first_size * first_size - far_row * far_row) - 0.5;
+            reach -= kSkipMargin;
+        }
+        const int held_from = reach >= 0.0 ? static_cast<int>(std::ceil(n / 2 + x0 - reach)) : 1;
+        const int held_to = reach >= 0.0 ? static_cast<int>(std::floor(n / 2 + x0 + reach)) : 0;
         for (int c = n / 2 - h; c <= n / 2 + h; ++c) {
+            if (c >= held_from && c <= held_to) c = held_to + 1;
+            if (c > n / 2 + h) break;
             if (row < 0 || row >= n || c < 0 || c >= n) continue;
             const double v = std::max(view.cells[row][c], 0.0);
             if (v == 0.0) continue;
@@ -395,8 +411,11 @@ void share_cells(const PsfGridView& view, int h, double H, double x0, double y0,
             const double near_y = y1 > 0.0 ? y1 : (y2 < 0.0 ? -y2 : 0.0);
             const double far_x = std::max(std::fabs(x1), std::fabs(x2));
             const double far_y = std::max(std::fabs(y1), std::fabs(y2));
-            const double nearest = square ? std::max(near_x, near_y) : std::hypot(near_x, near_y);
-            const double farthest = square ? std::max(far_x, far_y) : std::hypot(far_x, far_y);
+            // Cells a few thousand across at most: no square here comes near the range's ends.
+            const double nearest =
+                square ? std::max(near_x, near_y) : std::sqrt(near_x * near_x + near_y * near_y);
+            const double farthest =
+                square ? std::max(far_x, far_y) : std::sqrt(far_x * far_x + far_y * far_y);
             // Rings from the first that reaches into the cell to the first that holds it whole.
             const int first = static_cast<int>(
                 std::lower_bound(sizes.begin(), sizes.end(), nearest) - sizes.begin());

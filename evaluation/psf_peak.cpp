@@ -16,7 +16,6 @@ namespace {
 using Complex = std::complex<double>;
 
 constexpr double kTiny = 1e-40;
-constexpr double kTwoPi = 6.283185307179586;
 // How closely the peak is placed, in cells.
 constexpr double kClimbResolution = 1e-6;
 // Lattice points to the image's finest period, at least. Between points a quarter period apart
@@ -41,17 +40,18 @@ constexpr double kSameHeight = 1e-9;
 // climb's rounding, a thousandth of its resolution.
 constexpr double kOnCentreLine = 1e-9;
 
-int floor_div(int a, int q) {
-    return a >= 0 ? a / q : -((-a + q - 1) / q);
-}
-
 // The image on lattice points 1/q cell apart over a box of the window: u (x) from u0, v (y) from
 // v0, in units of 1/q cell.
 struct Lattice {
     int q = 1;
     int u0 = 0, v0 = 0, width = 0, height = 0;
+    // The points read between the samples (q above 1); at the samples themselves (q of 1) the
+    // grid's own cells, read where they lie.
     std::vector<double> values;
+    double* const* cells = nullptr;
+    int n = 0;
     double at(int u, int v) const {
+        if (cells != nullptr) return cells[n / 2 - v][n / 2 + u];
         return values[static_cast<std::size_t>(v - v0) * width + static_cast<std::size_t>(u - u0)];
     }
     double& at(int u, int v) {
@@ -93,25 +93,55 @@ void lit_box(const PsfGridView& view, int box[4]) {
     box[3] = std::min(box[3] + kLitMargin, h);
 }
 
-// The image at every point (X + dx, Y + dy) of the grid, X and Y whole cells: one transform of
-// the components turned by the offset. work holds n x n pairs.
-int offset_plane(const PsfSpectrum& s, double dx, double dy, std::vector<double>& work) {
-    const int n = s.n(), b = s.band();
-    const double w = kTwoPi / n;
-    std::fill(work.begin(), work.end(), 0.0);
-    for (int fy = -b; fy <= b; ++fy) {
-        for (int fx = -b; fx <= b; ++fx) {
-            const Complex a = s.at(fx, fy);
-            if (a == Complex(0.0, 0.0)) continue;
-            const Complex t = a * std::polar(1.0, w * (fx * dx + fy * dy));
-            const std::size_t at = 2 * (static_cast<std::size_t>((fy + n) % n) * n +
-                                        static_cast<std::size_t>((fx + n) % n));
-            work[at] = t.real();
-            work[at + 1] = t.imag();
+// The image at the lattice's points, 1/q cell apart: the components summed along one axis by
+// transforms of q n points, each row of them kept at the box's columns (or rows, whichever are
+// fewer), then those sums along the other axis, kept at the box's rows (columns). Transforms of
+// single lines of the finer lattice, not of whole planes: where the box is small, as it mostly
+// is, no plane of the grid is made at all. false when a transform cannot be made.
+bool lattice_between(const PsfSpectrum& s, Lattice& l) {
+    const int b = s.band(), side = 2 * b + 1, N = l.q * s.n();
+    const bool keep_x = l.width <= l.height;
+    const int kept = keep_x ? l.width : l.height, kept0 = keep_x ? l.u0 : l.v0;
+    const int other = keep_x ? l.height : l.width, other0 = keep_x ? l.v0 : l.u0;
+    // The sums held at once stay within what one plane of the grid would hold.
+    const std::size_t plane = static_cast<std::size_t>(s.n()) * static_cast<std::size_t>(s.n());
+    const int chunk =
+        static_cast<int>(std::clamp<std::size_t>(plane / static_cast<std::size_t>(side), 1, kept));
+    std::vector<double> line(2 * static_cast<std::size_t>(N));
+    std::vector<Complex> part(static_cast<std::size_t>(side) * chunk);
+    const auto wrap = [N](int k) { return 2 * static_cast<std::size_t>((k % N + N) % N); };
+    for (int c0 = 0; c0 < kept; c0 += chunk) {
+        const int count = std::min(chunk, kept - c0);
+        for (int g = -b; g <= b; ++g) {
+            std::fill(line.begin(), line.end(), 0.0);
+            for (int f = -b; f <= b; ++f) {
+                const Complex a = keep_x ? s.at(f, g) : s.at(g, f);
+                line[wrap(f)] = a.real();
+                line[wrap(f) + 1] = a.imag();
+            }
+            // The kernel exp(+2 pi i j k / N) sums the components at k / q cells.
+            if (fft_2d(line.data(), line.data(), 1, N, 0) != 0) return false;
+            for (int k = 0; k < count; ++k) {
+                const std::size_t at = wrap(kept0 + c0 + k);
+                part[static_cast<std::size_t>(g + b) * count + k] = {line[at], line[at + 1]};
+            }
+        }
+        for (int k = 0; k < count; ++k) {
+            std::fill(line.begin(), line.end(), 0.0);
+            for (int g = -b; g <= b; ++g) {
+                const Complex t = part[static_cast<std::size_t>(g + b) * count + k];
+                line[wrap(g)] = t.real();
+                line[wrap(g) + 1] = t.imag();
+            }
+            if (fft_2d(line.data(), line.data(), 1, N, 0) != 0) return false;
+            const int p = kept0 + c0 + k;
+            for (int o = 0; o < other; ++o) {
+                const int r = other0 + o;
+                (keep_x ? l.at(p, r) : l.at(r, p)) = line[wrap(r)];
+            }
         }
     }
-    // The kernel exp(+2 pi i j k / n): the cell (r, c) sums the components at (c + dx, r + dy).
-    return fft_2d(work.data(), work.data(), n, n, 0);
+    return true;
 }
 
 // The lattice over the box of the window that holds its light: the samples where they are close
@@ -135,32 +165,18 @@ bool read_lattice(const PsfSpectrum& s, const PsfGridView& view, double H, Latti
         span(box[2], box[3], l.v0, l.height);
     }
     l.q = q;
+    if (q == 1) {
+        l.cells = view.cells;
+        l.n = n;
+        return true;
+    }
     l.values.assign(static_cast<std::size_t>(l.width) * l.height, 0.0);
+    if (!lattice_between(s, l)) return false;
+    // At the samples themselves, the samples.
     for (int v = l.v0; v < l.v0 + l.height; ++v) {
         for (int u = l.u0; u < l.u0 + l.width; ++u) {
             if (u % q != 0 || v % q != 0) continue;
             l.at(u, v) = view.cells[n / 2 - v / q][n / 2 + u / q];
-        }
-    }
-    if (q == 1) return true;
-    std::vector<double> work(2ULL * n * n);
-    for (int b = 0; b < q; ++b) {
-        for (int a = 0; a < q; ++a) {
-            if (a == 0 && b == 0) continue;
-            if (offset_plane(s, static_cast<double>(a) / q, static_cast<double>(b) / q, work) !=
-                0) {
-                return false;
-            }
-            for (int v = l.v0; v < l.v0 + l.height; ++v) {
-                if (((v % q) + q) % q != b) continue;
-                const int Y = floor_div(v, q);
-                for (int u = l.u0; u < l.u0 + l.width; ++u) {
-                    if (((u % q) + q) % q != a) continue;
-                    const int X = floor_div(u, q);
-                    l.at(u, v) = work[2 * (static_cast<std::size_t>((Y + n) % n) * n +
-                                           static_cast<std::size_t>((X + n) % n))];
-                }
-            }
         }
     }
     return true;
@@ -175,7 +191,9 @@ struct Top {
 // their neighbours, with the height the parabolas through those neighbours give them.
 std::vector<Top> lattice_tops(const Lattice& l) {
     double highest = 0.0;
-    for (const double v : l.values) highest = std::max(highest, v);
+    for (int v = l.v0; v < l.v0 + l.height; ++v) {
+        for (int u = l.u0; u < l.u0 + l.width; ++u) highest = std::max(highest, l.at(u, v));
+    }
     std::vector<Top> tops;
     for (int v = l.v0; v < l.v0 + l.height; ++v) {
         for (int u = l.u0; u < l.u0 + l.width; ++u) {

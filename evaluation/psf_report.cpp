@@ -180,18 +180,20 @@ const PsfSpectrum* view_spectrum(const PsfGridView& view, PsfSpectrum& own) {
     return own.read(view.cells, view.n) == 0 ? &own : nullptr;
 }
 
-// From `start` along the line in direction `sign` up to the window's edge at +-H: the distance
-// to where the image first falls to each level (-1 for one it never falls to). Stepped an
-// eighth of the image's finest half period, then halved down to the crossing.
-void line_crossings(const SpectrumLine& line, double detail, double start, int sign, double H,
+// From `start` along the line in direction `sign`, out to half the image's period from it (the
+// image repeats beyond): the distance to where the image first falls to each level (-1 for one
+// it never falls to). Stepped an eighth of the image's finest half period, then halved down to
+// the crossing. Not the window's edge: on a grid of twice the cells the window reaches a
+// quarter cell further, and a crossing just beyond the coarser window was lost on that side
+// alone (a width of one side's distance).
+void line_crossings(const SpectrumLine& line, double detail, double start, int sign, double reach,
                     const double levels[2], double out[2]) {
     out[0] = out[1] = -1.0;
     const double step = detail / 8.0;
     double t = start;
     for (int k = 1; out[0] < 0.0 || out[1] < 0.0; ++k) {
-        if (sign * t >= H) break;
-        const double next =
-            sign > 0 ? std::min(start + k * step, H) : std::max(start - k * step, -H);
+        if (std::fabs(t - start) >= reach) break;
+        const double next = start + sign * std::min(k * step, reach);
         const double v = line.value(next);
         for (int l = 0; l < 2; ++l) {
             if (out[l] >= 0.0 || v > levels[l]) continue;
@@ -252,15 +254,17 @@ void psf_view_peak_widths(const PsfGridView& view, PsfPeak* peak) {
     peak->x = x * spacing;
     peak->y = y * spacing;
     peak->value = P;
-    const double H = psf_view_half_side(view);
     const double detail = std::max(1.0, n / (2.0 * std::max(s->band(), 1)));
     const double levels[2] = {P / 2.0, P * kInvE2};
     double left[2], right[2], down[2], up[2];
     const SpectrumLine row = s->row(y), column = s->column(x);
-    line_crossings(row, detail, x, -1, H, levels, left);
-    line_crossings(row, detail, x, 1, H, levels, right);
-    line_crossings(column, detail, y, -1, H, levels, down);
-    line_crossings(column, detail, y, 1, H, levels, up);
+    // Every grid that holds the pupil's samples holds one period of one image: half of it
+    // either way from the peak is the same stretch of image on each.
+    const double reach = 0.5 * n;
+    line_crossings(row, detail, x, -1, reach, levels, left);
+    line_crossings(row, detail, x, 1, reach, levels, right);
+    line_crossings(column, detail, y, -1, reach, levels, down);
+    line_crossings(column, detail, y, 1, reach, levels, up);
     const auto width = [&](const double a[2], const double b[2], int l) {
         return (std::max(a[l], 0.0) + std::max(b[l], 0.0)) * spacing;
     };

@@ -123,56 +123,92 @@ double SpectrumLine::integral(double a, double b) const {
     return sum;
 }
 
-int PsfSpectrum::read(double* const* cells, int n) {
+int PsfSpectrum::read(double* const* cells, int n, int stride, double* scratch,
+                      std::size_t scratch_size) {
     n_ = band_ = 0;
-    a_.clear();
-    if (n < 2 || (n & (n - 1)) != 0) return 1;
-    std::vector<double> work;
-    try {
-        work.assign(2ULL * n * n, 0.0);
-    } catch (const std::bad_alloc&) {
-        return kMsgOutOfMemory;
+    a_.reset();
+    if (n < 2 || (n & (n - 1)) != 0 || stride < 1 || (stride & (stride - 1)) != 0) return 1;
+    const int L = n / stride;
+    if (L < 2) return 1;
+    const std::size_t size = static_cast<std::size_t>(L);
+    const std::size_t half = size / 2 + 1;
+    // The samples read as they lie when they are one block already; else gathered first.
+    bool in_place = stride == 1;
+    for (int r = 1; in_place && r < n; ++r) in_place = cells[r] == cells[0] + r * size;
+    const std::size_t need = (in_place ? 0 : size * size) + 2 * size * half;
+    std::unique_ptr<double[]> own;
+    if (scratch == nullptr || scratch_size < need) {
+        try {
+            // Every value of it is written before it is read.
+            own = std::make_unique_for_overwrite<double[]>(need);
+        } catch (const std::bad_alloc&) {
+            return kMsgOutOfMemory;
+        }
+        scratch = own.get();
     }
-    for (int r = 0; r < n; ++r) {
-        for (int c = 0; c < n; ++c)
-            work[2ULL * (static_cast<std::size_t>(r) * n + c)] = cells[r][c];
+    const double* samples = cells[0];
+    double* out = scratch;
+    if (!in_place) {
+        double* gathered = scratch + 2 * size * half;
+        for (int r = 0; r < L; ++r) {
+            const double* from = cells[static_cast<std::size_t>(r) * stride];
+            double* to = gathered + static_cast<std::size_t>(r) * size;
+            for (int c = 0; c < L; ++c) to[c] = from[static_cast<std::size_t>(c) * stride];
+        }
+        samples = gathered;
     }
-    if (fft_2d(work.data(), work.data(), n, n, 0) != 0) return 1;
+    if (fft_2d_real(samples, out, L, L) != 0) return 1;
+    // The transform of the real samples, kernel exp(+2 pi i j k / L): columns 0..L/2 as they
+    // are, the others the conjugates of their mirror images.
     auto F = [&](int kr, int kc) {
-        const std::size_t at = 2ULL * (static_cast<std::size_t>(kr) * n + kc);
-        return Complex(work[at], work[at + 1]);
+        if (kc > L / 2) {
+            kr = (L - kr) % L;
+            kc = L - kc;
+            const std::size_t at = 2 * (static_cast<std::size_t>(kr) * half + kc);
+            return Complex(out[at], -out[at + 1]);
+        }
+        const std::size_t at = 2 * (static_cast<std::size_t>(kr) * half + kc);
+        return Complex(out[at], out[at + 1]);
     };
     const double mean = std::abs(F(0, 0));
     if (!(mean > kTiny) || !std::isfinite(mean)) return 1;
     double nyquist = 0.0;
-    for (int k = 0; k < n; ++k) nyquist += std::abs(F(n / 2, k)) + std::abs(F(k, n / 2));
+    for (int k = 0; k < L; ++k) nyquist += std::abs(F(L / 2, k)) + std::abs(F(k, L / 2));
     if (!(nyquist <= kAliased * mean)) return 1;
-    // The transform's kernel is exp(+2 pi i j k / n): the sample at (c, r) is the sum of
-    // F exp(-2 pi i (kc c + kr r) / n) / n^2, and with c = n/2 + x, r = n/2 - y each term is
-    // F (-1)^(kc + kr) exp(2 pi i (-kc x + kr y) / n) / n^2.
-    auto signed_index = [n](int k) { return k < n / 2 ? k : k - n; };
+    // The transform's kernel is exp(+2 pi i j k / L): the sample at (c, r) is the sum of
+    // F exp(-2 pi i (kc c + kr r) / L) / L^2, and with c = L/2 + x, r = L/2 - y each term is
+    // F (-1)^(kc + kr) exp(2 pi i (-kc x + kr y) / L) / L^2; x and y are cells of the whole
+    // grid divided by the stride.
+    auto signed_index = [L](int k) { return k < L / 2 ? k : k - L; };
+    const double negligible = kNegligible * mean;
+    const double floor = negligible * negligible;
     int band = 0;
-    for (int kr = 0; kr < n; ++kr) {
-        if (kr == n / 2) continue;
-        for (int kc = 0; kc < n; ++kc) {
-            if (kc == n / 2 || std::abs(F(kr, kc)) <= kNegligible * mean) continue;
-            band = std::max({band, std::abs(signed_index(kr)), std::abs(signed_index(kc))});
+    // Half the plane holds every magnitude: the other half mirrors it.
+    for (int kr = 0; kr < L; ++kr) {
+        if (kr == L / 2) continue;
+        const double* row = out + 2 * static_cast<std::size_t>(kr) * half;
+        for (int kc = 0; kc < L / 2; ++kc) {
+            const double re = row[2 * kc], im = row[2 * kc + 1];
+            if (re * re + im * im <= floor) continue;
+            band = std::max({band, std::abs(signed_index(kr)), kc});
         }
     }
     const int side = 2 * band + 1;
     try {
-        a_.assign(static_cast<std::size_t>(side) * side, Complex(0.0, 0.0));
+        a_ = std::make_unique_for_overwrite<double[]>(2 * static_cast<std::size_t>(side) * side);
     } catch (const std::bad_alloc&) {
         return kMsgOutOfMemory;
     }
-    const double scale = 1.0 / (static_cast<double>(n) * n);
+    const double scale = 1.0 / (static_cast<double>(L) * L);
+    double* to = a_.get();
     for (int fy = -band; fy <= band; ++fy) {
-        for (int fx = -band; fx <= band; ++fx) {
-            const int kr = (fy + n) % n, kc = (n - fx) % n;
+        for (int fx = -band; fx <= band; ++fx, to += 2) {
+            const int kr = (fy + L) % L, kc = (L - fx) % L;
             const Complex f = F(kr, kc);
-            if (std::abs(f) <= kNegligible * mean) continue;
             const double sign = ((fx + fy) % 2 == 0) ? 1.0 : -1.0;
-            a_[(fy + band) * side + fx + band] = f * (sign * scale);
+            const Complex a = std::norm(f) <= floor ? Complex(0.0, 0.0) : f * (sign * scale);
+            to[0] = a.real();
+            to[1] = a.imag();
         }
     }
     n_ = n;
@@ -188,7 +224,7 @@ double PsfSpectrum::value(double x, double y) const {
     double sum = 0.0;
     for (int fy = -b; fy <= b; ++fy) {
         Complex s(0.0, 0.0);
-        const Complex* a = &a_[(fy + b) * side()];
+        const Complex* a = row_of(fy);
         for (int k = 0; k < side(); ++k) s += a[k] * ex[k];
         sum += (s * ey[fy + b]).real();
     }
@@ -207,7 +243,7 @@ void PsfSpectrum::curvature(double x, double y, double& value, double gradient[2
     const Complex i(0.0, 1.0);
     for (int fy = -b; fy <= b; ++fy) {
         Complex s0(0.0, 0.0), s1(0.0, 0.0), s2(0.0, 0.0);
-        const Complex* a = &a_[(fy + b) * side()];
+        const Complex* a = row_of(fy);
         for (int fx = -b; fx <= b; ++fx) {
             const Complex t = a[fx + b] * ex[fx + b];
             s0 += t;

@@ -9,6 +9,8 @@
 #pragma once
 
 #include <complex>
+#include <cstddef>
+#include <memory>
 #include <vector>
 
 // One section of the image: f(t) = sum of c_k exp(2 pi i k t / n) over |k| <= band, t in cells.
@@ -49,12 +51,21 @@ public:
     // Reads the components of the n x n grid's samples (row 0 the top). 0; 1 when the image
     // aliases (light at half the sampling frequency: the samples do not fix it between them)
     // or holds no light, and the spectrum stays empty; kMsgOutOfMemory without memory.
-    int read(double* const* cells, int n);
+    //
+    // With a stride, from every stride-th sample of every stride-th row only (cell (0, 0) and
+    // the centre among them): an image whose components end well inside the grid is fixed by
+    // those too, and its components are the same, for a fraction of the work. The components
+    // are those of the image on the whole grid, its cells and period. A scratch block of
+    // `scratch_size` doubles, when given and large enough, spares the transform's own
+    // (2 (n / stride)^2 + 2 n / stride doubles are always enough; n^2 + 2 n, with a stride of 1
+    // over rows that follow one another in one block).
+    int read(double* const* cells, int n, int stride = 1, double* scratch = nullptr,
+             std::size_t scratch_size = 0);
     bool empty() const { return n_ == 0; }
     int n() const { return n_; }
     int band() const { return band_; }
     int side() const { return 2 * band_ + 1; }
-    Complex at(int fx, int fy) const { return a_[(fy + band_) * side() + fx + band_]; }
+    Complex at(int fx, int fy) const { return row_of(fy)[fx + band_]; }
 
     double value(double x, double y) const;
     // The value with its gradient (d/dx, d/dy) and second derivatives (xx, yy, xy).
@@ -71,7 +82,14 @@ public:
     SpectrumMoments moments(double H) const;
 
 private:
+    // The components of frequency fy along y, fx = -band..band.
+    const Complex* row_of(int fy) const {
+        return reinterpret_cast<const Complex*>(a_.get()) +
+               static_cast<std::size_t>(fy + band_) * side();
+    }
     int n_ = 0;
     int band_ = 0;
-    std::vector<Complex> a_;
+    // The components as pairs of doubles, row after row: each one is written once when they are
+    // read, so the block is taken without clearing it first.
+    std::unique_ptr<double[]> a_;
 };

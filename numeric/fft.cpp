@@ -1,10 +1,13 @@
 #include "numeric/fft.h"
 
+#include <fftw3.h>
+
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
-#include <numbers>
-#include <utility>
+#include <vector>
+
+#include "numeric/memory.h"
+#include "platform/state_reset.h"
 
 namespace {
 
@@ -12,74 +15,156 @@ bool is_power_of_two(int n) {
     return n > 0 && (n & (n - 1)) == 0;
 }
 
-// In-place transforms of `count` interleaved sequences of n complex values each. Value k of
-// sequence s lies at complex index k * step + s: with count 1 and step 1 this is one row; with
-// count = cols and step = cols it is every column at once, which walks memory row by row
-// instead of striding down each column. sign +1 or -1 is the sign of the kernel's exponent.
-void fft_sequences(double* data, std::size_t n, std::size_t step, std::size_t count, double sign) {
-    auto at = [data, step](std::size_t k) { return data + 2 * k * step; };
+// A plan is made for one size, direction and alignment of the data, and kept: a listing that
+// transforms a large grid once pays for its plan once per session, not once per command. Plans
+// are made by FFTW's estimate, which leaves the data alone while it plans and picks the same
+// algorithm on every run, so that a listing gives the same digits every time.
+enum class PlanKind { rows, columns, real };
 
-    std::size_t j = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (j > i) std::swap_ranges(at(i), at(i) + 2 * count, at(j));
-        std::size_t bit = n >> 1;
-        while (bit >= 1 && j >= bit) {
-            j -= bit;
-            bit >>= 1;
+struct KeptPlan {
+    PlanKind kind = PlanKind::rows;
+    int rows = 0;
+    int cols = 0;
+    int sign = 0;
+    int alignment = 0;
+    int out_alignment = 0;
+    fftw_plan plan = nullptr;
+};
+
+// Columns are transformed this many at a time, gathered into rows of a small block: FFTW's own
+// plan of a whole grid, as its estimate makes it, walks down the columns a value per row and took
+// eight times as long as this on grids of 1024 cells.
+constexpr int kColumnBlock = 8;
+
+void destroy_plans(std::vector<KeptPlan>& plans) {
+    for (KeptPlan& kept : plans) fftw_destroy_plan(kept.plan);
+    plans.clear();
+    // FFTW's own tables and what it learnt while planning go with the plans.
+    fftw_cleanup();
+}
+
+// The plans kept, given back to FFTW when the program ends, as the program's other blocks are:
+// a plan still held then is memory the leak checker of the sanitizer build counts as lost.
+struct KeptPlans {
+    std::vector<KeptPlan> list;
+    KeptPlans() = default;
+    KeptPlans(const KeptPlans&) = delete;
+    KeptPlans& operator=(const KeptPlans&) = delete;
+    ~KeptPlans() { destroy_plans(list); }
+};
+
+KeptPlans g_kept;
+std::vector<KeptPlan>& g_plans = g_kept.list;
+
+void forget_plans() {
+    destroy_plans(g_plans);
+}
+
+const platform::StateReset fft_state_reset{"numeric/fft", forget_plans,
+                                           platform::ResetLayer::numeric};
+
+template <typename Make>
+fftw_plan kept_plan(PlanKind kind, int rows, int cols, int sign, const double* in,
+                    const double* out, const Make& make) {
+    const int alignment = fftw_alignment_of(const_cast<double*>(in));
+    const int out_alignment = fftw_alignment_of(const_cast<double*>(out));
+    for (const KeptPlan& kept : g_plans) {
+        if (kept.kind == kind && kept.rows == rows && kept.cols == cols && kept.sign == sign &&
+            kept.alignment == alignment && kept.out_alignment == out_alignment) {
+            return kept.plan;
         }
-        j += bit;
     }
+    const fftw_plan plan = make();
+    if (plan != nullptr) {
+        g_plans.push_back({kind, rows, cols, sign, alignment, out_alignment, plan});
+    }
+    return plan;
+}
 
-    for (std::size_t span = 1; span < n; span *= 2) {
-        const double theta = sign * std::numbers::pi / static_cast<double>(span);
-        const double half_sine = std::sin(0.5 * theta);
-        // The twiddle advances by a recurrence rather than a sine per step; the -2 sin^2 form
-        // keeps the rounding error of the recurrence small.
-        const double wpr = -2.0 * half_sine * half_sine;
-        const double wpi = std::sin(theta);
-        double wr = 1.0;
-        double wi = 0.0;
-        for (std::size_t m = 0; m < span; ++m) {
-            for (std::size_t i = m; i < n; i += 2 * span) {
-                double* low = at(i);
-                double* high = at(i + span);
-                for (std::size_t s = 0; s < 2 * count; s += 2) {
-                    const double tr = wr * high[s] - wi * high[s + 1];
-                    const double ti = wr * high[s + 1] + wi * high[s];
-                    high[s] = low[s] - tr;
-                    high[s + 1] = low[s + 1] - ti;
-                    low[s] += tr;
-                    low[s + 1] += ti;
-                }
+// `count` transforms of n values each, lying one after the other, in place.
+fftw_plan lines_plan(PlanKind kind, int n, int count, int sign, double* data) {
+    return kept_plan(kind, n, count, sign, data, data, [&] {
+        auto* d = reinterpret_cast<fftw_complex*>(data);
+        return fftw_plan_many_dft(1, &n, count, d, nullptr, 1, n, d, nullptr, 1, n, sign,
+                                  FFTW_ESTIMATE);
+    });
+}
+
+// Every row, then every column, of rows x cols values in place.
+int transform_lines(double* data, int rows, int cols, int sign) {
+    if (cols > 1) {
+        const fftw_plan plan = lines_plan(PlanKind::rows, cols, rows, sign, data);
+        if (plan == nullptr) return kMsgOutOfMemory;
+        auto* d = reinterpret_cast<fftw_complex*>(data);
+        fftw_execute_dft(plan, d, d);
+    }
+    if (rows == 1) return 0;
+    const int block = std::min(cols, kColumnBlock);
+    const std::size_t length = static_cast<std::size_t>(rows);
+    double* gathered = alloc_array_of<double>(2 * length * block);
+    if (gathered == nullptr) return kMsgOutOfMemory;
+    const fftw_plan plan = lines_plan(PlanKind::columns, rows, block, sign, gathered);
+    if (plan == nullptr) {
+        mem_free(gathered);
+        return kMsgOutOfMemory;
+    }
+    const std::size_t width = static_cast<std::size_t>(cols);
+    for (std::size_t c0 = 0; c0 < width; c0 += block) {
+        for (std::size_t r = 0; r < length; ++r) {
+            const double* from = data + 2 * (r * width + c0);
+            for (int k = 0; k < block; ++k) {
+                gathered[2 * (k * length + r)] = from[2 * k];
+                gathered[2 * (k * length + r) + 1] = from[2 * k + 1];
             }
-            const double old_wr = wr;
-            wr += wr * wpr - wi * wpi;
-            wi += wi * wpr + old_wr * wpi;
+        }
+        auto* g = reinterpret_cast<fftw_complex*>(gathered);
+        fftw_execute_dft(plan, g, g);
+        for (std::size_t r = 0; r < length; ++r) {
+            double* to = data + 2 * (r * width + c0);
+            for (int k = 0; k < block; ++k) {
+                to[2 * k] = gathered[2 * (k * length + r)];
+                to[2 * k + 1] = gathered[2 * (k * length + r) + 1];
+            }
         }
     }
+    mem_free(gathered);
+    return 0;
+}
+
+bool refused(int rows, int cols) {
+    return !is_power_of_two(rows) || !is_power_of_two(cols) ||
+           static_cast<long long>(rows) * cols > kMaxFftValues;
 }
 
 }  // namespace
 
 int fft_2d(const double* source, double* destination, int rows, int cols, int inverse) {
-    if (!is_power_of_two(rows) || !is_power_of_two(cols) ||
-        static_cast<long long>(rows) * cols > kMaxFftValues) {
-        return kMsgBadFftSize;
-    }
-    const auto n_rows = static_cast<std::size_t>(rows);
-    const auto n_cols = static_cast<std::size_t>(cols);
-    const std::size_t count = n_rows * n_cols;
+    if (refused(rows, cols)) return kMsgBadFftSize;
+    const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
+    // Copied first and transformed in place, so that a copying transform gives to the last
+    // digit what an in-place one of the same values gives.
     if (source != destination) std::copy(source, source + 2 * count, destination);
-
-    const double sign = inverse != 0 ? -1.0 : 1.0;
-    for (std::size_t r = 0; r < n_rows; ++r) {
-        fft_sequences(destination + 2 * r * n_cols, n_cols, 1, 1, sign);
-    }
-    fft_sequences(destination, n_rows, n_cols, n_cols, sign);
-
+    // The forward kernel exp(+2 pi i jk / N) is FFTW's backward sign.
+    const int sign = inverse != 0 ? FFTW_FORWARD : FFTW_BACKWARD;
+    if (const int r = transform_lines(destination, rows, cols, sign); r != 0) return r;
     if (inverse != 0) {
         const double scale = 1.0 / static_cast<double>(count);
         for (std::size_t k = 0; k < 2 * count; ++k) destination[k] *= scale;
     }
+    return 0;
+}
+
+int fft_2d_real(const double* source, double* destination, int rows, int cols) {
+    if (refused(rows, cols) || cols < 2) return kMsgBadFftSize;
+    auto* in = const_cast<double*>(source);
+    auto* out = reinterpret_cast<fftw_complex*>(destination);
+    const fftw_plan plan = kept_plan(PlanKind::real, rows, cols, 0, source, destination, [&] {
+        return fftw_plan_dft_r2c_2d(rows, cols, in, out, FFTW_ESTIMATE);
+    });
+    if (plan == nullptr) return kMsgOutOfMemory;
+    fftw_execute_dft_r2c(plan, in, out);
+    // FFTW's kernel is exp(-2 pi i jk / N): of real values, the conjugate of fft_2d's.
+    const std::size_t values = static_cast<std::size_t>(rows) * (cols / 2 + 1);
+    for (std::size_t k = 0; k < values; ++k) destination[2 * k + 1] = -destination[2 * k + 1];
     return 0;
 }

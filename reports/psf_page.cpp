@@ -197,7 +197,8 @@ int cmd_report_psf_page() {
     for (const PsfField& f : kFields) {
         if (!page_reference_ray(f.fraction, true)) break;
         PsfImage image;
-        if (image.compute(polychromatic, reference_ray().ray.wavelength, a.n, a.samples) != 0) {
+        if (image.compute(polychromatic, reference_ray().ray.wavelength, a.n, a.samples) != 0 ||
+            image.rows() == nullptr) {
             page_stopped(f.name);
             break;
         }

@@ -7,6 +7,8 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     qt6-base-dev libgl-dev
     hershey-fonts-data
+    # The FFT of the image evaluation and of the command language.
+    libfftw3-dev
     clang libclang-rt-14-dev
     xvfb openbox xdotool imagemagick poppler-utils
     python3-pil libwmf-bin

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/state_reset.h"
+
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -97,7 +99,8 @@ TEST(Fft, CosineAndComplexExponentialOfOneRow) {
 
 TEST(Fft, MatchesTheDirectSumInBothDirections) {
     for (const auto& [rows, cols] :
-         {std::pair{4, 8}, std::pair{8, 2}, std::pair{1, 32}, std::pair{16, 1}, std::pair{1, 1}}) {
+         {std::pair{4, 8}, std::pair{8, 2}, std::pair{1, 32}, std::pair{16, 1}, std::pair{1, 1},
+          std::pair{4, 32}, std::pair{16, 16}}) {
         SCOPED_TRACE(testing::Message() << rows << " x " << cols);
         const std::vector<double> in = pseudo_random_grid(rows, cols);
         std::vector<double> forward = grid(rows, cols);
@@ -133,6 +136,56 @@ TEST(Fft, InPlaceAndCopyingAgreeAndTheSourceIsKept) {
     EXPECT_EQ(source, in);
     ASSERT_EQ(fft_2d(source.data(), source.data(), 8, 16, 0), 0);
     EXPECT_EQ(source, out);
+}
+
+TEST(Fft, ASizeTransformsAlikeBeforeAndAfterTheStateIsReset) {
+    // The plans kept for a size go with the rest of the program's state; the next transform of
+    // that size plans afresh and gives the same values, in place and copying, both ways.
+    const std::vector<double> in = pseudo_random_grid(32, 16);
+    std::vector<std::vector<double>> before;
+    for (int inverse : {0, 1}) {
+        std::vector<double> out = grid(32, 16);
+        ASSERT_EQ(fft_2d(in.data(), out.data(), 32, 16, inverse), 0);
+        before.push_back(out);
+    }
+    platform::reset_all_state();
+    for (int inverse : {0, 1}) {
+        std::vector<double> work = in;
+        ASSERT_EQ(fft_2d(work.data(), work.data(), 32, 16, inverse), 0);
+        EXPECT_EQ(work, before[inverse]) << inverse;
+    }
+}
+
+TEST(Fft, RealValuesGiveTheHalfOfTheComplexTransform) {
+    // Real values transform to what fft_2d gives of them, the columns 0 to cols / 2; the
+    // values are kept.
+    for (const auto& [rows, cols] : {std::pair{8, 16}, std::pair{1, 8}, std::pair{16, 2}}) {
+        SCOPED_TRACE(testing::Message() << rows << " x " << cols);
+        std::vector<double> real = pseudo_random_grid(rows, cols);
+        real.resize(static_cast<std::size_t>(rows) * cols);
+        const std::vector<double> kept = real;
+        std::vector<double> complex = grid(rows, cols);
+        for (std::size_t k = 0; k < real.size(); ++k) complex[2 * k] = real[k];
+        const std::vector<double> expected = direct_dft(complex, rows, cols, +1.0);
+        const int half = cols / 2 + 1;
+        std::vector<double> out(2 * static_cast<std::size_t>(rows) * half, 7.0);
+        ASSERT_EQ(fft_2d_real(real.data(), out.data(), rows, cols), 0);
+        EXPECT_EQ(real, kept);
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < half; ++c) {
+                const std::size_t at = 2 * (static_cast<std::size_t>(r) * half + c);
+                const std::size_t from = 2 * (static_cast<std::size_t>(r) * cols + c);
+                EXPECT_NEAR(out[at], expected[from], 1e-12) << r << "," << c;
+                EXPECT_NEAR(out[at + 1], expected[from + 1], 1e-12) << r << "," << c;
+            }
+        }
+    }
+    std::vector<double> out(64, 7.0);
+    const std::vector<double> in(32, 1.0);
+    for (const auto& [rows, cols] : {std::pair{4, 1}, std::pair{3, 8}, std::pair{4, 6}}) {
+        EXPECT_EQ(fft_2d_real(in.data(), out.data(), rows, cols), kMsgBadFftSize);
+    }
+    for (double v : out) ASSERT_EQ(v, 7.0);
 }
 
 TEST(Fft, SizesThatAreNotPowersOfTwoAreRefused) {

@@ -20,6 +20,7 @@
 #include "evaluation/psf.h"
 #include "numeric/memory.h"
 #include "tests/app/main_loop/loop_fixture.h"
+#include "tests/support/sweep_parts.h"
 
 namespace psf_peak_grids_test {
 namespace {
@@ -266,32 +267,35 @@ public:
         return best;
     }
 
-    // From t0 in direction sign, where the line first falls to level inside |t| <= H; -1 when
-    // it does not.
+    // From t0 in direction sign, where the line first falls to level within `reach` of t0; -1
+    // when it does not.
     static double crossing(const Line& l, double t0, int sign, double level, double step,
-                           double H) {
-        for (double t = t0;;) {
-            const double next = sign > 0 ? std::min(t + step, H) : std::max(t - step, -H);
-            if (l(next) <= level) {
-                double above = t, below = next;
+                           double reach) {
+        for (double d = step;; d += step) {
+            const double near = t0 + sign * (d - step), far = t0 + sign * std::min(d, reach);
+            if (l(far) <= level) {
+                double above = near, below = far;
                 for (int i = 0; i < 60; ++i) {
                     const double mid = 0.5 * (above + below);
                     (l(mid) > level ? above : below) = mid;
                 }
                 return std::fabs(0.5 * (above + below) - t0);
             }
-            if (next == sign * H) return -1.0;
-            t = next;
+            if (d >= reach) return -1.0;
         }
     }
-    // The full widths through the peak at level times its value along x and y.
-    std::pair<double, double> widths(const Point& top, double level, double H) const {
-        const double step = period_ / (40.0 * samples());
+    // The full widths through the peak at level times its value along x and y: where the image
+    // falls to it on either side, each looked for out to half the image's period (beyond, the
+    // image repeats itself), whatever window the peak was looked for in.
+    std::pair<double, double> widths(const Point& top, double level) const {
+        const double step = period_ / (40.0 * samples()), reach = 0.5 * period_;
         const Line r = row(top.y), c = column(top.x);
         const auto side = [](double d) { return std::max(d, 0.0); };
         const double v = level * top.value;
-        return {side(crossing(r, top.x, -1, v, step, H)) + side(crossing(r, top.x, 1, v, step, H)),
-                side(crossing(c, top.y, -1, v, step, H)) + side(crossing(c, top.y, 1, v, step, H))};
+        return {side(crossing(r, top.x, -1, v, step, reach)) +
+                    side(crossing(r, top.x, 1, v, step, reach)),
+                side(crossing(c, top.y, -1, v, step, reach)) +
+                    side(crossing(c, top.y, 1, v, step, reach))};
     }
 
 private:
@@ -354,6 +358,11 @@ Listed read_listing(const std::string& text) {
     l.half = {hx, hy};
     l.e2 = {ex, ey};
     return l;
+}
+
+// Two listed figures that agree to their printed digits.
+bool same(double a, double b) {
+    return std::fabs(a - b) <= 1.5e-6 + 1e-5 * std::fabs(a);
 }
 
 struct Case {
@@ -441,8 +450,8 @@ TEST_F(PsfPeakGrids, OnePupilListsOnePeakOnEveryGridThatHoldsItsSamples) {
             // The window of the grid's n - 1 cells, to the outer edges of its outermost cells.
             const double cell = own.period() / n, H = (n / 2 - 0.5) * cell;
             top[k] = own.peak(tops, d, H);
-            half[k] = own.widths(top[k], 0.5, H);
-            e2[k] = own.widths(top[k], std::exp(-2.0), H);
+            half[k] = own.widths(top[k], 0.5);
+            e2[k] = own.widths(top[k], std::exp(-2.0));
             EXPECT_EQ(listed[k].centroid_x, "--");
             EXPECT_EQ(listed[k].third_x, "--");
             EXPECT_EQ(listed[k].skewness_x, "--");
@@ -460,36 +469,102 @@ TEST_F(PsfPeakGrids, OnePupilListsOnePeakOnEveryGridThatHoldsItsSamples) {
                 EXPECT_NEAR(theirs.second, mine.second, 2e-6 + 1e-4 * mine.second) << what << " y";
             }
         }
-        // The two grids list one image: the same figures, to their printed digits. A width
-        // reaches past the narrower window only where the image does not fall within it (the
-        // window of n - 1 cells is a quarter cell narrower on the coarser grid).
-        const auto same = [](double a, double b) {
-            return std::fabs(a - b) <= 1.5e-6 + 1e-5 * std::fabs(a);
-        };
+        // The two grids list one image: the same figures, to their printed digits.
         EXPECT_TRUE(same(listed[0].peak.x, listed[1].peak.x))
             << listed[0].peak.x << " and " << listed[1].peak.x;
         EXPECT_TRUE(same(listed[0].peak.y, listed[1].peak.y))
             << listed[0].peak.y << " and " << listed[1].peak.y;
         EXPECT_TRUE(same(listed[0].peak.value, listed[1].peak.value))
             << listed[0].peak.value << " and " << listed[1].peak.value;
-        const auto own_same = [](const std::pair<double, double>& a,
-                                 const std::pair<double, double>& b) {
-            return std::fabs(a.first - b.first) <= 1e-9 && std::fabs(a.second - b.second) <= 1e-9;
-        };
-        if (own_same(half[0], half[1])) {
-            EXPECT_TRUE(same(listed[0].half.first, listed[1].half.first))
-                << listed[0].half.first << " and " << listed[1].half.first;
-            EXPECT_TRUE(same(listed[0].half.second, listed[1].half.second))
-                << listed[0].half.second << " and " << listed[1].half.second;
-        }
-        if (own_same(e2[0], e2[1])) {
-            EXPECT_TRUE(same(listed[0].e2.first, listed[1].e2.first))
-                << listed[0].e2.first << " and " << listed[1].e2.first;
-            EXPECT_TRUE(same(listed[0].e2.second, listed[1].e2.second))
-                << listed[0].e2.second << " and " << listed[1].e2.second;
+        for (const auto& [what, a, b] : {std::tuple{"half maximum", listed[0].half, listed[1].half},
+                                         std::tuple{"1/e^2", listed[0].e2, listed[1].e2}}) {
+            EXPECT_TRUE(same(a.first, b.first)) << what << " x: " << a.first << " and " << b.first;
+            EXPECT_TRUE(same(a.second, b.second))
+                << what << " y: " << a.second << " and " << b.second;
         }
     }
 }
+
+// The widths through the peak, at half maximum and at 1/e^2, on every grid of exactly 2, 4 and 8
+// times the pupil samples: the same on each, both sides of the peak, and those of this test's own
+// image. The window of n - 1 cells reaches a quarter of the coarsest grid's cell less far on it,
+// and a crossing just past that edge was lost there on one side of the peak alone: the
+// parabolic mirror at 0.3 of the field with 16 samples listed 0.001775 at 1/e^2 on grid 32 and
+// 0.004134 on 64 and 128; where the crossing lay past every grid's window, every grid listed one
+// side (the Cooke triplet at 0.85 with 32 samples 0.001296 for 0.002527).
+struct WidthRow {
+    const char* lens;
+    double field;
+    int samples;
+};
+
+std::vector<WidthRow> width_rows() {
+    std::vector<WidthRow> rows;
+    for (const char* lens : {"cooke_triplet", "double_gauss", "parabolic_mirror"}) {
+        for (const double field : {0.05, 0.2, 0.3, 0.5, 0.6, 0.7, 0.85, 1.0}) {
+            for (const int samples : {16, 32, 64}) rows.push_back({lens, field, samples});
+        }
+    }
+    return rows;
+}
+
+constexpr std::size_t kWidthRowsPerPart = 24;
+
+class PsfWidthGrids : public PsfPeakGrids,
+                      public ::testing::WithParamInterface<tavo_test::SweepPart> {};
+
+TEST_P(PsfWidthGrids, WidthsAreTheImagesOnEveryGridOfTwiceTheSamples) {
+    std::string open_lens;
+    for (const WidthRow& row : tavo_test::rows_of(width_rows(), GetParam())) {
+        SCOPED_TRACE(testing::Message()
+                     << row.lens << " at field " << row.field << ", " << row.samples << " samples");
+        if (open_lens != row.lens) {
+            type(std::string("open " TAVO_INSTALL_DIR "/public/len ") + row.lens + " no");
+            open_lens = row.lens;
+        }
+        type("trace_ref_ray " + std::to_string(row.field) + " 0 0 0 0");
+        const Image own = image(row.samples);
+        ASSERT_GT(own.period(), 0.0);
+        double d = 0.0;
+        const std::vector<Image::Top> tops = own.tops(d);
+        Point first_top;
+        Listed first;
+        for (const int times : {2, 4, 8}) {
+            const int n = times * row.samples;
+            SCOPED_TRACE(testing::Message() << "grid " << n);
+            const Listed listed = listing(n, row.samples);
+            const double cell = own.period() / n, H = (n / 2 - 0.5) * cell;
+            const Point top = own.peak(tops, d, H);
+            const std::pair<double, double> half = own.widths(top, 0.5);
+            const std::pair<double, double> e2 = own.widths(top, std::exp(-2.0));
+            for (const auto& [what, mine, theirs] : {std::tuple{"half maximum", half, listed.half},
+                                                     std::tuple{"1/e^2", e2, listed.e2}}) {
+                EXPECT_NEAR(theirs.first, mine.first, 2e-6 + 1e-4 * mine.first) << what << " x";
+                EXPECT_NEAR(theirs.second, mine.second, 2e-6 + 1e-4 * mine.second) << what << " y";
+            }
+            // One image on every grid: where its peak is one, so are the widths, to their
+            // printed digits.
+            if (times == 2) {
+                first_top = top;
+                first = listed;
+            } else if (std::hypot(top.x - first_top.x, top.y - first_top.y) < 1e-9 * own.period()) {
+                for (const auto& [what, a, b] :
+                     {std::tuple{"half maximum", first.half, listed.half},
+                      std::tuple{"1/e^2", first.e2, listed.e2}}) {
+                    EXPECT_TRUE(same(a.first, b.first))
+                        << what << " x: " << a.first << ", " << b.first;
+                    EXPECT_TRUE(same(a.second, b.second))
+                        << what << " y: " << a.second << ", " << b.second;
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PsfWidthGrids,
+                         ::testing::ValuesIn(tavo_test::sweep_parts(width_rows().size(),
+                                                                    kWidthRowsPerPart)),
+                         tavo_test::sweep_part_name);
 
 }  // namespace
 }  // namespace psf_peak_grids_test
