@@ -4,6 +4,7 @@
 #include <cstring>
 #include <deque>
 #include <new>
+#include <utility>
 
 #include "platform/state_reset.h"
 #include "platform/ui.h"
@@ -162,18 +163,21 @@ int textarea_create(int window, int area, const FontMetricsCell& font, int capac
         a->text_colour = ui->system_colour(platform::SystemColour::button_text);
     }
     try {
-        a->text.assign(static_cast<std::size_t>(a->capacity) * (a->columns + 1), '\0');
-        a->attributes.assign(static_cast<std::size_t>(a->capacity) * a->attribute_bytes, 0);
+        // The header is the sheet's area with eight lines of its own, copied before the area's
+        // lines are there to be copied.
+        TextArea header;
         if (area == kSheetArea) {
-            g.header = *a;
-            g.header.capacity = kHeaderCapacity;
-            g.header.visible_lines = 0;
-            g.header.text.assign(static_cast<std::size_t>(kHeaderCapacity) * (a->columns + 1),
-                                 '\0');
-            g.header.attributes.assign(
-                static_cast<std::size_t>(kHeaderCapacity) * a->attribute_bytes, 0);
-            g.header.made = true;
+            header = *a;
+            header.capacity = kHeaderCapacity;
+            header.visible_lines = 0;
+            header.text.resize(static_cast<std::size_t>(kHeaderCapacity) * (a->columns + 1));
+            header.attributes.resize(static_cast<std::size_t>(kHeaderCapacity) *
+                                     a->attribute_bytes);
+            header.made = true;
         }
+        a->text.resize(static_cast<std::size_t>(a->capacity) * (a->columns + 1));
+        a->attributes.resize(static_cast<std::size_t>(a->capacity) * a->attribute_bytes);
+        if (area == kSheetArea) g.header = std::move(header);
     } catch (const std::bad_alloc&) {
         *a = TextArea{};
         return kOutOfMemory;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "numeric/memory.h"
 #include "platform/ui.h"
 #include "runtime/text_output.h"
 
@@ -55,8 +56,10 @@ struct TextArea {
     int window = -1;  // the window that owns the area; -1 before it is made
     bool vertical_bar = false;
     bool horizontal_bar = false;
-    std::vector<char> text;                // capacity slots of columns + 1 bytes
-    std::vector<std::uint8_t> attributes;  // capacity slots of attribute_bytes bytes
+    // capacity slots of columns + 1 bytes, and of attribute_bytes bytes; a slot is zeros until a
+    // line is written into it.
+    std::vector<char, ZeroedAllocator<char>> text;
+    std::vector<std::uint8_t, ZeroedAllocator<std::uint8_t>> attributes;
     bool made = false;
 
     bool is_grid_area = false;  // areas 3 and 4 and the header
