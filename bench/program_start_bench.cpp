@@ -3,9 +3,9 @@
 // time of a start; the counters are the started program's own CPU time and page faults, which
 // is what thousands of starts in the test suite add up.
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
@@ -34,7 +34,8 @@ static void BM_ConsoleStartAndExit(benchmark::State& state) {
     const fs::path data = fs::temp_directory_path() / "tavo-start-bench";
     fs::create_directories(data);
     std::ofstream(data / "profile.ini") << "[TAVO LT 5.40]\nTVDATA=" << data.string() << "\n";
-    std::ofstream(data / "input.txt") << "exit\n";
+    const std::string input = (data / "input.txt").string();
+    std::ofstream(input) << "exit\n";
     const std::string program = TAVO_INSTALL_DIR "/tavolt";
     const std::vector<std::string> env = console_environment(data);
     std::vector<char*> envp;
@@ -42,22 +43,19 @@ static void BM_ConsoleStartAndExit(benchmark::State& state) {
     envp.push_back(nullptr);
     char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
 
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+    ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    ::posix_spawn_file_actions_adddup2(&actions, 1, 2);
+
     double cpu_seconds = 0.0;
     double faults = 0.0;
     for (auto _ : state) {
-        const pid_t child = ::fork();
-        if (child == 0) {
-            const int in = ::open((data / "input.txt").c_str(), O_RDONLY);
-            const int out = ::open("/dev/null", O_WRONLY);
-            if (in < 0 || out < 0) ::_exit(126);
-            ::dup2(in, 0);
-            ::dup2(out, 1);
-            ::dup2(out, 2);
-            ::execve(program.c_str(), argv, envp.data());
-            ::_exit(127);
-        }
-        if (child < 0) {
-            state.SkipWithError("cannot start a process");
+        // Spawned rather than forked, so that copying the bench's own memory is no part of it.
+        pid_t child = -1;
+        if (::posix_spawn(&child, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) {
+            state.SkipWithError("cannot start the program");
             break;
         }
         int status = 0;
@@ -74,6 +72,7 @@ static void BM_ConsoleStartAndExit(benchmark::State& state) {
                        1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
         faults += static_cast<double>(usage.ru_minflt + usage.ru_majflt);
     }
+    ::posix_spawn_file_actions_destroy(&actions);
     state.counters["program_cpu_ms"] =
         benchmark::Counter(1e3 * cpu_seconds, benchmark::Counter::kAvgIterations);
     state.counters["page_faults"] = benchmark::Counter(faults, benchmark::Counter::kAvgIterations);
