@@ -84,19 +84,21 @@ std::vector<std::string> mapped_files(pid_t pid) {
     return files;
 }
 
+enum class Waiting { yes, not_yet, unknown };
+
 // Whether the process is blocked in the system call that waits for its input (a read, or the
-// poll in front of it), from /proc/<pid>/syscall and /proc/<pid>/stat.
-bool waits_for_input(pid_t pid) {
+// poll in front of it), from /proc/<pid>/stat and /proc/<pid>/syscall; unknown where the system
+// does not tell.
+Waiting waits_for_input(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     const std::size_t after_name = text.rfind(')');
-    if (after_name == std::string::npos || text.size() < after_name + 3 ||
-        text[after_name + 2] != 'S') {
-        return false;
-    }
+    if (after_name == std::string::npos || text.size() < after_name + 3) return Waiting::unknown;
+    if (text[after_name + 2] != 'S') return Waiting::not_yet;
     std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
+    if (!call) return Waiting::unknown;
     long number = -1;
-    if (!(call >> number)) return false;
+    if (!(call >> number)) return Waiting::not_yet;  // "running"
     bool waiting = number == SYS_read || number == SYS_ppoll || number == SYS_pselect6;
 #ifdef SYS_poll
     waiting = waiting || number == SYS_poll;
@@ -104,7 +106,7 @@ bool waits_for_input(pid_t pid) {
 #ifdef SYS_select
     waiting = waiting || number == SYS_select;
 #endif
-    return waiting;
+    return waiting ? Waiting::yes : Waiting::not_yet;
 }
 
 // Reads the child's output until `text` shows (true) or its output ends (false); an empty text
@@ -152,13 +154,13 @@ TEST(ConsoleLibraries, ARunningConsoleSessionMapsNoGuiLibrary) {
     const bool answered = read_until(from_program[0], "42\n", shown);
     EXPECT_TRUE(answered) << shown;
     // It has answered; the maps are read once it asks for its next line.
-    bool waiting = false;
-    while (answered && !(waiting = waits_for_input(pid))) {
+    Waiting waiting = Waiting::not_yet;
+    while (answered && (waiting = waits_for_input(pid)) == Waiting::not_yet) {
         int status = 0;
         if (::waitpid(pid, &status, WNOHANG) != 0) break;  // ended, or gone
         ::sched_yield();
     }
-    EXPECT_TRUE(waiting) << shown;
+    EXPECT_EQ(waiting, Waiting::yes) << shown;
     const std::vector<std::string> mapped = mapped_files(pid);
 
     const std::string last = "exit\n";
