@@ -21,6 +21,11 @@ inline constexpr char kTextNoEnvironment[] =
     "Can't find environment definitions.\nPlease contact Velmorin Optics.";
 inline constexpr char kTextInitError[] =
     "Initialization error %d.\nPlease contact Velmorin Optics.";
+// A graphical start whose backend cannot be loaded (the module's path, the loader's words): shown
+// before any table is open, and the start ends there, as it does when the frame cannot be made.
+inline constexpr char kTextNoGraphicalBackend[] =
+    "Can't load the graphical user interface %s:\n%s\nTAVO_UI=console runs the program "
+    "without windows.";
 
 // The lines the start-up lens command runs.
 inline constexpr char kLineNewLens[] = "LEN NEW";

@@ -198,12 +198,17 @@ int load_open_catalog(GlassCatalog& catalog, std::FILE* file) {
     catalog.version = version;
     char line[kCatalogLineBuffer];
     int lines = 0;
+    // Each line's place is counted from the lines read before it rather than asked of the
+    // system for every glass: a line taken whole holds no zero byte before its end (one would
+    // hide its newline, and the line is refused as too long), so its length is what was read.
+    long next_position = std::ftell(file);
     for (;;) {
-        long position = std::ftell(file);
+        const long position = next_position;
         if (position < 0 || position > INT32_MAX) return -1;
         const LineRead read = read_line(file, line);
         if (read == LineRead::kEnd) break;
         if (read != LineRead::kOk) return -1;
+        next_position += static_cast<long>(std::strlen(line));
         if (blank_line(line)) continue;
         if (lines < kCatalogRoom) {
             FormulaData formula;

@@ -7,6 +7,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
+#include <new>
+#include <type_traits>
+#include <utility>
 
 // A matrix as a table of row pointers over one contiguous data block; entry 0 is the block.
 // It carries no sizes: routines take the row and column counts as arguments.
@@ -48,3 +52,33 @@ template <typename T>
 void free_matrix_of(T** matrix) {
     free_matrix(reinterpret_cast<RowMatrix>(matrix));
 }
+
+// The allocator of a std::vector of bytes that starts as zeros without being written: a block
+// from calloc is zero already, and where it is fresh from the system nothing of it is touched,
+// so a large buffer that is filled a line at a time (a text window's ring of lines) costs no
+// time and no memory at the program's start for the part it never uses.
+template <typename T>
+struct ZeroedAllocator {
+    static_assert(std::is_trivial_v<T>, "zero bytes must be the value of an element");
+    using value_type = T;
+    ZeroedAllocator() = default;
+    template <typename U>
+    ZeroedAllocator(const ZeroedAllocator<U>&) noexcept {}
+    T* allocate(std::size_t count) {
+        void* block = std::calloc(count, sizeof(T));
+        if (block == nullptr) throw std::bad_alloc();
+        return static_cast<T*>(block);
+    }
+    void deallocate(T* block, std::size_t) noexcept { std::free(block); }
+    // A new element is the zero its block already holds.
+    template <typename U>
+    void construct(U*) noexcept {}
+    template <typename U, typename... Args>
+    void construct(U* at, Args&&... args) {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+    template <typename U>
+    bool operator==(const ZeroedAllocator<U>&) const noexcept {
+        return true;
+    }
+};

@@ -101,4 +101,23 @@ std::string library_error_text() {
     return last_error();
 }
 
+void* program_module_entry(const std::string& path, const std::string& entry, std::string* reason) {
+    void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+        const char* error = ::dlerror();
+        *reason = error != nullptr ? error : "cannot load " + path;
+        return nullptr;
+    }
+    ::dlerror();
+    void* address = ::dlsym(module, entry.c_str());
+    if (address == nullptr) {
+        const char* error = ::dlerror();
+        *reason = error != nullptr ? error : path + ": " + entry + " is null";
+        ::dlclose(module);
+        return nullptr;
+    }
+    reason->clear();
+    return address;
+}
+
 }  // namespace platform

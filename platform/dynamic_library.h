@@ -22,4 +22,10 @@ int library_close(int handle);
 // The text of the last failure of the three functions above (empty after a success).
 std::string library_error_text();
 
+// A library that is a part of the program rather than the user's (the graphical backend), by its
+// full path: opened for the rest of the run, since its code may run until the program ends, and
+// outside the handles above. The address of its entry, or nullptr with reason holding the
+// loader's words (a missing or damaged file, a library it needs that is missing, no such entry).
+void* program_module_entry(const std::string& path, const std::string& entry, std::string* reason);
+
 }  // namespace platform

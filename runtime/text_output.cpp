@@ -1,6 +1,7 @@
 #include "runtime/text_output.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -30,6 +31,10 @@ struct Writer {
 
 struct NumberStore {
     double values[kOutputRows][kOutputColumns] = {};
+    // A number was recorded, or rows filled with another value, since every row was last
+    // cleared to +0.0 (as at start); while none was, clearing them again writes nothing. False
+    // at start, so that the store is all zeros.
+    bool touched = false;
     int head = 0;
     int row = 0;
     int count = 0;  // numbers recorded in the current row
@@ -42,7 +47,6 @@ struct NumberStore {
 // text window, the windows written to, their line widths and the sinks the lines go to.
 struct TextOutputState {
     Writer writer;
-    NumberStore stores[2];
     int out_window = platform::kWindowText1;
     int text_window = platform::kWindowText1;
     int widths[kWidthWindows] = {kDefaultLineWidth, kDefaultLineWidth, kDefaultLineWidth,
@@ -53,9 +57,12 @@ struct TextOutputState {
 };
 
 TextOutputState g_output;
+// Apart from the rest, whose initial values are not all zeros: these start as zero pages that
+// the program's file does not carry.
+NumberStore g_number_stores[2];
 
 NumberStore& store() {
-    return g_output.stores[g_output.text_window == platform::kWindowText2 ? 1 : 0];
+    return g_number_stores[g_output.text_window == platform::kWindowText2 ? 1 : 0];
 }
 
 bool output_held_back() {
@@ -369,6 +376,7 @@ void record_output_number(double value) {
         return;
     }
     s.values[s.row][s.count] = value;
+    s.touched = true;
     ++s.count;
     open_hotspot(s.row + 1, s.count - 1, kHotspotMarkupLimit);
 }
@@ -501,9 +509,16 @@ void output_rows_advance(int rows, int fill, double value) {
     }
     if (fill != 0) {
         const int n = fill < 0 ? kOutputRows : std::min(fill, kOutputRows);
+        const bool clearing = value == 0.0 && !std::signbit(value);
+        if (clearing && !s.touched) return;
         for (int r = 0; r < n; ++r) {
             double* row = s.values[ring(static_cast<long long>(s.row) + r)];
             std::fill(row, row + kOutputColumns, value);
+        }
+        if (!clearing) {
+            s.touched = true;
+        } else if (n == kOutputRows) {
+            s.touched = false;
         }
     }
 }
@@ -526,7 +541,7 @@ double get_output_value(int row, int column) {
 }
 
 double printed_number(int window, int item, int slot, int* row_number) {
-    const NumberStore& s = g_output.stores[window == platform::kWindowText2 ? 1 : 0];
+    const NumberStore& s = g_number_stores[window == platform::kWindowText2 ? 1 : 0];
     const int ring_row = ring(static_cast<long long>(item) - 1);
     const int column = slot < 0 ? 0 : (slot >= kOutputColumns ? kOutputColumns - 1 : slot);
     if (row_number != nullptr) *row_number = ring(static_cast<long long>(ring_row) - s.head) + 1;
@@ -588,6 +603,7 @@ int type_text_file(const char* path, int to_edit_window) {
 
 void reset_text_output() {
     g_output = TextOutputState{};
+    for (NumberStore& s : g_number_stores) s = NumberStore{};
 }
 
 std::string pending_output_line() {

@@ -123,7 +123,7 @@ void fill_cell(GridCell& cell, const LineRef& r, const GridCellEntry& e, int car
     cell.end_column = end;
     cell.width = end - first;
     cell.caret_column = caret;
-    cell.text = r.area->text.data() + static_cast<std::size_t>(r.ring) * (columns + 1) + first;
+    cell.text = r.area->text_slot(r.ring) + first;
     cell.header = r.header ? 1 : 0;
     cell.value_type = kGridValueNone;
     cell.edited = 0;

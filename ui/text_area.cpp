@@ -4,6 +4,7 @@
 #include <cstring>
 #include <deque>
 #include <new>
+#include <utility>
 
 #include "platform/state_reset.h"
 #include "platform/ui.h"
@@ -127,14 +128,35 @@ int TextArea::position_of(int ring_index) const {
     return ((ring_index - first_line) % capacity + capacity) % capacity;
 }
 
+std::size_t TextArea::text_offset(int ring_index) const {
+    return static_cast<std::size_t>(ring_index) * (columns + 1);
+}
+
+std::size_t TextArea::attribute_offset(int ring_index) const {
+    return static_cast<std::size_t>(capacity) * (columns + 1) +
+           static_cast<std::size_t>(ring_index) * attribute_bytes;
+}
+
 const char* TextArea::line_text(int ring_index) const {
     if (capacity <= 0 || ring_index < 0 || ring_index >= capacity) return "";
-    return text.data() + static_cast<std::size_t>(ring_index) * (columns + 1);
+    return slots.data() + text_offset(ring_index);
 }
 
 const std::uint8_t* TextArea::line_attributes(int ring_index) const {
     if (capacity <= 0 || ring_index < 0 || ring_index >= capacity) return nullptr;
-    return attributes.data() + static_cast<std::size_t>(ring_index) * attribute_bytes;
+    return reinterpret_cast<const std::uint8_t*>(slots.data() + attribute_offset(ring_index));
+}
+
+char* TextArea::text_slot(int ring_index) {
+    return slots.data() + text_offset(ring_index);
+}
+
+std::uint8_t* TextArea::attribute_slot(int ring_index) {
+    return reinterpret_cast<std::uint8_t*>(slots.data() + attribute_offset(ring_index));
+}
+
+void TextArea::make_slots() {
+    slots.resize(static_cast<std::size_t>(capacity) * (columns + 1 + attribute_bytes));
 }
 
 int textarea_create(int window, int area, const FontMetricsCell& font, int capacity,
@@ -162,18 +184,18 @@ int textarea_create(int window, int area, const FontMetricsCell& font, int capac
         a->text_colour = ui->system_colour(platform::SystemColour::button_text);
     }
     try {
-        a->text.assign(static_cast<std::size_t>(a->capacity) * (a->columns + 1), '\0');
-        a->attributes.assign(static_cast<std::size_t>(a->capacity) * a->attribute_bytes, 0);
+        // The header is the sheet's area with eight lines of its own, copied before the area's
+        // lines are there to be copied.
+        TextArea header;
         if (area == kSheetArea) {
-            g.header = *a;
-            g.header.capacity = kHeaderCapacity;
-            g.header.visible_lines = 0;
-            g.header.text.assign(static_cast<std::size_t>(kHeaderCapacity) * (a->columns + 1),
-                                 '\0');
-            g.header.attributes.assign(
-                static_cast<std::size_t>(kHeaderCapacity) * a->attribute_bytes, 0);
-            g.header.made = true;
+            header = *a;
+            header.capacity = kHeaderCapacity;
+            header.visible_lines = 0;
+            header.make_slots();
+            header.made = true;
         }
+        a->make_slots();
+        if (area == kSheetArea) g.header = std::move(header);
     } catch (const std::bad_alloc&) {
         *a = TextArea{};
         return kOutOfMemory;
@@ -212,8 +234,8 @@ int textarea_clear(int area, int keep_position) {
         blank(*dc, *a, {0, 0, dc->size().width, dc->size().height});
     }
     if (keep_position < 0) return area;
-    a->text[0] = '\0';
-    a->attributes[0] = 0;
+    *a->text_slot(0) = '\0';
+    *a->attribute_slot(0) = 0;
     a->line_count = 0;
     a->first_line = 0;
     a->widest_line = 0;
@@ -224,7 +246,7 @@ int textarea_clear(int area, int keep_position) {
         g.header.line_count = 0;
         g.header.first_line = 0;
         g.header.top_line = 0;
-        g.header.text[0] = '\0';
+        *g.header.text_slot(0) = '\0';
     }
     if (area == kListArea) g.selected_list_line = -1;
     if (area >= 0 && area <= kGridTextArea) set_output_window(area);
@@ -294,11 +316,10 @@ void textarea_append_line(int area, int attribute_count, std::string_view text,
     }
     // The line is cut to the slot: its columns and the entries that fit.
     const std::size_t length = std::min(text.size(), static_cast<std::size_t>(a->columns));
-    char* slot = a->text.data() + static_cast<std::size_t>(index) * (a->columns + 1);
+    char* slot = a->text_slot(index);
     std::memcpy(slot, text.data(), length);
     slot[length] = '\0';
-    std::uint8_t* attr =
-        a->attributes.data() + static_cast<std::size_t>(index) * a->attribute_bytes;
+    std::uint8_t* attr = a->attribute_slot(index);
     const int room = (a->attribute_bytes - 1) / 6 * 6;
     const int count = attributes != nullptr ? std::clamp(attribute_count, 0, room) / 6 * 6 : 0;
     attr[0] = static_cast<std::uint8_t>(count);

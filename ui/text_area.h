@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "numeric/memory.h"
 #include "platform/ui.h"
 #include "runtime/text_output.h"
 
@@ -55,8 +56,10 @@ struct TextArea {
     int window = -1;  // the window that owns the area; -1 before it is made
     bool vertical_bar = false;
     bool horizontal_bar = false;
-    std::vector<char> text;                // capacity slots of columns + 1 bytes
-    std::vector<std::uint8_t> attributes;  // capacity slots of attribute_bytes bytes
+    // capacity slots of columns + 1 text bytes, then capacity slots of attribute_bytes bytes, in
+    // one block (a text window's is large enough to come as pages of its own): a slot is zeros
+    // until a line is written into it.
+    std::vector<char, ZeroedAllocator<char>> slots;
     bool made = false;
 
     bool is_grid_area = false;  // areas 3 and 4 and the header
@@ -65,6 +68,13 @@ struct TextArea {
     int position_of(int ring_index) const;
     const char* line_text(int ring_index) const;
     const std::uint8_t* line_attributes(int ring_index) const;
+    // The slots of ring index i, which must be inside the ring.
+    char* text_slot(int ring_index);
+    std::uint8_t* attribute_slot(int ring_index);
+    // Makes the slots for the capacity, columns and attribute bytes set.
+    void make_slots();
+    std::size_t text_offset(int ring_index) const;
+    std::size_t attribute_offset(int ring_index) const;
 };
 
 // Makes area `area` in window `window` (numbers as above). 0, or -10 when the buffers cannot be

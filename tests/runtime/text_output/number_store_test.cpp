@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -101,6 +102,31 @@ TEST_F(NumberStore, AdvanceMovesTheHeadAroundTheRing) {
     output_rows_advance(-2, 0, 0.0);  // one row back from the head
     EXPECT_EQ(get_output_value(2, 1), 1.0);
     EXPECT_EQ(output_lines_written(), 0);
+}
+
+// A clear to zero writes nothing while nothing but zeros was stored since the last one; each
+// way of storing something else makes the next clear write again.
+TEST_F(NumberStore, ClearingToZeroClearsWhateverWasStoredSinceTheLastClear) {
+    text_number(1.0);
+    text_newline();
+    text_number(2.0);
+    text_newline();
+    output_rows_advance(0, 1, 0.0);  // the head row alone
+    EXPECT_EQ(get_output_value(1, 1), 0.0);
+    EXPECT_EQ(get_output_value(2, 1), 2.0);
+    output_rows_advance(0, -1, 0.0);  // a part cleared before leaves the rest to clear
+    EXPECT_EQ(get_output_value(2, 1), 0.0);
+
+    output_rows_advance(0, -1, 7.0);
+    output_rows_advance(0, -1, 0.0);
+    EXPECT_EQ(get_output_value(1999, 10), 0.0);
+
+    output_rows_advance(0, -1, -0.0);  // another value than +0.0
+    EXPECT_TRUE(std::signbit(get_output_value(5, 5)));
+    output_rows_advance(0, -1, 0.0);
+    EXPECT_FALSE(std::signbit(get_output_value(5, 5)));
+    output_rows_advance(0, -1, 0.0);  // clear already
+    EXPECT_EQ(get_output_value(5, 5), 0.0);
 }
 
 TEST_F(NumberStore, MarkSavesAndRestoresThePosition) {
