@@ -239,12 +239,23 @@ TracedState::TracedState()
     : field_(kept_field_point()),
       spot_(kept_spot_diagram()),
       passes_(lens_setup_passes()),
-      replacements_(lens_flags().replacements),
-      lens_(lens_as_written()) {}
+      replacements_(lens_flags().replacements) {
+    // With nothing current there is nothing whose lens would have to be the same: the field point
+    // alone comes back either way.
+    if (traced()) lens_ = lens_as_written();
+}
+
+bool TracedState::lens_unchanged() const {
+    if (lens_flags().replacements != replacements_) return false;
+    // Not every change runs a set-up (the spot-diagram settings are the lens's too): what was
+    // traced is compared by the lens its file would hold.
+    if (traced()) return lens_as_written() == lens_;
+    return lens_setup_passes() == passes_;
+}
 
 bool TracedState::restore() const {
     if (lens_flags().replacements != replacements_) return false;
-    if (lens_setup_passes() == passes_ || lens_as_written() == lens_) {
+    if (lens_unchanged()) {
         restore_field_point(field_);
         restore_spot_diagram(spot_);
         return true;
