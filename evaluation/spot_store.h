@@ -114,9 +114,12 @@ class TracedState {
 public:
     TracedState();
     // Puts back what was kept when the lens is the one it was kept with (lens_unchanged); else
-    // the field point alone, with neither a ray nor a diagram current, and false. Another lens
+    // false, and when a reference ray was aimed or a diagram made since (through the lens as it
+    // now is), the field point alone, with neither a ray nor a diagram current. Another lens
     // read meanwhile keeps its own field point: nothing is put back.
     bool restore() const;
+    // A reference ray has been aimed or a spot diagram made since it was kept.
+    bool traced_since() const;
     // The lens reads as it did when it was kept (a tool that changed it for its run put it
     // back), and no other lens has been read since.
     bool lens_unchanged() const;
@@ -131,6 +134,8 @@ private:
     SpotDiagramCopy spot_;
     std::int64_t passes_;
     std::int64_t replacements_;
+    std::int64_t aims_;
+    std::int64_t diagrams_;
     // The lens as its file would hold it, when something traced through it was kept.
     std::string lens_;
 };
