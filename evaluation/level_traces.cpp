@@ -75,9 +75,8 @@ void closed(int level) {
     h = Held{};
 }
 
-const platform::StateReset level_traces_state_reset{"evaluation/level_traces",
-                                                    [] { g_keeper = Keeper{}; },
-                                                    platform::ResetLayer::feature};
+const platform::StateReset level_traces_state_reset{
+    "evaluation/level_traces", [] { g_keeper = Keeper{}; }, platform::ResetLayer::feature};
 
 }  // namespace
 

@@ -4,7 +4,9 @@
 // value-parameterised test whose parameter is a part:
 //
 //     class KeywordSweep : public ::testing::TestWithParam<tavo_test::SweepPart> {};
-//     TEST_P(KeywordSweep, ...) { for (const Row& r : tavo_test::rows_of(all_rows(), GetParam())) ... }
+//     TEST_P(KeywordSweep, ...) {
+//         for (const Row& r : tavo_test::rows_of(all_rows(), GetParam())) ...
+//     }
 //     INSTANTIATE_TEST_SUITE_P(Typed, KeywordSweep,
 //         ::testing::ValuesIn(tavo_test::sweep_parts(row_count, kRowsPerPart)),
 //         tavo_test::sweep_part_name);
@@ -51,8 +53,8 @@ template <class Row>
 std::vector<Row> rows_of(const std::vector<Row>& all, const SweepPart& part,
                          std::size_t stride = 4) {
     std::vector<Row> rows;
-    const std::size_t end = part.first + part.count < all.size() ? part.first + part.count
-                                                                 : all.size();
+    const std::size_t end =
+        part.first + part.count < all.size() ? part.first + part.count : all.size();
     for (std::size_t i = part.first; i < end; ++i) {
         const bool sampled = (i - part.first) % stride == 0 || i + 1 == end;
         if (!sanitizer_build() || sampled) rows.push_back(all[i]);
