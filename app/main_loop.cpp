@@ -26,6 +26,7 @@
 #include "entry/special_aperture_sheet.h"
 #include "entry/surface_sheet.h"
 #include "entry/wavelength_sheet.h"
+#include "evaluation/level_traces.h"
 #include "evaluation/spot_settings_sheet.h"
 #include "graphics/graphics_commands.h"
 #include "graphics/graphics_replay.h"
@@ -235,6 +236,7 @@ void run_pending_line() {
             : static_cast<int>(std::min<std::ptrdiff_t>(
                   std::count(edit_lines.begin(), edit_lines.end(), '\n') + 1, kRunLineCountMask));
     g.running_line = true;
+    user_line_begins();
     const int move = std::exchange(grid_control().move_after_entry, 0);
     if (run_state() == kRunStateLevelLine && grid_owns_line()) {
         // A line for the sheet: the cell takes it through the line runner (or hands it to the
@@ -307,6 +309,7 @@ void run_pending_line() {
         show_error(kMsgNoLineRunner);
     }
     g.running_line = false;
+    user_line_ended();
     add_to_history();
     show_unsaved_mark();
     poll_escape();

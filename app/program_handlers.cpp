@@ -36,6 +36,7 @@
 #include "entry/surface_sheet.h"
 #include "entry/wavelength_sheet.h"
 #include "evaluation/evaluation_install.h"
+#include "evaluation/level_traces.h"
 #include "evaluation/spot_rays.h"
 #include "evaluation/spot_settings_sheet.h"
 #include "evaluation/spot_store.h"
@@ -149,6 +150,7 @@ void install_upward_hooks() {
         show_level_button();
     });
     install_spreadsheet_grid();
+    set_level_trace_keeper(level_trace_keeper());
     WindowServices windows;
     windows.textwin_close = textwin_close;
     windows.textwin_select = textwin_select;

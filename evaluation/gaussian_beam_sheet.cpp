@@ -6,7 +6,6 @@
 
 #include "evaluation/beam_plot.h"
 #include "evaluation/beam_table.h"
-#include "evaluation/spot_store.h"
 #include "graphics/graphics_sliders.h"
 #include "graphics/graphics_window.h"
 #include "lens/lens_data.h"
@@ -38,15 +37,6 @@ GaussianBeamSheet g_sheet;
 
 GaussianBeamSheet& s() {
     return g_sheet;
-}
-
-// The user's field point, reference ray and spot diagram from the sheet's opening: the sheet
-// brings the lens up to date as it opens and at every redisplay, which leaves them stale though
-// the lens is the one they were traced through. They are current again after each set-up and
-// after the sheet's end; a lens the sheet changed keeps the field point alone.
-SheetTraces& kept_traces() {
-    static SheetTraces kept;
-    return kept;
 }
 
 int image_surface() {
@@ -219,7 +209,6 @@ int redisplay(bool setup) {
         if (const int rc = lens_setup(0); rc != 0) {
             set_error_msg(rc, lens_data().failing_surface);
         }
-        kept_traces().restore();
     }
     begin_level_output();
     const int rc = print_gaussian_beam_sheet();
@@ -240,14 +229,11 @@ void free_work_arrays() {
 
 int level_shown() {
     GaussianBeamSheet& b = s();
-    kept_traces().keep_if_none();
     if (const int rc = lens_setup(0); rc != 0) {
         set_error_msg(rc, lens_data().failing_surface);
-        kept_traces().put_back();
         end_command_level();
         return -9998;
     }
-    kept_traces().restore();
     if (b.resumed == 0 || !b.holds_copy) {
         revert_copy_save(kMsgBeamSheetRevertCopy);
         b.holds_copy = true;
@@ -284,7 +270,6 @@ int level_changed(int exit_code) {
             if (result == 0 && exit_code == -1) result = lens_setup(0);
         }
         clear_state_flag(kFlagBeamSheetOpen);
-        kept_traces().put_back();
         if (b.sliders_shown != 0) sliders_hide();
         b.sliders_shown = 0;
         b.shown = false;
@@ -457,7 +442,6 @@ GaussianBeamSheet& gaussian_beam_sheet() {
 
 void reset_gaussian_beam_sheet() {
     g_sheet = GaussianBeamSheet{};
-    kept_traces().forget();
 }
 
 void load_gaussian_beam_defaults() {

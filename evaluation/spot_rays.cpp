@@ -41,6 +41,7 @@ struct SpotRaysState {
     std::vector<RayRecord> row_rays;
     std::vector<PupilPoint> row_points;
     std::vector<std::size_t> row_ends;
+    std::int64_t made = 0;  // diagrams generated in the run
 };
 
 SpotRaysState g_spot_rays;
@@ -321,7 +322,12 @@ SpotLattice spot_lattice(double divisions) {
     return l;
 }
 
+std::int64_t spot_diagrams_made() {
+    return g_spot_rays.made;
+}
+
 int generate_spot_rays() {
+    ++g_spot_rays.made;
     SpotStore& store = spot_store();
     const LensData& lens = lens_data();
     const ReferenceRay& reference = reference_ray();

@@ -25,6 +25,8 @@ std::uint8_t spot_half_pupil();
 // reference wavelength, the polychromatic, half-pupil and apodisation flags, the divisions and
 // the apodisation factors, and emptied the ray counts. 0, -2020, -2021, -2384 or -2734.
 int generate_spot_rays();
+// How many diagrams have been generated in the run (putting a kept diagram back makes none).
+std::int64_t spot_diagrams_made();
 
 // The two apodisation factors for the widths gy, gx (pupil units of the object side) of the
 // current lens, by how far away the object is; 0 when their product is 0 or not a number.

@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "lens/lens_data.h"
 #include "lens/lens_file_commands.h"
+#include "lens/spot_settings_lines.h"
 #include "platform/state_reset.h"
 #include "runtime/arg_cells.h"
 #include "runtime/command_levels.h"
@@ -44,6 +47,9 @@ struct SpotSheetState {
     // level below another one is shown again without being told it was left: the copy it
     // holds stays.
     SheetKit kit{kMsgSpotSheetRevertCopy, print_spot_settings_sheet};
+    // The settings as the sheet opened on them, in their lens-file form: OK draws the spot
+    // diagram of the settings only when they are others.
+    std::vector<std::string> opened_on;
 };
 SpotSheetState g_sheet;
 
@@ -186,7 +192,10 @@ int number_typed(const GridEvent& event) {
 
 int shown() {
     g_sheet.shown = true;
-    if (!g_sheet.left_for_a_moment) sheet_take_copy(g_sheet.kit);
+    if (!g_sheet.left_for_a_moment) {
+        sheet_take_copy(g_sheet.kit);
+        g_sheet.opened_on = spot_settings_lines(settings());
+    }
     return reprint();
 }
 
@@ -196,8 +205,9 @@ int level_changed(int exit_code) {
     if (exit_code != 1) {
         // Cancelled: the lens as it was when the sheet opened; otherwise the copy goes.
         result = sheet_release_copy(g_sheet.kit, exit_code == -1 ? 1 : 0);
+        // Untouched, the sheet leaves the user's own spot diagram (command levels give it back).
         if (result == 0 && exit_code == 0 && g_sheet.opened_by_command &&
-            !g_sheet.close_confirmed) {
+            !g_sheet.close_confirmed && spot_settings_lines(settings()) != g_sheet.opened_on) {
             result = run_command_string("spd", 0);
         }
         g_sheet.opened_by_command = false;
@@ -221,10 +231,13 @@ int cell_text(GridEvent& event) {
     return 0;
 }
 
+// A line that changed no setting leaves the spot diagram it made or found current.
 int run_typed_text(const char* text) {
     if (text == nullptr) return refresh();
+    const std::vector<std::string> before = spot_settings_lines(settings());
     const int rc = run_command_string(text, 0);
-    return sheet_shown_after_line(rc) ? refresh() : rc;
+    if (!sheet_shown_after_line(rc)) return rc;
+    return spot_settings_lines(settings()) == before ? reprint() : refresh();
 }
 
 // A line typed on the command line while the sheet is open (the console has no cells to type

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "evaluation/mtf_shared.h"
+#include "evaluation/spot_rays.h"
 #include "lens/lens_data.h"
 #include "lens/lens_file_commands.h"
 #include "numeric/memory.h"
@@ -240,20 +241,41 @@ TracedState::TracedState()
       spot_(kept_spot_diagram()),
       passes_(lens_setup_passes()),
       replacements_(lens_flags().replacements),
-      lens_(lens_as_written()) {}
+      aims_(reference_rays_aimed()),
+      diagrams_(spot_diagrams_made()) {
+    // With nothing current there is nothing whose lens would have to be the same: the field point
+    // alone comes back either way.
+    if (traced()) lens_ = lens_as_written();
+}
+
+bool TracedState::lens_unchanged() const {
+    if (lens_flags().replacements != replacements_) return false;
+    // Not every change runs a set-up (the spot-diagram settings are the lens's too): what was
+    // traced is compared by the lens its file would hold.
+    if (traced()) return lens_as_written() == lens_;
+    return lens_setup_passes() == passes_;
+}
 
 bool TracedState::restore() const {
     if (lens_flags().replacements != replacements_) return false;
-    if (lens_setup_passes() == passes_ || lens_as_written() == lens_) {
+    if (lens_unchanged()) {
         restore_field_point(field_);
         restore_spot_diagram(spot_);
         return true;
     }
-    // Traced through another lens: the field point alone, aimed afresh when next asked for.
-    object_point() = field_.point;
-    clear_state_flag(kFlagReferenceRayCurrent);
-    restore_spot_diagram(SpotDiagramCopy{});
+    // The lens is another: what its change made stale stays stale, and what has been traced
+    // through it since (a tool's own rays) gives way to the field point alone, aimed afresh when
+    // next asked for.
+    if (traced_since()) {
+        object_point() = field_.point;
+        clear_state_flag(kFlagReferenceRayCurrent);
+        restore_spot_diagram(SpotDiagramCopy{});
+    }
     return false;
+}
+
+bool TracedState::traced_since() const {
+    return reference_rays_aimed() != aims_ || spot_diagrams_made() != diagrams_;
 }
 
 namespace {

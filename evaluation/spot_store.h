@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -108,47 +107,37 @@ bool restore_spot_diagram(const SpotDiagramCopy& copy);
 
 // What the user's analyses have traced: the stored field point with its reference ray, and the
 // spot diagram. Kept by a tool that aims rays at fields or wavelengths of its own or makes spot
-// diagrams of its own (a report page, the slider design, a plot of other fields or
-// wavelengths), and put back at its end, so that the next analysis reads them as it would have
-// without the tool.
+// diagrams of its own (a report page, a plot of other fields or wavelengths), and by every
+// command level for its whole life (evaluation/level_traces.h), and put back at its end, so
+// that the next analysis reads them as it would have without the tool.
 class TracedState {
 public:
     TracedState();
-    // Puts back what was kept when the lens is the one it was kept with (no set-up ran, or the
-    // lens reads as it did then: a tool that changed it for its run put it back); else the field
-    // point alone, with neither a ray nor a diagram current, and false. Another lens read
-    // meanwhile keeps its own field point: nothing is put back.
+    // Puts back what was kept when the lens is the one it was kept with (lens_unchanged); else
+    // false, and when a reference ray was aimed or a diagram made since (through the lens as it
+    // now is), the field point alone, with neither a ray nor a diagram current. Another lens
+    // read meanwhile keeps its own field point: nothing is put back.
     bool restore() const;
+    // A reference ray has been aimed or a spot diagram made since it was kept.
+    bool traced_since() const;
+    // The lens reads as it did when it was kept (a tool that changed it for its run put it
+    // back), and no other lens has been read since.
+    bool lens_unchanged() const;
+    // A reference ray, a spot diagram was current when it was kept.
+    bool ray_current() const { return field_.current; }
+    bool spot_current() const { return spot_.current; }
+    bool traced() const { return ray_current() || spot_current(); }
+    const ObjectPoint& field_point() const { return field_.point; }
 
 private:
     AimedFieldPoint field_;
     SpotDiagramCopy spot_;
     std::int64_t passes_;
     std::int64_t replacements_;
+    std::int64_t aims_;
+    std::int64_t diagrams_;
+    // The lens as its file would hold it, when something traced through it was kept.
     std::string lens_;
-};
-
-// What was traced when a sheet that sets the lens up opened, held until the sheet ends: put
-// back after each of its set-ups (restore) and at its end (put_back), unless the user made it
-// the sheet's own (keep again).
-class SheetTraces {
-public:
-    void keep() { kept_.emplace(); }
-    void keep_if_none() {
-        if (!kept_.has_value()) kept_.emplace();
-    }
-    bool held() const { return kept_.has_value(); }
-    void restore() const {
-        if (kept_.has_value()) kept_->restore();
-    }
-    void put_back() {
-        restore();
-        kept_.reset();
-    }
-    void forget() { kept_.reset(); }
-
-private:
-    std::optional<TracedState> kept_;
 };
 
 // A tool's run, with what was traced before it put back at its end.

@@ -761,7 +761,8 @@ public:
 
     // --- the list window and popup menus ----------------------------------------------------
     // The list window (window 4) shows the choice list in a list box of this client size (its
-    // window takes exactly that size), shown by show_choice_list.
+    // window takes exactly that size), filled by show_choice_list; a list window that was not in
+    // view comes into view once it has its size, at the place the placing rule gives it.
     virtual void set_choice_list_size(Size client);
     // Selects item index of the shown list (-1: none) and scrolls it into view.
     virtual void select_choice_item(int index);

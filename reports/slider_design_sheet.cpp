@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "evaluation/spot_store.h"
 #include "lens/lens_data.h"
 #include "platform/state_reset.h"
 #include "reports/slider_design.h"
@@ -51,19 +50,8 @@ SliderSheetState& sheet_state() {
     return s;
 }
 
-// The user's field point, reference ray and spot diagram from the sheet's opening: the sheet
-// brings the lens up to date at every step, and the windows draw at fields of their own, but
-// until a slider moves the lens is the one they were traced through. They are current again
-// after every step of the sheet, so that a line typed into it reads them, and after its end. A
-// line typed into the sheet is the user's own: what it leaves current is kept in their place.
-SheetTraces& kept_traces() {
-    static SheetTraces kept;
-    return kept;
-}
-
 void reset_slider_sheet() {
     sheet_state() = SliderSheetState{};
-    kept_traces().forget();
 }
 
 const platform::StateReset slider_design_sheet_state_reset{
@@ -114,7 +102,6 @@ int rewrite() {
 // change's own refusal comes first.
 int after_change(int rc) {
     const int setup = lens_setup_or_error();
-    kept_traces().restore();
     rewrite();
     return rc != 0 ? rc : setup;
 }
@@ -254,7 +241,6 @@ int shown() {
         end_command_level();
         return rc;
     }
-    kept_traces().restore();
     read_side(0);
     read_side(1);
     return 0;
@@ -262,7 +248,6 @@ int shown() {
 
 int typed(const char* /*line*/, const GridEvent& event) {
     const int rc = sheet_run_line(event);
-    if (kept_traces().held()) kept_traces().keep();
     return sheet_shown_after_line(rc) ? rewrite() : rc;
 }
 
@@ -282,19 +267,13 @@ int level_changed(int end_mode) {
     const int rc = sheet_close(sheet_state().kit, end_mode);
     if (end_mode == 1) return rc;
     clear_state_flag(kFlagSingleCommandUpdate);
-    if (rc != 0 || end_mode != 0) {
-        kept_traces().put_back();
-        return rc;
-    }
+    if (rc != 0 || end_mode != 0) return rc;
     // Accepted: the windows open when there is a slider to show.
     const SliderDesignState& st = slider_design_state();
     if (!(std::fabs(st.half_range_a) >= kTiny) && !(std::fabs(st.half_range_b) >= kTiny)) {
-        kept_traces().put_back();
         return kMsgSliderNoRange;
     }
-    const int opened = open_slider_windows();
-    kept_traces().put_back();
-    return opened;
+    return open_slider_windows();
 }
 
 // The sheet keeps no copy; accepting it opens the windows, and their refusal is the close's
@@ -370,8 +349,5 @@ int slider_design_event(GridEvent& event) {
 }
 
 int cmd_open_slider_design() {
-    kept_traces().keep();
-    const int rc = sheet_push(slider_design_event, kSheetRows, kMsgSliderDesignPrompt);
-    if (rc != 0) kept_traces().put_back();
-    return rc;
+    return sheet_push(slider_design_event, kSheetRows, kMsgSliderDesignPrompt);
 }

@@ -48,6 +48,7 @@ struct Levels {
     LevelGraphicsText graphics_text = nullptr;
     void (*refresh)() = nullptr;
     int (*output_preparer)() = nullptr;
+    LevelTraceKeeper traces;
 };
 
 Levels g_levels;
@@ -161,6 +162,7 @@ void commit_pushed_level() {
     }
     g_levels.records[g_levels.count].entry_before = lens_entry_state();
     ++g_levels.count;
+    if (g_levels.traces.opened != nullptr) g_levels.traces.opened(g_levels.count - 1);
     set_state_flag(kFlagLevelOpen);
     show_level_prompt(top_level());
 }
@@ -212,6 +214,11 @@ void pop_command_level(bool by_escape) {
     g_levels.records[g_levels.count - 1] = CommandLevel{};
     g_levels.calls[g_levels.count - 1] = SavedCall{};
     --g_levels.count;
+    // Whatever the level and the one shown again below it did, the user's traces come back last.
+    const int closed = g_levels.count;
+    const auto give_back_traces = [closed] {
+        if (g_levels.traces.closed != nullptr) g_levels.traces.closed(closed);
+    };
     if (interactive_call() <= 0) set_interactive_call(level_interactive_word());
     // A range selected in the level's sheet does not outlive the level.
     clear_state_flag(kFlagRangeSelected);
@@ -223,6 +230,7 @@ void pop_command_level(bool by_escape) {
         move_call(g_levels.count + 1, g_levels.count);
         // In the place of the first level it is titled as a first level is.
         if (g_levels.count == 0) reset_sheet_title();
+        give_back_traces();
         return;
     }
     if (g_levels.count > 0) {
@@ -232,6 +240,7 @@ void pop_command_level(bool by_escape) {
         top->sheet_topic = kHelpTopicUnset;
         show_level_prompt(top);
         build_level_display();
+        give_back_traces();
         return;
     }
     clear_state_flag(kFlagLevelOpen);
@@ -240,6 +249,7 @@ void pop_command_level(bool by_escape) {
     show_prompt(nullptr);
     if (platform::UiBackend* ui = platform::current_ui()) ui->set_status_text("");
     set_output_window(current_text_window());
+    give_back_traces();
 }
 
 int run_command_level(GridEvent& event) {
@@ -275,6 +285,10 @@ int run_command_level(GridEvent& event) {
         g_levels.in_handler = true;
         result = level->handler(event);
         g_levels.in_handler = false;
+    }
+    // A level that is closing gives the traces back once it is gone (pop_command_level).
+    if (event.code != kLevelEventChange && g_levels.traces.event_handled != nullptr) {
+        g_levels.traces.event_handled();
     }
     if (interactive) {
         set_current_command(saved_command);
@@ -430,6 +444,10 @@ void set_level_output_preparer(int (*prepare)()) {
     g_levels.output_preparer = prepare;
 }
 
+void set_level_trace_keeper(const LevelTraceKeeper& keeper) {
+    g_levels.traces = keeper;
+}
+
 void set_level_change_sender(int (*sender)(int n)) {
     g_levels.level_change_sender = sender;
 }
@@ -476,7 +494,9 @@ void reset_command_levels() {
     const auto graphics_text = l.graphics_text;
     const auto refresh = l.refresh;
     const auto output_preparer = l.output_preparer;
+    const LevelTraceKeeper traces = l.traces;
     l = fresh;
+    l.traces = traces;
     l.show_prompt = show_prompt;
     l.level_change_sender = level_change_sender;
     l.window_closer = window_closer;

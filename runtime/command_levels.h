@@ -165,6 +165,18 @@ void clear_listing_stop();
 
 void reset_command_levels();
 
+// What the user's analyses have traced (the field point with its reference ray, the spot
+// diagram) is theirs, whatever a level does with it: the code above keeps it as a level opens
+// (opened, with the level's number from 0), gives it back after each event the level handles
+// (event_handled) and once the level is left and the one below it shown again, whichever way it
+// was left (closed). app/ installs it; without one nothing is kept.
+struct LevelTraceKeeper {
+    void (*opened)(int level) = nullptr;
+    void (*event_handled)() = nullptr;
+    void (*closed)(int level) = nullptr;
+};
+void set_level_trace_keeper(const LevelTraceKeeper& keeper);
+
 // Called when the last level has closed, to put its window away (the window code lies above:
 // app/ installs it; null does nothing).
 void set_level_window_closer(void (*close)());

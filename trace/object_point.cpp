@@ -40,6 +40,7 @@ struct ObjectPointState {
     ObjectPoint point{0.0, 0.0, 0.0, 0.0, 0.0, 0, 1};
     int selection_index = -1;
     double* rim_table = nullptr;
+    std::int64_t aims = 0;  // reference rays aimed in the run, however their aim ended
 };
 
 ObjectPointState g_object;
@@ -141,7 +142,12 @@ void print_wavelength_suffix() {
     text_newline();
 }
 
+std::int64_t reference_rays_aimed() {
+    return g_object.aims;
+}
+
 int trace_reference_ray(double px, double py, int kind) {
+    ++g_object.aims;
     const LensData& lens = lens_data();
     TraceGlobals& g = trace_globals();
     ReferenceRay& ref = reference_ray();

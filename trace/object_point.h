@@ -49,6 +49,9 @@ int set_object_point();
 int aim_reference_rays(double pupil_x, double pupil_y, int kind);
 // One aimed trace of the reference ray: 0 or -2707.
 int trace_reference_ray(double pupil_x, double pupil_y, int kind);
+// How many reference rays have been aimed in the run: what has been traced since a count is
+// known (putting a kept ray back aims none).
+std::int64_t reference_rays_aimed();
 // The reference-sphere radius of the traced reference ray.
 void set_reference_sphere_radius();
 // " (WAVELENGTH n)" when the current wavelength is not the first; ends the line.

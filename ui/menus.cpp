@@ -1,6 +1,7 @@
 #include "ui/menus.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -152,14 +153,32 @@ void refresh_window_list() {
     list_open_windows(windows, titles);
     if (windows == slot.windows && titles == slot.titles) return;
     ui->truncate_menu(slot.menu, slot.first);
+    // The keys the items above the list already answer to: a key two items share only moves
+    // the highlight between them, and the item the menu names by it ("1,Text window 1") would
+    // no longer be chosen by it.
+    std::string taken;
+    if (const std::vector<platform::MenuEntry>* above = ui->menu_entries(slot.menu)) {
+        for (const platform::MenuEntry& e : *above) {
+            const std::size_t at = e.label.find('&');
+            if (at != std::string::npos && at + 1 < e.label.size() && e.label[at + 1] != '&') {
+                taken +=
+                    static_cast<char>(std::tolower(static_cast<unsigned char>(e.label[at + 1])));
+            }
+        }
+    }
     for (std::size_t k = 0; k < windows.size(); ++k) {
         std::string label = titles[k];
-        // An "&" of a title is no mnemonic; the first nine get their digit as one.
+        // An "&" of a title is no mnemonic; the first nine get their digit, as one where no item
+        // above has it.
         for (std::size_t at = label.find('&'); at != std::string::npos;
              at = label.find('&', at + 2)) {
             label.insert(at, "&");
         }
-        if (k < 9) label = "&" + std::to_string(k + 1) + " " + label;
+        if (k < 9) {
+            const std::string digit = std::to_string(k + 1);
+            const bool free = taken.find(digit[0]) == std::string::npos;
+            label = (free ? "&" : "") + digit + " " + label;
+        }
         ui->append_menu_command(slot.menu, kWindowListFirstId + static_cast<int>(k), label);
     }
     slot.windows = std::move(windows);

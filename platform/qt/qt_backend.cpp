@@ -423,8 +423,11 @@ private:
         // The program gave the window a place, or it has been in view: else the place it has is
         // the one the window area chose when it was made, with other windows in sight.
         bool placed = false;
-        // The place it has is one the program chose (offer_window_rect), not one asked for.
-        bool offered = false;
+        // The place it has was asked for (set_window_rect with a place, the window dragged by
+        // the user): it stays. Any other (the area's, one the program offered or chose by the
+        // rule) is the program's choice, made again when the window comes back into view on
+        // another's title bar or controls or under a window in front.
+        bool asked = false;
     };
 
     int add_strip_button(int window, const ToolButton& button);
@@ -445,6 +448,7 @@ private:
     bool hides_a_handle(int window) const;
     void came_into_view(int window);
     void note_normal_place(const QObject* watched);
+    void note_moved_by_user(const QObject* watched);
     int handle_height(int window) const;
     std::vector<qt::Neighbour> windows_in_sight(int window, bool on_screen) const;
     void place_among_others(int window, bool near_its_place);
@@ -466,7 +470,8 @@ private:
     QWidget* choice_window_ = nullptr;  // owned by the frame
     QListWidget* choice_list_ = nullptr;
     bool filling_choices_ = false;
-    QWidget* cancel_box_ = nullptr;  // top-level while a document prints
+    bool choice_list_coming_ = false;  // shown, its place to be chosen once it has its size
+    QWidget* cancel_box_ = nullptr;    // top-level while a document prints
     QLabel* cancel_text_ = nullptr;
     bool cancel_pressed_ = false;
     void add_system_items(int window);
@@ -856,17 +861,17 @@ bool QtBackend::lies_on_others(int window) const {
                        [&](const qt::Neighbour& t) { return t.place.intersects(r); });
 }
 
-// The window lies on another window's title bar or controls, or has its own under a window in
-// front of it.
+// The window lies on another window's title bar or controls, or has any of itself under a
+// window in front of it (its title bar and controls, or the fields of a sheet under the edit
+// window).
 bool QtBackend::hides_a_handle(int window) const {
     if (!window_exists(window)) return false;
     const bool on_screen = slots_[window].sub == nullptr;
     const QRect r =
         on_screen ? qt::outer_rect(slots_[window].outer, frame_) : slots_[window].sub->geometry();
-    const QRect own = qt::handle_band(r, handle_height(window));
     const std::vector<qt::Neighbour> taken = windows_in_sight(window, on_screen);
     return std::any_of(taken.begin(), taken.end(), [&](const qt::Neighbour& t) {
-        return t.in_front ? own.intersects(t.place) : r.intersects(t.handle);
+        return t.in_front ? r.intersects(t.place) : r.intersects(t.handle);
     });
 }
 
@@ -880,6 +885,9 @@ void QtBackend::place_among_others(int window, bool near_its_place) {
     QWidget* w = slots_[window].outer;
     if (w->isMaximized() || w->isMinimized()) return;
     const int handle = handle_height(window);
+    // The place is the program's choice: shown again where it would hide a title bar or lie
+    // under a window in front, the window is placed again (came_into_view).
+    slots_[window].asked = false;
     if (QMdiSubWindow* sub = slots_[window].sub) {
         const QRect room(QPoint(0, 0), mdi_->viewport()->size());
         const QRect r = sub->geometry();
@@ -902,7 +910,7 @@ void QtBackend::place_among_others(int window, bool near_its_place) {
 void QtBackend::came_into_view(int window) {
     Slot& slot = slots_[window];
     const bool first = !slot.placed;
-    const bool chosen_by_program = first || slot.offered;
+    const bool chosen_by_program = first || !slot.asked;
     slot.placed = true;
     // Its place lay beyond the area (kept from a larger screen or frame): pushed to the same
     // edge, windows opened together would lie on one another; it goes to the first place from
@@ -912,9 +920,10 @@ void QtBackend::came_into_view(int window) {
     // the edge gave it: lower, it would have no room left to grow to. A window shown where
     // nobody placed it (a graphics window opened for the first time, which the area put where
     // it was made) and the sliders' window, which shows among the windows it moves, come up
-    // clear of the others where there is room; a window at a place the program chose for it at
-    // least off their title bars and controls, and with its own out from under a window in
-    // front. A place asked for (graphwin_open with a place, a window moved by the user) stays.
+    // clear of the others where there is room; a window at a place the program chose for it (the
+    // sheet of the forms and sheets, the Choices window) at least off their title bars and
+    // controls, and out from under a window in front. A place asked for (graphwin_open with a
+    // place, a window moved by the user) stays.
     const Fit fit = place_inside_area(window);
     if (fit == Fit::from_beyond) {
         place_among_others(window, false);
@@ -948,7 +957,8 @@ void QtBackend::tile_windows() {
 }
 
 // The MDI area's own cascade gives every window its size hint, which for a window drawn by the
-// program is a few pixels: each keeps its size here instead. The sliders' window is no page of
+// program is a few pixels: each keeps its size here instead, and the next steps below its title
+// bar and tool strip, so that its tools stay in sight. The sliders' window is no page of
 // the stack: it is placed among the pages by the rule every window is placed by (it stays where
 // it was when that lies on none of them) and in front, since behind the pages its sliders could
 // not be reached.
@@ -979,7 +989,9 @@ void QtBackend::cascade_windows(std::span<const Size> least) {
         const int step = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub) +
                          sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
         x += step;
-        y += step;
+        // The next window comes below the title bar and the tool strip: a step of the title bar
+        // alone left a graphics window's tools under the window after it, but for the first.
+        y += window >= 0 ? std::max(step, handle_height(window)) : step;
         if (x + step > area.width()) x = 0;
     }
     if (active != nullptr) mdi_->setActiveSubWindow(active);
@@ -1531,11 +1543,15 @@ void QtBackend::show_choice_list(const std::vector<std::string>& items, int sele
         slots_[kWindowList] = Slot{};
         slots_[kWindowList].outer = choice_window_;
         // Left to the window manager it may cover the command line and the prompt beside it:
-        // it first shows in the middle of the screen, and stays where the user moves it.
+        // it is placed near the middle of the screen by the rule every window is placed by, once
+        // it has its size (set_choice_list_size).
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
             choice_window_->move(screen->availableGeometry().center() - QPoint(100, 75));
         }
     }
+    // Hidden, it shows once it has its size and its place (set_choice_list_size): a window
+    // system places a window its own way when it maps it, where the program's place came after.
+    choice_list_coming_ = !choice_window_->isVisible();
     std::size_t width = 0;
     for (const std::string& number : numbers) width = std::max(width, number.size());
     filling_choices_ = true;
@@ -1549,7 +1565,7 @@ void QtBackend::show_choice_list(const std::vector<std::string>& items, int sele
     }
     filling_choices_ = false;
     select_choice_item(selected);
-    choice_window_->show();
+    if (choice_list_coming_) return;
     choice_window_->raise();
 }
 
@@ -1572,6 +1588,12 @@ void QtBackend::set_choice_list_size(Size client) {
     }
     // The window fits the list exactly: it cannot be resized.
     choice_window_->setFixedSize(std::max(width, 1), std::max(height, 1));
+    if (choice_list_coming_) {
+        choice_list_coming_ = false;
+        came_into_view(kWindowList);
+        choice_window_->show();
+        choice_window_->raise();
+    }
 }
 
 void QtBackend::select_choice_item(int index) {
@@ -1744,7 +1766,7 @@ int QtBackend::set_window_rect(int window, Rect outer) {
     // A new size alone (a graphics window's drawing area asked for) gives no place.
     if (r.topLeft() != QPoint(window_rect(window).left, window_rect(window).top)) {
         slots_[window].placed = true;
-        slots_[window].offered = false;
+        slots_[window].asked = true;
     }
     if (w->isWindow()) {
         qt::set_outer_rect(w, r, frame_);
@@ -1768,7 +1790,7 @@ int QtBackend::set_window_rect(int window, Rect outer) {
 
 int QtBackend::offer_window_rect(int window, Rect outer) {
     const int result = set_window_rect(window, outer);
-    if (result == 0) slots_[window].offered = true;
+    if (result == 0) slots_[window].asked = false;
     return result;
 }
 
@@ -1802,6 +1824,16 @@ Rect QtBackend::normal_window_rect(int window) const {
 }
 
 // A child moved or sized while neither minimised nor maximised: the place it goes back to.
+// A child window dragged or sized by the mouse is where the user put it: its place is no longer
+// the program's to choose.
+void QtBackend::note_moved_by_user(const QObject* watched) {
+    const int window = window_of(watched);
+    if (window < 0 || slots_[window].sub != watched) return;
+    if ((QGuiApplication::mouseButtons() & Qt::LeftButton) == 0) return;
+    slots_[window].placed = true;
+    slots_[window].asked = true;
+}
+
 void QtBackend::note_normal_place(const QObject* watched) {
     const int window = window_of(watched);
     if (window < 0) return;
@@ -2871,6 +2903,7 @@ bool QtBackend::filter(QObject* watched, QEvent* event) {
     }
     if ((type == QEvent::Move || type == QEvent::Resize) && watched->isWidgetType()) {
         note_normal_place(watched);
+        note_moved_by_user(watched);
     }
     if (type == QEvent::FocusIn && command_line_ != nullptr &&
         qobject_cast<QMdiSubWindow*>(watched) != nullptr && window_of(watched) >= 0) {

@@ -64,17 +64,18 @@ long long area_of(const QRect& a, const QRect& b) {
 
 // What a place costs, compared in this order.
 struct PlaceCost {
-    long long hidden = 0;   // title bars and controls hidden
-    int tier = 0;           // 0 over no window, 1 a step below a window's title bar, 2 elsewhere
-    long long covered = 0;  // the other windows covered
-    long long under = 0;    // the window's own inside under windows in front
-    long long away = 0;     // from the place asked, or along the reading order
+    long long hidden = 0;  // title bars and controls hidden
+    // 0 over no window and under none in front, 1 a step below a window's title bar, 2 elsewhere
+    int tier = 0;
+    // What is hidden of the windows: the others covered, and the window's own inside under
+    // windows in front (a sheet's fields under the edit window are as lost as a window it covers)
+    long long covered = 0;
+    long long away = 0;  // from the place asked, or along the reading order
 
     bool operator<(const PlaceCost& o) const {
         if (hidden != o.hidden) return hidden < o.hidden;
         if (tier != o.tier) return tier < o.tier;
         if (covered != o.covered) return covered < o.covered;
-        if (under != o.under) return under < o.under;
         return away < o.away;
     }
 };
@@ -114,7 +115,7 @@ QRect place_among(const QSize& size, int handle_height, const std::vector<Neighb
         for (const Neighbour& o : others) {
             if (o.in_front) {
                 c.hidden += area_of(own, o.place);
-                c.under += area_of(q, o.place);
+                c.covered += area_of(q, o.place);
                 continue;
             }
             c.hidden += area_of(q, o.handle);

@@ -38,13 +38,13 @@ QRect handle_band(const QRect& place, int height);
 // the corners of room, and the places beside each window, right of it, below it, left of it or
 // above it in line with one of its edges, and below its title bar and controls), the one that
 // hides the least of a title bar or controls (another's under it, its own under a window in
-// front); of those, one over no other window; else one a step below a window's title bar and
-// controls, as a cascade stacks windows (covering only what lies below them, it leaves the room
-// below for the next window a step lower, where windows spread over the area would leave none);
-// else the one that covers the least of the others; then the one with the least of itself under
-// windows in front. Between equals, the one nearest to `near`, or without it the first from the
-// top and then from the left. `otherwise` when none of them fits in room (a window larger than
-// room).
+// front); of those, one over no other window and with nothing of itself under a window in
+// front; else one a step below a window's title bar and controls, as a cascade stacks windows
+// (covering only what lies below them, it leaves the room below for the next window a step
+// lower, where windows spread over the area would leave none); else the one that hides the least
+// of the others and of itself (under windows in front). Between equals, the one nearest to
+// `near`, or without it the first from the top and then from the left. `otherwise` when none of
+// them fits in room (a window larger than room).
 QRect place_among(const QSize& size, int handle_height, const std::vector<Neighbour>& others,
                   const QRect& room, const QRect* near, const QRect& otherwise);
 // w, shown and framed, moved and cut into its screen's free area by its own border and title

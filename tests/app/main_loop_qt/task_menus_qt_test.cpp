@@ -254,10 +254,14 @@ TEST_F(QtTaskMenus, TheWindowMenuListsTheOpenWindowsAndTilesAndCascadesThem) {
 
     QMenu* window_menu = popup(frame_->menuBar(), "&Window");
     ASSERT_NE(window_menu, nullptr);
+    // The list's entries are numbered, the digit their key where no item above answers to it.
+    const auto listed_entry = [](const QString& text) {
+        const QString t = text.startsWith('&') ? text.mid(1) : text;
+        return t.size() > 2 && t.at(0).isDigit() && t.at(1) == ' ';
+    };
     QStringList listed;
     for (QAction* a : window_menu->actions()) {
-        if (!a->text().isEmpty() && a->text().at(0) == '&' && a->text().at(1).isDigit())
-            listed << a->text();
+        if (listed_entry(a->text())) listed << a->text();
     }
     auto* text1 = find_widget<QWidget>("tavo_window_1");
     auto* graphics2 = find_widget<QWidget>("tavo_window_8");
@@ -273,7 +277,7 @@ TEST_F(QtTaskMenus, TheWindowMenuListsTheOpenWindowsAndTilesAndCascadesThem) {
     }
     // Choosing the text window's entry brings it forward.
     for (QAction* a : window_menu->actions()) {
-        if (a->text().endsWith(text1->windowTitle()) && a->text().at(0) == '&') a->trigger();
+        if (a->text().endsWith(text1->windowTitle()) && listed_entry(a->text())) a->trigger();
     }
     settle();
     EXPECT_EQ(platform::current_ui()->active_window(), platform::kWindowText1);
@@ -765,6 +769,82 @@ TEST_F(QtTaskMenus, TheTitleMarksALensWithChangesUntilItIsSaved) {
     type("th 7");
     type("end");
     EXPECT_TRUE(frame_->windowTitle().contains('*')) << frame_->windowTitle().toStdString();
+}
+
+// A lens without a title or a file is named so in the title bar, the mark of its changes beside
+// that name, never beside the program's.
+TEST_F(QtTaskMenus, AnUntitledLensIsNamedUntitled) {
+    type("len new");
+    type("th 5");
+    type("end");
+    EXPECT_EQ(frame_->windowTitle().toStdString(), "TAVO LT - *Untitled");
+}
+
+// Each key of the Window menu chooses one item: Alt+W then 1 chooses Text window 1, where the
+// numbered list of open windows, whose first entry also begins with 1, left the key only moving
+// the highlight between the two.
+TEST_F(QtTaskMenus, EveryKeyOfTheWindowMenuChoosesOneItem) {
+    type("graphwin_open 2");
+    type("textwin_select 2");
+    QMenu* window_menu = popup(frame_->menuBar(), "&Window");
+    ASSERT_NE(window_menu, nullptr);
+    std::map<QChar, QStringList> by_key;
+    for (QAction* a : window_menu->actions()) {
+        const QString t = a->text();
+        for (qsizetype at = t.indexOf('&'); at >= 0 && at + 1 < t.size();
+             at = t.indexOf('&', at + 2)) {
+            if (t.at(at + 1) == '&') continue;
+            by_key[t.at(at + 1).toLower()] << t;
+            break;
+        }
+    }
+    ASSERT_GE(by_key.size(), 8u);
+    for (const auto& [key, items] : by_key) {
+        EXPECT_EQ(items.size(), 1)
+            << QString(key).toStdString() << ": " << items.join(" | ").toStdString();
+    }
+    set_menu_submitter(record_submitted);
+    g_submitted.clear();
+    QApplication::setActiveWindow(frame_);
+    QTest::keyClick(frame_, Qt::Key_W, Qt::AltModifier);
+    QMenu* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_EQ(shown, window_menu);
+    QTest::keyClick(shown, Qt::Key_1);
+    EXPECT_EQ(g_submitted, std::vector<std::string>{"textwin_select 1"});
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+// After Window > Cascade every window's title bar and whole tool strip stay in sight: each
+// window steps below the title bar and tools of the one behind it.
+TEST_F(QtSheetButtons, CascadeLeavesEveryToolStripInSight) {
+    frame_->resize(1100, 850);
+    settle();
+    type("graphwin_open 2");
+    type("graphwin_open 3");
+    QAction* cascade = item(frame_->menuBar(), "&Window", "C&ascade");
+    ASSERT_NE(cascade, nullptr);
+    cascade->trigger();
+    settle();
+    auto* mdi = frame_->findChild<QMdiArea*>();
+    ASSERT_NE(mdi, nullptr);
+    const QList<QMdiSubWindow*> order = mdi->subWindowList(QMdiArea::StackingOrder);
+    int strips = 0;
+    for (qsizetype back = 0; back < order.size(); ++back) {
+        const QMdiSubWindow* sub = order[back];
+        if (!sub->isVisible()) continue;
+        const int window = sub->objectName().mid(std::string("tavo_window_").size()).toInt();
+        const int strip = platform::current_ui()->tool_strip_height(window);
+        const int top = sub->widget() != nullptr ? sub->widget()->geometry().top() : 0;
+        const QRect band(sub->geometry().topLeft(), QSize(sub->width(), top + strip));
+        if (strip > 0) ++strips;
+        for (qsizetype front = back + 1; front < order.size(); ++front) {
+            if (!order[front]->isVisible()) continue;
+            EXPECT_FALSE(order[front]->geometry().intersects(band))
+                << order[front]->windowTitle().toStdString() << " lies on the tools of "
+                << sub->windowTitle().toStdString();
+        }
+    }
+    EXPECT_GE(strips, 3);
 }
 
 // Output shows itself: a listing typed while a graphics window is in front brings the text

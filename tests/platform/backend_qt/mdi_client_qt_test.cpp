@@ -462,4 +462,125 @@ TEST(QtMdiClient, AWindowTheProgramPlacesLiesOnNoTitleBarOrStripWhileTheAreaHasR
     expect_title_bars_in_sight(*ui, "the sliders shown");
 }
 
+// A window whose place the program chose is placed again by the same rule each time it comes
+// back into view: the sheet of the forms and sheets, shown again after graphics window 2 opened
+// where it stood, comes up off that window's title bar and tools, and shown again where the edit
+// window (a window of its own, in front of the area) now stands, with none of its fields under
+// it while the area has room elsewhere.
+TEST(QtMdiClient, TheSheetShownAgainIsPlacedAgainByTheRule) {
+    std::unique_ptr<platform::UiBackend> ui = tavo_test::make_test_qt_backend();
+    const auto settle = [&] {
+        for (int i = 0; i < 5; ++i) ui->process_one_event(false);
+    };
+    ASSERT_EQ(ui->create_frame("TAVO LT", nullptr), 0);
+    ASSERT_EQ(ui->set_window_rect(0, {0, 0, 1280, 1000}), 0);
+    settle();
+    const int graphics = platform::kWindowGraphicsFirst;
+    const int sheet = platform::kWindowSpreadsheet;
+    const auto make = [&](int window, const char* title, int strip) {
+        ASSERT_EQ(ui->create_window(window, title, nullptr), 0);
+        if (strip > 0) {
+            ASSERT_EQ(ui->create_tool_strip(window, strip), 0);
+        }
+        ASSERT_EQ(ui->show_window(window, false), 0);
+    };
+    make(graphics, "Graphics window 1", 30);
+    ASSERT_EQ(ui->set_window_rect(graphics, {0, 0, 480, 360}), 0);
+    ASSERT_EQ(ui->show_window(graphics, true), 0);
+    make(platform::kWindowText1, "Text window 1", 0);
+    ASSERT_EQ(ui->offer_window_rect(platform::kWindowText1, {5, 360, 669, 645}), 0);
+    ASSERT_EQ(ui->show_window(platform::kWindowText1, true), 0);
+    // The sheet sized for its rows where the area made it, as the program sizes it: a size
+    // alone gives it no place, and the rule places it as it first shows.
+    make(sheet, "Lens drawing", 30);
+    const platform::Rect made = ui->window_rect(sheet);
+    ASSERT_EQ(ui->set_window_rect(sheet, {made.left, made.top, made.left + 600, made.top + 260}),
+              0);
+    ASSERT_EQ(ui->show_window(sheet, true), 0);
+    settle();
+    expect_title_bars_in_sight(*ui, "the sheet shown first");
+    const platform::Rect first = ui->window_rect(sheet);
+    ASSERT_EQ(ui->show_window(sheet, false), 0);
+
+    // Graphics window 2 opened where the sheet stood (the area has room there now).
+    make(graphics + 1, "Graphics window 2", 30);
+    ASSERT_EQ(ui->offer_window_rect(graphics + 1,
+                                    {first.left, first.top, first.left + 480, first.top + 360}),
+              0);
+    ASSERT_EQ(ui->show_window(graphics + 1, true), 0);
+    settle();
+    ASSERT_EQ(ui->window_rect(graphics + 1).top, first.top);
+    ASSERT_EQ(ui->show_window(sheet, true), 0);
+    settle();
+    expect_title_bars_in_sight(*ui, "the sheet shown again");
+    const platform::Rect again = ui->window_rect(sheet);
+    ASSERT_EQ(ui->show_window(sheet, false), 0);
+
+    // The edit window in front of the sheet's place.
+    auto* mdi = tavo_test::find_widget<QMdiArea>("tavo_mdi");
+    ASSERT_NE(mdi, nullptr);
+    const QPoint origin = mdi->viewport()->mapToGlobal(QPoint(0, 0));
+    make(platform::kWindowEdit, "Edit window", 0);
+    const QRect under(origin + QPoint(again.left, again.top + 60), QSize(640, 400));
+    ASSERT_EQ(ui->set_window_rect(platform::kWindowEdit, {under.left(), under.top(),
+                                                          under.right() + 1, under.bottom() + 1}),
+              0);
+    ASSERT_EQ(ui->show_window(platform::kWindowEdit, true), 0);
+    ASSERT_EQ(ui->show_window(sheet, true), 0);
+    settle();
+    const platform::Rect r = ui->window_rect(sheet);
+    const platform::Rect edit = ui->window_rect(platform::kWindowEdit);
+    const QRect sheet_on_screen(origin + QPoint(r.left, r.top),
+                                QSize(r.right - r.left, r.bottom - r.top));
+    EXPECT_FALSE(sheet_on_screen.intersects(
+        QRect(edit.left, edit.top, edit.right - edit.left, edit.bottom - edit.top)))
+        << r.left << "," << r.top << " " << r.right - r.left << "x" << r.bottom - r.top;
+    expect_title_bars_in_sight(*ui, "the sheet shown beside the edit window");
+}
+
+// The Choices window, a window of its own that the program first shows near the middle of the
+// screen, comes up off the title bar and buttons of a text window lying there, where the screen
+// has room beside it.
+TEST(QtMdiClient, TheChoicesWindowComesUpOffATitleBar) {
+    std::unique_ptr<platform::UiBackend> ui = tavo_test::make_test_qt_backend();
+    const auto settle = [&] {
+        for (int i = 0; i < 5; ++i) ui->process_one_event(false);
+    };
+    ASSERT_EQ(ui->create_frame("TAVO LT", nullptr), 0);
+    const platform::Size screen = ui->screen_size();
+    ASSERT_EQ(ui->set_window_rect(0, {0, 0, screen.width, screen.height}), 0);
+    settle();
+    auto* mdi = tavo_test::find_widget<QMdiArea>("tavo_mdi");
+    ASSERT_NE(mdi, nullptr);
+    const QPoint origin = mdi->viewport()->mapToGlobal(QPoint(0, 0));
+    // Text window 1 with its title bar across the middle of the screen, its buttons at its right.
+    const QPoint middle = QPoint(screen.width / 2, screen.height / 2) - origin;
+    ASSERT_EQ(ui->create_window(platform::kWindowText1, "Text window 1", nullptr), 0);
+    ASSERT_EQ(ui->set_window_rect(platform::kWindowText1, {middle.x() - 500, middle.y() - 40,
+                                                           middle.x() + 100, middle.y() + 200}),
+              0);
+    ASSERT_EQ(ui->show_window(platform::kWindowText1, true), 0);
+    settle();
+    std::vector<std::string> items;
+    std::vector<std::string> numbers;
+    for (int k = 1; k <= 12; ++k) {
+        items.push_back("~ Choice " + std::to_string(k));
+        numbers.push_back(std::to_string(k));
+    }
+    ui->show_choice_list(items, 0, numbers);
+    ui->set_choice_list_size({200, 150});
+    settle();
+    auto* list = tavo_test::find_widget<QWidget>("tavo_window_4");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->isVisible());
+    auto* text = tavo_test::find_widget<QMdiSubWindow>("tavo_window_1");
+    ASSERT_NE(text, nullptr);
+    const int title = text->widget() != nullptr ? text->widget()->geometry().top() : 0;
+    const QRect band(text->mapToGlobal(QPoint(0, 0)), QSize(text->width(), title));
+    EXPECT_FALSE(list->frameGeometry().intersects(band))
+        << list->frameGeometry().x() << "," << list->frameGeometry().y();
+    EXPECT_TRUE(
+        QRect(QPoint(0, 0), QSize(screen.width, screen.height)).contains(list->frameGeometry()));
+}
+
 }  // namespace

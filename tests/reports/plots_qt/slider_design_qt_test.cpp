@@ -140,4 +140,42 @@ TEST_F(SliderDesignSheetQt, OkCancelAndTheCloseBoxLeaveTheUsersSpotDiagram) {
     }
 }
 
+// A slider moved is a change on purpose: the lens is another, and the next analysis traces it
+// from the user's field point with the spot-diagram settings, not the diagram made by hand
+// before, nor a diagram of the design's own fields.
+TEST_F(SliderDesignSheetQt, AMovedSliderLeavesTheFieldPointToTraceTheNewLens) {
+    type("open \"" TAVO_INSTALL_DIR "/public/len\" \"cooke_triplet\"");
+    type("trace_ref_ray 0.7 0 0 0 0");
+    type("spd mon 20");
+    const std::string before = sizes();
+    // Side A the thickness of surface 2 with a range; the sheet reads its value as it opens.
+    SliderDesignState& st = slider_design_state();
+    st.kind_a = kSliderThickness;
+    st.surface_a = 2;
+    st.half_range_a = 4.0;
+    st.analysis_kind = kSliderAnalysisSpot;
+    type("slider_design");
+    ASSERT_EQ(level_count(), 1);
+    auto* ok = tavo_test::find_widget<QAbstractButton>(
+        ("tavo_tool_3_" + std::to_string(kSheetOkCommand)).c_str());
+    ASSERT_NE(ok, nullptr);
+    ok->click();
+    settle();
+    ASSERT_EQ(level_count(), 0);
+    EXPECT_EQ(sizes(), before) << "the design drew at fields of its own";
+    int a = -1;
+    for (int i = 0; i < kSliderCount; ++i) {
+        if (slider(i).id == kSliderIdA) a = i;
+    }
+    ASSERT_GE(a, 0);
+    const double thickness = surface(2).thickness;
+    slider_scroll(a, 3, 0);
+    settle();
+    ASSERT_NE(surface(2).thickness, thickness);
+    const std::string moved = sizes();
+    type("trace_ref_ray 0.7 0 0 0 0");
+    EXPECT_EQ(moved, sizes());
+    EXPECT_NE(moved, before);
+}
+
 }  // namespace

@@ -1,0 +1,135 @@
+// Every tool the console opens (a sheet, a special-data sheet, the slider design, the
+// Gaussian-beam sheet, the settings of the spot diagram) and every way the console leaves it,
+// after a spot diagram made by hand: the field point, its reference ray and that diagram are
+// the user's afterwards, unless the lens was changed there on purpose, when the next analysis
+// traces the lens as it now is from the same field point. The forms and the commands that
+// trace at fields of their own run in the console without a level: each runs once.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/sweep_parts.h"
+#include "tests/support/tavolt_run.h"
+#include "tests/support/temp_tree.h"
+#include "tests/support/tool_exits.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tavo_test::ExitTool;
+
+struct Way {
+    const char* name;
+    const char* lines;  // typed after the tool opened
+};
+
+// A setting of the spot diagram changed in the tool (the lens's own) is a change on purpose;
+// Cancel reads back the lens of a tool that keeps a copy, and asks first ("OK" answers).
+const Way kWays[] = {
+    {"ok", "exit_levels\n"},       {"ok_changed", "SDAD 12\nexit_levels\n"},
+    {"cancel", "exit_levels 1\n"}, {"cancel_changed", "SDAD 12\nexit_levels 1\nOK\n"},
+    {"end", "END\nexit_levels\n"}, {"drawing_run_in_it", "lens_picture\nexit_levels 1\n"},
+};
+const Way kRun = {"run", ""};
+
+struct Row {
+    ExitTool tool;
+    Way way;
+    bool level;
+};
+
+const std::vector<Row>& all_rows() {
+    static const std::vector<Row> rows = [] {
+        std::vector<Row> out;
+        for (const ExitTool& t : tavo_test::exit_tools()) {
+            // A typed command opens no form in the console: it runs with its fields' values.
+            if (t.form || !t.level) {
+                out.push_back({t, kRun, false});
+                continue;
+            }
+            for (const Way& w : kWays) out.push_back({t, w, true});
+        }
+        return out;
+    }();
+    return rows;
+}
+
+constexpr std::size_t kRowsPerPart = 16;
+
+std::string mark(const char* what, std::size_t k) {
+    return "==" + std::string(what) + " " + std::to_string(k) + "\n";
+}
+
+// The lines that print a mark: `print` shows the text and a line end.
+std::string print_mark(const char* what, std::size_t k) {
+    return "print \"==" + std::string(what) + " " + std::to_string(k) + "\"\n";
+}
+
+const char kSizes[] = "spot_sizes 0 0\nspot_setup\n";
+const char kNotAvailable[] = "The command is not available now";
+
+class ToolExitsConsole : public ::testing::TestWithParam<tavo_test::SweepPart> {};
+
+TEST_P(ToolExitsConsole, EveryWayOutGivesTheUsersTracesBack) {
+    const std::vector<Row> rows = tavo_test::rows_of(all_rows(), GetParam());
+    ASSERT_FALSE(rows.empty());
+    tavo_test::TempTree tree;
+    const fs::path lenses = tree.data() / "len";
+    fs::create_directories(lenses);
+    fs::copy_file(tavo_test::built_root() / "public" / "len" / "cooke_triplet.len",
+                  lenses / "cooke_triplet.len");
+    std::string lines;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const Row& r = rows[k];
+        // The lens as shipped, read again without a question whatever the row before left.
+        lines += "open \"" + lenses.string() + "\" \"cooke_triplet\" 0\ngto 1\n";
+        lines += "trace_ref_ray 0.7 0 0 0 0\n" + print_mark("settings", k) + kSizes;
+        lines += print_mark("made", k) + tavo_test::kHandMadeSpotLines;
+        lines += print_mark("before", k) + kSizes + print_mark("tool", k);
+        lines += r.tool.open + "\n" + r.way.lines;
+        lines += print_mark("left", k) + "exit_levels\n";
+        lines += print_mark("after", k) + kSizes + print_mark("retraced", k);
+        lines += "trace_ref_ray 0.7 0 0 0 0\n" + print_mark("ref", k) + kSizes;
+        lines += print_mark("end", k);
+    }
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt(tree, lines);
+    ASSERT_EQ(run.exit_code, 0) << run.shown.substr(
+        run.shown.size() > 4000 ? run.shown.size() - 4000 : 0);
+    const std::string& s = run.shown;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const Row& r = rows[k];
+        SCOPED_TRACE(r.tool.open + " / " + r.way.name);
+        const std::string settings =
+            tavo_test::shown_between(s, mark("settings", k), mark("made", k));
+        const std::string before = tavo_test::shown_between(s, mark("before", k), mark("tool", k));
+        const std::string in_tool = tavo_test::shown_between(s, mark("tool", k), mark("left", k));
+        const std::string left = tavo_test::shown_between(s, mark("left", k), mark("after", k));
+        const std::string after =
+            tavo_test::shown_between(s, mark("after", k), mark("retraced", k));
+        const std::string ref = tavo_test::shown_between(s, mark("ref", k), mark("end", k));
+        ASSERT_NE(before.find("SPOT DIAGRAM MON"), std::string::npos) << before;
+        // The diagram made by hand is not the one the settings give, which a lost one becomes.
+        ASSERT_NE(before, settings);
+        // The tool was open until the way left it, and the way left every level.
+        if (r.level) {
+            EXPECT_EQ(in_tool.find(kNotAvailable), std::string::npos) << in_tool;
+        }
+        EXPECT_NE(left.find(kNotAvailable), std::string::npos) << left;
+        // The lens the row ends with traced afresh from the 0.7 field: where its settings are
+        // those it began with, what the user had made comes back; else the lens as it now is.
+        if (ref == settings) {
+            EXPECT_EQ(after, before) << in_tool;
+        } else {
+            EXPECT_EQ(after, ref) << in_tool;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, ToolExitsConsole,
+                         ::testing::ValuesIn(tavo_test::sweep_parts(all_rows().size(),
+                                                                    kRowsPerPart)),
+                         tavo_test::sweep_part_name);
+
+}  // namespace

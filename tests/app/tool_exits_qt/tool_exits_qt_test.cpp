@@ -1,0 +1,264 @@
+// Every tool (a sheet, a special-data sheet, a form of an analysis, a report page or a drawing,
+// the slider design, the Gaussian-beam sheet, the settings of the spot diagram) opened from the
+// command box or, for a form, as its menu item opens it, and left every way a user leaves it
+// (OK, OK after a change, Cancel, Cancel after a change, Escape, the close box, END typed, and
+// the lens drawing's form opened over it by Ctrl+D, accepted or cancelled), after a spot diagram
+// made by hand with lines typed into the real command box: the field point, its reference ray
+// and that diagram are the user's afterwards, unless the lens was changed there on purpose,
+// when the next analysis traces the lens as it now is from the same field point. The status
+// line keeps none of the tool's prompts.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "runtime/command_levels.h"
+#include "tests/app/main_loop_qt/painted_text.h"
+#include "tests/entry/sheet_qt/sheet_qt_fixture.h"
+#include "tests/support/modal_answers.h"
+#include "tests/support/sweep_parts.h"
+#include "tests/support/tool_exits.h"
+#include "ui/window_table.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tavo_test::ExitTool;
+
+enum class Way {
+    ok,
+    ok_changed,
+    cancel,
+    cancel_changed,
+    escape,
+    close_box,
+    end_typed,
+    form_over_accepted,
+    form_over_cancelled,
+    run,  // a command that opens nothing
+};
+
+const char* way_name(Way w) {
+    switch (w) {
+        case Way::ok:
+            return "OK";
+        case Way::ok_changed:
+            return "OK after a change";
+        case Way::cancel:
+            return "Cancel";
+        case Way::cancel_changed:
+            return "Cancel after a change";
+        case Way::escape:
+            return "Escape";
+        case Way::close_box:
+            return "the close box";
+        case Way::end_typed:
+            return "END typed, then OK";
+        case Way::form_over_accepted:
+            return "Ctrl+D over it, its OK, then Cancel";
+        case Way::form_over_cancelled:
+            return "Ctrl+D over it, Escape, then OK";
+        case Way::run:
+            return "run";
+    }
+    return "?";
+}
+
+struct Row {
+    ExitTool tool;
+    Way way;
+};
+
+const std::vector<Row>& all_rows() {
+    static const std::vector<Row> rows = [] {
+        std::vector<Row> out;
+        for (const ExitTool& t : tavo_test::exit_tools()) {
+            if (!t.level) {
+                out.push_back({t, Way::run});
+                continue;
+            }
+            for (const Way w : {Way::ok, Way::ok_changed, Way::cancel, Way::cancel_changed,
+                                Way::escape, Way::close_box, Way::end_typed,
+                                Way::form_over_accepted, Way::form_over_cancelled}) {
+                out.push_back({t, w});
+            }
+        }
+        return out;
+    }();
+    return rows;
+}
+
+constexpr std::size_t kRowsPerPart = 24;
+
+// The question Cancel asks of a tool whose lens differs from the copy it keeps is answered OK;
+// no other box may show.
+class BoxAnswers : public tavo_test::ModalAnswers {
+public:
+    int boxes = 0;
+
+protected:
+    void begins(const platform::ModalWait& wait) override {
+        if (wait.kind != Kind::message_box) {
+            ModalAnswers::begins(wait);
+            return;
+        }
+        ++boxes;
+        if (!tavo_test::press_box_button(QMessageBox::Ok)(wait)) {
+            ADD_FAILURE() << "a box without OK: " << wait.text;
+            if (wait.cancel) wait.cancel();
+        }
+    }
+};
+
+class ToolExitsQt : public tavo_test::QtSheet,
+                    public ::testing::WithParamInterface<tavo_test::SweepPart> {
+protected:
+    void SetUp() override {
+        tavo_test::copy_toolbar_bitmaps(run_.tree.root());
+        QtSheet::SetUp();
+        // The frame's menus, as the program starts with them: Ctrl+D is their accelerator.
+        ASSERT_NE(tavo_test::menu_item("Drawing", "Lens drawing"), nullptr);
+        lenses_ = run_.tree.data() / "len";
+        fs::create_directories(lenses_);
+        fs::copy_file(tavo_test::built_root() / "public" / "len" / "cooke_triplet.len",
+                      lenses_ / "cooke_triplet.len");
+    }
+
+    // A line typed into the command box and entered.
+    void enter(const std::string& line) {
+        QLineEdit* edit = line_edit();
+        ASSERT_NE(edit, nullptr);
+        edit->setText(QString::fromStdString(line));
+        press(Qt::Key_Return);
+    }
+    // What spot_sizes and spot_setup show in text window 1, after the statements lead (one line
+    // typed).
+    std::string sizes(const std::string& lead = "") {
+        const std::string from = "==sizes " + std::to_string(++marks_);
+        const std::string to = "==shown " + std::to_string(marks_);
+        enter(lead + "print \"" + from + "\"; spot_sizes 0 0; spot_setup; print \"" + to + "\"");
+        const std::string shown = tavo_test::area_text(platform::kWindowText1);
+        const std::size_t a = shown.rfind(from + "\n");
+        const std::size_t b = shown.rfind(to + "\n");
+        if (a == std::string::npos || b == std::string::npos || b < a) return "(not shown)";
+        return shown.substr(a + from.size() + 1, b - a - from.size() - 1);
+    }
+    void strip_button(int command) {
+        auto* b = tavo_test::find_widget<QAbstractButton>(
+            ("tavo_tool_3_" + std::to_string(command)).c_str());
+        ASSERT_NE(b, nullptr) << command;
+        b->click();
+        settle();
+    }
+    void open(const ExitTool& t) {
+        if (t.form) {
+            // As its menu item opens it.
+            submit_command_line(t.open.c_str());
+            settle();
+        } else {
+            enter(t.open);
+        }
+    }
+    void change(const ExitTool& t) { enter(t.form ? "0 1" : "SDAD 12"); }
+    void lens_drawing_form_over_it(const ExitTool& t) {
+        const int below = level_count();
+        press(Qt::Key_D, Qt::ControlModifier);
+        // The lens drawing's own form stays as the one form in front.
+        EXPECT_EQ(level_count(), t.open == "lens_picture" ? below : below + 1);
+    }
+    void leave(const Row& r) {
+        switch (r.way) {
+            case Way::ok:
+                strip_button(kSheetOkCommand);
+                break;
+            case Way::ok_changed:
+                change(r.tool);
+                strip_button(kSheetOkCommand);
+                break;
+            case Way::cancel:
+                strip_button(kSheetCancelCommand);
+                break;
+            case Way::cancel_changed:
+                enter("SDAD 12");
+                strip_button(kSheetCancelCommand);
+                break;
+            case Way::escape:
+                press(Qt::Key_Escape);
+                break;
+            case Way::close_box: {
+                auto* sheet = tavo_test::find_widget<QMdiSubWindow>("tavo_window_3");
+                ASSERT_NE(sheet, nullptr);
+                sheet->close();
+                settle();
+                break;
+            }
+            case Way::end_typed:
+                enter("END");
+                strip_button(kSheetOkCommand);
+                break;
+            case Way::form_over_accepted:
+                lens_drawing_form_over_it(r.tool);
+                strip_button(kSheetOkCommand);
+                strip_button(kSheetCancelCommand);
+                break;
+            case Way::form_over_cancelled:
+                lens_drawing_form_over_it(r.tool);
+                press(Qt::Key_Escape);
+                strip_button(kSheetOkCommand);
+                break;
+            case Way::run:
+                break;
+        }
+    }
+
+    fs::path lenses_;
+    int marks_ = 0;
+};
+
+TEST_P(ToolExitsQt, EveryWayOutGivesTheUsersTracesBack) {
+    BoxAnswers answers;
+    for (const Row& r : tavo_test::rows_of(all_rows(), GetParam())) {
+        SCOPED_TRACE(r.tool.open + " / " + way_name(r.way));
+        const std::string retrace = "trace_ref_ray 0.7 0 0 0 0; ";
+        const std::string settings =
+            sizes("open \"" + lenses_.string() + "\" \"cooke_triplet\" 0; gto 1; " + retrace);
+        enter("trace_ref_ray 0.7 0 0 0 0");
+        enter("spd mon 0 12 2");
+        const std::string before = sizes();
+        ASSERT_NE(before.find("SPOT DIAGRAM MON"), std::string::npos) << before;
+        ASSERT_NE(before, settings);
+
+        open(r.tool);
+        ASSERT_EQ(level_count(), r.tool.level ? 1 : 0);
+        const std::string prompt = platform::current_ui()->status_text();
+        const int boxes = answers.boxes;
+        leave(r);
+        EXPECT_EQ(level_count(), 0);
+        if (r.way != Way::cancel_changed) {
+            EXPECT_EQ(answers.boxes, boxes) << "a box was shown";
+        }
+        // What the tool asked for while it was open is gone with it.
+        if (!prompt.empty() && r.tool.level) {
+            EXPECT_NE(platform::current_ui()->status_text(), prompt);
+        }
+        const std::string after = sizes();
+        const std::string ref = sizes(retrace);
+        if (ref == settings) {
+            EXPECT_EQ(after, before);
+        } else {
+            EXPECT_EQ(after, ref);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, ToolExitsQt,
+                         ::testing::ValuesIn(tavo_test::sweep_parts(all_rows().size(),
+                                                                    kRowsPerPart)),
+                         tavo_test::sweep_part_name);
+
+}  // namespace
