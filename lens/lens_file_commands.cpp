@@ -396,16 +396,32 @@ platform::FileDialogRequest lens_file_dialog_request(int title, bool save) {
 
 namespace {
 
+// The folder a file's path names ("/" for a file at the top), empty when it names none.
+std::string folder_of(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return {};
+    return path.substr(0, slash == 0 ? 1 : slash);
+}
+
 // The folder the Open dialog shows first: the folder of the lens in hand (the one last opened
 // or saved, or where a new lens was named), else the lens folder.
 std::string lens_dialog_folder() {
-    const std::string file = setting_text(kSetLensFile);
-    const std::size_t slash = file.find_last_of('/');
-    if (slash != std::string::npos) {
-        const std::string folder = file.substr(0, slash == 0 ? 1 : slash);
-        if (platform::is_folder(folder)) return folder;
-    }
+    const std::string folder = folder_of(setting_text(kSetLensFile));
+    if (!folder.empty() && platform::is_folder(folder)) return folder;
     return setting_text(kSetCurrentDirectory);
+}
+
+// The lens folder follows a lens file opened or saved, however it was named (a dialog or a
+// typed line): "." and a name without a folder then mean the folder the lens came from, the
+// one the Open dialog shows, and an untitled lens made afterwards is first saved there. A
+// result that is a failure leaves it, so that a folder typed that does not exist never
+// becomes the lens folder, where every later save would fail.
+int followed_by_lens_folder(int result, const std::string& path) {
+    const std::string folder = folder_of(path);
+    if (result == 0 && !folder.empty() && platform::is_folder(folder)) {
+        set_setting_text(kSetCurrentDirectory, folder.c_str(), 0);
+    }
+    return result;
 }
 
 // The folder is the installation's public folder or lies inside it.
@@ -441,12 +457,7 @@ int open_lens_file_dialog() {
     if (const int chosen = ask_for_file(request, &path); chosen != 0) {
         return chosen == kStopped ? 0 : chosen;
     }
-    const int opened = open_lens_file(path);
-    const std::size_t slash = path.find_last_of('/');
-    if (opened == 0 && slash != std::string::npos) {
-        set_setting_text(kSetCurrentDirectory, path.substr(0, slash == 0 ? 1 : slash).c_str(), 0);
-    }
-    return opened;
+    return followed_by_lens_folder(open_lens_file(path), path);
 }
 
 int save_lens_file_as() {
@@ -465,14 +476,7 @@ int save_lens_file_as() {
             path.replace(dot, std::string::npos, ".tav");
         }
     }
-    const int saved = save_lens_file(path);
-    // The lens folder follows a save that wrote its file, never one that failed (a folder typed
-    // that does not exist would stay the lens folder, where every later save fails).
-    const std::size_t slash = path.find_last_of('/');
-    if (saved == 0 && slash != std::string::npos) {
-        set_setting_text(kSetCurrentDirectory, path.substr(0, slash == 0 ? 1 : slash).c_str(), 0);
-    }
-    return saved;
+    return followed_by_lens_folder(save_lens_file(path), path);
 }
 
 int cmd_file_operations() {
@@ -482,15 +486,21 @@ int cmd_file_operations() {
             file_name_arguments(0, kLensFileType, false, &file);
             if (const int refused = file.refused(NamedFor::reading); refused != 0) return refused;
             return insert_lens_file(lens_file_path(file.folder, file.name), arg_int(2));
-        case kCmdSaveAs:
+        case kCmdSaveAs: {
             if (const int asked = file_name_arguments(0, kLensFileType, true, &file); asked != 0)
                 return asked;
             if (const int refused = file.refused(NamedFor::writing); refused != 0) return refused;
-            return save_lens_file(lens_file_path(file.folder, file.name));
+            const std::string path = lens_file_path(file.folder, file.name);
+            return followed_by_lens_folder(save_lens_file(path), path);
+        }
         case kCmdFileSave: {
+            // A lens of the installation's examples, or a new one named among them, is saved as
+            // the user's own: Save is then Save As, offering the user's lens folder, and the
+            // shipped file stays as it came.
             const std::string file = setting_text(kSetLensFile);
-            return file.empty() || file == imported_file() ? save_lens_file_as()
-                                                           : save_lens_file(file);
+            return file.empty() || file == imported_file() || in_public_folder(folder_of(file))
+                       ? save_lens_file_as()
+                       : save_lens_file(file);
         }
         case kCmdFileSaveAs:
             return save_lens_file_as();
@@ -504,7 +514,8 @@ int cmd_file_operations() {
                 const int asked = save_if_changed();
                 if (asked == kStopped) return 0;
             }
-            return open_lens_file(lens_file_path(file.folder, file.name));
+            const std::string path = lens_file_path(file.folder, file.name);
+            return followed_by_lens_folder(open_lens_file(path), path);
         }
         case kCmdOldIndices: {
             std::vector<double> indices;

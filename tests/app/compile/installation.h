@@ -34,11 +34,15 @@ struct Installation {
         tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
     }
     // Runs the program on the lines; its standard output and error together.
-    std::string run(const std::string& lines) {
+    std::string run(const std::string& lines) { return run_with_arguments(lines, ""); }
+    // The same run started with arguments on its command line (quoted by the caller for the
+    // shell), as a user starts it on a file.
+    std::string run_with_arguments(const std::string& lines, const std::string& arguments) {
         const fs::path input = tree.write_file("in.txt", lines);
         const fs::path output = tree.base() / "out.txt";
-        const std::string command = "TAVO_UI=console '" + (root / "tavolt").string() + "' < '" +
-                                    input.string() + "' > '" + output.string() + "' 2>&1";
+        const std::string command = "TAVO_UI=console '" + (root / "tavolt").string() + "' " +
+                                    arguments + " < '" + input.string() + "' > '" +
+                                    output.string() + "' 2>&1";
         const int status = std::system(command.c_str());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         return tavo_test::read_file(output);

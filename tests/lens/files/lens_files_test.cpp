@@ -965,7 +965,8 @@ TEST_F(LensFiles, FoldersChangeAndTheOpenDialogOpens) {
     EXPECT_EQ(setting(kSetLensFile), path("sub/deeper/chosen.len"));
 
     // The Save dialog: with Tav_lens_file_extension a bare name and a ".len" name both get
-    // ".tav"; the chosen folder becomes the lens folder. save_as leaves the folder alone.
+    // ".tav"; the chosen folder becomes the lens folder. So does the folder save_as saves into:
+    // the lens folder follows the lens in hand, however it was saved.
     set_setting_flag(kSetTavLensFileExtension, 1);
     struct Case {
         const char* answer;
@@ -982,7 +983,7 @@ TEST_F(LensFiles, FoldersChangeAndTheOpenDialogOpens) {
     }
     set_setting_flag(kSetTavLensFileExtension, 0);
     ASSERT_EQ(run("save_as . " + path("sub/elsewhere")), 0) << error_text();
-    EXPECT_EQ(setting(kSetCurrentDirectory), folder_.string());
+    EXPECT_EQ(setting(kSetCurrentDirectory), path("sub"));
 }
 
 }  // namespace

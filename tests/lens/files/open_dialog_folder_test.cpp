@@ -82,4 +82,45 @@ TEST(OpenDialogFolder, AFailedSaveAsLeavesTheLensFolder) {
         << settings;
 }
 
+// "." is the folder of the lens in hand, the one the Open dialog shows, however that lens was
+// opened: typed, through the Open dialog or on the command line. A lens saved with save_as moves
+// it as well, so that the next "." is the folder the lens was saved into.
+TEST(OpenDialogFolder, DotIsTheFolderOfTheLensInHandHoweverItWasOpened) {
+    const struct {
+        const char* way;
+        bool argument;  // the lens named on the command line
+        const char* opening;
+    } cases[] = {{"typed", false, "open \"%s\"\n"},
+                 {"dialog", false, "open_lens_dialog\n%s\n"},
+                 {"command line", true, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.way);
+        tavo_test::TempTree tree;
+        tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+        const fs::path other = tree.base() / "other";
+        const fs::path later = tree.base() / "later";
+        fs::create_directories(other);
+        fs::create_directories(later);
+        fs::copy_file(fs::path(TAVO_INSTALL_DIR) / "public/len/cooke_triplet.len",
+                      other / "first.len");
+        const std::string first = (other / "first.len").string();
+        std::string opening = c.opening;
+        if (const std::size_t at = opening.find("%s"); at != std::string::npos)
+            opening.replace(at, 2, first);
+        const std::string lines = opening + "save_as . second\nopen_lens_dialog\nsecond\n" +
+                                  "save_as \"" + later.string() + "\" third\nsave_as . fourth\n" +
+                                  "exit\n";
+        const tavo_test::TavoltRun run =
+            c.argument ? tavo_test::run_tavolt_with_arguments(tree, lines, "\"" + first + "\"", 300)
+                       : tavo_test::run_tavolt(tree, lines);
+        EXPECT_EQ(run.exit_code, 0) << run.shown;
+        EXPECT_TRUE(fs::exists(other / "second.len")) << run.shown;
+        EXPECT_NE(run.shown.find("Lens file " + (other / "second.len").string() + " opened"),
+                  std::string::npos)
+            << run.shown;
+        EXPECT_TRUE(fs::exists(later / "fourth.len")) << run.shown;
+        EXPECT_FALSE(fs::exists(tree.data() / "len/second.len")) << run.shown;
+    }
+}
+
 }  // namespace
