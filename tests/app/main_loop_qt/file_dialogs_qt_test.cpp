@@ -556,6 +556,54 @@ TEST(QtFileDialogs, TheSaveDialogRefusesANameOfNoFileAndMakesTheFolderItSavesInt
     EXPECT_FALSE(fs::exists(lenses / "toolong"));
 }
 
+// Ctrl+S on a changed lens of the installation's examples is the Save dialog in the user's lens
+// folder, offering the example's name: what is typed there is saved there, and the shipped file
+// keeps its bytes, as does the examples' folder its files.
+TEST(QtFileDialogs, CtrlSOnAShippedExampleSavesAsTheUsersOwn) {
+    tavo_test::QtSession session;
+    ASSERT_EQ(session.start(), 0);
+    ASSERT_NE(build_menu(msg_text(kMsgMainMenuList), platform::kWindowFrame, true), 0);
+    settle();
+    const fs::path shipped = session.run.tree.root() / "public/len/cooke_triplet.len";
+    fs::create_directories(shipped.parent_path());
+    fs::copy_file(fs::path(TAVO_INSTALL_DIR) / "public/len/cooke_triplet.len", shipped);
+    const std::string bytes = tavo_test::read_file(shipped);
+    const fs::path lenses = session.run.tree.data() / "len";
+    type("open \"" + shipped.string() + "\"");
+    ASSERT_EQ(setting_text(kSetLensFile), shipped.string());
+    type("rd 37.5 1");
+    std::string offered = "not shown";
+    std::string shown_folder;
+    const DialogDriver::Step look = [&](QDialog* d) {
+        auto* dialog = qobject_cast<QFileDialog*>(d);
+        ASSERT_NE(dialog, nullptr);
+        auto* field = d->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(field, nullptr);
+        offered = field->text().toStdString();
+        shown_folder = dialog->directory().absolutePath().toStdString();
+        DialogDriver::type_name("my_triplet")(d);
+    };
+    DialogDriver driver;
+    driver.expect({look});
+    auto* combo = find_widget<QComboBox>("tavo_command_line");
+    ASSERT_NE(combo, nullptr);
+    QApplication::setActiveWindow(combo->window());
+    combo->lineEdit()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    settle();
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(driver.unexpected, 0);
+    EXPECT_EQ(shown_folder, lenses.string());
+    EXPECT_EQ(offered, "cooke_triplet.len");
+    EXPECT_TRUE(fs::exists(lenses / "my_triplet.len"));
+    EXPECT_EQ(setting_text(kSetLensFile), (lenses / "my_triplet.len").string());
+    EXPECT_EQ(tavo_test::read_file(shipped), bytes);
+    std::vector<std::string> in_public;
+    for (const fs::directory_entry& e : fs::directory_iterator(shipped.parent_path()))
+        in_public.push_back(e.path().filename().string());
+    EXPECT_EQ(in_public, (std::vector<std::string>{"cooke_triplet.len"}));
+}
+
 // A name longer than the file system takes is refused by the open and delete dialogs as by the
 // Save dialog, in a box over the dialog, which stays open: not told as a folder or a file that is
 // not there once the dialog has closed.
