@@ -94,17 +94,29 @@ int delete_named_file(const std::string& path) {
 }
 
 int make_named_folder(const std::string& name) {
+    const auto refused = [](const std::string& named, const char* reason) {
+        return set_error_msg(kMsgFolderRefused, named.c_str(), reason);
+    };
+    if (name.empty()) return refused("\"\"", "no name was given");
     // A point would make the folder look like a file of a type.
-    if (name.empty() || name.find('.') != std::string::npos) {
-        return set_error_msg(kMsgFolderRefused, name.c_str());
+    if (name.find('.') != std::string::npos) {
+        return refused(name, "a point in a folder's name would read as a file's extension");
     }
     const std::string path = platform::absolute_name(name)
                                  ? platform::to_native_path(name)
                                  : platform::join_path(file_type_folder(kTypeLens, 1), name);
-    if (platform::path_exists(path)) return set_error_msg(kMsgFolderExists, path.c_str());
-    const int made = platform::make_folder(path);
-    if (made == platform::kAccessDenied) return set_error_msg(kMsgFolderAccessDenied, path.c_str());
-    if (made != 0) return set_error_msg(kMsgFolderRefused, path.c_str());
+    if (platform::is_folder(path)) return set_error_msg(kMsgFolderExists, path.c_str());
+    if (platform::path_exists(path)) return refused(path, "a file has that name");
+    std::error_code failed;
+    std::filesystem::create_directories(path, failed);
+    if (failed == std::errc::permission_denied) {
+        return set_error_msg(kMsgFolderAccessDenied, path.c_str());
+    }
+    // The system's words for what stands in the way (a file among the folders above, a read-only
+    // file system, a name too long).
+    if (failed || !platform::is_folder(path)) {
+        return refused(path, failed ? failed.message().c_str() : "the system made none");
+    }
     msg_box(kMsgFolderMade, path.c_str());
     return 0;
 }
