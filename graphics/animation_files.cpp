@@ -1,8 +1,11 @@
 #include "graphics/animation_files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -91,6 +94,32 @@ int failed(int code, const std::string& path) {
     return set_error_msg(code, path.c_str());
 }
 
+// A recording is written into the data folder only (its movie folder made when it is not there
+// yet): a movie there that cannot be written is refused with the system's reason, and the
+// installation's folder is never written into in its place. Null, with the refusal set as the
+// error text in *failure, when the file cannot be made.
+std::FILE* create_movie(const std::string& name, std::string* path, int* failure) {
+    const std::vector<std::string> paths = data_file_paths(kDataFileAnimation, 1, name.c_str());
+    *path = paths.empty() ? name : paths.front();
+    const std::size_t slash = path->find_last_of('/');
+    if (slash != std::string::npos && slash > 0) {
+        std::error_code failed;
+        std::filesystem::create_directories(path->substr(0, slash), failed);
+        if (failed) {
+            *failure =
+                set_error_msg(kMsgCadFileCannotMake, path->c_str(), failed.message().c_str());
+            return nullptr;
+        }
+    }
+    errno = 0;
+    std::FILE* f = std::fopen(path->c_str(), "w+b");
+    if (f == nullptr) {
+        *failure = set_error_msg(kMsgCadFileCannotMake, path->c_str(),
+                                 std::strerror(errno != 0 ? errno : EIO));
+    }
+    return f;
+}
+
 std::string name_argument() {
     const ArgCell* c = arg_cell(0);
     if (c == nullptr || c->type != kArgChar || c->text_length <= 0 || c->value.text == nullptr) {
@@ -105,8 +134,9 @@ int start_recording() {
     std::string path;
     if (const int refused = refuse_name_of_no_file(name, NamedFor::writing); refused != 0)
         return refused;
-    std::FILE* f = open_data_file(kDataFileAnimation, 0, &path, name.c_str(), "w+b");
-    if (f == nullptr) return failed(kMsgFileCannotOpen, path);
+    int refused = 0;
+    std::FILE* f = create_movie(name, &path, &refused);
+    if (f == nullptr) return refused;
     if (!write_int32(f, 0)) {
         std::fclose(f);
         return failed(kMsgFileCannotWrite, path);
@@ -151,8 +181,9 @@ int record_by_command() {
     std::string path;
     if (const int refused = refuse_name_of_no_file(name, NamedFor::writing); refused != 0)
         return refused;
-    std::FILE* f = open_data_file(kDataFileAnimation, 0, &path, name.c_str(), "w+b");
-    if (f == nullptr) return failed(kMsgFileCannotOpen, path);
+    int refused = 0;
+    std::FILE* f = create_movie(name, &path, &refused);
+    if (f == nullptr) return refused;
     if (!write_int32(f, n)) {
         std::fclose(f);
         return failed(kMsgFileCannotWrite, path);
