@@ -287,8 +287,18 @@ bool run_edit_selection() {
     std::string line = ui->edit_text(kEdit).substr(static_cast<std::size_t>(start),
                                                    static_cast<std::size_t>(end - start));
     // The selection runs as the lines it holds (take_edit_run_lines); the history keeps it as
-    // one command line, its line breaks separating statements, in the same places.
-    line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+    // one command line, its line breaks separating statements, in the same places. A line may
+    // end in CR LF or, in a text from an older system, in CR alone: each ends one line, so that
+    // the words of two lines are never run glued together as one.
+    std::string lines;
+    for (std::size_t k = 0; k < line.size(); ++k) {
+        if (line[k] != '\r') {
+            lines += line[k];
+        } else if (k + 1 == line.size() || line[k + 1] != '\n') {
+            lines += '\n';
+        }
+    }
+    line = std::move(lines);
     state().run_lines = line;
     std::replace(line.begin(), line.end(), '\n', ';');
     ui->set_edit_selection(kEdit, start, start);

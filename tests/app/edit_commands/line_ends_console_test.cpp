@@ -1,0 +1,35 @@
+// A text opened in the edit window and run, as the console program runs it: each of its lines
+// runs as a line whatever ends it (LF, CR LF, or CR alone as older systems wrote), never glued to
+// the next.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/tavolt_run.h"
+#include "tests/support/temp_tree.h"
+
+namespace {
+
+TEST(EditLineEnds, EveryLineOfTheTextRunsAsALine) {
+    const struct {
+        const char* what;
+        const char* ends;
+    } cases[] = {{"LF", "\n"}, {"CR LF", "\r\n"}, {"CR alone", "\r"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tavo_test::TempTree tree;
+        tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+        const std::string ends = c.ends;
+        const auto file = tree.write_file(
+            "steps.txt", "a = 7" + ends + "print a*11" + ends + "print \"two\"" + ends);
+        const tavo_test::TavoltRun run = tavo_test::run_tavolt(
+            tree, "edit_file \"" + file.string() + "\"\nedit_select_all\nedit_run\nexit\n");
+        EXPECT_EQ(run.exit_code, 0) << run.shown;
+        const std::size_t first = run.shown.find("77");
+        EXPECT_NE(first, std::string::npos) << run.shown;
+        EXPECT_NE(run.shown.find("two", first), std::string::npos) << run.shown;
+        EXPECT_EQ(run.shown.find("rror"), std::string::npos) << run.shown;
+    }
+}
+
+}  // namespace
