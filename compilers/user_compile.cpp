@@ -149,15 +149,47 @@ private:
         return tree / "bin/amo" / (lower_text(prefix_) + name);
     }
 
+    // What a folder entry that is no plain file is, in a user's words.
+    static std::string what_is_there(const fs::directory_entry& entry, fs::file_status status) {
+        std::error_code ec;
+        const bool link = entry.is_symlink(ec);
+        switch (status.type()) {
+            case fs::file_type::directory:
+                return link ? "a link to a folder" : "a folder";
+            case fs::file_type::fifo:
+                return link ? "a link to a FIFO" : "a FIFO";
+            case fs::file_type::character:
+            case fs::file_type::block:
+                return link ? "a link to a device" : "a device";
+            case fs::file_type::socket:
+                return link ? "a link to a socket" : "a socket";
+            case fs::file_type::not_found:
+                return "a link to nothing";
+            default:
+                return "no file that can be read";
+        }
+    }
+
     bool list_sources(const fs::path& folder, bool private_tree, UserBuild& user,
                       std::string& error) {
         std::error_code ec;
         if (!fs::is_directory(folder, ec)) return true;  // no sources there
         std::vector<std::string> names;
+        std::vector<SourceProblem> not_read;
         for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
             const std::string name = it->path().filename().string();
+            if (!is_source_of(tool_, name)) continue;
             std::error_code kind;
-            if (it->is_regular_file(kind) && is_source_of(tool_, name)) names.push_back(name);
+            const fs::file_status status = it->status(kind);
+            if (fs::is_regular_file(status)) {
+                names.push_back(name);
+            } else {
+                // Never opened: a FIFO would wait for a writer, a device give what it gives. Said,
+                // so that a source the user meant to compile is not passed over without a word.
+                not_read.push_back({name, 0,
+                                    "it is " + what_is_there(*it, status) +
+                                        ", not a source file; it is not read"});
+            }
         }
         if (ec) {
             error = folder.string() + ": the folder cannot be read";
@@ -166,6 +198,7 @@ private:
         std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
             return lower_text(a) < lower_text(b);
         });
+        user.problems.insert(user.problems.end(), not_read.begin(), not_read.end());
         for (const std::string& name : names) {
             if (user.sources.size() >= kSourceFileCount) {
                 user.problems.push_back({name, 0,
@@ -198,6 +231,7 @@ private:
         std::string error;
         const std::vector<std::string> defs = shipped("definitions", ".def", error);
         if (defs.empty()) return failed(error);
+        if (!user.problems.empty()) return faults(user, error);
         if (private_ && own_tree == 0) {
             // Nothing of the user's own: the public tables serve, and no private copy may hide
             // them.
@@ -218,6 +252,7 @@ private:
         std::string error;
         const std::vector<std::string> lst = shipped("lists", ".lst", error);
         if (lst.empty()) return failed(error);
+        if (!user.problems.empty()) return faults(user, error);
         if (own_tree == 0) return remove_tables({"ulists.amo"});
         Bytes table;
         if (!build_lists(lst, table, error, &user)) return faults(user, error);
