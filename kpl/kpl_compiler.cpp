@@ -1560,6 +1560,26 @@ const KplNameSource& kpl_definitions_names() {
     return kDefinitionsNames;
 }
 
+namespace {
+
+// A failure at a token without text of its own (the blank that ends a command's argument) names
+// the place by what follows it, so that the message never ends in nothing: "the blank before 3"
+// for `print 2* 3`, whose "2*" the blank ends.
+void name_the_place(const KplLexer& lx, char (&token)[64]) {
+    if (lx.token == kTokComma && lx.token_start != nullptr) {
+        std::size_t n = 0;
+        while (n < 40 && lx.token_start[n] != '\0' && lx.token_start[n] != '\n' &&
+               lx.token_start[n] != '\r')
+            ++n;
+        std::snprintf(token, sizeof token, "the blank before %.*s", static_cast<int>(n),
+                      lx.token_start);
+    } else if (lx.token == kTokEnd) {
+        std::snprintf(token, sizeof token, "the end of the line");
+    }
+}
+
+}  // namespace
+
 int kpl_compile(const char* text, std::uint8_t* base, std::size_t room,
                 const KplCompileOptions& options, KplCompileResult* result) {
     // The tables are large: the outermost compile uses one kept compiler, a compile started
@@ -1616,6 +1636,7 @@ int kpl_compile(const char* text, std::uint8_t* base, std::size_t room,
         result->size = c.g.pos;
         result->line = c.lx.line;
         std::snprintf(result->token, sizeof result->token, "%.63s", c.lx.text);
+        if (r != 0 && result->token[0] == '\0') name_the_place(c.lx, result->token);
     }
     return r;
 }

@@ -1,0 +1,35 @@
+// Where a command line typed in the console is wrong: the syntax error names the place, never
+// nothing.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/tavolt_run.h"
+#include "tests/support/temp_tree.h"
+
+namespace {
+
+TEST(SyntaxPlaces, ASyntaxErrorNamesWhereItIs) {
+    const struct {
+        const char* line;
+        const char* shown;
+    } cases[] = {
+        // The blank ends the argument "2*", whose operator then has nothing after it.
+        {"print 2* 3", "Syntax error at the blank before 3"},
+        {"print 1, 2* 3 + 4", "Syntax error at the blank before 3 + 4"},
+    };
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    std::vector<std::string> lines;
+    for (const auto& c : cases) lines.push_back(std::string(c.line) + "\n");
+    const std::vector<std::string> shown = tavo_test::shown_by_case(tree, "", lines);
+    ASSERT_EQ(shown.size(), std::size(cases));
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+        SCOPED_TRACE(cases[k].line);
+        EXPECT_NE(shown[k].find(cases[k].shown), std::string::npos) << shown[k];
+        EXPECT_EQ(shown[k].find("Syntax error at \n"), std::string::npos) << shown[k];
+    }
+}
+
+}  // namespace
