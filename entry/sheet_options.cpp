@@ -524,6 +524,11 @@ int thickness_choice(int s, int c) {
         std::snprintf(fixed, sizeof fixed, "THF %.17g", surface(s).thickness);
         return run_choice_line(fixed);
     }
+    if (surface(s).thickness_kind == kThicknessFixed) {
+        // Free again at the thickness it has: no solve holds it for TSD to delete, and TH is
+        // refused on a thickness fixed so, as a group's is.
+        return set_thickness_data(s, kThicknessPlain, 0, 0, 0.0, 0.0, surface(s).thickness);
+    }
     return s >= 1 ? run_choice_line("TSD") : 0;
 }
 

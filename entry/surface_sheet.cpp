@@ -313,7 +313,9 @@ void surface_row(int n, const std::vector<bool>& skipped, bool last_row) {
     } else if (global_next || (middle_of_kind1 && s.group_role != 0)) {
         sheet_text("           ");
     } else if (s.thickness_kind == kThicknessFixed) {
+        // Not to be typed over, but its option button stays: the way back to a free thickness.
         text_number(s.thickness);
+        thickness_button = true;
     } else {
         sheet_number_cell(kFieldThickness, n, s.thickness);
         thickness_button = true;

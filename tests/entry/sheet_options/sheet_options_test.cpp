@@ -204,6 +204,32 @@ TEST_F(Options, ASolveChosenByItsButtonShowsAsASolve) {
     EXPECT_TRUE(marked) << text;
 }
 
+// A thickness fixed by its button keeps the button, marked F, and "free" chosen there gives the
+// lens back as it was before.
+TEST_F(Options, AFixedThicknessKeepsTheButtonThatFreesItAgain) {
+    small_lens("TH 100");
+    const std::string before = lens_text();
+    open_sheet();
+    const auto thickness_button = [this]() {
+        const std::vector<Cell> row = cells(6);  // surface 2
+        for (const Cell& c : row) {
+            if (grid_entry_field(c.code) == kFieldThicknessOption)
+                return lines()[6].substr(c.first, c.end - c.first);
+        }
+        return std::string("(none)");
+    };
+    input("fixed\n");
+    ASSERT_EQ(event(kLevelEventActivate, kFieldThicknessOption, 2), 0) << error_text_buffer();
+    ASSERT_EQ(surface(2).thickness_kind, kThicknessFixed);
+    EXPECT_NE(thickness_button().find('F'), std::string::npos) << lines()[6];
+    input("free\n");
+    ASSERT_EQ(event(kLevelEventActivate, kFieldThicknessOption, 2), 0) << error_text_buffer();
+    EXPECT_NE(surface(2).thickness_kind, kThicknessFixed);
+    EXPECT_EQ(thickness_button().find('F'), std::string::npos) << lines()[6];
+    EXPECT_EQ(lens_text(), before);
+    close_sheet();
+}
+
 TEST_F(Options, TheStopMovesTheReferenceSurfaceWhenTheyWereOne) {
     const struct {
         int reference;
