@@ -834,6 +834,29 @@ int refuse_unlisted_number(const std::vector<std::string>& numbers, const char* 
     return set_error_msg(kMsgNotAChoiceOf, answer, choices.c_str());
 }
 
+// A code or word answered at a question of a coded choice (a text that names one of its list's
+// choices, such as a sheet option's): the choices of the current list as the refusal names them
+// ("7 free, 1 pk_th, ...") when it names none of them, else "". Refused at the question, which
+// asks again, rather than by the command after the question is over.
+std::string choices_not_named(const ParamDescriptor& d, const char* answer) {
+    int entry = -1;
+    if (match_list_word(answer, &entry) != nullptr) return {};
+    char* end = nullptr;
+    const long typed = std::strtol(answer, &end, 10);
+    const bool numeric = answer[0] != '\0' && end != nullptr && *end == '\0';
+    std::string choices;
+    for (int i = 0; i < value_list_count(); ++i) {
+        const char* first = value_list_first(i);
+        const std::string number = choice_number(d, i);
+        if (number.empty() || first == nullptr || first[0] == '@') continue;
+        if (numeric && std::strtol(number.c_str(), nullptr, 10) == typed) return {};
+        if (!choices.empty()) choices += ", ";
+        choices += number + " " + list_entry_word(first);
+    }
+    // Nothing to name: the command says what it makes of the answer.
+    return choices;
+}
+
 // The entries of the current list, kept to offer them again when an answer refused as a value
 // has dropped the list.
 struct KeptList {
@@ -1036,8 +1059,15 @@ private:
         const bool typed_number = choices_only_ && match_list_word(answer, &entry) == nullptr;
         const std::vector<std::string> numbers =
             typed_number ? choice_numbers(d_) : std::vector<std::string>();
+        // Read before the answer is evaluated, which may drop the list.
+        const std::string not_named =
+            coded_choice() && is_text_param(d_) ? choices_not_named(d_, answer) : std::string();
         int result = evaluate_answer(d_, buffer_, size_, cell_, &not_an_answer);
         if (result == 0 && typed_number) result = refuse_unlisted_number(numbers, answer, *cell_);
+        if (result == 0 && !not_named.empty()) {
+            result = set_error_msg(kMsgNotAChoiceOf, answer[0] != '\0' ? answer : "\"\"",
+                                   not_named.c_str());
+        }
         if (result == 0 && g_params.answer_check != nullptr)
             result = g_params.answer_check(*cell_, g_params.answer_check_context);
         if (result == 0) {

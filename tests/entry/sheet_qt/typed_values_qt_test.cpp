@@ -188,4 +188,39 @@ TEST_F(QtTypedValues, APopupTakesTheNumberOrWordTypedAndOneEscapeGivesTheQuestio
     leave_sheet();
 }
 
+// A code the thickness option's popup does not offer, typed into it, is refused at the question:
+// the popup comes again (it would give the question up, the command refusing the code once the
+// question was over), and the word typed then is taken.
+TEST_F(QtTypedValues, APopupAnsweredWithACodeNotOfferedAsksAgain) {
+    open_sheet_on_lens("45");
+    ASSERT_NE(surface(2).thickness_kind, kThicknessFixed);
+    const auto typing = [](const char* keys) {
+        return [keys](const platform::ModalWait&) {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr || !menu->isVisible()) return false;
+            for (const QChar k : QString::fromLatin1(keys)) {
+                QKeyEvent e(QEvent::KeyPress, 0, Qt::NoModifier, QString(k));
+                QApplication::sendEvent(menu, &e);
+            }
+            QKeyEvent end(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(menu, &end);
+            if (menu->isVisible()) {
+                menu->close();
+                ADD_FAILURE() << "the popup stayed open";
+            }
+            return true;
+        };
+    };
+    tavo_test::ModalAnswers answers;
+    answers.then(platform::ModalWaitKind::popup_menu, typing("99"));
+    answers.then(platform::ModalWaitKind::popup_menu, typing("fixed"));
+    press_on_cell(kGridKindButton | kFieldThicknessOption, 2);
+    settle();
+    answers.expect_all_taken();
+    EXPECT_EQ(prompt_state(), 0);
+    EXPECT_EQ(level_count(), 1);
+    EXPECT_EQ(surface(2).thickness_kind, kThicknessFixed);
+    leave_sheet();
+}
+
 }  // namespace
