@@ -42,6 +42,7 @@
 #include "runtime/compile_request.h"
 #include "runtime/control_commands.h"
 #include "runtime/dispatch.h"
+#include "runtime/lens_command_hooks.h"
 #include "runtime/lens_entry_state.h"
 #include "runtime/menu_store.h"
 #include "runtime/messages.h"
@@ -281,7 +282,7 @@ void run_pending_line() {
         const int errors_before = typed_line_errors_mark();
         const std::uint8_t output_before = get_setting_flag(kSetOutputOn);
         BlocksBegun blocks;
-        const int surface_before = lens_data().current_surface;
+        const int lens_begun = lens_line_begins();
         int result = edit_lines.empty()
                          ? hooks.run_top_line(line, 0, 0)
                          : hooks.run_top_line(edit_lines.c_str(), 0, edit_line_count);
@@ -299,8 +300,7 @@ void run_pending_line() {
         const bool failed = shown_errors > 0 || is_error_code(result);
         const bool cut_short = showed_errors || is_error_code(result) || result == kStopped;
         // A block typed is a lens file typed: its failed surface line ends its surface too.
-        if (failed && run_state() != kRunStateExit)
-            step_past_failed_surface_line(typed, surface_before);
+        if (failed && run_state() != kRunStateExit) lens_line_refused(typed.c_str(), lens_begun);
         if (cut_short && run_state() != kRunStateExit) {
             give_back_after_failure(typed, output_before, blocks);
         }

@@ -1,16 +1,19 @@
 #include "entry/entry_frame.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "entry/lens_block.h"
 #include "lens/lens_data.h"
 #include "lens/lens_items.h"
 #include "numeric/memory.h"
 #include "platform/state_reset.h"
 #include "runtime/arg_cells.h"
+#include "runtime/command_context.h"
 #include "runtime/list_words.h"
 #include "runtime/messages.h"
 #include "runtime/settings.h"
@@ -91,6 +94,30 @@ bool whole_lens_entry() {
 
 bool block_line() {
     return entry_deferred() && test_state_flag(kFlagEntryAtSurface) == 0;
+}
+
+bool whole_surface_line_steps() {
+    return test_state_flag(kFlagEntryAtSurface) == 0;
+}
+
+void whole_surface_line_refused(const char* line, int surface_before) {
+    while (*line == ' ' || *line == '\t') ++line;
+    std::string word;
+    for (; *line != '\0' && *line != ' ' && *line != '\t'; ++line) {
+        word += static_cast<char>(std::toupper(static_cast<unsigned char>(*line)));
+    }
+    // SRF names the whole-surface command where lens entry reads its commands (context 'L').
+    const bool whole_surface =
+        word == "SRF_L" || (word == "SRF" && command_context_letter() == 'L');
+    if (whole_surface) lens_command_refused(kCmdSrfL, surface_before);
+}
+
+void lens_command_refused(int command, int surface_before) {
+    if (command != kCmdSrfL || !whole_surface_line_steps()) return;
+    const LensData& l = lens_data();
+    if (l.current_surface != surface_before) return;
+    if (l.current_surface >= l.image_surface && l.image_surface >= surface_limit()) return;
+    cmd_next_surface();
 }
 
 EntryNote::EntryNote() : output_before_(-1) {

@@ -56,6 +56,18 @@ bool whole_lens_entry();
 // in a file.
 bool block_line();
 
+// Whether a whole-surface line (SRF) ends its surface where it runs, refused or not: in a lens
+// block or file, in the surface sheet (typed or pasted) and from the command language alike;
+// not at a named surface, where the line enters that one surface.
+bool whole_surface_line_steps();
+// The one rule of a refused lens-entry command, whatever path its line came by: a whole-surface
+// line that left the current surface at surface_before still steps to the next surface (when
+// the lens has room), so that the surfaces after it stay in their places.
+void lens_command_refused(int command, int surface_before);
+// The same rule for a line that failed, also before any command of it ran (a number it could
+// not read): a line whose first word is the whole-surface command is that command refused.
+void whole_surface_line_refused(const char* line, int surface_before);
+
 // What the lens made of a value it could not hold as given, said where the user sees it: in the
 // text output as the echo is, also while a lens file is read quietly (the lens then differs from
 // its file, and counts as changed), and as a message in update mode, whose output is off.

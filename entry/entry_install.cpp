@@ -11,9 +11,11 @@
 #include "entry/system_options.h"
 #include "entry/wavelength_commands.h"
 #include "kpl/kpl_sysvars.h"
+#include "lens/lens_data.h"
 #include "lens/lens_items.h"
 #include "runtime/dispatch.h"
 #include "runtime/dispatch_slots.h"
+#include "runtime/lens_command_hooks.h"
 
 namespace {
 
@@ -29,9 +31,16 @@ void lens_item_follow_up(int item, int i, int) {
     }
 }
 
+int lens_command_begins(int) {
+    return lens_data().current_surface;
+}
+
 }  // namespace
 
 void install_entry_handlers() {
+    lens_command_hooks().begins = lens_command_begins;
+    lens_command_hooks().refused = lens_command_refused;
+    lens_command_hooks().line_refused = whole_surface_line_refused;
     set_lens_item_follow_up(lens_item_follow_up);
     set_handler(kSlotLensNew, cmd_lens_new);
     set_handler(kSlotNextSurface, cmd_next_surface);

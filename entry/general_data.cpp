@@ -6,6 +6,7 @@
 #include <string>
 
 #include "entry/entry_frame.h"
+#include "entry/lens_block.h"
 #include "entry/surface_data.h"
 #include "lens/lens_data.h"
 #include "lens/lens_echo.h"
@@ -153,6 +154,7 @@ int int_case(int command, const ValuePair& v) {
             if (whole_lens_entry() && n > l.image_surface) {
                 return set_error_msg(kMsgReferenceOutsideLens, n, l.image_surface);
             }
+            if (!whole_lens_entry()) block_reference_replaced(l.reference_surface);
             l.reference_surface = n;
             print_message_and_integer("%s ", command, n);
             return 0;

@@ -1,11 +1,14 @@
 #include "entry/grin_entry.h"
 
+#include "entry/grin_prepare.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "entry/entry_frame.h"
+#include "entry/grin_prepare.h"
 #include "lens/lens_data.h"
 #include "lens/lens_echo.h"
 #include "lens/lens_reset.h"
@@ -243,5 +246,8 @@ int cmd_grin_data() {
     }
     mark_surface_changed(n);
     if (entry_deferred()) return 0;
+    // A coefficient given at one wavelength is completed at the others, as a block's END and a
+    // file's reading complete it.
+    prepare_grin_record(n);
     return entry_lens_setup();
 }

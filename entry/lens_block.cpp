@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "entry/entry_frame.h"
 #include "entry/glass_entry.h"
@@ -14,6 +16,7 @@
 #include "lens/surface_groups.h"
 #include "lens/surface_insert_delete.h"
 #include "lens/surface_pickups.h"
+#include "lens/surface_setters.h"
 #include "platform/state_reset.h"
 #include "runtime/arg_cells.h"
 #include "runtime/command_context.h"
@@ -33,6 +36,30 @@ WholeLensListing g_listing = nullptr;
 // The reference surface when the block opened: a block that leaves it past the image surface
 // gives it back.
 int g_reference_at_start = 1;
+// The glass of each surface when the block opened (empty for another medium): the image surface
+// END leaves keeps a glass the lens held before, as IMS keeps it, and gives up one the block
+// entered on it, which no medium follows.
+std::vector<std::string> g_glass_at_start;
+// The reference surfaces a block's reference lines replaced, in order.
+std::vector<int> g_references_replaced;
+
+void note_glass_at_start() {
+    g_glass_at_start.clear();
+    const LensData& l = lens_data();
+    for (int n = 0; n <= l.image_surface && n <= surface_limit(); ++n) {
+        const SurfaceRecord& s = surface(n);
+        g_glass_at_start.push_back(is_glass_medium(s.medium_kind) ? std::string(s.medium_name)
+                                                                  : std::string());
+    }
+}
+
+bool image_glass_held_before() {
+    const int n = lens_data().image_surface;
+    if (n < 0 || static_cast<std::size_t>(n) >= g_glass_at_start.size()) return false;
+    const SurfaceRecord& s = surface(n);
+    return is_glass_medium(s.medium_kind) && !g_glass_at_start[n].empty() &&
+           g_glass_at_start[n] == s.medium_name;
+}
 
 // The block LEN opened: the command contexts as they were before it, given back by END, and the
 // lens it enters (the count of lens replacements after its own), which another lens ends it.
@@ -47,6 +74,8 @@ const platform::StateReset lens_block_state_reset{"entry/lens_block",
                                                   [] {
                                                       g_block = {};
                                                       g_reference_at_start = 1;
+                                                      g_glass_at_start.clear();
+                                                      g_references_replaced.clear();
                                                   },
                                                   platform::ResetLayer::feature};
 
@@ -78,6 +107,8 @@ void open_block() {
         g_block.open = true;
         push_command_context(kLensContext);
         g_reference_at_start = lens_data().reference_surface;
+        note_glass_at_start();
+        g_references_replaced.clear();
     }
     g_block.lens = lens_flags().replacements;
     set_state_flag(kFlagLensEntryInProgress);
@@ -97,6 +128,10 @@ void end_block_of_replaced_lens() {
     if (g_block.lens == lens_flags().replacements) return;
     close_block();
     status_msg(0);
+}
+
+void block_reference_replaced(int before) {
+    g_references_replaced.push_back(before);
 }
 
 void set_whole_lens_listing(WholeLensListing listing) {
@@ -119,6 +154,9 @@ int cmd_lens_new() {
         }
         std::memcpy(l.title_copy, l.title, sizeof l.title_copy);
         print_msg(kMsgLensStarted);
+        // A new lens holds no glass the block could drop, nor a reference named before.
+        g_glass_at_start.clear();
+        g_references_replaced.clear();
     } else {
         print_msg(kMsgLensKept);
         set_current_surface(0);
@@ -222,10 +260,19 @@ int cmd_lens_end() {
         if (l.reference_surface == l.aperture_stop) l.reference_surface = 1;
         l.aperture_stop = 1;
     }
-    // A glass entered on a surface that END left the image surface: no medium follows it.
-    if (take_glass_off_image()) lens_flags().changed_in_reading = 1;
+    // A glass entered on a surface that END left the image surface: no medium follows it. One
+    // the surface held before the block stays, as IMS leaves it (its file writes air there).
+    if (!image_glass_held_before() && take_glass_off_image()) lens_flags().changed_in_reading = 1;
     if (l.reference_surface > l.image_surface) {
+        // The last reference named before that lies in the lens, else the one the block began
+        // with: a reference line past the image changes nothing.
         int kept = g_reference_at_start;
+        for (auto r = g_references_replaced.rbegin(); r != g_references_replaced.rend(); ++r) {
+            if (*r >= 0 && *r <= l.image_surface) {
+                kept = *r;
+                break;
+            }
+        }
         if (kept > l.image_surface || kept < 0) kept = l.aperture_stop;
         msg_box(kMsgReferencePastImage, l.reference_surface, l.image_surface, kept);
         lens_flags().changed_in_reading = 1;

@@ -20,6 +20,9 @@ int cmd_lens_end();
 // nothing left to enter and is closed, as END closes it, without its set-up. The lines after it
 // run as outside any block.
 void end_block_of_replaced_lens();
+// A reference surface named in a block or a lens file replaces `before`: a block that ends with
+// its reference past the image gives back the last one named that lies in the lens.
+void block_reference_replaced(int before);
 
 // The whole-lens listing that "LEN -1" prints, installed by the listings.
 using WholeLensListing = int (*)();

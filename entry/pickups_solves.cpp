@@ -190,6 +190,7 @@ int run_pickup() {
         if (second <= 0) second += cur;
         if (second < source || second > cur) return set_error_msg(kMsgPickupSource, cur);
     }
+    const LensValuesBefore before(cur);
     int rc = 0;
     {
         UpdateOutputSwitch output;
@@ -209,7 +210,7 @@ int run_pickup() {
     if (rc != 0) return set_error_msg(rc, cur);
     mark_surface_changed(cur);
     if (entry_deferred()) return 0;
-    return entry_lens_setup();
+    return entry_lens_setup_or_undo(before);
 }
 
 int run_solve(int command, double d, double d2) {
@@ -287,6 +288,8 @@ int cmd_pickup() {
 
 int cmd_surface_solves() {
     const ValuePair v = decode_value_pair();
+    // A solve the lens cannot be set up with is refused, the lens kept as it was.
+    const LensValuesBefore before(current_surface());
     int rc = 0;
     {
         UpdateOutputSwitch output;
@@ -295,5 +298,5 @@ int cmd_surface_solves() {
     if (rc != 0) return rc;
     mark_surface_changed(current_surface());
     if (entry_deferred()) return 0;
-    return entry_lens_setup();
+    return entry_lens_setup_or_undo(before);
 }

@@ -246,7 +246,12 @@ void heading(std::vector<Choice>& list, int at, int first, int last) {
 
 }  // namespace
 
-int cmd_special_data_menu() {
+namespace {
+
+// The special-data choices of the current surface, each kept or not as the menu offers it; empty
+// when the list is not there to build from. With as_inner the surface is taken as one between
+// the object and the image.
+std::vector<Choice> special_data_choices(bool as_inner = false) {
     const int table_list = find_list(kChoiceListName, false);
     std::vector<Choice> list;
     if (table_list >= 0) {
@@ -257,13 +262,12 @@ int cmd_special_data_menu() {
             list.push_back({a != nullptr ? a : "", b != nullptr ? b : "", true});
         }
     }
-    start_built_list();
-    if (list.size() < 54 || surface_array() == nullptr) return 0;
+    if (list.size() < 54 || surface_array() == nullptr) return {};
 
     const LensData& l = lens_data();
     const int n = valid_surface(l.current_surface) ? l.current_surface : 0;
     const SurfaceRecord& s = surface(n);
-    const bool end_surface = n == 0 || n == l.image_surface;
+    const bool end_surface = !as_inner && (n == 0 || n == l.image_surface);
     const int asphere_kind = s.asphere != nullptr ? s.asphere->kind : -1;
     const int diffractive_kind = s.diffractive != nullptr ? s.diffractive->kind : -1;
     const int grin_kind = s.grin != nullptr ? s.grin->kind : -1;
@@ -316,6 +320,27 @@ int cmd_special_data_menu() {
     }
     heading(list, 34, 35, 38);
 
+    return list;
+}
+
+}  // namespace
+
+bool special_choice_offered(int value) {
+    const std::vector<Choice> list = special_data_choices();
+    const std::vector<Choice> inner = special_data_choices(true);
+    if (list.empty() || inner.size() != list.size()) return true;
+    const std::string wanted = std::to_string(value);
+    // Only what the surface's place refuses: a sheet of another kind than the surface has is
+    // opened by its number and asks before it replaces what the surface holds.
+    for (std::size_t k = 0; k < list.size(); ++k) {
+        if (list[k].value == wanted && !list[k].keep && inner[k].keep) return false;
+    }
+    return true;
+}
+
+int cmd_special_data_menu() {
+    const std::vector<Choice> list = special_data_choices();
+    start_built_list();
     for (const Choice& c : list) {
         if (c.keep) add_built_list_entry(c.text, c.value);
     }

@@ -22,3 +22,6 @@ int special_data_type_name(int s, char* text, std::size_t size);
 // Handler kSlotSpecialDataMenu: the special-data choice list of the current surface, built from a
 // copy of the tabled list. 0.
 int cmd_special_data_menu();
+// Whether the current surface's place allows the choice (a value of the special-data list): the
+// menu offers no sheet the object or the image surface cannot hold, nor is it opened by number.
+bool special_choice_offered(int value);

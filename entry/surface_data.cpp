@@ -134,8 +134,9 @@ int note(const ValuePair& v) {
 }
 
 // The medium SRF names, decided before anything of the surface changes: a glass that no
-// catalogue holds refuses the whole line of a command at one surface; the line of a lens block
-// (typed or in a lens file) leaves air, says so, and enters the rest of its surface.
+// catalogue holds refuses the whole line of a command at one surface; a line that ends its
+// surface (a lens block, a lens file, the surface sheet) leaves air, says so, and enters the
+// rest of its surface.
 struct WholeSurfaceMedium {
     std::string name;
     int kind = kMediumAir;
@@ -159,7 +160,7 @@ int whole_surface_medium(int cur, WholeSurfaceMedium& m) {
         m.kind = kMediumGlass;
         return 0;
     }
-    if (!block_line()) return set_error_msg(kMsgGlassNotInCatalogue, m.name.c_str());
+    if (!whole_surface_line_steps()) return set_error_msg(kMsgGlassNotInCatalogue, m.name.c_str());
     m.missing = true;
     return 0;
 }

@@ -188,7 +188,9 @@ int paste(const GridEvent& event) {
             if (rc == 0) rc = cmd_next_surface();
         } else {
             UpdateOutputSwitch output;
+            const int at = l.current_surface;
             rc = run_command_string(line.c_str(), 0);
+            if (rc != 0 && is_error_code(rc)) whole_surface_line_refused(line.c_str(), at);
         }
         if (rc != 0) {
             failing = line;
@@ -493,7 +495,9 @@ int command_line(const char* line, const GridEvent& event) {
     }
     const int at = l.current_surface;
     const int configuration = l.current_configuration;
+    const int image = l.image_surface;
     const int rc = run_command_string(line, 1);
+    if (rc != 0 && is_error_code(rc)) whole_surface_line_refused(line, at);
     if (cleared) {
         set_state_flag(kFlagSingleCommandUpdate);
         set_state_flag(kFlagSpreadsheetOpen);
@@ -501,7 +505,9 @@ int command_line(const char* line, const GridEvent& event) {
     if (popped) push_command_context(kLensContext);
     if (st().open == 0) return rc;  // the line closed the sheet
     if (l.current_surface != at) cursor_to_surface(l.current_surface, event.field);
-    if (rc != 0 && l.current_configuration == configuration) return rc;
+    // A refused line that still ended its surface (SRF) has changed the lens the sheet shows.
+    const bool moved = l.current_surface != at || l.image_surface != image;
+    if (rc != 0 && l.current_configuration == configuration && !moved) return rc;
     const int again = refresh(false, event.field);
     return rc != 0 ? rc : again;
 }

@@ -13,6 +13,7 @@
 #include "platform/text_file.h"
 #include "runtime/dispatch.h"
 #include "runtime/folder_lists.h"
+#include "runtime/lens_command_hooks.h"
 #include "runtime/lens_data_guard.h"
 #include "runtime/lens_entry_state.h"
 #include "runtime/messages.h"
@@ -127,31 +128,6 @@ void set_lens_read_finisher(LensReadFinisher finisher) {
     g_reader.finisher = finisher;
 }
 
-namespace {
-// A line of the whole-surface keyword (SRF, or its lens-entry name SRF_L), which ends its
-// surface as NXT does.
-bool steps_to_next_surface(const std::string& line) {
-    const std::size_t start = line.find_first_not_of(" \t");
-    if (start == std::string::npos) return false;
-    const std::size_t end = line.find_first_of(" \t", start);
-    std::string word = line.substr(start, end == std::string::npos ? end : end - start);
-    for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return word == "SRF" || word == "SRF_L";
-}
-}  // namespace
-
-void step_past_failed_surface_line(const std::string& line, int surface_before) {
-    if (test_state_flag(kFlagLensEntryInProgress) == 0 ||
-        test_state_flag(kFlagSingleCommandUpdate) != 0 ||
-        test_state_flag(kFlagEntryAtSurface) != 0 || !steps_to_next_surface(line)) {
-        return;
-    }
-    const LensData& l = lens_data();
-    if (l.current_surface != surface_before) return;
-    if (l.current_surface >= l.image_surface && l.image_surface >= surface_limit()) return;
-    run_command_string("NXT", 0);
-}
-
 bool lens_file_lines(const std::vector<std::string>& lines) {
     if (lines.empty()) return false;
     const std::string& first = lines.front();
@@ -234,8 +210,8 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
                 starts(line, "VAR NEW")) {
                 in_section = true;
             }
-            const int surface_before = l.current_surface;
             const bool begins_lens = starts(line, "LEN NEW");
+            const int line_begun = lens_line_begins();
             if (run_command_string(line.c_str(), 0) != 0) {
                 report_line(number, line);
                 if (begins_lens && !lens_begun) {
@@ -250,7 +226,7 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
                     }
                     run_command_string("END", 0);
                 } else {
-                    step_past_failed_surface_line(line, surface_before);
+                    lens_line_refused(line.c_str(), line_begun);
                 }
                 blocks.follow(number, line);
                 continue;

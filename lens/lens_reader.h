@@ -23,13 +23,6 @@ bool lens_file_lines(const std::vector<std::string>& lines);
 // leave the lens in hand as it was, under the file's name.
 bool lens_file_holds_lens(const std::vector<std::string>& lines);
 
-// A whole-surface line (SRF) of a lens block that failed, typed or read from a lens file, still
-// ends its surface as the line would have, so that the surfaces after it stay in their places:
-// when the line left the current surface at surface_before (where it began), the block steps
-// to the next surface. Any other line, a line run outside a block or in update mode (a sheet's
-// line enters one surface), and a step the lens has no room for, change nothing.
-void step_past_failed_surface_line(const std::string& line, int surface_before);
-
 // Runs the lines of a lens file (line ends stripped). 0, or -9998 after -1244 (no header) or
 // -324 (more surfaces than the program holds). With comment, the first "// " line after the
 // header is copied into it.

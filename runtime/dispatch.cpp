@@ -4,6 +4,7 @@
 
 #include "platform/state_reset.h"
 #include "runtime/definitions.h"
+#include "runtime/lens_command_hooks.h"
 #include "runtime/lens_data_guard.h"
 #include "runtime/messages.h"
 #include "runtime/number_checks.h"
@@ -18,6 +19,7 @@ struct DispatchState {
     HandlerTable table;
     bool table_ready = false;  // the table holds its no-op defaults at least
     LineRunnerHooks hooks;
+    LensCommandHooks lens_hooks;
     OnErrorLine on_error = {};
     bool on_error_guard = false;
     int interactive_word = 0;
@@ -132,6 +134,20 @@ int run_mode_word() {
     return dispatch_state().run_mode;
 }
 
+LensCommandHooks& lens_command_hooks() {
+    return dispatch_state().lens_hooks;
+}
+
+int lens_line_begins() {
+    const LensCommandHooks& h = dispatch_state().lens_hooks;
+    return h.begins != nullptr ? h.begins(0) : 0;
+}
+
+void lens_line_refused(const char* line, int begun) {
+    const LensCommandHooks& h = dispatch_state().lens_hooks;
+    if (h.line_refused != nullptr && line != nullptr) h.line_refused(line, begun);
+}
+
 LineRunnerHooks& line_runner_hooks() {
     return dispatch_state().hooks;
 }
@@ -187,6 +203,9 @@ int run_command(int command) {
     set_current_command(command);
     // Only a question of this command can cancel it.
     forget_unanswered_question();
+    const bool lens_command = (record->flags & kRecordLensData) != 0;
+    const LensCommandHooks& lens_hooks = dispatch_state().lens_hooks;
+    const int begun = lens_command && lens_hooks.begins != nullptr ? lens_hooks.begins(command) : 0;
     int r = refuse_unusable_numbers(command, *record);
     if (r == 0) {
         if (dispatch_state().interactive_word > 0 && record->interactive_slot >= 0 &&
@@ -207,6 +226,8 @@ int run_command(int command) {
         r = handler();
         --dispatch_state().depth;
     }
+    if (r != 0 && is_error_code(r) && lens_command && lens_hooks.refused != nullptr)
+        lens_hooks.refused(command, begun);
     if (r == 0 || dispatch_state().on_error_guard || dispatch_state().on_error.line[0] == '\0')
         return r;
     return run_on_error_line(r);

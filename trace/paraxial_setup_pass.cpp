@@ -15,6 +15,9 @@
 namespace {
 
 constexpr double kZero = 1e-40;
+// An axial height at the stop this small beside the largest one before it is rounding of a
+// height of 0: the aperture scaled from it would be the rounding's, not the lens's.
+constexpr double kStopHeightRounding = 1e-12;
 constexpr double kTinyObjectDistance = 1e-20;
 constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr double kNearlyRightAngle = 1.5706217938696971;  // 89.99 degrees
@@ -626,6 +629,7 @@ void clear_unreached_surface(int m) {
 int paraxial_setup_pass(SetupPass& p) {
     LensData& l = lens_data();
     const int image = l.image_surface;
+    p.ya_largest = 0;
     int j = 1;
     for (int steps = 0; steps <= 2 * (image + 1) && j <= image; ++steps) {
         SurfaceRecord& s = surface(j);
@@ -647,8 +651,9 @@ int paraxial_setup_pass(SetupPass& p) {
             s.skip_to = 0;
         }
         check_group_ports(j);
+        const double height_here = std::fabs(p.ya);
         if (j == l.aperture_stop && !p.telecentric_object) {
-            if (std::fabs(p.ya) < kZero) {
+            if (std::fabs(p.ya) < kZero || std::fabs(p.ya) < kStopHeightRounding * p.ya_largest) {
                 l.failing_surface = j;
                 return kMsgZeroStopHeight;
             }
@@ -680,6 +685,7 @@ int paraxial_setup_pass(SetupPass& p) {
             p.pending_error = special_error;
             p.pending_surface = j;
         }
+        p.ya_largest = std::max(p.ya_largest, height_here);
         refract(j, r, p, true);
         s.axial_ray_slope = p.ua;
         s.chief_ray_slope = p.uc;

@@ -18,6 +18,9 @@ struct SetupPass {
     // y-z section: axial and chief ray; x-z section likewise.
     double ya = 0, ua = 0, yc = 0, uc = 0;
     double xya = 0, xua = 0, xyc = 0, xuc = 0;
+    // The largest axial height the pass has met before the surface it is at: a height at the
+    // stop that is rounding beside it (a solve aimed at a height of 0 there) is none.
+    double ya_largest = 0;
     double n_prev = 1;  // index in front of the current surface at wavelength 1
     // Surfaces whose gradient index could not be had because its service is missing, already
     // reported in this pass.

@@ -116,15 +116,16 @@ TEST_F(Entry, SurfaceDataEdgeCases) {
     }
 
     // SRF with a radius the lens takes as flat: the line fails with the reason before anything
-    // of the surface changes, and the surface stays current (the block's step past the line is
-    // the line runner's, as a lens file's reader steps past it).
+    // of the surface changes, and still ends its surface, as it does on every path a block's
+    // line comes by (typed, a lens file, the sheet).
     const SurfaceRecord kept = surface(2);
     EXPECT_EQ(run("SRF 1e-50 2 AIR 7"), kErrorTextReady);
     EXPECT_NE(error_text().find("The radius 1e-50 is not taken"), std::string::npos);
     EXPECT_EQ(surface(2).curvature, kept.curvature);
     EXPECT_EQ(surface(2).thickness, kept.thickness);
     EXPECT_EQ(surface(2).aperture_radius, kept.aperture_radius);
-    EXPECT_EQ(lens_data().current_surface, 2);
+    EXPECT_EQ(lens_data().current_surface, 3);
+    ASSERT_EQ(run("gto 2"), 0) << error_text();
     // A glass no catalogue holds, in a block: air in its place, said so, and the rest of the
     // surface entered before the step to the next.
     take_output();

@@ -1,0 +1,209 @@
+// One lens-entry line, one outcome: a line typed, in a lens block, in the surface sheet, as a
+// lens file's line and from the command language does the same to the lens, through the console
+// program as a user types it. A refused whole-surface line still ends its surface in the sheet
+// as in a block; END keeps what the image surface holds as IMS keeps it; a line the lens cannot
+// be set up after is refused with the set-up's message and leaves the lens as it was.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/tavolt_run.h"
+#include "tests/support/temp_tree.h"
+
+namespace lens_entry_paths {
+namespace {
+
+std::string mark(const std::string& name) {
+    return "printf \"==" + name + "==\\n\"\n";
+}
+
+// The Cooke triplet, its stop on surface 3 and its image on 7.
+const std::string kCooke =
+    "LEN NEW \"Cooke\"\nEBR 6.25\nANG 20\nNXT\nSRF 21.48 2 N-SK16 10\n"
+    "SRF -124.1 5.26 AIR 10\nAST\nSRF -19.1 1.25 N-F2 8\nSRF 22 4.69 AIR 8\n"
+    "SRF 328.9 2.25 N-SK16 10\nSRF -16.7 43 AIR 10\nEND\n";
+
+const std::string kListing = "LEN -1\nlist_special 0 0 0 0\n";
+
+using Lines = std::vector<std::pair<std::string, std::string>>;
+
+struct Session {
+    tavo_test::TempTree tree;
+    std::string folder;
+    std::string shown;
+    int exit_code = -1;
+
+    // Each case is the triplet typed, its lines, a mark and the whole listing.
+    // files: written into the tree first (name, text).
+    explicit Session(const Lines& cases, const Lines& files = {}) {
+        tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+        for (const auto& [name, text] : files) tree.write_file(name, text);
+        folder = "\"" + tree.base().string() + "\"";
+        std::string lines;
+        for (const auto& [name, typed] : cases) {
+            std::string body = typed;
+            for (std::size_t at = body.find('@'); at != std::string::npos; at = body.find('@'))
+                body.replace(at, 1, folder);
+            lines += kCooke + mark("do " + name) + body + mark("list " + name) + kListing +
+                     mark("end " + name);
+        }
+        lines += mark("done");
+        const tavo_test::TavoltRun r = tavo_test::run_tavolt_in_tree(tree, lines, 200);
+        shown = r.shown;
+        exit_code = r.exit_code;
+    }
+    std::string said(const std::string& name) const {
+        return tavo_test::shown_between(shown, "==do " + name + "==\n", "==list " + name + "==");
+    }
+    std::string listing(const std::string& name) const {
+        return tavo_test::shown_between(shown, "==list " + name + "==\n", "==end " + name + "==");
+    }
+};
+
+// A whole-surface line refused or holding a glass no catalogue has, typed into the surface
+// sheet, does what it does in a block: the surface takes the rest of its line over air (or the
+// line is refused) and the sheet steps on, so that the next line lands on the next surface.
+TEST(LensEntryPathsConsole, AWholeSurfaceLineStepsInTheSheetAsInABlock) {
+    const struct {
+        const char* name;
+        const char* line;
+        const char* said;
+    } lines[] = {
+        {"glass", "SRF 21.48 3 N-SK16X 10", "Glass N-SK16X is in no catalogue: surface 1 is air"},
+        {"range", "SRF 1e101 3 N-BK7 10", "beyond what a lens holds"},
+        {"radius", "SRF 1e-50 3 N-BK7 10", "The radius 1e-50 is not taken"},
+    };
+    std::vector<std::pair<std::string, std::string>> cases;
+    for (const auto& l : lines) {
+        const std::string n = l.name;
+        cases.push_back({"sheet " + n, std::string("surface_sheet\ngto 1\n") + l.line +
+                                           "\nRD 30\nexit_levels\n"});
+        cases.push_back({"block " + n, std::string("LEN\ngto 1\n") + l.line + "\nRD 30\nEND\n"});
+    }
+    const Session run(cases);
+    EXPECT_EQ(run.exit_code, 0);
+    ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
+    for (const auto& l : lines) {
+        SCOPED_TRACE(l.name);
+        const std::string n = l.name;
+        EXPECT_NE(run.said("sheet " + n).find(l.said), std::string::npos) << run.said("sheet " + n);
+        EXPECT_NE(run.said("block " + n).find(l.said), std::string::npos) << run.said("block " + n);
+        const std::string sheet = run.listing("sheet " + n);
+        ASSERT_GT(sheet.size(), 1000u) << sheet;
+        EXPECT_EQ(sheet, run.listing("block " + n));
+        // RD 30 went to surface 2, after the step.
+        EXPECT_NE(sheet.find("  2     30.000000"), std::string::npos) << sheet;
+    }
+    // The glass line leaves air with the rest of its line on surface 1.
+    EXPECT_NE(run.listing("sheet glass").find("  1     21.480000      3.000000     10.000000"),
+              std::string::npos)
+        << run.listing("sheet glass");
+}
+
+// END and END n set the image surface as IMS does: a surface that holds a glass keeps it when it
+// becomes the image, and the lens grown again afterwards is the lens it was.
+TEST(LensEntryPathsConsole, EndSetsTheImageSurfaceAsImsDoes) {
+    const Session run(Lines{
+        {"typed", "ast 1\nims 5\nims 7\n"},
+        {"block", "LEN 0\nast 1\nims 5\nEND\nLEN 0\nims 7\nEND\n"},
+        {"end n", "LEN 0\nast 1\nEND 5\nLEN 0\nEND 7\n"},
+        {"cut", "LEN 0\nast 1\nims 5\nEND\n"},
+        {"cut typed", "ast 1\nims 5\n"},
+    });
+    EXPECT_EQ(run.exit_code, 0);
+    ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
+    const std::string typed = run.listing("typed");
+    ASSERT_GT(typed.size(), 1000u);
+    for (const char* name : {"block", "end n"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(run.said(name).find("takes no glass"), std::string::npos) << run.said(name);
+        EXPECT_EQ(run.listing(name), typed);
+    }
+    EXPECT_NE(typed.find("N-SK16"), std::string::npos);
+    EXPECT_EQ(run.listing("cut"), run.listing("cut typed"));
+}
+
+// A solve the lens cannot be set up with (an axial height of 0 at a surface before the stop) is
+// refused with the set-up's message on every path that sets the lens up line by line, and the
+// lens stays as it was: the next change is taken.
+TEST(LensEntryPathsConsole, ALineTheLensCannotBeSetUpAfterIsRefused) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"none", ""},
+        {"typed", "gto 2\npy_l 0\n"},
+        {"asked", "gto 2\nthkopt py\n0\n"},
+        {"sheet", "surface_sheet\ngto 2\npy 0\nexit_levels\n"},
+        {"language", "gto 2\nif (1) { py_l 0 }\n"},
+    };
+    std::vector<std::pair<std::string, std::string>> with_radius;
+    for (const auto& [name, lines] : cases) {
+        with_radius.push_back({name, lines});
+        with_radius.push_back({name + " then radius", lines + "gto 2\nrd 77.125\n"});
+    }
+    const Session run(with_radius);
+    EXPECT_EQ(run.exit_code, 0);
+    ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
+    const std::string kept = run.listing("none");
+    const std::string radius = run.listing("none then radius");
+    ASSERT_GT(kept.size(), 1000u);
+    EXPECT_NE(radius.find("77.125000"), std::string::npos) << radius;
+    for (const auto& [name, lines] : cases) {
+        if (name == "none") continue;
+        SCOPED_TRACE(name);
+        EXPECT_NE(run.said(name).find("Zero axial ray height at the aperture stop, surface 3"),
+                  std::string::npos)
+            << run.said(name);
+        EXPECT_EQ(run.listing(name), kept);
+        EXPECT_EQ(run.listing(name + " then radius"), radius);
+    }
+}
+
+// A lens block and a lens file set the lens up at their END: a block whose set-up fails says
+// so, as its file read back does, and both hold the same lens.
+TEST(LensEntryPathsConsole, ABlockWhoseSetUpFailsSaysSoAsItsFile) {
+    const Session run(Lines{
+        {"block", "LEN\ngto 2\nPY 0\nPU -0.05\nEND\n"},
+        {"reopened", "LEN\ngto 2\nPY 0\nPU -0.05\nEND\nsave_as @ pair\nopen @ pair no\n"},
+    });
+    EXPECT_EQ(run.exit_code, 0);
+    ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
+    EXPECT_NE(run.said("block").find("Zero axial ray height"), std::string::npos)
+        << run.said("block");
+    EXPECT_NE(run.said("reopened").find("Zero axial ray height"), std::string::npos)
+        << run.said("reopened");
+    // The lens's own data: what the failed set-up derived is not compared.
+    const std::string block = run.listing("block");
+    ASSERT_GT(block.size(), 1000u);
+    EXPECT_EQ(block.substr(0, block.find("IMS")),
+              run.listing("reopened").substr(0, run.listing("reopened").find("IMS")));
+}
+
+// The special-data sheet of a number the menu does not offer on the surface is refused: no
+// hologram on the image surface.
+TEST(LensEntryPathsConsole, ASpecialSheetTheMenuRefusesIsRefusedByNumber) {
+    const Session run(Lines{{"image", "gto 7\nspecialspr 27\n"}, {"none", ""}});
+    EXPECT_EQ(run.exit_code, 0);
+    ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
+    EXPECT_NE(run.said("image").find("The special-data list has no sheet numbered 27"),
+              std::string::npos)
+        << run.said("image");
+    EXPECT_EQ(run.listing("image"), run.listing("none"));
+}
+
+// A reference line of a lens file past its image changes nothing: the reference named before it
+// stays.
+TEST(LensEntryPathsConsole, AReferencePastTheImageInAFileKeepsTheOneBefore) {
+    const std::string file =
+        "// TAVO 5.40 0 0 0\nLEN NEW \"Ref\"\nEBR 6.25\nANG 20\nNXT\nSRF 21.48 2 N-SK16 10\n"
+        "RFS\nSRF -124.1 5.26 AIR 10\nAST\nSRF -19.1 1.25 N-F2 8\nRFS 9\nSRF 22 4.69 AIR 8\n"
+        "SRF 328.9 2.25 N-SK16 10\nSRF -16.7 43 AIR 10\nEND 7\n";
+    const Session run(Lines{{"file", "open @ ref no\n"}}, Lines{{"ref.len", file}});
+    EXPECT_EQ(run.exit_code, 0);
+    ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
+    EXPECT_NE(run.said("file").find("the reference surface stays surface 2"), std::string::npos)
+        << run.said("file");
+}
+
+}  // namespace
+}  // namespace lens_entry_paths
