@@ -30,6 +30,7 @@
 #include "runtime/text_output.h"
 #include "ui/choice_lists.h"
 #include "ui/grid_control.h"
+#include "ui/sheet_kit.h"
 #include "ui/text_area.h"
 
 namespace {
@@ -541,7 +542,10 @@ bool command_line_key(const platform::KeyEvent& event) {
 
 bool line_runs_as_command(std::string_view line) {
     const std::string text(line);
-    return line_runs_as_command(text.c_str());
+    // A question reads a line by one rule whatever is open: a line that a sheet of lens-entry
+    // commands runs as the command outside it would ("rd 1 99", a surface named) is a command
+    // line there as well, never a file's name.
+    return line_runs_as_command(text.c_str()) || sheet_line_reads_only_outside(text.c_str());
 }
 
 void command_window_keydown(const platform::KeyEvent& event) {

@@ -207,11 +207,17 @@ void collect_typed_answer(const char* answer, bool quoted, const ParamDescriptor
         case TypedAnswer::nested:
             return;
         case TypedAnswer::placed: {
-            const char* before = place.replaces       ? ""
-                                 : !place.in_brackets ? " "
-                                 : place.arg > 0      ? ", "
-                                                      : "";
-            place_answer(answer, quoted, place.at, place.replaces, before, place.arg);
+            const auto before = [](const KplArgumentPlace& p) {
+                return p.replaces ? "" : !p.in_brackets ? " " : p.arg > 0 ? ", " : "";
+            };
+            // The arguments left out before it that nothing answered stand as '*' (left out,
+            // as they were), so that the line typed again gives the answer to its own argument
+            // ("tem" answered 0 for its expansion is kept as "tem * 0", not "tem 0").
+            for (const KplArgumentPlace& earlier : left_out_before(place)) {
+                if (answer_placed_at(earlier.at, earlier.arg)) continue;
+                place_answer("*", false, earlier.at, false, before(earlier), earlier.arg);
+            }
+            place_answer(answer, quoted, place.at, place.replaces, before(place), place.arg);
             return;
         }
         case TypedAnswer::unplaced:

@@ -5,6 +5,8 @@
 #include "platform/state_reset.h"
 #include "platform/status.h"
 #include "platform/ui.h"
+#include "runtime/arg_cells.h"
+#include "runtime/command_text.h"
 #include "runtime/folder_lists.h"
 #include "runtime/messages.h"
 #include "runtime/settings.h"
@@ -78,12 +80,15 @@ int ask_cad_file(int mode, std::string& path) {
     return 0;
 }
 
-int CadExportFile::open(const std::string& name, int mode) {
-    if (name.find_first_not_of(' ') == std::string::npos) {
+int CadExportFile::open(const std::string& name, int mode, int file_arg) {
+    const ArgCell* given = arg_cell(file_arg);
+    const bool left_out = given == nullptr || given->status != kArgGiven;
+    if (left_out && name.find_first_not_of(' ') == std::string::npos) {
         std::string chosen;
         const int asked = ask_cad_file(mode, chosen);
         if (asked == 1) return kCadExportCancelled;
         if (asked != 0) return asked;
+        join_argument_answer(file_arg, chosen);
         path_ = cad_export_path(chosen);
     } else {
         if (const int refused = refuse_name_of_no_file(name, NamedFor::writing); refused != 0)

@@ -31,10 +31,12 @@ public:
     CadExportFile& operator=(const CadExportFile&) = delete;
 
     // Makes the temporary file of the named file and, on success, sends the drawing output into
-    // memory in the given mode (kCadModeDxf or kCadModeIges). An empty name is asked for with
-    // the Save dialog. 0, kCadExportCancelled, or -1802 (reported) when the file cannot be made.
-    // A file put in place is reported on the status line by finish.
-    int open(const std::string& name, int mode);
+    // memory in the given mode (kCadModeDxf or kCadModeIges). A name left out (argument
+    // file_arg of the running command) is asked for with the Save dialog, and the answer joins
+    // the line the history keeps; a name given that holds none ("") is refused. 0,
+    // kCadExportCancelled, or -1802 (reported) when the file cannot be made. A file put in place
+    // is reported on the status line by finish.
+    int open(const std::string& name, int mode, int file_arg);
     // Puts the output mode and sink back and, when the drawing succeeded (result 0), commits
     // the text: 0 when the file is in place, else the failure of the write (reported). A
     // failed or refused drawing writes nothing and its result comes back.

@@ -658,10 +658,13 @@ int element_at_current_surface() {
 int cmd_open_element_sheet() {
     const ArgCell* given = arg_cell(0);
     if (given != nullptr && given->status == kArgGiven) return open_element_sheet(arg_int(0));
-    // Which element, the one the user is at offered (the Drawing menu's item names none).
+    // Which element, the one the user is at offered (the Drawing menu's item names none). The
+    // answer joins the line the history keeps where the surface stands.
     ArgCell at{};
-    const int rc =
-        prompt_param_offering(kParamElementSurface, int_cell(element_at_current_surface()), &at);
+    const int own = param_descriptor_index(kCmdElementSheet, 0);
+    const ArgCell offered = int_cell(element_at_current_surface());
+    const int rc = prompt_param_completing(
+        param_descriptor(own) != nullptr ? own : kParamElementSurface, &offered, &at);
     if (rc != 0) return rc;
     if (at.type != kArgInt) return set_error_msg(kMsgElementNoSurface, -1);
     return open_element_sheet(at.value.i);

@@ -128,12 +128,21 @@ int open_sheet(int choice) {
 
 // The special-data sheet the command names, at the surface asked for first where it asks.
 int open_special_sheet_asked() {
-    if (current_command() == kCmdSpecialDataSheet) {
-        // Which surface first, the one the user is at offered; the choices follow it.
+    const bool asks_surface = current_command() == kCmdSpecialDataSheet;
+    if (asks_surface) {
+        // Which surface first, the one the user is at offered; the choices follow it. The
+        // answer joins the line the history keeps where the surface stands.
+        const ArgCell* given = arg_cell(0);
         ArgCell at{};
-        const int rc =
-            prompt_param_offering(kParamSheetSurface, int_cell(lens_data().current_surface), &at);
-        if (rc != 0) return rc;
+        if (given != nullptr && given->status == kArgGiven) {
+            at = *given;
+        } else {
+            const int own = param_descriptor_index(kCmdSpecialDataSheet, 0);
+            const ArgCell offered = int_cell(lens_data().current_surface);
+            const int rc = prompt_param_completing(
+                param_descriptor(own) != nullptr ? own : kParamSheetSurface, &offered, &at);
+            if (rc != 0) return rc;
+        }
         if (at.type != kArgInt || !valid_surface(at.value.i)) {
             return set_error_msg(kMsgSpecialSheetNoSurface, at.type == kArgInt ? at.value.i : -1,
                                  lens_data().image_surface);
@@ -141,11 +150,15 @@ int open_special_sheet_asked() {
         lens_data().current_surface = at.value.i;
     }
     if (!valid_surface(lens_data().current_surface)) return 0;
-    const ArgCell* a = arg_cell(0);
+    const ArgCell* a = arg_cell(asks_surface ? 1 : 0);
     ArgCell asked{};
     if (a == nullptr || a->status != kArgGiven) {
-        // Without a choice the list of the surface's special data is offered.
-        if (const int rc = prompt_param(kParamSpecialDataChoices, &asked); rc != 0) return rc;
+        // Without a choice the list of the surface's special data is offered; the choice
+        // taken joins the line the history keeps, so that it opens the same sheet again.
+        if (const int rc = prompt_param_completing(kParamSpecialDataChoices, nullptr, &asked);
+            rc != 0) {
+            return rc;
+        }
         a = &asked;
     }
     if (a->type != kArgInt) return kMsgSettingRefused;

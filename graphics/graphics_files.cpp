@@ -15,6 +15,7 @@
 #include "platform/state_reset.h"
 #include "platform/text_file.h"
 #include "runtime/arg_cells.h"
+#include "runtime/command_text.h"
 #include "runtime/folder_lists.h"
 #include "runtime/messages.h"
 #include "runtime/settings.h"
@@ -461,15 +462,25 @@ int print_graphics() {
 
 int cmd_plot_graphics() {
     const int destination = arg_int(0);
-    const std::string name = cell_text(1);
+    std::string name = cell_text(1);
     if (graphics_current_record() == nullptr) return set_error_msg(kMsgNoGraphicsWindow);
     if (destination != 1) {
         const int printed = print_graphics();
         if (printed == 0) set_setting_int(kSettingPlotDestination, destination, 0, 0);
         return printed;
     }
+    // Only a name left out is asked for: one given that holds none ("") is refused as such.
+    const ArgCell* given = arg_cell(1);
+    if (name.empty() && (given == nullptr || given->status != kArgGiven)) {
+        const int asked = ask_graphics_file_name(name);
+        if (asked == kFileDialogCancelledCode) return 0;
+        if (asked != 0) return asked;
+        join_argument_answer(1, name);
+    }
+    if (const int refused = refuse_name_of_no_file(name, NamedFor::writing); refused != 0)
+        return refused;
     const int result = save_graphics_to_file(name);
-    if (result == 0 && !name.empty()) {
+    if (result == 0 && cell_text(1)[0] != '\0') {
         set_setting_int(kSettingPlotDestination, destination, 0, 0);
         set_setting_text(kSettingPlotFile, name.c_str(), 0);
     }

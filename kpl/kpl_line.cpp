@@ -1,5 +1,7 @@
 #include "kpl/kpl_line.h"
 
+#include <algorithm>
+
 #include <strings.h>
 
 #include <cctype>
@@ -386,6 +388,17 @@ TypedAnswer typed_answer_place(const ParamDescriptor& d, KplArgumentPlace* place
         }
     }
     return TypedAnswer::unplaced;
+}
+
+std::vector<KplArgumentPlace> left_out_before(const KplArgumentPlace& place) {
+    std::vector<KplArgumentPlace> before;
+    if (place.replaces) return before;
+    for (const KplArgumentPlace& p : g_lines.top_places) {
+        if (!p.replaces && p.at == place.at && p.arg < place.arg) before.push_back(p);
+    }
+    std::sort(before.begin(), before.end(),
+              [](const KplArgumentPlace& a, const KplArgumentPlace& b) { return a.arg < b.arg; });
+    return before;
 }
 
 void set_kpl_run_state_source(int (*source)()) {

@@ -4,6 +4,8 @@
 // dispatch and parameter handling.
 #pragma once
 
+#include <vector>
+
 #include "kpl/kpl_compiler.h"
 #include "kpl/kpl_operators.h"
 #include "runtime/dispatch.h"
@@ -86,6 +88,10 @@ void set_cell_entry_hooks(const CellEntryHooks& hooks);
 // entry or a line some command runs, which the typed line asks again when it runs again).
 enum class TypedAnswer { placed, unplaced, nested };
 TypedAnswer typed_answer_place(const ParamDescriptor& d, KplArgumentPlace* place);
+// The arguments the typed line left out at the same place before the one at place (its end, or
+// its closing bracket), in order: where an answer joins the line after them, they stand there
+// as '*' so that it lands in its own argument.
+std::vector<KplArgumentPlace> left_out_before(const KplArgumentPlace& place);
 
 void set_kpl_run_state_source(int (*source)());
 // Counts source lines (a command file being run) for compile-error locations; null stops it.

@@ -55,6 +55,15 @@ void strip_question_mark(char* text) {
     text[n] = '\0';
 }
 
+// An answer that cannot join the line (the whole command would not fit a history line, and a
+// cut one would run differently): the line is kept as it was typed, which asks again when it
+// runs again, and no later answer joins it.
+void keep_as_typed() {
+    std::memcpy(g.pending, g.typed.c_str(), g.typed.size() + 1);
+    g.placed.clear();
+    g.collection = -1;
+}
+
 }  // namespace
 
 int set_pending_line(const char* text) {
@@ -138,13 +147,9 @@ void collect_answer(const char* answer, bool quoted) {
     added += answer;
     if (quoted) added += '"';
     const std::size_t n = std::strlen(g.pending);
-    if (n + added.size() > kCommandLineLimit) {
-        // The complete command no longer fits a history line; a cut one would run differently
-        // when taken from the history, so the line is not recorded at all.
-        g.recording = 0;
-        g.collection = -1;
-        return;
-    }
+    // The complete command no longer fits a history line; a cut one would run differently
+    // when taken from the history.
+    if (n + added.size() > kCommandLineLimit) return keep_as_typed();
     std::memcpy(g.pending + n, added.c_str(), added.size() + 1);
     ++g.collection;
 }
@@ -156,10 +161,6 @@ void place_answer(const char* answer, bool quoted, std::size_t at, bool replaces
         collect_answer(answer, quoted);
         return;
     }
-    const auto not_recorded = [] {
-        g.recording = 0;
-        g.collection = -1;
-    };
     long shift = 0;
     for (const History::Placed& p : g.placed) {
         if (p.at == at && p.replaced == replaces && p.arg == arg) {
@@ -171,7 +172,7 @@ void place_answer(const char* answer, bool quoted, std::size_t at, bool replaces
         }
         if (p.at < at || (p.at == at && !p.replaced)) shift += p.grown;
     }
-    if (static_cast<long>(at) + shift < 0) return not_recorded();
+    if (static_cast<long>(at) + shift < 0) return keep_as_typed();
     const std::size_t where = static_cast<std::size_t>(static_cast<long>(at) + shift);
     std::string added = before != nullptr ? before : "";
     if (quoted) {
@@ -186,14 +187,21 @@ void place_answer(const char* answer, bool quoted, std::size_t at, bool replaces
     }
     std::string line = g.pending;
     const std::size_t taken = replaces ? 1 : 0;
-    if (where + taken > line.size()) return not_recorded();
+    if (where + taken > line.size()) return keep_as_typed();
     line.replace(where, taken, added);
     // The complete command no longer fits a history line; a cut one would run differently.
-    if (line.size() > kCommandLineLimit) return not_recorded();
+    if (line.size() > kCommandLineLimit) return keep_as_typed();
     std::memcpy(g.pending, line.c_str(), line.size() + 1);
     g.placed.push_back(
         {at, replaces, arg, static_cast<long>(added.size()) - static_cast<long>(taken)});
     ++g.collection;
+}
+
+bool answer_placed_at(std::size_t at, int arg) {
+    for (const History::Placed& p : g.placed) {
+        if (p.at == at && !p.replaced && p.arg == arg) return true;
+    }
+    return false;
 }
 
 void stop_answer_collection() {

@@ -44,6 +44,9 @@ void collect_answer(const char* answer, bool quoted);
 void place_answer(const char* answer, bool quoted, std::size_t at, bool replaces,
                   const char* before, int arg);
 void stop_answer_collection();
+// Whether an answer was placed in the pending line for argument arg at offset at of the line
+// as typed (not in the place of a '*' or '?').
+bool answer_placed_at(std::size_t at, int arg);
 int answer_collection_index();
 
 // The echo source of the text output: the pending line once, before the first output.

@@ -182,3 +182,25 @@ int copy_command_text(char* field, std::size_t size, const std::string& text) {
     std::memcpy(field, text.c_str(), text.size() + 1);
     return 0;
 }
+
+void join_argument_answer(int arg, const std::string& answer) {
+    const ParamHooks& hooks = param_hooks();
+    if (hooks.collect_answer == nullptr) return;
+    const int command = current_command();
+    const ParamDescriptor* d = param_descriptor(param_descriptor_index(command, arg));
+    if (d == nullptr) return;
+    // The arguments left out between the last one given and this one stand where they would:
+    // a '*' each, in order, so that the answer lands in its own place when the line runs again.
+    int first_left_out = arg;
+    while (first_left_out > 0) {
+        const ArgCell* cell = arg_cell(first_left_out - 1);
+        if (cell == nullptr || cell->status == kArgGiven) break;
+        --first_left_out;
+    }
+    for (int k = first_left_out; k < arg; ++k) {
+        const ParamDescriptor* before = param_descriptor(param_descriptor_index(command, k));
+        if (before == nullptr) return;
+        hooks.collect_answer("*", false, *before);
+    }
+    hooks.collect_answer(answer.c_str(), true, *d);
+}

@@ -16,3 +16,9 @@ int format_command_text(std::string& out, int first_arg);
 // Copies a command text into a fixed field of size bytes (terminator included); a text that
 // does not fit is refused (-9998 with the limit in the error text) and the field is unchanged.
 int copy_command_text(char* field, std::size_t size, const std::string& text);
+
+// An answer a command took for one of its own arguments that the line left out, asked outside
+// the parameter questions (a file dialog): it joins the line the history keeps where the
+// argument stands, so that the line typed again does what it did without asking. The arguments
+// left out before it (after the last one given) stand as '*', which takes their defaults.
+void join_argument_answer(int arg, const std::string& answer);

@@ -118,6 +118,15 @@ int go_to_line(platform::UiBackend& ui) {
         if (r == platform::DialogResult::failed) ui.beep();
         if (r != platform::DialogResult::ok || dialog.values.empty()) return 0;
         const std::string& answer = dialog.values[0];
+        // A line longer than a line holds is refused as at every other question: a script's
+        // line was its answer, and its command is cancelled; a user at the screen is asked again.
+        const std::string& as_typed = dialog.typed.empty() ? answer : dialog.typed.front();
+        if (as_typed.size() > platform::kTypedLineLimit) {
+            msg_box(kMsgAnswerTooLong, dialog.labels.front().c_str(),
+                    static_cast<int>(platform::kTypedLineLimit));
+            if (ui.answers_from_script()) return 0;
+            continue;
+        }
         char* end = nullptr;
         line = std::strtol(answer.c_str(), &end, 10);
         const bool number = !answer.empty() && end != answer.c_str() && *end == '\0';

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/paths.h"
@@ -11,6 +12,7 @@
 #include "platform/text_file.h"
 #include "platform/ui.h"
 #include "runtime/arg_cells.h"
+#include "runtime/command_text.h"
 #include "runtime/folder_lists.h"
 #include "runtime/messages.h"
 #include "runtime/output_options.h"
@@ -35,6 +37,8 @@ struct PrintState {
     std::string graphics_printer;
     // The plot command of the graphics code, which shares the print command's slot.
     int (*plot_graphics)() = nullptr;
+    // print_text left its file out: the name asked for joins the line the history keeps.
+    bool joins_asked_file = false;
 };
 
 PrintState g;
@@ -88,6 +92,7 @@ int print_to_file(int window, const std::vector<std::string>& lines, int ask,
         const int asked = ask_print_file(name);
         if (asked == 1) return 0;
         if (asked != 0) return asked;
+        if (std::exchange(g.joins_asked_file, false)) join_argument_answer(1, name);
     }
     if (const int refused = refuse_name_of_no_file(name, NamedFor::writing); refused != 0)
         return refused;
@@ -301,7 +306,14 @@ int cmd_print_or_plot() {
                            ? file->value.text
                            : "";
     const int window = arg_int(2);
+    // A file given that names none ("") is refused; only one left out is asked for, and the
+    // answer then joins the line the history keeps.
+    if (destination != 0 && name[0] == '\0' && file != nullptr && file->status == kArgGiven) {
+        return refuse_name_of_no_file(name, NamedFor::writing);
+    }
+    g.joins_asked_file = destination != 0;
     const int result = print_text_window(window, destination, 0, name);
+    g.joins_asked_file = false;
     if (result == 0) {
         set_setting_int(kSetPrintDestination, g.choices.print_destination, 0, 0);
         set_setting_text(kSetPrintFile, g.choices.print_file.c_str(), 0);

@@ -473,7 +473,7 @@ TEST_F(Export, ANameLeftOutIsAskedForAndTheWrittenFileReported) {
         const char* extension;
     };
     for (const Case& c : {Case{"export_dxf", "asked.dxf", "dxf"},
-                          Case{"export_iges elev 0 0 0 \"\"", "asked.igs", "igs"}}) {
+                          Case{"export_iges elev 0 0 0", "asked.igs", "igs"}}) {
         SCOPED_TRACE(c.line);
         const std::size_t dialogs = ui().file_dialogs_shown().size();
         input(std::string(c.answer) + "\n");

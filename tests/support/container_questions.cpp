@@ -2,6 +2,9 @@
 
 #include "tests/support/definition_sources.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace tavo_test {
 
 namespace {
@@ -77,6 +80,69 @@ const std::vector<AskingCommand>& asking_commands() {
          "",
          "\nCURRENT SURFACE 5\n",
          ""},
+        // The commands that ask by themselves: the Save dialog of a file left out, the surface
+        // and the choice of a sheet. Each answer shows what it did or names the file written.
+        {"plot",
+         {"Print graphics to file: file name?"},
+         {"@/p#.bmp"},
+         "",
+         {},
+         {},
+         "",
+         "/p#.bmp written",
+         "p#.bmp",
+         false,
+         "plot 1"},
+        {"print_text",
+         {"Print to file: file name?"},
+         {"@/t#.txt"},
+         "",
+         {},
+         {},
+         "",
+         "/t#.txt\n",
+         "t#.txt",
+         false,
+         "print_text 1"},
+        {"export_dxf",
+         {"Export the lens drawing: file name?"},
+         {"@/d#.dxf"},
+         "",
+         {},
+         {},
+         "",
+         "/d#.dxf written",
+         "d#.dxf",
+         false},
+        {"export_iges",
+         {"Export the lens drawing: file name?"},
+         {"@/i#.igs"},
+         "",
+         {},
+         {},
+         "",
+         "/i#.igs written",
+         "i#.igs",
+         false},
+        {"specialspr", {"Enter choice:"}, {"10"}, "", {}, {}, "", "\nConic constant:", ""},
+        {"special_data_sheet",
+         {"Enter surface:", "Enter choice:"},
+         {"2", "10"},
+         "",
+         {},
+         {},
+         "",
+         "\nSurface 2\nConic constant:",
+         ""},
+        {"element_sheet",
+         {"Enter surface:"},
+         {"1"},
+         "",
+         {},
+         {},
+         "",
+         "\nElement Surfaces 1 - 2\n",
+         ""},
     };
     return commands;
 }
@@ -118,6 +184,22 @@ std::vector<std::string> commands_that_ask() {
                 break;
             }
         }
+    }
+    return names;
+}
+
+std::vector<std::string> commands_that_ask_themselves() {
+    // The handlers that open the element sheet and the special-data sheets.
+    constexpr int kSheetHandlers[] = {118, 128};
+    std::vector<std::string> names;
+    for (const SourceCommand& c : read_definition_sources()) {
+        bool asks = std::find(std::begin(kSheetHandlers), std::end(kSheetHandlers), c.handler) !=
+                    std::end(kSheetHandlers);
+        for (const SourceParam& p : c.params) {
+            const auto asked = p.keys.find("asked");
+            if (p.name == "file" && p.kind == "text" && asked == p.keys.end()) asks = true;
+        }
+        if (asks) names.push_back(c.names.front());
     }
     return names;
 }
@@ -189,7 +271,8 @@ std::vector<QuestionCase> unanswered_cases(int first) {
 std::vector<std::string> case_lines(const QuestionCase& c, const std::string& folder) {
     const AskingCommand& a = *c.command;
     std::vector<std::string> lines = {"print \"" + c.before() + "\""};
-    lines.push_back(filled(c.answered == Answered::star ? a.star : a.name, folder, c.number));
+    lines.push_back(
+        filled(c.answered == Answered::star ? a.star : a.typed_line(), folder, c.number));
     if (!a.probe.empty()) lines.push_back(filled(a.probe, folder, c.number));
     lines.push_back("print \"" + c.after() + "\"");
     return lines;

@@ -25,6 +25,9 @@ struct AskingCommand {
     std::string file;   // the file in the tree's folder that its answers name, or ""
     // What shows goes to the text window (a window system shows a message on the status line).
     bool took_in_text_window = true;
+    // The line typed that asks, where it is more than the name ("plot 1": to a file).
+    std::string line = "";
+    std::string typed_line() const { return line.empty() ? name : line; }
 };
 
 // The names of the commands of the tables' sources with a parameter asked for when a line
@@ -32,6 +35,11 @@ struct AskingCommand {
 std::vector<std::string> commands_that_ask();
 // The answers for the command of that name; null for a command the table does not know yet.
 const AskingCommand* asking_command(const std::string& name);
+// The names of the commands of the tables' sources that ask for what a line leaves out by
+// themselves, outside the questions of their parameters: a file's name by the Save dialog (a
+// text parameter `file` not asked for by its question), a sheet's surface or choice (the
+// handlers of the special-data and element sheets), in the order the sources hold them.
+std::vector<std::string> commands_that_ask_themselves();
 
 enum class Answered { typed_answer, no_answer, star, left_unanswered };
 enum class Container {

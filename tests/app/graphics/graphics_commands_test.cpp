@@ -236,7 +236,7 @@ TEST_F(GraphicsCommands, TheSaveDialogChoosesTheTypeAndRemembersTheMetafileKind)
         ui().queue_dialog_answer(folder + "/" + c.answer);
         ui().queue_file_filter(c.filter);
         const std::size_t shown = ui().file_dialogs_shown().size();
-        type("plot 1 \"\"");
+        type("plot 1");
         ASSERT_EQ(ui().file_dialogs_shown().size(), shown + 1) << c.answer;
         const platform::FileDialogRequest& dialog = ui().file_dialogs_shown().back();
         EXPECT_EQ(dialog.title, "Print graphics to file");
@@ -250,7 +250,7 @@ TEST_F(GraphicsCommands, TheSaveDialogChoosesTheTypeAndRemembersTheMetafileKind)
     // A cancelled dialog writes nothing and says nothing but its question.
     const std::string before = errors();
     ui().queue_dialog_answer("");
-    type("plot 1 \"\"");
+    type("plot 1");
     EXPECT_EQ(errors().substr(before.size()), "Print graphics to file: file name?\n");
 }
 

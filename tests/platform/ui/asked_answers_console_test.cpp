@@ -1,0 +1,406 @@
+// Every command that asks for what a line leaves out, by the questions of its parameters or by
+// itself (a file's Save dialog, a sheet's surface and choice), given at its first question its
+// answers, a command line, "" or a line of 256 or 300 characters, in the console program: with a
+// special-data sheet open or without, the question reads the line by the one rule and comes to
+// the same outcome. Every line the history keeps of an answered command, typed again in a fresh
+// session, does what it did and asks nothing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/container_questions.h"
+#include "tests/support/definition_sources.h"
+#include "tests/support/sweep_parts.h"
+#include "tests/support/tavolt_run.h"
+#include "tests/support/temp_tree.h"
+
+namespace asked_answers {
+namespace {
+
+namespace fs = std::filesystem;
+using tavo_test::AskingCommand;
+
+const std::string kTriplet = "open . \"" TAVO_INSTALL_DIR "/public/len/cooke_triplet.len\" no";
+// The special-data sheet of Fresnel, ASI, TIR, rod, drawing and skip, at the surface every row
+// starts at: one that no answer goes to.
+const std::string kStart = "gto 7";
+const std::string kOpenSheet = "specialspr 3";
+
+enum class Typed { answers, command_line, outside_line, empty_quotes, long_256, long_300 };
+constexpr Typed kTyped[] = {Typed::answers,      Typed::command_line, Typed::outside_line,
+                            Typed::empty_quotes, Typed::long_256,     Typed::long_300};
+// A line that a sheet of lens-entry commands runs as the command outside it would (the conic of
+// surface 3 set to the 0 it has): a command line in a sheet as well.
+const std::string kOutsideLine = "cc 0 3";
+
+const char* typed_name(Typed t) {
+    switch (t) {
+        case Typed::answers:
+            return "its answers";
+        case Typed::command_line:
+            return "a command line";
+        case Typed::outside_line:
+            return "a line a sheet runs as outside";
+        case Typed::empty_quotes:
+            return "\"\"";
+        case Typed::long_256:
+            return "a line of 256 characters";
+        case Typed::long_300:
+            return "a line of 300 characters";
+    }
+    return "";
+}
+
+struct Row {
+    int number = 0;
+    const AskingCommand* command = nullptr;
+    Typed typed = Typed::answers;
+    std::string before() const { return "A" + std::to_string(number); }
+    std::string after() const { return "B" + std::to_string(number); }
+    std::string held() const { return "H" + std::to_string(number); }
+    std::string trace() const {
+        return command->typed_line() + " / " + typed_name(typed) + " (row " +
+               std::to_string(number) + ")";
+    }
+};
+
+// Whether the command, and the line that shows what it did, are the same commands in a sheet of
+// lens-entry commands: gla, srf and gcs typed there are the sheet's own (a surface's glass, its
+// data, its coordinates), which ask nothing.
+bool same_in_a_sheet(const AskingCommand& c) {
+    static const std::set<std::string> sheet_own = [] {
+        std::set<std::string> names;
+        for (const tavo_test::SourceCommand& s : tavo_test::read_definition_sources()) {
+            if (s.suffix != "l") continue;
+            for (const std::string& n : s.names) names.insert(n);
+        }
+        return names;
+    }();
+    const std::string probe = c.probe.substr(0, c.probe.find(' '));
+    return sheet_own.count(c.name) == 0 && sheet_own.count(probe) == 0;
+}
+
+std::vector<std::string> asking_names() {
+    std::vector<std::string> names = tavo_test::commands_that_ask();
+    for (const std::string& n : tavo_test::commands_that_ask_themselves()) names.push_back(n);
+    return names;
+}
+
+const std::vector<Row>& all_rows() {
+    static const std::vector<Row> rows = [] {
+        std::vector<Row> made;
+        for (const std::string& name : asking_names()) {
+            const AskingCommand* c = tavo_test::asking_command(name);
+            if (c == nullptr) continue;  // TheTableHoldsEveryCommandThatAsks fails for it
+            for (const Typed t : kTyped) {
+                made.push_back({static_cast<int>(made.size()) + 1, c, t});
+            }
+        }
+        return made;
+    }();
+    return rows;
+}
+
+// What is typed at the row's questions.
+std::vector<std::string> typed_at_questions(const Row& r, const std::string& folder) {
+    switch (r.typed) {
+        case Typed::answers: {
+            std::vector<std::string> typed;
+            for (const std::string& a : r.command->answers) {
+                typed.push_back(tavo_test::filled(a, folder, r.number));
+            }
+            return typed;
+        }
+        case Typed::command_line:
+            return {"print \"" + r.held() + "\""};
+        case Typed::outside_line:
+            return {kOutsideLine};
+        case Typed::empty_quotes:
+            return {"\"\""};
+        case Typed::long_256:
+            return {std::string(256, 'L')};
+        case Typed::long_300:
+            return {std::string(300, 'L')};
+    }
+    return {};
+}
+
+// The lines of a row: its marks around the line that asks and what is typed at its questions,
+// the sheet opened first where asked, and the history listed after an answered row without it.
+std::vector<std::string> row_lines(const Row& r, const std::string& folder, bool sheet) {
+    const bool listed = !sheet && r.typed == Typed::answers;
+    std::vector<std::string> lines;
+    if (sheet) lines.push_back(kOpenSheet);
+    if (listed) lines.push_back("clear_history");
+    lines.push_back("print \"" + r.before() + "\"");
+    lines.push_back(tavo_test::filled(r.command->typed_line(), folder, r.number));
+    for (const std::string& t : typed_at_questions(r, folder)) lines.push_back(t);
+    if (!r.command->probe.empty()) {
+        lines.push_back(tavo_test::filled(r.command->probe, folder, r.number));
+    }
+    lines.push_back("print \"" + r.after() + "\"");
+    if (listed) {
+        lines.push_back("history");
+        lines.push_back("print \"HEND\"");
+    }
+    lines.push_back("exit_levels");
+    lines.push_back(kStart);
+    return lines;
+}
+
+void write_tree(const tavo_test::TempTree& tree) {
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    tree.write_file("data/scp/qs.scp", tavo_test::script_file(tavo_test::Container::typed, {},
+                                                              tree.base().string()));
+}
+
+std::string with_folder_as_at(std::string line, const std::string& folder) {
+    for (std::size_t at = line.find(folder); at != std::string::npos; at = line.find(folder)) {
+        line.replace(at, folder.size(), "@");
+    }
+    return line;
+}
+
+// The text a run showed between a row's marks ("" when they are not both there).
+std::string between_marks(const std::string& shown, const Row& r) {
+    const std::size_t from = shown.find("\n" + r.before() + "\n");
+    const std::size_t to =
+        from == std::string::npos ? from : shown.find("\n" + r.after() + "\n", from);
+    return to == std::string::npos ? std::string() : shown.substr(from, to + 1 - from);
+}
+
+// What a question and its command came to, line by line, the folder written as '@': what the
+// question said of the line typed, the lines that ran, the files written, the errors shown; not
+// the sheets' own listings, which a sheet open shows again after every line.
+std::vector<std::string> outcome(const std::string& text, const std::string& folder) {
+    static const std::regex said(
+        "Not an answer: |names no file|longer than|has at most|Not a file name|No answer to|"
+        "not one of the choices| written$| saved$|was printed to|^H[0-9]+$|^CURRENT SURFACE|"
+        "^Designer = |^IN-E$|^N-SF6$|^TAVO LT: ");
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (std::regex_search(line, said)) lines.push_back(with_folder_as_at(line, folder));
+    }
+    return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
+    return text;
+}
+
+// The lines each listing of the history kept of a row, between its heading and HEND.
+std::vector<std::string> history_of(const std::string& shown, const Row& r) {
+    const std::string heading = "Command history:\n";
+    const std::size_t from = shown.find("\n" + r.after() + "\n");
+    const std::size_t at = from == std::string::npos ? from : shown.find(heading, from);
+    if (at == std::string::npos) return {};
+    const std::size_t end = shown.find("\nHEND\n", at);
+    std::istringstream listed(shown.substr(at + heading.size(), end - at - heading.size()));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(listed, line);) {
+        if (line != "clear_history") lines.push_back(line);
+    }
+    return lines;
+}
+
+struct Session {
+    std::string folder;
+    tavo_test::TavoltRun run;
+    std::vector<std::string> files;
+};
+
+Session run_rows(const std::vector<Row>& rows, bool sheet) {
+    tavo_test::TempTree tree;
+    write_tree(tree);
+    const std::string folder = tree.base().string();
+    std::string input = kTriplet + "\n" + kStart + "\n";
+    for (const Row& r : rows) {
+        for (const std::string& line : row_lines(r, folder, sheet)) input += line + "\n";
+    }
+    Session s{folder, tavo_test::run_tavolt(tree, input), {}};
+    for (const auto& e : fs::directory_iterator(tree.base())) {
+        if (e.is_regular_file()) s.files.push_back(e.path().filename().string());
+    }
+    return s;
+}
+
+bool has_file(const Session& s, const std::string& name) {
+    for (const std::string& f : s.files) {
+        if (f == name) return true;
+    }
+    return false;
+}
+
+constexpr std::size_t kRowsPerPart = 12;
+
+class AskedAnswers : public ::testing::TestWithParam<tavo_test::SweepPart> {};
+
+TEST(AskedAnswersTable, TheTableHoldsEveryCommandThatAsksByItself) {
+    const std::vector<std::string> names = tavo_test::commands_that_ask_themselves();
+    EXPECT_GE(names.size(), 7u);
+    for (const std::string& name : names) {
+        EXPECT_NE(tavo_test::asking_command(name), nullptr) << name << " has no answers here";
+    }
+}
+
+// A sheet open or not, each question comes to the same outcome: the answers do what the command
+// does, a command line is no answer and runs once, "" and a line too long for a line write
+// nothing and run nothing, and the line too long is said to be.
+TEST_P(AskedAnswers, TheSameOutcomeWithASheetOpenAndWithout) {
+    const std::vector<Row> rows = tavo_test::rows_of(all_rows(), GetParam());
+    std::vector<Row> in_sheets;
+    for (const Row& r : rows) {
+        if (same_in_a_sheet(*r.command)) in_sheets.push_back(r);
+    }
+    const Session plain = run_rows(rows, false);
+    const Session sheet = run_rows(in_sheets, true);
+    EXPECT_EQ(plain.run.exit_code, 0);
+    EXPECT_EQ(sheet.run.exit_code, 0);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.trace());
+        const bool sheet_too = same_in_a_sheet(*r.command);
+        const std::string in_plain = between_marks(plain.run.shown, r);
+        const std::string in_sheet = sheet_too ? between_marks(sheet.run.shown, r) : "";
+        ASSERT_FALSE(in_plain.empty()) << plain.run.shown;
+        if (sheet_too) {
+            ASSERT_FALSE(in_sheet.empty()) << sheet.run.shown;
+        }
+        // The line a sheet runs as outside does there what a sheet does with it (the sheet
+        // stays at its surface); the question reads it alike, as below.
+        if (sheet_too && r.typed != Typed::outside_line) {
+            EXPECT_EQ(joined(outcome(in_sheet, sheet.folder)),
+                      joined(outcome(in_plain, plain.folder)))
+                << "with the sheet:\n"
+                << in_sheet << "\nwithout:\n"
+                << in_plain;
+        }
+        const std::string file = tavo_test::filled(r.command->file, "", r.number);
+        const std::string took = tavo_test::filled(r.command->took, "", r.number);
+        for (const Session* s : {&plain, &sheet}) {
+            if (s == &sheet && !sheet_too) continue;
+            const std::string text = s == &plain ? in_plain : in_sheet;
+            const bool answered = r.typed == Typed::answers;
+            // A probe's listing goes to the sheet's level in a sheet, not to the text.
+            const bool probed = s == &plain || r.command->probe.empty();
+            if (!took.empty() && probed) {
+                EXPECT_EQ(text.find(took) != std::string::npos, answered) << text;
+            }
+            if (!file.empty()) {
+                EXPECT_EQ(has_file(*s, file), answered) << file;
+            }
+            EXPECT_EQ(tavo_test::times_shown(text, "\n" + r.held() + "\n"),
+                      r.typed == Typed::command_line ? 1 : 0)
+                << text;
+            if (r.typed == Typed::long_256 || r.typed == Typed::long_300) {
+                EXPECT_TRUE(text.find("longer than 255 characters") != std::string::npos ||
+                            text.find("is too long: a name holds at most 255") != std::string::npos)
+                    << text;
+            }
+            if (r.typed == Typed::outside_line) {
+                EXPECT_TRUE(text.find("Not an answer: " + kOutsideLine) != std::string::npos ||
+                            text.find("No answer to") != std::string::npos)
+                    << text;
+                EXPECT_EQ(text.find(kOutsideLine + "."), std::string::npos) << text;
+            }
+            if (r.typed == Typed::empty_quotes) {
+                EXPECT_EQ(text.find("written"), std::string::npos) << text;
+                EXPECT_EQ(text.find(" saved"), std::string::npos) << text;
+            }
+        }
+    }
+}
+
+// Each answered line the history kept, typed again in a fresh session, asks nothing and comes to
+// what the answers came to.
+TEST_P(AskedAnswers, EveryAnsweredLineTypedAgainDoesWhatItDid) {
+    std::vector<Row> rows;
+    for (const Row& r : tavo_test::rows_of(all_rows(), GetParam())) {
+        if (r.typed == Typed::answers) rows.push_back(r);
+    }
+    if (rows.empty()) GTEST_SKIP() << "no answered rows in this part";
+    const Session first = run_rows(rows, false);
+    tavo_test::TempTree tree;
+    write_tree(tree);
+    const std::string folder = tree.base().string();
+    std::string again = kTriplet + "\n" + kStart + "\n";
+    for (const Row& r : rows) {
+        const std::vector<std::string> kept = history_of(first.run.shown, r);
+        ASSERT_FALSE(kept.empty()) << r.trace() << "\n" << first.run.shown;
+        for (const std::string& line : kept) {
+            std::string l = line;
+            for (std::size_t at = l.find(first.folder); at != std::string::npos;
+                 at = l.find(first.folder)) {
+                l.replace(at, first.folder.size(), folder);
+            }
+            again += l + "\n";
+        }
+        again += "exit_levels\n" + kStart + "\n";
+    }
+    const tavo_test::TavoltRun replay = tavo_test::run_tavolt(tree, again);
+    EXPECT_EQ(replay.exit_code, 0);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.trace());
+        const std::string was = between_marks(first.run.shown, r);
+        const std::string now = between_marks(replay.shown, r);
+        ASSERT_FALSE(now.empty()) << again << replay.shown;
+        for (const std::string& q : r.command->questions) {
+            EXPECT_EQ(now.find(q), std::string::npos) << q << " asked again:\n" << again << now;
+        }
+        EXPECT_EQ(joined(outcome(now, folder)), joined(outcome(was, first.folder))) << again;
+        const std::string took = tavo_test::filled(r.command->took, "", r.number);
+        if (!took.empty()) {
+            EXPECT_NE(now.find(took), std::string::npos) << again << now;
+        }
+        const std::string file = tavo_test::filled(r.command->file, "", r.number);
+        if (!file.empty()) {
+            EXPECT_TRUE(fs::exists(tree.base() / file)) << file << "\n" << again;
+        }
+    }
+}
+
+// A file given as "" names none: refused with the reason, as save_as refuses it, never asked for
+// (the Save dialog is for a file left out), and nothing is written.
+TEST(AskedAnswersTable, AFileGivenAsEmptyQuotesIsRefusedNotAskedFor) {
+    const std::string refused = "\"\" names no file: nothing is written";
+    const char* const lines[] = {
+        "plot 1 \"\"",
+        "print_text 1 \"\"",
+        "export_dxf 1 0 0 0 0 \"\"",
+        "export_iges 1 0 0 0 \"\"",
+        "save_as \"W\" \"\"",
+    };
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    std::string input = kTriplet + "\n";
+    for (const char* line : lines) input += std::string("print \"A\"\n") + line + "\nprint \"B\"\n";
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt(tree, input);
+    EXPECT_EQ(run.exit_code, 0);
+    std::size_t at = 0;
+    for (const char* line : lines) {
+        SCOPED_TRACE(line);
+        const std::size_t from = run.shown.find("\nA\n", at);
+        const std::size_t to = run.shown.find("\nB\n", from + 1);
+        ASSERT_NE(to, std::string::npos) << run.shown;
+        const std::string text = run.shown.substr(from, to - from);
+        EXPECT_NE(text.find(refused), std::string::npos) << text;
+        EXPECT_EQ(text.find("file name?"), std::string::npos) << text;
+        at = to;
+    }
+    EXPECT_EQ(tavo_test::files_written(tree), std::vector<std::string>{}) << run.shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(Console, AskedAnswers,
+                         ::testing::ValuesIn(tavo_test::sweep_parts(all_rows().size(),
+                                                                    kRowsPerPart)),
+                         tavo_test::sweep_part_name);
+
+}  // namespace
+}  // namespace asked_answers
