@@ -135,10 +135,16 @@ int store(int command, int n) {
     return 0;
 }
 
-// The kind of medium (and a user kind's count) asked of the user; the question's code when
-// cancelled.
+// The kind of medium (and a user kind's count) asked of the user, the kinds offered with the
+// first of them, which an empty answer takes, as a question that fails gives it; the question's
+// code when the user cancels it, which cancels the command with the rest of its line, as every
+// question cancelled does.
 int asked_kind(int& kind, int& count) {
-    if (const int rc = prompted_int(kParamGrinKind, kind); rc != 0) return rc;
+    ArgCell cell{};
+    const int rc = prompt_param_offering(kParamGrinKind, int_cell(1), &cell);
+    if (rc == kStopped) return rc;
+    kind = rc == 0 ? int_in_cell(cell) : 1;
+    if (kind < 1 || kind > kGrinKindCount) kind = 1;
     return kind != kGrinUserCount ? 0 : prompted_int(kParamGrinCount, count);
 }
 

@@ -622,6 +622,10 @@ void import_reference_wavelength(int ref) {
 
 void import_even_term(int n, int order, double value) {
     SurfaceRecord& s = surface(n);
+    if (s.spline != nullptr && value != 0.0) {
+        import_taken(set_error_msg(kMsgAsphereBesideSpline, n));
+        return;
+    }
     if (s.asphere != nullptr && s.asphere->kind != kAsphereEven &&
         s.asphere->kind != kAsphereSeries) {
         import_note_ignored("asphere coefficient", "the surface holds another asphere form");
@@ -693,6 +697,15 @@ bool import_keyword(const std::string& word) {
     const std::string with =
         word + "_" + static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
     return find_name(names, with.c_str()) >= 0;
+}
+
+// Whether a command is a keyword of one of the foreign formats, which runs only while a file of
+// its own format is imported.
+bool foreign_keyword(int command) {
+    const Definitions& d = definitions();
+    if (d.commands == nullptr || command < 0 || command >= d.command_count) return false;
+    const int slot = d.commands[command].plain_slot;
+    return slot >= kSlotSeqKeyword && slot <= kSlotLnsKeyword;
 }
 
 // The line's first word when it is a name that neither an import command of the format nor a
@@ -910,9 +923,24 @@ int read_import_lines(const ImportReader& reader, const std::string& path) {
                 if (import_keyword(first_word(line))) {
                     leave_out_unkept_numbers(line, reader.infinity_keywords);
                 }
+                // A line of lens data refused has said why as it ran (a text of its own in the
+                // error buffer): named by its line, as a lens file names it. Any other line
+                // refused is one this import takes no command of.
+                const int symbol = definitions().names != nullptr
+                                       ? find_name(definitions().names, first_word(line).c_str())
+                                       : -1;
+                const bool lens_entry =
+                    symbol >= 0 && lens_data_command(symbol) && !foreign_keyword(symbol);
+                const std::string said_before = error_text_buffer();
                 if (run_command_string(line.c_str(), 0) != 0) {
                     import_line_not_used();
-                    print_with_output("Unknown command at line %4d:  %s\n", number, line);
+                    const std::string said = error_text_buffer();
+                    if (lens_entry && !said.empty() && said != said_before) {
+                        const OutputOn output_on;
+                        print_msg(kMsgErrorAtLine, number, line.c_str());
+                    } else {
+                        print_with_output("Unknown command at line %4d:  %s\n", number, line);
+                    }
                 }
                 if (g_frame.current.surface_overflow) stop = 1;
             }

@@ -103,7 +103,10 @@ int insert_lens_line(const std::string& line, int target) {
     }
     if (step) {
         ++g_insert.current;
-        if (const int r = insert_surface(g_insert.current); r != 0) return r;
+        if (const int r = insert_surface(g_insert.current); r != 0) {
+            // A lens that grows past the limit as its surfaces come says which limit it met.
+            return r == kMsgSurfaceLimit ? set_error_msg(r, surface_limit()) : r;
+        }
         set_current_surface(g_insert.current);
         if (l.group_pending != 0 && l.group_start != 0) {
             SurfaceRecord& s = surface(g_insert.current);

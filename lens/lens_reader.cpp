@@ -70,6 +70,52 @@ long image_surface_of(const std::string& line) {
     return std::strtol(line.c_str() + blank + 1, nullptr, 10);
 }
 
+// A line's first word in capitals, and the whole number after it (0 when there is none).
+std::string first_word(const std::string& line, long* number) {
+    const std::size_t start = line.find_first_not_of(" \t");
+    *number = 0;
+    if (start == std::string::npos) return "";
+    const std::size_t end = line.find_first_of(" \t", start);
+    std::string word = line.substr(start, end == std::string::npos ? end : end - start);
+    for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (end != std::string::npos) *number = std::strtol(line.c_str() + end, nullptr, 10);
+    return word;
+}
+
+// The highest surface the lens block of a file gives data to: its LEN NEW count, and the
+// surfaces its steps (NXT, SRF) reach with lines after them, from where its GTO lines put it. A
+// file is measured by what it holds before any of its lines runs, so that one larger than the
+// program's lens is refused whole, not read up to the limit and kept in part. A GTO or END line
+// naming a surface beyond the lens is a line refused on its own, as typed.
+long highest_surface_held(const std::vector<std::string>& lines, long limit) {
+    long highest = 0;
+    long current = 0;
+    bool in_lens = false;
+    for (const std::string& line : lines) {
+        if (!in_lens) {
+            if (starts(line, "LEN NEW")) {
+                in_lens = true;
+                highest = std::max(highest, image_surface_of(line));
+            }
+            continue;
+        }
+        long number = 0;
+        const std::string word = first_word(line, &number);
+        if (word.empty() || starts(word, "//")) continue;
+        if (word == "END") break;
+        if (word == "NXT" || word == "NXT_L") {
+            ++current;
+        } else if (word == "GTO" || word == "GO_TO_SURFACE") {
+            if (number >= 0 && number <= limit) current = number;
+        } else {
+            // A whole surface (SRF) is this surface's data, then the step to the next.
+            highest = std::max(highest, current);
+            if (word == "SRF" || word == "SRF_L") ++current;
+        }
+    }
+    return highest;
+}
+
 void report_line(int number, const std::string& line) {
     set_setting_flag(kSetOutputOn, 1);
     print_msg(kMsgErrorAtLine, number, line.c_str());
@@ -163,7 +209,10 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
     bool in_section = false;
     bool lens_begun = false;
     int result = 0;
-    {
+    if (highest_surface_held(lines, surface_limit()) > surface_limit()) {
+        result = set_error_msg(kMsgLensTooLarge, surface_limit());
+    }
+    if (result == 0) {
         const LensDataScope scope;
         BlocksBegun blocks;
         for (std::size_t at = 0; at < lines.size(); ++at) {

@@ -55,9 +55,7 @@ constexpr double kLongestFocalLength = 1e12;
 // A value as the file has always written it, where that text reads back as the value; else
 // with every digit it needs, so that the lens opened is the lens saved.
 std::string number(double v) {
-    const std::string text = format_number(v, 2, 0);
-    if (!std::isfinite(v) || std::strtod(text.c_str(), nullptr) == v) return text;
-    return shortest_number_text(v);
+    return file_number_text(v);
 }
 
 void emit(const std::string& line) {
@@ -100,10 +98,24 @@ std::string degrees_text(double degrees, double radians) {
     };
     const std::string usual = number(degrees);
     if (!std::isfinite(degrees) || reads_back(usual)) return usual;
+    // The degrees the radians convert to need not be degrees that convert back to them: the
+    // text is looked for among the few doubles beside them too.
+    std::vector<double> near = {degrees};
+    for (double below = degrees, above = degrees; near.size() < 17;) {
+        below = std::nextafter(below, -HUGE_VAL);
+        above = std::nextafter(above, HUGE_VAL);
+        near.push_back(below);
+        near.push_back(above);
+    }
     char text[64];
     for (int digits = 1; digits <= 17; ++digits) {
-        std::snprintf(text, sizeof text, "%.*g", digits, degrees);
-        if (reads_back(text)) return text;
+        for (const double d : near) {
+            std::snprintf(text, sizeof text, "%.*g", digits, d);
+            // A whole number of many digits is written with its point: without, it is no number
+            // the reader takes.
+            if (std::strpbrk(text, ".e") == nullptr) std::strcat(text, ".0");
+            if (reads_back(text)) return text;
+        }
     }
     return usual;
 }

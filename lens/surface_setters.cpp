@@ -607,6 +607,9 @@ int make_model_glass_own(int n) {
 int set_polynomial_asphere_term(int n, int order, double value) {
     if (const int rc = refuse_unkept_lens_value(value); rc != 0) return rc;
     SurfaceRecord& s = surface(n);
+    // No asphere stands beside a spline profile, on whatever way the term comes (an import's
+    // asphere after its native SPL line): the file saved would not open again with both.
+    if (s.spline != nullptr) return set_error_msg(kMsgAsphereBesideSpline, n);
     if (is_curvature_pickup(s)) clear_curvature_pickup(n);
     if (s.asphere == nullptr ||
         (s.asphere->kind != kAsphereEven && s.asphere->kind != kAsphereBiconicPairs)) {

@@ -118,8 +118,10 @@ const char* shortest_text(double value, ReadsBack reads_back) {
             if (reads_back(std::strtod(text, nullptr))) return text;
         }
     }
+    // Always with an exponent here: "%g" would spell 1.234567890123457e15 as sixteen digits
+    // with no point, a whole number too long for a command line, which refuses it.
     for (int digits = 1; digits <= 17; ++digits) {
-        std::snprintf(text, sizeof text, "%.*g", digits, value);
+        std::snprintf(text, sizeof text, "%.*e", digits - 1, value);
         if (reads_back(std::strtod(text, nullptr))) break;
     }
     drop_exponent_zero(text);
@@ -139,4 +141,15 @@ const char* shortest_reciprocal_text(double value) {
     // Where no text reads back to the value exactly, the reciprocal in 17 digits, the nearest.
     return shortest_text(reciprocal,
                          [value](double read) { return read != 0.0 && 1.0 / read == value; });
+}
+
+const char* file_number_text(double value) {
+    static char text[64];
+    const char* usual = format_number(value, 2, 0);
+    if (!std::isfinite(value) || std::strtod(usual, nullptr) == value) {
+        std::snprintf(text, sizeof text, "%s", usual);
+    } else {
+        std::snprintf(text, sizeof text, "%s", shortest_number_text(value));
+    }
+    return text;
 }

@@ -1,6 +1,7 @@
 #include "runtime/settings.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -9,6 +10,7 @@
 #include "platform/paths.h"
 #include "runtime/messages.h"
 #include "runtime/state_flags.h"
+#include "runtime/table_lists.h"
 #include "runtime/table_messages.h"
 #include "runtime/window_titles.h"
 #include "tables/table_names.h"
@@ -208,6 +210,42 @@ void refresh_lens_file_caption() {
     if (caption_lens_title() == g_settings.caption_title) return;
     const char* path = get_setting_text(kSetLensFile, 0);
     apply_lens_file_caption(path != nullptr ? path : "");
+}
+
+std::string setting_list_name(int id) {
+    select_list(kListSettingNames);
+    const char* name = current_list() == kListSettingNames ? current_list_first(id) : nullptr;
+    return name != nullptr ? name : std::to_string(id);
+}
+
+bool setting_range(int id, double* low, double* high) {
+    const SettingDef* d = setting_def(id);
+    if (d == nullptr || (d->type != kSettingInt && d->type != kSettingDouble)) return false;
+    const std::string name = setting_list_name(id);
+    select_list(kListSettingRanges);
+    if (current_list() != kListSettingRanges) return false;
+    for (int k = 0; k < current_list_count(); ++k) {
+        const char* first = current_list_first(k);
+        if (first == nullptr || name != first) continue;
+        const char* text = current_list_second(k);
+        char* end = nullptr;
+        const double a = std::strtod(text, &end);
+        if (end == text) return false;
+        const char* rest = end;
+        const double b = std::strtod(rest, &end);
+        if (end == rest) return false;
+        *low = a;
+        *high = b;
+        return true;
+    }
+    return false;
+}
+
+bool setting_in_range(int id, double value) {
+    double low = 0.0;
+    double high = 0.0;
+    if (!setting_range(id, &low, &high)) return true;
+    return value >= low && value <= high;
 }
 
 const SettingDef* setting_def(int id) {

@@ -132,6 +132,16 @@ inline constexpr std::size_t kCompilerOptionsSize = 81 + sizeof(kCompilerOptions
 // The schema entry of an id (offsets valid after settings_layout); null for an unknown id.
 const SettingDef* setting_def(int id);
 
+// The range of values a number setting serves with, from the settings' ranges list of the
+// tables: false for a setting without one (a switch, a text). Every way a setting is given a
+// value by the user (the settings commands, their questions, the settings file) keeps to it.
+bool setting_range(int id, double* low, double* high);
+// Whether value lies inside the setting's range (always, for a setting without one).
+bool setting_in_range(int id, double value);
+// The setting's name as the settings file and the settings' list spell it ("Max_wavelengths"),
+// or its number for one the list does not name.
+std::string setting_list_name(int id);
+
 // Lays out and allocates the record, once at start-up; 0 or -1 (too large or out of memory).
 // A second call frees the old record and lays out a fresh, zero-filled one.
 int settings_layout();

@@ -104,6 +104,27 @@ int refuse_setting_value(int id, const SettingDef& d) {
     return set_error_msg(whole ? kMsgSettingTakesInt : kMsgSettingTakesDouble, name.c_str());
 }
 
+// The refusal of a number outside the setting's range, with the range.
+int refuse_out_of_range(int id, const SettingDef& d) {
+    double low = 0.0;
+    double high = 0.0;
+    if (!setting_range(id, &low, &high)) return refuse_setting_value(id, d);
+    char from[32];
+    char to[32];
+    std::snprintf(from, sizeof from, "%.15g", low);
+    std::snprintf(to, sizeof to, "%.15g", high);
+    const std::string name = setting_display_name(id);
+    return set_error_msg(d.type == kSettingInt ? kMsgSettingIntRange : kMsgSettingDoubleRange,
+                         name.c_str(), from, to);
+}
+
+// The number a cell carries, as a setting of its kind reads it.
+double cell_number(const ArgCell& c) {
+    if (c.type == kArgDouble) return c.value.d;
+    if (c.type == kArgInt) return c.value.i;
+    return c.value.c;
+}
+
 // The cell that carries a value of the setting's type.
 int value_cell_of(const SettingDef& d) {
     if (d.type == kSettingInt) return kCellInt;
@@ -193,6 +214,16 @@ int refuse_index_outside(const ArgCell& answer, const void* context) {
     return refused;
 }
 
+// A value outside the setting's range is refused at its question, with the range, and asked
+// again.
+int refuse_value_outside(const ArgCell& answer, const void* context) {
+    const auto* asked = static_cast<const AskedIndex*>(context);
+    if (setting_in_range(asked->id, cell_number(answer))) return 0;
+    const int refused = refuse_out_of_range(asked->id, *asked->d);
+    clear_value_list();
+    return refused;
+}
+
 // Asks for what the line left out of the setting: its index (row and column) where it has one,
 // then its value, the index offered as 0 and the value as it is now, so that Enter keeps it;
 // the answers complete the line the history keeps. 0, or the question's failure (-9999 when
@@ -216,7 +247,12 @@ int ask_setting_value(int id, const SettingDef& d) {
     if (value == nullptr) return kMsgSettingRefused;
     std::string text;
     const ArgCell now = present_value(id, d, x, &text);
-    return prompt_param_completing(param_descriptor_index(kCmdSetSetting, value_cell), &now, value);
+    const int n = param_descriptor_index(kCmdSetSetting, value_cell);
+    if (d.type == kSettingInt || d.type == kSettingDouble) {
+        const AskedIndex asked{id, &d, value_cell};
+        return prompt_param_checked(n, &now, value, refuse_value_outside, &asked);
+    }
+    return prompt_param_completing(n, &now, value);
 }
 
 }  // namespace
@@ -256,12 +292,17 @@ int cmd_set_setting() {
         if (d == nullptr) return kMsgSettingRefused;
     }
     int r = kMsgSettingRefused;
+    // A number the setting cannot serve with is refused now, with its range: taken, a capacity
+    // would stop the next start.
     if (d->type == kSettingInt) {
-        r = set_setting_int(id, arg_int(kCellInt), x.i, x.j);
+        const std::int32_t v = arg_int(kCellInt);
+        if (!setting_in_range(id, v)) return refuse_out_of_range(id, *d);
+        r = set_setting_int(id, v, x.i, x.j);
     } else if (d->type == kSettingDouble) {
         const ArgCell* c = arg_cell(kCellDouble);
         if (c == nullptr) return kMsgSettingRefused;
         const double v = c->type == kArgDouble ? c->value.d : static_cast<double>(arg_int(4));
+        if (!setting_in_range(id, v)) return refuse_out_of_range(id, *d);
         r = set_setting_double(id, v, x.i, x.j);
     } else if (is_flag(*d)) {
         r = set_setting_flag(id, static_cast<std::uint8_t>(arg_int(kCellFlag)));

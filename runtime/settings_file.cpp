@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/ini_file.h"
 #include "platform/locale.h"
@@ -30,7 +31,7 @@ char g_text_buffer[kIniTextSize];
 // --- formats of one value -----------------------------------------------------------------
 
 std::string double_text(double value) {
-    return format_number(value, 2, 0);
+    return file_number_text(value);
 }
 
 double read_double(const platform::IniDocument& doc, const char* section, const char* key,
@@ -261,15 +262,47 @@ void store_default(const SettingKey& k) {
     }
 }
 
-void read_key(const platform::IniDocument& doc, const SettingKey& k) {
+std::string range_text(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.15g", v);
+    return text;
+}
+
+// Whether the file's value of a key serves its setting: else the setting's default is put in
+// its place, and the user is told which setting, what the file gave and the range: a value
+// that cannot serve (a wavelength table of no entries) would stop the start, at every start.
+bool value_serves(const std::string& path, const SettingKey& k, const std::string& key,
+                  double value, const std::string& given, const std::string& fallback) {
+    if (setting_in_range(k.id, value)) return true;
+    double low = 0.0;
+    double high = 0.0;
+    setting_range(k.id, &low, &high);
+    msg_box(kMsgSettingPutBack, path.c_str(), key.c_str(), given.c_str(), range_text(low).c_str(),
+            range_text(high).c_str(), fallback.c_str());
+    return false;
+}
+
+void read_key(const platform::IniDocument& doc, const SettingKey& k, const std::string& path) {
     switch (k.format) {
-        case KeyFormat::number:
-            set_setting_double(k.id, read_double(doc, k.section, k.key, k.number_default),
-                               k.element, 0);
+        case KeyFormat::number: {
+            char given[kIniDoubleText];
+            doc.get_text(k.section, k.key, double_text(k.number_default), given, sizeof given);
+            double v = std::strtod(given, nullptr);
+            if (!value_serves(path, k, k.key, v, given, double_text(k.number_default))) {
+                v = k.number_default;
+            }
+            set_setting_double(k.id, v, k.element, 0);
             break;
-        case KeyFormat::integer:
-            set_setting_int(k.id, doc.get_int(k.section, k.key, k.int_default), 0, 0);
+        }
+        case KeyFormat::integer: {
+            int v = doc.get_int(k.section, k.key, k.int_default);
+            if (!value_serves(path, k, k.key, v, std::to_string(v),
+                              std::to_string(k.int_default))) {
+                v = k.int_default;
+            }
+            set_setting_int(k.id, v, 0, 0);
             break;
+        }
         case KeyFormat::flag: {
             const int def = k.flag_default != nullptr ? k.flag_default() : k.int_default;
             set_setting_flag(k.id,
@@ -283,16 +316,29 @@ void read_key(const platform::IniDocument& doc, const SettingKey& k) {
             for (int n = 0; n < k.rows; ++n) {
                 int row[4] = {};
                 const std::string key = row_key(k, n);
-                if (!parse_window_row(read_text(doc, k.section, key.c_str(), "0 0 0 0"), row)) {
+                const std::string given = read_text(doc, k.section, key.c_str(), "0 0 0 0");
+                if (!parse_window_row(given.c_str(), row)) {
                     for (int& v : row) v = 0;
+                }
+                for (const int v : row) {
+                    if (!value_serves(path, k, key, v, given, "0 0 0 0")) {
+                        for (int& c : row) c = 0;
+                        break;
+                    }
                 }
                 for (int c = 0; c < 4; ++c) set_setting_int(k.id, row[c], n, c);
             }
             break;
         case KeyFormat::pen_sequence: {
             int pens[kPenSequenceLength] = {};
-            const int count = parse_pen_sequence(read_text(doc, k.section, k.key, k.text_default),
-                                                 pens, kPenSequenceLength);
+            const std::string given = read_text(doc, k.section, k.key, k.text_default);
+            int count = parse_pen_sequence(given.c_str(), pens, kPenSequenceLength);
+            for (int n = 0; n < count; ++n) {
+                if (!value_serves(path, k, k.key, pens[n], given, k.text_default)) {
+                    count = parse_pen_sequence(k.text_default, pens, kPenSequenceLength);
+                    break;
+                }
+            }
             for (int n = 0; n < count; ++n) set_setting_int(k.id, pens[n], n, 0);
             break;
         }
@@ -399,7 +445,7 @@ void read_settings_file(const std::string& path) {
         switch (k.use) {
             case KeyUse::read_and_written:
             case KeyUse::read_only:
-                read_key(doc, k);
+                read_key(doc, k, path);
                 break;
             case KeyUse::written_reset:
             case KeyUse::constant:

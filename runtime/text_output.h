@@ -83,6 +83,10 @@ const char* format_number(double value, int kind, int mode);
 // value put on the command line for the user to edit or run, which loses nothing on the way.
 // Not finite values read "0". The text lives until the next call.
 const char* shortest_number_text(double value);
+// A number as a file the program writes holds it (a lens file, the settings file): the usual
+// text where that reads back as exactly the value, else the shortest text that does. Every
+// such text is one a command line and the files' readers take. Lives until the next call.
+const char* file_number_text(double value);
 // The shortest text of 1 / value whose reciprocal reads back as exactly the value: the radius
 // ("-124.1") to offer for a curvature kept as its reciprocal, which 1 / curvature spells out as
 // -124.09999999999998. 0 and values without a finite reciprocal read "0.0".

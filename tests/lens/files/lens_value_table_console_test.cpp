@@ -1,6 +1,7 @@
 // Every number of every lens-data keyword, whole numbers as well as the others, at 0, -1 and 1,
 // at each end of the range its cell takes, just inside and just outside each end (a whole number
-// also at 32767, 32768 and the ends of 32 bits), entered three ways: typed at its surface, in a
+// also at 32767, 32768 and the ends of 32 bits; a number also at long numbers of every digit and
+// at random), entered three ways: typed at its surface, in a
 // lens block (LEN ... END) and in a lens file that is opened. The keywords and their cells are
 // read from the definitions' sources, and each runs on a lens that holds every kind of special
 // data, at the surface that holds its kind. Each value either is refused with a message and
@@ -16,7 +17,9 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -72,9 +75,42 @@ std::string number_text(double v) {
     return text;
 }
 
-std::vector<Value> double_values(const SourceCommand& c, const SourceParam& p) {
+// Numbers whose every digit counts, where a file's text and its reader part most easily: whole
+// numbers of 15 to 17 digits, 1e15 to 1e17 with and without a fraction, each also negative.
+// Each cell takes a few of them in turn (every one comes to many cells), and two doubles drawn
+// at random over the cell's sizes, written with all 17 digits: each must come back from its
+// file to the bit, which the file saved again giving the same bytes shows.
+const char* const kLongNumbers[] = {"123456789012345.0",     "1234567890123456.0",
+                                    "12345678901234567.0",   "1e15",
+                                    "1.234567890123457e15",  "1e16",
+                                    "1.0000000000000002e16", "1e17",
+                                    "1.2345678901234567e17", "-1.723329998058221e15",
+                                    "-9007199254740993.0"};
+constexpr std::size_t kLongNumbersPerCell = 3;
+
+std::vector<std::string> long_number_texts(std::size_t cell, const Sizes& r) {
+    std::vector<std::string> texts;
+    const std::size_t count = std::size(kLongNumbers);
+    for (std::size_t k = 0; k < kLongNumbersPerCell; ++k) {
+        texts.push_back(kLongNumbers[(cell * kLongNumbersPerCell + k) % count]);
+    }
+    std::mt19937_64 draw(0x7a40 + cell);
+    const double least = std::log10(std::stod(r.low)), most = std::log10(std::stod(r.high));
+    for (int k = 0; k < 2; ++k) {
+        const double power = least + (most - least) * std::uniform_real_distribution<>(0, 1)(draw);
+        const double mantissa = std::uniform_real_distribution<>(1, 10)(draw);
+        const double v = (draw() % 2 == 0 ? 1 : -1) * mantissa * std::pow(10.0, std::floor(power));
+        char text[64];
+        std::snprintf(text, sizeof text, "%.17g", v);
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+std::vector<Value> double_values(const SourceCommand& c, const SourceParam& p, std::size_t cell) {
     const Sizes r = sizes_of(c.names.front());
     std::vector<std::string> texts = {"0", "-1", "1"};
+    for (const std::string& t : long_number_texts(cell, r)) texts.push_back(t);
     for (const std::string sign : {"", "-"}) {
         for (const std::string* t :
              {&r.low, &r.low_inside, &r.low_outside, &r.high, &r.high_inside, &r.high_outside}) {
@@ -355,15 +391,18 @@ void sweep(const std::string& way) {
         const SourceParam& p = c.params[cell.param];
         const int s = tavo_test::special_data_surface(c.symbol());
         const std::vector<Value> values =
-            p.kind == "double" ? double_values(c, p) : whole_values(p, lists, kImageSurface);
+            p.kind == "double" ? double_values(c, p, static_cast<std::size_t>(&cell - cells.data()))
+                               : whole_values(p, lists, kImageSurface);
         for (const Value& v : values) {
             const std::string line = tavo_test::keyword_line(c, cell.param, v.text, "\"Table\"");
             const std::string id = std::to_string(cases.size());
             cases.push_back({line, v.beyond, id});
             std::string entered;
             if (way == "file") {
+                // Opened over the base: a file refused whole (more surfaces than the lens holds)
+                // leaves the base in hand.
                 tree.write_file("case" + id + ".len", with_line_at(base_file, s, line, c));
-                entered = "open " + folder + " case" + id + " no\n";
+                entered = "open " + folder + " base no\nopen " + folder + " case" + id + " no\n";
             } else {
                 // A line that ends the block (END) is the block's end; a line typed that begins
                 // one (LEN, OPE, VAR) is followed by its end, as a file has it.

@@ -318,6 +318,8 @@ TEST(ConsoleScriptAnswers, ACommandAsksForWhatALineLeavesOut) {
         // A question of the command itself: cancelled, it makes nothing.
         {"nz1 3 WV1 1.5\n1\n", "Enter kind:", "GDT ARG", true},
         {"nz1 3 WV1 1.5\nprint \"w_one\"\n", "Enter kind:", "GDT", false},
+        // An empty answer takes the kind offered, the first, as a question that fails gives it.
+        {"nz1 3 WV1 1.5\n\n", "Enter kind:", "GDT ARG", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);

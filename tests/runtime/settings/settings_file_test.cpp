@@ -9,6 +9,7 @@
 #include "runtime/settings_file.h"
 #include "tables/table_names.h"
 #include "tests/app/startup/started_runtime.h"
+#include "tests/support/tavolt_run.h"
 
 namespace {
 
@@ -129,6 +130,52 @@ TEST_F(SettingsFileRead, ValuesAndRefusals) {
     EXPECT_NE(text.find("Oprd_maxvariables=77\n"), std::string::npos);
 }
 
+// A value that cannot serve its setting (a wavelength table of no entries, a negative store)
+// would stop every start: the setting takes its default, and the user is told which setting
+// was put back, what the file gave and the range, once for each.
+TEST_F(SettingsFileRead, AValueBeyondItsRangeStartsWithTheDefaultAndSaysWhichItPutBack) {
+    start_with(
+        "[Lens]\nMax_wavelengths=0\nWavelength_default_1=-2\n"
+        "[Program]\nMax_spd_rays=-1\nPrint_destination=2147483647\n"
+        "Window_geometry_5=1 2 3 99999\n[Graphics]\nGraphics_pen_sequence=4 300 2\n"
+        "Graphics_pen_width=0\n[Optimization]\nOprd_maxconops=10001\nOprd_maxvariables=5\n");
+    struct Case {
+        int id;
+        int i;
+        int j;
+        double value;
+        const char* said;  // the message's text for it
+    };
+    const Case cases[] = {
+        {kSetMaxWavelengths, 0, 0, 10,
+         "gives Max_wavelengths the value 0, outside its range 3 to "
+         "100: the program starts with 10"},
+        {kSetWavelengthDefaults, 1, 0, 0.48613, "gives Wavelength_default_1 the value -2"},
+        {kSetMaxSpdRays, 0, 0, 10000, "gives Max_spd_rays the value -1, outside its range 1 to"},
+        {kSetPrintDestination, 0, 0, 0,
+         "Print_destination the value 2147483647, outside its "
+         "range 0 to 1"},
+        {kSetWindowGeometry, 5, 3, 0, "gives Window_geometry_5 the value 1 2 3 99999"},
+        {kSetGraphicsPenSequence, 1, 0, 2, "gives Graphics_pen_sequence the value 4 300 2"},
+        {kSetGraphicsPenWidth, 0, 0, 100, "gives Graphics_pen_width the value 0"},
+        {kSetOprdMaxConops, 0, 0, 50, "gives Oprd_maxconops the value 10001"},
+    };
+    std::string shown;
+    for (const auto& box : run_.backend->message_boxes_shown()) shown += box.text + "\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        const SettingDef& d = *setting_def(c.id);
+        const double held = d.type == kSettingInt ? get_setting_int(c.id, c.i, c.j)
+                                                  : get_setting_double(c.id, c.i, c.j);
+        EXPECT_DOUBLE_EQ(held, c.value);
+        EXPECT_EQ(tavo_test::times_shown(shown, c.said), 1) << shown;
+    }
+    // A value inside its range is the file's, and says nothing.
+    EXPECT_EQ(get_setting_int(kSetOprdMaxVariables, 0, 0), 5);
+    EXPECT_EQ(shown.find("Oprd_maxvariables"), std::string::npos) << shown;
+    EXPECT_EQ(tavo_test::times_shown(shown, "outside its range"), 8) << shown;
+}
+
 TEST_F(SettingsFileRead, FailedWriteIsReportedAndTheOldFileStays) {
     start_with("[Lens]\nMax_wavelengths=8\n");
     // The target is a folder: the temporary file cannot be renamed over it.
@@ -196,9 +243,16 @@ void set_every_setting(int pass) {
         for (int i = 0; i < elements(d.dim1); ++i) {
             for (int j = 0; j < elements(d.dim2); ++j) {
                 if (d.type == kSettingInt) {
-                    const int value = id == kSetGraphicsPenSequence
-                                          ? 1 + (pass * 4 + i) % 9
-                                          : 1000 * (pass + 1) + 10 * id + 4 * i + j;
+                    int value = id == kSetGraphicsPenSequence
+                                    ? 1 + (pass * 4 + i) % 9
+                                    : 1000 * (pass + 1) + 10 * id + 4 * i + j;
+                    // Inside the setting's range, which the reader keeps to.
+                    double low = 0.0;
+                    double high = 0.0;
+                    if (setting_range(id, &low, &high) && (value < low || value > high)) {
+                        const long long span = static_cast<long long>(high - low) + 1;
+                        value = static_cast<int>(static_cast<long long>(low) + value % span);
+                    }
                     ASSERT_EQ(set_setting_int(id, value, i, j), 0) << id;
                 } else {
                     ASSERT_EQ(set_setting_double(id, 10.0 * pass + id + 0.25 * (i + 1), i, j), 0)
@@ -262,9 +316,7 @@ TEST(SettingsFileRoundTrip, WhatOneRunWritesTheNextReadsBack) {
         const std::string folder =
             "p" + std::to_string(pass) + "-" + std::to_string(kSetPrivateDirectory);
         EXPECT_NE(text.find("Private_directory=" + folder + "\n"), std::string::npos);
-        EXPECT_NE(text.find("Program_level=" +
-                            std::to_string(1000 * (pass + 1) + 10 * kSetProgramLevel) + "\n"),
-                  std::string::npos);
+        EXPECT_NE(text.find("Program_level=1\n"), std::string::npos);
 
         // The other pass's values stand in the store until the file is read.
         set_every_setting(1 - pass);
