@@ -57,8 +57,7 @@ TEST(ShippedExamples, SaveNeverWritesAmongTheExamples) {
         const std::string shown = example.run(std::string(c.lines) + "exit\nn\n");
         const fs::path saved = example.install.tree.data() / "len" / c.saved;
         EXPECT_TRUE(fs::exists(saved)) << shown;
-        EXPECT_NE(shown.find("Lens file " + saved.string() + " saved"), std::string::npos)
-            << shown;
+        EXPECT_NE(shown.find("Lens file " + saved.string() + " saved"), std::string::npos) << shown;
         EXPECT_EQ(tavo_test::read_file(example.shipped), example.bytes);
         EXPECT_EQ(ShippedExample::files_in(example.shipped.parent_path()), example.examples)
             << shown;
