@@ -29,6 +29,7 @@
 #include "platform/qt/qt_backend.h"
 #include "platform/state_reset.h"
 #include "runtime/command_history.h"
+#include "runtime/command_levels.h"
 #include "runtime/messages.h"
 #include "runtime/program_arguments.h"
 #include "runtime/settings.h"
@@ -444,6 +445,50 @@ TEST(QtCommandLine, EveryQuestionOfTheBoxTakesALineByTheOneRule) {
         for (const char* part : {"list_radii", "=", "\"", "//", "  "})
             EXPECT_EQ(name.find(part), std::string::npos) << e.path();
     }
+}
+
+// With a special-data sheet open, a question in the box reads a line by the same rule as without
+// it: a line the sheet runs as the command outside it would ("rd 40 3", a surface named) is no
+// name, and runs; the answers of the sheet's own questions join the line the history keeps.
+TEST(QtCommandLine, AQuestionReadsALineAsWithoutTheSheetWhenOneIsOpen) {
+    tavo_test::QtSession session;
+    ASSERT_EQ(session.start(), 0);
+    auto* combo = find_widget<QComboBox>("tavo_command_line");
+    ASSERT_NE(combo, nullptr);
+    Typist typist(combo);
+    Answers answers(typist);
+    namespace fs = std::filesystem;
+    const fs::path lenses = session.run.tree.data() / "len";
+    const QString folder = QString::fromStdString(lenses.string());
+    typist.line("new_lens t 0 3");
+    typist.line("exit_levels");
+    for (const bool sheet : {false, true}) {
+        SCOPED_TRACE(sheet ? "a sheet open" : "no sheet");
+        typist.line("gto 2");
+        if (sheet) {
+            answers.expect({{"Enter choice:", "3\r"}});
+            typist.line("specialspr");
+            for (int k = 0; k < 5; ++k) main_loop_pass(false);
+            answers.expect_all_taken();
+            ASSERT_GT(level_count(), 0);
+        }
+        const double radius = sheet ? 30.0 : 40.0;
+        const QString line = QString("rd %1 3").arg(radius);
+        answers.expect({{"Enter folder:", folder + "\r"}, {"Enter name:", line + "\r"}});
+        typist.line("save_as");
+        for (int k = 0; k < 5; ++k) main_loop_pass(false);
+        answers.expect_all_taken();
+        EXPECT_EQ(prompt_state(), 0);
+        EXPECT_FALSE(fs::exists(lenses / (line.toStdString() + ".len")));
+        EXPECT_DOUBLE_EQ(surface(3).curvature, 1.0 / radius);
+        typist.line("exit_levels");
+    }
+    // The choice answered joined the sheet's line in the history.
+    bool joined = false;
+    for (int k = 0; k < history_count(); ++k) {
+        if (std::string(history_line(k)) == "specialspr 3") joined = true;
+    }
+    EXPECT_TRUE(joined);
 }
 
 // The lines of a script entry run from the command box, each kind of question on one of them

@@ -155,8 +155,8 @@ std::vector<std::string> row_lines(const Row& r, const std::string& folder, bool
 
 void write_tree(const tavo_test::TempTree& tree) {
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
-    tree.write_file("data/scp/qs.scp", tavo_test::script_file(tavo_test::Container::typed, {},
-                                                              tree.base().string()));
+    tree.write_file("data/scp/qs.scp",
+                    tavo_test::script_file(tavo_test::Container::typed, {}, tree.base().string()));
 }
 
 std::string with_folder_as_at(std::string line, const std::string& folder) {
@@ -395,6 +395,58 @@ TEST(AskedAnswersTable, AFileGivenAsEmptyQuotesIsRefusedNotAskedFor) {
         at = to;
     }
     EXPECT_EQ(tavo_test::files_written(tree), std::vector<std::string>{}) << run.shown;
+}
+
+// The line the history keeps of an answered command, as a command line writes it: each answer
+// where its argument stands, the arguments left out before it as '*' (so that the answer is not
+// taken for theirs), in brackets where the line has them; a line that would no longer fit a
+// history line stays as it was typed.
+TEST(AskedAnswersTable, AnAnswerJoinsTheLineWhereItsArgumentStands) {
+    struct Case {
+        std::string line;
+        std::vector<std::string> answers;
+        std::string kept;  // '@' the folder
+    };
+    const std::string long_name(230, 'n');
+    const std::vector<Case> cases = {
+        {"tem", {"0"}, "tem * 0"},
+        {"tem(*)", {"0"}, "tem(*, 0)"},
+        {"export_dxf", {"@/d1.dxf"}, "export_dxf * * * * * \"@/d1.dxf\""},
+        {"export_dxf 1", {"@/d2.dxf"}, "export_dxf 1 * * * * \"@/d2.dxf\""},
+        {"export_dxf(1)", {"@/d3.dxf"}, "export_dxf(1, *, *, *, *, \"@/d3.dxf\")"},
+        {"export_iges 1 0", {"@/i1.igs"}, "export_iges 1 0 * * \"@/i1.igs\""},
+        {"plot 1", {"@/p1.bmp"}, "plot 1 \"@/p1.bmp\""},
+        {"print_text 1", {"@/t1.txt"}, "print_text 1 \"@/t1.txt\""},
+        {"special_data_sheet", {"2", "10"}, "special_data_sheet 2 10"},
+        {"special_data_sheet 2", {"10"}, "special_data_sheet 2 10"},
+        {"specialspr", {"10"}, "specialspr 10"},
+        {"element_sheet", {"1"}, "element_sheet 1"},
+        {"save_as", {"@", long_name}, "save_as"},
+    };
+    tavo_test::TempTree tree;
+    write_tree(tree);
+    const std::string folder = tree.base().string();
+    std::string input = kTriplet + "\n";
+    for (const Case& c : cases) {
+        input += "clear_history\n" + c.line + "\n";
+        for (const std::string& a : c.answers) input += tavo_test::filled(a, folder, 0) + "\n";
+        input += "exit_levels\nhistory\nprint \"HEND\"\n";
+    }
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt(tree, input);
+    EXPECT_EQ(run.exit_code, 0);
+    std::size_t at = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string heading = "Command history:\n";
+        at = run.shown.find(heading, at);
+        ASSERT_NE(at, std::string::npos) << run.shown;
+        at += heading.size();
+        if (run.shown.compare(at, 14, "clear_history\n") == 0) at += 14;
+        const std::size_t end = run.shown.find("\n", at);
+        EXPECT_EQ(with_folder_as_at(run.shown.substr(at, end - at), folder), c.kept)
+            << run.shown.substr(at, 400);
+    }
+    EXPECT_TRUE(fs::exists(tree.base() / (long_name + ".len"))) << run.shown;
 }
 
 INSTANTIATE_TEST_SUITE_P(Console, AskedAnswers,
