@@ -16,7 +16,7 @@ tools/install-deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 TIMEFORMAT="stage time: wall %R s, user %U s, system %S s"
 test_limit=300       # seconds, one test of the normal build
-program_limit=900    # seconds, a whole test program (the sanitizer build; repeated and shuffled)
+program_limit=900    # seconds, a test program or a shard of one (sanitizer build; repeated and shuffled)
 
 echo "== format"
 time tools/check_format.sh
@@ -30,21 +30,26 @@ time ctest --test-dir build --output-on-failure -j "$jobs" --timeout "$test_limi
 # test that passes only in its usual place, or only the first time, shows state that outlives a
 # test. The programs get the working folder and environment ctest gives them
 # (tests/CMakeLists.txt); a failing program's output names the random number of the shuffle that
-# reproduces its order. A program that does not end within its limit is stopped; the last test
-# it started is the one that hung.
+# reproduces its order. The longest programs run in the shards the sanitizer build runs them in
+# (build/tests/program_shards.txt), each shard a job of its own, first, so that they run side by
+# side with the rest; a failing shard is named with the variables that run it alone. A shard that
+# does not end within its limit is stopped; the last test it started is the one that hung.
 repeat_shuffled() {
-    local program="$1" log status=0 environment=TAVO_UI=console
+    local program="$1" index="$2" shards="$3" log status=0 environment=TAVO_UI=console name
     log="$(mktemp)"
+    name="$program"
+    [[ $shards -gt 1 ]] && name="GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$index $program"
     [[ "$(basename "$program")" == *_qt ]] && environment=QT_QPA_PLATFORM=offscreen
-    (cd "$here/build/tests" && env "$environment" timeout -k 30 "$program_limit" "$program" \
+    (cd "$here/build/tests" && env "$environment" GTEST_TOTAL_SHARDS="$shards" \
+        GTEST_SHARD_INDEX="$index" timeout -k 30 "$program_limit" "$program" \
         --gtest_repeat=2 --gtest_shuffle) > "$log" 2>&1 || status=$?
     if [[ $status -eq 124 || $status -eq 137 ]]; then
         tail -50 "$log"
-        echo "FAILED: $program repeated and shuffled did not end within $program_limit s;" \
+        echo "FAILED: $name repeated and shuffled did not end within $program_limit s;" \
             "it hung in $(grep -E '^\[ RUN +\]' "$log" | tail -1 | sed -E 's/^\[ RUN +\] //')"
     elif [[ $status -ne 0 ]]; then
         cat "$log"
-        echo "FAILED: $program repeated and shuffled (exit code $status)"
+        echo "FAILED: $name repeated and shuffled (exit code $status)"
     fi
     rm -f "$log"
     return "$status"
@@ -57,13 +62,27 @@ if [[ ${#programs[@]} -eq 0 ]]; then
     echo "FAILED: no test programs found below build/tests"
     exit 1
 fi
+# The jobs, each a program, its shard and its number of shards: the sharded programs' shards
+# first, in the order of the file, then the other programs whole.
+shard_jobs=()
+declare -A sharded=()
+while read -r name count; do
+    program="$here/build/tests/$name"
+    [[ -x "$program" ]] || continue
+    sharded[$name]=1
+    for ((k = 0; k < count; ++k)); do shard_jobs+=("$program" "$k" "$count"); done
+done < "$here/build/tests/program_shards.txt"
+for program in "${programs[@]}"; do
+    [[ -n "${sharded[$(basename "$program")]:-}" ]] || shard_jobs+=("$program" 0 1)
+done
 echo "== normal tests repeated and shuffled"
-time (printf '%s\0' "${programs[@]}" |
-    xargs -0 -n 1 -P "$jobs" bash -c 'repeat_shuffled "$1"' repeat_shuffled)
+time (printf '%s\0' "${shard_jobs[@]}" |
+    xargs -0 -n 3 -P "$jobs" bash -c 'repeat_shuffled "$1" "$2" "$3"' repeat_shuffled)
 echo "${#programs[@]} test programs passed repeated and shuffled"
 
 # One clang build serves the sanitizers and the fuzzers: its program code carries both, and
-# each test program runs as one test (its output names the test a report belongs to).
+# each test program runs as one test (its output names the test a report belongs to), the
+# longest in shards side by side (tests/CMakeLists.txt).
 echo "== sanitizer and fuzzer build"
 time tools/build.sh build-asan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DTAVO_SANITIZE=ON -DTAVO_FUZZ=ON -DTAVO_TESTS_PER_PROGRAM=ON -DTAVO_WITH_BENCH=OFF \

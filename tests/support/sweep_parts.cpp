@@ -20,4 +20,8 @@ std::string sweep_part_name(const ::testing::TestParamInfo<SweepPart>& info) {
     return name;
 }
 
+void PrintTo(const SweepPart& part, std::ostream* out) {
+    *out << "rows " << part.first << " to " << part.first + part.count - 1;
+}
+
 }  // namespace tavo_test

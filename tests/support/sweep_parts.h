@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstddef>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ std::vector<SweepPart> sweep_parts(std::size_t rows, std::size_t per_part);
 
 // The test name of a part ("Part07"), for INSTANTIATE_TEST_SUITE_P.
 std::string sweep_part_name(const ::testing::TestParamInfo<SweepPart>& info);
+
+// A part as gtest shows it beside the test's name: its rows ("rows 48 to 71").
+void PrintTo(const SweepPart& part, std::ostream* out);
 
 // A part's rows of the whole table: in the sanitizer build a fixed sample of them (the part's
 // first and last row and every `stride`-th between), else all of them.

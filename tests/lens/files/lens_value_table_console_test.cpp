@@ -8,7 +8,8 @@
 // leaves the lens as it was (the lens saved is the lens it came into), or is taken, and then the
 // lens saved, opened again and saved again lists the same and gives the same bytes. A command
 // that fails says so: a failure without a message is a fault, and so is a value beyond its
-// cell's range that is taken. A fault names the way in, the line, and what differed.
+// cell's range that is taken. A fault names the way in, the line, and what differed. Each way
+// in runs in parts of neighbouring keywords, one session of the program a part.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,6 +28,7 @@
 
 #include "tests/support/definition_sources.h"
 #include "tests/support/special_data_lens.h"
+#include "tests/support/sweep_parts.h"
 #include "tests/support/tavolt_run.h"
 #include "tests/support/temp_tree.h"
 
@@ -310,6 +312,7 @@ struct Case {
     std::string line;
     bool beyond;
     std::string id;
+    std::size_t cell;  // its number among the part's cells
 };
 
 // Whether a case's line was refused: it failed or said an error; in a file, an error names its
@@ -355,12 +358,34 @@ std::string fault_of(const std::string& way, const Case& c,
     return "";
 }
 
-// The sweep of one way in: one run of the program over every keyword and value.
-void sweep(const std::string& way) {
-    const std::vector<SourceCommand> commands = tavo_test::read_definition_sources();
+const std::vector<SourceCommand>& commands() {
+    static const std::vector<SourceCommand> kCommands = tavo_test::read_definition_sources();
+    return kCommands;
+}
+
+// The cells that come in one way, in the order of the definitions.
+const std::vector<Cell>& cells_of(const std::string& way) {
+    static std::map<std::string, std::vector<Cell>> ways;
+    const auto known = ways.find(way);
+    if (known != ways.end()) return known->second;
+    std::vector<Cell>& cells = ways[way];
+    for (const Cell& cell : keyword_cells(commands())) {
+        if (std::find(cell.ways.begin(), cell.ways.end(), way) != cell.ways.end()) {
+            cells.push_back(cell);
+        }
+    }
+    return cells;
+}
+
+// A part of a way's sweep: one run of the program over its keywords' cells and every value of
+// each. The cells of a part are neighbours in the definitions.
+constexpr std::size_t kCellsPerPart = 24;
+
+void sweep(const std::string& way, const tavo_test::SweepPart& share) {
+    ASSERT_GT(keyword_cells(commands()).size(), 400u);
     const auto lists = tavo_test::read_source_lists();
-    const std::vector<Cell> cells = keyword_cells(commands);
-    ASSERT_GT(cells.size(), 400u);
+    const std::vector<Cell> cells = tavo_test::rows_of(cells_of(way), share);
+    ASSERT_FALSE(cells.empty());
 
     tavo_test::TempTree tree(tavo_test::memory_temp_folder());
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
@@ -385,8 +410,8 @@ void sweep(const std::string& way) {
     const std::string failures_said = "on_error_line \"printf \\\"[rc %d]\\\\n\\\", error_code\"\n";
     std::string lines;
     std::vector<Case> cases;
-    for (const Cell& cell : cells) {
-        if (std::find(cell.ways.begin(), cell.ways.end(), way) == cell.ways.end()) continue;
+    for (std::size_t n = 0; n < cells.size(); ++n) {
+        const Cell& cell = cells[n];
         const SourceCommand& c = *cell.command;
         const SourceParam& p = c.params[cell.param];
         const int s = tavo_test::special_data_surface(c.symbol());
@@ -396,7 +421,7 @@ void sweep(const std::string& way) {
         for (const Value& v : values) {
             const std::string line = tavo_test::keyword_line(c, cell.param, v.text, "\"Table\"");
             const std::string id = std::to_string(cases.size());
-            cases.push_back({line, v.beyond, id});
+            cases.push_back({line, v.beyond, id, n});
             std::string entered;
             if (way == "file") {
                 // Opened over the base: a file refused whole (more surfaces than the lens holds)
@@ -431,28 +456,50 @@ void sweep(const std::string& way) {
     ASSERT_NE(parts.find("done"), parts.end())
         << run.shown.substr(run.shown.size() > 3000 ? run.shown.size() - 3000 : 0);
 
-    std::size_t taken = 0;
+    std::vector<std::size_t> taken(cells.size(), 0);
     for (const Case& c : cases) {
         const std::string fault = fault_of(way, c, parts, tree.base(), base_file);
         if (!fault.empty()) ADD_FAILURE() << way << ": " << c.line << " -- " << fault;
-        if (!refused(way, part(parts, "in" + c.id), c.line)) ++taken;
+        if (!refused(way, part(parts, "in" + c.id), c.line)) ++taken[c.cell];
     }
-    // Many values are taken (the ends and the values inside them): the sweep is no sweep of
-    // refusals alone.
-    EXPECT_GT(taken, cases.size() / 3);
+    // Values are taken (the ends and the values inside them) in many of the part's cells: the
+    // sweep is no sweep of refusals alone. (A cell of a list's codes, such as a glass's, may
+    // refuse every value it is given here.)
+    const std::size_t taking =
+        std::count_if(taken.begin(), taken.end(), [](std::size_t t) { return t > 0; });
+    EXPECT_GT(3 * taking, cells.size())
+        << way << ": " << taking << " of " << cells.size() << " cells take a value";
 }
 
-TEST(LensValueTableConsole, EveryKeywordValueTypedIsRefusedOrSavesAndOpensAsItLists) {
-    sweep("typed");
+// Each way in is a sweep of its own, cut into parts of neighbouring cells.
+class LensValueTyped : public ::testing::TestWithParam<tavo_test::SweepPart> {};
+class LensValueInABlock : public ::testing::TestWithParam<tavo_test::SweepPart> {};
+class LensValueInAFile : public ::testing::TestWithParam<tavo_test::SweepPart> {};
+
+TEST_P(LensValueTyped, EveryKeywordValueIsRefusedOrSavesAndOpensAsItLists) {
+    sweep("typed", GetParam());
 }
 
-TEST(LensValueTableConsole, EveryKeywordValueInABlockIsRefusedOrSavesAndOpensAsItLists) {
-    sweep("block");
+TEST_P(LensValueInABlock, EveryKeywordValueIsRefusedOrSavesAndOpensAsItLists) {
+    sweep("block", GetParam());
 }
 
-TEST(LensValueTableConsole, EveryKeywordValueInAFileIsRefusedOrSavesAndOpensAsItLists) {
-    sweep("file");
+TEST_P(LensValueInAFile, EveryKeywordValueIsRefusedOrSavesAndOpensAsItLists) {
+    sweep("file", GetParam());
 }
+
+INSTANTIATE_TEST_SUITE_P(Keywords, LensValueTyped,
+                         ::testing::ValuesIn(tavo_test::sweep_parts(cells_of("typed").size(),
+                                                                    kCellsPerPart)),
+                         tavo_test::sweep_part_name);
+INSTANTIATE_TEST_SUITE_P(Keywords, LensValueInABlock,
+                         ::testing::ValuesIn(tavo_test::sweep_parts(cells_of("block").size(),
+                                                                    kCellsPerPart)),
+                         tavo_test::sweep_part_name);
+INSTANTIATE_TEST_SUITE_P(Keywords, LensValueInAFile,
+                         ::testing::ValuesIn(tavo_test::sweep_parts(cells_of("file").size(),
+                                                                    kCellsPerPart)),
+                         tavo_test::sweep_part_name);
 
 }  // namespace
 }  // namespace lens_value_table

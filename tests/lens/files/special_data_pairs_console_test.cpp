@@ -3,7 +3,8 @@
 // saved again lists the same and gives the same file, or the second is refused with the message
 // the file gives for it, and the lens is the one the first made. A lens block and a file of the
 // same lines make the same lens. The kinds are every kind of special data the lens-entry
-// commands of the tables make: a command added there without a kind here fails the test.
+// commands of the tables make: a command added there without a kind here fails the test. The
+// pairs run in parts by their first kind, one session of the program a way in and a part.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -18,6 +19,7 @@
 #include "runtime/dispatch_slots.h"
 #include "tests/support/definition_sources.h"
 #include "tests/support/special_data_lens.h"
+#include "tests/support/sweep_parts.h"
 #include "tests/support/tavolt_run.h"
 #include "tests/support/temp_tree.h"
 
@@ -235,8 +237,8 @@ struct Case {
     std::string id;
 };
 
-// The cases of one way in (a lens block typed, or a file opened), in one run of the program;
-// what each said and left is read back by its id.
+// The cases of one way in (a lens block typed, or a file opened) whose first kinds are given,
+// in one run of the program; what each said and left is read back by its id.
 struct Sweep {
     std::string shown;
     std::vector<Case> cases;
@@ -263,13 +265,14 @@ struct Sweep {
     }
 };
 
-Sweep sweep(tavo_test::TempTree& tree, const std::string& way, const std::string& base_file) {
+Sweep sweep(tavo_test::TempTree& tree, const std::string& way, const std::string& base_file,
+            const std::vector<int>& firsts) {
     const std::string folder = "\"" + tree.base().string() + "\"";
     const std::string listing = "LEN -1\nlist_special 0 0 0 0\n";
     Sweep out;
     std::string lines;
     const int count = static_cast<int>(kinds().size());
-    for (int a = 0; a < count; ++a) {
+    for (const int a : firsts) {
         for (int b = -1; b < count; ++b) {
             if (b == a || unresolved_pickup(a, b)) continue;
             const Kind& first = kinds()[a];
@@ -304,7 +307,23 @@ Sweep sweep(tavo_test::TempTree& tree, const std::string& way, const std::string
     return out;
 }
 
-TEST(SpecialDataPairsConsole, EveryPairOnASurfaceIsHeldAndGivenBackOrTheSecondIsRefused) {
+// The kinds by their number, the first of a pair.
+const std::vector<int>& first_kinds() {
+    static const std::vector<int> kFirsts = [] {
+        std::vector<int> out;
+        for (int a = 0; a < static_cast<int>(kinds().size()); ++a) out.push_back(a);
+        return out;
+    }();
+    return kFirsts;
+}
+
+constexpr std::size_t kFirstKindsPerPart = 6;
+
+class SpecialDataPairSweep : public ::testing::TestWithParam<tavo_test::SweepPart> {};
+
+TEST_P(SpecialDataPairSweep, EveryPairOnASurfaceIsHeldAndGivenBackOrTheSecondIsRefused) {
+    const std::vector<int> firsts = tavo_test::rows_of(first_kinds(), GetParam());
+    ASSERT_FALSE(firsts.empty());
     tavo_test::TempTree tree(tavo_test::memory_temp_folder());
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
     const std::string base_file = tavo_test::read_file(std::filesystem::path(TAVO_INSTALL_DIR) /
@@ -312,8 +331,8 @@ TEST(SpecialDataPairsConsole, EveryPairOnASurfaceIsHeldAndGivenBackOrTheSecondIs
     ASSERT_NE(base_file.find("NXT  // SRF 5\n"), std::string::npos);
     tree.write_file("base.len", base_file);
 
-    const Sweep typed = sweep(tree, "typed", base_file);
-    const Sweep read = sweep(tree, "file", base_file);
+    const Sweep typed = sweep(tree, "typed", base_file, firsts);
+    const Sweep read = sweep(tree, "file", base_file, firsts);
     for (const Sweep* s : {&typed, &read}) {
         ASSERT_NE(s->shown.find("==done=="), std::string::npos)
             << s->shown.substr(s->shown.size() > 3000 ? s->shown.size() - 3000 : 0);
@@ -358,6 +377,11 @@ TEST(SpecialDataPairsConsole, EveryPairOnASurfaceIsHeldAndGivenBackOrTheSecondIs
                   file_body(tree.base() / ("a" + read.cases[k].id + ".len")));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(FirstKinds, SpecialDataPairSweep,
+                         ::testing::ValuesIn(tavo_test::sweep_parts(first_kinds().size(),
+                                                                    kFirstKindsPerPart)),
+                         tavo_test::sweep_part_name);
 
 }  // namespace
 }  // namespace special_data_pairs
