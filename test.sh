@@ -21,8 +21,9 @@ program_limit=900    # seconds, a test program or a shard of one (sanitizer buil
 echo "== format"
 time tools/check_format.sh
 
+# The builds here only run the tests: line tables are all the debug information they need.
 echo "== normal build"
-time tools/build.sh build -DTAVO_WERROR=ON
+time tools/build.sh build -DTAVO_WERROR=ON -DTAVO_DEBUG_INFO=lines
 echo "== normal tests"
 time ctest --test-dir build --output-on-failure -j "$jobs" --timeout "$test_limit"
 
