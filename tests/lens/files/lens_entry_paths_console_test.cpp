@@ -172,11 +172,12 @@ TEST(LensEntryPathsConsole, ABlockWhoseSetUpFailsSaysSoAsItsFile) {
         << run.said("block");
     EXPECT_NE(run.said("reopened").find("Zero axial ray height"), std::string::npos)
         << run.said("reopened");
-    // The lens's own data: what the failed set-up derived is not compared.
+    // The surfaces as listed, apertures the set-up finds included: the block keeps none the
+    // lens had before it that its file would not give back.
     const std::string block = run.listing("block");
     ASSERT_GT(block.size(), 1000u);
-    EXPECT_EQ(block.substr(0, block.find("IMS")),
-              run.listing("reopened").substr(0, run.listing("reopened").find("IMS")));
+    EXPECT_EQ(block.substr(0, block.find("FIRST ORDER DATA")),
+              run.listing("reopened").substr(0, run.listing("reopened").find("FIRST ORDER DATA")));
 }
 
 // A non-sequential module begun in a file and never ended: the distances typed on its inner
