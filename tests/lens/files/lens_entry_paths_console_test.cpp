@@ -165,7 +165,14 @@ TEST(LensEntryPathsConsole, ABlockWhoseSetUpFailsSaysSoAsItsFile) {
     const Session run(Lines{
         {"block", "LEN\ngto 2\nPY 0\nPU -0.05\nEND\n"},
         {"reopened", "LEN\ngto 2\nPY 0\nPU -0.05\nEND\nsave_as @ pair\nopen @ pair no\n"},
+        {"opened", "open @ pair no\n"},
     });
+    // The file opened on its own says what the block said.
+    EXPECT_NE(run.said("opened").find("Zero axial ray height at the aperture stop, surface 3"),
+              std::string::npos)
+        << run.said("opened");
+    EXPECT_NE(run.said("opened").find("pair.len opened"), std::string::npos) << run.said("opened");
+    EXPECT_EQ(run.listing("opened"), run.listing("reopened"));
     EXPECT_EQ(run.exit_code, 0);
     ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
     EXPECT_NE(run.said("block").find("Zero axial ray height"), std::string::npos)
