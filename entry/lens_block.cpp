@@ -209,6 +209,27 @@ int cmd_next_surface() {
     return 0;
 }
 
+namespace {
+// What a lens file does not hold, a lens read from one begins without: the values solves,
+// pickups and the set-up put on the surfaces.
+void forget_derived_values() {
+    const LensData& l = lens_data();
+    for (int n = 0; n <= l.image_surface; ++n) {
+        SurfaceRecord& s = surface(n);
+        if (s.curvature_kind != kCurvaturePlain && s.curvature_kind != kCurvatureFixed &&
+            s.curvature_kind != kCurvatureFixedRtf) {
+            s.curvature = 0.0;
+        }
+        if (s.thickness_kind != kThicknessPlain && s.thickness_kind != kThicknessFixed) {
+            s.thickness = 0.0;
+        }
+        if (s.aperture_kind == kApertureComputed || s.aperture_kind == kAperturePickup) {
+            s.aperture_radius = 0.0;
+        }
+    }
+}
+}  // namespace
+
 int cmd_lens_end() {
     LensData& l = lens_data();
     const bool given = arg_given(0);
@@ -289,7 +310,13 @@ int cmd_lens_end() {
         msg_box(kMsgVariablesPastImage, l.image_surface, dropped);
         lens_flags().changed_in_reading = 1;
     }
-    const int setup = lens_setup(0);
+    int setup = lens_setup(0);
+    if (setup != 0 && lens_flags().reading_lens_file == 0) {
+        // A lens that cannot be set up keeps no value a set-up derived before: its file holds
+        // none of them, and the lens listed after the block is the lens its file gives back.
+        forget_derived_values();
+        setup = lens_setup(0);
+    }
     l.tolerance_results = 1;
     if (setup != 0 && result == 0) return set_error_msg(setup, l.failing_surface);
     return result;

@@ -12,6 +12,7 @@
 #include "lens/lens_reader.h"
 #include "lens/lens_writer.h"
 #include "lens/optimise_links.h"
+#include "lens/surface_groups.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/state_reset.h"
@@ -163,6 +164,9 @@ int open_lens_file(const std::string& path) {
     lens_flags().changed_in_reading = 0;
     const int result = read_lens_lines(lines, nullptr);
     if (result != 0) return result;
+    // A file's END sets its lens up as a block's END does: a lens that cannot be set up opens
+    // under its name, and says why, as its block said it.
+    const int setup = run_lens_setup_hook(0);
     forget_imported_file();
     set_setting_text(kSetLensFile, path.c_str(), 0);
     // A lens the reading changed (and said so) differs from its file and stays to be saved.
@@ -172,6 +176,7 @@ int open_lens_file(const std::string& path) {
     g_opened.written = last_written(path);
     update_mru_list(path);
     msg_box(kMsgLensFileOpened, path.c_str());
+    if (setup != 0) return set_error_msg(setup, lens_data().failing_surface);
     return 0;
 }
 

@@ -626,8 +626,13 @@ void write_curvature(int n, const SurfaceRecord& s) {
 }
 
 void write_thickness(int n, const SurfaceRecord& s) {
-    // The inner surfaces of a non-sequential group have no thickness of their own.
-    if (s.group_kind == kGroupNonSequential && s.group_role == kRoleInner) return;
+    // The inner surfaces of a non-sequential group take no solve or pickup, but a distance
+    // typed there is still the lens's (the lens length counts it): it goes into the file, or
+    // the lens read back would be shorter than the one written.
+    if (s.group_kind == kGroupNonSequential && s.group_role == kRoleInner) {
+        if (n > 0 && s.thickness_kind == kThicknessPlain) emit_number("TH  ", s.thickness, 0.0);
+        return;
+    }
     switch (s.thickness_kind) {
         case kThicknessPlain:
             // The object surface of a new lens lies at infinity: its distance is written

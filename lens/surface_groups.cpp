@@ -47,6 +47,10 @@ void set_lens_setup_runner(LensSetupRunner runner) {
     g_setup_runner = runner;
 }
 
+int run_lens_setup_hook(int mode) {
+    return g_setup_runner != nullptr ? g_setup_runner(mode) : 0;
+}
+
 int group_start_surface(int n) {
     if (surface(n).group_kind == kGroupNone) return 0;
     for (int j = n; j >= 0; --j) {

@@ -62,3 +62,5 @@ void free_surface_mesh(SurfaceRecord& record);
 // number, with the failing surface in the lens data.
 using LensSetupRunner = int (*)(int mode);
 void set_lens_setup_runner(LensSetupRunner runner);
+// Runs the set-up app/ installed (0 without one).
+int run_lens_setup_hook(int mode);

@@ -165,18 +165,48 @@ TEST(LensEntryPathsConsole, ABlockWhoseSetUpFailsSaysSoAsItsFile) {
     const Session run(Lines{
         {"block", "LEN\ngto 2\nPY 0\nPU -0.05\nEND\n"},
         {"reopened", "LEN\ngto 2\nPY 0\nPU -0.05\nEND\nsave_as @ pair\nopen @ pair no\n"},
+        {"opened", "open @ pair no\n"},
     });
+    // The file opened on its own says what the block said.
+    EXPECT_NE(run.said("opened").find("Zero axial ray height at the aperture stop, surface 3"),
+              std::string::npos)
+        << run.said("opened");
+    EXPECT_NE(run.said("opened").find("pair.len opened"), std::string::npos) << run.said("opened");
+    EXPECT_EQ(run.listing("opened"), run.listing("reopened"));
     EXPECT_EQ(run.exit_code, 0);
     ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
     EXPECT_NE(run.said("block").find("Zero axial ray height"), std::string::npos)
         << run.said("block");
     EXPECT_NE(run.said("reopened").find("Zero axial ray height"), std::string::npos)
         << run.said("reopened");
-    // The lens's own data: what the failed set-up derived is not compared.
+    // The surfaces as listed, apertures the set-up finds included: the block keeps none the
+    // lens had before it that its file would not give back.
     const std::string block = run.listing("block");
     ASSERT_GT(block.size(), 1000u);
-    EXPECT_EQ(block.substr(0, block.find("IMS")),
-              run.listing("reopened").substr(0, run.listing("reopened").find("IMS")));
+    EXPECT_EQ(block.substr(0, block.find("FIRST ORDER DATA")),
+              run.listing("reopened").substr(0, run.listing("reopened").find("FIRST ORDER DATA")));
+}
+
+// A non-sequential module begun in a file and never ended: the distances typed on its inner
+// surfaces are the lens's, so its file written and read back lists the lens opened, and keeps
+// every one of them.
+TEST(LensEntryPathsConsole, AModuleOpenedFromAFileListsTheSameSavedAndReopened) {
+    const std::string file =
+        "// TAVO 5.40 0 0 0\nLEN NEW \"Module\"\nEBR 6.25\nANG 20\nNXT\nSRF 21.48 2 N-SK16 10\n"
+        "SRF -124.1 5.26 AIR 10\nLMO 1\nAST\nSRF -19.1 1.25 N-F2 8\nSRF 22 4.69 AIR 8\n"
+        "SRF 328.9 2.25 N-SK16 10\nSRF -16.7 43 AIR 10\nEND\n";
+    const Session run(Lines{{"opened", "open @ module no\n"},
+                            {"reopened", "open @ module no\nsave_as @ again\nopen @ again no\n"}},
+                      Lines{{"module.len", file}});
+    EXPECT_EQ(run.exit_code, 0);
+    ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
+    const std::string opened = run.listing("opened");
+    EXPECT_NE(opened.find("LMO NSS"), std::string::npos) << opened;
+    EXPECT_NE(opened.find("LENS LENGTH          57.200000"), std::string::npos) << opened;
+    EXPECT_EQ(run.listing("reopened"), opened);
+    const std::string saved = tavo_test::read_file(run.tree.base() / "again.len");
+    for (const char* kept : {"TH   4.69\n", "TH   2.25\n", "TH   43.0\n", "DCZ  1.25\n"})
+        EXPECT_NE(saved.find(kept), std::string::npos) << kept << "\n" << saved;
 }
 
 // The special-data sheet of a number the menu does not offer on the surface is refused: no
