@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "entry/lens_block.h"
@@ -343,23 +344,34 @@ void restore_lens_values(const LensValuesBefore& b) {
 
 }  // namespace
 
-int entry_lens_setup_or_undo(const LensValuesBefore& b) {
+int entry_setup_or_put_back(const std::function<void()>& put_back,
+                            const std::function<void()>& put_again) {
     const int rc = lens_setup(0);
     if (rc == 0) return 0;
     const int failed = set_error_msg(rc, lens_data().failing_surface);
-    if (!b.medium_kept()) return failed;
-    const LensValuesBefore after(b.surface_number);
-    restore_lens_values(b);
-    // The lens as it was set up before the command: its derived data come back with it. A lens
-    // that failed before the command as well keeps what the command entered: the failure is
-    // not the command's.
+    if (!put_back) return failed;
+    put_back();
+    // The lens as it was set up before the change: its derived data come back with it. A lens
+    // that failed before the change as well keeps what was entered: the failure is not the
+    // change's.
     if (lens_setup(0) != 0) {
-        restore_lens_values(after);
+        if (put_again) put_again();
         lens_setup(0);
         return failed;
     }
     print_msg(kMsgCommandUndone);
     return failed;
+}
+
+int entry_lens_setup_or_undo(const LensValuesBefore& b) {
+    if (!b.medium_kept()) return entry_setup_or_put_back({}, {});
+    std::optional<LensValuesBefore> after;
+    return entry_setup_or_put_back(
+        [&] {
+            after.emplace(b.surface_number);
+            restore_lens_values(b);
+        },
+        [&] { restore_lens_values(*after); });
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -155,3 +156,9 @@ struct LensValuesBefore {
 // The lens set-up after a successful command; when it fails, the values before the command are
 // put back and the lens set up again: -9998 with the set-up's message.
 int entry_lens_setup_or_undo(const LensValuesBefore& before);
+// The one rule under it, for any change: the lens set up; when that fails, put_back takes the
+// change back and the lens is set up again ("The command is undone"); a lens that fails as well
+// without the change gets it again (put_again), the failure not being the change's. Either way
+// -9998 with the set-up's message. Without put_back the failure is only reported.
+int entry_setup_or_put_back(const std::function<void()>& put_back,
+                            const std::function<void()>& put_again);

@@ -19,6 +19,23 @@
 
 namespace {
 
+// Whether an item is lens data the set-up reads: not a scratch array, a tolerance, a drawing's
+// ray set or a per-lens record of conditions.
+bool item_sets_up(int item) {
+    if (item >= kItemArray1 && item <= kItemArray6) return false;
+    if (tolerance_value_of_item(item) >= 0) return false;
+    switch (item) {
+#define ITEM_LENS_RECORD(number, name, ...) case name:
+#define ITEM_RAY_SET(number, name, ...) case name:
+#include "lens/lens_item_list.h"
+#undef ITEM_LENS_RECORD
+#undef ITEM_RAY_SET
+        return false;
+        default:
+            return true;
+    }
+}
+
 // A lens item stored through the command language is followed up as its command follows up the
 // value: the lens file's lines give back what the command leaves.
 void lens_item_follow_up(int item, int i, int) {
@@ -31,6 +48,14 @@ void lens_item_follow_up(int item, int i, int) {
     }
 }
 
+// After the follow-up, the lens is set up with the item as after the typed line; the item is
+// refused and put back when it cannot be.
+int lens_item_set_up_or_refuse(int item, int, int, const LensItemUndo& undo) {
+    // A lens being entered (a block, a file) is set up at its end.
+    if (!item_sets_up(item) || entry_deferred() || lens_flags().reading_lens_file != 0) return 0;
+    return entry_setup_or_put_back([&] { undo.put_back(true); }, [&] { undo.put_back(false); });
+}
+
 int lens_command_begins(int) {
     return lens_data().current_surface;
 }
@@ -41,6 +66,7 @@ void install_entry_handlers() {
     lens_command_hooks().begins = lens_command_begins;
     lens_command_hooks().refused = lens_command_refused;
     lens_command_hooks().line_refused = whole_surface_line_refused;
+    lens_command_hooks().item_stored = lens_item_set_up_or_refuse;
     set_lens_item_follow_up(lens_item_follow_up);
     set_handler(kSlotLensNew, cmd_lens_new);
     set_handler(kSlotNextSurface, cmd_next_surface);

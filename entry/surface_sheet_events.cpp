@@ -25,6 +25,7 @@
 #include "runtime/arg_cells.h"
 #include "runtime/command_context.h"
 #include "runtime/dispatch.h"
+#include "runtime/lens_command_hooks.h"
 #include "runtime/lens_data_guard.h"
 #include "runtime/menu_store.h"
 #include "runtime/messages.h"
@@ -188,9 +189,9 @@ int paste(const GridEvent& event) {
             if (rc == 0) rc = cmd_next_surface();
         } else {
             UpdateOutputSwitch output;
-            const int at = l.current_surface;
+            LensLineRun lens_line(line.c_str());
             rc = run_command_string(line.c_str(), 0);
-            if (rc != 0 && is_error_code(rc)) whole_surface_line_refused(line.c_str(), at);
+            lens_line.finish(rc);
         }
         if (rc != 0) {
             failing = line;
@@ -496,8 +497,9 @@ int command_line(const char* line, const GridEvent& event) {
     const int at = l.current_surface;
     const int configuration = l.current_configuration;
     const int image = l.image_surface;
+    LensLineRun lens_line(line);
     const int rc = run_command_string(line, 1);
-    if (rc != 0 && is_error_code(rc)) whole_surface_line_refused(line, at);
+    lens_line.finish(rc);
     if (cleared) {
         set_state_flag(kFlagSingleCommandUpdate);
         set_state_flag(kFlagSpreadsheetOpen);

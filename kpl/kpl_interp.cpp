@@ -19,6 +19,7 @@
 #include "runtime/dispatch.h"
 #include "runtime/dispatch_slots.h"
 #include "runtime/help_command.h"
+#include "runtime/lens_command_hooks.h"
 #include "runtime/messages.h"
 #include "runtime/parameters.h"
 #include "runtime/settings.h"
@@ -252,6 +253,27 @@ bool modifies_variable(std::uint8_t b) {
            b == kOp_post_decrement || kpl_is_assignment(b);
 }
 
+LensItemUndo undo_before(void* address, int type) {
+    LensItemUndo undo;
+    const int size = element_size(type);
+    if (address == nullptr || size <= 0 || size > static_cast<int>(sizeof undo.before)) return undo;
+    undo.address = address;
+    undo.size = size;
+    std::memcpy(undo.before, address, static_cast<std::size_t>(size));
+    return undo;
+}
+
+// The lens hears of the store; one it cannot take (its set-up fails with it) is refused as the
+// item's command is, the element put back.
+int stored_or_refused(int item, int i, int j, LensItemUndo undo) {
+    if (undo.address != nullptr) {
+        std::memcpy(undo.after, undo.address, static_cast<std::size_t>(undo.size));
+    }
+    handler_table().lens_item_stored(item, i, j);
+    const int rc = lens_item_set_up(item, i, j, undo);
+    return rc != 0 ? fail(rc) : 0;
+}
+
 int variable_operand(std::uint8_t ref, KplValue* out) {
     Target t;
     if (resolve_target(ref, t) != 0) return g_interp.run.error;
@@ -273,10 +295,12 @@ int variable_operand(std::uint8_t ref, KplValue* out) {
         const KplSysVar* bound = t.sysvar >= 0 ? kpl_sysvar(t.sysvar) : nullptr;
         const bool lens_field = bound != nullptr && bound->lens_data;
         const LensItemRef item = lens_field ? LensItemRef{t.sysvar, lens_i, lens_j} : LensItemRef{};
+        const LensItemUndo undo =
+            lens_field && modifies ? undo_before(address, type) : LensItemUndo{};
         const int rc = operate_on_variable(address, type, out, item);
         // A lens field bound to its variable hears of a store as every lens item does.
         if (rc == 0 && lens_field && modifies) {
-            handler_table().lens_item_stored(t.sysvar, lens_i, lens_j);
+            return stored_or_refused(t.sysvar, lens_i, lens_j, undo);
         }
         return rc;
     }
@@ -287,10 +311,11 @@ int variable_operand(std::uint8_t ref, KplValue* out) {
         return fail(rc);
     }
     if (target == nullptr) return fail(kMsgLensItemMissing);
+    const LensItemUndo undo = undo_before(target, type);
     const int rc = operate_on_variable(static_cast<std::uint8_t*>(target), type, out,
                                        LensItemRef{t.sysvar, lens_i, lens_j});
-    handler_table().lens_item_stored(t.sysvar, lens_i, lens_j);
-    return rc;
+    const int stored = stored_or_refused(t.sysvar, lens_i, lens_j, undo);
+    return rc != 0 ? rc : stored;
 }
 
 // Reads the variable at address, with the increments and the assignment that follow it.

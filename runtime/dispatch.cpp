@@ -134,6 +134,16 @@ int run_mode_word() {
     return dispatch_state().run_mode;
 }
 
+void LensItemUndo::put_back(bool before_store) const {
+    if (address == nullptr || size <= 0 || size > static_cast<int>(sizeof before)) return;
+    std::memcpy(address, before_store ? before : after, static_cast<std::size_t>(size));
+}
+
+int lens_item_set_up(int item, int i, int j, const LensItemUndo& undo) {
+    const LensCommandHooks& h = dispatch_state().lens_hooks;
+    return h.item_stored != nullptr ? h.item_stored(item, i, j, undo) : 0;
+}
+
 LensCommandHooks& lens_command_hooks() {
     return dispatch_state().lens_hooks;
 }
@@ -146,6 +156,15 @@ int lens_line_begins() {
 void lens_line_refused(const char* line, int begun) {
     const LensCommandHooks& h = dispatch_state().lens_hooks;
     if (h.line_refused != nullptr && line != nullptr) h.line_refused(line, begun);
+}
+
+LensLineRun::LensLineRun(const char* line)
+    : line_(line), begun_(lens_line_begins()), errors_before_(typed_line_errors_mark()) {}
+
+bool LensLineRun::finish(int result) {
+    const bool failed = is_error_code(result) || typed_line_errors_mark() > errors_before_;
+    if (failed) lens_line_refused(line_, begun_);
+    return failed;
 }
 
 LineRunnerHooks& line_runner_hooks() {

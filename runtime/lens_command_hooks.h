@@ -3,6 +3,16 @@
 // what a refused line does (a whole-surface line still ends its surface). Unset, nothing is done.
 #pragma once
 
+// The bytes of one lens element before and after a store: what a refused store puts back.
+struct LensItemUndo {
+    void* address = nullptr;
+    int size = 0;
+    unsigned char before[8] = {};
+    unsigned char after[8] = {};
+    // Writes the element as it was before the store (true) or as the store left it (false).
+    void put_back(bool before_store) const;
+};
+
 struct LensCommandHooks {
     // Before the command runs: a word handed back to refused.
     int (*begins)(int command) = nullptr;
@@ -11,10 +21,30 @@ struct LensCommandHooks {
     // After a line failed that may have run no command at all (it did not compile): its first
     // word names the command refused.
     void (*line_refused)(const char* line, int begun) = nullptr;
+    // After a command-language item of the lens was stored and followed up: 0, or the message
+    // refusing it (the lens could not be set up with it), the element put back through undo.
+    int (*item_stored)(int item, int i, int j, const struct LensItemUndo& undo) = nullptr;
 };
 LensCommandHooks& lens_command_hooks();
 
 // The word of begins for a line about to run (0 when nothing is installed), and the refusal of
 // that line when it failed: the lines' runners (typed, a lens file, a sheet) call these.
 int lens_line_begins();
+// A command-language item stored into the lens: 0, or the message refusing it.
+int lens_item_set_up(int item, int i, int j, const LensItemUndo& undo);
 void lens_line_refused(const char* line, int begun);
+
+// One lens-entry line run on any path, from its start to its outcome: a line failed when it
+// gave an error or showed one while it ran (a line that did not compile shows its error and
+// gives none), and its refusal then goes to the one rule that decides whether it steps.
+class LensLineRun {
+public:
+    explicit LensLineRun(const char* line);
+    // After the line ran with result: true when it failed (its refusal has been made).
+    bool finish(int result);
+
+private:
+    const char* line_;
+    int begun_;
+    int errors_before_;
+};
