@@ -246,13 +246,11 @@ bool below_folder(const std::filesystem::path& path, const std::string& folder, 
 }  // namespace
 
 std::string output_folder() {
-    std::string lens_folder = setting_text(kSetCurrentDirectory);
-    if (lens_folder.empty()) {
-        std::error_code error;
-        lens_folder = std::filesystem::current_path(error).string();
-    }
-    std::string rest;
+    // Without a lens folder (no installation set up) the data folder stands in for it.
     const std::string data = setting_text(kSetPrivateDirectory);
+    const std::string lens_folder = setting_text(kSetCurrentDirectory);
+    if (lens_folder.empty()) return data;
+    std::string rest;
     if (data.empty() || !below_folder(lens_folder, setting_text(kSetPublicDirectory), &rest)) {
         return lens_folder;
     }
