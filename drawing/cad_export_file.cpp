@@ -44,9 +44,7 @@ void set_cad_commit_step(CadCommitStep step) {
 }
 
 std::string cad_export_path(const std::string& name) {
-    if (platform::absolute_name(name)) return platform::to_native_path(name);
-    const char* folder = get_setting_text(kSetPrivateDirectory, 0);
-    return platform::join_path(folder != nullptr ? folder : "", name);
+    return output_file_path(name);
 }
 
 CadExportFile::~CadExportFile() {
@@ -60,8 +58,7 @@ int ask_cad_file(int mode, std::string& path) {
     platform::FileDialogRequest request;
     request.save = true;
     request.title = msg_text(kMsgExportDialogTitle);
-    const char* folder = get_setting_text(kSetPrivateDirectory, 0);
-    request.folder = folder != nullptr ? folder : "";
+    request.folder = output_folder();
     if (mode == kCadModeIges) {
         request.default_extension = "igs";
         request.filters = {{"IGES files (*.igs)", "*.igs"}, {"All files (*.*)", "*.*"}};

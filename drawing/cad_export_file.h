@@ -16,7 +16,7 @@ using CadCommitStep = int (*)(platform::AtomicFileWriter& writer, std::string_vi
 // Installs a commit step; null puts the ordinary one back.
 void set_cad_commit_step(CadCommitStep step);
 
-// The path a typed CAD file name stands for.
+// The path a CAD file name (typed or answered) stands for: output_file_path().
 std::string cad_export_path(const std::string& name);
 
 // What open answers when the Save dialog asked for the name was cancelled: nothing is written

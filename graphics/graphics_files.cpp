@@ -312,7 +312,7 @@ int ask_graphics_file_name(std::string& name) {
     request.save = true;
     const char* title = msg_text(kMsgGraphicsFileDialogTitle);
     request.title = title != nullptr ? title : "";
-    request.folder = data_folder();
+    request.folder = output_folder();
     std::vector<int> types;
     select_list(kListGraphicsFileTypes);
     for (int k = 0; k < current_list_count(); ++k) {
@@ -352,6 +352,7 @@ int save_graphics_to_file(const std::string& given_name) {
     }
     if (const int refused = refuse_name_of_no_file(file_name, NamedFor::writing); refused != 0)
         return refused;
+    file_name = output_file_path(file_name);
     const std::string e = lower_extension(file_name);
     int result = 0;
     if (e == ".hgl") {
@@ -488,9 +489,10 @@ int cmd_plot_graphics() {
 }
 
 int cmd_hpgl_file() {
-    const std::string name = cell_text(0);
-    if (const int refused = refuse_name_of_no_file(name, NamedFor::writing); refused != 0)
+    const std::string given = cell_text(0);
+    if (const int refused = refuse_name_of_no_file(given, NamedFor::writing); refused != 0)
         return refused;
+    const std::string name = output_file_path(given);
     const int result = graphwin_write_hpgl(name, 0, 0, 0, 0);
     if (result == 0) {
         msg_box(kMsgDrawingFileWritten, name.c_str());

@@ -227,6 +227,58 @@ std::string file_type_path(int type, int folder_kind, const std::string& name) {
 
 namespace {
 
+// The part of path below folder ("" for the folder itself), or false when path lies outside it.
+bool below_folder(const std::filesystem::path& path, const std::string& folder, std::string* rest) {
+    if (folder.empty()) return false;
+    const std::string whole = path.lexically_normal().generic_string();
+    std::string top = std::filesystem::path(folder).lexically_normal().generic_string();
+    while (top.size() > 1 && top.back() == '/') top.pop_back();
+    if (whole == top) {
+        *rest = {};
+        return true;
+    }
+    const std::string lead = top == "/" ? top : top + "/";
+    if (whole.compare(0, lead.size(), lead) != 0) return false;
+    *rest = whole.substr(lead.size());
+    return true;
+}
+
+}  // namespace
+
+std::string output_folder() {
+    // Without a lens folder (no installation set up) the data folder stands in for it.
+    const std::string data = setting_text(kSetPrivateDirectory);
+    const std::string lens_folder = setting_text(kSetCurrentDirectory);
+    if (lens_folder.empty()) return data;
+    std::string rest;
+    if (data.empty() || !below_folder(lens_folder, setting_text(kSetPublicDirectory), &rest)) {
+        return lens_folder;
+    }
+    // Made when missing, as Save makes the data folder's len folder.
+    const std::string matching = rest.empty() ? data : platform::join_path(data, rest);
+    std::error_code error;
+    std::filesystem::create_directories(matching, error);
+    return platform::is_folder(matching) ? matching : data;
+}
+
+std::string output_file_path(const std::string& name) {
+    if (platform::absolute_name(name)) {
+        return std::filesystem::path(platform::to_native_path(name)).lexically_normal().string();
+    }
+    std::filesystem::path path =
+        std::filesystem::path(platform::join_path(output_folder(), name)).lexically_normal();
+    // A relative name climbing out of the lens folder into the installation's lands in the
+    // data folder's matching folder all the same.
+    std::string rest;
+    const std::string data = setting_text(kSetPrivateDirectory);
+    if (!data.empty() && below_folder(path, setting_text(kSetPublicDirectory), &rest)) {
+        path = std::filesystem::path(platform::join_path(data, rest)).lexically_normal();
+    }
+    return path.string();
+}
+
+namespace {
+
 int name_refusal(const std::string& named, NamedFor use) {
     const int message = use == NamedFor::reading   ? kMsgNoFileToRead
                         : use == NamedFor::writing ? kMsgNoFileName

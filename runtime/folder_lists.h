@@ -37,6 +37,17 @@ std::string file_type_folder(int type, int folder_kind);
 // taken as it is; a name without an extension gets the type's.
 std::string file_type_path(int type, int folder_kind, const std::string& name);
 
+// The folder a relative output file name (a drawing, a print file, a CAD export: typed or
+// answered at its question) lands in: the lens folder, the folder of the lens in hand. With a
+// shipped example in hand that folder is the installation's, where nothing is written: the
+// data folder's matching folder takes its place, made when missing (the data folder when it
+// cannot be made).
+std::string output_folder();
+// The whole path an output file name names: an absolute name as it is, a relative one in
+// output_folder(), "." and ".." parts taken out, so that the message that it was written says
+// where it went.
+std::string output_file_path(const std::string& name);
+
 // The folder and the name a file command's line gives: argument folder_arg and the one after
 // it. A name left out takes the file from the folder argument when that holds a whole path
 // ("open /lenses/trip.len", "open sub/trip.len"): the folder is then "." and the name the whole

@@ -166,6 +166,11 @@ bool is_entry_heading(const char* line, const char* name) {
 int cmd_run_script_entry() {
     if (const int r = refuse_while_reading_lens_data(); r != 0) return r;
     const ArgCell* c = arg_cell(0);
+    // An entry given as "" names no file to read the entry from, as at every file argument.
+    if (c != nullptr && c->status == kArgGiven && c->type == kArgChar &&
+        (c->text_length <= 0 || c->value.text == nullptr || c->value.text[0] == '\0')) {
+        return refuse_name_of_no_file("", NamedFor::reading);
+    }
     if (c == nullptr || c->type != kArgChar || c->text_length <= 0 || c->value.text == nullptr) {
         return set_error_msg(kMsgScriptEntryMissing, "");
     }

@@ -56,12 +56,6 @@ bool window_open(int window) {
     return ui != nullptr && ui->window_exists(window) && ui->window_visible(window);
 }
 
-// The folder of a path ('/' or '\' separated), or empty.
-std::string folder_of(const std::string& path) {
-    const std::size_t cut = path.find_last_of("/\\");
-    return cut == std::string::npos ? std::string() : path.substr(0, cut);
-}
-
 // Asks for the name of the print file: 0 and the name, -144 shown and 1 for a cancel, or
 // -9998.
 int ask_print_file(std::string& name) {
@@ -71,7 +65,7 @@ int ask_print_file(std::string& name) {
     request.default_extension = "txt";
     request.filters.push_back({"Text Files (*.TXT)", "*.txt"});
     request.help_topic = kHelpTopicPrintFileDialog;
-    request.folder = folder_of(g.choices.print_file);
+    request.folder = output_folder();
     request.path = name;
     platform::UiBackend* ui = ui_or_null();
     const platform::DialogResult result =
@@ -96,6 +90,7 @@ int print_to_file(int window, const std::vector<std::string>& lines, int ask,
     }
     if (const int refused = refuse_name_of_no_file(name, NamedFor::writing); refused != 0)
         return refused;
+    name = output_file_path(name);
     // Every write and the close are checked: a full disc is reported, not a short file.
     platform::AtomicFileWriter file;
     // The print file's own message, the system's reason after the name.

@@ -20,6 +20,7 @@
 #include "drawing/iges_export.h"
 #include "lens/lens_data.h"
 #include "platform/status.h"
+#include "runtime/folder_lists.h"
 #include "runtime/settings.h"
 #include "tables/table_names.h"
 #include "tests/drawing/drawing_fixture.h"
@@ -245,7 +246,8 @@ protected:
         run_all(lines);
         take_output();
     }
-    fs::path data_folder() const { return get_setting_text(kSetPrivateDirectory, 0); }
+    // Where a relative CAD file name lands: the lens folder (output_folder()).
+    fs::path data_folder() const { return output_folder(); }
     std::string file(const std::string& name) const { return read_file(data_folder() / name); }
 };
 

@@ -255,9 +255,9 @@ TEST(ConsoleScriptAnswers, ANameWithoutAnExtensionGetsTheFileTypes) {
     };
     const std::string triplet = "open . \"" TAVO_INSTALL_DIR "/public/len/cooke_triplet.len\" no\n";
     const Case cases[] = {
-        {"file_save_as", "data/len/banana.len"}, {"print_text 1", "data/banana.txt"},
-        {"export_dxf", "data/banana.dxf"},       {"export_iges", "data/banana.igs"},
-        {"plot 1", "data/banana.wmf"},
+        {"file_save_as", "data/len/banana.len"}, {"print_text 1", "data/len/banana.txt"},
+        {"export_dxf", "data/len/banana.dxf"},   {"export_iges", "data/len/banana.igs"},
+        {"plot 1", "data/len/banana.wmf"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
