@@ -316,14 +316,21 @@ void run_pending_line() {
     }
     g.running_line = false;
     user_line_ended();
-    add_to_history();
+    // A line handed on to the sheet joins the history once the sheet has run it, with the
+    // answers its questions took there, as the same line typed without a sheet does.
+    const bool handed_on = run_state() == kRunStateRerunEntry;
+    if (handed_on) {
+        hold_pending_line();
+    } else {
+        add_to_history();
+    }
     show_unsaved_mark();
     poll_escape();
-    clear_pending_line();
+    if (!handed_on) clear_pending_line();
     // The line has ended: the word is the open levels' again, unless a form it opened waits to
     // be shown (its push has set the word).
     if (!level_push_pending()) set_interactive_call(level_interactive_word());
-    stop_answer_collection();
+    if (!handed_on) stop_answer_collection();
     set_wait_cursor(0);
 }
 
@@ -425,6 +432,7 @@ void carry_out_run_state() {
                 const int result = grid_dispatch_event(kGridCommitLine);
                 grid_state().handed_line[0] = '\0';
                 end_level_line(result);
+                finish_held_line();
                 if (run_state() != 0) return;
                 break;
             }
@@ -434,6 +442,7 @@ void carry_out_run_state() {
             const int r = run_command_level(e);
             if (r != 0) show_error(r);
             end_level_line(r);
+            finish_held_line();
             set_wait_cursor(0);
             break;
         }

@@ -22,6 +22,8 @@ struct History {
     // repeat, an empty line) must not have overwritten the oldest line of a full ring.
     char pending[kHistoryLineSize] = {};
     bool has_pending = false;
+    // The line a sheet's cell handed on: no longer pending, still open to its answers.
+    bool held = false;
     int recording = 0;
     int collection = -1;
     int position = -1;  // -1 not browsing, else the ring slot shown
@@ -74,6 +76,7 @@ int set_pending_line(const char* text) {
     if (std::strlen(text) > kCommandLineLimit) return kMsgCommandLineTooLong;
     std::memcpy(g.pending, text, std::strlen(text) + 1);
     g.has_pending = true;
+    g.held = false;
     g.recording = 1;
     g.collection = 0;
     g.placed.clear();
@@ -97,6 +100,7 @@ const char* pending_line() {
 
 void clear_pending_line() {
     g.has_pending = false;
+    g.held = false;
     g.pending[0] = '\0';
     g.recording = 0;
 }
@@ -106,7 +110,7 @@ int history_recording_flag() {
 }
 
 void add_to_history() {
-    if (g.recording == 0 || !g.has_pending) return;
+    if (g.recording == 0 || (!g.has_pending && !g.held)) return;
     const bool echo_now = g.recording == 1;
     g.recording = 0;
     char line[kHistoryLineSize];
@@ -140,7 +144,7 @@ void replace_pending_line(const char* text) {
 }
 
 void collect_answer(const char* answer, bool quoted) {
-    if (g.collection < 0 || !g.has_pending || answer == nullptr) return;
+    if (g.collection < 0 || (!g.has_pending && !g.held) || answer == nullptr) return;
     strip_question_mark(g.pending);
     std::string added = " ";
     if (quoted) added += '"';
@@ -156,7 +160,7 @@ void collect_answer(const char* answer, bool quoted) {
 
 void place_answer(const char* answer, bool quoted, std::size_t at, bool replaces,
                   const char* before, int arg) {
-    if (g.collection < 0 || !g.has_pending || answer == nullptr) return;
+    if (g.collection < 0 || (!g.has_pending && !g.held) || answer == nullptr) return;
     if (g.rewritten) {
         collect_answer(answer, quoted);
         return;
@@ -202,6 +206,23 @@ bool answer_placed_at(std::size_t at, int arg) {
         if (p.at == at && !p.replaced && p.arg == arg) return true;
     }
     return false;
+}
+
+void hold_pending_line() {
+    if (!g.has_pending) return;
+    g.has_pending = false;
+    g.held = true;
+}
+
+void finish_held_line() {
+    if (!g.held) return;
+    add_to_history();
+    clear_pending_line();
+    g.collection = -1;
+}
+
+bool is_collected_line(const char* text) {
+    return text != nullptr && g.collection >= 0 && (g.has_pending || g.held) && g.typed == text;
 }
 
 void stop_answer_collection() {

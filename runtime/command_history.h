@@ -43,7 +43,14 @@ void collect_answer(const char* answer, bool quoted);
 // answers and is kept as it was typed, to ask again.
 void place_answer(const char* answer, bool quoted, std::size_t at, bool replaces,
                   const char* before, int arg);
+// A line a sheet's cell hands on runs in a later step of the pass: held, it is no longer
+// pending, and the answers its questions take there still join it; finished, it joins the
+// history as any other line.
+void hold_pending_line();
+void finish_held_line();
 void stop_answer_collection();
+// The typed line whose answers are being joined: a sheet that runs it runs the user's line.
+bool is_collected_line(const char* text);
 // Whether an answer was placed in the pending line for argument arg at offset at of the line
 // as typed (not in the place of a '*' or '?').
 bool answer_placed_at(std::size_t at, int arg);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/state_reset.h"
+#include "runtime/command_history.h"
 #include "runtime/definitions.h"
 #include "runtime/lens_command_hooks.h"
 #include "runtime/lens_data_guard.h"
@@ -261,7 +262,8 @@ int run_command_string(const char* text, int mode) {
     if (dispatch_state().nesting == 0 && dispatch_state().hooks.clear_error_line_number != nullptr)
         dispatch_state().hooks.clear_error_line_number();
     ++dispatch_state().nesting;
-    if (dispatch_state().hooks.stop_answer_collection != nullptr)
+    // A sheet running the line the user typed runs the user's line: its answers join it.
+    if (dispatch_state().hooks.stop_answer_collection != nullptr && !is_collected_line(text))
         dispatch_state().hooks.stop_answer_collection();
     if (dispatch_state().interactive_word > 0) dispatch_state().interactive_word = 0;
     const int saved_mode = dispatch_state().run_mode;

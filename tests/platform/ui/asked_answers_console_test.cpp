@@ -449,6 +449,50 @@ TEST(AskedAnswersTable, AnAnswerJoinsTheLineWhereItsArgumentStands) {
     EXPECT_TRUE(fs::exists(tree.base() / (long_name + ".len"))) << run.shown;
 }
 
+// Answers join their line alike whatever the console has open: every sheet it opens, and none.
+// The sheet runs each typed line itself, some of them a step later; the history is the same.
+TEST(AskedAnswersTable, AnswersJoinTheirLineWhateverSheetIsOpen) {
+    const char* const openers[] = {"", "surface_sheet", "wavelength_sheet", "spot_settings",
+                                   "specialspr 12"};
+    // The line typed, its answers, the line the history keeps ('@' the folder).
+    const std::vector<std::vector<std::string>> asked = {
+        {"gto", "3", "gto 3"},
+        {"hpgl_file", "@/hz1", "hpgl_file \"@/hz1\""},
+        {"save_as", "@", "hsv", "save_as \"@\" \"hsv\""},
+        {"script", "nosuch", "script \"nosuch\""},
+    };
+    for (const char* opener : openers) {
+        SCOPED_TRACE(std::string("open: ") + opener);
+        tavo_test::TempTree tree;
+        write_tree(tree);
+        const std::string folder = tree.base().string();
+        std::string input = kTriplet + "\n";
+        if (opener[0] != '\0') input += std::string(opener) + "\n";
+        input += "clear_history\n";
+        std::vector<std::string> kept;
+        for (const std::vector<std::string>& a : asked) {
+            for (std::size_t k = 0; k + 1 < a.size(); ++k)
+                input += tavo_test::filled(a[k], folder, 0) + "\n";
+            kept.push_back(a.back());
+        }
+        input += "history\n";
+        const tavo_test::TavoltRun run = tavo_test::run_tavolt(tree, input);
+        EXPECT_EQ(run.exit_code, 0);
+        const std::string heading = "Command history:\n";
+        std::size_t at = run.shown.rfind(heading);
+        ASSERT_NE(at, std::string::npos) << run.shown;
+        at += heading.size();
+        if (run.shown.compare(at, 14, "clear_history\n") == 0) at += 14;
+        std::vector<std::string> listed;
+        for (std::size_t k = 0; k < kept.size(); ++k) {
+            const std::size_t end = run.shown.find("\n", at);
+            listed.push_back(with_folder_as_at(run.shown.substr(at, end - at), folder));
+            at = end + 1;
+        }
+        EXPECT_EQ(listed, kept) << run.shown.substr(run.shown.rfind(heading), 600);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Console, AskedAnswers,
                          ::testing::ValuesIn(tavo_test::sweep_parts(all_rows().size(),
                                                                     kRowsPerPart)),
