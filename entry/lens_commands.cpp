@@ -316,6 +316,12 @@ int cmd_insert_delete_surface() {
     const bool inserting = command == kCmdInsertSurface || command == kCmdInsertSurfaceShort;
     const bool deleting = command == kCmdDeleteSurfaces || command == kCmdDeleteSurfacesShort;
     int rc = 0;
+    // Going to a surface the lens has, with no group being built for it to close, changes no
+    // lens: what the user's analyses traced (a spot diagram made by hand) stays theirs.
+    const LensData& l = lens_data();
+    const bool moves_only = command == kCmdGoToSurface && arg_int(0) >= 0 &&
+                            arg_int(0) <= l.image_surface &&
+                            (l.group_kind_pending == 0 || l.group_pending == 0);
     {
         UpdateOutputSwitch output;
         rc = inserting                    ? insert_refusal(first)
@@ -328,7 +334,7 @@ int cmd_insert_delete_surface() {
         if (deleting) rc = delete_range(first, arg_int(1));
         if (command == kCmdGoToSurface) rc = go_to(arg_int(0));
     }
-    if (rc != 0) return rc;
+    if (rc != 0 || moves_only) return rc;
     // Lens entry brings the whole lens up to date at its end.
     if (entry_deferred()) return 0;
     return entry_lens_setup();

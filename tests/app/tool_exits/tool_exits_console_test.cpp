@@ -2,8 +2,9 @@
 // Gaussian-beam sheet, the settings of the spot diagram) and every way the console leaves it,
 // after a spot diagram made by hand: the field point, its reference ray and that diagram are
 // the user's afterwards, unless the lens was changed there on purpose, when the next analysis
-// traces the lens as it now is from the same field point. The forms and the commands that
-// trace at fields of their own run in the console without a level: each runs once.
+// traces the lens as it now is from the same field point; left untouched, the lens file is the
+// same to the byte. The forms and the commands that trace at fields of their own run in the
+// console without a level: each runs once, as does going to a surface.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -22,17 +23,24 @@ using tavo_test::ExitTool;
 
 struct Way {
     const char* name;
-    const char* lines;  // typed after the tool opened
+    const char* lines;       // typed after the tool opened
+    bool untouched = false;  // the lens is left exactly as it was, byte for byte
 };
 
 // A setting of the spot diagram changed in the tool (the lens's own) is a change on purpose;
-// Cancel reads back the lens of a tool that keeps a copy, and asks first ("OK" answers).
+// Cancel reads back the lens of a tool that keeps a copy, and asks first ("OK" answers). END
+// alone leaves the tool as OK does.
 const Way kWays[] = {
-    {"ok", "exit_levels\n"},       {"ok_changed", "SDAD 12\nexit_levels\n"},
-    {"cancel", "exit_levels 1\n"}, {"cancel_changed", "SDAD 12\nexit_levels 1\nOK\n"},
-    {"end", "END\nexit_levels\n"}, {"drawing_run_in_it", "lens_picture\nexit_levels 1\n"},
+    {"ok", "exit_levels\n", true},
+    {"ok_changed", "SDAD 12\nexit_levels\n"},
+    {"cancel", "exit_levels 1\n", true},
+    {"cancel_changed", "SDAD 12\nexit_levels 1\nOK\n"},
+    {"end", "END\n", true},
+    {"drawing_run_in_it", "lens_picture\nexit_levels 1\n"},
 };
 const Way kRun = {"run", ""};
+// Going to a surface of the lens changes no lens.
+const char* const kGoTo[] = {"gto 0", "gto 1", "gto 2", "gto 8"};
 
 struct Row {
     ExitTool tool;
@@ -51,6 +59,8 @@ const std::vector<Row>& all_rows() {
             }
             for (const Way& w : kWays) out.push_back({t, w, true});
         }
+        for (const char* line : kGoTo)
+            out.push_back({{line, false, false}, {"run", "", true}, false});
         return out;
     }();
     return rows;
@@ -87,9 +97,12 @@ TEST_P(ToolExitsConsole, EveryWayOutGivesTheUsersTracesBack) {
         lines += "open \"" + lenses.string() + "\" \"cooke_triplet\" 0\ngto 1\n";
         lines += "trace_ref_ray 0.7 0 0 0 0\n" + print_mark("settings", k) + kSizes;
         lines += print_mark("made", k) + tavo_test::kHandMadeSpotLines;
-        lines += print_mark("before", k) + kSizes + print_mark("tool", k);
+        lines += "save_as \"" + tree.root().string() + "\" \"b" + std::to_string(k) + "\"\n";
+        lines += print_mark("before", k) + kSizes;
+        lines += print_mark("tool", k);
         lines += r.tool.open + "\n" + r.way.lines;
         lines += print_mark("left", k) + "exit_levels\n";
+        lines += "save_as \"" + tree.root().string() + "\" \"a" + std::to_string(k) + "\"\n";
         lines += print_mark("after", k) + kSizes + print_mark("retraced", k);
         lines += "trace_ref_ray 0.7 0 0 0 0\n" + print_mark("ref", k) + kSizes;
         lines += print_mark("end", k);
@@ -117,6 +130,14 @@ TEST_P(ToolExitsConsole, EveryWayOutGivesTheUsersTracesBack) {
             EXPECT_EQ(in_tool.find(kNotAvailable), std::string::npos) << in_tool;
         }
         EXPECT_NE(left.find(kNotAvailable), std::string::npos) << left;
+        // Left untouched, the tool leaves the lens as it found it: the same file.
+        if (r.way.untouched) {
+            const std::string b =
+                tavo_test::read_file(tree.root() / ("b" + std::to_string(k) + ".len"));
+            ASSERT_FALSE(b.empty());
+            EXPECT_EQ(tavo_test::read_file(tree.root() / ("a" + std::to_string(k) + ".len")), b)
+                << in_tool;
+        }
         // The lens the row ends with traced afresh from the 0.7 field: where its settings are
         // those it began with, what the user had made comes back; else the lens as it now is.
         if (ref == settings) {

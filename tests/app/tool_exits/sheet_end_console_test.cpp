@@ -1,0 +1,59 @@
+// A special-data sheet opened at a surface of the shipped Cooke triplet and left by END alone,
+// nothing touched: the sheet closes (it is not written again after the next line) and the lens
+// is the lens it was, byte for byte in its file, whatever record the opening made for the sheet
+// to fill in (an asphere, a perfect lens that puts the radius aside, a diffractive phase).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/tavolt_run.h"
+#include "tests/support/temp_tree.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The sheets a tester found changing the lens when left by END, and some that held.
+const int kSheets[] = {1, 3, 7, 8, 10, 11, 12, 14, 16, 20, 22, 24, 26, 27, 28, 30, 32, 36, 39};
+
+std::string left_mark(const char* what, std::size_t k) {
+    return "==" + std::string(what) + " " + std::to_string(k) + "\n";
+}
+
+std::string left_print_mark(const char* what, std::size_t k) {
+    return "print \"==" + std::string(what) + " " + std::to_string(k) + "\"\n";
+}
+
+TEST(SheetEndConsole, EndLeavesAnUntouchedSpecialDataSheetAndTheLensAsItWas) {
+    tavo_test::TempTree tree;
+    const fs::path lenses = tree.data() / "len";
+    fs::create_directories(lenses);
+    const fs::path shipped = tavo_test::built_root() / "public" / "len" / "cooke_triplet.len";
+    fs::copy_file(shipped, lenses / "cooke_triplet.len");
+    std::string lines;
+    for (std::size_t k = 0; k < std::size(kSheets); ++k) {
+        lines += "open \"" + lenses.string() + "\" \"cooke_triplet\" 0\ngto 2\n";
+        lines += "specialspr " + std::to_string(kSheets[k]) + "\nEND\n";
+        lines += left_print_mark("left", k) + "print \"next\"\n" + left_print_mark("next", k);
+        lines += "exit_levels\n" + left_print_mark("levels", k);
+        lines += "save_as \"" + tree.root().string() + "\" \"s" + std::to_string(k) + "\"\n";
+    }
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt(tree, lines);
+    ASSERT_EQ(run.exit_code, 0) << run.shown;
+    const std::string want = tavo_test::read_file(shipped);
+    ASSERT_FALSE(want.empty());
+    for (std::size_t k = 0; k < std::size(kSheets); ++k) {
+        SCOPED_TRACE("specialspr " + std::to_string(kSheets[k]));
+        const std::string next =
+            tavo_test::shown_between(run.shown, left_mark("left", k), left_mark("next", k));
+        EXPECT_NE(next.find("next"), std::string::npos) << next;
+        EXPECT_EQ(next.find("Surface 2"), std::string::npos) << next;
+        const std::string levels =
+            tavo_test::shown_between(run.shown, left_mark("next", k), left_mark("levels", k));
+        EXPECT_NE(levels.find("The command is not available now"), std::string::npos) << levels;
+        EXPECT_EQ(tavo_test::read_file(tree.root() / ("s" + std::to_string(k) + ".len")), want);
+    }
+}
+
+}  // namespace
