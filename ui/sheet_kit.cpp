@@ -306,9 +306,12 @@ int sheet_dispatch(SheetKit& kit, const SheetEvents& events, GridEvent& event) {
         case kLevelEventTypedText:
         case kLevelEventTypedLine: {
             const char* line = sheet_event_text(event);
-            // END alone, with no lens block open to end, leaves the sheet as OK does: it is the
-            // way out the console has, and running it as a lens line would end no block.
-            if (is_end_word(line) && test_state_flag(kFlagLensEntryInProgress) == 0) {
+            // END alone leaves a sheet that edits one lens's record (a special-data sheet), with
+            // no lens block open to end, or a tool where END is no command: it is the way out
+            // the console has, and leaves as OK does.
+            const CommandLevel* top = top_level();
+            if (is_end_word(line) && test_state_flag(kFlagLensEntryInProgress) == 0 &&
+                ((top != nullptr && top->lens_stamp != -1) || !line_compiles_as_command(line))) {
                 end_command_level();
                 return 0;
             }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ const Way kWays[] = {
     {"drawing_run_in_it", "lens_picture\nexit_levels 1\n"},
 };
 const Way kRun = {"run", ""};
+const Way kEndInContext = {"end", "END\nexit_levels\n"};
 // Going to a surface of the lens changes no lens.
 const char* const kGoTo[] = {"gto 0", "gto 1", "gto 2", "gto 8"};
 
@@ -57,7 +59,17 @@ const std::vector<Row>& all_rows() {
                 out.push_back({t, kRun, false});
                 continue;
             }
-            for (const Way& w : kWays) out.push_back({t, w, true});
+            // END is the way out of the special-data sheets and of the tools where it is no
+            // command; elsewhere it runs as its context's END, and the tool is left after it.
+            static const std::set<std::string> kEndIsNoCommand = {
+                "spot_settings",          "gaussian_beam",    "element_sheet 1",
+                "element_defaults_sheet", "open_aux_sheet 4", "paraxial_window"};
+            const bool end_leaves =
+                t.open.rfind("specialspr", 0) == 0 || kEndIsNoCommand.count(t.open) != 0;
+            for (const Way& w : kWays) {
+                const bool end = std::string(w.name) == "end";
+                out.push_back({t, end && !end_leaves ? kEndInContext : w, true});
+            }
         }
         for (const char* line : kGoTo)
             out.push_back({{line, false, false}, {"run", "", true}, false});
