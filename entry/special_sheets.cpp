@@ -166,9 +166,12 @@ int open_special_sheet_asked() {
     // opens nothing, and the user is told so.
     const int choice = a->value.i > 0 ? a->value.i - 1 : -1;
     if (!is_sheet_choice(choice)) return set_error_msg(kMsgSpecialChoiceNoSheet, a->value.i);
-    // A sheet the menu does not offer on this surface (a hologram on the image surface) is not
-    // opened by its number either.
-    if (!special_choice_offered(a->value.i))
+    // A sheet the menu does not offer on the object or image surface (a hologram on the image
+    // surface) is not opened there by its number either.
+    const LensData& lens = lens_data();
+    const bool end_surface =
+        lens.current_surface == 0 || lens.current_surface == lens.image_surface;
+    if (end_surface && !special_choice_offered(a->value.i))
         return set_error_msg(kMsgSpecialChoiceNoSheet, a->value.i);
     const bool waiting = level_push_pending();
     const int rc = open_sheet(choice);
