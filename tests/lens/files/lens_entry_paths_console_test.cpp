@@ -160,31 +160,55 @@ TEST(LensEntryPathsConsole, ALineTheLensCannotBeSetUpAfterIsRefused) {
 }
 
 // A lens block and a lens file set the lens up at their END: a block whose set-up fails says
-// so, as its file read back does, and both hold the same lens.
+// so, as its file read back does, and both list the same lens, first-order data included,
+// whatever lens was set up before the block. The height solve that fails is paired with each
+// kind of line that shares its surface.
 TEST(LensEntryPathsConsole, ABlockWhoseSetUpFailsSaysSoAsItsFile) {
-    const Session run(Lines{
-        {"block", "LEN\ngto 2\nPY 0\nPU -0.05\nEND\n"},
-        {"reopened", "LEN\ngto 2\nPY 0\nPU -0.05\nEND\nsave_as @ pair\nopen @ pair no\n"},
-        {"opened", "open @ pair no\n"},
-    });
-    // The file opened on its own says what the block said.
+    const Lines seconds = {
+        {"slope solve", "PU -0.05"},
+        {"perfect lens", "PFL 200\nPFM -0.5"},
+        {"curvature pickup", "PK CV -1 0"},
+        {"decentre in a frame", "DCY 0.1\nGC 1"},
+        {"diffractive", "DOE DFR 4\nDOR 2\nDWV 0.55\nDF1 -1e-4\nDF2 1e-6"},
+        {"hologram",
+         "HV1 1\nHV2 -1\nHOR 1\nHWV 0.6328\nHX1 1\nHY1 2\nHZ1 -100\nHX2 -1\nHY2 -2\n"
+         "HZ2 100"},
+        {"model glass", "gla mod \"M1\" 1.6 40"},
+    };
+    Lines cases;
+    for (const auto& [name, second] : seconds) {
+        for (const bool first : {true, false}) {
+            const std::string pair = first ? "PY 0\n" + second + "\n" : second + "\nPY 0\n";
+            const std::string block = "LEN\ngto 2\n" + pair + "END\n";
+            const std::string file = "pair" + std::to_string(cases.size());
+            const std::string id = name + (first ? " after" : " before");
+            cases.push_back({id + " block", block});
+            cases.push_back(
+                {id + " reopened", block + "save_as @ " + file + "\nopen @ " + file + " no\n"});
+        }
+    }
+    cases.push_back({"opened", "open @ pair0 no\n"});
+    const Session run(cases);
+    EXPECT_EQ(run.exit_code, 0);
+    ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
+    // The file opened on its own says what the block said, and lists what it listed.
     EXPECT_NE(run.said("opened").find("Zero axial ray height at the aperture stop, surface 3"),
               std::string::npos)
         << run.said("opened");
-    EXPECT_NE(run.said("opened").find("pair.len opened"), std::string::npos) << run.said("opened");
-    EXPECT_EQ(run.listing("opened"), run.listing("reopened"));
-    EXPECT_EQ(run.exit_code, 0);
-    ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
-    EXPECT_NE(run.said("block").find("Zero axial ray height"), std::string::npos)
-        << run.said("block");
-    EXPECT_NE(run.said("reopened").find("Zero axial ray height"), std::string::npos)
-        << run.said("reopened");
-    // The surfaces as listed, apertures the set-up finds included: the block keeps none the
-    // lens had before it that its file would not give back.
-    const std::string block = run.listing("block");
-    ASSERT_GT(block.size(), 1000u);
-    EXPECT_EQ(block.substr(0, block.find("FIRST ORDER DATA")),
-              run.listing("reopened").substr(0, run.listing("reopened").find("FIRST ORDER DATA")));
+    EXPECT_NE(run.said("opened").find("pair0.len opened"), std::string::npos) << run.said("opened");
+    EXPECT_EQ(run.listing("opened"), run.listing("slope solve after reopened"));
+    for (const auto& [name, lines] : cases) {
+        if (name == "opened" || name.find(" block") == std::string::npos) continue;
+        SCOPED_TRACE(name);
+        const std::string id = name.substr(0, name.size() - 6);
+        EXPECT_NE(run.said(name).find("Zero axial ray height"), std::string::npos)
+            << run.said(name);
+        EXPECT_NE(run.said(id + " reopened").find("Zero axial ray height"), std::string::npos)
+            << run.said(id + " reopened");
+        const std::string block = run.listing(name);
+        ASSERT_NE(block.find("FOCAL LENGTH"), std::string::npos) << block;
+        EXPECT_EQ(block, run.listing(id + " reopened"));
+    }
 }
 
 // A non-sequential module begun in a file and never ended: the distances typed on its inner
