@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -727,13 +728,24 @@ TEST(ConsoleScriptAnswers, AQuotedLineIsTheTextItQuotes) {
         {ask_text + "\"one\" \"two\"\n", "Syntax error at one"},
         {"set_setting\nDesigner\n\"x\" y\nshow_setting Designer\n", "Syntax error at x"},
     };
+    // One session runs every case, each on a new lens of its own in the folders a session
+    // starts in: what a case shows is cut from the run at its mark, and the files the cases
+    // name are each a case's own.
+    tavo_test::TempTree tree;
+    fs::create_directories(tree.data() / "len/W");
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    const std::string first_folders =
+        "change_folder 0 \"" + (tree.data() / "len").string() + "\"\n";
+    std::vector<std::string> case_lines;
     for (const Case& c : cases) {
+        case_lines.push_back(first_folders + "new_lens t 0 3\nexit_levels\na = 1\n" + c.typed +
+                             "if (a == 1) { print \"a_kept\" }\nprint \"w_on\"\n");
+    }
+    const std::vector<std::string> shown_by = tavo_test::shown_by_case(tree, "", case_lines);
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
         SCOPED_TRACE(c.typed);
-        tavo_test::TempTree tree;
-        fs::create_directories(tree.data() / "len/W");
-        const std::string shown =
-            script_output(tree, "new_lens t 0 3\nexit_levels\na = 1\n" + c.typed +
-                                    "if (a == 1) { print \"a_kept\" }\nprint \"w_on\"\n");
+        const std::string& shown = shown_by[k];
         const std::string taken = c.taken;
         if (taken.rfind("file:", 0) == 0) {
             EXPECT_TRUE(fs::exists(tree.base() / taken.substr(5))) << shown;
@@ -745,11 +757,10 @@ TEST(ConsoleScriptAnswers, AQuotedLineIsTheTextItQuotes) {
         EXPECT_EQ(shown.find("GOT    "), std::string::npos) << shown;
         EXPECT_NE(shown.find("a_kept\n"), std::string::npos) << shown;
         EXPECT_NE(shown.find("w_on\n"), std::string::npos) << shown;
-        // No file is named with the quotes of a line in it.
-        for (const auto& entry : fs::recursive_directory_iterator(tree.base())) {
-            EXPECT_EQ(entry.path().filename().string().find('"'), std::string::npos)
-                << entry.path();
-        }
+    }
+    // No file is named with the quotes of a line in it.
+    for (const auto& entry : fs::recursive_directory_iterator(tree.base())) {
+        EXPECT_EQ(entry.path().filename().string().find('"'), std::string::npos) << entry.path();
     }
 }
 
