@@ -209,16 +209,21 @@ TEST(LensEntryPathsConsole, AModuleOpenedFromAFileListsTheSameSavedAndReopened) 
         EXPECT_NE(saved.find(kept), std::string::npos) << kept << "\n" << saved;
 }
 
-// The special-data sheet of a number the menu does not offer on the surface is refused: no
-// hologram on the image surface.
+// The special-data sheet of a number the menu does not offer on the surface is refused, saying
+// why: no hologram on the image surface, no grating on the object surface.
 TEST(LensEntryPathsConsole, ASpecialSheetTheMenuRefusesIsRefusedByNumber) {
-    const Session run(Lines{{"image", "gto 7\nspecialspr 27\n"}, {"none", ""}});
+    const Session run(Lines{
+        {"image", "gto 7\nspecialspr 27\n"}, {"object", "gto 0\nspecialspr 26\n"}, {"none", ""}});
     EXPECT_EQ(run.exit_code, 0);
     ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
-    EXPECT_NE(run.said("image").find("The special-data list has no sheet numbered 27"),
-              std::string::npos)
-        << run.said("image");
-    EXPECT_EQ(run.listing("image"), run.listing("none"));
+    const std::pair<const char*, const char*> said[] = {
+        {"image", "Surface 7 is the image surface: special data 27, Hologram, is not taken"},
+        {"object", "Surface 0 is the object surface: special data 26, Grating, is not taken"},
+    };
+    for (const auto& [name, text] : said) {
+        EXPECT_NE(run.said(name).find(text), std::string::npos) << run.said(name);
+        EXPECT_EQ(run.listing(name), run.listing("none"));
+    }
 }
 
 // A reference line of a lens file past its image changes nothing: the reference named before it
