@@ -157,6 +157,16 @@ TEST(LensEntryPathsConsole, ALineTheLensCannotBeSetUpAfterIsRefused) {
         EXPECT_EQ(run.listing(name), kept);
         EXPECT_EQ(run.listing(name + " then radius"), radius);
     }
+    // The option's PY, answered, is refused as PY typed in the sheet is: by the set-up's message,
+    // not as a call of a command the user never typed.
+    for (const char* name : {"asked", "sheet"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(run.said(name).find("The command is undone: the lens stays as it was\nTAVO LT: "
+                                      "Zero axial ray height at the aperture stop, surface 3"),
+                  std::string::npos)
+            << run.said(name);
+        EXPECT_EQ(run.said(name).find("Error in the call of"), std::string::npos) << run.said(name);
+    }
 }
 
 // A lens block and a lens file set the lens up at their END: a block whose set-up fails says
