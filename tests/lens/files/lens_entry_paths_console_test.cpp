@@ -236,6 +236,30 @@ TEST(LensEntryPathsConsole, ASpecialSheetTheMenuRefusesIsRefusedByNumber) {
     }
 }
 
+// A radius is the inverse of the curvature the lens holds: the language reads rd[n] and sets the
+// curvature (cv[n]) or the radius by RD. rd[2] = 50 is refused with the reason on every path a
+// line of the language comes by, and the lens stays as it was; th[n] = 20 sets the thickness.
+TEST(LensEntryPathsConsole, ARadiusSetInTheLanguageIsRefusedAsOnlyRead) {
+    const Session run(Lines{
+        {"typed", "rd[2] = 50\n"},
+        {"block", "LEN\nrd[2] = 50\nEND\n"},
+        {"sheet", "surface_sheet\nrd[2] = 50\nexit_levels\n"},
+        {"item", "if (1) { rd[2] = 50 }\n"},
+        {"none", ""},
+        {"thickness", "th[4] = 20\n"},
+    });
+    EXPECT_EQ(run.exit_code, 0);
+    ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
+    for (const char* name : {"typed", "block", "sheet", "item"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(run.said(name).find("The variable rd can only be read"), std::string::npos)
+            << run.said(name);
+        EXPECT_EQ(run.listing(name), run.listing("none"));
+    }
+    EXPECT_NE(run.listing("thickness").find("  4     22.000000     20.000000"), std::string::npos)
+        << run.listing("thickness");
+}
+
 // A reference line of a lens file past its image changes nothing: the reference named before it
 // stays.
 TEST(LensEntryPathsConsole, AReferencePastTheImageInAFileKeepsTheOneBefore) {
