@@ -296,6 +296,14 @@ int cmd_set_setting() {
         // its number ("set_setting 9" and 7 is no "set_setting 9 7"): the setting by its word
         // and each part in its place do.
         if (alone) {
+            // A whole number answered is kept as one: the cell takes any number, so that a
+            // fraction is refused with the range, and "78" would be written "78.0".
+            ArgCell* v = arg_cell(value_cell_of(*d));
+            if (v != nullptr && v->type == kArgDouble && d->type != kSettingDouble &&
+                std::trunc(v->value.d) == v->value.d && std::fabs(v->value.d) < 2147483648.0) {
+                *v = int_cell(static_cast<std::int32_t>(v->value.d));
+                v->status = kArgGiven;
+            }
             std::string line;
             if (format_command_text(line, 0) >= 0) replace_pending_line(line.c_str());
         }
