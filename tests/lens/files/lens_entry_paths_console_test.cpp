@@ -157,6 +157,16 @@ TEST(LensEntryPathsConsole, ALineTheLensCannotBeSetUpAfterIsRefused) {
         EXPECT_EQ(run.listing(name), kept);
         EXPECT_EQ(run.listing(name + " then radius"), radius);
     }
+    // The option's PY, answered, is refused as PY typed in the sheet is: by the set-up's message,
+    // not as a call of a command the user never typed.
+    for (const char* name : {"asked", "sheet"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(run.said(name).find("The command is undone: the lens stays as it was\nTAVO LT: "
+                                      "Zero axial ray height at the aperture stop, surface 3"),
+                  std::string::npos)
+            << run.said(name);
+        EXPECT_EQ(run.said(name).find("Error in the call of"), std::string::npos) << run.said(name);
+    }
 }
 
 // A lens block and a lens file set the lens up at their END: a block whose set-up fails says
@@ -233,16 +243,45 @@ TEST(LensEntryPathsConsole, AModuleOpenedFromAFileListsTheSameSavedAndReopened) 
         EXPECT_NE(saved.find(kept), std::string::npos) << kept << "\n" << saved;
 }
 
-// The special-data sheet of a number the menu does not offer on the surface is refused: no
-// hologram on the image surface.
+// The special-data sheet of a number the menu does not offer on the surface is refused, saying
+// why: no hologram on the image surface, no grating on the object surface.
 TEST(LensEntryPathsConsole, ASpecialSheetTheMenuRefusesIsRefusedByNumber) {
-    const Session run(Lines{{"image", "gto 7\nspecialspr 27\n"}, {"none", ""}});
+    const Session run(Lines{
+        {"image", "gto 7\nspecialspr 27\n"}, {"object", "gto 0\nspecialspr 26\n"}, {"none", ""}});
     EXPECT_EQ(run.exit_code, 0);
     ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
-    EXPECT_NE(run.said("image").find("The special-data list has no sheet numbered 27"),
-              std::string::npos)
-        << run.said("image");
-    EXPECT_EQ(run.listing("image"), run.listing("none"));
+    const std::pair<const char*, const char*> said[] = {
+        {"image", "Surface 7 is the image surface: special data 27, Hologram, is not taken"},
+        {"object", "Surface 0 is the object surface: special data 26, Grating, is not taken"},
+    };
+    for (const auto& [name, text] : said) {
+        EXPECT_NE(run.said(name).find(text), std::string::npos) << run.said(name);
+        EXPECT_EQ(run.listing(name), run.listing("none"));
+    }
+}
+
+// A radius is the inverse of the curvature the lens holds: the language reads rd[n] and sets the
+// curvature (cv[n]) or the radius by RD. rd[2] = 50 is refused with the reason on every path a
+// line of the language comes by, and the lens stays as it was; th[n] = 20 sets the thickness.
+TEST(LensEntryPathsConsole, ARadiusSetInTheLanguageIsRefusedAsOnlyRead) {
+    const Session run(Lines{
+        {"typed", "rd[2] = 50\n"},
+        {"block", "LEN\nrd[2] = 50\nEND\n"},
+        {"sheet", "surface_sheet\nrd[2] = 50\nexit_levels\n"},
+        {"item", "if (1) { rd[2] = 50 }\n"},
+        {"none", ""},
+        {"thickness", "th[4] = 20\n"},
+    });
+    EXPECT_EQ(run.exit_code, 0);
+    ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
+    for (const char* name : {"typed", "block", "sheet", "item"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(run.said(name).find("The variable rd can only be read"), std::string::npos)
+            << run.said(name);
+        EXPECT_EQ(run.listing(name), run.listing("none"));
+    }
+    EXPECT_NE(run.listing("thickness").find("  4     22.000000     20.000000"), std::string::npos)
+        << run.listing("thickness");
 }
 
 // A reference line of a lens file past its image changes nothing: the reference named before it

@@ -25,6 +25,18 @@ std::string script_output(tavo_test::TempTree& tree, const std::string& typed) {
     return run.shown;
 }
 
+// What each case's lines showed, all of them run in one session in a fresh profile, each case
+// from the folders a session starts in, cut from the run at the case's mark.
+std::vector<std::string> shown_in_one_session(tavo_test::TempTree& tree,
+                                              const std::vector<std::string>& case_lines) {
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    const std::string first_folders =
+        "change_folder 0 \"" + (tree.data() / "len").string() + "\"\n";
+    std::vector<std::string> typed;
+    for (const std::string& lines : case_lines) typed.push_back(first_folders + lines);
+    return tavo_test::shown_by_case(tree, "", typed);
+}
+
 int times_shown(const std::string& text, const std::string& part) {
     int count = 0;
     for (std::size_t at = text.find(part); at != std::string::npos;
@@ -322,21 +334,28 @@ TEST(ConsoleScriptAnswers, ACommandAsksForWhatALineLeavesOut) {
         // An empty answer takes the kind offered, the first, as a question that fails gives it.
         {"nz1 3 WV1 1.5\n\n", "Enter kind:", "GDT ARG", true},
     };
+    // One session runs every case, each on a new lens of its own.
+    tavo_test::TempTree tree;
+    std::vector<std::string> case_lines;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.typed);
-        tavo_test::TempTree tree;
         std::string typed = std::string("new_lens t 0 3\nexit_levels\n") + c.typed;
         for (std::size_t at = typed.find('@'); at != std::string::npos; at = typed.find('@'))
             typed.replace(at, 1, tree.base().string());
-        const bool runs_on = typed.find("w_one") != std::string::npos;
-        const std::string shown = script_output(tree, typed + "print \"w_two\"\n");
+        case_lines.push_back(typed + "print \"w_two\"\n");
+    }
+    const std::vector<std::string> shown_by = shown_in_one_session(tree, case_lines);
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(c.typed);
+        const std::string& shown = shown_by[k];
+        const bool runs_on = std::string(c.typed).find("w_one") != std::string::npos;
         EXPECT_NE(shown.find(c.asked), std::string::npos) << shown;
         EXPECT_EQ(shown.find(c.done) != std::string::npos, c.answered) << shown;
         EXPECT_EQ(times_shown(shown, "w_one\n"), runs_on ? 1 : 0) << shown;
         EXPECT_NE(shown.find("w_two\n"), std::string::npos) << shown;
-        for (const fs::directory_entry& e : fs::recursive_directory_iterator(tree.base())) {
-            EXPECT_NE(e.path().filename().string().front(), '.') << e.path();
-        }
+    }
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(tree.base())) {
+        EXPECT_NE(e.path().filename().string().front(), '.') << e.path();
     }
 }
 
@@ -643,12 +662,19 @@ TEST(ConsoleScriptAnswers, ALineThatNamesNoFileOrNoFontWritesNothing) {
         {"file_save_as\n?\n", "Not a file name: ?\n"},
         {"file_save_as\n  *  /* c */\n", "Not a file name: *\n"},
     };
+    // One session runs every case, each on a new lens of its own: none writes anything.
+    tavo_test::TempTree tree;
+    fs::create_directories(tree.data() / "len/W/DIR");
+    std::vector<std::string> case_lines;
     for (const Case& c : cases) {
+        case_lines.push_back(std::string("new_lens t 0 3\nexit_levels\n") + c.typed +
+                             "print \"w_on\"\n");
+    }
+    const std::vector<std::string> shown_by = shown_in_one_session(tree, case_lines);
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
         SCOPED_TRACE(c.typed);
-        tavo_test::TempTree tree;
-        fs::create_directories(tree.data() / "len/W/DIR");
-        const std::string shown = script_output(
-            tree, std::string("new_lens t 0 3\nexit_levels\n") + c.typed + "print \"w_on\"\n");
+        const std::string& shown = shown_by[k];
         EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
         // One refusal, said once: a refused sign is not run again as a line.
         EXPECT_EQ(times_shown(shown, c.shown), 1) << shown;
@@ -657,14 +683,14 @@ TEST(ConsoleScriptAnswers, ALineThatNamesNoFileOrNoFontWritesNothing) {
             EXPECT_EQ(shown.find("No answer to"), std::string::npos) << shown;
         }
         EXPECT_NE(shown.find("w_on\n"), std::string::npos) << shown;
-        EXPECT_FALSE(fs::exists(tree.data() / "bin/fonts.bin"));
-        for (const fs::directory_entry& e : fs::recursive_directory_iterator(tree.base())) {
-            const std::string name = e.path().filename().string();
-            EXPECT_TRUE(name.front() != '.' && name.find_first_not_of(' ') != std::string::npos)
-                << e.path();
-            EXPECT_NE(e.path().extension(), ".len") << e.path();
-            EXPECT_EQ(name.find_first_of("*?"), std::string::npos) << e.path();
-        }
+    }
+    EXPECT_FALSE(fs::exists(tree.data() / "bin/fonts.bin"));
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(tree.base())) {
+        const std::string name = e.path().filename().string();
+        EXPECT_TRUE(name.front() != '.' && name.find_first_not_of(' ') != std::string::npos)
+            << e.path();
+        EXPECT_NE(e.path().extension(), ".len") << e.path();
+        EXPECT_EQ(name.find_first_of("*?"), std::string::npos) << e.path();
     }
 }
 
@@ -733,15 +759,12 @@ TEST(ConsoleScriptAnswers, AQuotedLineIsTheTextItQuotes) {
     // name are each a case's own.
     tavo_test::TempTree tree;
     fs::create_directories(tree.data() / "len/W");
-    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
-    const std::string first_folders =
-        "change_folder 0 \"" + (tree.data() / "len").string() + "\"\n";
     std::vector<std::string> case_lines;
     for (const Case& c : cases) {
-        case_lines.push_back(first_folders + "new_lens t 0 3\nexit_levels\na = 1\n" + c.typed +
+        case_lines.push_back("new_lens t 0 3\nexit_levels\na = 1\n" + c.typed +
                              "if (a == 1) { print \"a_kept\" }\nprint \"w_on\"\n");
     }
-    const std::vector<std::string> shown_by = tavo_test::shown_by_case(tree, "", case_lines);
+    const std::vector<std::string> shown_by = shown_in_one_session(tree, case_lines);
     for (std::size_t k = 0; k < std::size(cases); ++k) {
         const Case& c = cases[k];
         SCOPED_TRACE(c.typed);

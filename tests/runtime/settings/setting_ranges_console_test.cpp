@@ -91,12 +91,13 @@ bool whole(const Range& r) {
     return setting_def(r.id)->type == kSettingInt;
 }
 
-// The values of a setting: its ends, just beyond each, 0, -1 and 2147483647. A whole number a
-// command line cannot carry (beyond 32 bits) is left out.
+// The values of a setting: its ends, just beyond each, 0, -1 and 2147483647, and for a whole
+// number one with a fraction inside its range (refused, not cut to a whole number). A whole
+// number a command line cannot carry (beyond 32 bits) is left out.
 std::vector<std::pair<std::string, bool>> values_of(const Range& r) {
     std::vector<double> values;
     if (whole(r)) {
-        values = {r.low, r.high, r.low - 1, r.high + 1};
+        values = {r.low, r.high, r.low - 1, r.high + 1, r.low + 0.5};
     } else {
         const double below = std::max(std::fabs(r.low), 1.0) * 1e-7;
         const double above = std::max(std::fabs(r.high), 1.0) * 1e-7;
@@ -111,7 +112,8 @@ std::vector<std::pair<std::string, bool>> values_of(const Range& r) {
         // line reads.
         std::string text = number_text(v);
         if (!whole(r) && text.find_first_of(".e") == std::string::npos) text += ".0";
-        if (seen.insert(text).second) out.emplace_back(text, v < r.low || v > r.high);
+        const bool refused = v < r.low || v > r.high || (whole(r) && std::trunc(v) != v);
+        if (seen.insert(text).second) out.emplace_back(text, refused);
     }
     return out;
 }
@@ -126,6 +128,8 @@ const std::vector<Row>& rows(bool file) {
     static const auto make = [](bool from_file) {
         std::vector<Row> all;
         for (const Range& r : ranges()) {
+            // A file may hold a text that is no number at all: put back as one beyond.
+            if (from_file && in_file(r)) all.push_back({r, "many", true, "file"});
             for (const auto& [value, beyond] : values_of(r)) {
                 if (from_file) {
                     if (in_file(r)) all.push_back({r, value, beyond, "file"});
@@ -240,6 +244,52 @@ INSTANTIATE_TEST_SUITE_P(Settings, TypedSettingSweep,
                          ::testing::ValuesIn(tavo_test::sweep_parts(rows(false).size(), 90)),
                          tavo_test::sweep_part_name);
 
+// Every switch setting, set to a value that is neither On nor Off by its number, by its name and
+// at its question, is refused with its two states, and keeps its state.
+TEST(SwitchSettings, AValueOtherThanOnOrOffIsRefusedWithTheStatesByEveryWay) {
+    const auto names = list_items("setting_names");
+    struct Case {
+        std::string name;
+        std::string set;
+    };
+    std::vector<Case> cases;
+    for (std::size_t id = 0; id < names.size(); ++id) {
+        const SettingDef* d = setting_def(static_cast<int>(id));
+        if (d == nullptr || d->type != kSettingChar || d->dim1 != 0) continue;
+        const std::string name = names[id].first;
+        for (const char* value : {"2", "-1", "0.5"}) {
+            cases.push_back({name, "set_setting " + std::to_string(id) + " " + value + "\n"});
+            cases.push_back({name, "set_setting " + name + " " + value + "\n"});
+            cases.push_back({name, "set_setting " + std::to_string(id) + "\n" + value + "\n\n"});
+        }
+    }
+    ASSERT_FALSE(cases.empty());
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    std::string lines;
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const std::string id = std::to_string(k);
+        const std::string show = "show_setting " + cases[k].name + "\n";
+        lines += mark("before" + id) + show + mark("set" + id) + cases[k].set + mark("after" + id) +
+                 show;
+    }
+    lines += mark("done");
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines, 60);
+    ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const std::string id = std::to_string(k);
+        SCOPED_TRACE(cases[k].set);
+        const std::string before =
+            tavo_test::shown_between(run.shown, "==before" + id + "==\n", "==set");
+        const std::string said =
+            tavo_test::shown_between(run.shown, "==set" + id + "==", "==after");
+        const std::string after =
+            tavo_test::shown_between(run.shown, "==after" + id + "==\n", "==");
+        EXPECT_NE(said.find("On or Off (1 or 0)"), std::string::npos) << said;
+        EXPECT_EQ(after, before);
+    }
+}
+
 // The key lines of a settings file that give a row's value to its setting, in every section (the
 // reader looks in the setting's own).
 std::string file_of(const Row& row) {
@@ -283,8 +333,15 @@ TEST_P(SettingsFileSweep, AFileValueBeyondItsRangeStartsWithTheDefaultAndSaysWhi
         const double shown = shown_value(tavo_test::shown_between(run.shown, "==shown==", "\n\n"));
         const double fallback =
             shown_value(tavo_test::shown_between(plain.shown, "==shown==", "\n\n"));
-        const std::string put_back = "outside its range " + number_text(row.range.low) + " to " +
-                                     number_text(row.range.high);
+        // A number beyond the range is named with its range; a text that is no number (or no
+        // whole number, for a whole-number setting) as the file gives it, with the range.
+        const double v = std::strtod(row.value.c_str(), nullptr);
+        const bool number = row.value != "many" && (!whole(row.range) || std::trunc(v) == v);
+        const std::string range = number_text(row.range.low) + " to " + number_text(row.range.high);
+        const std::string kind = whole(row.range) ? "whole number" : "number";
+        const std::string put_back = number ? "outside its range " + range
+                                            : row.value + "\", which is no " + kind +
+                                                  ": it takes a " + kind + " from " + range;
         if (row.beyond) {
             EXPECT_EQ(run.exit_code, 0) << run.shown;
             EXPECT_EQ(tavo_test::times_shown(run.shown, put_back), 1) << run.shown;
