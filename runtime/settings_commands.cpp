@@ -127,11 +127,12 @@ double cell_number(const ArgCell& c) {
     return static_cast<unsigned char>(c.value.c);
 }
 
-// Whether a number serves the setting: a switch takes 0 or 1, a whole-number setting a whole
-// number of its range (3.5 is not taken as 3), a number setting any number of its range.
+// Whether a number serves the setting: a switch takes any character (0 Off, any other On), a
+// whole-number setting a whole number of its range (3.5 is not taken as 3), a number setting any
+// number of its range.
 bool serves_setting(int id, const SettingDef& d, double v) {
     if (!std::isfinite(v)) return false;
-    if (is_flag(d)) return v == 0 || v == 1;
+    if (is_flag(d)) return v >= 0 && v <= 255 && std::trunc(v) == v;
     if (d.type == kSettingInt && std::trunc(v) != v) return false;
     return setting_in_range(id, v);
 }

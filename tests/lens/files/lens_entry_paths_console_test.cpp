@@ -215,6 +215,14 @@ TEST(LensEntryPathsConsole, ABlockWhoseSetUpFailsSaysSoAsItsFile) {
             << run.said(name);
         EXPECT_NE(run.said(id + " reopened").find("Zero axial ray height"), std::string::npos)
             << run.said(id + " reopened");
+        // Both name the line that made the lens one the rays cannot pass: the block as typed,
+        // the file by its number.
+        EXPECT_NE(run.said(name).find("Error at the line:\n  PY 0\n"), std::string::npos)
+            << run.said(name);
+        const std::string file = run.said(id + " reopened");
+        const std::size_t at = file.find("Error at line ");
+        ASSERT_NE(at, std::string::npos) << file;
+        EXPECT_EQ(file.substr(file.find('\n', at) + 1, 10), "  PY   0.0") << file;
         const std::string block = run.listing(name);
         ASSERT_NE(block.find("FOCAL LENGTH"), std::string::npos) << block;
         EXPECT_EQ(block, run.listing(id + " reopened"));

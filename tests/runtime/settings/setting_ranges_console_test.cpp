@@ -244,52 +244,6 @@ INSTANTIATE_TEST_SUITE_P(Settings, TypedSettingSweep,
                          ::testing::ValuesIn(tavo_test::sweep_parts(rows(false).size(), 90)),
                          tavo_test::sweep_part_name);
 
-// Every switch setting, set to a value that is neither On nor Off by its number, by its name and
-// at its question, is refused with its two states, and keeps its state.
-TEST(SwitchSettings, AValueOtherThanOnOrOffIsRefusedWithTheStatesByEveryWay) {
-    const auto names = list_items("setting_names");
-    struct Case {
-        std::string name;
-        std::string set;
-    };
-    std::vector<Case> cases;
-    for (std::size_t id = 0; id < names.size(); ++id) {
-        const SettingDef* d = setting_def(static_cast<int>(id));
-        if (d == nullptr || d->type != kSettingChar || d->dim1 != 0) continue;
-        const std::string name = names[id].first;
-        for (const char* value : {"2", "-1", "0.5"}) {
-            cases.push_back({name, "set_setting " + std::to_string(id) + " " + value + "\n"});
-            cases.push_back({name, "set_setting " + name + " " + value + "\n"});
-            cases.push_back({name, "set_setting " + std::to_string(id) + "\n" + value + "\n\n"});
-        }
-    }
-    ASSERT_FALSE(cases.empty());
-    tavo_test::TempTree tree;
-    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
-    std::string lines;
-    for (std::size_t k = 0; k < cases.size(); ++k) {
-        const std::string id = std::to_string(k);
-        const std::string show = "show_setting " + cases[k].name + "\n";
-        lines += mark("before" + id) + show + mark("set" + id) + cases[k].set + mark("after" + id) +
-                 show;
-    }
-    lines += mark("done");
-    const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines, 60);
-    ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
-    for (std::size_t k = 0; k < cases.size(); ++k) {
-        const std::string id = std::to_string(k);
-        SCOPED_TRACE(cases[k].set);
-        const std::string before =
-            tavo_test::shown_between(run.shown, "==before" + id + "==\n", "==set");
-        const std::string said =
-            tavo_test::shown_between(run.shown, "==set" + id + "==", "==after");
-        const std::string after =
-            tavo_test::shown_between(run.shown, "==after" + id + "==\n", "==");
-        EXPECT_NE(said.find("On or Off (1 or 0)"), std::string::npos) << said;
-        EXPECT_EQ(after, before);
-    }
-}
-
 // The key lines of a settings file that give a row's value to its setting, in every section (the
 // reader looks in the setting's own).
 std::string file_of(const Row& row) {
