@@ -643,7 +643,8 @@ TEST(ConsoleScriptAnswers, ALineThatNamesNoFileOrNoFontWritesNothing) {
         {"save_as\n\"~/\"\nx\n", "\"~/x\" names no file: nothing is written"},
         {"save_as \"W/*\" x\n", "\"W/*/x\" names no file: nothing is written"},
         {"file_save_as\nW/DIR/\n", "Not a file name: "},
-        {"save_as\n.\n\"\"\n", "No answer to \"Enter name:\": the command is cancelled"},
+        // Answered, "" is refused as it is typed on the line.
+        {"save_as\n.\n\"\"\n", "\"\" names no file: nothing is written"},
         // Nothing to read either, and nothing to ask about saving the lens first.
         {"open\n", "\"\" names no file: nothing is read"},
         {"open . \"W/DIR/\" yes\n", "\"W/DIR/\" names no file: nothing is read"},
@@ -717,7 +718,7 @@ TEST(ConsoleScriptAnswers, AQuotedLineIsTheTextItQuotes) {
         {"save_as \"W\"\n\"exit\"\n", "file:data/len/W/exit.len"},
         {"save_as\n\".\"\n\"a = 7\"\n", "file:data/len/a = 7.len"},
         {"file_save_as\n\"exit\"\n", "file:data/len/exit.len"},
-        {"hpgl_file\n\"plr\"\n", "file:data/len/plr"},
+        {"hpgl_file\n\"plr\"\n", "file:data/len/plr.hgl"},
         {"set_setting\nDesigner\n\"exit\"\nshow_setting Designer\n", "Designer = exit\n"},
         {"double v; prompt(v, \"V: \"); print \"GOT\", v\n\"plr\"\n", "Syntax error at plr"},
         {"gto\n\"exit\"\n", "Syntax error at exit"},
