@@ -554,7 +554,7 @@ bool ConsoleBackend::checked_dialog_answer(const std::string& question, std::str
         if (answer.empty()) return false;
         if (!is_no_answer(answer)) return true;
         if (answer.find('"') != std::string::npos && !holds_stray_quote(answer) &&
-            typed_name(answer).find_first_not_of(" \t") == std::string::npos) {
+            typed_name(answer).empty()) {
             return true;
         }
     }
@@ -590,7 +590,7 @@ DialogResult ConsoleBackend::file_dialog(FileDialogRequest& request) {
     // A folder alone ("W/DIR/") names no file, not one of the type's extension alone; nor do
     // '?' and '*', which the dialog offers nothing to take or list again for (names_no_file).
     answer = to_native_path(typed_name(answer));
-    if (answer.find_first_not_of(" \t") == std::string::npos) {
+    if (answer.empty()) {
         *err_ << "\"\" names no file: nothing is " << (request.save ? "written" : "read") << '\n';
         return DialogResult::cancelled;
     }

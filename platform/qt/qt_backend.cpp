@@ -2604,8 +2604,7 @@ public:
             return;
         }
         // A name given as "" names no file, as on a command line.
-        if (trimmed.startsWith(u'"') && trimmed.endsWith(u'"') && trimmed.size() >= 2 &&
-            trimmed.mid(1, trimmed.size() - 2).trimmed().isEmpty()) {
+        if (trimmed == u"\"\"") {
             refuse(std::string("\"\" names no file: nothing is ") +
                    (request_.save ? "written" : "read"));
             return;
