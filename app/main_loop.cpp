@@ -380,6 +380,10 @@ void apply_leave_count() {
 // they were made on); true when one was.
 bool leave_outlived_level() {
     if (!level_outlived_lens(top_level())) return false;
+    // A lens block that began the new lens goes on below: its END is still to come.
+    if (level_count() > 1 && test_state_flag(kFlagLensEntryInProgress) != 0) {
+        top_level()->entry_before.entry_in_progress = true;
+    }
     grid_clear_selection();
     grid_drop_current();
     pop_command_level(false);
