@@ -348,19 +348,26 @@ int entry_setup_or_put_back(const std::function<void()>& put_back,
                             const std::function<void()>& put_again) {
     const int rc = lens_setup(0);
     if (rc == 0) return 0;
-    const int failed = set_error_msg(rc, lens_data().failing_surface);
+    const int failed_at = lens_data().failing_surface;
+    const int failed = set_error_msg(rc, failed_at);
     if (!put_back) return failed;
     put_back();
-    // The lens as it was set up before the change: its derived data come back with it. A lens
-    // that failed before the change as well keeps what was entered: the failure is not the
-    // change's.
-    if (lens_setup(0) != 0) {
+    // The lens as it was set up before the change: its derived data come back with it.
+    if (change_mends_failing_lens(lens_setup(0), failed_at)) {
         if (put_again) put_again();
         lens_setup(0);
         return failed;
     }
     print_msg(kMsgCommandUndone);
     return failed;
+}
+
+bool change_mends_failing_lens(int setup_without, int failed_at_with) {
+    // A lens a block or a file left failing is mended one change at a time: a change that takes
+    // the set-up past the surface where it stopped is kept, and the next failure said. Any other
+    // change whose set-up fails is undone as on a lens that sets up, or a failing lens would
+    // take every change without being set up once.
+    return setup_without != 0 && lens_data().failing_surface < failed_at_with;
 }
 
 int entry_lens_setup_or_undo(const LensValuesBefore& b) {

@@ -157,8 +157,12 @@ struct LensValuesBefore {
 // put back and the lens set up again: -9998 with the set-up's message.
 int entry_lens_setup_or_undo(const LensValuesBefore& before);
 // The one rule under it, for any change: the lens set up; when that fails, put_back takes the
-// change back and the lens is set up again ("The command is undone"); a lens that fails as well
-// without the change gets it again (put_again), the failure not being the change's. Either way
-// -9998 with the set-up's message. Without put_back the failure is only reported.
+// change back and the lens is set up again ("The command is undone"); a lens that fails without
+// the change at an earlier surface gets it again (put_again): the change mends what failed.
+// Either way -9998 with the set-up's message. Without put_back the failure is only reported.
 int entry_setup_or_put_back(const std::function<void()>& put_back,
                             const std::function<void()>& put_again);
+// Called with the lens set up again after a change was put back (setup_without: that set-up's
+// result; failed_at_with: the surface the set-up with the change failed at): whether the change
+// is to be kept all the same, the set-up with it getting further than without it.
+bool change_mends_failing_lens(int setup_without, int failed_at_with);

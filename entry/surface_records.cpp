@@ -392,13 +392,13 @@ int cmd_spline_profile() {
     if (rc != 0 || entry_deferred()) return rc;
     const int setup = lens_setup(0);
     if (setup == 0) return 0;
-    const int failed = set_error_msg(setup, lens_data().failing_surface);
+    const int failed_at = lens_data().failing_surface;
+    const int failed = set_error_msg(setup, failed_at);
     // A point whose lens then fails its set-up is taken back, as any command whose set-up
-    // fails; a lens that failed before it keeps what was typed. Radii that do not increase yet
-    // fail nothing: the points are entered one by one.
+    // fails. Radii that do not increase yet fail nothing: the points are entered one by one.
     const SplinePoints after(cur);
     before.put_back(cur);
-    if (lens_setup(0) != 0) {
+    if (change_mends_failing_lens(lens_setup(0), failed_at)) {
         after.put_back(cur);
         lens_setup(0);
         return failed;

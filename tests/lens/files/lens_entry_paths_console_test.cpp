@@ -229,6 +229,48 @@ TEST(LensEntryPathsConsole, ABlockWhoseSetUpFailsSaysSoAsItsFile) {
     }
 }
 
+// A lens a block or a file left failing its set-up takes no change the set-up still fails after:
+// typed, in the sheet, from the language, after the file is opened, each is undone with the
+// set-up's message. The change that takes the set-up past its failure (the solve replaced by
+// a distance) is taken, and gives the lens back.
+TEST(LensEntryPathsConsole, AChangeToALensLeftFailingIsUndoneUnlessItMendsIt) {
+    const std::string failing = "LEN\ngto 2\nPY 0\nEND\n";
+    const Lines changes = {
+        {"typed", "rd 50 6\n"},
+        {"sheet", "surface_sheet\ngto 6\nRD 50\nexit_levels\n"},
+        {"language", "th[5] = 8\n"},
+        {"item", "if (1) { th[5] = 8 }\n"},
+        {"opened", "save_as @ failing\nopen @ failing no\ngto 5\nth 8\n"},
+    };
+    const Lines mends = {
+        {"mended typed", "gto 2\nth 5.26\n"},
+        {"mended in the sheet", "surface_sheet\ngto 2\nTH 5.26\nexit_levels\n"},
+    };
+    Lines cases = {{"plain", ""}, {"failing", failing}};
+    for (const auto& [name, lines] : changes) cases.push_back({name, failing + lines});
+    for (const auto& [name, lines] : mends) cases.push_back({name, failing + lines});
+    const Session run(cases);
+    EXPECT_EQ(run.exit_code, 0);
+    ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
+    const std::string left = run.listing("failing");
+    ASSERT_NE(left.find("  2   -124.100000     28.612181 S"), std::string::npos) << left;
+    for (const auto& [name, lines] : changes) {
+        SCOPED_TRACE(name);
+        const std::string said = run.said(name);
+        const std::size_t undone = said.rfind("The command is undone: the lens stays as it was");
+        ASSERT_NE(undone, std::string::npos) << said;
+        EXPECT_NE(said.find("Zero axial ray height at the aperture stop, surface 3", undone),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(run.listing(name), left);
+    }
+    for (const auto& [name, lines] : mends) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(run.said(name).find("undone"), std::string::npos) << run.said(name);
+        EXPECT_EQ(run.listing(name), run.listing("plain"));
+    }
+}
+
 // A non-sequential module begun in a file and never ended: the distances typed on its inner
 // surfaces are the lens's, so its file written and read back lists the lens opened, and keeps
 // every one of them.
