@@ -20,6 +20,11 @@ int cmd_lens_end();
 // nothing left to enter and is closed, as END closes it, without its set-up. The lines after it
 // run as outside any block.
 void end_block_of_replaced_lens();
+// A block LEN opened is open, also in a sheet that sets the lens up after each of its own lines.
+bool lens_block_open();
+// The surface sheet left (not for a level above it) ends a block begun in it as END ends it:
+// its set-up, and what it says, are the block's. 0 when none was open.
+int end_block_begun_in_sheet();
 // A reference surface named in a block or a lens file replaces `before`: a block that ends with
 // its reference past the image gives back the last one named that lies in the lens.
 void block_reference_replaced(int before);
