@@ -567,8 +567,11 @@ int cmd_open_startup_lens() {
             set_pending_name(lens.c_str());
             return kMsgBadValue;
         }
+        const std::int64_t files_before = lens_files_opened();
         const int opened = run_command_string(kLineOpenLensFile, 0);
-        if (opened != 0) {
+        // A file read whose lens cannot be set up is opened all the same, under its name, as
+        // the open command opens it: it has said why.
+        if (opened != 0 && lens_files_opened() == files_before) {
             // The lens in hand is the new empty one, which no file holds: named after the file
             // that could not be read, it would be saved over that file.
             set_setting_text(kSetLensFile, "", 0);

@@ -56,6 +56,7 @@ struct OpenedSums {
     // When the file was last written as the open read it: a save rewrites it, and from then on
     // its header's sums are the lens's again, so the lens as read no longer counts.
     std::filesystem::file_time_type written{};
+    std::int64_t count = 0;  // lens files opened so far
 };
 
 std::filesystem::file_time_type last_written(const std::string& path) {
@@ -175,6 +176,7 @@ int open_lens_file(const std::string& path) {
     g_opened.read.sums = lens_sums_in_memory();
     g_opened.file = path;
     g_opened.written = last_written(path);
+    ++g_opened.count;
     update_mru_list(path);
     msg_box(kMsgLensFileOpened, path.c_str());
     if (setup == 0) return 0;
@@ -215,6 +217,10 @@ bool lens_changed_since_saved(std::string& version) {
 }
 
 }  // namespace
+
+std::int64_t lens_files_opened() {
+    return g_opened.count;
+}
 
 bool lens_unsaved() {
     std::string version;

@@ -5,6 +5,7 @@
 // save reports why, keeps the old file and changes neither Lens_file nor the recent files.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "lens/lens_file_format.h"
@@ -52,6 +53,8 @@ int save_if_changed_unless_agreed();
 // Whether the lens differs from its file (or from the lens it started as): what the save
 // prompt asks about, nothing asked or written.
 bool lens_unsaved();
+// How many lens files have been opened (read whole, whether their lens could be set up or not).
+std::int64_t lens_files_opened();
 
 // A file dialog on lens files in the lens folder, titled by message title: the lens files of the
 // extension a lens is saved with (".tav" with Tav_lens_file_extension on) offered first, so that

@@ -311,6 +311,37 @@ TEST(LensEntryPathsConsole, ABlockInTheSheetSetsUpAtItsEnd) {
         << run.said("sheet open");
 }
 
+// A lens file whose lens cannot be set up at its END, named on the command line, opens under its
+// name and unchanged as the same file opened by open: the program ends without asking to save
+// it, and the file stays as it was.
+TEST(LensEntryPathsConsole, AFailingFileNamedAtTheStartKeepsItsName) {
+    std::string text = tavo_test::read_file(TAVO_INSTALL_DIR "/public/len/cooke_triplet.len");
+    const std::size_t at = text.find("RD   36.4\nTH   2.0\n");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 19, "RD   36.4\nPY 0\n");
+    for (const bool started_on_it : {true, false}) {
+        SCOPED_TRACE(started_on_it ? "named at the start" : "opened");
+        tavo_test::TempTree tree;
+        tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+        const std::filesystem::path file = tree.write_file("failing.len", text);
+        const std::string open =
+            started_on_it ? "" : "open \"" + tree.base().string() + "\" failing no\n";
+        const tavo_test::TavoltRun run = tavo_test::run_tavolt_with_arguments(
+            tree, open + mark("exit") + "exit\n", started_on_it ? "'" + file.string() + "'" : "",
+            60);
+        EXPECT_EQ(run.exit_code, 0);
+        const std::size_t exit = run.shown.find("==exit==");
+        ASSERT_NE(exit, std::string::npos) << run.shown;
+        const std::string opening = run.shown.substr(0, exit);
+        EXPECT_NE(opening.find(file.string() + " opened"), std::string::npos) << opening;
+        EXPECT_NE(opening.find("Zero axial ray height at the aperture stop, surface 5"),
+                  std::string::npos)
+            << opening;
+        EXPECT_EQ(run.shown.find("Save it?", exit), std::string::npos) << run.shown.substr(exit);
+        EXPECT_EQ(tavo_test::read_file(file), text);
+    }
+}
+
 // A non-sequential module begun in a file and never ended: the distances typed on its inner
 // surfaces are the lens's, so its file written and read back lists the lens opened, and keeps
 // every one of them.
