@@ -21,6 +21,7 @@
 #include "entry/hologram_grin_sheets.h"
 #include "entry/lens_block.h"
 #include "entry/lens_sheets.h"
+#include "entry/setup_cause.h"
 #include "entry/sheet_hooks.h"
 #include "entry/small_surface_sheets.h"
 #include "entry/special_aperture_sheet.h"
@@ -318,6 +319,7 @@ void run_pending_line() {
         const std::uint8_t output_before = get_setting_flag(kSetOutputOn);
         BlocksBegun blocks;
         const int lens_begun = lens_line_begins();
+        set_setup_cause_running_line(typed.c_str());
         int result = edit_lines.empty()
                          ? hooks.run_top_line(line, 0, 0)
                          : hooks.run_top_line(edit_lines.c_str(), 0, edit_line_count);
@@ -330,6 +332,7 @@ void run_pending_line() {
         // A failure reported inside the line (a script's, a procedure's) counts as the line's,
         // errors shown between lines do not; a line stopped (Escape, a question not answered)
         // has not run to its end either.
+        set_setup_cause_running_line(nullptr);
         if (run_state() != kRunStateExit) lens_line_ended(typed.c_str(), 0, lens_begun);
         const bool showed_errors = typed_line_errors_mark() > errors_before;
         const int shown_errors = end_typed_line_errors();

@@ -242,6 +242,7 @@ namespace {
 
 int end_block(bool given, int n) {
     LensData& l = lens_data();
+    setup_cause_running_line_so_far();
     // An image surface outside the array is refused before anything changes: the block stays.
     if (given && (n < 1 || n > surface_limit())) {
         return set_error_msg(kMsgImageSurfaceRange, n, surface_limit());

@@ -49,9 +49,14 @@ struct Journal {
 };
 
 Journal g_journal;
+std::string g_running_line;
 
-const platform::StateReset setup_cause_state_reset{
-    "entry/setup_cause", [] { g_journal = Journal{}; }, platform::ResetLayer::feature};
+const platform::StateReset setup_cause_state_reset{"entry/setup_cause",
+                                                   [] {
+                                                       g_journal = Journal{};
+                                                       g_running_line.clear();
+                                                   },
+                                                   platform::ResetLayer::feature};
 
 bool entering_lens() {
     return test_state_flag(kFlagLensEntryInProgress) != 0 || lens_flags().reading_lens_file != 0;
@@ -130,4 +135,13 @@ void say_setup_cause_line(int error) {
         print_msg(kMsgErrorAtTypedLine, cause->text.c_str());
     }
     set_setting_flag(kSetOutputOn, output);
+}
+
+void set_setup_cause_running_line(const char* line) {
+    g_running_line = line != nullptr ? line : "";
+}
+
+void setup_cause_running_line_so_far() {
+    // No surface is said to be the one it ran at: only what it changed counts.
+    if (!g_running_line.empty()) setup_cause_line_ended(g_running_line.c_str(), 0, -1);
 }

@@ -342,6 +342,30 @@ TEST(LensEntryPathsConsole, AFailingFileNamedAtTheStartKeepsItsName) {
     }
 }
 
+// A block begun and ended within one typed line (a one-line loop, a script entry) runs its
+// lines without their ending one by one: a set-up that fails at its END names the typed line,
+// and leaves the lens the block typed line by line leaves.
+TEST(LensEntryPathsConsole, ABlockWithinOneLineNamesThatLine) {
+    const Lines cases = {
+        {"block", "LEN\ngto 2\nPY 0\nEND\n"},
+        {"loop", "if (1) { len; gto 2; py_l 0; end_l }\n"},
+        {"script", "script failing\n"},
+    };
+    const Session run(cases, Lines{{"data/scp/failing.scp", "*failing\nlen\ngto 2\npy 0\nend\n"}});
+    EXPECT_EQ(run.exit_code, 0);
+    ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
+    for (const auto& [name, lines] : cases) {
+        SCOPED_TRACE(name);
+        const std::string said = run.said(name);
+        const std::string line = name == "block" ? "PY 0\n" : lines;
+        EXPECT_NE(said.find("Error at the line:\n  " + line), std::string::npos) << said;
+        EXPECT_NE(said.find("Zero axial ray height at the aperture stop, surface 3"),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(run.listing(name), run.listing("block"));
+    }
+}
+
 // A non-sequential module begun in a file and never ended: the distances typed on its inner
 // surfaces are the lens's, so its file written and read back lists the lens opened, and keeps
 // every one of them.
