@@ -20,6 +20,9 @@ int cmd_lens_end();
 // nothing left to enter and is closed, as END closes it, without its set-up. The lines after it
 // run as outside any block.
 void end_block_of_replaced_lens();
+// A block goes on where a level it was typed in has been left (a sheet of the lens the block
+// replaced): the lens-entry words stay known there, and its END gives back the state below.
+void lens_block_left_level();
 // A reference surface named in a block or a lens file replaces `before`: a block that ends with
 // its reference past the image gives back the last one named that lies in the lens.
 void block_reference_replaced(int before);
