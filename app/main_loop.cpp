@@ -114,6 +114,10 @@ struct LoopState {
     std::string failed_line;  // a typed line that failed, to be offered again
     std::string level_line;   // a typed line an open sheet takes, while it runs
     bool level_line_running = false;
+    // A line of the sheet handed on to run once the sheet takes it, and the current surface it
+    // found: noted as a lens-entry line when it has run.
+    std::string handed_lens_line;
+    int handed_lens_begun = 0;
     bool exit_line_run = false;  // the exit line has run since no more input can come
     int wait_cursor = 0;
     bool edit_window_wanted = false;
@@ -226,6 +230,24 @@ void collect_typed_answer(const char* answer, bool quoted, const ParamDescriptor
     }
 }
 
+// A line typed in a sheet has run, or is handed on to run when the sheet takes it.
+void lens_line_run(const std::string& typed, int begun) {
+    if (run_state() == kRunStateRerunEntry) {
+        g.handed_lens_line = typed;
+        g.handed_lens_begun = begun;
+    } else if (run_state() != kRunStateExit) {
+        lens_line_ended(typed.c_str(), 0, begun);
+    }
+}
+
+// The line handed on has run.
+void handed_lens_line_run() {
+    const std::string typed = std::exchange(g.handed_lens_line, {});
+    if (!typed.empty() && run_state() != kRunStateExit) {
+        lens_line_ended(typed.c_str(), 0, g.handed_lens_begun);
+    }
+}
+
 // main_loop_pass: the pending line runs, and is then recorded.
 void run_pending_line() {
     // A line typed that was no answer to a question of this line (of a procedure or a script
@@ -255,9 +277,14 @@ void run_pending_line() {
         if (activation) forget_history_line();
         int result = 0;
         if (!activation && hooks.run_top_line != nullptr) {
+            // A line of a block typed in the sheet is noted as the same line typed outside it:
+            // a set-up that fails at the block's END names it.
+            const std::string typed = line;
+            const int lens_begun = lens_line_begins();
             begin_level_line(line);
             result = hooks.run_top_line(line, 0, 0);
             report_pending_kpl_error();
+            lens_line_run(typed, lens_begun);
         }
         if (run_state() == 0 && (activation || grid.current.edited != 0)) {
             result = grid_dispatch_event(kGridActivate);
@@ -273,9 +300,11 @@ void run_pending_line() {
         e.value_type = 3;
         e.text = text;
         set_run_state(0);
+        const int lens_begun = lens_line_begins();
         begin_level_line(line);
         const int r = run_command_level(e);
         if (r != 0) show_error(r);
+        lens_line_run(text, lens_begun);
         end_level_line(r);
     } else if (hooks.run_top_line != nullptr) {
         const bool interactive = interactive_call() < 0;
@@ -439,6 +468,7 @@ void carry_out_run_state() {
                 set_run_state(0);
                 const int result = grid_dispatch_event(kGridCommitLine);
                 grid_state().handed_line[0] = '\0';
+                handed_lens_line_run();
                 end_level_line(result);
                 finish_held_line();
                 if (run_state() != 0) return;
@@ -449,6 +479,7 @@ void carry_out_run_state() {
             set_run_state(0);
             const int r = run_command_level(e);
             if (r != 0) show_error(r);
+            handed_lens_line_run();
             end_level_line(r);
             finish_held_line();
             set_wait_cursor(0);

@@ -82,7 +82,9 @@ bool update_mode() {
 }
 
 bool entry_deferred() {
-    return test_state_flag(kFlagLensEntryInProgress) != 0 && !update_mode();
+    // A block typed in the surface sheet is a block: its lens is set up at its END, as
+    // elsewhere, though the sheet sets up the lens after each line of its own.
+    return test_state_flag(kFlagLensEntryInProgress) != 0 && (!update_mode() || lens_block_open());
 }
 
 int current_surface() {

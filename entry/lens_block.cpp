@@ -66,6 +66,7 @@ bool image_glass_held_before() {
 // lens it enters (the count of lens replacements after its own), which another lens ends it.
 struct OpenBlock {
     bool open = false;
+    bool in_sheet = false;  // begun in the surface sheet, which ends it when left
     CommandContextStack contexts_before;
     std::int64_t lens = 0;
 };
@@ -106,6 +107,7 @@ void open_block() {
     if (test_state_flag(kFlagLensEntryInProgress) == 0) {
         g_block.contexts_before = command_context_stack();
         g_block.open = true;
+        g_block.in_sheet = test_state_flag(kFlagSpreadsheetOpen) != 0;
         push_command_context(kLensContext);
         g_reference_at_start = lens_data().reference_surface;
         note_glass_at_start();
@@ -118,6 +120,10 @@ void open_block() {
 }
 
 }  // namespace
+
+bool lens_block_open() {
+    return g_block.open && test_state_flag(kFlagLensEntryInProgress) != 0;
+}
 
 void end_block_of_replaced_lens() {
     if (!g_block.open) return;
@@ -240,10 +246,10 @@ void forget_derived_values() {
 }
 }  // namespace
 
-int cmd_lens_end() {
+namespace {
+
+int end_block(bool given, int n) {
     LensData& l = lens_data();
-    const bool given = arg_given(0);
-    const int n = arg_int(0);
     // An image surface outside the array is refused before anything changes: the block stays.
     if (given && (n < 1 || n > surface_limit())) {
         return set_error_msg(kMsgImageSurfaceRange, n, surface_limit());
@@ -333,4 +339,17 @@ int cmd_lens_end() {
         return set_error_msg(setup, l.failing_surface);
     }
     return result;
+}
+
+}  // namespace
+
+int cmd_lens_end() {
+    return end_block(arg_given(0), arg_int(0));
+}
+
+int end_block_begun_in_sheet() {
+    if (!lens_block_open() || !g_block.in_sheet) return 0;
+    const int rc = end_block(false, 0);
+    if (rc != 0) show_error(rc);
+    return rc;
 }

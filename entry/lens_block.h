@@ -23,6 +23,11 @@ void end_block_of_replaced_lens();
 // A block goes on where a level it was typed in has been left (a sheet of the lens the block
 // replaced): the lens-entry words stay known there, and its END gives back the state below.
 void lens_block_left_level();
+// A block LEN opened is open, also in a sheet that sets the lens up after each of its own lines.
+bool lens_block_open();
+// The surface sheet left (not for a level above it) ends a block begun in it as END ends it:
+// its set-up, and what it says, are the block's. 0 when none was open.
+int end_block_begun_in_sheet();
 // A reference surface named in a block or a lens file replaces `before`: a block that ends with
 // its reference past the image gives back the last one named that lies in the lens.
 void block_reference_replaced(int before);

@@ -561,6 +561,9 @@ int close_event(int end_mode) {
     SurfaceSheetState& s = st();
     // A level being pushed is told so before it is first shown: nothing is open yet.
     if (s.open == 0) return 0;
+    // Left for good by OK, a block typed in it ends here as its END would end it; a sheet
+    // cancelled gives its lens back whole.
+    if (end_mode == 0) end_block_begun_in_sheet();
     s.open = 0;
     s.first = s.last = 0;
     pop_command_context();

@@ -138,16 +138,13 @@ TEST(LensEntryConsole, AFileEndingInsideABlockHasTheBlockEndedAndSaysSo) {
     }
 }
 
-// A sheet sets the lens up after every line typed into it. A stop that comes to lie on the
-// image surface meanwhile is moved to surface 1 as END moves it, with the same message.
+// A block begun in a sheet ends with the sheet as END ends it: a stop that lies on the image
+// surface then is moved to surface 1, with END's message.
 TEST(LensEntryConsole, AStopOnTheImageInASheetIsMovedWithAWord) {
     const struct {
         std::string lines;
         const char* moved;  // the stop's surface and the image surface
     } cases[] = {
-        // The triplet typed into the sheet names its stop while surface 3 is the last one.
-        {"surface_sheet\n" + kCooke + "exit_levels\n",
-         "surface 3, does not lie before the image surface, surface 3"},
         {"open . \"c.len\" no\nsurface_sheet\nLEN\nims 3\nexit_levels\n",
          "surface 3, does not lie before the image surface, surface 3"},
         {"open . \"c.len\" no\nsurface_sheet\nLEN\nims 2\nexit_levels\n",

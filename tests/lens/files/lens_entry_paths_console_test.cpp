@@ -271,6 +271,46 @@ TEST(LensEntryPathsConsole, AChangeToALensLeftFailingIsUndoneUnlessItMendsIt) {
     }
 }
 
+// A block typed in the surface sheet is a block: its lines are not set up one by one (PY 0 is
+// taken at its line), and its END says what failed and names the line, as the block typed
+// outside the sheet does, leaving the same lens.
+TEST(LensEntryPathsConsole, ABlockInTheSheetSetsUpAtItsEnd) {
+    const std::string block = "LEN\ngto 2\nPY 0\nEND\n";
+    const Session run(
+        Lines{{"outside", block},
+              {"sheet", "surface_sheet\n" + block + "exit_levels\n"},
+              {"sheet open", "surface_sheet\n" + block + "list_radii\nexit_levels\n"},
+              {"plain", ""},
+              {"triplet in the sheet", "surface_sheet\n" + kCooke + "exit_levels\n"},
+              {"block left with the sheet", "surface_sheet\nLEN\ngto 2\nPY 0\nexit_levels\n"}});
+    EXPECT_EQ(run.exit_code, 0);
+    ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
+    const std::string outside = run.listing("outside");
+    ASSERT_NE(outside.find("  2   -124.100000     28.612181 S"), std::string::npos) << outside;
+    for (const char* name : {"outside", "sheet", "sheet open"}) {
+        SCOPED_TRACE(name);
+        const std::string said = run.said(name);
+        EXPECT_EQ(said.find("undone"), std::string::npos) << said;
+        EXPECT_NE(said.find("Error at the line:\n  PY 0\n"), std::string::npos) << said;
+        EXPECT_NE(said.find("Zero axial ray height at the aperture stop, surface 3"),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(run.listing(name), outside);
+    }
+    // The triplet typed as a block in the sheet is the triplet typed outside it (its stop named
+    // while surface 3 was the last one stays where the block put it).
+    EXPECT_EQ(run.listing("triplet in the sheet"), run.listing("plain"));
+    // A block the sheet's leaving ends is set up there, as its END would set it up.
+    EXPECT_NE(run.said("block left with the sheet")
+                  .find("Zero axial ray height at the aperture stop, surface 3"),
+              std::string::npos)
+        << run.said("block left with the sheet");
+    EXPECT_EQ(run.listing("block left with the sheet"), outside);
+    // Still in the sheet, the lens is the block's.
+    EXPECT_NE(run.said("sheet open").find("  2   -124.100000     28.612181 S"), std::string::npos)
+        << run.said("sheet open");
+}
+
 // A non-sequential module begun in a file and never ended: the distances typed on its inner
 // surfaces are the lens's, so its file written and read back lists the lens opened, and keeps
 // every one of them.
