@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the sources' format, the normal build's tests once and again
-# repeated and shuffled, then clang's build with AddressSanitizer, UndefinedBehaviorSanitizer
+# shuffled, then clang's build with AddressSanitizer, UndefinedBehaviorSanitizer
 # and the fuzzers' coverage instrumentation, which runs every test program once more and the
 # fuzz targets. The exit code is the first failing stage's. Each stage prints its wall and CPU
 # time.
@@ -16,7 +16,7 @@ tools/install-deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 TIMEFORMAT="stage time: wall %R s, user %U s, system %S s"
 test_limit=300       # seconds, one test of the normal build
-program_limit=900    # seconds, a test program or a shard of one (sanitizer build; repeated and shuffled)
+program_limit=900    # seconds, a test program or a shard of one (sanitizer build; shuffled)
 
 echo "== format"
 time tools/check_format.sh
@@ -29,27 +29,30 @@ time ctest --test-dir build --output-on-failure -j "$jobs" --timeout "$test_limi
 
 # Every test program of the normal build once more, in one process, its tests in a shuffled
 # order: a test that passes only in its usual place shows state that outlives a test (the normal
-# tests ran each test alone in a process of its own). The programs that hold the program's state
-# in their own process run each test twice, so that a test that passes only the first time shows
-# too. The programs whose tests run the program in sessions of their own
-# (build/tests/session_programs.txt) run once: what such a test leaves dies with its sessions and
-# its temporary tree, and a second run of their thousands of sessions cost as much as the rest
-# of the stage. The programs get the working folder and environment ctest gives them
-# (tests/CMakeLists.txt); a failing program's output names the random number of the shuffle that
-# reproduces its order. The longest programs run in the shards the sanitizer build runs them in
-# (build/tests/program_shards.txt), each shard a job of its own, first, so that they run side by
-# side with the rest; a failing shard is named with the variables that run it alone. A shard that
-# does not end within its limit is stopped; the last test it started is the one that hung.
+# tests ran each test alone in a process of its own, so there each test ran first). Each test
+# runs after a different draw of the others on every run, and each program runs once: a second
+# round doubled the stage for what the shuffle already shows (a test that leaves state behind
+# is seen by the tests that come after it). In the programs whose tests run the program in
+# sessions of their own (build/tests/session_programs.txt), the generated sweeps' parts
+# ("*/PartNN") are left out: a part holds nothing in the test's process but the tables it reads,
+# each of its rows runs in a session and a tree of its own, and every part ran in the normal
+# tests; their other tests run. The programs get the working folder and environment ctest gives
+# them (tests/CMakeLists.txt); a failing program's output names the random number of the
+# shuffle that reproduces its order. The longest programs run in the shards the sanitizer build
+# runs them in (build/tests/program_shards.txt), each shard a job of its own, first, so that
+# they run side by side with the rest; a failing shard is named with the variables that run it
+# alone. A shard that does not end within its limit is stopped; the last test it started is the
+# one that hung.
 repeat_shuffled() {
-    local program="$1" index="$2" shards="$3" repeat="$4" log status=0 name
+    local program="$1" index="$2" shards="$3" filter="$4" log status=0 name
     local environment=TAVO_UI=console
     log="$(mktemp)"
-    name="$program --gtest_repeat=$repeat --gtest_shuffle"
+    name="$program --gtest_shuffle --gtest_filter=$filter"
     [[ $shards -gt 1 ]] && name="GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$index $name"
     [[ "$(basename "$program")" == *_qt ]] && environment=QT_QPA_PLATFORM=offscreen
     (cd "$here/build/tests" && env "$environment" GTEST_TOTAL_SHARDS="$shards" \
         GTEST_SHARD_INDEX="$index" timeout -k 30 "$program_limit" "$program" \
-        --gtest_repeat="$repeat" --gtest_shuffle) > "$log" 2>&1 || status=$?
+        --gtest_shuffle --gtest_filter="$filter") > "$log" 2>&1 || status=$?
     if [[ $status -eq 124 || $status -eq 137 ]]; then
         tail -50 "$log"
         echo "FAILED: $name did not end within $program_limit s;" \
@@ -73,8 +76,8 @@ declare -A in_sessions=()
 while read -r name; do
     [[ -n "$name" ]] && in_sessions[$name]=1
 done < "$here/build/tests/session_programs.txt"
-repeats_of() { [[ -n "${in_sessions[$(basename "$1")]:-}" ]] && echo 1 || echo 2; }
-# The jobs, each a program, its shard, its number of shards and its number of runs: the sharded
+filter_of() { [[ -n "${in_sessions[$(basename "$1")]:-}" ]] && echo '-*/Part*' || echo '*'; }
+# The jobs, each a program, its shard, its number of shards and its tests: the sharded
 # programs' shards first, in the order of the file, then the other programs whole.
 shard_jobs=()
 declare -A sharded=()
@@ -83,17 +86,17 @@ while read -r name count; do
     [[ -x "$program" ]] || continue
     sharded[$name]=1
     for ((k = 0; k < count; ++k)); do
-        shard_jobs+=("$program" "$k" "$count" "$(repeats_of "$program")")
+        shard_jobs+=("$program" "$k" "$count" "$(filter_of "$program")")
     done
 done < "$here/build/tests/program_shards.txt"
 for program in "${programs[@]}"; do
     [[ -n "${sharded[$(basename "$program")]:-}" ]] ||
-        shard_jobs+=("$program" 0 1 "$(repeats_of "$program")")
+        shard_jobs+=("$program" 0 1 "$(filter_of "$program")")
 done
-echo "== normal tests repeated and shuffled"
+echo "== normal tests shuffled"
 time (printf '%s\0' "${shard_jobs[@]}" |
     xargs -0 -n 4 -P "$jobs" bash -c 'repeat_shuffled "$1" "$2" "$3" "$4"' repeat_shuffled)
-echo "${#programs[@]} test programs passed repeated and shuffled"
+echo "${#programs[@]} test programs passed shuffled"
 
 # One clang build serves the sanitizers and the fuzzers: its program code carries both, and
 # each test program runs as one test (its output names the test a report belongs to), the
@@ -102,8 +105,15 @@ echo "== sanitizer and fuzzer build"
 time tools/build.sh build-asan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DTAVO_SANITIZE=ON -DTAVO_FUZZ=ON -DTAVO_TESTS_PER_PROGRAM=ON -DTAVO_WITH_BENCH=OFF \
     -DTAVO_WERROR=ON
+# Freed memory waits in a quarantine of 64 MB before it is used again, a quarter of the default
+# (a block used after it was freed is still found while 64 MB of other frees come after it; the
+# full one made every test program and session touch fresh memory, a third of the stage's
+# processor time), and an allocation keeps eight frames of its stack (a report names its caller
+# and theirs). The console sessions the tests start take 16 MB and look for leaks in a fixed
+# sample (tests/support/tavolt_run.cpp); the test programs look for theirs always.
 echo "== sanitizer tests"
-time (ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+time (ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:quarantine_size_mb=64:malloc_context_size=8 \
+    UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout "$program_limit")
 
 # The fuzz targets, side by side, each for its own time: the command-language compiler takes

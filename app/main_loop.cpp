@@ -412,13 +412,16 @@ void apply_leave_count() {
 // they were made on); true when one was.
 bool leave_outlived_level() {
     if (!level_outlived_lens(top_level())) return false;
-    // A lens block that began the new lens goes on below: its END is still to come.
-    if (level_count() > 1 && test_state_flag(kFlagLensEntryInProgress) != 0) {
-        top_level()->entry_before.entry_in_progress = true;
-    }
+    // A lens block that began the new lens goes on below, in the sheet under it or at the
+    // command line: its END is still to come.
+    const bool block_goes_on = test_state_flag(kFlagLensEntryInProgress) != 0;
+    if (block_goes_on) top_level()->entry_before.entry_in_progress = true;
     grid_clear_selection();
     grid_drop_current();
     pop_command_level(false);
+    if (block_goes_on) lens_block_left_level();
+    // The sheet goes without the user's word: they are told why, and that their block is open.
+    msg_box(block_goes_on ? kMsgOutlivedSheetClosedInBlock : kMsgOutlivedSheetClosed);
     return true;
 }
 

@@ -137,6 +137,14 @@ void end_block_of_replaced_lens() {
     status_msg(0);
 }
 
+void lens_block_left_level() {
+    if (!g_block.open || test_state_flag(kFlagLensEntryInProgress) == 0) return;
+    // A sheet below with its own L on top holds the block's words already.
+    if (command_context_letter() == kLensContext) return;
+    g_block.contexts_before = command_context_stack();
+    push_command_context(kLensContext);
+}
+
 void block_reference_replaced(int before) {
     g_references_replaced.push_back(before);
 }

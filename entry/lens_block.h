@@ -20,6 +20,9 @@ int cmd_lens_end();
 // nothing left to enter and is closed, as END closes it, without its set-up. The lines after it
 // run as outside any block.
 void end_block_of_replaced_lens();
+// A block goes on where a level it was typed in has been left (a sheet of the lens the block
+// replaced): the lens-entry words stay known there, and its END gives back the state below.
+void lens_block_left_level();
 // A block LEN opened is open, also in a sheet that sets the lens up after each of its own lines.
 bool lens_block_open();
 // The surface sheet left (not for a level above it) ends a block begun in it as END ends it:

@@ -246,13 +246,20 @@ int read_number(KplLexer& lx, char first) {
         const bool bad = exp_value > kKplRealExponentMax || digits > kKplRealDigitsMax;
         return set_token(lx, kTokReal, bad ? -1 : static_cast<std::int64_t>(n));
     }
-    // Leading zeros do not count; more than 10 digits or beyond the int32 range is invalid.
+    // Leading zeros do not count. A whole number beyond the int32 range is a real: a value
+    // written whole (a radius of 1e15 in a lens file) is a number, and an integer wanted
+    // where it stands is refused with its range, not as a number that is none.
     const char* p = lx.text;
     while (*p == '0' && p[1] != '\0') ++p;
-    if (std::strlen(p) > 10) return set_token(lx, kTokInt, -1);
     std::int64_t v = 0;
-    for (; *p != '\0'; ++p) v = v * 10 + (*p - '0');
-    return set_token(lx, kTokInt, v > 0x7FFFFFFF ? -1 : v);
+    if (std::strlen(p) <= 10) {
+        for (const char* d = p; *d != '\0'; ++d) v = v * 10 + (*d - '0');
+    }
+    if (std::strlen(p) > 10 || v > 0x7FFFFFFF) {
+        const bool bad = digits > kKplRealDigitsMax;
+        return set_token(lx, kTokReal, bad ? -1 : static_cast<std::int64_t>(n));
+    }
+    return set_token(lx, kTokInt, v);
 }
 
 // An escape after a backslash in a character constant.

@@ -670,6 +670,13 @@ int store_param_value(const ParamDescriptor* d, const ArgCell& value, ArgCell* c
                 const int rc = check_int_bounds(*d, truncated(value.value.d));
                 if (rc != 0 && rc != kMsgBadBound) return rc;
             }
+            // A whole number past the integers (2147483648 is read as a real) is beyond every
+            // whole-number parameter: named by the end of the integers it passes, where no
+            // bound of the parameter's own caught it.
+            if (value.type == kArgDouble && std::isfinite(value.value.d)) {
+                if (value.value.d > INT32_MAX) return set_error_msg(kMsgAboveIntBound, INT32_MAX);
+                if (value.value.d < INT32_MIN) return set_error_msg(kMsgBelowIntBound, INT32_MIN);
+            }
             if (value.type == kArgDouble || is_text_value) return kMsgDoubleForInt;
             cell->type = kArgInt;
             cell->value.i = static_cast<std::int32_t>(int_value);

@@ -64,7 +64,7 @@ TEST_F(Kpl, ExpressionsEvaluateByTheOperatorRules) {
         {"vi = 3", -51, 0, 0},
         {"vi++", -51, 0, 0},
         {"1 +", -76, 0, 0},
-        {"99999999999", -41, 0, 0},
+        {"99999999999", 0, kKplDouble, 99999999999.0},  // past the integers: a real
         {"1.0e200", -41, 0, 0},
         {"nosuch + 1", -13, 0, 0},
     };
@@ -222,7 +222,12 @@ TEST_F(Kpl, LexerLimits) {
     EXPECT_EQ(compile_error(("vd = 0." + std::string(60, '5')).c_str()), kMsgBadNumber);
     EXPECT_EQ(compile_error("vi = 0x7FFFFFFF"), 0);
     EXPECT_EQ(compile_error("vi = 0x80000000"), kMsgBadNumber);
-    EXPECT_EQ(compile_error("vi = 2147483648"), kMsgBadNumber);
+    // A whole number past the integers is a real: refused by its range where an integer is
+    // stored, taken where a real is.
+    EXPECT_EQ(compile_error("vi = 2147483648"), 0);
+    EXPECT_EQ(run_line("vi = 2147483648"), kMsgIntRange);
+    EXPECT_EQ(run_line("vd = 12345678901234567"), 0);
+    EXPECT_EQ(compile_error(("vd = " + std::string(49, '7')).c_str()), kMsgBadNumber);
     EXPECT_EQ(compile_error("vi = 000000000000012"), 0);
 }
 

@@ -137,7 +137,13 @@ std::map<int, std::vector<SourceListItem>> parse_source_lists() {
         SourceListItem item;
         item.word = quoted[0];
         std::string value = quoted[1];
-        while (value.size() >= 4 && value.compare(0, 2, "\\x") == 0) value.erase(0, 4);
+        const bool masks = value.compare(0, 4, "\\x01") == 0;
+        for (bool marker = true; value.size() >= 4 && value.compare(0, 2, "\\x") == 0;
+             marker = false) {
+            if (masks && !marker)
+                item.leaves_out.push_back(std::stoi(value.substr(2, 2), nullptr, 16));
+            value.erase(0, 4);
+        }
         char* end = nullptr;
         item.code = std::strtoll(value.c_str(), &end, 10);
         item.numbered = !value.empty() && end != nullptr && *end == '\0';

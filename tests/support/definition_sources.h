@@ -44,6 +44,9 @@ struct SourceListItem {
     std::string word;
     bool numbered = false;
     long long code = 0;
+    // The arguments of its command the word leaves out, by their numbers ("\x01\x02...": the
+    // entry's PK GLA leaves out the second source, its argument 2).
+    std::vector<int> leaves_out;
 };
 
 // The lists of the lists' source (tables/lists/alists.lst) by number, their words in order (read

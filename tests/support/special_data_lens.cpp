@@ -1,5 +1,6 @@
 #include "tests/support/special_data_lens.h"
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -116,6 +117,20 @@ std::string keyword_line(const SourceCommand& c, std::size_t i, const std::strin
     for (std::size_t k = 0; k < c.params.size(); ++k) {
         const bool before = k < i && !stem.empty() && stem_of(c.params[k].name) == stem;
         args.push_back(k == i ? value : before ? "1" : given_argument(c, c.params[k], title));
+    }
+    // A word before the swept argument that leaves it out (PK GLA has no second source) would
+    // hand the value to the next argument: the first word of its list that keeps it instead.
+    static const std::map<int, std::vector<SourceListItem>> lists = read_source_lists();
+    for (std::size_t k = 0; k < i; ++k) {
+        const auto list = lists.find(c.params[k].list_number());
+        if (list == lists.end() || list->second.empty() || args[k] != list->second.front().word)
+            continue;
+        const auto keeps = [&](const SourceListItem& item) {
+            return std::find(item.leaves_out.begin(), item.leaves_out.end(), static_cast<int>(i)) ==
+                   item.leaves_out.end();
+        };
+        const auto word = std::find_if(list->second.begin(), list->second.end(), keeps);
+        if (word != list->second.end()) args[k] = word->word;
     }
     // Nothing after the last argument given: the rest are left out.
     while (args.size() > i + 1 && args.back().empty()) args.pop_back();

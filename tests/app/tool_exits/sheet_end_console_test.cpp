@@ -57,3 +57,70 @@ TEST(SheetEndConsole, EndLeavesAnUntouchedSpecialDataSheetAndTheLensAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sheet of one lens's surface or element, with LEN NEW typed in it: the sheet has nothing left
+// to show and goes, saying so, while the block the line began stays open until its own END,
+// at the command line or in the surface sheet below. Only then are the lens-entry words gone.
+struct BlockCase {
+    const char* name;
+    const char* opens;  // typed at surface 2 of the triplet
+    bool sheet_below;   // the surface sheet stays open under it
+};
+
+const BlockCase kBlockCases[] = {
+    {"special data sheet", "specialspr 3", false},
+    {"element sheet", "element_sheet 1", false},
+    {"special data sheet over the surface sheet", "surface_sheet\nspecialspr 3", true},
+};
+
+TEST(SheetEndConsole, NewLensTypedInASheetOfTheOldLensKeepsItsBlockOpen) {
+    tavo_test::TempTree tree;
+    const fs::path lenses = tree.data() / "len";
+    fs::create_directories(lenses);
+    fs::copy_file(tavo_test::built_root() / "public" / "len" / "cooke_triplet.len",
+                  lenses / "cooke_triplet.len");
+    std::string lines;
+    for (std::size_t k = 0; k < std::size(kBlockCases); ++k) {
+        const BlockCase& c = kBlockCases[k];
+        lines += "open \"" + lenses.string() + "\" \"cooke_triplet\" 0\ngto 2\n";
+        lines += std::string(c.opens) + "\n" + left_print_mark("typed", k) + "LEN NEW\n";
+        // In the block: the next surface, a radius, its END.
+        lines += left_print_mark("block", k) + "NXT\nRD 50\nEND\n";
+        lines += left_print_mark("ended", k) + "NXT\n" + left_print_mark("after", k);
+        lines += "exit_levels\nEND\n" + left_print_mark("left", k);
+        lines += "print rd[1]\n" + left_print_mark("lens", k);
+    }
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt(tree, lines);
+    ASSERT_EQ(run.exit_code, 0) << run.shown;
+    const std::string& s = run.shown;
+    for (std::size_t k = 0; k < std::size(kBlockCases); ++k) {
+        const BlockCase& c = kBlockCases[k];
+        SCOPED_TRACE(c.name);
+        const std::string typed =
+            tavo_test::shown_between(s, left_mark("typed", k), left_mark("block", k));
+        EXPECT_NE(typed.find("The sheet is closed: the lens it showed has been replaced; the "
+                             "lens block stays open until its END"),
+                  std::string::npos)
+            << typed;
+        const std::string block =
+            tavo_test::shown_between(s, left_mark("block", k), left_mark("ended", k));
+        EXPECT_EQ(block.find("Unknown name"), std::string::npos) << block;
+        EXPECT_EQ(block.find("Error"), std::string::npos) << block;
+        // After its END the block's words are known only where a sheet below takes them.
+        const std::string ended =
+            tavo_test::shown_between(s, left_mark("ended", k), left_mark("after", k));
+        EXPECT_EQ(ended.find("Unknown name nxt") == std::string::npos, c.sheet_below) << ended;
+        // Nothing is left open: END after every level has gone ends nothing.
+        const std::string left =
+            tavo_test::shown_between(s, left_mark("after", k), left_mark("left", k));
+        EXPECT_NE(left.find("Unknown name end"), std::string::npos) << left;
+        // The block entered the new lens.
+        const std::string lens =
+            tavo_test::shown_between(s, left_mark("left", k), left_mark("lens", k));
+        EXPECT_NE(lens.find(" 50.000000"), std::string::npos) << lens;
+    }
+}
+
+}  // namespace

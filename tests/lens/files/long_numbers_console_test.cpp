@@ -49,6 +49,10 @@ TEST(LongNumbersConsole, EveryValueHeldIsWrittenAsATextItsReaderTakesBackToTheSa
         seq.replace(at, from.size(), to);
     }
     const std::string far = tree.write_file("far.seq", seq).string();
+    tree.write_file("whole.len",
+                    "// TAVO 5.40 0 0 0\nLEN NEW \"whole\" 50 5\nEBR  1234567890123457\nANG  10\n"
+                    "NXT\nRD 40\nTH 2\nGLA N-BK7\nNXT\nRD -40\nTH 5\nNXT\nRD 30\nTH 2\n"
+                    "GLA N-BK7\nNXT\nRD -30\nTH 40\nNXT\nEND\n");
     const std::vector<Case> cases = {
         {"beam radius", "gto 1\nebr 1.234567890123457e15\n", "\nEBR  1.234567890123457e+15\n"},
         {"radius typed", "rd 1.234567890123456e15 2\n", "\nRD   1.234567890123456e+15\n"},
@@ -65,16 +69,29 @@ TEST(LongNumbersConsole, EveryValueHeldIsWrittenAsATextItsReaderTakesBackToTheSa
         {"field angle of every digit", "ang 34.05319372704519\n", "\nANG  34.05319372704519\n"},
         {"field angle of every digit, another", "ang 7.196614386734473\n",
          "\nANG  7.196614386734473\n"},
+        // Whole numbers past the range of an integer are reals where a real is wanted, on every
+        // way in (@: a file of the tree holding the line).
+        {"whole radius past the integers typed", "rd 2147483648 1\n", "\nRD   2.147483648e+09\n"},
+        {"whole beam radius of 17 digits typed", "ebr 12345678901234567\n",
+         "\nEBR  1.2345678901234568e+16\n"},
+        {"whole radius in a block", "LEN\ngto 2\nrd 1723329998058221\nEND\n",
+         "\nRD   1.723329998058221e+15\n"},
+        {"whole thickness in the language", "th[3] = 1723329998058221\nlens_setup\n",
+         "\nTH   1.723329998058221e+15\n"},
+        {"whole beam radius in a file", "open @ whole no\n", "\nEBR  1.234567890123457e+15\n"},
     };
     const std::string folder = "\"" + tree.base().string() + "\"";
     std::string lines;
     for (std::size_t k = 0; k < cases.size(); ++k) {
         const std::string id = std::to_string(k);
+        std::string entered = cases[k].lines;
+        for (std::size_t at = entered.find('@'); at != std::string::npos; at = entered.find('@'))
+            entered.replace(at, 1, folder);
         // The value as the lens holds it, before the save and after the opening.
-        lines += "open . " + kTriplet + " no\n" + mark("in" + id) + cases[k].lines + "save_as " +
-                 folder + " a" + id + "\n" + mark("held" + id) + kValues + mark("open" + id) +
-                 "open " + folder + " a" + id + " no\n" + mark("again" + id) + kValues +
-                 "save_as " + folder + " b" + id + "\n";
+        lines += "open . " + kTriplet + " no\n" + mark("in" + id) + entered + "save_as " + folder +
+                 " a" + id + "\n" + mark("held" + id) + kValues + mark("open" + id) + "open " +
+                 folder + " a" + id + " no\n" + mark("again" + id) + kValues + "save_as " + folder +
+                 " b" + id + "\n";
     }
     lines += mark("done");
     const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines, 120);

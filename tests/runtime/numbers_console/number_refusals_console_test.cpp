@@ -48,6 +48,14 @@ const Case kCases[] = {
     {"specialspr -2147483647-1", "has no sheet numbered -2147483648", ""},
     {"grin_index 1 -2147483647-1 0 0 0", "AT WAVELENGTH 1", "Error"},
     {"plot_mtf * * * * * * * 2147483647", "", "Error"},
+    // A whole number past the integers is a real: where a whole number is wanted it is refused
+    // by the end of the integers it passes, in a surface, a pickup's source or a count.
+    {"gto 2147483648", "surface: The value must not be above 2147483647", "CURRENT SURFACE"},
+    {"pk 4 LN -1 2147483648", "second source: The value must not be above 2147483647", "PK"},
+    {"pk 4 LN -2147483649 1", "source: The value must not be below -2147483648", "PK"},
+    {"surface_sheet 1 0 12345678901", "surfaces: The value must not be above 2147483647",
+     "Surface"},
+    {"pk 4 GLA -1 2147483648\npk 4 GLA -1 0", "PK GLA   3  +  2.1475e+09", "Error"},
     // A count that would list for hours (and run a ray counter past the int range), typed or
     // the lens's default: refused before anything is listed.
     {"ray_fan * * 2147483647", "A ray fan lists at most 100000 rays: 2147483647 is too many",
