@@ -60,7 +60,7 @@ SettingIndex choose_index(const SettingDef& d) {
     return x;
 }
 
-bool is_flag(const SettingDef& d) {
+bool settings_commands_is_flag(const SettingDef& d) {
     return d.type == kSettingChar && d.dim1 == 0;
 }
 
@@ -88,7 +88,7 @@ std::string setting_display_name(int id) {
 // The refusal of a set command: the setting by name and what it takes.
 int refuse_setting_value(int id, const SettingDef& d) {
     const std::string name = setting_display_name(id);
-    if (is_flag(d)) return set_error_msg(kMsgSettingTakesSwitch, name.c_str());
+    if (settings_commands_is_flag(d)) return set_error_msg(kMsgSettingTakesSwitch, name.c_str());
     if (d.type == kSettingChar) {
         return set_error_msg(kMsgSettingTakesText, name.c_str(), static_cast<int>(d.dim1) - 1);
     }
@@ -129,7 +129,7 @@ double cell_number(const ArgCell& c) {
 int value_cell_of(const SettingDef& d) {
     if (d.type == kSettingInt) return kCellInt;
     if (d.type == kSettingDouble) return kCellDouble;
-    return is_flag(d) ? kCellFlag : kCellText;
+    return settings_commands_is_flag(d) ? kCellFlag : kCellText;
 }
 
 // The cells that index a setting (row and column, or one index), in order.
@@ -172,7 +172,7 @@ bool value_given_elsewhere(const SettingDef& d) {
 ArgCell present_value(int id, const SettingDef& d, const SettingIndex& x, std::string* text) {
     if (d.type == kSettingInt) return int_cell(get_setting_int(id, x.i, x.j));
     if (d.type == kSettingDouble) return double_cell(get_setting_double(id, x.i, x.j));
-    if (is_flag(d)) return char_cell(static_cast<char>(get_setting_flag(id)));
+    if (settings_commands_is_flag(d)) return char_cell(static_cast<char>(get_setting_flag(id)));
     const char* now = get_setting_text(id, x.i);
     *text = now != nullptr ? now : "";
     return text_cell(text->data());
@@ -304,7 +304,7 @@ int cmd_set_setting() {
         const double v = c->type == kArgDouble ? c->value.d : static_cast<double>(arg_int(4));
         if (!setting_in_range(id, v)) return refuse_out_of_range(id, *d);
         r = set_setting_double(id, v, x.i, x.j);
-    } else if (is_flag(*d)) {
+    } else if (settings_commands_is_flag(*d)) {
         r = set_setting_flag(id, static_cast<std::uint8_t>(arg_int(kCellFlag)));
     } else {
         const ArgCell* c = arg_cell(kCellText);
@@ -350,7 +350,7 @@ int compose_setting_text(char* out, int size) {
         text += format_number(get_setting_double(id, x.i, x.j), 2, 0);
     } else if (d->type == kSettingInt) {
         text += std::to_string(get_setting_int(id, x.i, x.j));
-    } else if (is_flag(*d)) {
+    } else if (settings_commands_is_flag(*d)) {
         const int flag_param = param_descriptor_index(kCmdSetSetting, kFlagParameter);
         const int value = get_setting_flag(id);
         if (flag_param >= 0 && select_param_list(flag_param) == 0) {
@@ -397,7 +397,7 @@ int cmd_get_setting_int() {
 int cmd_get_setting_flag() {
     const SettingDef* d = setting_def(arg_int(0));
     if (d == nullptr) return kMsgSettingRefused;
-    if (!is_flag(*d)) return kMsgSettingType;
+    if (!settings_commands_is_flag(*d)) return kMsgSettingType;
     set_char_result(static_cast<char>(get_setting_flag(arg_int(0))));
     return 0;
 }
