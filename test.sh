@@ -27,30 +27,36 @@ time tools/build.sh build -DTAVO_WERROR=ON -DTAVO_DEBUG_INFO=lines
 echo "== normal tests"
 time ctest --test-dir build --output-on-failure -j "$jobs" --timeout "$test_limit"
 
-# Every test program of the normal build once more, each test twice and in a shuffled order: a
-# test that passes only in its usual place, or only the first time, shows state that outlives a
-# test. The programs get the working folder and environment ctest gives them
+# Every test program of the normal build once more, in one process, its tests in a shuffled
+# order: a test that passes only in its usual place shows state that outlives a test (the normal
+# tests ran each test alone in a process of its own). The programs that hold the program's state
+# in their own process run each test twice, so that a test that passes only the first time shows
+# too. The programs whose tests run the program in sessions of their own
+# (build/tests/session_programs.txt) run once: what such a test leaves dies with its sessions and
+# its temporary tree, and a second run of their thousands of sessions cost as much as the rest
+# of the stage. The programs get the working folder and environment ctest gives them
 # (tests/CMakeLists.txt); a failing program's output names the random number of the shuffle that
 # reproduces its order. The longest programs run in the shards the sanitizer build runs them in
 # (build/tests/program_shards.txt), each shard a job of its own, first, so that they run side by
 # side with the rest; a failing shard is named with the variables that run it alone. A shard that
 # does not end within its limit is stopped; the last test it started is the one that hung.
 repeat_shuffled() {
-    local program="$1" index="$2" shards="$3" log status=0 environment=TAVO_UI=console name
+    local program="$1" index="$2" shards="$3" repeat="$4" log status=0 name
+    local environment=TAVO_UI=console
     log="$(mktemp)"
-    name="$program"
-    [[ $shards -gt 1 ]] && name="GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$index $program"
+    name="$program --gtest_repeat=$repeat --gtest_shuffle"
+    [[ $shards -gt 1 ]] && name="GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$index $name"
     [[ "$(basename "$program")" == *_qt ]] && environment=QT_QPA_PLATFORM=offscreen
     (cd "$here/build/tests" && env "$environment" GTEST_TOTAL_SHARDS="$shards" \
         GTEST_SHARD_INDEX="$index" timeout -k 30 "$program_limit" "$program" \
-        --gtest_repeat=2 --gtest_shuffle) > "$log" 2>&1 || status=$?
+        --gtest_repeat="$repeat" --gtest_shuffle) > "$log" 2>&1 || status=$?
     if [[ $status -eq 124 || $status -eq 137 ]]; then
         tail -50 "$log"
-        echo "FAILED: $name repeated and shuffled did not end within $program_limit s;" \
+        echo "FAILED: $name did not end within $program_limit s;" \
             "it hung in $(grep -E '^\[ RUN +\]' "$log" | tail -1 | sed -E 's/^\[ RUN +\] //')"
     elif [[ $status -ne 0 ]]; then
         cat "$log"
-        echo "FAILED: $name repeated and shuffled (exit code $status)"
+        echo "FAILED: $name (exit code $status)"
     fi
     rm -f "$log"
     return "$status"
@@ -63,22 +69,30 @@ if [[ ${#programs[@]} -eq 0 ]]; then
     echo "FAILED: no test programs found below build/tests"
     exit 1
 fi
-# The jobs, each a program, its shard and its number of shards: the sharded programs' shards
-# first, in the order of the file, then the other programs whole.
+declare -A in_sessions=()
+while read -r name; do
+    [[ -n "$name" ]] && in_sessions[$name]=1
+done < "$here/build/tests/session_programs.txt"
+repeats_of() { [[ -n "${in_sessions[$(basename "$1")]:-}" ]] && echo 1 || echo 2; }
+# The jobs, each a program, its shard, its number of shards and its number of runs: the sharded
+# programs' shards first, in the order of the file, then the other programs whole.
 shard_jobs=()
 declare -A sharded=()
 while read -r name count; do
     program="$here/build/tests/$name"
     [[ -x "$program" ]] || continue
     sharded[$name]=1
-    for ((k = 0; k < count; ++k)); do shard_jobs+=("$program" "$k" "$count"); done
+    for ((k = 0; k < count; ++k)); do
+        shard_jobs+=("$program" "$k" "$count" "$(repeats_of "$program")")
+    done
 done < "$here/build/tests/program_shards.txt"
 for program in "${programs[@]}"; do
-    [[ -n "${sharded[$(basename "$program")]:-}" ]] || shard_jobs+=("$program" 0 1)
+    [[ -n "${sharded[$(basename "$program")]:-}" ]] ||
+        shard_jobs+=("$program" 0 1 "$(repeats_of "$program")")
 done
 echo "== normal tests repeated and shuffled"
 time (printf '%s\0' "${shard_jobs[@]}" |
-    xargs -0 -n 3 -P "$jobs" bash -c 'repeat_shuffled "$1" "$2" "$3"' repeat_shuffled)
+    xargs -0 -n 4 -P "$jobs" bash -c 'repeat_shuffled "$1" "$2" "$3" "$4"' repeat_shuffled)
 echo "${#programs[@]} test programs passed repeated and shuffled"
 
 # One clang build serves the sanitizers and the fuzzers: its program code carries both, and

@@ -89,6 +89,7 @@ void run_compiler() {
     if (code_closed) close_code_file();
 
     int result = 0;
+    std::vector<std::string> notes;
     bool lists_changed = false;
     bool private_pass = request.private_tree != 0;
     bool last_pass_private = private_pass;
@@ -107,6 +108,11 @@ void run_compiler() {
         if (code != 0) {
             result = code == kCompilerErrorsExit ? kCompileErrors : kCompileFailed;
             break;
+        }
+        // A pass that served may still name what it passed over (a FIFO among the sources).
+        if (std::uint64_t size = 0;
+            platform::file_size(errors_file(tree, tool), size) == 0 && size > 0) {
+            notes.push_back(errors_file(tree, tool));
         }
         if (state == kCompileLists || state == kCompileMenus) lists_changed = true;
         // The private tables are built on the public ones, so a public pass is followed by a
@@ -132,6 +138,9 @@ void run_compiler() {
         open_lists_file(kListReopenOnly);
     }
     if (code_closed) kpl_forget_procedures();
+    for (const std::string& path : notes) {
+        if (type_text_file(path.c_str(), 0) == 0) platform::remove_file(path);
+    }
 
     if (result != 0) {
         if (!code_file_open()) open_code_file();

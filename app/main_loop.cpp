@@ -301,6 +301,7 @@ void run_pending_line() {
         // A failure reported inside the line (a script's, a procedure's) counts as the line's,
         // errors shown between lines do not; a line stopped (Escape, a question not answered)
         // has not run to its end either.
+        if (run_state() != kRunStateExit) lens_line_ended(typed.c_str(), 0, lens_begun);
         const bool showed_errors = typed_line_errors_mark() > errors_before;
         const int shown_errors = end_typed_line_errors();
         const bool failed = shown_errors > 0 || is_error_code(result);
@@ -381,6 +382,10 @@ void apply_leave_count() {
 // they were made on); true when one was.
 bool leave_outlived_level() {
     if (!level_outlived_lens(top_level())) return false;
+    // A lens block that began the new lens goes on below: its END is still to come.
+    if (level_count() > 1 && test_state_flag(kFlagLensEntryInProgress) != 0) {
+        top_level()->entry_before.entry_in_progress = true;
+    }
     grid_clear_selection();
     grid_drop_current();
     pop_command_level(false);

@@ -198,7 +198,8 @@ private:
         std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
             return lower_text(a) < lower_text(b);
         });
-        user.problems.insert(user.problems.end(), not_read.begin(), not_read.end());
+        // Named, and passed over: the rest compiles, as it would were the entry not there.
+        passed_over_.insert(passed_over_.end(), not_read.begin(), not_read.end());
         for (const std::string& name : names) {
             if (user.sources.size() >= kSourceFileCount) {
                 user.problems.push_back({name, 0,
@@ -312,10 +313,9 @@ private:
         }
     }
 
-    int faults(const UserBuild& user, const std::string& error) {
-        if (user.problems.empty()) return failed(error);  // a shipped source is at fault
+    static std::string listed(const std::vector<SourceProblem>& problems) {
         std::string text;
-        for (const SourceProblem& p : user.problems) {
+        for (const SourceProblem& p : problems) {
             if (!p.file.empty()) {
                 text += p.file;
                 if (p.line > 0) text += "(" + std::to_string(p.line) + ")";
@@ -323,19 +323,27 @@ private:
             }
             text += p.text + "\n";
         }
-        report(text);
+        return text;
+    }
+
+    int faults(const UserBuild& user, const std::string& error) {
+        if (user.problems.empty()) return failed(error);  // a shipped source is at fault
+        report(listed(passed_over_) + listed(user.problems));
         return kExitSourceFaults;
     }
 
     int failed(const std::string& reason) {
         const char* name = tool_ == Tool::procedures ? "kpl" : "brx";
-        report(std::string(name) + ": " + reason + "\n");
+        report(listed(passed_over_) + name + ": " + reason + "\n");
         std::fprintf(stderr, "%s: %s\n", name, reason.c_str());
         return kExitFailed;
     }
 
+    // The entries passed over are still said, in the report a run that served leaves.
     int succeeded() {
-        if (!diagnostics_file_.empty()) {
+        if (!passed_over_.empty()) {
+            report(listed(passed_over_));
+        } else if (!diagnostics_file_.empty()) {
             std::error_code ec;
             fs::remove(diagnostics_file_, ec);
         }
@@ -362,6 +370,8 @@ private:
     fs::path tree_;  // the tree whose tables this pass writes
     Bytes messages_;
     std::vector<MessageEntry> entries_;
+    // Entries of a sources folder that are no files of text, each with what it is.
+    std::vector<SourceProblem> passed_over_;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "entry/grin_prepare.h"
 #include "entry/lens_block.h"
 #include "entry/pickups_solves.h"
+#include "entry/setup_cause.h"
 #include "entry/special_data_install.h"
 #include "entry/surface_data.h"
 #include "entry/surface_records.h"
@@ -67,6 +68,8 @@ void install_entry_handlers() {
     lens_command_hooks().refused = lens_command_refused;
     lens_command_hooks().line_refused = whole_surface_line_refused;
     lens_command_hooks().item_stored = lens_item_set_up_or_refuse;
+    lens_command_hooks().ended = setup_cause_line_ended;
+    lens_command_hooks().setup_failed = say_setup_cause_line;
     set_lens_item_follow_up(lens_item_follow_up);
     set_handler(kSlotLensNew, cmd_lens_new);
     set_handler(kSlotNextSurface, cmd_next_surface);

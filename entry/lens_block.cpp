@@ -8,6 +8,7 @@
 #include "entry/entry_frame.h"
 #include "entry/glass_entry.h"
 #include "entry/grin_prepare.h"
+#include "entry/setup_cause.h"
 #include "lens/lens_data.h"
 #include "lens/lens_echo.h"
 #include "lens/lens_items.h"
@@ -161,6 +162,7 @@ int cmd_lens_new() {
         print_msg(kMsgLensKept);
         set_current_surface(0);
     }
+    if (v.n == 1 || test_state_flag(kFlagLensEntryInProgress) == 0) begin_setup_cause_lines();
     open_block();
     return 0;
 }
@@ -318,6 +320,9 @@ int cmd_lens_end() {
         setup = lens_setup(0);
     }
     l.tolerance_results = 1;
-    if (setup != 0 && result == 0) return set_error_msg(setup, l.failing_surface);
+    if (setup != 0 && result == 0) {
+        if (lens_flags().reading_lens_file == 0) say_setup_cause_line(setup);
+        return set_error_msg(setup, l.failing_surface);
+    }
     return result;
 }

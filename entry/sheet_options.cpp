@@ -22,6 +22,7 @@
 #include "runtime/list_words.h"
 #include "runtime/messages.h"
 #include "runtime/parameters.h"
+#include "runtime/plain_error_reports.h"
 #include "runtime/text_case.h"
 #include "tables/table_names.h"
 #include "trace/lens_setup.h"
@@ -321,7 +322,10 @@ int run_choice_line(const char* line) {
     int rc = 0;
     {
         UpdateOutputSwitch output;
+        // The line runs on the user's behalf: a refusal reads as the line typed in the sheet.
+        const bool plain = set_plain_error_reports(true);
         rc = run_command_string(line, 0);
+        set_plain_error_reports(plain);
     }
     if (push) pop_command_context();
     return rc;

@@ -338,6 +338,16 @@ bool special_choice_offered(int value) {
     return true;
 }
 
+std::string special_choice_name(int value) {
+    const std::string wanted = std::to_string(value);
+    for (const Choice& c : special_data_choices()) {
+        if (c.value != wanted) continue;
+        const std::size_t first = c.text.find_first_not_of(" *~");
+        return first == std::string::npos ? std::string() : c.text.substr(first);
+    }
+    return {};
+}
+
 int cmd_special_data_menu() {
     const std::vector<Choice> list = special_data_choices();
     start_built_list();

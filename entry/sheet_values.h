@@ -3,6 +3,8 @@
 // cells, the one-line summary of a surface's special data and the special-data choice list.
 #pragma once
 
+#include <string>
+
 #include <cstddef>
 
 inline constexpr int kSpecialDataNamesSize = 256;
@@ -25,3 +27,6 @@ int cmd_special_data_menu();
 // Whether the current surface's place allows the choice (a value of the special-data list): the
 // menu offers no sheet the object or the image surface cannot hold, nor is it opened by number.
 bool special_choice_offered(int value);
+// The name of the special data a choice stands for, as the list shows it ("Hologram"), or ""
+// for a value the list does not hold.
+std::string special_choice_name(int value);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "entry/coefficient_sheets.h"
 #include "entry/hologram_grin_sheets.h"
@@ -171,8 +172,12 @@ int open_special_sheet_asked() {
     const LensData& lens = lens_data();
     const bool end_surface =
         lens.current_surface == 0 || lens.current_surface == lens.image_surface;
-    if (end_surface && !special_choice_offered(a->value.i))
-        return set_error_msg(kMsgSpecialChoiceNoSheet, a->value.i);
+    if (end_surface && !special_choice_offered(a->value.i)) {
+        const std::string name = special_choice_name(a->value.i);
+        return set_error_msg(
+            lens.current_surface == 0 ? kMsgSpecialChoiceNotOnObject : kMsgSpecialChoiceNotOnImage,
+            lens.current_surface, a->value.i, name.c_str());
+    }
     const bool waiting = level_push_pending();
     const int rc = open_sheet(choice);
     // The sheet edits the surface of this lens: a lens that replaces it ends the sheet.

@@ -492,7 +492,9 @@ int cmd_hpgl_file() {
     const std::string given = graphics_files_cell_text(0);
     if (const int refused = refuse_name_of_no_file(given, NamedFor::writing); refused != 0)
         return refused;
-    const std::string name = output_file_path(given);
+    // A name without an extension gets the type's, as the Save dialog gives it.
+    const std::string name =
+        output_file_path(platform::has_extension(given) ? given : given + ".hgl");
     const int result = graphwin_write_hpgl(name, 0, 0, 0, 0);
     if (result == 0) {
         msg_box(kMsgDrawingFileWritten, name.c_str());

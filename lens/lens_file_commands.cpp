@@ -23,6 +23,7 @@
 #include "runtime/dispatch.h"
 #include "runtime/dispatch_slots.h"
 #include "runtime/folder_lists.h"
+#include "runtime/lens_command_hooks.h"
 #include "runtime/messages.h"
 #include "runtime/settings.h"
 #include "runtime/state_flags.h"
@@ -176,8 +177,9 @@ int open_lens_file(const std::string& path) {
     g_opened.written = last_written(path);
     update_mru_list(path);
     msg_box(kMsgLensFileOpened, path.c_str());
-    if (setup != 0) return set_error_msg(setup, lens_data().failing_surface);
-    return 0;
+    if (setup == 0) return 0;
+    lens_entry_setup_failed(setup);
+    return set_error_msg(setup, lens_data().failing_surface);
 }
 
 namespace {

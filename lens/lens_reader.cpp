@@ -262,7 +262,9 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
             }
             const bool begins_lens = lens_reader_starts(line, "LEN NEW");
             const int line_begun = lens_line_begins();
-            if (run_command_string(line.c_str(), 0) != 0) {
+            const int ran = run_command_string(line.c_str(), 0);
+            lens_line_ended(line.c_str(), number, line_begun);
+            if (ran != 0) {
                 report_line(number, line);
                 if (begins_lens && !lens_begun) {
                     // Its other lines would change the lens in hand, which would then go by the

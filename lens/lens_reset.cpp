@@ -488,7 +488,14 @@ int lens_new() {
         return rc;
     }
     LensFlags& flags = lens_flags();
-    if (flags.reading_sheet_copy == 0) ++flags.replacements;
+    if (flags.reading_sheet_copy == 0) {
+        ++flags.replacements;
+        // Nothing has been traced through the new lens yet: the last lens's reference ray and
+        // spot diagram are no answer for it, inside its LEN block (before the set-up END runs)
+        // as well.
+        clear_state_flag(kFlagReferenceRayCurrent);
+        clear_state_flag(kFlagSpotDiagramCurrent);
+    }
     clear_state_flag(kFlagClearedByNewLens);
     set_state_flag(kFlagSetByNewLens);
     optimise_new_lens();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/field_values.h"
 
 namespace platform {
 
@@ -530,6 +531,21 @@ bool UiBackend::is_no_answer(std::string_view line) const {
     if (names_a_file(name) && (!holds_statement_signs(name) || !is_command_line(line)))
         return false;
     return is_command_line(line);
+}
+
+namespace {
+FieldValueTest g_field_value_test = nullptr;
+}  // namespace
+
+FieldsTakeValues::FieldsTakeValues(FieldValueTest test)
+    : outer_(std::exchange(g_field_value_test, test)) {}
+
+FieldsTakeValues::~FieldsTakeValues() {
+    g_field_value_test = outer_;
+}
+
+bool field_takes_value(std::string_view line) {
+    return g_field_value_test != nullptr && g_field_value_test(line);
 }
 
 namespace {

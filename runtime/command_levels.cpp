@@ -1,9 +1,11 @@
 #include "runtime/command_levels.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "platform/state_reset.h"
 #include "platform/ui.h"
@@ -106,6 +108,50 @@ void move_call(int from, int to) {
         }
     }
     source = SavedCall{};
+}
+
+bool is_end_word(const char* line) {
+    std::string_view v(line);
+    while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+    while (!v.empty() && (v.back() == ' ' || v.back() == '\t' || v.back() == '\r')) {
+        v.remove_suffix(1);
+    }
+    if (v.size() != 3) return false;
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (std::toupper(static_cast<unsigned char>(v[i])) != "END"[i]) return false;
+    }
+    return true;
+}
+
+bool typed_event(const GridEvent& event) {
+    return event.code == kLevelEventTypedText || event.code == kLevelEventTypedLine;
+}
+
+const char* typed_text(const GridEvent& event) {
+    if (event.text != nullptr) return event.text;
+    constexpr int kTextValue = 3;
+    if (event.value_type == kTextValue && event.value.text != nullptr) return event.value.text;
+    return "";
+}
+
+// The events by which the user changes what a level shows: moving about it, showing it, asking
+// whether it may close and leaving it change nothing.
+bool touches(const GridEvent& event) {
+    switch (event.code) {
+        case kLevelEventRowAction:
+        case kLevelEventActivate:
+        case kLevelEventEdited:
+        case kLevelEventListDown:
+        case kLevelEventListUp:
+        case kLevelEventListStart:
+        case kLevelEventRowsCut:
+        case kLevelEventRowsPasted:
+            return true;
+        default:
+            return typed_event(event) &&
+                   std::string_view(typed_text(event)).find_first_not_of(" \t\r") !=
+                       std::string_view::npos;
+    }
 }
 
 }  // namespace
@@ -255,6 +301,16 @@ void pop_command_level(bool by_escape) {
 int run_command_level(GridEvent& event) {
     CommandLevel* level = top_level();
     if (level == nullptr || level->handler == nullptr || g_levels.in_handler) return 0;
+    if (typed_event(event) && is_end_word(typed_text(event)) &&
+        test_state_flag(kFlagLensEntryInProgress) == 0) {
+        if (level->touched) {
+            end_command_level();
+        } else {
+            escape_command_level();
+        }
+        return 0;
+    }
+    if (touches(event)) level->touched = true;
     const int saved_command = current_command();
     ArgCell** const saved_vector = arg_vector();
     const int saved_count = arg_count();
@@ -303,6 +359,10 @@ bool level_handler_running() {
 
 void end_command_level() {
     set_run_state(kRunStateCloseLevel);
+}
+
+void escape_command_level() {
+    set_run_state(kRunStateEscapeLevel);
 }
 
 int cmd_exit_levels() {

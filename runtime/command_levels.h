@@ -33,6 +33,9 @@ enum LevelEventCode : int {
     kLevelEventTypedLine = 106,
     kLevelEventRerun = 107,
 };
+// The grid's actions that change a sheet's rows reach the level with these codes.
+inline constexpr int kLevelEventRowsCut = 13;
+inline constexpr int kLevelEventRowsPasted = 15;
 
 // The record a level handler receives (and may change).
 struct GridEvent {
@@ -81,6 +84,9 @@ struct CommandLevel {
     // The lens-entry state the level was opened in, given back when it is left, whichever way:
     // what a sheet switches for its edits (update mode, the L context) ends with it.
     LensEntryState entry_before;
+    // The user did something in the level since it opened (a cell or field edited or chosen,
+    // rows cut or pasted, a line typed): END leaves it as OK then, else as Cancel.
+    bool touched = false;
 };
 
 // Open levels (0..16) and the top level's record (null without levels). A pushed level counts
@@ -100,6 +106,10 @@ void show_top_level_prompt();
 // Closes the top level and gives back the lens-entry state it was opened in. A level pushed
 // meanwhile and not yet built takes the closed level's place, so that it still opens.
 void pop_command_level(bool by_escape);
+// Hands the event to the top level's handler. END typed alone is one way out for every level,
+// whatever its handler: with a lens block open (begun in the level or before it) it goes on to
+// end that block; else it leaves the level, as Cancel does when the user did nothing there and
+// as OK does after a change.
 int run_command_level(GridEvent& event);
 // A LEN block ends (END, or a lens that replaced its own) while levels opened inside it are
 // still open: they are left into the state after the block, with the contexts the block began
@@ -109,6 +119,8 @@ void lens_block_ended_under_levels(const CommandContextStack& before_block);
 bool level_handler_running();
 void build_level_display();
 void end_command_level();
+// The top level is left as Escape leaves it (asked first whether it may close, then cancelled).
+void escape_command_level();
 // Handler kSlotExitLevels.
 int cmd_exit_levels();
 

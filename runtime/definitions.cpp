@@ -268,6 +268,16 @@ int load_body(AmoFile& file, int reload) {
     return tables_consistent() ? 0 : -8;
 }
 
+// Names a command keeps beside the one users know it by, for the program's own lookups and the
+// lines older procedures hold: never the name a message, a listing or the history shows.
+bool kept_for_lookups(const char* name) {
+    static constexpr const char* kKept[] = {"execute_scpfile"};
+    for (const char* kept : kKept) {
+        if (std::strcmp(name, kept) == 0) return true;
+    }
+    return false;
+}
+
 const char* symbol_choice(int symbol, bool longer, bool cut_suffix) {
     if (g_definitions.defs.names == nullptr) return "?";
     const unsigned n = be16_at(g_definitions.defs.names);
@@ -278,6 +288,7 @@ const char* symbol_choice(int symbol, bool longer, bool cut_suffix) {
             continue;
         const char* name = reinterpret_cast<const char*>(
             g_definitions.defs.names + be16_at(g_definitions.defs.names + 2 + 2 * i));
+        if (kept_for_lookups(name)) continue;
         if (first == nullptr) {
             first = name;
         } else {

@@ -159,6 +159,16 @@ void lens_line_refused(const char* line, int begun) {
     if (h.line_refused != nullptr && line != nullptr) h.line_refused(line, begun);
 }
 
+void lens_line_ended(const char* line, int number, int begun) {
+    const LensCommandHooks& h = dispatch_state().lens_hooks;
+    if (h.ended != nullptr && line != nullptr) h.ended(line, number, begun);
+}
+
+void lens_entry_setup_failed(int error) {
+    const LensCommandHooks& h = dispatch_state().lens_hooks;
+    if (h.setup_failed != nullptr) h.setup_failed(error);
+}
+
 LensLineRun::LensLineRun(const char* line)
     : line_(line), begun_(lens_line_begins()), errors_before_(typed_line_errors_mark()) {}
 

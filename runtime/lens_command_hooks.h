@@ -24,6 +24,12 @@ struct LensCommandHooks {
     // After a command-language item of the lens was stored and followed up: 0, or the message
     // refusing it (the lens could not be set up with it), the element put back through undo.
     int (*item_stored)(int item, int i, int j, const struct LensItemUndo& undo) = nullptr;
+    // After a line of a lens block or file ran, taken or refused: the line, its number in its
+    // file (0 typed), and the word begins gave.
+    void (*ended)(const char* line, int number, int begun) = nullptr;
+    // After a lens block or file could not be set up at its end with error: the line that made
+    // it so is named, when one of its lines did.
+    void (*setup_failed)(int error) = nullptr;
 };
 LensCommandHooks& lens_command_hooks();
 
@@ -33,6 +39,10 @@ int lens_line_begins();
 // A command-language item stored into the lens: 0, or the message refusing it.
 int lens_item_set_up(int item, int i, int j, const LensItemUndo& undo);
 void lens_line_refused(const char* line, int begun);
+// A lens line ran to its end (number: its line in a file, 0 typed), and a lens entered could
+// not be set up at its end with error.
+void lens_line_ended(const char* line, int number, int begun);
+void lens_entry_setup_failed(int error);
 
 // One lens-entry line run on any path, from its start to its outcome: a line failed when it
 // gave an error or showed one while it ran (a line that did not compile shows its error and

@@ -1,4 +1,5 @@
 #include "runtime/messages.h"
+#include "runtime/plain_error_reports.h"
 
 #include <cstdio>
 #include <cstring>
@@ -37,7 +38,8 @@ struct MessagesState {
     int (*status_shower)(int kind, const char* text) = nullptr;
     char formatted_output[kFormattedOutputSize] = {};
     void (*graphics_text_drawer)() = nullptr;
-    std::string list_entry_text;  // what list_entry_display_text returned last
+    std::string list_entry_text;       // what list_entry_display_text returned last
+    bool plain_error_reports = false;  // errors shown by their message alone
 };
 
 MessagesState g_messages;
@@ -282,9 +284,20 @@ void report_pending_kpl_error() {
     g_messages.location.parameter_name = nullptr;
 }
 
+bool set_plain_error_reports(bool plain) {
+    const bool was = g_messages.plain_error_reports;
+    g_messages.plain_error_reports = plain;
+    return was;
+}
+
 void report_kpl_error() {
     const MessageLocation& at = g_messages.location;
     if (at.pending_error == kStopped) return;
+    if (g_messages.plain_error_reports && at.compiling == 0) {
+        g_messages.prefix_length = 0;
+        show_error(at.pending_error);
+        return;
+    }
     std::string prefix;
     if (at.compiling != 0) {
         if (at.compile_line > 0) {

@@ -1021,7 +1021,9 @@ private:
                 no_answer(typed)) {
                 // Any text answers but a line that is no answer (a word of the question's list
                 // stays its answer): a blank line, a comment, a line the command language would
-                // run.
+                // run. A name given as "" goes to the command, which refuses it as it refuses ""
+                // typed on its line: it names no file, and nothing is read or written.
+                if (names_a_file() && quotes_nothing(typed)) return value(typed, name);
                 return cancelled(typed);
             }
         }
@@ -1108,6 +1110,10 @@ private:
         return done(question_unanswered());
     }
 
+    static bool quotes_nothing(const std::string& typed) {
+        return typed.find('"') != std::string::npos && !platform::holds_stray_quote(typed) &&
+               platform::typed_name(typed).find_first_not_of(" \t") == std::string::npos;
+    }
     static bool no_answer(const std::string& typed) {
         const platform::UiBackend* ui = platform::current_ui();
         return ui != nullptr && ui->is_no_answer(typed);

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -104,11 +105,12 @@ int refuse_setting_value(int id, const SettingDef& d) {
     return set_error_msg(whole ? kMsgSettingTakesInt : kMsgSettingTakesDouble, name.c_str());
 }
 
-// The refusal of a number outside the setting's range, with the range.
+// The refusal of a number outside the setting's range, with the range; a switch is refused
+// with its two states.
 int refuse_out_of_range(int id, const SettingDef& d) {
     double low = 0.0;
     double high = 0.0;
-    if (!setting_range(id, &low, &high)) return refuse_setting_value(id, d);
+    if (settings_commands_is_flag(d) || !setting_range(id, &low, &high)) return refuse_setting_value(id, d);
     char from[32];
     char to[32];
     std::snprintf(from, sizeof from, "%.15g", low);
@@ -122,7 +124,17 @@ int refuse_out_of_range(int id, const SettingDef& d) {
 double cell_number(const ArgCell& c) {
     if (c.type == kArgDouble) return c.value.d;
     if (c.type == kArgInt) return c.value.i;
-    return c.value.c;
+    return static_cast<unsigned char>(c.value.c);
+}
+
+// Whether a number serves the setting: a switch takes any character (0 Off, any other On), a
+// whole-number setting a whole number of its range (3.5 is not taken as 3), a number setting any
+// number of its range.
+bool serves_setting(int id, const SettingDef& d, double v) {
+    if (!std::isfinite(v)) return false;
+    if (settings_commands_is_flag(d)) return v >= 0 && v <= 255 && std::trunc(v) == v;
+    if (d.type == kSettingInt && std::trunc(v) != v) return false;
+    return setting_in_range(id, v);
 }
 
 // The cell that carries a value of the setting's type.
@@ -218,7 +230,7 @@ int refuse_index_outside(const ArgCell& answer, const void* context) {
 // again.
 int refuse_value_outside(const ArgCell& answer, const void* context) {
     const auto* asked = static_cast<const AskedIndex*>(context);
-    if (setting_in_range(asked->id, cell_number(answer))) return 0;
+    if (serves_setting(asked->id, *asked->d, cell_number(answer))) return 0;
     const int refused = refuse_out_of_range(asked->id, *asked->d);
     clear_value_list();
     return refused;
@@ -248,7 +260,7 @@ int ask_setting_value(int id, const SettingDef& d) {
     std::string text;
     const ArgCell now = present_value(id, d, x, &text);
     const int n = param_descriptor_index(kCmdSetSetting, value_cell);
-    if (d.type == kSettingInt || d.type == kSettingDouble) {
+    if (d.type == kSettingInt || d.type == kSettingDouble || settings_commands_is_flag(d)) {
         const AskedIndex asked{id, &d, value_cell};
         return prompt_param_checked(n, &now, value, refuse_value_outside, &asked);
     }
@@ -285,6 +297,14 @@ int cmd_set_setting() {
         // its number ("set_setting 9" and 7 is no "set_setting 9 7"): the setting by its word
         // and each part in its place do.
         if (alone) {
+            // A whole number answered is kept as one: the cell takes any number, so that a
+            // fraction is refused with the range, and "78" would be written "78.0".
+            ArgCell* v = arg_cell(value_cell_of(*d));
+            if (v != nullptr && v->type == kArgDouble && d->type != kSettingDouble &&
+                std::trunc(v->value.d) == v->value.d && std::fabs(v->value.d) < 2147483648.0) {
+                *v = int_cell(static_cast<std::int32_t>(v->value.d));
+                v->status = kArgGiven;
+            }
             std::string line;
             if (format_command_text(line, 0) >= 0) replace_pending_line(line.c_str());
         }
@@ -294,18 +314,18 @@ int cmd_set_setting() {
     int r = kMsgSettingRefused;
     // A number the setting cannot serve with is refused now, with its range: taken, a capacity
     // would stop the next start.
-    if (d->type == kSettingInt) {
-        const std::int32_t v = arg_int(kCellInt);
-        if (!setting_in_range(id, v)) return refuse_out_of_range(id, *d);
-        r = set_setting_int(id, v, x.i, x.j);
-    } else if (d->type == kSettingDouble) {
-        const ArgCell* c = arg_cell(kCellDouble);
+    if (d->type == kSettingInt || d->type == kSettingDouble || settings_commands_is_flag(*d)) {
+        const ArgCell* c = arg_cell(value_cell_of(*d));
         if (c == nullptr) return kMsgSettingRefused;
-        const double v = c->type == kArgDouble ? c->value.d : static_cast<double>(arg_int(4));
-        if (!setting_in_range(id, v)) return refuse_out_of_range(id, *d);
-        r = set_setting_double(id, v, x.i, x.j);
-    } else if (settings_commands_is_flag(*d)) {
-        r = set_setting_flag(id, static_cast<std::uint8_t>(arg_int(kCellFlag)));
+        const double v = cell_number(*c);
+        if (!serves_setting(id, *d, v)) return refuse_out_of_range(id, *d);
+        if (d->type == kSettingInt) {
+            r = set_setting_int(id, static_cast<std::int32_t>(v), x.i, x.j);
+        } else if (d->type == kSettingDouble) {
+            r = set_setting_double(id, v, x.i, x.j);
+        } else {
+            r = set_setting_flag(id, static_cast<std::uint8_t>(v));
+        }
     } else {
         const ArgCell* c = arg_cell(kCellText);
         if (c == nullptr || c->type != kArgChar || c->text_length == 0 ||

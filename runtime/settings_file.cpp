@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -282,25 +283,80 @@ bool value_serves(const std::string& path, const SettingKey& k, const std::strin
     return false;
 }
 
+// The number a key's text begins with, as the reader has always taken it ("7 wavelengths" gives
+// 7): false for a text that begins with none, and for a whole-number setting for a number with a
+// fraction (3.5 is not taken as 3).
+bool whole_text_number(const std::string& text, bool whole, double* out) {
+    const char* start = text.c_str();
+    char* end = nullptr;
+    const double v = std::strtod(start, &end);
+    if (end == start || !std::isfinite(v)) return false;
+    if (whole && std::trunc(v) != v) return false;
+    *out = v;
+    return true;
+}
+
+// The file's text of a number key, when it is a number the setting takes: else the setting's
+// default is put in its place, and the user is told the text as the file gives it and the range.
+bool number_serves(const std::string& path, const SettingKey& k, const std::string& given,
+                   bool whole, const std::string& fallback, double* v) {
+    if (!whole_text_number(given, whole, v)) {
+        double low = 0.0;
+        double high = 0.0;
+        setting_range(k.id, &low, &high);
+        msg_box(whole ? kMsgSettingFileNoWholeNumber : kMsgSettingFileNoNumber, path.c_str(), k.key,
+                given.c_str(), range_text(low).c_str(), range_text(high).c_str(), fallback.c_str());
+        return false;
+    }
+    return value_serves(path, k, k.key, *v, given, fallback);
+}
+
+// A key's text as the file gives it, the fallback where the key is missing or empty.
+std::string key_text(const platform::IniDocument& doc, const SettingKey& k,
+                     const std::string& fallback) {
+    const std::string given = doc.get_text(k.section, k.key, fallback);
+    return given.empty() ? fallback : given;
+}
+
+// Whether each blank-separated piece of a text is a whole number (a row of window numbers, a
+// pen sequence): else the setting's default is put in its place and the user told, with the
+// text as the file gives it and the range, as for one number.
+bool whole_pieces_serve(const std::string& path, const SettingKey& k, const std::string& key,
+                        const std::string& given, const std::string& fallback) {
+    std::size_t at = 0;
+    while ((at = given.find_first_not_of(" \t", at)) != std::string::npos) {
+        const std::size_t end = given.find_first_of(" \t", at);
+        double v = 0;
+        if (!whole_text_number(given.substr(at, end - at), true, &v)) {
+            double low = 0.0;
+            double high = 0.0;
+            setting_range(k.id, &low, &high);
+            msg_box(kMsgSettingFileNoWholeNumber, path.c_str(), key.c_str(), given.c_str(),
+                    range_text(low).c_str(), range_text(high).c_str(), fallback.c_str());
+            return false;
+        }
+        if (end == std::string::npos) break;
+        at = end;
+    }
+    return true;
+}
+
 void read_key(const platform::IniDocument& doc, const SettingKey& k, const std::string& path) {
     switch (k.format) {
         case KeyFormat::number: {
-            char given[kIniDoubleText];
-            doc.get_text(k.section, k.key, double_text(k.number_default), given, sizeof given);
-            double v = std::strtod(given, nullptr);
-            if (!value_serves(path, k, k.key, v, given, double_text(k.number_default))) {
-                v = k.number_default;
-            }
+            const std::string fallback = double_text(k.number_default);
+            const std::string given = key_text(doc, k, fallback);
+            double v = k.number_default;
+            if (!number_serves(path, k, given, false, fallback, &v)) v = k.number_default;
             set_setting_double(k.id, v, k.element, 0);
             break;
         }
         case KeyFormat::integer: {
-            int v = doc.get_int(k.section, k.key, k.int_default);
-            if (!value_serves(path, k, k.key, v, std::to_string(v),
-                              std::to_string(k.int_default))) {
-                v = k.int_default;
-            }
-            set_setting_int(k.id, v, 0, 0);
+            const std::string fallback = std::to_string(k.int_default);
+            const std::string given = key_text(doc, k, fallback);
+            double v = k.int_default;
+            if (!number_serves(path, k, given, true, fallback, &v)) v = k.int_default;
+            set_setting_int(k.id, static_cast<int>(v), 0, 0);
             break;
         }
         case KeyFormat::flag: {
@@ -317,7 +373,8 @@ void read_key(const platform::IniDocument& doc, const SettingKey& k, const std::
                 int row[4] = {};
                 const std::string key = row_key(k, n);
                 const std::string given = read_text(doc, k.section, key.c_str(), "0 0 0 0");
-                if (!parse_window_row(given.c_str(), row)) {
+                if (!whole_pieces_serve(path, k, key, given, "0 0 0 0") ||
+                    !parse_window_row(given.c_str(), row)) {
                     for (int& v : row) v = 0;
                 }
                 for (const int v : row) {
@@ -332,7 +389,9 @@ void read_key(const platform::IniDocument& doc, const SettingKey& k, const std::
         case KeyFormat::pen_sequence: {
             int pens[kPenSequenceLength] = {};
             const std::string given = read_text(doc, k.section, k.key, k.text_default);
-            int count = parse_pen_sequence(given.c_str(), pens, kPenSequenceLength);
+            const bool whole = whole_pieces_serve(path, k, k.key, given, k.text_default);
+            int count = parse_pen_sequence(whole ? given.c_str() : k.text_default, pens,
+                                           kPenSequenceLength);
             for (int n = 0; n < count; ++n) {
                 if (!value_serves(path, k, k.key, pens[n], given, k.text_default)) {
                     count = parse_pen_sequence(k.text_default, pens, kPenSequenceLength);

@@ -631,6 +631,31 @@ void clear_unreached_surface(int m) {
     if (t != kThicknessPlain && t != kThicknessFixed) s.thickness = 0.0;
 }
 
+namespace {
+
+// A pass stopped at surface `from` leaves the surfaces from there to the image as a lens just
+// read has them, whatever lens was set up before: no rays, no value a solve or the rays give,
+// and each vertex where the distances before it put it; nor has it an exit pupil or image-space
+// slopes. What is listed after a failed set-up is then the same after a block's END and after
+// its file is opened.
+void leave_unreached(int from) {
+    LensData& l = lens_data();
+    l.exit_pupil_radius = l.exit_pupil_position = 0.0;
+    l.image_axial_slope = l.image_chief_slope = 0.0;
+    l.entrance_pupil_semi_diameter = l.entrance_pupil_radius;
+    const int image = l.image_surface;
+    for (int m = from; m <= image; ++m) clear_unreached_surface(m);
+    for (int j = from, steps = 0; j < image && steps <= 2 * (image + 1); ++steps) {
+        const SurfaceRecord& s = surface(j);
+        const int k = s.skip_to > j && s.skip_to <= image ? s.skip_to : next_walk_surface(j);
+        for (int m = j + 1; m < k; ++m) surface(m).vertex_position = s.vertex_position;
+        surface(k).vertex_position = s.skip_to == k ? s.vertex_position : vertex_of_next(j, k);
+        j = k;
+    }
+}
+
+}  // namespace
+
 int paraxial_setup_pass(SetupPass& p) {
     LensData& l = lens_data();
     const int image = l.image_surface;
@@ -661,6 +686,7 @@ int paraxial_setup_pass(SetupPass& p) {
             if (std::fabs(p.ya) < kParaxialSetupPassZero ||
                 std::fabs(p.ya) < kStopHeightRounding * p.ya_largest) {
                 l.failing_surface = j;
+                leave_unreached(j);
                 return kMsgZeroStopHeight;
             }
             rescale_at_stop(p);

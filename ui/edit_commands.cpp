@@ -1,10 +1,12 @@
 #include "ui/edit_commands.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string_view>
 #include <utility>
 
+#include "platform/field_values.h"
 #include "platform/state_reset.h"
 #include "platform/ui.h"
 #include "runtime/arg_cells.h"
@@ -12,6 +14,7 @@
 #include "runtime/dispatch.h"
 #include "runtime/dispatch_slots.h"
 #include "runtime/messages.h"
+#include "runtime/parameters.h"
 #include "runtime/state_flags.h"
 
 namespace {
@@ -103,46 +106,118 @@ int find_or_replace(platform::UiBackend& ui, bool replace) {
     return 0;
 }
 
-// Dialog 700: a text that is no line number beeps and is asked again (ask_again_after; '?' and
-// '*' alone always); 0 (or a cancel) does nothing.
+// What one answer at "Go to line:" comes to: the line to go to (0 for none), or the dialog
+// asked again.
+struct LineAnswer {
+    bool again = false;
+    double line = 0;
+};
+
+// A line's value as the command language gives it, as every question of a number reads it (2*3
+// is 6): 0, or the message that says why it is none.
+int line_value(const std::string& text, ArgCell* value) {
+    if (param_hooks().evaluate_expression != nullptr)
+        return param_hooks().evaluate_expression(text.c_str(), value);
+    char* end = nullptr;
+    const double d = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0') return kMsgDoubleForInt;
+    *value = double_cell(d);
+    return 0;
+}
+
+bool reads_as_value(std::string_view typed) {
+    ArgCell value{};
+    return line_value(platform::typed_name(typed), &value) == 0;
+}
+
+// The answer read as every question of a whole number reads its line: '?' and '*' alone were
+// meant as the answer (there are no choices to list, nor a line offered), an expression is its
+// value (2*3 is line 6), a value that is no whole number or lies below 0 is refused; each says
+// why and is asked again. A line too long for a line is said to be, as at every question. A
+// text that is no value beeps, says why and is asked again (ask_again_after). A whole number
+// past the last line, however long, is a line past the end.
+LineAnswer read_line_answer(platform::UiBackend& ui, const std::string& prompt,
+                            const std::string& answer, const std::string& typed) {
+    if (typed.size() > platform::kTypedLineLimit) {
+        // A script's line was its answer, and its command is cancelled; a user at the screen is
+        // told as at the command line and asked again.
+        if (ui.answers_from_script()) {
+            msg_box(kMsgAnswerTooLong, prompt.c_str(), static_cast<int>(platform::kTypedLineLimit));
+            return {};
+        }
+        show_error(kMsgCommandLineTooLong);
+        return {true, 0};
+    }
+    if (const char sign = platform::answer_sign(typed); sign != '\0') {
+        show_error(sign == '?' ? kMsgEmptyList
+                               : set_error_msg(kMsgNoDefaultAnswer, prompt.c_str()));
+        return {true, 0};
+    }
+    double line = 0;
+    const std::size_t first = answer.find_first_not_of(" \t");
+    const std::string text = first == std::string::npos
+                                 ? std::string()
+                                 : answer.substr(first, answer.find_last_not_of(" \t") + 1 - first);
+    const std::size_t digits_from = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    if (text.size() > digits_from &&
+        text.find_first_not_of("0123456789", digits_from) == std::string::npos) {
+        // Digits alone are the whole number they write, more of them than the language's numbers
+        // hold too.
+        line = std::strtod(text.c_str(), nullptr);
+    } else {
+        ArgCell value{};
+        if (const int r = line_value(answer, &value); r != 0) {
+            // A script's line that is no value is its next command, which says itself what is
+            // wrong with it when it runs.
+            if (ui.answers_from_script()) {
+                ui.beep();
+            } else {
+                show_error(r);
+            }
+            return {platform::ask_again_after(typed, &ui), 0};
+        }
+        line = value.type == kArgDouble ? value.value.d : static_cast<double>(value.value.i);
+    }
+    // Each refusal beeps, as the dialog always has (an error's message beeps).
+    if (!std::isfinite(line)) {
+        show_error(refuse_non_finite(line));
+        return {true, 0};
+    }
+    if (std::trunc(line) != line) {
+        show_error(kMsgDoubleForInt);
+        return {true, 0};
+    }
+    if (line < 0) {
+        show_error(set_error_msg(kMsgBelowIntBound, 0));
+        return {true, 0};
+    }
+    return {false, line};
+}
+
+// Dialog 700; 0 (or a cancel) does nothing, a line past the last one says how many there are.
 int go_to_line(platform::UiBackend& ui) {
-    long line = 0;
+    double line = 0;
     for (;;) {
         platform::UiBackend::TextFieldsDialog dialog;
         dialog.id = kDialogEditGoto;
         dialog.title = "Go to Line";
         dialog.labels = {"Go to line:"};
         dialog.values = {std::string()};
-        dialog.max_length = kEditKeptTextSize;
+        // One past what a line holds, so that a longer text pasted in is refused as too long
+        // rather than cut to a number it never was.
+        dialog.max_length = static_cast<int>(platform::kTypedLineLimit) + 1;
+        const platform::FieldsTakeValues values(reads_as_value);
         const platform::DialogResult r = ui.text_fields_dialog(dialog);
         if (r == platform::DialogResult::failed) ui.beep();
         if (r != platform::DialogResult::ok || dialog.values.empty()) return 0;
         const std::string& answer = dialog.values[0];
-        // A line longer than a line holds is refused as at every other question: a script's
-        // line was its answer, and its command is cancelled; a user at the screen is asked again.
-        const std::string& as_typed = dialog.typed.empty() ? answer : dialog.typed.front();
-        if (as_typed.size() > platform::kTypedLineLimit) {
-            msg_box(kMsgAnswerTooLong, dialog.labels.front().c_str(),
-                    static_cast<int>(platform::kTypedLineLimit));
-            if (ui.answers_from_script()) return 0;
-            continue;
-        }
-        char* end = nullptr;
-        line = std::strtol(answer.c_str(), &end, 10);
-        const bool number = !answer.empty() && end != answer.c_str() && *end == '\0';
-        if (number && line >= 0 && line <= 1000000000L) break;
-        ui.beep();
-        // A number out of range was meant as the answer and is asked again; any other text
-        // may be a script's next command, which runs as it was typed: a quoted word stays the
-        // quoted text it is, never the command it names.
         const std::string& typed = dialog.typed.empty() ? answer : dialog.typed.front();
-        // '?' and '*' alone were meant as the answer, as at any question of a number: the
-        // dialog offers no choices to list and no line to take, so it asks again. Run as a
-        // line, either would only be refused as no command.
-        if (!number && platform::answer_sign(typed) != '\0') continue;
-        if (!number && !platform::ask_again_after(typed, &ui)) return 0;
+        const LineAnswer read = read_line_answer(ui, dialog.labels.front(), answer, typed);
+        if (read.again) continue;
+        line = read.line;
+        break;
     }
-    if (line == 0) return 0;
+    if (line < 1) return 0;
     const std::string text = ui.edit_text(kEdit);
     int offset = 0;
     int reached = 1;
@@ -153,11 +228,11 @@ int go_to_line(platform::UiBackend& ui) {
         ++reached;
     }
     if (reached < line) {
-        msg_box(kMsgEditLinePastEnd, reached);
+        msg_box(kMsgEditLinePastEnd, reached, reached == 1 ? "" : "s");
         return 0;
     }
     ui.set_edit_selection(kEdit, offset, offset);
-    ui.set_edit_top_line(kEdit, static_cast<int>(line) - 1);
+    ui.set_edit_top_line(kEdit, reached - 1);
     return 0;
 }
 

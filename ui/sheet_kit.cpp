@@ -1,11 +1,9 @@
 #include "ui/sheet_kit.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <string_view>
 
 #include "kpl/kpl_line.h"
 #include "lens/lens_data.h"
@@ -23,6 +21,8 @@
 #include "trace/scoped_value.h"
 #include "ui/grid_cells.h"
 #include "ui/grid_control.h"
+
+static_assert(kGridActionCut == kLevelEventRowsCut && kGridActionPaste == kLevelEventRowsPasted);
 
 namespace {
 
@@ -261,19 +261,6 @@ int dispatch_rows(SheetKit& kit, const SheetEvents& events, const GridEvent& eve
     return rc != 0 ? rc : sheet_rewrite(kit);
 }
 
-bool is_end_word(const char* line) {
-    std::string_view v(line);
-    while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
-    while (!v.empty() && (v.back() == ' ' || v.back() == '\t' || v.back() == '\r')) {
-        v.remove_suffix(1);
-    }
-    if (v.size() != 3) return false;
-    for (std::size_t i = 0; i < 3; ++i) {
-        if (std::toupper(static_cast<unsigned char>(v[i])) != "END"[i]) return false;
-    }
-    return true;
-}
-
 int dispatch_other(SheetKit& kit, const SheetEvents& events, GridEvent& event) {
     if (events.other != nullptr) return events.other(event);
     return events.quiet_otherwise ? 0 : sheet_rewrite(kit);
@@ -306,15 +293,6 @@ int sheet_dispatch(SheetKit& kit, const SheetEvents& events, GridEvent& event) {
         case kLevelEventTypedText:
         case kLevelEventTypedLine: {
             const char* line = sheet_event_text(event);
-            // END alone leaves a sheet that edits one lens's record (a special-data sheet), with
-            // no lens block open to end, or a tool where END is no command: it is the way out
-            // the console has, and leaves as OK does.
-            const CommandLevel* top = top_level();
-            if (is_end_word(line) && test_state_flag(kFlagLensEntryInProgress) == 0 &&
-                ((top != nullptr && top->lens_stamp != -1) || !line_compiles_as_command(line))) {
-                end_command_level();
-                return 0;
-            }
             if (events.typed == nullptr) break;
             if (line[0] == '\0' && !events.types_empty_lines) return sheet_rewrite(kit);
             return events.typed(line, event);

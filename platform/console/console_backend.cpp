@@ -15,6 +15,7 @@
 #include <limits>
 #include <ostream>
 
+#include "platform/field_values.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -548,9 +549,14 @@ bool ConsoleBackend::checked_dialog_answer(const std::string& question, std::str
     if (check) {
         if (check(answer)) return true;
     } else {
-        // Any text but a line that is no answer; an empty line cancels, with nothing in it.
+        // Any text but a line that is no answer; an empty line cancels, with nothing in it. A
+        // name given as "" is the dialog's to refuse, as a command line refuses it.
         if (answer.empty()) return false;
         if (!is_no_answer(answer)) return true;
+        if (answer.find('"') != std::string::npos && !holds_stray_quote(answer) &&
+            typed_name(answer).empty()) {
+            return true;
+        }
     }
     *err_ << "Not an answer: " << answer << '\n';
     // The script's next command: it goes back to run (a test's queued answer is only dropped).
@@ -584,6 +590,10 @@ DialogResult ConsoleBackend::file_dialog(FileDialogRequest& request) {
     // A folder alone ("W/DIR/") names no file, not one of the type's extension alone; nor do
     // '?' and '*', which the dialog offers nothing to take or list again for (names_no_file).
     answer = to_native_path(typed_name(answer));
+    if (answer.empty()) {
+        *err_ << "\"\" names no file: nothing is " << (request.save ? "written" : "read") << '\n';
+        return DialogResult::cancelled;
+    }
     if (names_no_file(answer)) {
         *err_ << "Not a file name: " << answer << '\n';
         return DialogResult::cancelled;
@@ -641,7 +651,7 @@ DialogResult ConsoleBackend::text_fields_dialog(TextFieldsDialog& dialog) {
         if (k == 0 && answer.empty() && dialog.buttons.empty()) return DialogResult::cancelled;
         // An empty field is a text (nothing to replace with); a line that would run is none,
         // and is the script's next command.
-        if (!answer.empty() && is_no_answer(answer)) {
+        if (!answer.empty() && !field_takes_value(answer) && is_no_answer(answer)) {
             *err_ << "Not an answer: " << answer << '\n';
             if (from_input) give_back_unanswered(answer, this);
             return DialogResult::cancelled;

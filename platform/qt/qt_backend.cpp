@@ -58,6 +58,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/field_values.h"
 #include "platform/files.h"
 #include "platform/locale.h"
 #include "platform/paths.h"
@@ -2391,6 +2392,7 @@ DialogResult QtBackend::text_fields_dialog(TextFieldsDialog& request) {
     const auto refused_field = [this, &fields]() -> QLineEdit* {
         for (QLineEdit* field : fields) {
             const std::string typed = field->text().toStdString();
+            if (field_takes_value(typed)) continue;
             if (typed.find_first_not_of(" \t") != std::string::npos && is_no_answer(typed))
                 return field;
         }
@@ -2599,6 +2601,12 @@ public:
         QString name = trimmed;
         if (trimmed.isEmpty()) {
             refuse("Not a file name: \"" + typed.toStdString() + "\"");
+            return;
+        }
+        // A name given as "" names no file, as on a command line.
+        if (trimmed == u"\"\"") {
+            refuse(std::string("\"\" names no file: nothing is ") +
+                   (request_.save ? "written" : "read"));
             return;
         }
         if (trimmed.contains(u'"')) {

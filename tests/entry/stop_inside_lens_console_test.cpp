@@ -4,7 +4,10 @@
 // same lens when it is saved and opened again.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "tests/support/tavolt_run.h"
 #include "tests/support/temp_tree.h"
@@ -18,19 +21,29 @@ struct SavedRun {
     std::string saved;  // the lens file the lines saved
 };
 
-// The triplet opened, the lines typed, the whole-lens listing, a save, the file opened again and
-// listed again.
-SavedRun run_and_reopen(const std::string& lines) {
+// For each case's lines, in one session: the triplet opened anew, the lines typed, the
+// whole-lens listing, a save to a file of the case's own, the file opened again and listed
+// again.
+std::vector<SavedRun> run_and_reopen(const std::vector<std::string>& case_lines) {
     tavo_test::TempTree tree;
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
     const std::string folder = (tree.base() / "out").string();
     std::filesystem::create_directories(folder);
-    const tavo_test::TavoltRun run = tavo_test::run_tavolt(
-        tree, "open . \"" + kTriplet + "\" no\n" + lines + "print \"FIRST\"\nlen -1\n" +
-                  "save_as \"" + folder + "\" \"kept\"\nopen \"" + folder +
-                  "\" \"kept.len\"\nprint \"AGAIN\"\nlen -1\nprint \"END\"\nexit\n");
-    EXPECT_EQ(run.exit_code, 0) << run.shown;
-    return {run.shown, tavo_test::read_file(tree.base() / "out" / "kept.len")};
+    std::vector<std::string> typed;
+    for (std::size_t k = 0; k < case_lines.size(); ++k) {
+        const std::string kept = "kept" + std::to_string(k);
+        typed.push_back("open . \"" + kTriplet + "\" no\n" + case_lines[k] +
+                        "print \"FIRST\"\nlen -1\n" + "save_as \"" + folder + "\" \"" + kept +
+                        "\"\nopen \"" + folder + "\" \"" + kept +
+                        ".len\"\nprint \"AGAIN\"\nlen -1\nprint \"END\"\n");
+    }
+    const std::vector<std::string> shown = tavo_test::shown_by_case(tree, "", typed);
+    std::vector<SavedRun> runs;
+    for (std::size_t k = 0; k < case_lines.size(); ++k) {
+        runs.push_back({shown[k], tavo_test::read_file(tree.base() / "out" /
+                                                       ("kept" + std::to_string(k) + ".len"))});
+    }
+    return runs;
 }
 
 TEST(StopInsideLensConsole, ALineThatWouldLeaveTheStopOutIsRefusedAndTheLensReadsBackTheSame) {
@@ -67,9 +80,13 @@ TEST(StopInsideLensConsole, ALineThatWouldLeaveTheStopOutIsRefusedAndTheLensRead
         {"ast 3\nims 4\n", nullptr, " AST   -42.65"},
         {"ast 2\nims 6\n", nullptr, " AST  -341.48"},
     };
-    for (const auto& c : cases) {
+    std::vector<std::string> case_lines;
+    for (const auto& c : cases) case_lines.push_back(c.lines);
+    const std::vector<SavedRun> runs = run_and_reopen(case_lines);
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const auto& c = cases[k];
         SCOPED_TRACE(c.lines);
-        const SavedRun run = run_and_reopen(c.lines);
+        const SavedRun& run = runs[k];
         if (c.refusal != nullptr) {
             EXPECT_NE(run.shown.find(c.refusal), std::string::npos) << run.shown;
         } else {

@@ -57,7 +57,9 @@ std::string SourceCommand::symbol() const {
     return suffix.empty() ? names.front() : names.front() + "_" + suffix;
 }
 
-std::vector<SourceCommand> read_definition_sources() {
+namespace {
+
+std::vector<SourceCommand> parse_definition_sources() {
     std::vector<fs::path> files;
     for (const auto& entry :
          fs::directory_iterator(fs::path(TAVO_SOURCE_DIR) / "tables" / "definitions")) {
@@ -100,7 +102,18 @@ std::vector<SourceCommand> read_definition_sources() {
     return out;
 }
 
-std::map<int, std::vector<SourceListItem>> read_source_lists() {
+}  // namespace
+
+// The sources do not change while a test program runs, and the sweeps read them as they
+// register their parts, in every process ctest starts for one test: they are read once.
+const std::vector<SourceCommand>& read_definition_sources() {
+    static const std::vector<SourceCommand> commands = parse_definition_sources();
+    return commands;
+}
+
+namespace {
+
+std::map<int, std::vector<SourceListItem>> parse_source_lists() {
     std::ifstream in(fs::path(TAVO_SOURCE_DIR) / "tables" / "lists" / "alists.lst");
     std::map<int, std::vector<SourceListItem>> lists;
     std::vector<SourceListItem>* current = nullptr;
@@ -130,6 +143,13 @@ std::map<int, std::vector<SourceListItem>> read_source_lists() {
         item.numbered = !value.empty() && end != nullptr && *end == '\0';
         current->push_back(item);
     }
+    return lists;
+}
+
+}  // namespace
+
+const std::map<int, std::vector<SourceListItem>>& read_source_lists() {
+    static const std::map<int, std::vector<SourceListItem>> lists = parse_source_lists();
     return lists;
 }
 

@@ -34,8 +34,8 @@ struct SourceCommand {
     std::string symbol() const;
 };
 
-// Every command of the sources, in their order.
-std::vector<SourceCommand> read_definition_sources();
+// Every command of the sources, in their order (read once in a process).
+const std::vector<SourceCommand>& read_definition_sources();
 
 // One word of a list and the whole number it stands for; a value that marks the arguments its
 // word leaves out ("\x01\x02" before the number) stands for the number after the marks, and one
@@ -46,7 +46,8 @@ struct SourceListItem {
     long long code = 0;
 };
 
-// The lists of the lists' source (tables/lists/alists.lst) by number, their words in order.
-std::map<int, std::vector<SourceListItem>> read_source_lists();
+// The lists of the lists' source (tables/lists/alists.lst) by number, their words in order (read
+// once in a process).
+const std::map<int, std::vector<SourceListItem>>& read_source_lists();
 
 }  // namespace tavo_test

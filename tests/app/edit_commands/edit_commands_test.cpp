@@ -126,6 +126,7 @@ TEST_F(EditCommands, GoToLinePutsTheCaretAtTheLineOrSaysHowManyThereAre) {
         int top_after;
         bool past_end;
         int beeps;
+        std::string said = "";  // why the first answer was refused
     };
     // Lines start at 0, 2 and 5.
     const std::vector<Case> cases = {
@@ -136,7 +137,18 @@ TEST_F(EditCommands, GoToLinePutsTheCaretAtTheLineOrSaysHowManyThereAre) {
         {{""}, {7, 8}, 9, false, 0},
         // A number out of range is asked again.
         {{"-1", "2"}, {2, 2}, 1, false, 1},
-        // A line that is no number cancels and runs as the script's next command.
+        // Read as every question of a number reads its line: an expression is its value, and
+        // what is refused says why and is asked again.
+        {{"1+1"}, {2, 2}, 1, false, 0},
+        {{"2*3"}, {7, 8}, 9, true, 0},
+        {{"-1", "3"}, {5, 5}, 2, false, 1, "The value must not be below 0"},
+        {{"1.5", "3"}, {5, 5}, 2, false, 1, "A whole number is needed here"},
+        {{"?", "3"}, {5, 5}, 2, false, 1, "The list of choices is empty"},
+        {{"*", "3"}, {5, 5}, 2, false, 1, "No default to take at \"Go to line:\""},
+        // Digits past what the language's numbers hold are a line past the end all the same.
+        {{std::string(255, '9')}, {7, 8}, 9, true, 0},
+        // A line that is no number cancels and runs as the script's next command (last: the
+        // lines it leaves run on the passes after it).
         {{"two", "2"}, {7, 8}, 9, false, 1},
     };
     for (const Case& c : cases) {
@@ -151,7 +163,18 @@ TEST_F(EditCommands, GoToLinePutsTheCaretAtTheLineOrSaysHowManyThereAre) {
         EXPECT_EQ(ui().edit_top_line(kEdit), c.top_after);
         EXPECT_EQ(shown("The text has only 3 lines"), c.past_end) << errors();
         EXPECT_EQ(ui().beep_count() - beeps, c.beeps);
+        if (!c.said.empty()) {
+            EXPECT_TRUE(shown(c.said)) << errors();
+        }
     }
+    // One line is one line.
+    main_loop_pass(false);
+    main_loop_pass(false);
+    ui().set_edit_text(kEdit, "a");
+    run_.errors.str("");
+    type_answered("edit_goto", {"2"});
+    EXPECT_TRUE(shown("The text has only 1 line")) << errors();
+    EXPECT_FALSE(shown("1 lines")) << errors();
 }
 
 TEST_F(EditCommands, ClipboardCommandsUndoAndSelectAll) {

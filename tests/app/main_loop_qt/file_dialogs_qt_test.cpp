@@ -676,6 +676,43 @@ TEST(QtFileDialogs, TheFindDialogTakesALineThatRunsOnlyInQuotes) {
     EXPECT_EQ(tavo_test::area_text(platform::kWindowText1).find("RADIUS DATA"), std::string::npos);
 }
 
+// The edit window's Go to Line dialog reads its number as every question of a number reads it:
+// an expression is its value, not a line refused as one the program runs; a text longer than a
+// line holds, pasted in, is said to be too long as at the command line, not cut to a number it
+// never was and taken, and the dialog comes again.
+TEST(QtFileDialogs, TheGoToLineDialogReadsItsNumberAsEveryQuestionDoes) {
+    tavo_test::QtSession session;
+    ASSERT_EQ(session.start(), 0);
+    ASSERT_EQ(register_window_classes(), 0);
+    settle();
+    type("editwin_show");
+    // Line 6 starts at 20.
+    platform::current_ui()->set_edit_text(platform::kWindowEdit, "a\nbb\nccc\ndddd\neeeee\nf\ng\n");
+    const auto answer = [](const QString& text) {
+        return [text](QDialog* d) {
+            auto* field = d->findChild<QLineEdit*>("tavo_dialog_field_0");
+            auto* ok = d->findChild<QPushButton*>("tavo_dialog_button_0");
+            ASSERT_NE(field, nullptr);
+            ASSERT_NE(ok, nullptr);
+            field->setText(text);
+            ok->click();
+        };
+    };
+    std::string said;
+    DialogDriver driver;
+    driver.expect({answer(QString(300, '9')), [&](QDialog* d) {
+                       said = platform::current_ui()->status_text();
+                       answer("2*3")(d);
+                   }});
+    type("edit_goto");
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(driver.unexpected, 0);
+    EXPECT_NE(said.find("A command line has at most 255 characters"), std::string::npos) << said;
+    const auto [start, end] = platform::current_ui()->edit_selection(platform::kWindowEdit);
+    EXPECT_EQ(start, 20);
+    EXPECT_EQ(end, 20);
+}
+
 // A font file that cannot be read (a link to a device, a pipe, one too large) is refused with
 // its reason before the font dialog opens, and is
 // kept: nothing is chosen to be written over it.

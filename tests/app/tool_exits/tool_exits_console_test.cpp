@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -30,17 +29,22 @@ struct Way {
 
 // A setting of the spot diagram changed in the tool (the lens's own) is a change on purpose;
 // Cancel reads back the lens of a tool that keeps a copy, and asks first ("OK" answers). END
-// alone leaves the tool as OK does.
+// alone leaves every tool: as Cancel does when nothing was done there, as OK does after a
+// change.
 const Way kWays[] = {
     {"ok", "exit_levels\n", true},
     {"ok_changed", "SDAD 12\nexit_levels\n"},
     {"cancel", "exit_levels 1\n", true},
     {"cancel_changed", "SDAD 12\nexit_levels 1\nOK\n"},
     {"end", "END\n", true},
+    {"end_changed", "SDAD 12\nEND\n"},
     {"drawing_run_in_it", "lens_picture\nexit_levels 1\n"},
 };
 const Way kRun = {"run", ""};
-const Way kEndInContext = {"end", "END\nexit_levels\n"};
+// A lens block typed in the surface sheet: its END ends the block, and the sheet stays open
+// until the next END leaves it.
+const ExitTool kSurfaceSheet = {"surface_sheet"};
+const Way kBlockInSheet = {"block_typed_in_it", "LEN NEW\nEND\nEND\n"};
 // Going to a surface of the lens changes no lens.
 const char* const kGoTo[] = {"gto 0", "gto 1", "gto 2", "gto 8"};
 
@@ -59,18 +63,9 @@ const std::vector<Row>& all_rows() {
                 out.push_back({t, kRun, false});
                 continue;
             }
-            // END is the way out of the special-data sheets and of the tools where it is no
-            // command; elsewhere it runs as its context's END, and the tool is left after it.
-            static const std::set<std::string> kEndIsNoCommand = {
-                "spot_settings",          "gaussian_beam",    "element_sheet 1",
-                "element_defaults_sheet", "open_aux_sheet 4", "paraxial_window"};
-            const bool end_leaves =
-                t.open.rfind("specialspr", 0) == 0 || kEndIsNoCommand.count(t.open) != 0;
-            for (const Way& w : kWays) {
-                const bool end = std::string(w.name) == "end";
-                out.push_back({t, end && !end_leaves ? kEndInContext : w, true});
-            }
+            for (const Way& w : kWays) out.push_back({t, w, true});
         }
+        out.push_back({kSurfaceSheet, kBlockInSheet, true});
         for (const char* line : kGoTo)
             out.push_back({{line, false, false}, {"run", "", true}, false});
         return out;
@@ -91,6 +86,7 @@ std::string print_mark(const char* what, std::size_t k) {
 
 const char kSizes[] = "spot_sizes 0 0\nspot_setup\n";
 const char kNotAvailable[] = "The command is not available now";
+const char kUnknownEnd[] = "Unknown name end";
 
 class ToolExitsConsole : public ::testing::TestWithParam<tavo_test::SweepPart> {};
 
@@ -113,7 +109,8 @@ TEST_P(ToolExitsConsole, EveryWayOutGivesTheUsersTracesBack) {
         lines += print_mark("before", k) + kSizes;
         lines += print_mark("tool", k);
         lines += r.tool.open + "\n" + r.way.lines;
-        lines += print_mark("left", k) + "exit_levels\n";
+        // END typed after every level has gone ends nothing, unless a block was left open.
+        lines += print_mark("left", k) + "exit_levels\nEND\n";
         lines += "save_as \"" + tree.root().string() + "\" \"a" + std::to_string(k) + "\"\n";
         lines += print_mark("after", k) + kSizes + print_mark("retraced", k);
         lines += "trace_ref_ray 0.7 0 0 0 0\n" + print_mark("ref", k) + kSizes;
@@ -142,6 +139,9 @@ TEST_P(ToolExitsConsole, EveryWayOutGivesTheUsersTracesBack) {
             EXPECT_EQ(in_tool.find(kNotAvailable), std::string::npos) << in_tool;
         }
         EXPECT_NE(left.find(kNotAvailable), std::string::npos) << left;
+        // Each END in the tool had something to end (a block, the tool), and none is left open.
+        EXPECT_EQ(in_tool.find(kUnknownEnd), std::string::npos) << in_tool;
+        EXPECT_NE(left.find(kUnknownEnd), std::string::npos) << left;
         // Left untouched, the tool leaves the lens as it found it: the same file.
         if (r.way.untouched) {
             const std::string b =

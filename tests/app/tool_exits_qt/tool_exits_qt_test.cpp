@@ -1,12 +1,12 @@
 // Every tool (a sheet, a special-data sheet, a form of an analysis, a report page or a drawing,
 // the slider design, the Gaussian-beam sheet, the settings of the spot diagram) opened from the
 // command box or, for a form, as its menu item opens it, and left every way a user leaves it
-// (OK, OK after a change, Cancel, Cancel after a change, Escape, the close box, END typed, and
-// the lens drawing's form opened over it by Ctrl+D, accepted or cancelled), after a spot diagram
-// made by hand with lines typed into the real command box: the field point, its reference ray
-// and that diagram are the user's afterwards, unless the lens was changed there on purpose,
-// when the next analysis traces the lens as it now is from the same field point. The status
-// line keeps none of the tool's prompts.
+// (OK, OK after a change, Cancel, Cancel after a change, Escape, the close box, END typed, END
+// after a change, and the lens drawing's form opened over it by Ctrl+D, accepted or cancelled),
+// after a spot diagram made by hand with lines typed into the real command box: the field point,
+// its reference ray and that diagram are the user's afterwards, unless the lens was changed
+// there on purpose, when the next analysis traces the lens as it now is from the same field
+// point. The status line keeps none of the tool's prompts.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -38,9 +38,11 @@ enum class Way {
     escape,
     close_box,
     end_typed,
+    end_changed,
     form_over_accepted,
     form_over_cancelled,
-    run,  // a command that opens nothing
+    block_typed_in_it,  // LEN NEW typed in the surface sheet, its END, then END again
+    run,                // a command that opens nothing
 };
 
 const char* way_name(Way w) {
@@ -58,11 +60,15 @@ const char* way_name(Way w) {
         case Way::close_box:
             return "the close box";
         case Way::end_typed:
-            return "END typed, then OK";
+            return "END typed";
+        case Way::end_changed:
+            return "END after a change";
         case Way::form_over_accepted:
             return "Ctrl+D over it, its OK, then Cancel";
         case Way::form_over_cancelled:
             return "Ctrl+D over it, Escape, then OK";
+        case Way::block_typed_in_it:
+            return "LEN NEW typed in it, END, END";
         case Way::run:
             return "run";
     }
@@ -83,10 +89,11 @@ const std::vector<Row>& all_rows() {
                 continue;
             }
             for (const Way w : {Way::ok, Way::ok_changed, Way::cancel, Way::cancel_changed,
-                                Way::escape, Way::close_box, Way::end_typed,
+                                Way::escape, Way::close_box, Way::end_typed, Way::end_changed,
                                 Way::form_over_accepted, Way::form_over_cancelled}) {
                 out.push_back({t, w});
             }
+            if (t.open == "surface_sheet") out.push_back({t, Way::block_typed_in_it});
         }
         return out;
     }();
@@ -199,7 +206,10 @@ protected:
             }
             case Way::end_typed:
                 enter("END");
-                strip_button(kSheetOkCommand);
+                break;
+            case Way::end_changed:
+                change(r.tool);
+                enter("END");
                 break;
             case Way::form_over_accepted:
                 lens_drawing_form_over_it(r.tool);
@@ -210,6 +220,13 @@ protected:
                 lens_drawing_form_over_it(r.tool);
                 press(Qt::Key_Escape);
                 strip_button(kSheetOkCommand);
+                break;
+            case Way::block_typed_in_it:
+                enter("LEN NEW");
+                enter("END");
+                // The END ended the block: the sheet is still open.
+                EXPECT_EQ(level_count(), 1);
+                enter("END");
                 break;
             case Way::run:
                 break;

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "tests/support/tavolt_run.h"
 #include "tests/support/temp_tree.h"
@@ -12,6 +14,14 @@
 namespace current_surface_console {
 
 const std::string kTriplet = TAVO_INSTALL_DIR "/public/len/cooke_triplet.len";
+
+// What each case's lines showed, all of them run in one session in a fresh profile, each on the
+// triplet opened anew, cut from the run at the case's mark.
+std::vector<std::string> shown_in_one_session(const std::vector<std::string>& case_lines) {
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    return tavo_test::shown_by_case(tree, "", case_lines);
+}
 
 TEST(CurrentSurfaceConsole, AfterGtoTheNextSurfaceCommandActsThereInsideEverySheet) {
     // The triplet: surface 1 has radius 37.4 and thickness 5.9, surface 6 radius 204.52; the
@@ -35,17 +45,17 @@ TEST(CurrentSurfaceConsole, AfterGtoTheNextSurfaceCommandActsThereInsideEveryShe
         // A sheet of a record surface 1 does not hold, edited first: the edit stays.
         {"asphere sheet", "gto 6\nspecialspr 11\nad 1e-6\ngto 1\nrd 40\nexit_levels\n"},
     };
+    // After the sheet the user is still at surface 1: th acts there too.
+    std::vector<std::string> case_lines;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        tavo_test::TempTree tree;
-        tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
-        // After the sheet the user is still at surface 1: th acts there too.
-        const tavo_test::TavoltRun run = tavo_test::run_tavolt(
-            tree, "open . \"" + kTriplet + "\" no\n" + c.lines +
-                      "th 3\nprint \"AFTER\"\nrd[0]\nrd[1]\nrd[6]\nth[1]\nth[6]\nexit\nNo\n");
-        EXPECT_EQ(run.exit_code, 0) << run.shown;
-        EXPECT_EQ(tavo_test::values_shown_after(run.shown, "AFTER"), "0.0;40.0;204.52;3.0;5.9;")
-            << run.shown;
+        case_lines.push_back("open . \"" + kTriplet + "\" no\n" + c.lines +
+                             "th 3\nprint \"AFTER\"\nrd[0]\nrd[1]\nrd[6]\nth[1]\nth[6]\n");
+    }
+    const std::vector<std::string> shown = shown_in_one_session(case_lines);
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(cases[k].what);
+        EXPECT_EQ(tavo_test::values_shown_after(shown[k], "AFTER"), "0.0;40.0;204.52;3.0;5.9;")
+            << shown[k];
     }
 }
 
@@ -81,19 +91,20 @@ TEST(CurrentSurfaceConsole, InsAndDelWithNoSurfaceActOnTheCurrentSurface) {
         {"del at the image", "gto 8\nsurface_sheet\ndel\nexit_levels\n", "-341.48;-42.65;36.4;8;",
          "Surface 8 cannot be deleted"},
     };
+    std::vector<std::string> case_lines;
     for (const auto& c : cases) {
+        case_lines.push_back("open . \"" + kTriplet + "\" no\n" + c.lines +
+                             "print \"AFTER\"\nrd[2]\nrd[3]\nrd[4]\nimage_surface\n");
+    }
+    const std::vector<std::string> shown = shown_in_one_session(case_lines);
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const auto& c = cases[k];
         SCOPED_TRACE(c.what);
-        tavo_test::TempTree tree;
-        tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
-        const tavo_test::TavoltRun run = tavo_test::run_tavolt(
-            tree, "open . \"" + kTriplet + "\" no\n" + c.lines +
-                      "print \"AFTER\"\nrd[2]\nrd[3]\nrd[4]\nimage_surface\nexit\nNo\n");
-        EXPECT_EQ(run.exit_code, 0) << run.shown;
-        EXPECT_EQ(tavo_test::values_shown_after(run.shown, "AFTER"), c.after) << run.shown;
+        EXPECT_EQ(tavo_test::values_shown_after(shown[k], "AFTER"), c.after) << shown[k];
         if (c.refusal != nullptr) {
-            EXPECT_NE(run.shown.find(c.refusal), std::string::npos) << run.shown;
+            EXPECT_NE(shown[k].find(c.refusal), std::string::npos) << shown[k];
         } else {
-            EXPECT_EQ(run.shown.find("cannot be"), std::string::npos) << run.shown;
+            EXPECT_EQ(shown[k].find("cannot be"), std::string::npos) << shown[k];
         }
     }
 }
@@ -124,15 +135,16 @@ TEST(CurrentSurfaceConsole, AGlassWithNoSurfaceGoesToTheCurrentSurface) {
         {"LEN\ngto 3\nGLA \"N-SF6\"\nEND\n", "Surface 3\nN-SF6\n"},
         {"LEN\ngto 3\nGLA\nEND\n", "No glass is named: give its name, as in GLA N-BK7"},
     };
+    std::vector<std::string> case_lines;
     for (const auto& c : cases) {
+        case_lines.push_back("open . \"" + kTriplet + "\" no\ngto 3\nprint \"w_from\"\n" + c.lines +
+                             "print \"w_to\"\n");
+    }
+    const std::vector<std::string> shown = shown_in_one_session(case_lines);
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const auto& c = cases[k];
         SCOPED_TRACE(c.lines);
-        tavo_test::TempTree tree;
-        tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
-        const tavo_test::TavoltRun run = tavo_test::run_tavolt(
-            tree, "open . \"" + kTriplet + "\" no\ngto 3\nprint \"w_from\"\n" + c.lines +
-                      "print \"w_to\"\nexit\nNo\n");
-        EXPECT_EQ(run.exit_code, 0) << run.shown;
-        const std::string said = tavo_test::shown_between(run.shown, "w_from\n", "w_to\n");
+        const std::string said = tavo_test::shown_between(shown[k], "w_from\n", "w_to\n");
         std::size_t at = 0;
         const std::string parts = c.shown;
         for (std::size_t from = 0; from <= parts.size();) {

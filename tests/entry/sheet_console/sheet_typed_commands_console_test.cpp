@@ -3,7 +3,10 @@
 // sheet, in every sheet that reads lens-entry commands, and never becomes a cell's text.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "tests/support/tavolt_run.h"
 #include "tests/support/temp_tree.h"
@@ -12,11 +15,13 @@ namespace {
 
 const std::string kTypedCommandsLens = TAVO_INSTALL_DIR "/public/len/cooke_triplet.len";
 
-std::string run_typed_commands(const std::string& lines) {
+// What each case's lines showed, all of them run in one session, each case cut from the run at
+// its mark (each opens the lens anew).
+std::vector<std::string> run_typed_commands(const std::vector<std::string>& case_lines) {
     tavo_test::TempTree tree;
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
     std::filesystem::create_directories(tree.data() / "len");
-    return tavo_test::run_tavolt(tree, lines).shown;
+    return tavo_test::shown_by_case(tree, "", case_lines);
 }
 
 TEST(SheetTypedCommandsConsole, ALineNamingItsSurfaceDoesInEverySheetWhatItDoesOutside) {
@@ -33,12 +38,17 @@ TEST(SheetTypedCommandsConsole, ALineNamingItsSurfaceDoesInEverySheetWhatItDoesO
         "element_defaults_sheet", "element_sheet\n1",    "slider_design",
         "surface_sheet",
     };
+    // Left by exit_levels, which keeps what the sheet's lines did.
+    std::vector<std::string> case_lines;
     for (const char* sheet : sheets) {
-        SCOPED_TRACE(sheet);
-        // Left by exit_levels, which keeps what the sheet's lines did.
-        const std::string shown = run_typed_commands(
+        case_lines.push_back(
             "open . \"" + kTypedCommandsLens + "\" no\n" + sheet +
             "\nrd -40 2\nth 8 3\nexit_levels\nprint \"RD2 \" rd[2] \" TH3 \" th[3]\n");
+    }
+    const std::vector<std::string> shown_by = run_typed_commands(case_lines);
+    for (std::size_t k = 0; k < std::size(sheets); ++k) {
+        SCOPED_TRACE(sheets[k]);
+        const std::string& shown = shown_by[k];
         EXPECT_NE(shown.find("RD2   -40.000000  TH3     8.000000"), std::string::npos) << shown;
         EXPECT_EQ(shown.find("Too many arguments"), std::string::npos) << shown;
         EXPECT_EQ(shown.find("Error"), std::string::npos) << shown;
@@ -48,11 +58,17 @@ TEST(SheetTypedCommandsConsole, ALineNamingItsSurfaceDoesInEverySheetWhatItDoesO
 TEST(SheetTypedCommandsConsole, ASpecialDataSheetStaysAtItsSurfaceAfterALineNamingAnother) {
     // The sheet of surface 1: "rd -40 2" changes surface 2 alone, and "rd 55" after it, a lens
     // block's command, is still the sheet's surface's.
-    for (const char* choice : {"1", "7", "27", "37"}) {
-        SCOPED_TRACE(choice);
-        const std::string shown = run_typed_commands(
+    const char* const choices[] = {"1", "7", "27", "37"};
+    std::vector<std::string> case_lines;
+    for (const char* choice : choices) {
+        case_lines.push_back(
             "open . \"" + kTypedCommandsLens + "\" no\ngto 1\nspecialspr " + choice +
             "\nrd -40 2\nrd 55\nexit_levels\nprint \"RD1 \" rd[1] \" RD2 \" rd[2]\n");
+    }
+    const std::vector<std::string> shown_by = run_typed_commands(case_lines);
+    for (std::size_t k = 0; k < std::size(choices); ++k) {
+        SCOPED_TRACE(choices[k]);
+        const std::string& shown = shown_by[k];
         EXPECT_NE(shown.find("RD1    55.000000  RD2   -40.000000"), std::string::npos) << shown;
         EXPECT_EQ(shown.find("Error"), std::string::npos) << shown;
     }

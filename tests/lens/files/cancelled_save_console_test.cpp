@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/tavolt_run.h"
 #include "tests/support/temp_tree.h"
@@ -72,51 +73,78 @@ TEST(CancelledSaveConsole, ACancelledSaveCancelsTheCommandThatAskedForIt) {
         {"a statement", "print \"w_stmt\"", false},
         {"the end of the input", nullptr, true},
     };
-    for (const Asker& a : askers) {
-        for (const Answer& answer : answers) {
-            SCOPED_TRACE(std::string(a.name) + " / " + answer.name);
-            tavo_test::TempTree tree;
-            tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
-            fs::create_directories(tree.base() / "DIR");
-            fs::copy_file(TAVO_INSTALL_DIR "/public/len/cooke_triplet.len",
-                          tree.base() / "DIR/trip.len");
-            fs::copy_file(fs::path(TAVO_FIXTURES_DIR) / "foreign/achromat_lower_case.seq",
-                          tree.base() / "DIR/doublet.seq");
-            std::string typed = with_folder(a.before + a.asking + "\nYes\n", tree.base());
-            if (!answer.input_ends) {
-                typed += std::string(answer.typed) + "\n";
-                typed += "list_radii\nprint \"w_on\"\n";
-            }
-            const tavo_test::TavoltRun run = tavo_test::run_tavolt(tree, typed);
-            const std::string& shown = run.shown;
-            EXPECT_EQ(run.exit_code, 0) << shown;
-            EXPECT_EQ(times_shown(shown, "Save it? [Yes/No/Cancel] Yes"), 1) << shown;
-            EXPECT_EQ(times_shown(shown, "file name?"), 1) << shown;
-            EXPECT_NE(shown.find("Cancelled"), std::string::npos) << shown;
-            EXPECT_EQ(shown.find("trip.len opened"), std::string::npos) << shown;
-            EXPECT_EQ(times_shown(shown, "The lens was imported"), a.asking == "revert" ? 1 : 0)
-                << shown;
-            EXPECT_EQ(lens_files_written(tree), 0);
-            if (answer.input_ends) continue;
-            // The program runs on, with the lens it had: surface 1 is 9 thick.
-            EXPECT_NE(shown.find("w_on\n"), std::string::npos) << shown;
-            const std::size_t listed = shown.rfind("RADIUS DATA");
-            const std::size_t first = shown.find("\n AST ", listed);
-            if (first != std::string::npos) {
-                const std::string row =
-                    shown.substr(first + 1, shown.find('\n', first + 1) - first);
-                EXPECT_NE(row.find("      9.000000 "), std::string::npos) << row;
-            } else {
-                ADD_FAILURE() << shown;
-            }
-            // A command line given to the dialog runs once, after the dialog.
-            if (std::string(answer.typed) == "list_solves") {
-                EXPECT_EQ(times_shown(shown, "No solves"), 1) << shown;
-            }
-            if (std::string(answer.typed).find("w_stmt") != std::string::npos) {
-                EXPECT_EQ(times_shown(shown, "w_stmt\n"), 1) << shown;
-            }
+    // What one answer to one asker showed, and the tree it ran in.
+    const auto check = [](const Asker& a, const Answer& answer, const std::string& shown,
+                          const tavo_test::TempTree& tree) {
+        SCOPED_TRACE(std::string(a.name) + " / " + answer.name);
+        EXPECT_EQ(times_shown(shown, "Save it? [Yes/No/Cancel] Yes"), 1) << shown;
+        EXPECT_EQ(times_shown(shown, "file name?"), 1) << shown;
+        EXPECT_NE(shown.find("Cancelled"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("trip.len opened"), std::string::npos) << shown;
+        EXPECT_EQ(times_shown(shown, "The lens was imported"), a.asking == "revert" ? 1 : 0)
+            << shown;
+        EXPECT_EQ(lens_files_written(tree), 0);
+        if (answer.input_ends) return;
+        // The program runs on, with the lens it had: surface 1 is 9 thick.
+        EXPECT_NE(shown.find("w_on\n"), std::string::npos) << shown;
+        const std::size_t listed = shown.rfind("RADIUS DATA");
+        const std::size_t first = shown.find("\n AST ", listed);
+        if (first != std::string::npos) {
+            const std::string row = shown.substr(first + 1, shown.find('\n', first + 1) - first);
+            EXPECT_NE(row.find("      9.000000 "), std::string::npos) << row;
+        } else {
+            ADD_FAILURE() << shown;
         }
+        // A command line given to the dialog runs once, after the dialog.
+        if (std::string(answer.typed) == "list_solves") {
+            EXPECT_EQ(times_shown(shown, "No solves"), 1) << shown;
+        }
+        if (std::string(answer.typed).find("w_stmt") != std::string::npos) {
+            EXPECT_EQ(times_shown(shown, "w_stmt\n"), 1) << shown;
+        }
+    };
+    const auto tree_for_a_run = [](tavo_test::TempTree& tree) {
+        tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+        fs::create_directories(tree.base() / "DIR");
+        fs::copy_file(TAVO_INSTALL_DIR "/public/len/cooke_triplet.len",
+                      tree.base() / "DIR/trip.len");
+        fs::copy_file(fs::path(TAVO_FIXTURES_DIR) / "foreign/achromat_lower_case.seq",
+                      tree.base() / "DIR/doublet.seq");
+    };
+    const auto lines_of = [](const Asker& a, const Answer& answer, const fs::path& folder) {
+        std::string typed = with_folder(a.before + a.asking + "\nYes\n", folder);
+        if (!answer.input_ends) {
+            typed += std::string(answer.typed) + "\n";
+            typed += "list_radii\nprint \"w_on\"\n";
+        }
+        return typed;
+    };
+    for (const Asker& a : askers) {
+        // The answers after which the program runs on share one session an asker, each on the
+        // lens the one before left as it was, which is the lens it changes again; a lens that
+        // comes in by an import changed is imported again only by a command that asks, so
+        // revert runs every answer in a session of its own, as the end of the input does.
+        const bool shares = a.asking != "revert";
+        std::vector<const Answer*> shared;
+        for (const Answer& answer : answers) {
+            if (shares && !answer.input_ends) {
+                shared.push_back(&answer);
+                continue;
+            }
+            tavo_test::TempTree tree;
+            tree_for_a_run(tree);
+            const tavo_test::TavoltRun run =
+                tavo_test::run_tavolt(tree, lines_of(a, answer, tree.base()));
+            EXPECT_EQ(run.exit_code, 0) << a.name << " / " << answer.name << run.shown;
+            check(a, answer, run.shown, tree);
+        }
+        if (shared.empty()) continue;
+        tavo_test::TempTree tree;
+        tree_for_a_run(tree);
+        std::vector<std::string> case_lines;
+        for (const Answer* answer : shared) case_lines.push_back(lines_of(a, *answer, tree.base()));
+        const std::vector<std::string> shown = tavo_test::shown_by_case(tree, "", case_lines);
+        for (std::size_t k = 0; k < shared.size(); ++k) check(a, *shared[k], shown[k], tree);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -196,19 +197,34 @@ TEST(DialogNamesConsole, ANameOfNoFileIsRefusedWithOneMessageWhereverItIsGiven) 
           "Not a file name: W names the folder "},
          {"W.len", "W.len", nullptr, nullptr}},
     };
-    for (const Case& c : cases) {
-        for (int way = 0; way < kWays; ++way) {
-            SCOPED_TRACE(std::string(c.typed) + " by " + way_names[way]);
-            tavo_test::TempTree tree;
-            tree.write_file("data/len/W/keep", "");
-            tree.write_file("data/len/afile", "in the way\n");
+    // One session a way runs every name, each on a new lens in the folders a session starts
+    // in: what a name's save says is cut from the run at its mark, and the files the names
+    // save are each a name's own.
+    for (int way = 0; way < kWays; ++way) {
+        SCOPED_TRACE(way_names[way]);
+        tavo_test::TempTree tree;
+        tree.write_file("data/len/W/keep", "");
+        tree.write_file("data/len/afile", "in the way\n");
+        tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+        const std::string first_folders =
+            "change_folder 0 \"" + (tree.data() / "len").string() + "\"\n";
+        std::vector<std::string> case_lines;
+        std::vector<std::string> expected = {"data/len/W/keep", "data/len/afile"};
+        for (const Case& c : cases) {
             const std::string typed = c.typed;
             const std::string lines[] = {
                 "save_as . \"" + typed + "\"\n", "save_as\n.\n" + typed + "\n",
                 "file_save_as\n" + typed + "\n", "file_save\n" + typed + "\n"};
-            const std::string shown = shown_for(
-                tree, "LEN NEW\nEND\nprint \"w_asks\"\n" + lines[way] + "print \"w_on\"\n");
-            const std::string said = tavo_test::shown_between(shown, "w_asks\n", "w_on\n");
+            case_lines.push_back(first_folders + "LEN NEW\nEND\nprint \"w_asks\"\n" + lines[way] +
+                                 "print \"w_on\"\n");
+            if (c.saved[way] != nullptr)
+                expected.push_back(std::string("data/len/") + c.saved[way]);
+        }
+        const std::vector<std::string> shown = tavo_test::shown_by_case(tree, "", case_lines);
+        for (std::size_t k = 0; k < std::size(cases); ++k) {
+            const Case& c = cases[k];
+            SCOPED_TRACE(c.typed);
+            const std::string said = tavo_test::shown_between(shown[k], "w_asks\n", "w_on\n");
             if (c.says[way] != nullptr) {
                 EXPECT_EQ(tavo_test::times_shown(said, c.says[way]), 1) << said;
             } else {
@@ -218,12 +234,9 @@ TEST(DialogNamesConsole, ANameOfNoFileIsRefusedWithOneMessageWhereverItIsGiven) 
                                       "Not an answer", "Unknown name"}) {
                 EXPECT_EQ(tavo_test::times_shown(said, other), 0) << other << said;
             }
-            std::vector<std::string> expected = {"data/len/W/keep", "data/len/afile"};
-            if (c.saved[way] != nullptr)
-                expected.push_back(std::string("data/len/") + c.saved[way]);
-            std::sort(expected.begin(), expected.end());
-            EXPECT_EQ(tavo_test::files_written(tree), expected) << said;
         }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(tavo_test::files_written(tree), expected);
     }
 }
 

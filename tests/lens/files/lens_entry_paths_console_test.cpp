@@ -157,34 +157,76 @@ TEST(LensEntryPathsConsole, ALineTheLensCannotBeSetUpAfterIsRefused) {
         EXPECT_EQ(run.listing(name), kept);
         EXPECT_EQ(run.listing(name + " then radius"), radius);
     }
+    // The option's PY, answered, is refused as PY typed in the sheet is: by the set-up's message,
+    // not as a call of a command the user never typed.
+    for (const char* name : {"asked", "sheet"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(run.said(name).find("The command is undone: the lens stays as it was\nTAVO LT: "
+                                      "Zero axial ray height at the aperture stop, surface 3"),
+                  std::string::npos)
+            << run.said(name);
+        EXPECT_EQ(run.said(name).find("Error in the call of"), std::string::npos) << run.said(name);
+    }
 }
 
 // A lens block and a lens file set the lens up at their END: a block whose set-up fails says
-// so, as its file read back does, and both hold the same lens.
+// so, as its file read back does, and both list the same lens, first-order data included,
+// whatever lens was set up before the block. The height solve that fails is paired with each
+// kind of line that shares its surface.
 TEST(LensEntryPathsConsole, ABlockWhoseSetUpFailsSaysSoAsItsFile) {
-    const Session run(Lines{
-        {"block", "LEN\ngto 2\nPY 0\nPU -0.05\nEND\n"},
-        {"reopened", "LEN\ngto 2\nPY 0\nPU -0.05\nEND\nsave_as @ pair\nopen @ pair no\n"},
-        {"opened", "open @ pair no\n"},
-    });
-    // The file opened on its own says what the block said.
+    const Lines seconds = {
+        {"slope solve", "PU -0.05"},
+        {"perfect lens", "PFL 200\nPFM -0.5"},
+        {"curvature pickup", "PK CV -1 0"},
+        {"decentre in a frame", "DCY 0.1\nGC 1"},
+        {"diffractive", "DOE DFR 4\nDOR 2\nDWV 0.55\nDF1 -1e-4\nDF2 1e-6"},
+        {"hologram",
+         "HV1 1\nHV2 -1\nHOR 1\nHWV 0.6328\nHX1 1\nHY1 2\nHZ1 -100\nHX2 -1\nHY2 -2\n"
+         "HZ2 100"},
+        {"model glass", "gla mod \"M1\" 1.6 40"},
+    };
+    Lines cases;
+    for (const auto& [name, second] : seconds) {
+        for (const bool first : {true, false}) {
+            const std::string pair = first ? "PY 0\n" + second + "\n" : second + "\nPY 0\n";
+            const std::string block = "LEN\ngto 2\n" + pair + "END\n";
+            const std::string file = "pair" + std::to_string(cases.size());
+            const std::string id = name + (first ? " after" : " before");
+            cases.push_back({id + " block", block});
+            cases.push_back(
+                {id + " reopened", block + "save_as @ " + file + "\nopen @ " + file + " no\n"});
+        }
+    }
+    cases.push_back({"opened", "open @ pair0 no\n"});
+    const Session run(cases);
+    EXPECT_EQ(run.exit_code, 0);
+    ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
+    // The file opened on its own says what the block said, and lists what it listed.
     EXPECT_NE(run.said("opened").find("Zero axial ray height at the aperture stop, surface 3"),
               std::string::npos)
         << run.said("opened");
-    EXPECT_NE(run.said("opened").find("pair.len opened"), std::string::npos) << run.said("opened");
-    EXPECT_EQ(run.listing("opened"), run.listing("reopened"));
-    EXPECT_EQ(run.exit_code, 0);
-    ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
-    EXPECT_NE(run.said("block").find("Zero axial ray height"), std::string::npos)
-        << run.said("block");
-    EXPECT_NE(run.said("reopened").find("Zero axial ray height"), std::string::npos)
-        << run.said("reopened");
-    // The surfaces as listed, apertures the set-up finds included: the block keeps none the
-    // lens had before it that its file would not give back.
-    const std::string block = run.listing("block");
-    ASSERT_GT(block.size(), 1000u);
-    EXPECT_EQ(block.substr(0, block.find("FIRST ORDER DATA")),
-              run.listing("reopened").substr(0, run.listing("reopened").find("FIRST ORDER DATA")));
+    EXPECT_NE(run.said("opened").find("pair0.len opened"), std::string::npos) << run.said("opened");
+    EXPECT_EQ(run.listing("opened"), run.listing("slope solve after reopened"));
+    for (const auto& [name, lines] : cases) {
+        if (name == "opened" || name.find(" block") == std::string::npos) continue;
+        SCOPED_TRACE(name);
+        const std::string id = name.substr(0, name.size() - 6);
+        EXPECT_NE(run.said(name).find("Zero axial ray height"), std::string::npos)
+            << run.said(name);
+        EXPECT_NE(run.said(id + " reopened").find("Zero axial ray height"), std::string::npos)
+            << run.said(id + " reopened");
+        // Both name the line that made the lens one the rays cannot pass: the block as typed,
+        // the file by its number.
+        EXPECT_NE(run.said(name).find("Error at the line:\n  PY 0\n"), std::string::npos)
+            << run.said(name);
+        const std::string file = run.said(id + " reopened");
+        const std::size_t at = file.find("Error at line ");
+        ASSERT_NE(at, std::string::npos) << file;
+        EXPECT_EQ(file.substr(file.find('\n', at) + 1, 10), "  PY   0.0") << file;
+        const std::string block = run.listing(name);
+        ASSERT_NE(block.find("FOCAL LENGTH"), std::string::npos) << block;
+        EXPECT_EQ(block, run.listing(id + " reopened"));
+    }
 }
 
 // A non-sequential module begun in a file and never ended: the distances typed on its inner
@@ -209,16 +251,45 @@ TEST(LensEntryPathsConsole, AModuleOpenedFromAFileListsTheSameSavedAndReopened) 
         EXPECT_NE(saved.find(kept), std::string::npos) << kept << "\n" << saved;
 }
 
-// The special-data sheet of a number the menu does not offer on the surface is refused: no
-// hologram on the image surface.
+// The special-data sheet of a number the menu does not offer on the surface is refused, saying
+// why: no hologram on the image surface, no grating on the object surface.
 TEST(LensEntryPathsConsole, ASpecialSheetTheMenuRefusesIsRefusedByNumber) {
-    const Session run(Lines{{"image", "gto 7\nspecialspr 27\n"}, {"none", ""}});
+    const Session run(Lines{
+        {"image", "gto 7\nspecialspr 27\n"}, {"object", "gto 0\nspecialspr 26\n"}, {"none", ""}});
     EXPECT_EQ(run.exit_code, 0);
     ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
-    EXPECT_NE(run.said("image").find("The special-data list has no sheet numbered 27"),
-              std::string::npos)
-        << run.said("image");
-    EXPECT_EQ(run.listing("image"), run.listing("none"));
+    const std::pair<const char*, const char*> said[] = {
+        {"image", "Surface 7 is the image surface: special data 27, Hologram, is not taken"},
+        {"object", "Surface 0 is the object surface: special data 26, Grating, is not taken"},
+    };
+    for (const auto& [name, text] : said) {
+        EXPECT_NE(run.said(name).find(text), std::string::npos) << run.said(name);
+        EXPECT_EQ(run.listing(name), run.listing("none"));
+    }
+}
+
+// A radius is the inverse of the curvature the lens holds: the language reads rd[n] and sets the
+// curvature (cv[n]) or the radius by RD. rd[2] = 50 is refused with the reason on every path a
+// line of the language comes by, and the lens stays as it was; th[n] = 20 sets the thickness.
+TEST(LensEntryPathsConsole, ARadiusSetInTheLanguageIsRefusedAsOnlyRead) {
+    const Session run(Lines{
+        {"typed", "rd[2] = 50\n"},
+        {"block", "LEN\nrd[2] = 50\nEND\n"},
+        {"sheet", "surface_sheet\nrd[2] = 50\nexit_levels\n"},
+        {"item", "if (1) { rd[2] = 50 }\n"},
+        {"none", ""},
+        {"thickness", "th[4] = 20\n"},
+    });
+    EXPECT_EQ(run.exit_code, 0);
+    ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
+    for (const char* name : {"typed", "block", "sheet", "item"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(run.said(name).find("The variable rd can only be read"), std::string::npos)
+            << run.said(name);
+        EXPECT_EQ(run.listing(name), run.listing("none"));
+    }
+    EXPECT_NE(run.listing("thickness").find("  4     22.000000     20.000000"), std::string::npos)
+        << run.listing("thickness");
 }
 
 // A reference line of a lens file past its image changes nothing: the reference named before it

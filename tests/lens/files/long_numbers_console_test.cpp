@@ -15,6 +15,8 @@
 namespace long_numbers_console {
 namespace {
 
+namespace fs = std::filesystem;
+
 const std::string kTriplet = "\"" TAVO_INSTALL_DIR "/public/len/cooke_triplet.len\"";
 
 std::string mark(const std::string& name) {
@@ -34,6 +36,19 @@ TEST(LongNumbersConsole, EveryValueHeldIsWrittenAsATextItsReaderTakesBackToTheSa
         // radians the lens holds (the degrees those radians convert to may not).
         const char* written;
     };
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    // The triplet's .seq with an object near enough to be finite and an image height that
+    // scales it to an object height of 1.7e15.
+    std::string seq =
+        tavo_test::read_file(fs::path(TAVO_FIXTURES_DIR) / "foreign/cooke_triplet.seq");
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"SO 0.0 1e10", "SO 0.0 9e9"},
+                                   {"YAN 0 14 20", "YIM 0 0 9.5e6"}}) {
+        const std::size_t at = seq.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        seq.replace(at, from.size(), to);
+    }
+    const std::string far = tree.write_file("far.seq", seq).string();
     const std::vector<Case> cases = {
         {"beam radius", "gto 1\nebr 1.234567890123457e15\n", "\nEBR  1.234567890123457e+15\n"},
         {"radius typed", "rd 1.234567890123456e15 2\n", "\nRD   1.234567890123456e+15\n"},
@@ -45,12 +60,12 @@ TEST(LongNumbersConsole, EveryValueHeldIsWrittenAsATextItsReaderTakesBackToTheSa
          "\nOBH  1.723329998058221e+15\n"},
         {"whole radius of 17 digits", "rd 12345678901234567.0 4\n",
          "\nRD   1.2345678901234568e+16\n"},
+        {"object height of an import", "import_lens \"" + far + "\"\n",
+         "\nOBH  -1.71697233613579e+15\n"},
         {"field angle of every digit", "ang 34.05319372704519\n", "\nANG  34.05319372704519\n"},
         {"field angle of every digit, another", "ang 7.196614386734473\n",
          "\nANG  7.196614386734473\n"},
     };
-    tavo_test::TempTree tree;
-    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
     const std::string folder = "\"" + tree.base().string() + "\"";
     std::string lines;
     for (std::size_t k = 0; k < cases.size(); ++k) {

@@ -105,4 +105,23 @@ TEST(OutputFolder, RelativeOutputsLandBesideTheLensAndNeverAmongTheExamples) {
     }
 }
 
+// A name without an extension gets the type's, typed or answered, as the Save dialog gives it;
+// one with an extension keeps it.
+TEST(OutputFolder, AGraphicsFileNamedWithoutAnExtensionGetsItsType) {
+    tavo_test::Installation install;
+    const fs::path own = install.tree.data() / "lenses/a.len";
+    fs::create_directories(own.parent_path());
+    fs::copy_file(install.root / "public/len/cooke_triplet.len", own);
+    const std::string shown = install.run_with_arguments(
+        "hpgl_file plain\nhpgl_file\nasked\nhpgl_file kept.plt\nexit\nn\n",
+        "'" + own.string() + "'");
+    for (const char* name : {"plain.hgl", "asked.hgl", "kept.plt"}) {
+        SCOPED_TRACE(name);
+        const fs::path path = own.parent_path() / name;
+        EXPECT_TRUE(fs::is_regular_file(path)) << shown;
+        EXPECT_NE(shown.find(path.string() + " written"), std::string::npos) << shown;
+    }
+    EXPECT_FALSE(fs::exists(own.parent_path() / "plain")) << shown;
+}
+
 }  // namespace

@@ -85,6 +85,13 @@ bool same_in_a_sheet(const AskingCommand& c) {
     return sheet_own.count(c.name) == 0 && sheet_own.count(probe) == 0;
 }
 
+// Whether the command's first question is of the file it reads or writes.
+bool asks_a_file_first(const AskingCommand& c) {
+    static const std::set<std::string> names = {"hpgl_file",  "script",     "plot",
+                                                "print_text", "export_dxf", "export_iges"};
+    return names.count(c.name) != 0;
+}
+
 std::vector<std::string> asking_names() {
     std::vector<std::string> names = tavo_test::commands_that_ask();
     for (const std::string& n : tavo_test::commands_that_ask_themselves()) names.push_back(n);
@@ -177,7 +184,11 @@ std::string between_marks(const std::string& shown, const Row& r) {
 // What a question and its command came to, line by line, the folder written as '@': what the
 // question said of the line typed, the lines that ran, the files written, the errors shown; not
 // the sheets' own listings, which a sheet open shows again after every line.
-std::vector<std::string> outcome(const std::string& text, const std::string& folder) {
+std::vector<std::string> outcome(const std::string& shown, const std::string& folder) {
+    // How a command's refusal is headed is no part of what the question did: a sheet runs the
+    // line without naming the call.
+    static const std::regex heading("Error in the call of [a-z_]+: \n");
+    const std::string text = std::regex_replace(shown, heading, "");
     static const std::regex said(
         "Not an answer: |names no file|longer than|has at most|Not a file name|No answer to|"
         "not one of the choices| written$| saved$|was printed to|^H[0-9]+$|^CURRENT SURFACE|"
@@ -311,8 +322,16 @@ TEST_P(AskedAnswers, TheSameOutcomeWithASheetOpenAndWithout) {
                 EXPECT_EQ(text.find(kOutsideLine + "."), std::string::npos) << text;
             }
             if (r.typed == Typed::empty_quotes) {
-                EXPECT_EQ(text.find("written"), std::string::npos) << text;
+                EXPECT_EQ(tavo_test::times_shown(text, "written"),
+                          tavo_test::times_shown(text, "nothing is written"))
+                    << text;
                 EXPECT_EQ(text.find(" saved"), std::string::npos) << text;
+                // At a question of a file's name it is refused as "" typed on the line is.
+                if (asks_a_file_first(*r.command)) {
+                    EXPECT_NE(text.find("\"\" names no file: nothing is "), std::string::npos)
+                        << text;
+                    EXPECT_EQ(text.find("Not an answer: \"\""), std::string::npos) << text;
+                }
             }
         }
     }
@@ -369,22 +388,29 @@ TEST_P(AskedAnswers, EveryAnsweredLineTypedAgainDoesWhatItDid) {
 // A file given as "" names none: refused with the reason, as save_as refuses it, never asked for
 // (the Save dialog is for a file left out), and nothing is written.
 TEST(AskedAnswersTable, AFileGivenAsEmptyQuotesIsRefusedNotAskedFor) {
-    const std::string refused = "\"\" names no file: nothing is written";
-    const char* const lines[] = {
-        "plot 1 \"\"",
-        "print_text 1 \"\"",
-        "export_dxf 1 0 0 0 0 \"\"",
-        "export_iges 1 0 0 0 \"\"",
-        "save_as \"W\" \"\"",
+    const std::string written = "\"\" names no file: nothing is written";
+    const std::string read = "\"\" names no file: nothing is read";
+    const struct {
+        const char* line;
+        const std::string& refused;
+    } lines[] = {
+        {"plot 1 \"\"", written},
+        {"print_text 1 \"\"", written},
+        {"export_dxf 1 0 0 0 0 \"\"", written},
+        {"export_iges 1 0 0 0 \"\"", written},
+        {"save_as \"W\" \"\"", written},
+        // Its refusal names the command as the user knows it.
+        {"script \"\"", read},
     };
     tavo_test::TempTree tree;
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
     std::string input = kTriplet + "\n";
-    for (const char* line : lines) input += std::string("print \"A\"\n") + line + "\nprint \"B\"\n";
+    for (const auto& l : lines) input += std::string("print \"A\"\n") + l.line + "\nprint \"B\"\n";
     const tavo_test::TavoltRun run = tavo_test::run_tavolt(tree, input);
     EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.shown.find("execute_scpfile"), std::string::npos) << run.shown;
     std::size_t at = 0;
-    for (const char* line : lines) {
+    for (const auto& [line, refused] : lines) {
         SCOPED_TRACE(line);
         const std::size_t from = run.shown.find("\nA\n", at);
         const std::size_t to = run.shown.find("\nB\n", from + 1);

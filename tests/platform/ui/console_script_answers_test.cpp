@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +23,18 @@ std::string script_output(tavo_test::TempTree& tree, const std::string& typed) {
     const tavo_test::TavoltRun run = tavo_test::run_tavolt(tree, typed);
     EXPECT_EQ(run.exit_code, 0);
     return run.shown;
+}
+
+// What each case's lines showed, all of them run in one session in a fresh profile, each case
+// from the folders a session starts in, cut from the run at the case's mark.
+std::vector<std::string> shown_in_one_session(tavo_test::TempTree& tree,
+                                              const std::vector<std::string>& case_lines) {
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    const std::string first_folders =
+        "change_folder 0 \"" + (tree.data() / "len").string() + "\"\n";
+    std::vector<std::string> typed;
+    for (const std::string& lines : case_lines) typed.push_back(first_folders + lines);
+    return tavo_test::shown_by_case(tree, "", typed);
 }
 
 int times_shown(const std::string& text, const std::string& part) {
@@ -321,21 +334,28 @@ TEST(ConsoleScriptAnswers, ACommandAsksForWhatALineLeavesOut) {
         // An empty answer takes the kind offered, the first, as a question that fails gives it.
         {"nz1 3 WV1 1.5\n\n", "Enter kind:", "GDT ARG", true},
     };
+    // One session runs every case, each on a new lens of its own.
+    tavo_test::TempTree tree;
+    std::vector<std::string> case_lines;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.typed);
-        tavo_test::TempTree tree;
         std::string typed = std::string("new_lens t 0 3\nexit_levels\n") + c.typed;
         for (std::size_t at = typed.find('@'); at != std::string::npos; at = typed.find('@'))
             typed.replace(at, 1, tree.base().string());
-        const bool runs_on = typed.find("w_one") != std::string::npos;
-        const std::string shown = script_output(tree, typed + "print \"w_two\"\n");
+        case_lines.push_back(typed + "print \"w_two\"\n");
+    }
+    const std::vector<std::string> shown_by = shown_in_one_session(tree, case_lines);
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(c.typed);
+        const std::string& shown = shown_by[k];
+        const bool runs_on = std::string(c.typed).find("w_one") != std::string::npos;
         EXPECT_NE(shown.find(c.asked), std::string::npos) << shown;
         EXPECT_EQ(shown.find(c.done) != std::string::npos, c.answered) << shown;
         EXPECT_EQ(times_shown(shown, "w_one\n"), runs_on ? 1 : 0) << shown;
         EXPECT_NE(shown.find("w_two\n"), std::string::npos) << shown;
-        for (const fs::directory_entry& e : fs::recursive_directory_iterator(tree.base())) {
-            EXPECT_NE(e.path().filename().string().front(), '.') << e.path();
-        }
+    }
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(tree.base())) {
+        EXPECT_NE(e.path().filename().string().front(), '.') << e.path();
     }
 }
 
@@ -623,7 +643,8 @@ TEST(ConsoleScriptAnswers, ALineThatNamesNoFileOrNoFontWritesNothing) {
         {"save_as\n\"~/\"\nx\n", "\"~/x\" names no file: nothing is written"},
         {"save_as \"W/*\" x\n", "\"W/*/x\" names no file: nothing is written"},
         {"file_save_as\nW/DIR/\n", "Not a file name: "},
-        {"save_as\n.\n\"\"\n", "No answer to \"Enter name:\": the command is cancelled"},
+        // Answered, "" is refused as it is typed on the line.
+        {"save_as\n.\n\"\"\n", "\"\" names no file: nothing is written"},
         // Nothing to read either, and nothing to ask about saving the lens first.
         {"open\n", "\"\" names no file: nothing is read"},
         {"open . \"W/DIR/\" yes\n", "\"W/DIR/\" names no file: nothing is read"},
@@ -642,12 +663,19 @@ TEST(ConsoleScriptAnswers, ALineThatNamesNoFileOrNoFontWritesNothing) {
         {"file_save_as\n?\n", "Not a file name: ?\n"},
         {"file_save_as\n  *  /* c */\n", "Not a file name: *\n"},
     };
+    // One session runs every case, each on a new lens of its own: none writes anything.
+    tavo_test::TempTree tree;
+    fs::create_directories(tree.data() / "len/W/DIR");
+    std::vector<std::string> case_lines;
     for (const Case& c : cases) {
+        case_lines.push_back(std::string("new_lens t 0 3\nexit_levels\n") + c.typed +
+                             "print \"w_on\"\n");
+    }
+    const std::vector<std::string> shown_by = shown_in_one_session(tree, case_lines);
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
         SCOPED_TRACE(c.typed);
-        tavo_test::TempTree tree;
-        fs::create_directories(tree.data() / "len/W/DIR");
-        const std::string shown = script_output(
-            tree, std::string("new_lens t 0 3\nexit_levels\n") + c.typed + "print \"w_on\"\n");
+        const std::string& shown = shown_by[k];
         EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
         // One refusal, said once: a refused sign is not run again as a line.
         EXPECT_EQ(times_shown(shown, c.shown), 1) << shown;
@@ -656,14 +684,14 @@ TEST(ConsoleScriptAnswers, ALineThatNamesNoFileOrNoFontWritesNothing) {
             EXPECT_EQ(shown.find("No answer to"), std::string::npos) << shown;
         }
         EXPECT_NE(shown.find("w_on\n"), std::string::npos) << shown;
-        EXPECT_FALSE(fs::exists(tree.data() / "bin/fonts.bin"));
-        for (const fs::directory_entry& e : fs::recursive_directory_iterator(tree.base())) {
-            const std::string name = e.path().filename().string();
-            EXPECT_TRUE(name.front() != '.' && name.find_first_not_of(' ') != std::string::npos)
-                << e.path();
-            EXPECT_NE(e.path().extension(), ".len") << e.path();
-            EXPECT_EQ(name.find_first_of("*?"), std::string::npos) << e.path();
-        }
+    }
+    EXPECT_FALSE(fs::exists(tree.data() / "bin/fonts.bin"));
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(tree.base())) {
+        const std::string name = e.path().filename().string();
+        EXPECT_TRUE(name.front() != '.' && name.find_first_not_of(' ') != std::string::npos)
+            << e.path();
+        EXPECT_NE(e.path().extension(), ".len") << e.path();
+        EXPECT_EQ(name.find_first_of("*?"), std::string::npos) << e.path();
     }
 }
 
@@ -690,7 +718,7 @@ TEST(ConsoleScriptAnswers, AQuotedLineIsTheTextItQuotes) {
         {"save_as \"W\"\n\"exit\"\n", "file:data/len/W/exit.len"},
         {"save_as\n\".\"\n\"a = 7\"\n", "file:data/len/a = 7.len"},
         {"file_save_as\n\"exit\"\n", "file:data/len/exit.len"},
-        {"hpgl_file\n\"plr\"\n", "file:data/len/plr"},
+        {"hpgl_file\n\"plr\"\n", "file:data/len/plr.hgl"},
         {"set_setting\nDesigner\n\"exit\"\nshow_setting Designer\n", "Designer = exit\n"},
         {"double v; prompt(v, \"V: \"); print \"GOT\", v\n\"plr\"\n", "Syntax error at plr"},
         {"gto\n\"exit\"\n", "Syntax error at exit"},
@@ -727,13 +755,21 @@ TEST(ConsoleScriptAnswers, AQuotedLineIsTheTextItQuotes) {
         {ask_text + "\"one\" \"two\"\n", "Syntax error at one"},
         {"set_setting\nDesigner\n\"x\" y\nshow_setting Designer\n", "Syntax error at x"},
     };
+    // One session runs every case, each on a new lens of its own in the folders a session
+    // starts in: what a case shows is cut from the run at its mark, and the files the cases
+    // name are each a case's own.
+    tavo_test::TempTree tree;
+    fs::create_directories(tree.data() / "len/W");
+    std::vector<std::string> case_lines;
     for (const Case& c : cases) {
+        case_lines.push_back("new_lens t 0 3\nexit_levels\na = 1\n" + c.typed +
+                             "if (a == 1) { print \"a_kept\" }\nprint \"w_on\"\n");
+    }
+    const std::vector<std::string> shown_by = shown_in_one_session(tree, case_lines);
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
         SCOPED_TRACE(c.typed);
-        tavo_test::TempTree tree;
-        fs::create_directories(tree.data() / "len/W");
-        const std::string shown =
-            script_output(tree, "new_lens t 0 3\nexit_levels\na = 1\n" + c.typed +
-                                    "if (a == 1) { print \"a_kept\" }\nprint \"w_on\"\n");
+        const std::string& shown = shown_by[k];
         const std::string taken = c.taken;
         if (taken.rfind("file:", 0) == 0) {
             EXPECT_TRUE(fs::exists(tree.base() / taken.substr(5))) << shown;
@@ -745,11 +781,10 @@ TEST(ConsoleScriptAnswers, AQuotedLineIsTheTextItQuotes) {
         EXPECT_EQ(shown.find("GOT    "), std::string::npos) << shown;
         EXPECT_NE(shown.find("a_kept\n"), std::string::npos) << shown;
         EXPECT_NE(shown.find("w_on\n"), std::string::npos) << shown;
-        // No file is named with the quotes of a line in it.
-        for (const auto& entry : fs::recursive_directory_iterator(tree.base())) {
-            EXPECT_EQ(entry.path().filename().string().find('"'), std::string::npos)
-                << entry.path();
-        }
+    }
+    // No file is named with the quotes of a line in it.
+    for (const auto& entry : fs::recursive_directory_iterator(tree.base())) {
+        EXPECT_EQ(entry.path().filename().string().find('"'), std::string::npos) << entry.path();
     }
 }
 

@@ -78,9 +78,25 @@ TEST(SaidOnceConsole, ARefusedLineIsSaidOnceAndTheLinesAfterItRun) {
          {"F0\n", "Not an answer: " + long_line + "\n", "F1\n", "after\n"},
          {"A command line has at most"}},
         // '?' and '*' at the edit window's "Go to line:" ask again, as at any question of a
-        // number; the 0 typed then goes nowhere and runs as no line.
-        {"edit_goto\n?\n*\n0\nprint \"after\"\n", {"after\n"}, refused_twice},
+        // number, saying why; the 0 typed then goes nowhere and runs as no line.
+        {"edit_goto\n?\n*\n0\nprint \"after\"\n",
+         {"The list of choices is empty", "No default to take at \"Go to line:\"", "after\n"},
+         refused_twice},
         {"edit_goto\n*\n0\nprint \"after\"\n", {"after\n"}, {"Syntax error", "Value: 0"}},
+        // It reads a number as every question of a number does: an expression is its value,
+        // a value refused says why and is asked again, and none of them runs as a line.
+        {"edit_goto\n2*3\nprint \"after\"\n",
+         {"The text has only 1 line", "after\n"},
+         {"Value: 6", "Not an answer", "1 lines"}},
+        {"edit_goto\n1.5\n0\nprint \"after\"\n",
+         {"A whole number is needed here", "after\n"},
+         {"Value: 1.5", "No answer to"}},
+        {"edit_goto\n-1\n0\nprint \"after\"\n",
+         {"The value must not be below 0", "after\n"},
+         {"Value: -1", "No answer to"}},
+        {"edit_goto\n" + std::string(255, '9') + "\nprint \"after\"\n",
+         {"The text has only 1 line", "after\n"},
+         {"Out of memory", "Invalid number", "No answer to"}},
         // A surface before the object is refused with its reason.
         {"gto\n-1\nprint \"after\"\n", {"Surface -1 is outside 0..12", "after\n"}, {"Value:"}},
         // Lines ended by CR alone are one line: the file is refused, and nothing of it runs.

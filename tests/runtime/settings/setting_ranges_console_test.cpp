@@ -91,12 +91,13 @@ bool whole(const Range& r) {
     return setting_def(r.id)->type == kSettingInt;
 }
 
-// The values of a setting: its ends, just beyond each, 0, -1 and 2147483647. A whole number a
-// command line cannot carry (beyond 32 bits) is left out.
+// The values of a setting: its ends, just beyond each, 0, -1 and 2147483647, and for a whole
+// number one with a fraction inside its range (refused, not cut to a whole number). A whole
+// number a command line cannot carry (beyond 32 bits) is left out.
 std::vector<std::pair<std::string, bool>> values_of(const Range& r) {
     std::vector<double> values;
     if (whole(r)) {
-        values = {r.low, r.high, r.low - 1, r.high + 1};
+        values = {r.low, r.high, r.low - 1, r.high + 1, r.low + 0.5};
     } else {
         const double below = std::max(std::fabs(r.low), 1.0) * 1e-7;
         const double above = std::max(std::fabs(r.high), 1.0) * 1e-7;
@@ -111,7 +112,8 @@ std::vector<std::pair<std::string, bool>> values_of(const Range& r) {
         // line reads.
         std::string text = number_text(v);
         if (!whole(r) && text.find_first_of(".e") == std::string::npos) text += ".0";
-        if (seen.insert(text).second) out.emplace_back(text, v < r.low || v > r.high);
+        const bool refused = v < r.low || v > r.high || (whole(r) && std::trunc(v) != v);
+        if (seen.insert(text).second) out.emplace_back(text, refused);
     }
     return out;
 }
@@ -126,6 +128,8 @@ const std::vector<Row>& rows(bool file) {
     static const auto make = [](bool from_file) {
         std::vector<Row> all;
         for (const Range& r : ranges()) {
+            // A file may hold a text that is no number at all: put back as one beyond.
+            if (from_file && in_file(r)) all.push_back({r, "many", true, "file"});
             for (const auto& [value, beyond] : values_of(r)) {
                 if (from_file) {
                     if (in_file(r)) all.push_back({r, value, beyond, "file"});
@@ -283,8 +287,15 @@ TEST_P(SettingsFileSweep, AFileValueBeyondItsRangeStartsWithTheDefaultAndSaysWhi
         const double shown = shown_value(tavo_test::shown_between(run.shown, "==shown==", "\n\n"));
         const double fallback =
             shown_value(tavo_test::shown_between(plain.shown, "==shown==", "\n\n"));
-        const std::string put_back = "outside its range " + number_text(row.range.low) + " to " +
-                                     number_text(row.range.high);
+        // A number beyond the range is named with its range; a text that is no number (or no
+        // whole number, for a whole-number setting) as the file gives it, with the range.
+        const double v = std::strtod(row.value.c_str(), nullptr);
+        const bool number = row.value != "many" && (!whole(row.range) || std::trunc(v) == v);
+        const std::string range = number_text(row.range.low) + " to " + number_text(row.range.high);
+        const std::string kind = whole(row.range) ? "whole number" : "number";
+        const std::string put_back = number ? "outside its range " + range
+                                            : row.value + "\", which is no " + kind +
+                                                  ": it takes a " + kind + " from " + range;
         if (row.beyond) {
             EXPECT_EQ(run.exit_code, 0) << run.shown;
             EXPECT_EQ(tavo_test::times_shown(run.shown, put_back), 1) << run.shown;

@@ -1,0 +1,133 @@
+#include "entry/setup_cause.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "entry/entry_frame.h"
+#include "lens/lens_data.h"
+#include "platform/state_reset.h"
+#include "runtime/messages.h"
+#include "runtime/settings.h"
+#include "runtime/state_flags.h"
+#include "tables/table_names.h"
+
+namespace {
+
+// What of a surface the lines of an entry may leave so that the rays cannot pass: the distance
+// behind it, and everything else entered on it.
+struct SurfaceMark {
+    int thickness_kind = 0;
+    double thickness = 0.0;
+    double solve_value = 0.0;
+    double solve_value2 = 0.0;
+    int source = 0;
+    int source2 = 0;
+    bool operator==(const SurfaceMark&) const = default;
+};
+
+SurfaceMark mark_of(int n) {
+    const SurfaceRecord& s = surface(n);
+    return {s.thickness_kind,         s.thickness,        s.thickness_solve_value,
+            s.thickness_solve_value2, s.thickness_source, s.thickness_source2};
+}
+
+struct LineSeen {
+    std::int64_t order = 0;  // 0: no line
+    std::string text;
+    int number = 0;
+};
+
+struct Journal {
+    std::int64_t lines = 0;
+    std::vector<SurfaceMark> marks;  // each surface as the last line left it
+    std::vector<LineSeen> distance;  // the last line that changed the distance behind it
+    std::vector<LineSeen> ran_at;    // the last line that ran at it
+    int stop = 0;
+    LineSeen stop_line;  // the last line that moved the stop
+};
+
+Journal g_journal;
+
+const platform::StateReset setup_cause_state_reset{
+    "entry/setup_cause", [] { g_journal = Journal{}; }, platform::ResetLayer::feature};
+
+bool entering_lens() {
+    return test_state_flag(kFlagLensEntryInProgress) != 0 || lens_flags().reading_lens_file != 0;
+}
+
+void grow_to(int image) {
+    const auto size = static_cast<std::size_t>(image + 1);
+    if (g_journal.marks.size() >= size) return;
+    // A surface the entry grows the lens by begins as a new lens's surface does.
+    g_journal.marks.resize(size);
+    g_journal.distance.resize(size);
+    g_journal.ran_at.resize(size);
+}
+
+const LineSeen* later(const LineSeen* a, const LineSeen* b) {
+    if (a == nullptr || a->order == 0) return b != nullptr && b->order != 0 ? b : nullptr;
+    if (b == nullptr || b->order == 0) return a;
+    return a->order > b->order ? a : b;
+}
+
+}  // namespace
+
+void begin_setup_cause_lines() {
+    g_journal = Journal{};
+    const LensData& l = lens_data();
+    for (int n = 0; n <= l.image_surface && n <= surface_limit(); ++n) {
+        g_journal.marks.push_back(mark_of(n));
+    }
+    g_journal.distance.resize(g_journal.marks.size());
+    g_journal.ran_at.resize(g_journal.marks.size());
+    g_journal.stop = l.aperture_stop;
+}
+
+void setup_cause_line_ended(const char* line, int number, int begun) {
+    if (!entering_lens() || line == nullptr) return;
+    const LensData& l = lens_data();
+    const int image = std::min(l.image_surface, surface_limit());
+    if (image < 0) return;
+    grow_to(image);
+    const LineSeen seen{++g_journal.lines, line, number};
+    for (int n = 0; n <= image; ++n) {
+        const SurfaceMark now = mark_of(n);
+        if (now == g_journal.marks[n]) continue;
+        g_journal.marks[n] = now;
+        g_journal.distance[n] = seen;
+    }
+    if (l.aperture_stop != g_journal.stop) {
+        g_journal.stop = l.aperture_stop;
+        g_journal.stop_line = seen;
+    }
+    // A line that stepped on (NXT, SRF) ended its surface rather than entered on it.
+    if (begun >= 0 && begun <= image && l.current_surface == begun) g_journal.ran_at[begun] = seen;
+}
+
+void say_setup_cause_line(int error) {
+    const int failing = lens_data().failing_surface;
+    const auto in_journal = [](int n) {
+        return n >= 0 && static_cast<std::size_t>(n) < g_journal.distance.size();
+    };
+    const LineSeen* cause = nullptr;
+    if (error == kMsgZeroStopHeight) {
+        // The axial ray meets the axis at the stop: the distance in front of it put it there,
+        // else the stop was moved to where it crosses (a file names its stop after the
+        // surfaces before it, which does not make the stop's line the cause).
+        if (in_journal(failing - 1)) cause = &g_journal.distance[failing - 1];
+        if (cause == nullptr || cause->order == 0) cause = &g_journal.stop_line;
+    } else if (in_journal(failing)) {
+        cause = later(&g_journal.distance[failing], &g_journal.ran_at[failing]);
+    }
+    if (cause == nullptr || cause->order == 0) return;
+    const std::uint8_t output = get_setting_flag(kSetOutputOn);
+    set_setting_flag(kSetOutputOn, 1);
+    if (cause->number > 0) {
+        print_msg(kMsgErrorAtLine, cause->number, cause->text.c_str());
+    } else {
+        print_msg(kMsgErrorAtTypedLine, cause->text.c_str());
+    }
+    set_setting_flag(kSetOutputOn, output);
+}

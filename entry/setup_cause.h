@@ -1,0 +1,13 @@
+// The line of a lens block or file that left its lens one that cannot be set up at its end:
+// the lines are run without a set-up between them, and the set-up's message alone names a
+// surface, not the line to put right.
+#pragma once
+
+// A lens entered begins (LEN, LEN NEW): the lines after it are the ones a failure is put to.
+void begin_setup_cause_lines();
+// A line of a block or file ran (number: its line in the file, 0 typed; begun: the current
+// surface when it began).
+void setup_cause_line_ended(const char* line, int number, int begun);
+// The set-up at the end failed with error: the line that caused it is said, as the reader
+// names a line in a file, or as it was typed in a block. Nothing when no line of the entry did.
+void say_setup_cause_line(int error);
