@@ -127,10 +127,10 @@ struct LoopState {
     FrameHandler frame_handler;  // the frame window's events
 };
 
-LoopState g;
+LoopState main_loop_g;
 
 bool line_running() {
-    return g.running_line;
+    return main_loop_g.running_line;
 }
 
 void cancel_typed_line_run() {
@@ -191,16 +191,16 @@ bool boxes_block() {
 void begin_level_line(const char* line) {
     if (!boxes_block() || history_recording_flag() == 0) return;
     begin_typed_line_errors();
-    g.level_line = line;
-    g.level_line_running = true;
+    main_loop_g.level_line = line;
+    main_loop_g.level_line_running = true;
 }
 
 void end_level_line(int result) {
-    if (!g.level_line_running) return;
-    g.level_line_running = false;
+    if (!main_loop_g.level_line_running) return;
+    main_loop_g.level_line_running = false;
     const bool failed = end_typed_line_errors() > 0 || is_error_code(result);
-    if (failed && run_state() != kRunStateExit) g.failed_line = g.level_line;
-    g.level_line.clear();
+    if (failed && run_state() != kRunStateExit) main_loop_g.failed_line = main_loop_g.level_line;
+    main_loop_g.level_line.clear();
 }
 
 // An accepted answer joins the typed line the history keeps as a command line writes it: in the
@@ -265,7 +265,7 @@ void run_pending_line() {
             ? 0
             : static_cast<int>(std::min<std::ptrdiff_t>(
                   std::count(edit_lines.begin(), edit_lines.end(), '\n') + 1, kRunLineCountMask));
-    g.running_line = true;
+    main_loop_g.running_line = true;
     user_line_begins();
     const int move = std::exchange(grid_control().move_after_entry, 0);
     if (run_state() == kRunStateLevelLine && grid_owns_line()) {
@@ -343,11 +343,12 @@ void run_pending_line() {
         if (cut_short && run_state() != kRunStateExit) {
             give_back_after_failure(typed, output_before, blocks);
         }
-        if (boxes_block && failed && users && run_state() != kRunStateExit) g.failed_line = typed;
+        if (boxes_block && failed && users && run_state() != kRunStateExit)
+            main_loop_g.failed_line = typed;
     } else {
         show_error(kMsgNoLineRunner);
     }
-    g.running_line = false;
+    main_loop_g.running_line = false;
     user_line_ended();
     // A line handed on to the sheet joins the history once the sheet has run it, with the
     // answers its questions took there, as the same line typed without a sheet does.
@@ -370,37 +371,38 @@ void run_pending_line() {
 // The edit window shows once it exists; until then the request is kept.
 void show_requested_windows() {
     platform::UiBackend* ui = platform::current_ui();
-    if (!g.edit_window_wanted || ui == nullptr || !ui->window_exists(platform::kWindowEdit)) {
+    if (!main_loop_g.edit_window_wanted || ui == nullptr ||
+        !ui->window_exists(platform::kWindowEdit)) {
         return;
     }
-    g.edit_window_wanted = false;
+    main_loop_g.edit_window_wanted = false;
     show_window(1, platform::kWindowEdit);
 }
 
 // The grid's queued action runs through the grid's runner; until one is installed the request
 // is kept.
 void run_requested_grid_action() {
-    if (!g.grid_action_wanted || g.grid_runner == nullptr) return;
-    g.grid_action_wanted = false;
-    g.grid_runner();
+    if (!main_loop_g.grid_action_wanted || main_loop_g.grid_runner == nullptr) return;
+    main_loop_g.grid_action_wanted = false;
+    main_loop_g.grid_runner();
 }
 
 // After a request: the leave count decides what the next pass does.
 void apply_leave_count() {
-    if (g.leave == 0) {
+    if (main_loop_g.leave == 0) {
         set_run_state(0);
-    } else if (g.leave > 0) {
-        --g.leave;
-        set_run_state(g.leave > 0 && level_count() > 0 ? kRunStateCloseLevel : 0);
-        if (run_state() == 0) g.leave = 0;
+    } else if (main_loop_g.leave > 0) {
+        --main_loop_g.leave;
+        set_run_state(main_loop_g.leave > 0 && level_count() > 0 ? kRunStateCloseLevel : 0);
+        if (run_state() == 0) main_loop_g.leave = 0;
     } else {
-        ++g.leave;
+        ++main_loop_g.leave;
         if (level_count() == 0) {
-            g.leave = 0;
+            main_loop_g.leave = 0;
             set_run_state(0);
-        } else if (g.leave == -1) {
+        } else if (main_loop_g.leave == -1) {
             set_run_state(kRunStateEscapeLevel);
-        } else if (g.leave == 0) {
+        } else if (main_loop_g.leave == 0) {
             set_run_state(0);
         } else {
             set_run_state(kRunStateCloseLevel);
@@ -447,11 +449,11 @@ void carry_out_run_state() {
             set_program_line(msg_text(kMsgExitLine));
             return;
         case kRunStateLeaveLevels:
-            g.leave = level_count();
+            main_loop_g.leave = level_count();
             set_run_state(level_count() > 0 ? kRunStateCloseLevel : 0);
             return;
         case kRunStateLeaveLevelsWithHandler:
-            g.leave = -level_count();
+            main_loop_g.leave = -level_count();
             set_run_state(level_count() == 1  ? kRunStateEscapeLevel
                           : level_count() > 1 ? kRunStateCloseLevel
                                               : 0);
@@ -526,11 +528,11 @@ void carry_out_run_state() {
             break;
         }
         case kRunStateShowEditWindow:
-            g.edit_window_wanted = true;
+            main_loop_g.edit_window_wanted = true;
             show_requested_windows();
             break;
         case kRunStateGridAction:
-            g.grid_action_wanted = true;
+            main_loop_g.grid_action_wanted = true;
             run_requested_grid_action();
             break;
         default:
@@ -543,11 +545,11 @@ void carry_out_run_state() {
 }  // namespace
 
 int leave_count() {
-    return g.leave;
+    return main_loop_g.leave;
 }
 
 platform::WindowHandler* frame_handler() {
-    return &g.frame_handler;
+    return &main_loop_g.frame_handler;
 }
 
 int install_main_loop() {
@@ -594,7 +596,7 @@ void print_external_text(const std::string& line) {
 
 void main_loop_start() {
     set_running_flag(1);
-    g.exit_line_run = false;
+    main_loop_g.exit_line_run = false;
     platform::UiBackend* ui = platform::current_ui();
     if (ui != nullptr) {
         ui->set_command_key_hook(command_line_key);
@@ -650,19 +652,19 @@ bool main_loop_pass(bool wait) {
         // A typed line that failed is given back once everything it caused has settled, to be
         // put right or replaced by the next line typed; a line typed ahead meanwhile stays.
         // In a sheet the line takes the place of the value its current cell offers.
-        if (!g.failed_line.empty()) {
+        if (!main_loop_g.failed_line.empty()) {
             const std::string shown = ui->command_line_text();
             if (shown.empty() || (level_count() > 0 && shown == grid_control().offered)) {
-                offer_command_line_text(g.failed_line.c_str());
+                offer_command_line_text(main_loop_g.failed_line.c_str());
             }
-            g.failed_line.clear();
+            main_loop_g.failed_line.clear();
         }
         // A selection of the edit window asked to run in the last pass runs without waiting.
         if (!edit_run_requested() && !take_typed_line() && !ui->process_one_event(wait) && wait) {
             // Nothing can arrive any more (the console's input has ended): the exit line runs;
             // when it could not end the run, the run ends without it, since nobody is left to
             // answer.
-            if (!g.exit_line_run) {
+            if (!main_loop_g.exit_line_run) {
                 set_run_state(kRunStateExit);
             } else {
                 // Its question was left unanswered (the end of the input is no answer): the
@@ -678,7 +680,7 @@ bool main_loop_pass(bool wait) {
     }
     if (const char* line = pending_line()) {
         if (std::strcmp(line, msg_text(kMsgExitLine)) == 0 && ui != nullptr && ui->input_ended()) {
-            g.exit_line_run = true;
+            main_loop_g.exit_line_run = true;
         }
         // Page mode shows each command's output from the top of a fresh page; an old message
         // leaves the status field.
@@ -725,11 +727,11 @@ void hide_window(int window) {
 }
 
 void set_wait_cursor(int wait) {
-    g.wait_cursor = wait != 0 ? 1 : 0;
+    main_loop_g.wait_cursor = wait != 0 ? 1 : 0;
 }
 
 int wait_cursor_shown() {
-    return g.wait_cursor;
+    return main_loop_g.wait_cursor;
 }
 
 void beep() {
@@ -737,19 +739,19 @@ void beep() {
 }
 
 void set_grid_action_runner(GridActionRunner runner) {
-    g.grid_runner = runner;
+    main_loop_g.grid_runner = runner;
 }
 
 bool edit_window_request_pending() {
-    return g.edit_window_wanted;
+    return main_loop_g.edit_window_wanted;
 }
 
 bool grid_action_request_pending() {
-    return g.grid_action_wanted;
+    return main_loop_g.grid_action_wanted;
 }
 
 void reset_main_loop() {
-    g = LoopState{};
+    main_loop_g = LoopState{};
 }
 
 namespace {

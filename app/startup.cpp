@@ -96,13 +96,13 @@ void bind(int entry, void* address) {
 
 // --- helpers ----------------------------------------------------------------------------------
 
-platform::UiBackend* ui_or_null() {
+platform::UiBackend* startup_ui_or_null() {
     return platform::current_ui();
 }
 
 void show_fixed_text(const std::string& text) {
     splash_close();
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = startup_ui_or_null();
     if (ui == nullptr) {
         std::fprintf(stderr, "%s: %s\n", kProgramTitle, text.c_str());
         return;
@@ -132,7 +132,7 @@ void halve_setting(int id) {
 // gui_init of the console and Qt frames: the frame with the splash over it. The child windows
 // come with register_window_classes.
 int gui_init() {
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = startup_ui_or_null();
     if (ui == nullptr) return 0;
     if (!ui->window_exists(platform::kWindowFrame) &&
         ui->create_frame(kProgramTitle, frame_handler()) != 0) {
@@ -144,7 +144,7 @@ int gui_init() {
 
 // Text window n made hidden; window 1's first line is the program's title and version.
 int make_text_window(int n) {
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = startup_ui_or_null();
     if (ui == nullptr) return 0;
     if (ui->window_exists(n)) return 0;
     const std::string title = text_window_caption(n);
@@ -180,7 +180,7 @@ void build_program_menus() {
 
 // The check items as the system menu of every child window shows them, commands 88 to 91.
 void show_check_items() {
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = startup_ui_or_null();
     if (ui == nullptr) return;
     std::vector<platform::MenuEntry> items;
     for (int k = 0; k < g_state.check_count; ++k) {
@@ -215,7 +215,7 @@ void build_check_items() {
 }  // namespace
 
 int register_window_classes() {
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = startup_ui_or_null();
     if (ui == nullptr) return 0;
     create_color_palette(get_setting_flag(kSetGraphicsWhiteBkgnd) != 0);
     // A change of this one waits for the next start (the program says so when it changes).
@@ -244,7 +244,7 @@ int register_window_classes() {
 }
 
 void open_first_text_window() {
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = startup_ui_or_null();
     if (ui == nullptr || !ui->window_exists(platform::kWindowFrame)) return;
     if (make_text_window(platform::kWindowText1) != 0) return;
     if (!ui->window_visible(platform::kWindowText1)) {
@@ -314,7 +314,7 @@ int start_program(int argc, char** argv, const std::string& root) {
         return 0;
     }
     set_window_titles(msg_text(kMsgMainCaption), msg_text(kMsgEditWindowCaption));
-    if (platform::UiBackend* ui = ui_or_null(); ui != nullptr && ui->window_exists(0)) {
+    if (platform::UiBackend* ui = startup_ui_or_null(); ui != nullptr && ui->window_exists(0)) {
         build_program_menus();
         if (register_window_classes() != 0) {
             gui_shutdown();
@@ -613,7 +613,7 @@ void end_run_unasked() {
     set_startup_done(false);
     // A run without windows (the console) leaves the places the windows were given as they
     // were: its windows in memory have none a user chose.
-    if (platform::UiBackend* ui = ui_or_null(); ui != nullptr && ui->shows_windows()) {
+    if (platform::UiBackend* ui = startup_ui_or_null(); ui != nullptr && ui->shows_windows()) {
         store_window_placements();
     }
     store_pending_capacities();
@@ -625,7 +625,7 @@ void gui_shutdown() {
     finish_animation_recording();
     splash_close();
     g_state.windows_registered = false;
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = startup_ui_or_null();
     if (ui != nullptr) {
         for (int w = platform::kWindowCount - 1; w >= 1; --w) {
             if (ui->window_exists(w)) ui->destroy_window(w);

@@ -49,9 +49,9 @@ struct ToolbarState {
     PickMapper mapper = nullptr;
 };
 
-ToolbarState g;
+ToolbarState toolbar_g;
 
-platform::UiBackend* ui_or_null() {
+platform::UiBackend* toolbar_ui_or_null() {
     return platform::current_ui();
 }
 
@@ -97,7 +97,7 @@ ToolbarEntry parse_entry(const char* text) {
 }
 
 int item_base(int message) {
-    return message == kMsgSheetToolbar ? g.bars.main_items : 0;
+    return message == kMsgSheetToolbar ? toolbar_g.bars.main_items : 0;
 }
 
 int command_base(int message) {
@@ -174,7 +174,7 @@ int read_bitmap_file(const std::string& path, ToolbarBitmap& out) {
 }
 
 void map_toolbar_colours(platform::Colour* table, int count) {
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = toolbar_ui_or_null();
     if (ui == nullptr || table == nullptr) return;
     using platform::SystemColour;
     for (int k = 0; k < count; ++k) {
@@ -213,11 +213,11 @@ int load_toolbar_bitmap(const char* name, ToolbarBitmap& out, int* width, int* h
 
 int create_toolbar(int parent, int x, int y, int message) {
     (void)y;  // the backend lays its strip out itself
-    if (message == 0) return g.bars.last_height;
-    platform::UiBackend* ui = ui_or_null();
-    if (open_lists_file(0) != 0) return g.bars.last_height;
+    if (message == 0) return toolbar_g.bars.last_height;
+    platform::UiBackend* ui = toolbar_ui_or_null();
+    if (open_lists_file(0) != 0) return toolbar_g.bars.last_height;
     const int list = find_list(msg_text(message), true);
-    if (list < 0) return g.bars.last_height;
+    if (list < 0) return toolbar_g.bars.last_height;
     // The list that was current (a parameter's value list) is current again afterwards.
     const int previous_list = current_list();
     select_list(list);
@@ -238,15 +238,16 @@ int create_toolbar(int parent, int x, int y, int message) {
 
     select_list(previous_list);
     if (ui != nullptr) ui->clear_tool_strip(parent);
-    std::erase_if(g.bars.buttons, [parent](const ToolbarButton& b) { return b.window == parent; });
+    std::erase_if(toolbar_g.bars.buttons,
+                  [parent](const ToolbarButton& b) { return b.window == parent; });
     int names = 0;
     int seconds = 0;
     int tallest = 0;
     int running_x = x;
     const int base = command_base(message);
     std::vector<ToolbarButton> made;
-    if (g.bars.enabled.size() < static_cast<std::size_t>(kToolbarItemLimit)) {
-        g.bars.enabled.assign(static_cast<std::size_t>(kToolbarItemLimit), 0);
+    if (toolbar_g.bars.enabled.size() < static_cast<std::size_t>(kToolbarItemLimit)) {
+        toolbar_g.bars.enabled.assign(static_cast<std::size_t>(kToolbarItemLimit), 0);
     }
     for (int k = 0; k < count; ++k) {
         const Entry& e = entries[static_cast<std::size_t>(k)];
@@ -299,32 +300,32 @@ int create_toolbar(int parent, int x, int y, int message) {
         button.item = message == kMsgGraphicsToolbar ? -1 : item;
         // A newly registered item starts disabled until its condition is evaluated.
         if (button.item >= 0 && button.item < kToolbarItemLimit) {
-            g.bars.enabled[static_cast<std::size_t>(button.item)] = 0;
+            toolbar_g.bars.enabled[static_cast<std::size_t>(button.item)] = 0;
         }
-        g.bars.buttons.push_back(std::move(button));
+        toolbar_g.bars.buttons.push_back(std::move(button));
     }
-    if (message == kMsgMainToolbar) g.bars.main_items = count;
-    g.bars.last_height = (tallest > 0 ? tallest : kNoBitmapHeight) + 2 * kToolbarMargin;
+    if (message == kMsgMainToolbar) toolbar_g.bars.main_items = count;
+    toolbar_g.bars.last_height = (tallest > 0 ? tallest : kNoBitmapHeight) + 2 * kToolbarMargin;
     refresh_toolbar_states();
-    return g.bars.last_height;
+    return toolbar_g.bars.last_height;
 }
 
 const std::vector<ToolbarButton>& toolbar_buttons() {
-    return g.bars.buttons;
+    return toolbar_g.bars.buttons;
 }
 
 void refresh_toolbar_states() {
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = toolbar_ui_or_null();
     const int count = toolbar_item_count();
-    if (g.bars.enabled.size() < static_cast<std::size_t>(kToolbarItemLimit)) {
-        g.bars.enabled.assign(static_cast<std::size_t>(kToolbarItemLimit), 0);
+    if (toolbar_g.bars.enabled.size() < static_cast<std::size_t>(kToolbarItemLimit)) {
+        toolbar_g.bars.enabled.assign(static_cast<std::size_t>(kToolbarItemLimit), 0);
     }
     for (int item = 0; item < count && item < kToolbarItemLimit; ++item) {
         int enabled = 0;
         const int control = toolbar_item_state_changed(item, &enabled);
         if (control == kNoControl) continue;
-        g.bars.enabled[static_cast<std::size_t>(item)] = enabled;
-        for (const ToolbarButton& b : g.bars.buttons) {
+        toolbar_g.bars.enabled[static_cast<std::size_t>(item)] = enabled;
+        for (const ToolbarButton& b : toolbar_g.bars.buttons) {
             if (b.control == control && b.item == item && ui != nullptr) {
                 ui->enable_tool_button(b.window, control, enabled != 0);
             }
@@ -333,10 +334,11 @@ void refresh_toolbar_states() {
 }
 
 bool run_toolbar_command(int window, int command) {
-    for (const ToolbarButton& b : g.bars.buttons) {
+    for (const ToolbarButton& b : toolbar_g.bars.buttons) {
         if (b.window != window || b.control != command) continue;
-        const bool enabled = b.item < 0 || (b.item < static_cast<int>(g.bars.enabled.size()) &&
-                                            g.bars.enabled[static_cast<std::size_t>(b.item)] != 0);
+        const bool enabled =
+            b.item < 0 || (b.item < static_cast<int>(toolbar_g.bars.enabled.size()) &&
+                           toolbar_g.bars.enabled[static_cast<std::size_t>(b.item)] != 0);
         if (!enabled) {
             beep();
             return true;
@@ -349,96 +351,96 @@ bool run_toolbar_command(int window, int command) {
 }
 
 void reset_toolbars() {
-    g = ToolbarState{};
+    toolbar_g = ToolbarState{};
 }
 
 // --- the interactive window ------------------------------------------------------------------
 
 void set_pick_mapper(PickMapper mapper) {
-    g.mapper = mapper;
+    toolbar_g.mapper = mapper;
 }
 
 void start_interactive_window(const char* title, int identifier, PickHandler pick,
                               LevelHandler level) {
-    if (g.window.open) return;
-    g.window.identifier = -identifier;
-    g.window.pick = pick;
-    if (platform::UiBackend* ui = ui_or_null()) {
+    if (toolbar_g.window.open) return;
+    toolbar_g.window.identifier = -identifier;
+    toolbar_g.window.pick = pick;
+    if (platform::UiBackend* ui = toolbar_ui_or_null()) {
         ui->set_window_title(platform::kWindowGraphicsText, title != nullptr ? title : "");
     }
     open_interactive_window();
     if (level != nullptr) {
-        g.window.level = true;
+        toolbar_g.window.level = true;
         if (push_command_level(level, 0, 0) == 0) set_level_option();
     }
 }
 
 void open_interactive_window() {
-    if (g.window.open) return;
+    if (toolbar_g.window.open) return;
     // Made when first needed, so that a hidden popup does not take the focus at start.
     create_graphics_text_window(post_pick_event);
     show_window(1, platform::kWindowGraphicsText);
-    g.window.saved_output = output_window();
-    g.window.open = true;
+    toolbar_g.window.saved_output = output_window();
+    toolbar_g.window.open = true;
     set_output_window(platform::kWindowFrame);
 }
 
 void close_interactive_window() {
-    if (!g.window.open) return;
-    g.window.open = false;
+    if (!toolbar_g.window.open) return;
+    toolbar_g.window.open = false;
     clear_listing_stop();
-    set_output_window(g.window.saved_output);
+    set_output_window(toolbar_g.window.saved_output);
 }
 
 void end_interactive_window() {
-    g.window.level = false;
-    g.window.cursor_state = 3;
+    toolbar_g.window.level = false;
+    toolbar_g.window.cursor_state = 3;
     close_interactive_window();
-    if (g.window.pick != nullptr) {
+    if (toolbar_g.window.pick != nullptr) {
         GridEvent e;
         e.code = kLevelEventChange;
-        g.window.pick(e);
+        toolbar_g.window.pick(e);
     }
-    g.window.suspended = false;
+    toolbar_g.window.suspended = false;
     hide_window(platform::kWindowGraphicsText);
 }
 
 void post_pick_event(std::uint32_t point) {
-    if (g.window.suspended || g.window.pick == nullptr) return;
+    if (toolbar_g.window.suspended || toolbar_g.window.pick == nullptr) return;
     const int px = static_cast<std::int16_t>(point & 0xFFFF);
     const int py = static_cast<std::int16_t>(point >> 16);
     GridEvent e;
     e.code = 1;
     e.first_index = -1;
     e.argument = 0;
-    if (g.mapper != nullptr) {
-        g.mapper(px, py, &e.pick_x, &e.pick_y);
+    if (toolbar_g.mapper != nullptr) {
+        toolbar_g.mapper(px, py, &e.pick_x, &e.pick_y);
     } else {
         e.pick_x = px;
         e.pick_y = py;
     }
-    const int r = g.window.pick(e);
+    const int r = toolbar_g.window.pick(e);
     if (r != 0) show_error(r);
 }
 
 void suspend_picking(bool suspended) {
-    g.window.suspended = suspended;
+    toolbar_g.window.suspended = suspended;
 }
 
 bool interactive_window_open() {
-    return g.window.open;
+    return toolbar_g.window.open;
 }
 
 bool interactive_level_flag() {
-    return g.window.level;
+    return toolbar_g.window.level;
 }
 
 int interactive_pick_identifier() {
-    return g.window.identifier;
+    return toolbar_g.window.identifier;
 }
 
 int cursor_state_word() {
-    return g.window.cursor_state;
+    return toolbar_g.window.cursor_state;
 }
 
 namespace {

@@ -27,9 +27,9 @@ struct Captions {
     bool unsaved = false;
 };
 
-Captions g;
+Captions window_captions_g;
 
-platform::UiBackend* ui_or_null() {
+platform::UiBackend* window_captions_ui_or_null() {
     return platform::current_ui();
 }
 
@@ -42,8 +42,8 @@ std::string compose(int window) {
     if (window == platform::kWindowFrame) {
         const std::string& text = main_window_caption();
         // A lens with changes not yet saved is marked, as a designer knows from other programs.
-        const char* mark = g.unsaved ? "*" : "";
-        return text.empty() ? std::string(kProgramCaption) + (g.unsaved ? " *" : "")
+        const char* mark = window_captions_g.unsaved ? "*" : "";
+        return text.empty() ? std::string(kProgramCaption) + (window_captions_g.unsaved ? " *" : "")
                             : std::string(kProgramCaption) + " - " + mark + text;
     }
     if (window == platform::kWindowEdit) {
@@ -52,7 +52,8 @@ std::string compose(int window) {
         return text.empty() ? word : word + " - " + text;
     }
     if (platform::is_graphics_window(window)) {
-        if (!g.graphics_titles[window].empty()) return g.graphics_titles[window];
+        if (!window_captions_g.graphics_titles[window].empty())
+            return window_captions_g.graphics_titles[window];
         // Graphics windows 1 to 6 have toolbars and a caption of their own kind.
         const int graphics = window - platform::kWindowGraphicsFirst + 1;
         const int message = graphics <= 6 ? kMsgGraphicsCaption : kMsgOtherGraphicsCaption;
@@ -72,8 +73,8 @@ int update_window_title(int window, int) {
     if (!platform::is_valid_window(window)) return platform::kUiBadWindow;
     const std::string caption = compose(window);
     if (caption.empty()) return 0;
-    g.shown[window] = caption;
-    platform::UiBackend* ui = ui_or_null();
+    window_captions_g.shown[window] = caption;
+    platform::UiBackend* ui = window_captions_ui_or_null();
     if (ui == nullptr || !ui->window_exists(window)) return 0;
     if (window == platform::kWindowFrame) {
         ui->set_frame_title(caption);
@@ -85,35 +86,36 @@ int update_window_title(int window, int) {
 void apply_pending_captions() {
     const std::string& main = main_window_caption();
     const std::string& edit = edit_window_caption();
-    if (!g.applied || main != g.applied_main) {
-        g.applied_main = main;
+    if (!window_captions_g.applied || main != window_captions_g.applied_main) {
+        window_captions_g.applied_main = main;
         update_window_title(platform::kWindowFrame, 0);
     }
-    if (!g.applied || edit != g.applied_edit) {
-        g.applied_edit = edit;
+    if (!window_captions_g.applied || edit != window_captions_g.applied_edit) {
+        window_captions_g.applied_edit = edit;
         update_window_title(platform::kWindowEdit, 0);
     }
-    g.applied = true;
+    window_captions_g.applied = true;
 }
 
 void set_unsaved_mark(bool unsaved) {
-    if (unsaved == g.unsaved) return;
-    g.unsaved = unsaved;
+    if (unsaved == window_captions_g.unsaved) return;
+    window_captions_g.unsaved = unsaved;
     update_window_title(platform::kWindowFrame, 0);
 }
 
 const char* window_caption(int window) {
-    return platform::is_valid_window(window) ? g.shown[window].c_str() : "";
+    return platform::is_valid_window(window) ? window_captions_g.shown[window].c_str() : "";
 }
 
 void set_graphics_window_title(int window, const char* title) {
     if (!platform::is_graphics_window(window)) return;
-    g.graphics_titles[window] = std::string(title != nullptr ? title : "").substr(0, kTitleLimit);
+    window_captions_g.graphics_titles[window] =
+        std::string(title != nullptr ? title : "").substr(0, kTitleLimit);
     update_window_title(window, 0);
 }
 
 void move_window(int window, int x, int y) {
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = window_captions_ui_or_null();
     if (ui == nullptr || !ui->window_exists(window)) return;
     platform::Rect r = ui->window_rect(window);
     const int w = r.right - r.left;
@@ -122,7 +124,7 @@ void move_window(int window, int x, int y) {
 }
 
 void keep_window_on_screen(int window, int) {
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = window_captions_ui_or_null();
     if (ui == nullptr || !ui->window_exists(window) || !outside_mdi(window)) return;
     const platform::Rect r = ui->window_rect(window);
     const platform::Size screen = ui->screen_size();
@@ -165,7 +167,7 @@ bool default_child_rect(platform::UiBackend& ui, int n, platform::Rect* r) {
 }  // namespace
 
 void place_child_windows() {
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = window_captions_ui_or_null();
     if (ui == nullptr) return;
     for (int n = 1; n < platform::kWindowCount; ++n) {
         if (!ui->window_exists(n)) continue;
@@ -186,7 +188,7 @@ void place_child_windows() {
 }
 
 void cascade_child_windows() {
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = window_captions_ui_or_null();
     if (ui == nullptr) return;
     std::array<platform::Size, platform::kWindowCount> least{};
     const int mdi_width = ui->mdi_client_size().width;
@@ -204,7 +206,7 @@ void cascade_child_windows() {
 }
 
 void reset_window_captions() {
-    g = Captions{};
+    window_captions_g = Captions{};
 }
 
 namespace {

@@ -30,13 +30,13 @@
 
 namespace {
 
-constexpr double kZero = 1e-40;
+constexpr double kDrawRaysZero = 1e-40;
 constexpr int kCodeReport = 1;
 constexpr int kCodeStubs = 2;
 constexpr int kCodeFieldX = 4;
 constexpr int kCodeFieldXY = 5;
 
-const DrawingConditions& conditions() {
+const DrawingConditions& draw_rays_conditions() {
     static const DrawingConditions kNone{};
     const DrawingConditions* c = lens_data().drawing_conditions;
     return c != nullptr ? *c : kNone;
@@ -69,7 +69,7 @@ bool plain_dummy(int n) {
            s.diffractive == nullptr && s.perfect_lens == nullptr &&
            !has_further_special_records(s, false) && s.special_aperture_count <= 0 &&
            s.aperture_check == 0 && s.drawing_mode != kDrawingOn &&
-           std::fabs(drawing_index(n) - drawing_index_before(n)) <= kZero;
+           std::fabs(drawing_index(n) - drawing_index_before(n)) <= kDrawRaysZero;
 }
 
 // The emitter of one ray: the first point starts the polyline, the others continue it.
@@ -117,7 +117,7 @@ void incoming_direction(const RayRecord& ray, int start, double incoming[3]) {
     }
 }
 
-// How a ray ends after the last surface drawn: the drawing conditions' ray-end mode
+// How a ray ends after the last surface drawn: the drawing draw_rays_conditions' ray-end mode
 // (RayEndMode), with the middle ray's length and path for kRayEndEqualPath.
 struct RayEnd {
     int mode = 0;
@@ -244,7 +244,7 @@ int draw_ray_set(double field_y, double field_x, int n, double lower, double upp
                  int w, bool along_x) {
     const LensDrawingState& st = lens_drawing_state();
     const LensData& lens = lens_data();
-    const DrawingConditions& c = conditions();
+    const DrawingConditions& c = draw_rays_conditions();
     const int image = lens.image_surface;
     const int start = ray_start_surface();
     if (start < 0) n = 0;
@@ -343,7 +343,7 @@ int draw_ray_set(double field_y, double field_x, int n, double lower, double upp
 int cmd_draw_field_rays() {
     if (!test_state_flag(kFlagLensDrawingShown)) return kMsgNoLensDrawing;
     const LensData& lens = lens_data();
-    const DrawingConditions& c = conditions();
+    const DrawingConditions& c = draw_rays_conditions();
     const bool styles = get_setting_flag(kSetStepMode) != 0;
     const bool screen = drawing_buffers().output_mode < kCadModeDxf;
     // Each set takes the next pen of the sequence; the pen in use before comes back after.

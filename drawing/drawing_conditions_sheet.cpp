@@ -34,7 +34,7 @@ struct DrawingConditionsSheetState {
     SheetKit kit{kMsgDrawingConditionsRevertCopy, print_sheet};
 };
 
-DrawingConditionsSheetState& state() {
+DrawingConditionsSheetState& drawing_conditions_sheet_state() {
     static DrawingConditionsSheetState s;
     return s;
 }
@@ -46,7 +46,7 @@ void reset_state() {
 const platform::StateReset drawing_conditions_sheet_state_reset{
     "drawing/drawing_conditions_sheet", reset_state, platform::ResetLayer::feature};
 
-DrawingConditions* conditions() {
+DrawingConditions* drawing_conditions_sheet_conditions() {
     return lens_data().drawing_conditions;
 }
 
@@ -85,7 +85,7 @@ void toggles(int cell, std::uint8_t value) {
 // Runs a DL command line with the sheet's update mode (no echo), then shows the sheet again.
 int run_line(const std::string& line) {
     if (const int rc = sheet_run_update(line.c_str()); rc != 0) return rc;
-    return sheet_rewrite(state().kit);
+    return sheet_rewrite(drawing_conditions_sheet_state().kit);
 }
 
 std::string number_text(double value) {
@@ -154,11 +154,11 @@ bool row_cell(int cell) {
 int value_entered(const GridEvent& event) {
     const int cell = event.field & kItemBits;
     const std::string name = command_name(cell);
-    const DrawingConditions* c = conditions();
-    if (name.empty() || c == nullptr) return sheet_rewrite(state().kit);
+    const DrawingConditions* c = drawing_conditions_sheet_conditions();
+    if (name.empty() || c == nullptr) return sheet_rewrite(drawing_conditions_sheet_state().kit);
     const bool integer = event.value_type == kArgInt;
     const double value = integer ? event.value.i : event.value.d;
-    if (!std::isfinite(value)) return sheet_rewrite(state().kit);
+    if (!std::isfinite(value)) return sheet_rewrite(drawing_conditions_sheet_state().kit);
     const int n = static_cast<int>(std::fmax(std::fmin(value, 2147483647.0), -2147483648.0));
     const int image = lens_data().image_surface;
     if ((cell == kCmdDlfsL || cell == kCmdDllsL) && (n < 0 || n >= image)) {
@@ -178,7 +178,8 @@ int value_entered(const GridEvent& event) {
     std::string line = name;
     if (row_cell(cell)) {
         const int row = event.first_index;
-        if (row < 0 || row >= c->row_count) return sheet_rewrite(state().kit);
+        if (row < 0 || row >= c->row_count)
+            return sheet_rewrite(drawing_conditions_sheet_state().kit);
         line += " " + std::to_string(row);
     }
     line += " " + (whole ? std::to_string(n) : number_text(value));
@@ -189,8 +190,8 @@ int value_entered(const GridEvent& event) {
 int picked(const GridEvent& event) {
     const int cell = event.field & kItemBits;
     const int index = event.first_index;
-    const DrawingConditions* c = conditions();
-    if (c == nullptr) return sheet_rewrite(state().kit);
+    const DrawingConditions* c = drawing_conditions_sheet_conditions();
+    if (c == nullptr) return sheet_rewrite(drawing_conditions_sheet_state().kit);
     switch (cell) {
         case kCmdDlasL:
         case kCmdDlhrL:
@@ -198,7 +199,8 @@ int picked(const GridEvent& event) {
         case kCellFanAlongY:
         case kCellFanAlongX: {
             const int row = index;
-            if (row < 0 || row >= c->row_count) return sheet_rewrite(state().kit);
+            if (row < 0 || row >= c->row_count)
+                return sheet_rewrite(drawing_conditions_sheet_state().kit);
             const bool along_y = cell == kCellFanAlongY;
             return run_line("DLYF " + std::to_string(row) + (along_y ? " On" : " Off"));
         }
@@ -206,9 +208,9 @@ int picked(const GridEvent& event) {
         case kCmdDlrsL:
         case kCmdDlcvL:
             if (index >= 0) return run_line(command_name(cell) + " " + std::to_string(index));
-            return sheet_rewrite(state().kit);
+            return sheet_rewrite(drawing_conditions_sheet_state().kit);
         default:
-            return sheet_rewrite(state().kit);
+            return sheet_rewrite(drawing_conditions_sheet_state().kit);
     }
 }
 
@@ -219,7 +221,7 @@ int typed(const char* line, const GridEvent&) {
 // The text a cell offers for editing: its value.
 int cell_text(GridEvent& event) {
     const int cell = event.field & kItemBits;
-    const DrawingConditions* c = conditions();
+    const DrawingConditions* c = drawing_conditions_sheet_conditions();
     if (c == nullptr || event.text == nullptr) return 0;
     const int row = event.first_index;
     const DrawingRaySet* r = row >= 0 && row < c->row_count ? &c->rows[row] : nullptr;
@@ -298,12 +300,12 @@ const SheetEvents kEvents{
 }  // namespace
 
 int drawing_conditions_event(GridEvent& event) {
-    return sheet_dispatch(state().kit, kEvents, event);
+    return sheet_dispatch(drawing_conditions_sheet_state().kit, kEvents, event);
 }
 
 void drawing_conditions_layout() {
     sheet_set_title(-kHelpTopicDrawingConditionsSheet, kMsgDrawingSheetTitle);
-    const DrawingConditions* c = conditions();
+    const DrawingConditions* c = drawing_conditions_sheet_conditions();
     if (c == nullptr) return;
     label(kMsgDrawingSheetObjectStub);
     sheet_number_cell(kCmdDlidL, 0, c->view[0]);
@@ -385,7 +387,7 @@ void drawing_conditions_layout() {
 }
 
 int drawing_conditions_rows() {
-    const DrawingConditions* c = conditions();
+    const DrawingConditions* c = drawing_conditions_sheet_conditions();
     return c != nullptr ? c->row_count : 0;
 }
 
@@ -397,7 +399,7 @@ int open_drawing_conditions_sheet() {
 }
 
 void reset_drawing_conditions_sheet() {
-    DrawingConditionsSheetState& s = state();
+    DrawingConditionsSheetState& s = drawing_conditions_sheet_state();
     // A fresh run holds no copy: the one this sheet counted goes.
     sheet_release_copy(s.kit, 0);
     s = DrawingConditionsSheetState{};

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr double kZero = 1e-40;
+constexpr double kElementOutlinesZero = 1e-40;
 constexpr double kFrameTolerance = 1e-10;
 constexpr double kStepsPerRadian = 29.002320185614852;  // one step per 2 degrees of arc
 constexpr double kSmallArc = 0.03448;
@@ -162,7 +162,7 @@ void surface_outline_points(int n, SurfaceOutline& out) {
     if (out.obstruction != nullptr) {
         double b[4];
         aperture_bounds(*out.obstruction, b);
-        if (b[1] - b[0] > kZero && b[3] - b[2] > kZero) {
+        if (b[1] - b[0] > kElementOutlinesZero && b[3] - b[2] > kElementOutlinesZero) {
             five_points(s, b, out.obstructed);
         } else {
             out.obstruction = nullptr;

@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr int kItemBits = 0x0fff;
+constexpr int kElementSheetsItemBits = 0x0fff;
 
 void print_element_sheet();
 void print_side_sheet();
@@ -43,15 +43,16 @@ struct ElementSheetsState {
     int surface = -1;         // the element's first surface
     int side_index = 0;       // the side the side sheet shows (0 left, 1 right)
     bool grown_mark = false;  // the element diameter grew when the sheet opened
-    // A line typed in the sheets took the user to another surface (gto): the lines typed after
-    // it run there, as they would outside the sheets, and the surface stays current after them.
+    // A line element_sheets_typed in the sheets took the user to another surface (gto): the lines
+    // element_sheets_typed after it run there, as they would outside the sheets, and the surface
+    // stays current after them.
     bool user_moved = false;
     // What Cancel gives back in the sheets that keep no lens copy.
     ElementSide side_before{};
     ElementDrawingDefaults defaults_before{};
 };
 
-ElementSheetsState& state() {
+ElementSheetsState& element_sheets_state() {
     static ElementSheetsState s;
     return s;
 }
@@ -60,7 +61,7 @@ const platform::StateReset element_sheets_state_reset{
     "drawing/element_sheets", reset_element_sheets, platform::ResetLayer::feature};
 
 ElementDrawing* element() {
-    const int n = state().surface;
+    const int n = element_sheets_state().surface;
     if (n < 0 || n > lens_data().image_surface) return nullptr;
     return surface(n).element_drawing;
 }
@@ -72,16 +73,18 @@ ElementSide* shown_side() {
     if (e == nullptr) return nullptr;
     const ElementGeometry& g = element_geometry();
     const bool swapped = g.sides[0].surface != g.first;
-    return e->sides[swapped ? 1 - state().side_index : state().side_index];
+    return e->sides[swapped ? 1 - element_sheets_state().side_index
+                            : element_sheets_state().side_index];
 }
 
 int record_side_number() {
     const ElementGeometry& g = element_geometry();
     const bool swapped = g.sides[0].surface != g.first;
-    return (swapped ? 1 - state().side_index : state().side_index) + 1;
+    return (swapped ? 1 - element_sheets_state().side_index : element_sheets_state().side_index) +
+           1;
 }
 
-std::string number_text(double v) {
+std::string element_sheets_number_text(double v) {
     return shortest_number_text(v);
 }
 
@@ -95,7 +98,7 @@ std::vector<std::string> current_arguments(int command) {
     if (command >= kCmdElmdf1 && command <= kCmdElmdf3) {
         const ElementDrawingDefaults& d = lens_data().element_drawing_defaults;
         if (command == kCmdElmdf1) {
-            for (const double v : d.values) a.push_back(number_text(v));
+            for (const double v : d.values) a.push_back(element_sheets_number_text(v));
         } else if (command == kCmdElmdf2) {
             for (const auto v : d.integers) a.push_back(std::to_string(v));
             for (const auto v : d.small) a.push_back(std::to_string(v));
@@ -113,9 +116,9 @@ std::vector<std::string> current_arguments(int command) {
         return a;
     }
     if (command == kCmdElmmed) {
-        a = {number_text(e->diameter),
-             number_text(e->upper_tolerance),
-             number_text(e->bubble_size),
+        a = {element_sheets_number_text(e->diameter),
+             element_sheets_number_text(e->upper_tolerance),
+             element_sheets_number_text(e->bubble_size),
              std::to_string(e->bubble_count),
              std::to_string(e->stress_birefringence),
              std::to_string(e->further[0]),
@@ -123,7 +126,7 @@ std::vector<std::string> current_arguments(int command) {
              std::to_string(e->inhomogeneity),
              std::to_string(e->striae),
              std::to_string(e->extra),
-             number_text(e->lower_tolerance)};
+             element_sheets_number_text(e->lower_tolerance)};
         return a;
     }
     const ElementSide* s = shown_side();
@@ -132,23 +135,25 @@ std::vector<std::string> current_arguments(int command) {
     switch (command) {
         case kCmdElmsf1:
             // Kept as they stand (the final 1): the sheet edits the stored pair itself.
-            for (const std::string& v : {number_text(s->pair[0]), number_text(s->pair[1]),
-                                         number_text(s->imperfection_size),
-                                         std::to_string(s->imperfection_count), std::string("1")}) {
+            for (const std::string& v :
+                 {element_sheets_number_text(s->pair[0]), element_sheets_number_text(s->pair[1]),
+                  element_sheets_number_text(s->imperfection_size),
+                  std::to_string(s->imperfection_count), std::string("1")}) {
                 a.push_back(v);
             }
             break;
         case kCmdElmsf2:
-            a.push_back(number_text(s->edge_chip));
-            a.push_back(number_text(s->irregularity));
-            for (const double r : s->rms) a.push_back(number_text(r));
+            a.push_back(element_sheets_number_text(s->edge_chip));
+            a.push_back(element_sheets_number_text(s->irregularity));
+            for (const double r : s->rms) a.push_back(element_sheets_number_text(r));
             break;
         case kCmdElmsf3:
             for (const std::string& v :
-                 {number_text(s->scratch_width), number_text(s->coating_size),
-                  std::to_string(s->scratch_count), std::to_string(s->coating_count),
-                  std::to_string(s->flags[0]), std::to_string(s->flags[1]),
-                  std::to_string(s->further[0]), std::to_string(s->further[1])}) {
+                 {element_sheets_number_text(s->scratch_width),
+                  element_sheets_number_text(s->coating_size), std::to_string(s->scratch_count),
+                  std::to_string(s->coating_count), std::to_string(s->flags[0]),
+                  std::to_string(s->flags[1]), std::to_string(s->further[0]),
+                  std::to_string(s->further[1])}) {
                 a.push_back(v);
             }
             break;
@@ -211,22 +216,23 @@ bool whole_argument(int command, int index) {
 }
 
 // Runs an element command with the element's first surface current, and the surface that was
-// current given back afterwards. A typed line that moves the current surface (gto) keeps it
-// moved, and the typed lines after it run where the user went.
-int run_with_element_current(const std::string& line, bool typed) {
-    ElementSheetsState& st = state();
+// current given back afterwards. A element_sheets_typed line that moves the current surface (gto)
+// keeps it moved, and the element_sheets_typed lines after it run where the user went.
+int run_with_element_current(const std::string& line, bool element_sheets_typed) {
+    ElementSheetsState& st = element_sheets_state();
     LensData& l = lens_data();
     const int saved = l.current_surface;
-    const bool at_element = !typed || !st.user_moved;
+    const bool at_element = !element_sheets_typed || !st.user_moved;
     if (at_element && st.surface >= 0) l.current_surface = st.surface;
     const int began = l.current_surface;
     const bool was_update = test_state_flag(kFlagSingleCommandUpdate) != 0;
     set_state_flag(kFlagSingleCommandUpdate);
-    const int rc = typed ? sheet_run_typed(line.c_str(), 0) : run_command_string(line.c_str(), 0);
+    const int rc = element_sheets_typed ? sheet_run_typed(line.c_str(), 0)
+                                        : run_command_string(line.c_str(), 0);
     if (!was_update) clear_state_flag(kFlagSingleCommandUpdate);
     // A lens that replaced the sheet's keeps its own current surface.
     if (level_outlived_lens(top_level())) return rc;
-    if (typed && lens_data().current_surface != began) {
+    if (element_sheets_typed && lens_data().current_surface != began) {
         st.user_moved = true;
     } else if (at_element) {
         lens_data().current_surface = saved;
@@ -234,9 +240,10 @@ int run_with_element_current(const std::string& line, bool typed) {
     return rc;
 }
 
-// A value typed into a cell: the cell's command run with it in place of the argument.
-int value_entered(const GridEvent& event, const SheetKit& kit) {
-    const int command = event.field & kItemBits;
+// A value element_sheets_typed into a cell: the cell's command run with it in place of the
+// argument.
+int element_sheets_value_entered(const GridEvent& event, const SheetKit& kit) {
+    const int command = event.field & kElementSheetsItemBits;
     const int index = event.first_index;
     const char* keyword = command_keyword(command);
     std::vector<std::string> args = current_arguments(command);
@@ -263,11 +270,11 @@ int value_entered(const GridEvent& event, const SheetKit& kit) {
         if (!std::isfinite(v)) return sheet_rewrite(kit);
         if (whole_argument(command, index)) {
             if (v < 0.0 || v > 65535.0) {
-                return set_error_msg(kMsgBadValue, number_text(v).c_str());
+                return set_error_msg(kMsgBadValue, element_sheets_number_text(v).c_str());
             }
             value = std::to_string(static_cast<int>(v));
         } else {
-            value = number_text(v);
+            value = element_sheets_number_text(v);
         }
         if (command == kCmdElmmed && index == 0) {
             const ElementGeometry& g = element_geometry();
@@ -287,8 +294,8 @@ int value_entered(const GridEvent& event, const SheetKit& kit) {
 }
 
 // The text a cell offers for editing.
-int cell_text(GridEvent& event) {
-    const int command = event.field & kItemBits;
+int element_sheets_cell_text(GridEvent& event) {
+    const int command = event.field & kElementSheetsItemBits;
     const int index = event.first_index;
     const std::vector<std::string> args = current_arguments(command);
     if (index < 0 || index >= static_cast<int>(args.size())) return 0;
@@ -300,7 +307,7 @@ int cell_text(GridEvent& event) {
     return 0;
 }
 
-void end_line() {
+void element_sheets_end_line() {
     text_newline();
 }
 
@@ -309,7 +316,7 @@ void label_line(int message, int k) {
     sheet_text(sheet_message_line(message, k).c_str());
 }
 
-void number(int command, int index, double value) {
+void element_sheets_number(int command, int index, double value) {
     sheet_number_cell(command, index, value);
 }
 
@@ -328,9 +335,9 @@ void print_element_sheet() {
     const ElementDrawing* e = element();
     if (e == nullptr) return;
     const ElementGeometry& g = element_geometry();
-    const int first = state().surface;
+    const int first = element_sheets_state().surface;
     text_printf(msg_text(kMsgElementSheetHeading), first, first + 1);
-    end_line();
+    element_sheets_end_line();
     const char* line_name = spectral_line_name(g.wavelength_nm);
     if (line_name != nullptr) {
         text_printf(msg_text(kMsgElementSheetGlassLine), g.glass.c_str(), line_name, g.index,
@@ -339,64 +346,64 @@ void print_element_sheet() {
         text_printf(msg_text(kMsgElementSheetGlassNm), g.glass.c_str(),
                     element_number_text(g.wavelength_nm).c_str(), g.index, g.index_tolerance);
     }
-    end_line();
+    element_sheets_end_line();
     label_line(kMsgElementSheetLabels, 0);
     text_cell(kCmdElmttl, 0, e->title, sizeof e->title);
-    end_line();
+    element_sheets_end_line();
     label_line(kMsgElementSheetLabels, 1);
     text_cell(kCmdElmttl, 1, e->number, sizeof e->number);
     sheet_text("  ");
     label_line(kMsgElementSheetLabels, 2);
     text_cell(kCmdElmttl, 2, e->date, sizeof e->date);
-    end_line();
+    element_sheets_end_line();
     label_line(kMsgElementSheetLabels, 3);
-    number(kCmdElmmed, 0, e->diameter);
+    element_sheets_number(kCmdElmmed, 0, e->diameter);
     sheet_text("   + ");
-    number(kCmdElmmed, 1, e->upper_tolerance);
+    element_sheets_number(kCmdElmmed, 1, e->upper_tolerance);
     sheet_text("   - ");
-    number(kCmdElmmed, 10, e->lower_tolerance);
-    end_line();
+    element_sheets_number(kCmdElmmed, 10, e->lower_tolerance);
+    element_sheets_end_line();
     label_line(kMsgElementSheetLabels, 4);
     sheet_inactive_number(0, 0, g.thickness);
     sheet_text("   + ");
     sheet_inactive_number(0, 1, g.thickness_tolerance);
     sheet_text("   - ");
     sheet_inactive_number(0, 2, g.thickness_tolerance);
-    end_line();
+    element_sheets_end_line();
     label_line(kMsgElementSheetLabels, 5);
     whole_cell(kCmdElmmed, 4, e->stress_birefringence);
-    end_line();
+    element_sheets_end_line();
     label_line(kMsgElementSheetLabels, 6);
     whole_cell(kCmdElmmed, 3, e->bubble_count);
     sheet_text(" x ");
-    number(kCmdElmmed, 2, e->bubble_size);
-    end_line();
+    element_sheets_number(kCmdElmmed, 2, e->bubble_size);
+    element_sheets_end_line();
     label_line(kMsgElementSheetLabels, 7);
     whole_cell(kCmdElmmed, 7, e->inhomogeneity);
     sheet_text(" ; ");
     whole_cell(kCmdElmmed, 8, e->striae);
-    end_line();
+    element_sheets_end_line();
     label_line(kMsgElementSheetLabels, 8);
     sheet_button(kGridKindButton | kElementButtonLeft, 0, 'L');
     text_printf(" %d ", g.sides[0].surface);
     sheet_button(kGridKindButton | kElementButtonRight, 0, 'R');
     text_printf(" %d ", g.sides[1].surface);
-    end_line();
+    element_sheets_end_line();
     text_hotspot(kGridKindButton | kElementButtonDefaults, 0);
     label_line(kMsgElementSheetLabels, 9);
     sheet_text("  ");
     text_hotspot(kGridKindButton | kElementButtonDelete, 0);
     label_line(kMsgElementSheetLabels, 10);
-    end_line();
+    element_sheets_end_line();
 }
 
 void print_side_sheet() {
     sheet_set_title(kNoHelpTopic, kMsgElementSideTitle);
     const ElementSide* s = shown_side();
     if (s == nullptr) return;
-    const ElementSideGeometry& g = element_geometry().sides[state().side_index];
+    const ElementSideGeometry& g = element_geometry().sides[element_sheets_state().side_index];
     text_printf(msg_text(kMsgElementSideHeading), g.surface);
-    end_line();
+    element_sheets_end_line();
     label_line(kMsgElementSideLabels, 0);
     if (g.radius == 0.0) {
         sheet_text("  <infinite>");
@@ -405,48 +412,48 @@ void print_side_sheet() {
         sheet_text("  +/-");
         sheet_inactive_number(0, 1, g.radius_tolerance);
     }
-    end_line();
+    element_sheets_end_line();
     label_line(kMsgElementSideLabels, 1);
-    text_printf(" P%c ", state().side_index == 0 ? 'A' : 'B');
-    end_line();
+    text_printf(" P%c ", element_sheets_state().side_index == 0 ? 'A' : 'B');
+    element_sheets_end_line();
     label_line(kMsgElementSideLabels, 2);
-    number(kCmdElmsf1, 1, s->pair[0]);
+    element_sheets_number(kCmdElmsf1, 1, s->pair[0]);
     sheet_text("  ");
-    number(kCmdElmsf1, 2, s->pair[1]);
-    end_line();
+    element_sheets_number(kCmdElmsf1, 2, s->pair[1]);
+    element_sheets_end_line();
     label_line(kMsgElementSideLabels, 3);
     whole_cell(kCmdElmsf1, 4, s->imperfection_count);
     sheet_text(" x ");
-    number(kCmdElmsf1, 3, s->imperfection_size);
-    end_line();
+    element_sheets_number(kCmdElmsf1, 3, s->imperfection_size);
+    element_sheets_end_line();
     label_line(kMsgElementSideLabels, 4);
     whole_cell(kCmdElmsf3, 4, s->coating_count);
     sheet_text(" x ");
-    number(kCmdElmsf3, 2, s->coating_size);
-    end_line();
+    element_sheets_number(kCmdElmsf3, 2, s->coating_size);
+    element_sheets_end_line();
     label_line(kMsgElementSideLabels, 5);
     whole_cell(kCmdElmsf3, 3, s->scratch_count);
     sheet_text(" x ");
-    number(kCmdElmsf3, 1, s->scratch_width);
-    end_line();
+    element_sheets_number(kCmdElmsf3, 1, s->scratch_width);
+    element_sheets_end_line();
     label_line(kMsgElementSideLabels, 6);
-    number(kCmdElmsf2, 1, s->edge_chip);
-    end_line();
+    element_sheets_number(kCmdElmsf2, 1, s->edge_chip);
+    element_sheets_end_line();
     label_line(kMsgElementSideLabels, 7);
-    number(kCmdElmsf2, 2, s->irregularity);
-    end_line();
+    element_sheets_number(kCmdElmsf2, 2, s->irregularity);
+    element_sheets_end_line();
     label_line(kMsgElementSideLabels, 8);
     for (int k = 0; k < 3; ++k) {
-        number(kCmdElmsf2, 3 + k, s->rms[k]);
+        element_sheets_number(kCmdElmsf2, 3 + k, s->rms[k]);
         sheet_text("  ");
     }
-    end_line();
+    element_sheets_end_line();
     label_line(kMsgElementSideLabels, 9);
     text_cell(kCmdElmsf4, 1, s->note, sizeof s->note);
-    end_line();
+    element_sheets_end_line();
     label_line(kMsgElementSideLabels, 10);
     text_cell(kCmdElmsf4, 2, s->text, sizeof s->text);
-    end_line();
+    element_sheets_end_line();
 }
 
 void print_defaults_sheet() {
@@ -454,8 +461,8 @@ void print_defaults_sheet() {
     const ElementDrawingDefaults& d = lens_data().element_drawing_defaults;
     for (int k = 0; k < 6; ++k) {
         label_line(kMsgElementDefaultsLabels, k);
-        number(kCmdElmdf1, k, d.values[k]);
-        end_line();
+        element_sheets_number(kCmdElmdf1, k, d.values[k]);
+        element_sheets_end_line();
     }
     label_line(kMsgElementDefaultsLabels, 6);
     for (int k = 0; k < 6; ++k) {
@@ -466,18 +473,18 @@ void print_defaults_sheet() {
         whole_cell(kCmdElmdf2, 6 + k, d.small[k]);
         sheet_text(" ");
     }
-    end_line();
+    element_sheets_end_line();
     label_line(kMsgElementDefaultsLabels, 7);
     text_cell(kCmdElmdf3, 0, d.texts[0], sizeof d.texts[0]);
-    end_line();
+    element_sheets_end_line();
     label_line(kMsgElementDefaultsLabels, 8);
     text_cell(kCmdElmdf3, 1, d.texts[1], sizeof d.texts[1]);
-    end_line();
+    element_sheets_end_line();
 }
 
 // A line that replaced the lens leaves the sheet, which drew an element of the lens gone, to
 // be left as it is.
-int typed(const char* text, const SheetKit& kit) {
+int element_sheets_typed(const char* text, const SheetKit& kit) {
     const int rc = run_with_element_current(text, true);
     if (rc != 0 || level_outlived_lens(top_level())) return rc;
     return sheet_rewrite(kit);
@@ -492,23 +499,23 @@ int push_bound(LevelHandler handler, int rows) {
 }
 
 int open_side_sheet(int side) {
-    state().side_index = side;
+    element_sheets_state().side_index = side;
     const ElementSide* s = shown_side();
     if (s == nullptr) return 0;
-    state().side_before = *s;
+    element_sheets_state().side_before = *s;
     const int rc = push_bound(side_sheet_event, kSideSheetRows);
     if (rc == 0) set_level_prompt(msg_text(kMsgElementSidePrompt));
     return rc;
 }
 
 int open_defaults_sheet() {
-    state().defaults_before = lens_data().element_drawing_defaults;
+    element_sheets_state().defaults_before = lens_data().element_drawing_defaults;
     return push_bound(element_defaults_event, kElementDefaultsRows);
 }
 
 // Button 17: the element's record deleted after a yes; the sheet closes.
 int delete_pressed() {
-    const int first = state().surface;
+    const int first = element_sheets_state().surface;
     char range[32];
     std::snprintf(range, sizeof range, "%d - %d", first, first + 1);
     platform::MessageBoxRequest request;
@@ -521,7 +528,7 @@ int delete_pressed() {
     platform::UiBackend* ui = platform::current_ui();
     if (ui == nullptr || ui->message_box(request) != platform::MessageAnswer::yes) {
         msg_box(kMsgElementDrawingKept);
-        return sheet_rewrite(state().element);
+        return sheet_rewrite(element_sheets_state().element);
     }
     if (first >= 0 && first <= lens_data().image_surface) free_element_drawing(surface(first));
     end_command_level();
@@ -529,7 +536,7 @@ int delete_pressed() {
 }
 
 int element_button(const GridEvent& event) {
-    switch (event.field & kItemBits) {
+    switch (event.field & kElementSheetsItemBits) {
         case kElementButtonLeft:
             return open_side_sheet(0);
         case kElementButtonRight:
@@ -539,12 +546,12 @@ int element_button(const GridEvent& event) {
         case kElementButtonDelete:
             return delete_pressed();
         default:
-            return sheet_rewrite(state().element);
+            return sheet_rewrite(element_sheets_state().element);
     }
 }
 
 int element_opening() {
-    ElementSheetsState& st = state();
+    ElementSheetsState& st = element_sheets_state();
     if (st.grown_mark) {
         st.grown_mark = false;
         const ElementDrawing* e = element();
@@ -557,8 +564,8 @@ int element_opening() {
 }
 
 int element_edited(const GridEvent& event) {
-    ElementSheetsState& st = state();
-    const int rc = value_entered(event, st.element);
+    ElementSheetsState& st = element_sheets_state();
+    const int rc = element_sheets_value_entered(event, st.element);
     if (element() != nullptr) compute_element_geometry(st.surface);
     if (rc == 0) return sheet_rewrite(st.element);
     return rc;
@@ -568,7 +575,7 @@ int element_edited(const GridEvent& event) {
 // nobody touched is drawn, then taken away with the copy, as every sheet left untouched leaves
 // the lens as it was.
 void element_leaving(int end_mode) {
-    ElementSheetsState& st = state();
+    ElementSheetsState& st = element_sheets_state();
     if (end_mode == 0 && element() != nullptr && is_element_start(st.surface)) {
         compute_element_geometry(st.surface);
         status_msg(draw_element_drawing());
@@ -578,40 +585,56 @@ void element_leaving(int end_mode) {
 // The sheets without a lens copy: Cancel gives back what they showed when they opened.
 void side_leaving(int end_mode) {
     if (end_mode != -1) return;
-    if (ElementSide* s = shown_side()) *s = state().side_before;
+    if (ElementSide* s = shown_side()) *s = element_sheets_state().side_before;
 }
 
 void defaults_leaving(int end_mode) {
-    if (end_mode == -1) lens_data().element_drawing_defaults = state().defaults_before;
+    if (end_mode == -1)
+        lens_data().element_drawing_defaults = element_sheets_state().defaults_before;
 }
 
 const SheetEvents kElementEvents{
     .opening = element_opening,
     .leaving = element_leaving,
-    .cell_text = cell_text,
+    .cell_text = element_sheets_cell_text,
     .edited = element_edited,
     .activated = element_button,
-    .typed = [](const char* line, const GridEvent&) { return typed(line, state().element); },
+    .typed =
+        [](const char* line, const GridEvent&) {
+            return element_sheets_typed(line, element_sheets_state().element);
+        },
 };
 
 const SheetEvents kSideEvents{
     .leaving = side_leaving,
-    .cell_text = cell_text,
-    .edited = [](const GridEvent& event) { return value_entered(event, state().side); },
-    .typed = [](const char* line, const GridEvent&) { return typed(line, state().side); },
+    .cell_text = element_sheets_cell_text,
+    .edited =
+        [](const GridEvent& event) {
+            return element_sheets_value_entered(event, element_sheets_state().side);
+        },
+    .typed =
+        [](const char* line, const GridEvent&) {
+            return element_sheets_typed(line, element_sheets_state().side);
+        },
 };
 
 const SheetEvents kDefaultsEvents{
     .leaving = defaults_leaving,
-    .cell_text = cell_text,
-    .edited = [](const GridEvent& event) { return value_entered(event, state().defaults); },
-    .typed = [](const char* line, const GridEvent&) { return typed(line, state().defaults); },
+    .cell_text = element_sheets_cell_text,
+    .edited =
+        [](const GridEvent& event) {
+            return element_sheets_value_entered(event, element_sheets_state().defaults);
+        },
+    .typed =
+        [](const char* line, const GridEvent&) {
+            return element_sheets_typed(line, element_sheets_state().defaults);
+        },
 };
 
 }  // namespace
 
 int open_element_sheet(int n) {
-    ElementSheetsState& st = state();
+    ElementSheetsState& st = element_sheets_state();
     const LensData& l = lens_data();
     if (n < 0 || n > l.image_surface) return set_error_msg(kMsgElementNoSurface, n);
     if (!is_element_start(n)) return set_error_msg(kMsgElementNotStart, n);
@@ -675,19 +698,19 @@ int cmd_open_element_defaults_sheet() {
 }
 
 int element_sheet_event(GridEvent& event) {
-    return sheet_dispatch(state().element, kElementEvents, event);
+    return sheet_dispatch(element_sheets_state().element, kElementEvents, event);
 }
 
 int side_sheet_event(GridEvent& event) {
-    return sheet_dispatch(state().side, kSideEvents, event);
+    return sheet_dispatch(element_sheets_state().side, kSideEvents, event);
 }
 
 int element_defaults_event(GridEvent& event) {
-    return sheet_dispatch(state().defaults, kDefaultsEvents, event);
+    return sheet_dispatch(element_sheets_state().defaults, kDefaultsEvents, event);
 }
 
 void reset_element_sheets() {
-    ElementSheetsState& s = state();
+    ElementSheetsState& s = element_sheets_state();
     // A fresh run holds no copy: the one this sheet counted goes.
     sheet_release_copy(s.element, 0);
     s = ElementSheetsState{};

@@ -38,28 +38,28 @@ struct IgesExportState {
     std::string file_name;     // as typed, for the Global section
 };
 
-IgesExportState& state() {
+IgesExportState& iges_export_state() {
     static IgesExportState s;
     return s;
 }
 
 void reset_iges_export_state() {
-    state() = IgesExportState{};
+    iges_export_state() = IgesExportState{};
 }
 
 const platform::StateReset iges_export_state_reset{"drawing/iges_export", reset_iges_export_state,
                                                    platform::ResetLayer::feature};
 
 void fail(int message, const std::string& text) {
-    IgesExportState& s = state();
+    IgesExportState& s = iges_export_state();
     if (s.failure != 0) return;
     s.failure = message;
     s.failed_text = text;
 }
 
 void start_line() {
-    std::memset(state().line, ' ', kDataColumns);
-    state().line[kDataColumns] = '\0';
+    std::memset(iges_export_state().line, ' ', kDataColumns);
+    iges_export_state().line[kDataColumns] = '\0';
 }
 
 // A number right-aligned in a field of blanks (or of zeros).
@@ -75,15 +75,15 @@ void put_right(int value, int column, int width, char fill = ' ') {
     char digits[16];
     const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
     const int n = error == std::errc() ? static_cast<int>(end - digits) : 0;
-    char* at = state().line + column;
+    char* at = iges_export_state().line + column;
     const int pad = std::max(width - n, 0);
     std::memset(at, fill, static_cast<std::size_t>(pad));
     std::memcpy(at + pad, digits, static_cast<std::size_t>(std::min(n, width)));
 }
 
 // Ends the line with its section letter and sequence number and writes it.
-void end_line(char section, int sequence) {
-    char* line = state().line;
+void iges_export_end_line(char section, int sequence) {
+    char* line = iges_export_state().line;
     if (sequence > kMaxSequence) {
         fail(kMsgIgesTooManyLines, "");
         sequence = kMaxSequence;
@@ -168,7 +168,7 @@ std::string point_text(const std::array<double, 3>& p, char last) {
 }
 
 std::array<double, 3> scaled(const double* p) {
-    const double k = state().scale;
+    const double k = iges_export_state().scale;
     return {p[0] * k, p[1] * k, p[2] * k};
 }
 
@@ -230,7 +230,7 @@ bool face_entity(const ModelStorage& m, int face, IgesEntity& e) {
 
 void write_directory_and_parameters(const std::vector<IgesEntity>& entities) {
     CadOutput& out = cad_output();
-    char* line = state().line;
+    char* line = iges_export_state().line;
     out.directory_sequence = 1;
     int pointer = 1;
     for (const IgesEntity& e : entities) {
@@ -241,7 +241,7 @@ void write_directory_and_parameters(const std::vector<IgesEntity>& entities) {
         put_right(1, 24, 8);
         put_right(e.level, 32, 8);
         std::memcpy(line + 64, e.status, std::min<std::size_t>(std::strlen(e.status), 8));
-        end_line('D', out.directory_sequence++);
+        iges_export_end_line('D', out.directory_sequence++);
         const auto count = static_cast<int>(e.lines.size());
         start_line();
         put_right(e.type, 0, 8);
@@ -249,7 +249,7 @@ void write_directory_and_parameters(const std::vector<IgesEntity>& entities) {
         if (e.form != 0) put_right(1, 8, 8);
         put_right(count, 24, 8);
         if (e.form != 0) put_right(e.form, 32, 8);
-        end_line('D', out.directory_sequence++);
+        iges_export_end_line('D', out.directory_sequence++);
         pointer += count;
     }
     out.parameter_sequence = 1;
@@ -259,7 +259,7 @@ void write_directory_and_parameters(const std::vector<IgesEntity>& entities) {
             start_line();
             iges_put_field(text.c_str(), 0);
             put_right(directory, kParameterColumns + 1, 7);
-            end_line('P', out.parameter_sequence++);
+            iges_export_end_line('P', out.parameter_sequence++);
         }
         directory += 2;
     }
@@ -281,7 +281,7 @@ void format_iges_real(double value, char text[24]) {
 }
 
 bool iges_put_field(const char* text, int column) {
-    char* line = state().line;
+    char* line = iges_export_state().line;
     const int length = static_cast<int>(std::strlen(text));
     const int room = std::max(kDataColumns - column, 0);
     std::memcpy(line + std::min(column, kDataColumns), text,
@@ -298,13 +298,13 @@ int iges_put_date(int column) {
 }
 
 int iges_unit_flag(int column) {
-    const char* field = unit_field(lens_data().units, &state().scale);
+    const char* field = unit_field(lens_data().units, &iges_export_state().scale);
     iges_put_field(field, column);
     return column + static_cast<int>(std::strlen(field));
 }
 
 void write_iges_start() {
-    IgesExportState& s = state();
+    IgesExportState& s = iges_export_state();
     const LensData& lens = lens_data();
     CadOutput& out = cad_output();
     out.points.clear();
@@ -325,25 +325,25 @@ void write_iges_start() {
     for (const char* text : starts) {
         start_line();
         iges_put_field(text, 0);
-        end_line('S', sequence++);
+        iges_export_end_line('S', sequence++);
     }
     start_line();
     iges_put_field("Designer: ", 0);
     iges_put_field(lens.designer, 11);
-    end_line('S', sequence++);
+    iges_export_end_line('S', sequence++);
     start_line();
     iges_put_field("mm per LENS UNIT (1=mm, 25.4=inches, etc.): ", 0);
     char unit[kCadNumberText];
     format_cad_number(lens.units, unit);
     iges_put_field(unit, 45);
-    end_line('S', sequence++);
+    iges_export_end_line('S', sequence++);
 
     const std::string title = fixed_width(lens.title, 40);
     std::string name = s.file_name;
     if (name.size() > 20) name = name.substr(name.size() - 20);
     start_line();
     iges_put_field((",,40H" + title + ",20H" + fixed_width(name, 20) + ",").c_str(), 0);
-    end_line('G', 1);
+    iges_export_end_line('G', 1);
     start_line();
     // The sending system and its version, as Hollerith strings counted from the program's own
     // version.
@@ -353,21 +353,21 @@ void write_iges_start() {
                     std::to_string(product_id.size()) + "H" + product_id + ",32,38,6,99,15, ")
                        .c_str(),
                    0);
-    end_line('G', 2);
+    iges_export_end_line('G', 2);
     start_line();
     int column = 0;
     const std::string product = "40H" + title + ",1.0,";
     iges_put_field(product.c_str(), column);
     column = iges_unit_flag(column + static_cast<int>(product.size()));
     iges_put_field("32767,3.2767D1,", column);
-    end_line('G', 3);
+    iges_export_end_line('G', 3);
 }
 
 void iges_entity(int first_record) {
     const CadOutput& out = cad_output();
     const ModelStorage& m = model_storage();
     std::vector<IgesEntity> entities;
-    if (state().model_drawn) {
+    if (iges_export_state().model_drawn) {
         for (int f = 0; f < m.face_count; ++f) {
             IgesEntity e;
             if (face_entity(m, f, e)) entities.push_back(std::move(e));
@@ -412,7 +412,7 @@ void iges_entity(int first_record) {
 }
 
 void write_iges_end() {
-    IgesExportState& s = state();
+    IgesExportState& s = iges_export_state();
     const CadOutput& out = cad_output();
     double largest = 1e-40;
     for (const auto& p : out.points) {
@@ -438,15 +438,15 @@ void write_iges_end() {
     char text[kCadNumberText];
     format_cad_number(largest, text);
     iges_put_field((std::string(text) + ",").c_str(), column);
-    end_line('G', 4);
+    iges_export_end_line('G', 4);
     start_line();
     iges_put_field("10HTellbridge,21HVelmorin Optics, Inc.,6,0;", 0);
-    end_line('G', 5);
+    iges_export_end_line('G', 5);
     iges_entity(0);
     put_line("S0000005G0000005D" +
              right(std::min(out.directory_sequence - 1, kMaxSequence), 7, '0') + "P" +
              right(std::min(out.parameter_sequence - 1, kMaxSequence), 7, '0'));
-    end_line('T', 1);
+    iges_export_end_line('T', 1);
 }
 
 int cmd_export_iges() {
@@ -454,15 +454,16 @@ int cmd_export_iges() {
     const std::string name = arg_string(4);
     if (const int r = file.open(name, kCadModeIges, 4); r != 0)
         return r == kCadExportCancelled ? 0 : r;
-    state().file_name = name.find_first_not_of(' ') == std::string::npos ? file.path() : name;
+    iges_export_state().file_name =
+        name.find_first_not_of(' ') == std::string::npos ? file.path() : name;
     iges_sections(kCadFileStart);
-    state().file_name.clear();
+    iges_export_state().file_name.clear();
     int result = cmd_draw_lens();
-    state().model_drawn = result == 0 && lens_drawing_state().style == kStyleModel;
+    iges_export_state().model_drawn = result == 0 && lens_drawing_state().style == kStyleModel;
     if (result == 0) result = cmd_draw_field_rays();
     iges_sections(kCadFileEnd);
     if (result == 0 && cad_output().point_list_error != 0) result = cad_output().point_list_error;
-    IgesExportState& s = state();
+    IgesExportState& s = iges_export_state();
     // Nothing is put in place: the file would be cut where a field did not fit.
     if (s.failure != 0) return set_error_msg(s.failure, s.failed_text.c_str());
     return file.finish(result);

@@ -31,7 +31,7 @@ struct IsoDrawingState {
     ElementDrawingFrames frames;
 };
 
-IsoDrawingState& state() {
+IsoDrawingState& iso_drawing_state() {
     static IsoDrawingState s;
     return s;
 }
@@ -165,7 +165,7 @@ std::string whole(int value) {
 }
 
 const ElementDrawing* record() {
-    const ElementGeometry& g = state().geometry;
+    const ElementGeometry& g = iso_drawing_state().geometry;
     if (g.first < 0 || g.first > lens_data().image_surface) return nullptr;
     return surface(g.first).element_drawing;
 }
@@ -272,7 +272,7 @@ void dimension(double x0, double y0, double x1, double y1, double head) {
 }
 
 void draw_profile(const ElementDrawing& e) {
-    const ElementGeometry& g = state().geometry;
+    const ElementGeometry& g = iso_drawing_state().geometry;
     const double t = g.thickness;
     const double rl = g.sides[0].radius;
     const double rr = g.sides[1].radius;
@@ -286,8 +286,8 @@ void draw_profile(const ElementDrawing& e) {
     FrameBox viewport = kProfileViewport;
     gfx_frame(1, 1, &viewport);
     gfx_frame(1, 2, &world);
-    state().frames.profile_viewport = viewport;
-    gfx_frame(2, 2, &state().frames.profile_world);
+    iso_drawing_state().frames.profile_viewport = viewport;
+    gfx_frame(2, 2, &iso_drawing_state().frames.profile_world);
     // The two profiles from one edge to the other.
     for (int side = 0; side < 2; ++side) {
         const double r = side == 0 ? rl : rr;
@@ -362,22 +362,22 @@ void draw_column(const std::vector<std::string>& lines, double x, double top) {
 }  // namespace
 
 const ElementGeometry& element_geometry() {
-    return state().geometry;
+    return iso_drawing_state().geometry;
 }
 
 const ElementDrawingFrames& element_drawing_frames() {
-    return state().frames;
+    return iso_drawing_state().frames;
 }
 
 void reset_iso_drawing() {
-    state() = IsoDrawingState{};
+    iso_drawing_state() = IsoDrawingState{};
 }
 
 bool compute_element_geometry(int n) {
     const LensData& l = lens_data();
     ElementGeometry g;
     if (n < 0 || n >= l.image_surface || surface(n).element_drawing == nullptr) {
-        state().geometry = g;
+        iso_drawing_state().geometry = g;
         return false;
     }
     ElementDrawing& e = *surface(n).element_drawing;
@@ -424,7 +424,7 @@ bool compute_element_geometry(int n) {
     g.thickness_tolerance = tolerance_set(s, kTolTht)
                                 ? r6(tolerance_value(s, kTolTht) * units)
                                 : kThicknessTolerance[diameter_class(0.5 * grown.diameter)];
-    state().geometry = g;
+    iso_drawing_state().geometry = g;
     return grew;
 }
 
@@ -446,7 +446,7 @@ const char* spectral_line_name(double nm) {
 
 std::vector<std::string> element_material_codes() {
     std::vector<std::string> lines;
-    const ElementGeometry& g = state().geometry;
+    const ElementGeometry& g = iso_drawing_state().geometry;
     const ElementDrawing* e = record();
     if (e == nullptr) return lines;
     const bool commas = get_setting_flag(kSetElementDrawingCommas) != 0;
@@ -492,8 +492,9 @@ std::vector<std::string> element_surface_codes(int side) {
     if (e == nullptr || side < 0 || side > 1 || e->sides[0] == nullptr || e->sides[1] == nullptr) {
         return lines;
     }
-    const ElementSideGeometry& g = state().geometry.sides[side];
-    const bool swapped = state().geometry.sides[0].surface != state().geometry.first;
+    const ElementSideGeometry& g = iso_drawing_state().geometry.sides[side];
+    const bool swapped =
+        iso_drawing_state().geometry.sides[0].surface != iso_drawing_state().geometry.first;
     // The record's blocks follow the surfaces: the first surface's block is the left one
     // unless the element is drawn turned round.
     const ElementSide& s = *e->sides[swapped ? 1 - side : side];
@@ -558,7 +559,7 @@ std::vector<std::string> element_surface_codes(int side) {
 }
 
 double element_table_height() {
-    const ElementGeometry& g = state().geometry;
+    const ElementGeometry& g = iso_drawing_state().geometry;
     const ElementDrawing* e = record();
     if (e == nullptr) return 0.0;
     double height = 0.0;
@@ -587,8 +588,8 @@ int draw_element_drawing() {
     FrameBox world{0.0, 1.0, 0.0, height + 6.0, 0};
     gfx_frame(1, 1, &viewport);
     gfx_frame(1, 2, &world);
-    state().frames.table_viewport = viewport;
-    gfx_frame(2, 2, &state().frames.table_world);
+    iso_drawing_state().frames.table_viewport = viewport;
+    gfx_frame(2, 2, &iso_drawing_state().frames.table_world);
     gfx_frame_box();
     line(0.0, height + 5.94, 1.0, height + 5.94);
     line(0.0, height + 4.0, 1.0, height + 4.0);

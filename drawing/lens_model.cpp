@@ -50,7 +50,7 @@ int spokes_for(int rings, int dlsp) {
     return spokes;
 }
 
-const DrawingConditions& conditions() {
+const DrawingConditions& lens_model_conditions() {
     static const DrawingConditions kNone{};
     const DrawingConditions* c = lens_data().drawing_conditions;
     return c != nullptr ? *c : kNone;
@@ -85,7 +85,7 @@ std::int32_t add_local_vertex(int n, double x, double y, double z) {
     return add_vertex(g);
 }
 
-double sag_at(int n, double x, double y) {
+double lens_model_sag_at(int n, double x, double y) {
     SagPoint p{};
     surface_sag_normal(surface(n), x, y, p);
     return p.z;
@@ -122,7 +122,7 @@ Patch add_surface_patch(int n, const SurfaceOutline& o, int rings, int spokes,
         patch.angles = 0;
         return patch;
     }
-    patch.centre = add_local_vertex(n, xc, yc, sag_at(n, xc, yc));
+    patch.centre = add_local_vertex(n, xc, yc, lens_model_sag_at(n, xc, yc));
     const double step = 90.0 / spokes;
     const double shrink = rectangle ? 0.995 : 1.0;
     for (int a = 0; a < patch.angles; ++a) {
@@ -134,7 +134,7 @@ Patch add_surface_patch(int n, const SurfaceOutline& o, int rings, int spokes,
             const double f = shrink * j / rings;
             const double x = xc + f * ax * s;
             const double y = yc + f * ay * c;
-            last_z = sag_at(n, x, y);
+            last_z = lens_model_sag_at(n, x, y);
             add_local_vertex(n, x, y, last_z);
         }
         if (rectangle) {
@@ -149,7 +149,7 @@ Patch add_surface_patch(int n, const SurfaceOutline& o, int rings, int spokes,
                 x = xc + std::copysign(std::fabs(ax), s);
                 y = yc + std::copysign(std::fabs(ay), c);
             }
-            add_local_vertex(n, x, y, sag_at(n, x, y));
+            add_local_vertex(n, x, y, lens_model_sag_at(n, x, y));
         } else if (patch.outer) {
             add_local_vertex(n, xc + oax * s, yc + oay * c, last_z);
         }
@@ -231,7 +231,7 @@ ModelStorage& model_storage() {
 
 std::int64_t model_capacity() {
     const LensData& lens = lens_data();
-    const DrawingConditions& c = conditions();
+    const DrawingConditions& c = lens_model_conditions();
     std::int64_t rings = c.dlri > 0 ? c.dlri : kMaxAutomaticRings;
     std::int64_t spokes = c.dlsp > 0 ? c.dlsp : (rings < 5 ? 4 : rings - 1);
     if (spokes % 2 != 0) ++spokes;
@@ -326,7 +326,7 @@ void add_model_surface_mesh(int n) {
 
 void add_model_element(int front, int back, bool cemented) {
     (void)cemented;
-    const DrawingConditions& c = conditions();
+    const DrawingConditions& c = lens_model_conditions();
     const int first_face = g_model.face_count;
     SurfaceOutline fo;
     SurfaceOutline bo;
@@ -370,7 +370,7 @@ void draw_model_aperture(int n) {
     const SurfaceRecord& s = surface(n);
     auto emit = [&](double x, double y, bool draw) {
         double g[3];
-        frame_xyz_to_global(x, y, sag_at(n, x, y), n, g);
+        frame_xyz_to_global(x, y, lens_model_sag_at(n, x, y), n, g);
         drawing_emit(g, draw);
     };
     auto outline = [&](const SpecialAperture& a) {

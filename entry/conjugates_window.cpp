@@ -78,51 +78,51 @@ int paraxial_window_table() {
 
     label(-1652);
     label(-1653);
-    value(kItemBeamRadius, false, b.beam_radius);
+    value(kConjugateBeamRadius, false, b.beam_radius);
     separator();
     label(-1728);
-    value(kItemFieldAngle, !far, b.field_angle_degrees);
+    value(kConjugateFieldAngle, !far, b.field_angle_degrees);
     separator();
     label(-1657);
-    value(kItemObjectDistance, false, b.object_distance);
+    value(kConjugateObjectDistance, false, b.object_distance);
     text_newline();
 
     label(-1654);
-    value(kItemObjectNa, far, b.object_na);
+    value(kConjugateObjectNa, far, b.object_na);
     separator();
     label(-1656);
-    value(kItemObjectHeight, far, b.object_height);
+    value(kConjugateObjectHeight, far, b.object_height);
     separator();
     label(-1662);
-    value(kItemObjectFromPrincipal, false, b.object_from_principal);
+    value(kConjugateObjectFromPrincipal, false, b.object_from_principal);
     text_newline();
 
     label(-1716);
-    value(kItemImageSlope, flat, b.image_slope);
+    value(kConjugateImageSlope, flat, b.image_slope);
     separator();
     label(-1660);
-    value(kItemImageHeight, flat, b.image_height);
+    value(kConjugateImageHeight, flat, b.image_height);
     separator();
     label(-1658);
-    value(kItemImageDistance, flat, b.image_distance);
+    value(kConjugateImageDistance, flat, b.image_distance);
     text_newline();
 
     label(-1659);
-    value(kItemImageNa, flat, b.image_na);
+    value(kConjugateImageNa, flat, b.image_na);
     separator();
     blank_cell();
     separator();
     label(-1663);
-    value(kItemImageFromPrincipal, flat, b.image_from_principal);
+    value(kConjugateImageFromPrincipal, flat, b.image_from_principal);
     text_newline();
 
     label(-1665);
-    value(kItemFNumber, flat, b.f_number);
+    value(kConjugateFNumber, flat, b.f_number);
     separator();
     blank_cell();
     separator();
     label(-1661);
-    value(kItemMagnification, afocal, far && l.afocal == 0 ? 0.0 : b.magnification);
+    value(kConjugateMagnification, afocal, far && l.afocal == 0 ? 0.0 : b.magnification);
     text_newline();
 
     label(-1666);
@@ -208,7 +208,7 @@ int edited(const GridEvent& event) {
     }
     // A field of 0 is on axis, held as the least angle: said as ANG 0 says it.
     bool on_axis = false;
-    if (event.field == kItemFieldAngle) field_angle_held(event.value.d, &on_axis);
+    if (event.field == kConjugateFieldAngle) field_angle_held(event.value.d, &on_axis);
     if (on_axis) msg_box(kMsgFieldAngleOnAxis, lens_data().field_angle * kDegreesPerRadian);
     return common_tail(true);
 }

@@ -154,7 +154,7 @@ int global_coordinates(int command, int cur) {
     return 0;
 }
 
-int run_case(int command, int cur) {
+int decentre_entry_run_case(int command, int cur) {
     switch (command) {
         case kCmdTiltMode:
         case kCmdDecentreX:
@@ -184,7 +184,7 @@ int run_case(int command, int cur) {
 
 int cmd_decentre_tilt() {
     const int cur = current_surface();
-    if (const int rc = run_case(current_command(), cur); rc != 0) return rc;
+    if (const int rc = decentre_entry_run_case(current_command(), cur); rc != 0) return rc;
     mark_surface_changed(cur);
     if (entry_deferred()) return 0;
     return entry_lens_setup();

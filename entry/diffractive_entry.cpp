@@ -21,11 +21,11 @@ bool cell_is_number(int k) {
     return cell_is(k, kArgDouble) || cell_is(k, kArgInt);
 }
 
-bool zernike_kind(int kind) {
+bool diffractive_entry_zernike_kind(int kind) {
     return kind == kDiffractiveZernike || kind == kDiffractiveZernikeXy;
 }
 
-int choose_kind(int command, int n) {
+int diffractive_entry_choose_kind(int command, int n) {
     const int kind = arg_int(0);
     // The profiles a record is made of: the others have no coefficients a lens can hold.
     const bool allowed = command == kCmdDoeKind
@@ -51,7 +51,8 @@ int choose_kind(int command, int n) {
 int coefficient(int command, int n) {
     DiffractiveRecord* d = surface(n).diffractive;
     const bool zernike = command == kCmdZoeCoefficient;
-    if (d == nullptr || (zernike ? !zernike_kind(d->kind) : d->kind > kDiffractiveLastPolynomial)) {
+    if (d == nullptr || (zernike ? !diffractive_entry_zernike_kind(d->kind)
+                                 : d->kind > kDiffractiveLastPolynomial)) {
         return set_error_msg(zernike ? kMsgNoZernikeDoe : kMsgNoPolynomialDoe);
     }
     if (!cell_is(0, kArgInt) || !cell_is_number(1)) return set_error_msg(kMsgIndexValueArguments);
@@ -82,12 +83,12 @@ int delete_record(int command, int n) {
     return 0;
 }
 
-int run_case(int command, int n) {
+int diffractive_entry_run_case(int command, int n) {
     DiffractiveRecord* d = surface(n).diffractive;
     switch (command) {
         case kCmdDoeKind:
         case kCmdZoeKind:
-            return choose_kind(command, n);
+            return diffractive_entry_choose_kind(command, n);
         case kCmdDoeCoefficient:
         case kCmdZoeCoefficient:
             return coefficient(command, n);
@@ -102,7 +103,8 @@ int run_case(int command, int n) {
         case kCmdZoeDelete:
             return delete_record(command, n);
         case kCmdZoeSwitch:
-            if (d == nullptr || !zernike_kind(d->kind)) return set_error_msg(kMsgNoZernikeDoe);
+            if (d == nullptr || !diffractive_entry_zernike_kind(d->kind))
+                return set_error_msg(kMsgNoZernikeDoe);
             d->zernike_switch = arg_int(0) != 0 ? 1 : 0;
             print_symbol_name("%s ", command);
             print_msg(d->zernike_switch != 0 ? kMsgZoeOn : kMsgZoeOff);
@@ -121,7 +123,7 @@ int cmd_diffractive_data() {
     int rc = 0;
     {
         UpdateOutputSwitch output;
-        rc = run_case(current_command(), n);
+        rc = diffractive_entry_run_case(current_command(), n);
     }
     if (rc != 0) return rc;
     mark_surface_changed(n);

@@ -23,8 +23,8 @@
 
 namespace {
 
-constexpr double kTiny = 1e-40;
-constexpr double kDegreesPerRadian = 57.29577951308232;
+constexpr double kGeneralDataTiny = 1e-40;
+constexpr double kGeneralDataDegreesPerRadian = 57.29577951308232;
 // The question whether the lens expands from the old temperature (TEM's own second argument).
 constexpr int kParamThermalExpansion = 201;
 
@@ -47,12 +47,12 @@ void echo_units(double units) {
     };
     static const Unit kUnits[] = {{1.0, "mm"}, {10.0, "cm"}, {25.4, "in"}, {0.001, "mu"}};
     for (const Unit& u : kUnits) {
-        if (std::fabs(units - u.value) <= kTiny) {
+        if (std::fabs(units - u.value) <= kGeneralDataTiny) {
             text_printf("\\10%s\n", u.name);
             return;
         }
     }
-    if (std::fabs(units - 1000.0) <= kTiny) {
+    if (std::fabs(units - 1000.0) <= kGeneralDataTiny) {
         text_printf("\\11%c\n", 'm');
         return;
     }
@@ -109,8 +109,9 @@ int double_case(int command, double d) {
         case kCmdFieldAngle: {
             bool on_axis = false;
             if (const int rc = set_field_angle_degrees(d, &on_axis); rc != 0) return rc;
-            if (on_axis) entry_note(kMsgFieldAngleOnAxis, l.field_angle * kDegreesPerRadian);
-            print_message_and_number("%s ", command, l.field_angle * kDegreesPerRadian);
+            if (on_axis)
+                entry_note(kMsgFieldAngleOnAxis, l.field_angle * kGeneralDataDegreesPerRadian);
+            print_message_and_number("%s ", command, l.field_angle * kGeneralDataDegreesPerRadian);
             return 0;
         }
         case kCmdTemperature:
@@ -238,7 +239,7 @@ int text_case(int command, const ValuePair& v) {
     return 0;
 }
 
-int run_case(int command) {
+int general_data_run_case(int command) {
     const ValuePair v = decode_value_pair();
     const ArgCell* first = arg_cell(0);
     // The first argument's type decides which group of commands runs.
@@ -254,7 +255,7 @@ int cmd_general_data() {
     int rc = 0;
     {
         UpdateOutputSwitch output;
-        rc = run_case(current_command());
+        rc = general_data_run_case(current_command());
     }
     if (rc != 0) return rc;
     LensData& l = lens_data();

@@ -32,7 +32,7 @@
 
 namespace {
 
-constexpr double kTiny = 1e-40;
+constexpr double kGlassSheetsTiny = 1e-40;
 constexpr double kLeastIndex = 1e-20;
 constexpr int kListHelpTopic = -kHelpTopicGlassListSheet;
 constexpr int kTableHelpTopic = -kHelpTopicTableGlassSheet;
@@ -50,7 +50,7 @@ LensData& lens() {
 bool dispersion_allowed() {
     const LensData& l = lens();
     return l.wavelength_count >= 3 && l.wavelengths != nullptr &&
-           std::fabs(l.wavelengths[1].wavelength - l.wavelengths[2].wavelength) >= kTiny;
+           std::fabs(l.wavelengths[1].wavelength - l.wavelengths[2].wavelength) >= kGlassSheetsTiny;
 }
 
 int compare_values(int a, int b, int mode) {

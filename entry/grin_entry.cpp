@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr double kTiny = 1e-40;
+constexpr double kGrinEntryTiny = 1e-40;
 constexpr int kDefaultUserCount = 10;
 // The values a user gradient carries for its routine: nothing in the program reads them, and a
 // quarter of a megabyte each surface is more than any index model asks for.
@@ -69,7 +69,7 @@ int wavelength_word(int k) {
     return n;
 }
 
-bool is_number(int k) {
+bool grin_entry_is_number(int k) {
     const ArgCell* c = arg_cell(k);
     return c != nullptr && (c->type == kArgDouble || c->type == kArgInt);
 }
@@ -77,7 +77,7 @@ bool is_number(int k) {
 int store(int command, int n) {
     GrinRecord& g = *surface(n).grin;
     if (command == kCmdGrinStep) {
-        if (!is_number(0)) return set_error_msg(kMsgValueLeftOut);
+        if (!grin_entry_is_number(0)) return set_error_msg(kMsgValueLeftOut);
         g.step = std::fabs(arg_double(0));
         print_message_and_number("%s ", command, g.step);
         return 0;
@@ -91,7 +91,7 @@ int store(int command, int n) {
     if (command >= kCmdGrinAxial1 && command <= kCmdGrinRadial4) {
         const int w = wavelength_word(0);
         if (w < 1 || w > max_wavelengths()) return set_error_msg(kMsgOutsideWavelengths, w);
-        if (!is_number(1)) return set_error_msg(kMsgValueLeftOut);
+        if (!grin_entry_is_number(1)) return set_error_msg(kMsgValueLeftOut);
         const double v = arg_double(1);
         const bool axial = command < kCmdGrinRadial1;
         const int coefficient = command - (axial ? kCmdGrinAxial1 : kCmdGrinRadial1);
@@ -103,7 +103,7 @@ int store(int command, int n) {
     if (command >= kCmdGrinSeriesA && command <= kCmdGrinSeriesD) {
         const int k = arg_int(0);
         if (k < 1 || k > 4) return set_error_msg(kMsgGrinCoefficientIndex, k, 1, 4);
-        if (!is_number(1)) return set_error_msg(kMsgValueLeftOut);
+        if (!grin_entry_is_number(1)) return set_error_msg(kMsgValueLeftOut);
         const double v = arg_double(1);
         g.grd[k - 1 + 4 * (command - kCmdGrinSeriesA)] = v;
         print_symbol_name("%s", command);
@@ -114,17 +114,17 @@ int store(int command, int n) {
     if (command == kCmdGrinAxialSeries) {
         const int k = arg_int(0);
         if (k < 0 || k > 11) return set_error_msg(kMsgGrinCoefficientIndex, k, 0, 11);
-        if (!is_number(1)) return set_error_msg(kMsgValueLeftOut);
+        if (!grin_entry_is_number(1)) return set_error_msg(kMsgValueLeftOut);
         const double v = arg_double(1);
         g.grd[k + 16] = v;
         print_msg(kMsgAxialSeriesEcho, k);
         print_number_cell_eol(v);
         return 0;
     }
-    if (!is_number(0)) return set_error_msg(kMsgValueLeftOut);
+    if (!grin_entry_is_number(0)) return set_error_msg(kMsgValueLeftOut);
     double v = arg_double(0);
     if (command == kCmdGrinReference) {
-        if (v < kTiny) v = kLeastNonZero;
+        if (v < kGrinEntryTiny) v = kLeastNonZero;
         g.gwv = v;
     } else if (command == kCmdGrinGmz) {
         g.gmz = v;

@@ -29,21 +29,21 @@ constexpr int kPointLabel = -396;
 constexpr int kPointAxesLabel = -397;
 constexpr int kHologramDelete = -398;
 
-HologramGrinSheetsState g_sheets;
+HologramGrinSheetsState g_hologram_grin_sheets_sheets;
 
 const platform::StateReset hologram_grin_sheets_state_reset{
     "entry/hologram_grin_sheets", reset_hologram_grin_sheets, platform::ResetLayer::feature};
 
-int current_index() {
+int hologram_grin_sheets_current_index() {
     return lens_data().current_surface;
 }
 
-SurfaceRecord& current() {
-    return surface(current_index());
+SurfaceRecord& hologram_grin_sheets_current() {
+    return surface(hologram_grin_sheets_current_index());
 }
 
 bool hologram_empty() {
-    const HologramRecord* h = current().hologram;
+    const HologramRecord* h = hologram_grin_sheets_current().hologram;
     if (h == nullptr) return false;
     for (int k = 0; k < 3; ++k) {
         if (h->first_point[k] != 0.0 || h->second_point[k] != 0.0) return false;
@@ -52,13 +52,13 @@ bool hologram_empty() {
 }
 
 void free_hologram() {
-    SurfaceRecord& s = current();
+    SurfaceRecord& s = hologram_grin_sheets_current();
     mem_free(s.hologram);
     s.hologram = nullptr;
 }
 
 void point_rows(const HologramRecord& h, int p) {
-    const int n = current_index();
+    const int n = hologram_grin_sheets_current_index();
     const bool is_virtual = (p == 1 ? h.first_point_virtual : h.second_point_virtual) != 0;
     const int flag_item = p == 1 ? kCmdHv1L : kCmdHv2L;
     const int first_cell = p == 1 ? kCmdHx1L : kCmdHx2L;
@@ -82,17 +82,17 @@ void point_rows(const HologramRecord& h, int p) {
 }  // namespace
 
 HologramGrinSheetsState& hologram_grin_sheets_state() {
-    return g_sheets;
+    return g_hologram_grin_sheets_sheets;
 }
 
 void reset_hologram_grin_sheets() {
-    sheet_release_copy(g_sheets.hologram, 0);
-    g_sheets = HologramGrinSheetsState{};
+    sheet_release_copy(g_hologram_grin_sheets_sheets.hologram, 0);
+    g_hologram_grin_sheets_sheets = HologramGrinSheetsState{};
 }
 
 void print_hologram_sheet() {
-    const int n = current_index();
-    const SurfaceRecord& s = current();
+    const int n = hologram_grin_sheets_current_index();
+    const SurfaceRecord& s = hologram_grin_sheets_current();
     sheet_set_title(kHologramHelp, kHologramTitle);
     print_sheet_surface_heading();
     if (s.hologram == nullptr) return;
@@ -114,9 +114,9 @@ void print_hologram_sheet() {
 namespace {
 
 int hologram_opening() {
-    const int n = current_index();
-    SurfaceRecord& s = current();
-    special_sheet_begin(g_sheets.hologram, s.hologram != nullptr);
+    const int n = hologram_grin_sheets_current_index();
+    SurfaceRecord& s = hologram_grin_sheets_current();
+    special_sheet_begin(g_hologram_grin_sheets_sheets.hologram, s.hologram != nullptr);
     if (s.hologram == nullptr) {
         auto* h = alloc_array_of<HologramRecord>(1);
         if (h == nullptr) return set_error_msg(kMsgNoSpecialDataMemory);
@@ -128,8 +128,8 @@ int hologram_opening() {
 }
 
 int hologram_cell_text(GridEvent& event) {
-    const int n = current_index();
-    if (current().hologram == nullptr) return 0;
+    const int n = hologram_grin_sheets_current_index();
+    if (hologram_grin_sheets_current().hologram == nullptr) return 0;
     const int field = grid_entry_field(event.field);
     if (field == kCmdHorL) {
         char t[16];
@@ -142,15 +142,15 @@ int hologram_cell_text(GridEvent& event) {
 }
 
 int hologram_button(const GridEvent& event) {
-    SurfaceRecord& s = current();
+    SurfaceRecord& s = hologram_grin_sheets_current();
     if (s.hologram == nullptr) return 0;
     const int field = grid_entry_field(event.field);
     if (field == kCmdHv1L || field == kCmdHv2L) {
         std::int8_t& flag =
             field == kCmdHv1L ? s.hologram->first_point_virtual : s.hologram->second_point_virtual;
         flag = flag != 0 ? 0 : 1;
-        g_sheets.hologram.changed = true;
-        return sheet_after_change(g_sheets.hologram);
+        g_hologram_grin_sheets_sheets.hologram.changed = true;
+        return sheet_after_change(g_hologram_grin_sheets_sheets.hologram);
     }
     if (field != kFieldHologramDelete) return 0;
     free_hologram();
@@ -158,7 +158,7 @@ int hologram_button(const GridEvent& event) {
 }
 
 int hologram_edited(const GridEvent& event) {
-    HologramRecord* h = current().hologram;
+    HologramRecord* h = hologram_grin_sheets_current().hologram;
     if (h == nullptr) return 0;
     if (event.value_type != kGridValueDouble && event.value_type != kGridValueInt) return 0;
     const double v = event.value_type == kGridValueInt ? event.value.i : event.value.d;
@@ -174,8 +174,8 @@ int hologram_edited(const GridEvent& event) {
     } else {
         return 0;
     }
-    g_sheets.hologram.changed = true;
-    return sheet_after_change(g_sheets.hologram);
+    g_hologram_grin_sheets_sheets.hologram.changed = true;
+    return sheet_after_change(g_hologram_grin_sheets_sheets.hologram);
 }
 
 const SheetEvents kHologramEvents = special_sheet_events({
@@ -185,20 +185,21 @@ const SheetEvents kHologramEvents = special_sheet_events({
     .activated = hologram_button,
     .typed =
         [](const char*, const GridEvent& event) {
-            return special_sheet_typed(g_sheets.hologram, event,
+            return special_sheet_typed(g_hologram_grin_sheets_sheets.hologram, event,
                                        [](int n) { return surface(n).hologram != nullptr; });
         },
     .closing =
         [](int end_mode) {
-            return special_sheet_end(g_sheets.hologram, end_mode, hologram_empty(), free_hologram);
+            return special_sheet_end(g_hologram_grin_sheets_sheets.hologram, end_mode,
+                                     hologram_empty(), free_hologram);
         },
 });
 
 }  // namespace
 
 int hologram_sheet_event(GridEvent& event) {
-    g_sheets.hologram.print = print_hologram_sheet;
-    return sheet_dispatch(g_sheets.hologram, kHologramEvents, event);
+    g_hologram_grin_sheets_sheets.hologram.print = print_hologram_sheet;
+    return sheet_dispatch(g_hologram_grin_sheets_sheets.hologram, kHologramEvents, event);
 }
 
 // --- gradient index ---------------------------------------------------------------------------
@@ -218,7 +219,7 @@ constexpr int kSecondAxialSeriesLabel = -964;
 constexpr int kSeriesTableLabel = -911;
 constexpr int kGrinDelete = -447;
 constexpr int kGwvRefused = -3161;
-constexpr double kTiny = 1e-40;
+constexpr double kHologramGrinSheetsTiny = 1e-40;
 constexpr int kFirstGrinChoice = 35;
 constexpr int kLastGrinChoice = 46;
 // The first radial row (NR1) and the first axial row (NZ1) of the coefficient matrix.
@@ -344,16 +345,17 @@ int open_grin_sheet(int choice) {
     const GrinChoice c = kGrinChoices[choice - kFirstGrinChoice];
     const SpecialRecordMaker maker{[](int n) { return surface(n).grin != nullptr; }, set_grin_kind,
                                    c.kind, c.count};
-    return special_sheet_open_on(g_sheets.grin, current().grin == nullptr, maker, grin_sheet_event,
-                                 [] {
-                                     const GrinRecord& g = *current().grin;
+    return special_sheet_open_on(g_hologram_grin_sheets_sheets.grin,
+                                 hologram_grin_sheets_current().grin == nullptr, maker,
+                                 grin_sheet_event, [] {
+                                     const GrinRecord& g = *hologram_grin_sheets_current().grin;
                                      return grin_sheet_rows(g.kind, g.count, wavelength_count());
                                  });
 }
 
 void print_grin_sheet() {
-    const int n = current_index();
-    const SurfaceRecord& s = current();
+    const int n = hologram_grin_sheets_current_index();
+    const SurfaceRecord& s = hologram_grin_sheets_current();
     const int kind = s.grin != nullptr ? s.grin->kind : 0;
     sheet_set_title(grin_help(kind), kGrinTitle);
     print_sheet_surface_heading();
@@ -434,7 +436,7 @@ void print_grin_sheet() {
 namespace {
 
 int grin_cell_text(GridEvent& event) {
-    SurfaceRecord& s = current();
+    SurfaceRecord& s = hologram_grin_sheets_current();
     if (s.grin == nullptr) return 0;
     GrinRecord& g = *s.grin;
     const int field = grid_entry_field(event.field);
@@ -451,7 +453,7 @@ int grin_cell_text(GridEvent& event) {
 }
 
 int grin_edited(const GridEvent& event) {
-    SurfaceRecord& s = current();
+    SurfaceRecord& s = hologram_grin_sheets_current();
     if (s.grin == nullptr) return 0;
     if (event.value_type != kGridValueDouble && event.value_type != kGridValueInt) return 0;
     GrinRecord& g = *s.grin;
@@ -461,9 +463,9 @@ int grin_edited(const GridEvent& event) {
     if (field == kCmdDthL) {
         g.step = std::fabs(v);
     } else if (field == kCmdGwvL) {
-        if (v <= kTiny) {
+        if (v <= kHologramGrinSheetsTiny) {
             status_msg(kGwvRefused, v);
-            return sheet_rewrite(g_sheets.grin);
+            return sheet_rewrite(g_hologram_grin_sheets_sheets.grin);
         }
         g.gwv = v;
     } else if (field == kCmdGmzL) {
@@ -477,15 +479,15 @@ int grin_edited(const GridEvent& event) {
     } else {
         return 0;  // a cell of a wavelength or coefficient that is gone
     }
-    g_sheets.grin.changed = true;
-    return sheet_after_change(g_sheets.grin);
+    g_hologram_grin_sheets_sheets.grin.changed = true;
+    return sheet_after_change(g_hologram_grin_sheets_sheets.grin);
 }
 
 // The medium is made ready for the trace as the sheet is left, whatever the end.
 int grin_closing(int end_mode) {
-    const int n = current_index();
+    const int n = hologram_grin_sheets_current_index();
     if (surface(n).grin != nullptr && !special_sheet_lens_gone()) prepare_grin_record(n);
-    return special_sheet_end(g_sheets.grin, end_mode, false, nullptr);
+    return special_sheet_end(g_hologram_grin_sheets_sheets.grin, end_mode, false, nullptr);
 }
 
 const SheetEvents kGrinEvents = special_sheet_events({
@@ -494,12 +496,12 @@ const SheetEvents kGrinEvents = special_sheet_events({
     .activated =
         [](const GridEvent& event) {
             if (grid_entry_field(event.field) != kFieldGrinDelete) return 0;
-            free_surface_grin(current_index());
+            free_surface_grin(hologram_grin_sheets_current_index());
             return special_sheet_record_gone();
         },
     .typed =
         [](const char*, const GridEvent& event) {
-            return special_sheet_typed(g_sheets.grin, event,
+            return special_sheet_typed(g_hologram_grin_sheets_sheets.grin, event,
                                        [](int n) { return surface(n).grin != nullptr; });
         },
     .closing = grin_closing,
@@ -508,6 +510,6 @@ const SheetEvents kGrinEvents = special_sheet_events({
 }  // namespace
 
 int grin_sheet_event(GridEvent& event) {
-    g_sheets.grin.print = print_grin_sheet;
-    return sheet_dispatch(g_sheets.grin, kGrinEvents, event);
+    g_hologram_grin_sheets_sheets.grin.print = print_grin_sheet;
+    return sheet_dispatch(g_hologram_grin_sheets_sheets.grin, kGrinEvents, event);
 }

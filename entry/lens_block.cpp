@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr char kLensContext = 'L';
+constexpr char kLensBlockLensContext = 'L';
 
 WholeLensListing g_listing = nullptr;
 // The reference surface when the block opened: a block that leaves it past the image surface
@@ -108,7 +108,7 @@ void open_block() {
         g_block.contexts_before = command_context_stack();
         g_block.open = true;
         g_block.in_sheet = test_state_flag(kFlagSpreadsheetOpen) != 0;
-        push_command_context(kLensContext);
+        push_command_context(kLensBlockLensContext);
         g_reference_at_start = lens_data().reference_surface;
         note_glass_at_start();
         g_references_replaced.clear();

@@ -40,14 +40,14 @@ constexpr char kLensEntryContext = 'L';
 constexpr int kFieldObjectAtInfinity = 424;
 constexpr int kFieldObjectDistance = 425;
 constexpr int kFieldFirstOrderValue = 26624;
-constexpr double kFarObject = 9.9e7;
+constexpr double kLensCommandsFarObject = 9.9e7;
 constexpr int kEditOutputReplace = 2;
 constexpr std::size_t kFileNameLimit = 259;
 
 NewLensSheetHooks g_sheet;
 
 // The text of a text cell, cut at a file-name length; empty for any other cell.
-std::string cell_text(int k) {
+std::string lens_commands_cell_text(int k) {
     const ArgCell* c = arg_cell(k);
     if (c == nullptr || c->type != kArgChar || c->text_length == 0 || c->value.text == nullptr) {
         return {};
@@ -93,7 +93,7 @@ int new_edit_text() {
 NewLensRequest read_request(int command) {
     NewLensRequest r;
     r.command = command;
-    r.file_name = cell_text(0);
+    r.file_name = lens_commands_cell_text(0);
     if (command == kCmdNewLensValue) {
         r.kind = kNewLensValue;
         r.value = arg_double(1);
@@ -223,8 +223,8 @@ int new_lens() {
     if (g_sheet.save_revert_copy != nullptr) g_sheet.save_revert_copy(kMsgSheetRevertCopy);
     const LensData& l = lens_data();
     const int rows = l.image_surface < 3 ? 9 : l.image_surface + 5;
-    int field = std::fabs(surface(0).thickness) > kFarObject ? kFieldObjectAtInfinity
-                                                             : kFieldObjectDistance;
+    int field = std::fabs(surface(0).thickness) > kLensCommandsFarObject ? kFieldObjectAtInfinity
+                                                                         : kFieldObjectDistance;
     if (result.value_kind) field = kFieldFirstOrderValue;
     set_state_flag(kFlagSingleCommandUpdate);
     set_state_flag(kFlagSpreadsheetOpen);

@@ -38,7 +38,7 @@ void echo_number(int command, double value) {
     print_message_and_number("%-15s", command, value);
 }
 
-void echo_switch(int command, int value) {
+void lens_conditions_echo_switch(int command, int value) {
     if (update_mode()) return;
     print_symbol_name("%-15s         ", command);
     const char* text = nullptr;
@@ -55,7 +55,7 @@ void set_number(int command, double& field, double fallback) {
 
 void set_switch(int command, std::uint8_t& field, std::uint8_t fallback) {
     field = use_default() ? fallback : (arg_int(1) != 0 ? 1 : 0);
-    echo_switch(command, field);
+    lens_conditions_echo_switch(command, field);
 }
 
 struct NumberField {

@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr double kTiny = 1e-40;
+constexpr double kLensListingsTiny = 1e-40;
 constexpr int kLongNote = 15;
 constexpr int kWavelengthsPerBlock = 6;
 
@@ -126,7 +126,7 @@ void surface_data_row(int kind) {
         text_spaces(1);
         text_field(s.note != nullptr ? s.note : "", kGroupLabelLength, true);
     } else {
-        const double c = std::fabs(s.curvature) <= kTiny ? 0.0 : s.curvature;
+        const double c = std::fabs(s.curvature) <= kLensListingsTiny ? 0.0 : s.curvature;
         print_number_cell(kind == kCmdListCurvatures || c == 0.0 ? c : 1.0 / c);
     }
     const SurfaceMarks marks = surface_marks(i, MarkPlace::listing);

@@ -23,28 +23,28 @@
 namespace {
 
 constexpr int kInactive = 0x8000;
-constexpr double kTiny = 1e-40;
+constexpr double kLensSheetsTiny = 1e-40;
 constexpr double kXabaLowest = 1.0;
 constexpr double kXabaHighest = 180.0;
 constexpr int kAimingModes = 6;
 
 // The buttons and radios of the system-data sheet: the numbers of the commands they stand for.
-constexpr int kItemUnits = kCmdUni;
-constexpr int kItemTemperature = kCmdTem;
-constexpr int kItemPressure = kCmdPre;
-constexpr int kItemGcs = kCmdGcs;
-constexpr int kItemAfocalMode = kCmdAmo;
-constexpr int kItemAfocal = kCmdAfo;
-constexpr int kItemDesigner = kCmdDes;
-constexpr int kItemNotes = kCmdSno_;
-constexpr int kItemWavefrontReference = kCmdWrsp;
-constexpr int kItemAiming = kCmdRaim;
-constexpr int kItemOpdw = kCmdOpdw;
-constexpr int kItemApertureCheck = kCmdApck;
-constexpr int kItemEpxy = kCmdEpxy;
-constexpr int kItemZrxr = kCmdZrxr;
-constexpr int kItemSasd = kCmdSasd;
-constexpr int kItemXaba = kCmdXaba;
+constexpr int kSheetItemUnits = kCmdUni;
+constexpr int kSheetItemTemperature = kCmdTem;
+constexpr int kSheetItemPressure = kCmdPre;
+constexpr int kSheetItemGcs = kCmdGcs;
+constexpr int kSheetItemAfocalMode = kCmdAmo;
+constexpr int kSheetItemAfocal = kCmdAfo;
+constexpr int kSheetItemDesigner = kCmdDes;
+constexpr int kSheetItemNotes = kCmdSno_;
+constexpr int kSheetItemWavefrontReference = kCmdWrsp;
+constexpr int kSheetItemAiming = kCmdRaim;
+constexpr int kSheetItemOpdw = kCmdOpdw;
+constexpr int kSheetItemApertureCheck = kCmdApck;
+constexpr int kSheetItemEpxy = kCmdEpxy;
+constexpr int kSheetItemZrxr = kCmdZrxr;
+constexpr int kSheetItemSasd = kCmdSasd;
+constexpr int kSheetItemXaba = kCmdXaba;
 
 struct Unit {
     double factor;
@@ -52,14 +52,14 @@ struct Unit {
 };
 constexpr Unit kUnits[] = {{1.0, "mm"}, {10.0, "cm"}, {25.4, "in"}, {0.001, "mu"}, {1000.0, "m"}};
 
-LensSheetsState g_sheets;
+LensSheetsState g_lens_sheets_sheets;
 
 const platform::StateReset lens_sheets_state_reset{"entry/lens_sheets", reset_lens_sheets,
                                                    platform::ResetLayer::feature};
 
 const Unit* unit_of(double factor) {
     for (const Unit& u : kUnits) {
-        if (std::fabs(u.factor - factor) < kTiny) return &u;
+        if (std::fabs(u.factor - factor) < kLensSheetsTiny) return &u;
     }
     return nullptr;
 }
@@ -160,7 +160,7 @@ int system_button(int item, int index, bool* setup) {
     double answer = 0.0;
     *setup = true;
     switch (item) {
-        case kItemUnits: {
+        case kSheetItemUnits: {
             const Unit* u = unit_of(l.units);
             if (const int rc =
                     ask(kParamLensUnits, double_cell(u != nullptr ? u->factor : 1.0), &answer);
@@ -170,23 +170,23 @@ int system_button(int item, int index, bool* setup) {
             set_units(answer);
             return 0;
         }
-        case kItemAfocalMode:
+        case kSheetItemAfocalMode:
             if (const int rc = ask(kParamAfocalMode, int_cell(l.afocal_mode), &answer); rc != 0)
                 return rc;
             l.afocal_mode = static_cast<std::uint8_t>(answer == 0 ? 0 : answer == 1 ? 1 : 2);
             *setup = false;
             return 0;
-        case kItemAfocal:
+        case kSheetItemAfocal:
             l.afocal = l.afocal != 0 ? 0 : 1;
             if (l.afocal == 0 && l.afocal_mode == 1) l.afocal_mode = 0;
             if (l.afocal != 0 && l.afocal_mode == 0) l.afocal_mode = 1;
             return 0;
-        case kItemWavefrontReference:
+        case kSheetItemWavefrontReference:
             if (const int rc = ask(kParamWavefrontReference, int_cell(l.wrsp), &answer); rc != 0)
                 return rc;
             l.wrsp = static_cast<std::uint8_t>(answer == 0 ? 0 : answer == 2 ? 2 : 1);
             return 0;
-        case kItemAiming: {
+        case kSheetItemAiming: {
             if (const int rc = ask(kParamAimingMode, int_cell(l.aim_mode), &answer); rc != 0)
                 return rc;
             const int mode = static_cast<int>(answer);
@@ -194,16 +194,16 @@ int system_button(int item, int index, bool* setup) {
             l.aim_state = l.aim_extended = l.aim_telecentric = 0;
             return 0;
         }
-        case kItemOpdw:
+        case kSheetItemOpdw:
             l.opdw = index == 1 ? 1 : 0;
             return 0;
-        case kItemEpxy:
+        case kSheetItemEpxy:
             l.epxy = index == 1 ? 1 : 0;
             return 0;
-        case kItemZrxr:
+        case kSheetItemZrxr:
             l.zrxr = index == 1 ? 1 : 0;
             return 0;
-        case kItemApertureCheck: {
+        case kSheetItemApertureCheck: {
             const int now = l.apck == 0 ? 0 : l.grck != 0 ? 2 : 1;
             if (const int rc = ask(kParamApertureCheck, int_cell(now), &answer); rc != 0) return rc;
             l.apck = answer != 0 ? 1 : 0;
@@ -221,7 +221,7 @@ int system_value(const GridEvent& event, bool* setup) {
     LensData& l = lens_data();
     const int item = field_of(event);
     *setup = false;
-    if (item == kItemDesigner) {
+    if (item == kSheetItemDesigner) {
         const char* text = sheet_event_text(event);
         std::snprintf(l.designer, sizeof l.designer, "%.*s", kDesignerLength, text);
         std::memcpy(l.designer_copy, l.designer, sizeof l.designer_copy);
@@ -230,22 +230,22 @@ int system_value(const GridEvent& event, bool* setup) {
     if (!event_is_number(event)) return 0;
     const double v = event_number(event);
     switch (item) {
-        case kItemUnits:
+        case kSheetItemUnits:
             set_units(v);
             *setup = true;
             return 0;
-        case kItemTemperature:
+        case kSheetItemTemperature:
             l.reference_temperature = l.temperature;
             l.thermal_expansion = 1;
             lens_flags().materials_changed = 1;
             l.temperature = v;
             *setup = true;
             return 0;
-        case kItemSasd:
+        case kSheetItemSasd:
             l.sasd = v;
             *setup = true;
             return 0;
-        case kItemPressure:
+        case kSheetItemPressure:
             if (v < 0.0) {
                 status_msg(kMsgPressureNegative, v);
                 return 0;
@@ -254,7 +254,7 @@ int system_value(const GridEvent& event, bool* setup) {
             lens_flags().materials_changed = 1;
             *setup = true;
             return 0;
-        case kItemGcs: {
+        case kSheetItemGcs: {
             const int n = static_cast<int>(v);
             if (n < 1 || n > l.image_surface || n != v) {
                 status_msg(kMsgGcsOutside, l.image_surface, n);
@@ -263,7 +263,7 @@ int system_value(const GridEvent& event, bool* setup) {
             l.global_coordinate_surface = n;
             return 0;
         }
-        case kItemXaba:
+        case kSheetItemXaba:
             if (v < kXabaLowest || v > kXabaHighest) {
                 status_msg(kMsgXabaOutside, v);
                 return 0;
@@ -278,7 +278,7 @@ int system_value(const GridEvent& event, bool* setup) {
 // The end of an event that may have changed the lens: the set-up when asked for, the sheet
 // written again, the tolerance listings told that the lens changed.
 int system_after(bool setup) {
-    SheetKit& kit = g_sheets.system;
+    SheetKit& kit = g_lens_sheets_sheets.system;
     const int rc = setup ? sheet_after_change(kit) : sheet_rewrite(kit);
     lens_data().tolerance_results = 1;
     return rc;
@@ -287,7 +287,7 @@ int system_after(bool setup) {
 // --- the two sheets' events -----------------------------------------------------------------
 
 int notes_cell_text(GridEvent& event) {
-    if (field_of(event) == kItemNotes && event.first_index >= 0 &&
+    if (field_of(event) == kSheetItemNotes && event.first_index >= 0 &&
         event.first_index < kLensNotesShown) {
         sheet_edit_text(event, lens_data().notes[event.first_index]);
     }
@@ -295,14 +295,14 @@ int notes_cell_text(GridEvent& event) {
 }
 
 int notes_edited(const GridEvent& event) {
-    if (field_of(event) != kItemNotes || event.value_type != kGridValueText) return 0;
+    if (field_of(event) != kSheetItemNotes || event.value_type != kGridValueText) return 0;
     set_lens_note(event.first_index, sheet_event_text(event));
-    return sheet_after_change(g_sheets.notes);
+    return sheet_after_change(g_lens_sheets_sheets.notes);
 }
 
 int notes_typed(const char*, const GridEvent& event) {
     const int rc = sheet_run_line(event);
-    return rc != 0 ? rc : sheet_after_change(g_sheets.notes);
+    return rc != 0 ? rc : sheet_after_change(g_lens_sheets_sheets.notes);
 }
 
 const SheetEvents kNotesEvents{
@@ -317,29 +317,29 @@ int system_cell_text(GridEvent& event) {
     const LensData& l = lens_data();
     char t[32] = {};
     switch (field_of(event)) {
-        case kItemUnits:
+        case kSheetItemUnits:
             if (const Unit* u = unit_of(l.units)) {
                 std::snprintf(t, sizeof t, "%s", u->name);
             } else {
                 std::snprintf(t, sizeof t, "%s", shortest_number_text(l.units));
             }
             break;
-        case kItemTemperature:
+        case kSheetItemTemperature:
             std::snprintf(t, sizeof t, "%s", shortest_number_text(l.temperature));
             break;
-        case kItemPressure:
+        case kSheetItemPressure:
             std::snprintf(t, sizeof t, "%s", shortest_number_text(l.pressure));
             break;
-        case kItemSasd:
+        case kSheetItemSasd:
             std::snprintf(t, sizeof t, "%s", shortest_number_text(l.sasd));
             break;
-        case kItemXaba:
+        case kSheetItemXaba:
             std::snprintf(t, sizeof t, "%s", shortest_number_text(l.xaba));
             break;
-        case kItemGcs:
+        case kSheetItemGcs:
             std::snprintf(t, sizeof t, "%d", l.global_coordinate_surface);
             break;
-        case kItemDesigner:
+        case kSheetItemDesigner:
             std::snprintf(t, sizeof t, "%s", l.designer);
             break;
         default:
@@ -384,13 +384,13 @@ const SheetEvents kSystemEvents{
 }  // namespace
 
 LensSheetsState& lens_sheets_state() {
-    return g_sheets;
+    return g_lens_sheets_sheets;
 }
 
 void reset_lens_sheets() {
-    sheet_release_copy(g_sheets.notes, 0);
-    sheet_release_copy(g_sheets.system, 0);
-    g_sheets = LensSheetsState{};
+    sheet_release_copy(g_lens_sheets_sheets.notes, 0);
+    sheet_release_copy(g_lens_sheets_sheets.system, 0);
+    g_lens_sheets_sheets = LensSheetsState{};
 }
 
 int open_lens_notes_sheet() {
@@ -416,14 +416,14 @@ void print_lens_notes_sheet() {
     for (int i = 0; i < kLensNotesShown; ++i) {
         char padded[kNoteLength + 1];
         std::snprintf(padded, sizeof padded, "%-80.80s", l.notes[i]);
-        text_hotspot(kGridKindText | kItemNotes, i);
+        text_hotspot(kGridKindText | kSheetItemNotes, i);
         sheet_text(padded);
         text_newline();
     }
 }
 
 int lens_notes_sheet_event(GridEvent& event) {
-    return sheet_dispatch(g_sheets.notes, kNotesEvents, event);
+    return sheet_dispatch(g_lens_sheets_sheets.notes, kNotesEvents, event);
 }
 
 void print_system_data_sheet() {
@@ -432,21 +432,21 @@ void print_system_data_sheet() {
     sheet_set_title(-kHelpTopicSystemDataSheet, kMsgSystemDataTitle);
 
     sheet_label(kMsgAfocalModeLabel);
-    sheet_button_msg(kGridKindButton | kItemAfocalMode, 0, afocal_message(l.afocal_mode));
+    sheet_button_msg(kGridKindButton | kSheetItemAfocalMode, 0, afocal_message(l.afocal_mode));
     sheet_text("|");
     sheet_label(kMsgAfocalLabel);
-    sheet_button_msg(kGridKindButton | kItemAfocal, 0,
+    sheet_button_msg(kGridKindButton | kSheetItemAfocal, 0,
                      l.afocal != 0 ? kMsgAfocalOn : kMsgAfocalOff);
     text_newline();
 
     sheet_label(kMsgDesignerLabel);
-    text_hotspot(kGridKindText | kItemDesigner, 0);
+    text_hotspot(kGridKindText | kSheetItemDesigner, 0);
     text_field(l.designer, kDesignerLength, true);
     sheet_text("|");
     sheet_label(kMsgUnitsLabel);
     if (const Unit* u = unit_of(l.units)) {
         text_spaces(7);
-        text_hotspot(kGridKindButton | kItemUnits, 0);
+        text_hotspot(kGridKindButton | kSheetItemUnits, 0);
         if (u->factor == 1000.0) {
             std::snprintf(t, sizeof t, "  %c ", 'm');
         } else {
@@ -454,62 +454,62 @@ void print_system_data_sheet() {
         }
         sheet_text(t);
     } else {
-        sheet_number_cell(kGridKindSelectable | kItemUnits, 0, l.units);
+        sheet_number_cell(kGridKindSelectable | kSheetItemUnits, 0, l.units);
     }
     text_newline();
 
     sheet_label(kMsgTemperatureLabel);
-    sheet_number_cell(kItemTemperature, 0, l.temperature);
+    sheet_number_cell(kSheetItemTemperature, 0, l.temperature);
     sheet_label(kMsgPressureLabel);
-    sheet_number_cell(kItemPressure, 0, l.pressure);
+    sheet_number_cell(kSheetItemPressure, 0, l.pressure);
     sheet_text("|");
     text_newline();
 
     const bool afocal = l.afocal != 0;
     if (afocal) special_sheet_inactive_mark();
     sheet_label(kMsgWavefrontReferenceLabel);
-    sheet_button_msg((afocal ? kInactive : kGridKindButton) | kItemWavefrontReference, 0,
+    sheet_button_msg((afocal ? kInactive : kGridKindButton) | kSheetItemWavefrontReference, 0,
                      wavefront_message(l.wrsp));
     sheet_text("|");
     sheet_label(kMsgOpdOutputLabel);
-    switch_radios(kItemOpdw, l.opdw != 0, kMsgZoeOff, kMsgZoeOn);
+    switch_radios(kSheetItemOpdw, l.opdw != 0, kMsgZoeOff, kMsgZoeOn);
     text_newline();
 
     sheet_label(kMsgApertureCheckLabel);
-    sheet_button_msg(kGridKindButton | kItemApertureCheck, 0, aperture_check_message(l));
+    sheet_button_msg(kGridKindButton | kSheetItemApertureCheck, 0, aperture_check_message(l));
     sheet_text("|");
     text_newline();
 
     sheet_label(kMsgExitPupilLabel);
-    switch_radios(kItemEpxy, l.epxy != 0, kMsgExitPupilOff, kMsgExitPupilOn);
+    switch_radios(kSheetItemEpxy, l.epxy != 0, kMsgExitPupilOff, kMsgExitPupilOn);
     sheet_text("|");
     const bool sasd_active = l.aim_mode < 2;
     if (!sasd_active) special_sheet_inactive_mark();
     sheet_label(kMsgSasdLabel);
-    sheet_number_cell((sasd_active ? 0 : kInactive) | kItemSasd, 0, l.sasd);
+    sheet_number_cell((sasd_active ? 0 : kInactive) | kSheetItemSasd, 0, l.sasd);
     text_newline();
 
     sheet_label(kMsgAimingLabel);
-    sheet_button_msg(kGridKindButton | kItemAiming, 0, aiming_message(l.aim_mode));
+    sheet_button_msg(kGridKindButton | kSheetItemAiming, 0, aiming_message(l.aim_mode));
     sheet_text("|");
     const bool xaba_active = l.aim_mode == 4;
     if (!xaba_active) special_sheet_inactive_mark();
     sheet_label(kMsgXabaLabel);
-    sheet_number_cell((xaba_active ? 0 : kInactive) | kItemXaba, 0, l.xaba);
+    sheet_number_cell((xaba_active ? 0 : kInactive) | kSheetItemXaba, 0, l.xaba);
     text_newline();
 
     sheet_label(kMsgZernikeRxLabel);
-    switch_radios(kItemZrxr, l.zrxr != 0, kMsgZernikeRxOff, kMsgZernikeRxOn);
+    switch_radios(kSheetItemZrxr, l.zrxr != 0, kMsgZernikeRxOff, kMsgZernikeRxOn);
     sheet_text("|");
     sheet_label(kMsgGcsLabel);
-    text_hotspot(kItemGcs, 0);
+    text_hotspot(kSheetItemGcs, 0);
     std::snprintf(t, sizeof t, " %3d ", l.global_coordinate_surface);
     sheet_text(t);
     text_newline();
 }
 
 int system_data_sheet_event(GridEvent& event) {
-    return sheet_dispatch(g_sheets.system, kSystemEvents, event);
+    return sheet_dispatch(g_lens_sheets_sheets.system, kSystemEvents, event);
 }
 
 void install_lens_sheets() {

@@ -31,7 +31,8 @@ struct TermLabel {
     int limit;    // below it one more blank keeps the columns
 };
 
-void coefficient_block(const double* values, int count, const TermLabel& label, int shift = 0) {
+void listing_rows_coefficient_block(const double* values, int count, const TermLabel& label,
+                                    int shift = 0) {
     const bool non_zero_only = get_setting_flag(kSetNonZeroSpecialData) != 0;
     int on_line = 0;
     for (int i = 0; i < count; ++i) {
@@ -57,7 +58,7 @@ struct ListingRowsState {
     bool conic_header_done = false;
 };
 
-ListingRowsState g_listing;
+ListingRowsState g_listing_rows_listing;
 
 bool has_polynomial(const SurfaceRecord& s) {
     return s.asphere != nullptr && s.asphere->kind == kAsphereEven;
@@ -428,11 +429,11 @@ void list_row_note() {
 }
 
 void clear_special_occurrences() {
-    g_listing.occurs.clear();
+    g_listing_rows_listing.occurs.clear();
 }
 
 bool special_kind_occurs(int kind) {
-    return g_listing.occurs.count(kind) != 0;
+    return g_listing_rows_listing.occurs.count(kind) != 0;
 }
 
 void list_row_special_summary(int mode) {
@@ -459,7 +460,7 @@ void list_row_special_summary(int mode) {
     bool any = false;
     for (const auto& t : tags) {
         if (!t.present) continue;
-        g_listing.occurs.insert(t.kind);
+        g_listing_rows_listing.occurs.insert(t.kind);
         if (mode == 0) {
             if (!any) {
                 list_surface_number();
@@ -484,11 +485,11 @@ void list_row_special_summary(int mode) {
 void list_row_conic() {
     ListingState& st = listing_state();
     title(kMsgConicTitle);
-    if (st.first_row != 0) g_listing.conic_header_done = false;
+    if (st.first_row != 0) g_listing_rows_listing.conic_header_done = false;
     const SurfaceRecord& s = *st.surface;
     if (conic_listed(s)) {
-        if (!g_listing.conic_header_done) print_msg(kMsgConicHeader);
-        g_listing.conic_header_done = true;
+        if (!g_listing_rows_listing.conic_header_done) print_msg(kMsgConicHeader);
+        g_listing_rows_listing.conic_header_done = true;
         list_surface_number();
         print_number_cell(s.conic);
         const AsphereRecord* a = has_polynomial(s) ? s.asphere : nullptr;
@@ -662,8 +663,8 @@ void list_row_asphere() {
         int shift = 0;
         int terms = count;
         TermLabel label{0, 0, 0};
-        // Each coefficient is labelled by the word that enters it again (AS by index, AT by
-        // term number), so that a listed asphere can be read and retyped.
+        // Each coefficient is listing_rows_labelled by the word that enters it again (AS by index,
+        // AT by term number), so that a listed asphere can be read and retyped.
         switch (a.kind) {
             case kAsphereSeries:
                 text_printf("%s  ", "ASP ASR");
@@ -715,7 +716,7 @@ void list_row_asphere() {
                 break;
         }
         text_newline();
-        coefficient_block(a.entered, terms, label, shift);
+        listing_rows_coefficient_block(a.entered, terms, label, shift);
     }
     none_at_end(kMsgAsphereNone);
 }
@@ -754,7 +755,7 @@ void list_row_diffractive() {
             on_off_word(d.zernike_switch);
             text_newline();
         }
-        coefficient_block(d.entered, d.working_count, label);
+        listing_rows_coefficient_block(d.entered, d.working_count, label);
     }
     none_at_end(kMsgDiffractiveNone);
 }
@@ -786,7 +787,7 @@ void list_row_hologram() {
 
 namespace {
 
-constexpr double kDegreesPerRadian = 57.29577951308232;
+constexpr double kListingRowsDegreesPerRadian = 57.29577951308232;
 
 struct GrinKindText {
     const char* keyword;
@@ -813,7 +814,7 @@ bool grin_kind_in(int kind, std::initializer_list<int> kinds) {
     return false;
 }
 
-void labelled(const char* format, const char* tag, double value) {
+void listing_rows_labelled(const char* format, const char* tag, double value) {
     text_printf(format, tag);
     print_number_cell(value);
 }
@@ -852,30 +853,30 @@ void list_row_grin() {
         print_msg(kGrinKinds[kind].message);
         text_newline();
         if (kind != kGrinUserGrid) text_spaces(3);
-        if (kind != kGrinGrd) labelled("     %s   ", "DTH", g.step);
+        if (kind != kGrinGrd) listing_rows_labelled("     %s   ", "DTH", g.step);
         if (kind == kGrinAeg) {
-            labelled("    %s ", "NRX", g.aeg_weights[0]);
-            labelled("    %s ", "NRY", g.aeg_weights[1]);
+            listing_rows_labelled("    %s ", "NRX", g.aeg_weights[0]);
+            listing_rows_labelled("    %s ", "NRY", g.aeg_weights[1]);
         } else if (kind >= kGrinSph && kind <= kGrinLbg) {
-            labelled("    %s ", "SGC", g.aeg_weights[0]);
+            listing_rows_labelled("    %s ", "SGC", g.aeg_weights[0]);
         } else if ((kind == kGrinUsr || kind == kGrinUserGrid) && g.user_routine != nullptr) {
             text_printf("     %s ", "UGC");
             text_printf("%s", g.user_routine);
         } else if (kind == kGrinSns) {
             text_newline();
             text_spaces(20);
-            labelled("%s ", "SVA", g.sns_values[0]);
+            listing_rows_labelled("%s ", "SVA", g.sns_values[0]);
             const double c = g.sns_values[1];
-            labelled("    %s ", "SVP", std::fabs(c) <= 1e-40 ? 0.0 : 1.0 / c);
-            labelled("    %s ", "SVF", g.sns_values[2] * kDegreesPerRadian);
+            listing_rows_labelled("    %s ", "SVP", std::fabs(c) <= 1e-40 ? 0.0 : 1.0 / c);
+            listing_rows_labelled("    %s ", "SVF", g.sns_values[2] * kListingRowsDegreesPerRadian);
         } else if (kind == kGrinTap) {
-            labelled("    %s ", "TAS", g.tap_values[0]);
-            labelled("    %s ", "TAO", g.tap_values[1]);
+            listing_rows_labelled("    %s ", "TAS", g.tap_values[0]);
+            listing_rows_labelled("    %s ", "TAO", g.tap_values[1]);
         } else if (kind == kGrinGrd) {
-            labelled("     %s ", "DTH", g.step);
-            labelled("  %s ", "GWV", g.gwv);
-            labelled("  %s ", "GMZ", g.gmz);
-            labelled("  %s ", "GOZ", g.goz);
+            listing_rows_labelled("     %s ", "DTH", g.step);
+            listing_rows_labelled("  %s ", "GWV", g.gwv);
+            listing_rows_labelled("  %s ", "GMZ", g.gmz);
+            listing_rows_labelled("  %s ", "GOZ", g.goz);
         }
         text_newline();
         // The axial rows follow the four radial ones.
@@ -912,8 +913,8 @@ void list_row_grin() {
 
 namespace {
 void reset_listing_rows() {
-    g_listing.occurs.clear();
-    g_listing.conic_header_done = false;
+    g_listing_rows_listing.occurs.clear();
+    g_listing_rows_listing.conic_header_done = false;
 }
 const platform::StateReset listing_rows_state_reset{"entry/listing_rows", reset_listing_rows,
                                                     platform::ResetLayer::feature};

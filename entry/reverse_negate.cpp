@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr double kTiny = 1e-40;
+constexpr double kReverseNegateTiny = 1e-40;
 
 bool in_range(int s, int a, int b) {
     return s >= a && s <= b;
@@ -145,7 +145,7 @@ void set_far_end_glass(int s, const std::string& name, const std::vector<double>
     set_setting_flag(kSetOutputOn, output);
 }
 
-int finish(int message, int a, int b) {
+int reverse_negate_finish(int message, int a, int b) {
     if (!update_mode()) print_msg(message, a, b);
     if (entry_deferred()) return 0;
     return entry_lens_setup();
@@ -253,7 +253,7 @@ void flip_grin_range(int a, int b) {
         double** c = g->coefficients;
         bool any = false;
         for (int w = 0; w < max_wavelengths(); ++w) {
-            for (int k = 4; k < 8; ++k) any = any || std::fabs(c[k][w]) > kTiny;
+            for (int k = 4; k < 8; ++k) any = any || std::fabs(c[k][w]) > kReverseNegateTiny;
         }
         if (!any) continue;
         std::vector<double> far(static_cast<std::size_t>(wavelengths));
@@ -305,7 +305,7 @@ int cmd_reverse_surfaces() {
         return offending >= 0 ? set_error_msg(message, offending) : set_error_msg(message);
     }
     reverse_surface_range(a, b);
-    return finish(kMsgReversed, a, b);
+    return reverse_negate_finish(kMsgReversed, a, b);
 }
 
 int cmd_negate_surface_range() {
@@ -316,5 +316,5 @@ int cmd_negate_surface_range() {
     if (a < 0) return set_error_msg(kMsgNegateStart, a);
     if (b > image) return set_error_msg(kMsgRangeEnd, b, image);
     negate_surface_range(a, b);
-    return finish(kMsgNegated, a, b);
+    return reverse_negate_finish(kMsgNegated, a, b);
 }

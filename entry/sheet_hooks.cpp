@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr char kLensContext = 'L';
+constexpr char kSheetHooksLensContext = 'L';
 constexpr int kUserSymbols = 8191;  // symbol numbers from here on are the user's routines
 constexpr int kAuxSheetCount = 8;
 
@@ -93,8 +93,8 @@ void refresh_sheet_after_edit(int flag) {
     if (cbk != 0) {
         char line[64];
         std::snprintf(line, sizeof line, "autodraw(1, %d, %d)", cbk, 3);
-        const bool push = command_context_letter() != kLensContext;
-        if (push) push_command_context(kLensContext);
+        const bool push = command_context_letter() != kSheetHooksLensContext;
+        if (push) push_command_context(kSheetHooksLensContext);
         run_command_string(line, 1);
         if (push) pop_command_context();
     }

@@ -29,9 +29,9 @@
 
 namespace {
 
-constexpr char kLensContext = 'L';
-constexpr double kFarObject = 9.9e7;
-constexpr double kTiny = 1e-40;
+constexpr char kSheetOptionsLensContext = 'L';
+constexpr double kSheetOptionsFarObject = 9.9e7;
+constexpr double kSheetOptionsTiny = 1e-40;
 
 // The lists the handlers pick between: for one configuration, for several.
 constexpr int kListAperture = 202;
@@ -72,7 +72,7 @@ int several() {
     return lens_data().configuration_count >= 2 ? 1 : 0;
 }
 
-SurfaceRecord& current() {
+SurfaceRecord& sheet_options_current() {
     return surface(lens_data().current_surface);
 }
 
@@ -84,8 +84,9 @@ bool model_glass(int kind) {
     return kind == kMediumModelIndexAbbe || kind == kMediumModelIndexAbbeComputed;
 }
 
-// Makes list `list` current, keeping its first `keep` entries less the one at `removed`, with the
-// entry whose value is `state` as the default of parameter `param` (none for param 0).
+// Makes list `list` sheet_options_current, keeping its first `keep` entries less the one at
+// `removed`, with the entry whose value is `state` as the default of parameter `param` (none for
+// param 0).
 int provide(int list, int param, int state, int keep = kAllEntries, int removed = -1) {
     if (select_param_list(list) != 0) return 0;
     std::vector<std::pair<std::string, std::string>> entries;
@@ -202,7 +203,7 @@ int model_glass_choice(int s) {
         double present = 0.0;
         if (index != nullptr) {
             const double d = index[1] - index[2];
-            present = std::fabs(d) < kTiny ? 0.0 : (index[0] - 1.0) / d;
+            present = std::fabs(d) < kSheetOptionsTiny ? 0.0 : (index[0] - 1.0) / d;
         }
         second = ask_number(kParamAbbeNumber, present, &rc);
     }
@@ -260,8 +261,8 @@ int decentre_pickup_choice(int s, int c) {
 }
 
 // The choice of the running option command: a code of the command's list, which its handler
-// builds again for the current surface, or a word of it. A code or word the list does not hold
-// is refused with the message that names the choices: 0 or that message.
+// builds again for the sheet_options_current surface, or a word of it. A code or word the list does
+// not hold is refused with the message that names the choices: 0 or that message.
 int choice_code(int* code) {
     const ArgCell* cell = arg_cell(0);
     const std::string text =
@@ -316,8 +317,8 @@ int choice_code(int* code) {
 }  // namespace
 
 int run_choice_line(const char* line) {
-    const bool push = command_context_letter() != kLensContext;
-    if (push) push_command_context(kLensContext);
+    const bool push = command_context_letter() != kSheetOptionsLensContext;
+    if (push) push_command_context(kSheetOptionsLensContext);
     int rc = 0;
     {
         UpdateOutputSwitch output;
@@ -341,7 +342,7 @@ int delete_glass_variables(int s) {
 
 int cmd_aperture_choices() {
     const int n = lens_data().current_surface;
-    const SurfaceRecord& s = current();
+    const SurfaceRecord& s = sheet_options_current();
     const int list = s.aperture_kind == kApertureFixedByGroup ? kListApertureGroupFixed
                      : middle_of_kind1(s)                     ? kListApertureGroup
                                                               : kListAperture;
@@ -349,7 +350,7 @@ int cmd_aperture_choices() {
 }
 
 int cmd_curvature_choices() {
-    const SurfaceRecord& s = current();
+    const SurfaceRecord& s = sheet_options_current();
     const bool group = middle_of_kind1(s);
     const int list = (group ? kListCurvatureGroup : kListCurvature)[several()];
     const int keep = !s.curvature_variable ? kAllEntries
@@ -359,38 +360,38 @@ int cmd_curvature_choices() {
 }
 
 int cmd_object_curvature_choices() {
-    const SurfaceRecord& s = current();
+    const SurfaceRecord& s = sheet_options_current();
     return provide(kListObjectCurvature[several()], kParamObjectCurvatureChoice, curvature_state(s),
                    s.curvature_variable ? kOneKept : kAllEntries);
 }
 
 int cmd_image_curvature_choices() {
-    const SurfaceRecord& s = current();
+    const SurfaceRecord& s = sheet_options_current();
     return provide(kListImageCurvature[several()], kParamImageCurvatureChoice, curvature_state(s),
                    s.curvature_variable ? kImageCurvatureKept : kAllEntries);
 }
 
 int cmd_thickness_choices() {
-    const SurfaceRecord& s = current();
+    const SurfaceRecord& s = sheet_options_current();
     return provide(kListThickness[several()], kParamThicknessChoice, s.thickness_kind,
                    s.thickness_variable ? kThicknessKept : kAllEntries);
 }
 
 int cmd_image_thickness_choices() {
-    const SurfaceRecord& s = current();
+    const SurfaceRecord& s = sheet_options_current();
     return provide(kListImageThickness[several()], kParamImageThicknessChoice, s.thickness_kind,
                    s.thickness_variable ? kOneKept : kAllEntries);
 }
 
 int cmd_other_thickness_choices() {
-    const SurfaceRecord& s = current();
+    const SurfaceRecord& s = sheet_options_current();
     return provide(kListOtherThickness[several()], kParamOtherThicknessChoice, s.thickness_kind,
                    s.thickness_variable ? kOneKept : kAllEntries);
 }
 
 int cmd_object_distance_choices() {
-    const int state = current().thickness_kind;
-    if (std::fabs(surface(0).thickness) <= kFarObject) {
+    const int state = sheet_options_current().thickness_kind;
+    if (std::fabs(surface(0).thickness) <= kSheetOptionsFarObject) {
         return provide(kListObjectDistance, kParamObjectDistanceChoice, state);
     }
     const int removed = stop_path_is_plain() != 0 ? -1 : kStopPathEntry;
@@ -398,7 +399,7 @@ int cmd_object_distance_choices() {
 }
 
 int cmd_medium_choices() {
-    const SurfaceRecord& s = current();
+    const SurfaceRecord& s = sheet_options_current();
     int state = medium_state(s);
     const bool in_kind1 = s.group_kind == 1 && s.group_role != 0;
     if (s.medium_kind == kMediumMirror && !in_kind1 &&
@@ -416,7 +417,7 @@ int cmd_medium_choices() {
 }
 
 int cmd_object_medium_choices() {
-    const SurfaceRecord& s = current();
+    const SurfaceRecord& s = sheet_options_current();
     const int state = medium_state(s);
     int keep = kObjectMediumBaseKept;
     if (model_glass(s.medium_kind)) {
@@ -593,7 +594,7 @@ int cmd_sheet_cell_action() {
 
 // The decentre pickup the surface has is the starred choice: "*" keeps it.
 int cmd_decentre_pickup_choices() {
-    const SurfaceRecord& s = current();
+    const SurfaceRecord& s = sheet_options_current();
     int state = 0;
     if (s.decentre != nullptr && s.decentre->pickup_source != 0) {
         state = s.decentre->pickup_negated < 0 ? 2 : 1;

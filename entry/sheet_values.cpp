@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr double kTiny = 1e-40;
+constexpr double kSheetValuesTiny = 1e-40;
 constexpr double kDegrees = 57.29577951308232;
 // The tabled list the choice list is copied from.
 constexpr const char* kChoiceListName = "special_data_choices";
@@ -31,7 +31,7 @@ bool in_later_member(const SurfaceRecord& r) {
     return r.group_kind == 1 && r.group_role != kRoleFirst && r.group_role != 0;
 }
 
-double decentre_value(const DecentreRecord* d, int k) {
+double sheet_values_decentre_value(const DecentreRecord* d, int k) {
     if (d == nullptr) return 0.0;
     const double v[6] = {d->dcx, d->dcy, d->dcz, d->tla, d->tlb, d->tlc};
     return v[k];
@@ -50,7 +50,7 @@ double get_lens_value(int field, int index) {
     const SurfaceRecord* s = have_s ? &surface(index) : nullptr;
     switch (field) {
         case kFieldRadius:
-            if (s == nullptr || std::fabs(s->curvature) <= kTiny) return 0.0;
+            if (s == nullptr || std::fabs(s->curvature) <= kSheetValuesTiny) return 0.0;
             return 1.0 / s->curvature;
         case kFieldThickness:
             return s != nullptr ? s->thickness : 0.0;
@@ -90,7 +90,7 @@ double get_lens_value(int field, int index) {
         case kCmdTlaL:
         case kCmdTlbL:
         case kCmdTlcL:
-            return s != nullptr ? decentre_value(s->decentre, field - kCmdDcxL) : 0.0;
+            return s != nullptr ? sheet_values_decentre_value(s->decentre, field - kCmdDcxL) : 0.0;
         case kCmdAdL:
         case kCmdAeL:
         case kCmdAfL:

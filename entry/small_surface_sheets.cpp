@@ -23,20 +23,20 @@
 
 namespace {
 
-constexpr int kInactive = 0x8000;
+constexpr int kSmallSurfaceSheetsInactive = 0x8000;
 constexpr int kCurvatureKindSpecial = 6;
 
-SmallSurfaceSheetsState g_sheets;
+SmallSurfaceSheetsState g_small_surface_sheets_sheets;
 
 const platform::StateReset small_surface_sheets_state_reset{
     "entry/small_surface_sheets", reset_small_surface_sheets, platform::ResetLayer::feature};
 
-int current_index() {
+int small_surface_sheets_current_index() {
     return lens_data().current_surface;
 }
 
-SurfaceRecord& current() {
-    return surface(current_index());
+SurfaceRecord& small_surface_sheets_current() {
+    return surface(small_surface_sheets_current_index());
 }
 
 bool in_nonsequential_group(const SurfaceRecord& s) {
@@ -47,15 +47,15 @@ bool later_group_member(const SurfaceRecord& s) {
     return in_nonsequential_group(s) && s.group_role != kRoleFirst;
 }
 
-int field_of(const GridEvent& event) {
+int small_surface_sheets_field_of(const GridEvent& event) {
     return grid_entry_field(event.field);
 }
 
-double event_number(const GridEvent& event) {
+double small_surface_sheets_event_number(const GridEvent& event) {
     return event.value_type == kGridValueInt ? event.value.i : event.value.d;
 }
 
-bool event_is_number(const GridEvent& event) {
+bool small_surface_sheets_event_is_number(const GridEvent& event) {
     return event.value_type == kGridValueInt || event.value_type == kGridValueDouble;
 }
 
@@ -64,7 +64,7 @@ void newline() {
 }
 
 void button(int field, int index, bool active) {
-    text_hotspot((active ? kGridKindButton : kInactive) | field, index);
+    text_hotspot((active ? kGridKindButton : kSmallSurfaceSheetsInactive) | field, index);
 }
 
 void number_cell(int field, int index, double value, bool active) {
@@ -92,7 +92,7 @@ bool picked_up(const DecentreRecord& d) {
 }
 
 void decentre_row(const DecentreRecord& d, int first_field, const double* values) {
-    const int n = current_index();
+    const int n = small_surface_sheets_current_index();
     sheet_text(" | ");
     for (int k = 0; k < 3; ++k) {
         if (k > 0) sheet_text(" | ");
@@ -108,31 +108,31 @@ void decentre_row(const DecentreRecord& d, int first_field, const double* values
 }
 
 void drop_decentre_if_empty() {
-    drop_empty_decentre(current_index(), false);
+    drop_empty_decentre(small_surface_sheets_current_index(), false);
 }
 
 bool decentre_empty() {
-    const DecentreRecord* d = current().decentre;
+    const DecentreRecord* d = small_surface_sheets_current().decentre;
     if (d == nullptr) return false;
     return d->dcx == 0.0 && d->dcy == 0.0 && d->dcz == 0.0 && d->tla == 0.0 && d->tlb == 0.0 &&
            d->tlc == 0.0 && !picked_up(*d);
 }
 
 int coordinates_button(int field) {
-    SurfaceRecord& s = current();
+    SurfaceRecord& s = small_surface_sheets_current();
     switch (field) {
         case kFieldCoordinatesDelete:
-            g_sheets.coordinates.changed = true;
+            g_small_surface_sheets_sheets.coordinates.changed = true;
             return run_command_string("TDD", 0);
         case kFieldDecentrePickup:
-            g_sheets.coordinates.changed = true;
+            g_small_surface_sheets_sheets.coordinates.changed = true;
             return run_command_string("TDCPKPOPT", 0);
         case kFieldBend:
-            g_sheets.coordinates.changed = true;
+            g_small_surface_sheets_sheets.coordinates.changed = true;
             s.bend = s.bend != 0 ? 0 : 1;
             return 0;
         case kCmdDtL:
-            g_sheets.coordinates.changed = true;
+            g_small_surface_sheets_sheets.coordinates.changed = true;
             if (s.decentre != nullptr) s.decentre->tilt_mode = s.decentre->tilt_mode < 0 ? 1 : -1;
             return 0;
         case kCmdRcoL:
@@ -143,13 +143,13 @@ int coordinates_button(int field) {
 }
 
 int coordinates_value(const GridEvent& event) {
-    SurfaceRecord& s = current();
-    if (s.decentre == nullptr || !event_is_number(event)) return 0;
+    SurfaceRecord& s = small_surface_sheets_current();
+    if (s.decentre == nullptr || !small_surface_sheets_event_is_number(event)) return 0;
     DecentreRecord& d = *s.decentre;
-    const int field = field_of(event);
-    const double v = event_number(event);
+    const int field = small_surface_sheets_field_of(event);
+    const double v = small_surface_sheets_event_number(event);
     double* values[6] = {&d.dcx, &d.dcy, &d.dcz, &d.tla, &d.tlb, &d.tlc};
-    g_sheets.coordinates.changed = true;
+    g_small_surface_sheets_sheets.coordinates.changed = true;
     if (field == kCmdDtL) {
         d.tilt_mode = v >= 0 ? 1 : -1;
     } else if (field >= kCmdDcxL && field <= kCmdTlcL) {
@@ -165,14 +165,14 @@ int coordinates_value(const GridEvent& event) {
 // After a button, a value or a typed line: the level ends when the decentre is gone.
 int coordinates_after_change(int rc) {
     if (rc != 0) return rc;
-    if (current().decentre == nullptr) return special_sheet_record_gone();
-    return sheet_after_change(g_sheets.coordinates);
+    if (small_surface_sheets_current().decentre == nullptr) return special_sheet_record_gone();
+    return sheet_after_change(g_small_surface_sheets_sheets.coordinates);
 }
 
 // --- surface note ---------------------------------------------------------------------------
 
 void free_note() {
-    SurfaceRecord& s = current();
+    SurfaceRecord& s = small_surface_sheets_current();
     mem_free(s.note);
     s.note = nullptr;
 }
@@ -184,7 +184,7 @@ int set_note(const char* text) {
     std::memset(note, 0, kNoteLength + 1);
     std::strncpy(note, text, kNoteLength);
     free_note();
-    current().note = note;
+    small_surface_sheets_current().note = note;
     return 0;
 }
 
@@ -217,7 +217,7 @@ int conic_form_message(double k) {
 // Which of the three section radios is on: 0 rotational, 1 cylinder, 2 toric.
 int section_choice(const SurfaceRecord& s) {
     if (s.toric == 0 && s.shape != kShapeSpecialBase) return 0;
-    if (s.toric != 0 && s.x_curvature == 0.0 && !g_sheets.toric_mode) return 1;
+    if (s.toric != 0 && s.x_curvature == 0.0 && !g_small_surface_sheets_sheets.toric_mode) return 1;
     return 2;
 }
 
@@ -252,7 +252,7 @@ int drawing_message(int mode) {
 }
 
 void switch_row(const char* label, int message, int field, bool active, bool on) {
-    const int n = current_index();
+    const int n = small_surface_sheets_current_index();
     if (!active) special_sheet_inactive_mark();
     if (label != nullptr) {
         sheet_text(label);
@@ -265,7 +265,7 @@ void switch_row(const char* label, int message, int field, bool active, bool on)
 }
 
 int drawing_control_prompt() {
-    SurfaceRecord& s = current();
+    SurfaceRecord& s = small_surface_sheets_current();
     const ArgCell offered = int_cell(s.drawing_mode);
     set_param_default(kParamDrawingControl, &offered);
     ArgCell answer{};
@@ -277,7 +277,7 @@ int drawing_control_prompt() {
     }
     s.drawing_mode = static_cast<std::uint8_t>(mode);
     // A drawing reaches the image surface only when the drawing conditions say so.
-    if (current_index() == lens_data().image_surface && mode == 3 &&
+    if (small_surface_sheets_current_index() == lens_data().image_surface && mode == 3 &&
         lens_data().drawing_conditions != nullptr) {
         lens_data().drawing_conditions->dlrs = 3;
     }
@@ -287,35 +287,37 @@ int drawing_control_prompt() {
 // --- perfect lens ---------------------------------------------------------------------------
 
 void free_perfect_lens() {
-    SurfaceRecord& s = current();
+    SurfaceRecord& s = small_surface_sheets_current();
     mem_free(s.perfect_lens);
     s.perfect_lens = nullptr;
 }
 
 bool perfect_lens_empty() {
-    const PerfectLensRecord* p = current().perfect_lens;
+    const PerfectLensRecord* p = small_surface_sheets_current().perfect_lens;
     return p != nullptr && p->focal_length == 0.0 && p->magnification == 0.0;
 }
 
 }  // namespace
 
 SmallSurfaceSheetsState& small_surface_sheets_state() {
-    return g_sheets;
+    return g_small_surface_sheets_sheets;
 }
 
 void reset_small_surface_sheets() {
-    for (SheetKit* kit : {&g_sheets.coordinates, &g_sheets.note, &g_sheets.conic, &g_sheets.options,
-                          &g_sheets.grating, &g_sheets.perfect_lens}) {
+    for (SheetKit* kit :
+         {&g_small_surface_sheets_sheets.coordinates, &g_small_surface_sheets_sheets.note,
+          &g_small_surface_sheets_sheets.conic, &g_small_surface_sheets_sheets.options,
+          &g_small_surface_sheets_sheets.grating, &g_small_surface_sheets_sheets.perfect_lens}) {
         sheet_release_copy(*kit, 0);
     }
-    g_sheets = SmallSurfaceSheetsState{};
+    g_small_surface_sheets_sheets = SmallSurfaceSheetsState{};
 }
 
 // --- coordinates ----------------------------------------------------------------------------
 
 void print_coordinates_sheet() {
-    const int n = current_index();
-    SurfaceRecord& s = current();
+    const int n = small_surface_sheets_current_index();
+    SurfaceRecord& s = small_surface_sheets_current();
     sheet_set_title(-kHelpTopicCoordinatesSheet, kMsgCoordinatesTitle);
     print_sheet_surface_heading();
     if (s.decentre == nullptr) return;
@@ -394,15 +396,17 @@ void print_coordinates_sheet() {
 namespace {
 
 int coordinates_opening() {
-    special_sheet_begin(g_sheets.coordinates, current().decentre != nullptr);
-    if (const int made = ensure_decentre_record(current_index()); made != 0) return made;
+    special_sheet_begin(g_small_surface_sheets_sheets.coordinates,
+                        small_surface_sheets_current().decentre != nullptr);
+    if (const int made = ensure_decentre_record(small_surface_sheets_current_index()); made != 0)
+        return made;
     lens_setup_or_error();
     return 0;
 }
 
 int coordinates_cell_text(GridEvent& event) {
-    const int n = current_index();
-    const int field = field_of(event);
+    const int n = small_surface_sheets_current_index();
+    const int field = small_surface_sheets_field_of(event);
     if (field == kCmdRcoL && event.first_index == n) {
         char t[16];
         std::snprintf(t, sizeof t, "%d", get_lens_int_value(kCmdRcoL, n));
@@ -414,7 +418,7 @@ int coordinates_cell_text(GridEvent& event) {
 }
 
 int coordinates_edited(const GridEvent& event) {
-    const DecentreRecord* d = current().decentre;
+    const DecentreRecord* d = small_surface_sheets_current().decentre;
     if (d != nullptr && picked_up(*d)) {
         msg_box(kMsgDecentrePickedUp);
         return 0;
@@ -428,36 +432,37 @@ const SheetEvents kCoordinatesEvents = special_sheet_events({
     .edited = coordinates_edited,
     .activated =
         [](const GridEvent& event) {
-            return coordinates_after_change(coordinates_button(field_of(event)));
+            return coordinates_after_change(
+                coordinates_button(small_surface_sheets_field_of(event)));
         },
     .typed =
         [](const char*, const GridEvent& event) {
-            return typed_line(g_sheets.coordinates, event,
-                              [] { return current().decentre == nullptr; });
+            return typed_line(g_small_surface_sheets_sheets.coordinates, event,
+                              [] { return small_surface_sheets_current().decentre == nullptr; });
         },
     .closing =
         [](int end_mode) {
-            return special_sheet_end(g_sheets.coordinates, end_mode, decentre_empty(),
-                                     drop_decentre_if_empty);
+            return special_sheet_end(g_small_surface_sheets_sheets.coordinates, end_mode,
+                                     decentre_empty(), drop_decentre_if_empty);
         },
 });
 
 }  // namespace
 
 int coordinates_sheet_event(GridEvent& event) {
-    g_sheets.coordinates.print = print_coordinates_sheet;
-    return sheet_dispatch(g_sheets.coordinates, kCoordinatesEvents, event);
+    g_small_surface_sheets_sheets.coordinates.print = print_coordinates_sheet;
+    return sheet_dispatch(g_small_surface_sheets_sheets.coordinates, kCoordinatesEvents, event);
 }
 
 // --- surface note ---------------------------------------------------------------------------
 
 void print_surface_note_sheet() {
-    const SurfaceRecord& s = current();
+    const SurfaceRecord& s = small_surface_sheets_current();
     sheet_set_title(-kHelpTopicSurfaceNoteSheet, kMsgSurfaceNoteTitle);
     print_sheet_surface_heading();
     sheet_label(kMsgSurfaceNoteLabel);
     newline();
-    text_hotspot(kGridKindText | kCmdNotL, current_index());
+    text_hotspot(kGridKindText | kCmdNotL, small_surface_sheets_current_index());
     char padded[kNoteLength + 1];
     std::snprintf(padded, sizeof padded, "%-80.80s", s.note != nullptr ? s.note : "");
     sheet_text(padded);
@@ -469,57 +474,61 @@ void print_surface_note_sheet() {
 namespace {
 
 int note_edited(const GridEvent& event) {
-    if (field_of(event) != kCmdNotL) return 0;
+    if (small_surface_sheets_field_of(event) != kCmdNotL) return 0;
     if (const int set = set_note(sheet_event_text(event)); set != 0) return set;
-    g_sheets.note.changed = true;
-    return sheet_after_change(g_sheets.note);
+    g_small_surface_sheets_sheets.note.changed = true;
+    return sheet_after_change(g_small_surface_sheets_sheets.note);
 }
 
 // An emptied note goes as the sheet is left, whatever the end.
 int note_closing(int end_mode) {
-    const SurfaceRecord& s = current();
+    const SurfaceRecord& s = small_surface_sheets_current();
     if (s.note != nullptr && s.note[0] == '\0' && !special_sheet_lens_gone()) free_note();
-    return sheet_close(g_sheets.note, end_mode);
+    return sheet_close(g_small_surface_sheets_sheets.note, end_mode);
 }
 
 const SheetEvents kNoteEvents = special_sheet_events({
     .opening =
         [] {
-            special_sheet_begin(g_sheets.note, current().note != nullptr);
+            special_sheet_begin(g_small_surface_sheets_sheets.note,
+                                small_surface_sheets_current().note != nullptr);
             return 0;
         },
     .cell_text =
         [](GridEvent& event) {
-            if (field_of(event) == kCmdNotL && current().note != nullptr) {
-                sheet_edit_text(event, current().note);
+            if (small_surface_sheets_field_of(event) == kCmdNotL &&
+                small_surface_sheets_current().note != nullptr) {
+                sheet_edit_text(event, small_surface_sheets_current().note);
             }
             return 0;
         },
     .edited = note_edited,
     .activated =
         [](const GridEvent& event) {
-            if (field_of(event) != kFieldNoteDelete) return 0;
+            if (small_surface_sheets_field_of(event) != kFieldNoteDelete) return 0;
             free_note();
-            g_sheets.note.changed = true;
+            g_small_surface_sheets_sheets.note.changed = true;
             return special_sheet_record_gone();
         },
-    .typed = [](const char*,
-                const GridEvent& event) { return typed_line(g_sheets.note, event, nullptr); },
+    .typed =
+        [](const char*, const GridEvent& event) {
+            return typed_line(g_small_surface_sheets_sheets.note, event, nullptr);
+        },
     .closing = note_closing,
 });
 
 }  // namespace
 
 int surface_note_sheet_event(GridEvent& event) {
-    g_sheets.note.print = print_surface_note_sheet;
-    return sheet_dispatch(g_sheets.note, kNoteEvents, event);
+    g_small_surface_sheets_sheets.note.print = print_surface_note_sheet;
+    return sheet_dispatch(g_small_surface_sheets_sheets.note, kNoteEvents, event);
 }
 
 // --- conic and toric ------------------------------------------------------------------------
 
 void print_conic_toric_sheet() {
-    const int n = current_index();
-    const SurfaceRecord& s = current();
+    const int n = small_surface_sheets_current_index();
+    const SurfaceRecord& s = small_surface_sheets_current();
     sheet_set_title(-kHelpTopicConicToricSheet, kMsgConicToricTitle);
     print_sheet_surface_heading();
     text_printf("%s  ", "Conic constant:    ");
@@ -542,7 +551,7 @@ void print_conic_toric_sheet() {
                    {kFieldSectionCylinder, kMsgSectionCylinder},
                    {kFieldSectionToric, toric_label}};
     for (int k = 0; k < 3; ++k) {
-        const int inactive = k != on && special_curvature ? kInactive : 0;
+        const int inactive = k != on && special_curvature ? kSmallSurfaceSheetsInactive : 0;
         sheet_radio(radios[k].field | inactive, k == on, radios[k].message, n);
         text_spaces(2);
     }
@@ -557,54 +566,59 @@ void print_conic_toric_sheet() {
 namespace {
 
 int conic_opening() {
-    SheetKit& kit = g_sheets.conic;
-    const SurfaceRecord& s = current();
-    if (!kit.kept) g_sheets.toric_mode = s.toric != 0 && (s.x_curvature != 0.0 || toric_asphere(s));
+    SheetKit& kit = g_small_surface_sheets_sheets.conic;
+    const SurfaceRecord& s = small_surface_sheets_current();
+    if (!kit.kept)
+        g_small_surface_sheets_sheets.toric_mode =
+            s.toric != 0 && (s.x_curvature != 0.0 || toric_asphere(s));
     return 0;
 }
 
 int conic_radio(const GridEvent& event) {
-    const int n = current_index();
-    SurfaceRecord& s = current();
-    switch (field_of(event)) {
+    const int n = small_surface_sheets_current_index();
+    SurfaceRecord& s = small_surface_sheets_current();
+    switch (small_surface_sheets_field_of(event)) {
         case kFieldSectionRotational:
             remove_toric(n);
-            g_sheets.toric_mode = false;
+            g_small_surface_sheets_sheets.toric_mode = false;
             free_toric_asphere(s);
             break;
         case kFieldSectionCylinder:
             set_toric_curvature(n, 0.0);
-            g_sheets.toric_mode = false;
+            g_small_surface_sheets_sheets.toric_mode = false;
             free_toric_asphere(s);
             break;
         case kFieldSectionToric:
-            if (!g_sheets.toric_mode) set_toric_curvature(n, 0.0);
-            g_sheets.toric_mode = true;
+            if (!g_small_surface_sheets_sheets.toric_mode) set_toric_curvature(n, 0.0);
+            g_small_surface_sheets_sheets.toric_mode = true;
             break;
         default:
             return 0;
     }
-    return sheet_after_change(g_sheets.conic);
+    return sheet_after_change(g_small_surface_sheets_sheets.conic);
 }
 
 int conic_edited(const GridEvent& event) {
-    const int n = current_index();
-    if (!event_is_number(event)) return 0;
-    if (field_of(event) == kCmdCcL) {
-        if (const int rc = set_conic_constant(n, event_number(event)); rc != 0) return rc;
-    } else if (field_of(event) == kCmdCvxL) {
-        if (const int rc = set_toric_curvature(n, event_number(event)); rc != 0) return rc;
+    const int n = small_surface_sheets_current_index();
+    if (!small_surface_sheets_event_is_number(event)) return 0;
+    if (small_surface_sheets_field_of(event) == kCmdCcL) {
+        if (const int rc = set_conic_constant(n, small_surface_sheets_event_number(event)); rc != 0)
+            return rc;
+    } else if (small_surface_sheets_field_of(event) == kCmdCvxL) {
+        if (const int rc = set_toric_curvature(n, small_surface_sheets_event_number(event));
+            rc != 0)
+            return rc;
     } else {
         return 0;
     }
-    return sheet_after_change(g_sheets.conic);
+    return sheet_after_change(g_small_surface_sheets_sheets.conic);
 }
 
 const SheetEvents kConicEvents = special_sheet_events({
     .opening = conic_opening,
     .cell_text =
         [](GridEvent& event) {
-            const int field = field_of(event);
+            const int field = small_surface_sheets_field_of(event);
             if (field == kCmdCcL || field == kCmdCvxL) {
                 special_sheet_number_text(event, get_lens_value(field, event.first_index));
             }
@@ -612,22 +626,24 @@ const SheetEvents kConicEvents = special_sheet_events({
         },
     .edited = conic_edited,
     .activated = conic_radio,
-    .typed = [](const char*,
-                const GridEvent& event) { return typed_line(g_sheets.conic, event, nullptr); },
+    .typed =
+        [](const char*, const GridEvent& event) {
+            return typed_line(g_small_surface_sheets_sheets.conic, event, nullptr);
+        },
 });
 
 }  // namespace
 
 int conic_toric_sheet_event(GridEvent& event) {
-    g_sheets.conic.print = print_conic_toric_sheet;
-    return sheet_dispatch(g_sheets.conic, kConicEvents, event);
+    g_small_surface_sheets_sheets.conic.print = print_conic_toric_sheet;
+    return sheet_dispatch(g_small_surface_sheets_sheets.conic, kConicEvents, event);
 }
 
 // --- surface options ------------------------------------------------------------------------
 
 void print_surface_options_sheet() {
-    const int n = current_index();
-    const SurfaceRecord& s = current();
+    const int n = small_surface_sheets_current_index();
+    const SurfaceRecord& s = small_surface_sheets_current();
     sheet_set_title(-kHelpTopicSurfaceOptionsSheet, kMsgSurfaceOptionsTitle);
     print_sheet_surface_heading();
     const bool foreign = foreign_surface(s);
@@ -660,8 +676,8 @@ void print_surface_options_sheet() {
 namespace {
 
 int options_cell_text(GridEvent& event) {
-    const int n = current_index();
-    const int field = field_of(event);
+    const int n = small_surface_sheets_current_index();
+    const int field = small_surface_sheets_field_of(event);
     if (field == kCmdTceL || field == kCmdFcvL || field == kCmdFccL) {
         special_sheet_number_text(event, get_lens_value(field, n));
     } else if (event.first_index == n && grid_entry_kind(event.field) != kGridKindButton) {
@@ -673,10 +689,10 @@ int options_cell_text(GridEvent& event) {
 }
 
 int options_button(const GridEvent& event) {
-    const int n = current_index();
-    SurfaceRecord& s = current();
+    const int n = small_surface_sheets_current_index();
+    SurfaceRecord& s = small_surface_sheets_current();
     const bool fresnel = fresnel_active(n);
-    switch (field_of(event)) {
+    switch (small_surface_sheets_field_of(event)) {
         case kCmdFrnL:
             if (fresnel) s.fresnel = s.fresnel != 0 ? 0 : 1;
             break;
@@ -697,14 +713,14 @@ int options_button(const GridEvent& event) {
         default:
             return 0;
     }
-    return sheet_after_change(g_sheets.options);
+    return sheet_after_change(g_small_surface_sheets_sheets.options);
 }
 
 int options_edited(const GridEvent& event) {
-    SurfaceRecord& s = current();
-    if (!event_is_number(event)) return 0;
-    const double v = event_number(event);
-    switch (field_of(event)) {
+    SurfaceRecord& s = small_surface_sheets_current();
+    if (!small_surface_sheets_event_is_number(event)) return 0;
+    const double v = small_surface_sheets_event_number(event);
+    switch (small_surface_sheets_field_of(event)) {
         case kCmdTceL:
             s.medium_tce = v;
             break;
@@ -717,34 +733,37 @@ int options_edited(const GridEvent& event) {
         default:
             return 0;
     }
-    return sheet_after_change(g_sheets.options);
+    return sheet_after_change(g_small_surface_sheets_sheets.options);
 }
 
 const SheetEvents kOptionsEvents = special_sheet_events({
     .cell_text = options_cell_text,
     .edited = options_edited,
     .activated = options_button,
-    .typed = [](const char*,
-                const GridEvent& event) { return typed_line(g_sheets.options, event, nullptr); },
+    .typed =
+        [](const char*, const GridEvent& event) {
+            return typed_line(g_small_surface_sheets_sheets.options, event, nullptr);
+        },
 });
 
 }  // namespace
 
 int surface_options_sheet_event(GridEvent& event) {
-    g_sheets.options.print = print_surface_options_sheet;
-    return sheet_dispatch(g_sheets.options, kOptionsEvents, event);
+    g_small_surface_sheets_sheets.options.print = print_surface_options_sheet;
+    return sheet_dispatch(g_small_surface_sheets_sheets.options, kOptionsEvents, event);
 }
 
 // --- grating --------------------------------------------------------------------------------
 
 void print_grating_sheet() {
-    const int n = current_index();
-    const SurfaceRecord& s = current();
+    const int n = small_surface_sheets_current_index();
+    const SurfaceRecord& s = small_surface_sheets_current();
     const bool active = n != lens_data().image_surface;
     sheet_set_title(-kHelpTopicGratingSheet, kMsgGratingTitle);
     print_sheet_surface_heading();
     text_printf("%s          ", "Grating order:  ");
-    sheet_int_cell((active ? 0 : kInactive) | kCmdGorL, n, s.diffraction_order, 3);
+    sheet_int_cell((active ? 0 : kSmallSurfaceSheetsInactive) | kCmdGorL, n, s.diffraction_order,
+                   3);
     newline();
     text_printf("%s  ", "Grating spacing:");
     number_cell(kCmdGspL, n, s.grating_spacing, active);
@@ -754,10 +773,10 @@ void print_grating_sheet() {
 namespace {
 
 int grating_cell_text(GridEvent& event) {
-    const int n = current_index();
-    if (field_of(event) == kCmdGspL) {
-        special_sheet_number_text(event, current().grating_spacing);
-    } else if (field_of(event) == kCmdGorL && event.first_index == n) {
+    const int n = small_surface_sheets_current_index();
+    if (small_surface_sheets_field_of(event) == kCmdGspL) {
+        special_sheet_number_text(event, small_surface_sheets_current().grating_spacing);
+    } else if (small_surface_sheets_field_of(event) == kCmdGorL && event.first_index == n) {
         char t[16];
         std::snprintf(t, sizeof t, "%d", get_lens_int_value(kCmdGorL, n));
         sheet_edit_text(event, t);
@@ -766,37 +785,41 @@ int grating_cell_text(GridEvent& event) {
 }
 
 int grating_edited(const GridEvent& event) {
-    SurfaceRecord& s = current();
-    if (!event_is_number(event) || current_index() == lens_data().image_surface) return 0;
-    if (field_of(event) == kCmdGorL) {
-        s.diffraction_order = static_cast<std::int32_t>(event_number(event));
-    } else if (field_of(event) == kCmdGspL) {
-        s.grating_spacing = event_number(event);
+    SurfaceRecord& s = small_surface_sheets_current();
+    if (!small_surface_sheets_event_is_number(event) ||
+        small_surface_sheets_current_index() == lens_data().image_surface)
+        return 0;
+    if (small_surface_sheets_field_of(event) == kCmdGorL) {
+        s.diffraction_order = static_cast<std::int32_t>(small_surface_sheets_event_number(event));
+    } else if (small_surface_sheets_field_of(event) == kCmdGspL) {
+        s.grating_spacing = small_surface_sheets_event_number(event);
     } else {
         return 0;
     }
-    return sheet_after_change(g_sheets.grating);
+    return sheet_after_change(g_small_surface_sheets_sheets.grating);
 }
 
 const SheetEvents kGratingEvents = special_sheet_events({
     .cell_text = grating_cell_text,
     .edited = grating_edited,
-    .typed = [](const char*,
-                const GridEvent& event) { return typed_line(g_sheets.grating, event, nullptr); },
+    .typed =
+        [](const char*, const GridEvent& event) {
+            return typed_line(g_small_surface_sheets_sheets.grating, event, nullptr);
+        },
 });
 
 }  // namespace
 
 int grating_sheet_event(GridEvent& event) {
-    g_sheets.grating.print = print_grating_sheet;
-    return sheet_dispatch(g_sheets.grating, kGratingEvents, event);
+    g_small_surface_sheets_sheets.grating.print = print_grating_sheet;
+    return sheet_dispatch(g_small_surface_sheets_sheets.grating, kGratingEvents, event);
 }
 
 // --- perfect lens ---------------------------------------------------------------------------
 
 void print_perfect_lens_sheet() {
-    const int n = current_index();
-    const SurfaceRecord& s = current();
+    const int n = small_surface_sheets_current_index();
+    const SurfaceRecord& s = small_surface_sheets_current();
     sheet_set_title(-kHelpTopicPerfectLensSheet, kMsgPerfectLensTitle);
     print_sheet_surface_heading();
     if (s.perfect_lens == nullptr) return;
@@ -814,22 +837,22 @@ void print_perfect_lens_sheet() {
 namespace {
 
 int perfect_lens_opening() {
-    SurfaceRecord& s = current();
-    special_sheet_begin(g_sheets.perfect_lens, s.perfect_lens != nullptr);
+    SurfaceRecord& s = small_surface_sheets_current();
+    special_sheet_begin(g_small_surface_sheets_sheets.perfect_lens, s.perfect_lens != nullptr);
     if (s.perfect_lens == nullptr) {
         auto* p = alloc_array_of<PerfectLensRecord>(1);
         if (p == nullptr) return kMsgOutOfMemory;
         *p = {};
         s.perfect_lens = p;
-        set_curvature_data(current_index(), 0, 0, 0.0, 0.0);
+        set_curvature_data(small_surface_sheets_current_index(), 0, 0, 0.0, 0.0);
         lens_setup_or_error();
     }
     return 0;
 }
 
 int perfect_lens_cell_text(GridEvent& event) {
-    const SurfaceRecord& s = current();
-    const int field = field_of(event);
+    const SurfaceRecord& s = small_surface_sheets_current();
+    const int field = small_surface_sheets_field_of(event);
     if ((field == kCmdPflL || field == kCmdPfmL) && s.perfect_lens != nullptr) {
         special_sheet_number_text(event, field == kCmdPflL ? s.perfect_lens->focal_length
                                                            : s.perfect_lens->magnification);
@@ -838,16 +861,16 @@ int perfect_lens_cell_text(GridEvent& event) {
 }
 
 int perfect_lens_edited(const GridEvent& event) {
-    SurfaceRecord& s = current();
-    if (s.perfect_lens == nullptr || !event_is_number(event)) return 0;
-    if (field_of(event) == kCmdPflL) {
-        s.perfect_lens->focal_length = event_number(event);
-    } else if (field_of(event) == kCmdPfmL) {
-        s.perfect_lens->magnification = event_number(event);
+    SurfaceRecord& s = small_surface_sheets_current();
+    if (s.perfect_lens == nullptr || !small_surface_sheets_event_is_number(event)) return 0;
+    if (small_surface_sheets_field_of(event) == kCmdPflL) {
+        s.perfect_lens->focal_length = small_surface_sheets_event_number(event);
+    } else if (small_surface_sheets_field_of(event) == kCmdPfmL) {
+        s.perfect_lens->magnification = small_surface_sheets_event_number(event);
     } else {
         return 0;
     }
-    return sheet_after_change(g_sheets.perfect_lens);
+    return sheet_after_change(g_small_surface_sheets_sheets.perfect_lens);
 }
 
 const SheetEvents kPerfectLensEvents = special_sheet_events({
@@ -861,19 +884,20 @@ const SheetEvents kPerfectLensEvents = special_sheet_events({
         },
     .typed =
         [](const char*, const GridEvent& event) {
-            return typed_line(g_sheets.perfect_lens, event,
-                              [] { return current().perfect_lens == nullptr; });
+            return typed_line(g_small_surface_sheets_sheets.perfect_lens, event, [] {
+                return small_surface_sheets_current().perfect_lens == nullptr;
+            });
         },
     .closing =
         [](int end_mode) {
-            return special_sheet_end(g_sheets.perfect_lens, end_mode, perfect_lens_empty(),
-                                     free_perfect_lens);
+            return special_sheet_end(g_small_surface_sheets_sheets.perfect_lens, end_mode,
+                                     perfect_lens_empty(), free_perfect_lens);
         },
 });
 
 }  // namespace
 
 int perfect_lens_sheet_event(GridEvent& event) {
-    g_sheets.perfect_lens.print = print_perfect_lens_sheet;
-    return sheet_dispatch(g_sheets.perfect_lens, kPerfectLensEvents, event);
+    g_small_surface_sheets_sheets.perfect_lens.print = print_perfect_lens_sheet;
+    return sheet_dispatch(g_small_surface_sheets_sheets.perfect_lens, kPerfectLensEvents, event);
 }

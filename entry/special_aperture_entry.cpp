@@ -181,7 +181,7 @@ int field(int command, int n) {
     return 0;
 }
 
-int run_case(int command, int n) {
+int special_aperture_entry_run_case(int command, int n) {
     if (command == kCmdApertureCount || command == kCmdApertureCountL) return set_count(command, n);
     if (command == kCmdApertureDelete || command == kCmdApertureDeleteL) {
         return delete_all(command, n);
@@ -212,7 +212,7 @@ int cmd_special_aperture() {
     int rc = 0;
     {
         UpdateOutputSwitch output;
-        rc = run_case(current_command(), n);
+        rc = special_aperture_entry_run_case(current_command(), n);
     }
     if (rc != 0) return rc;
     mark_surface_changed(n);

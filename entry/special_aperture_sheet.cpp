@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kHelpTopic = -kHelpTopicSpecialApertureSheet;
+constexpr int kSpecialApertureSheetHelpTopic = -kHelpTopicSpecialApertureSheet;
 constexpr int kGroupLimit = 100;
 constexpr int kShapeCell = 0x638F;
 constexpr int kDeleteAllCell = 0x6390;
@@ -31,9 +31,9 @@ constexpr int kPickupCell = 0x6395;
 constexpr int kMsgShape[5] = {0, -467, -468, -463, -464};
 constexpr int kMsgAction[5] = {0, -476, -477, -478, -479};
 
-SpecialApertureSheetState g_sheet;
+SpecialApertureSheetState g_special_aperture_sheet_sheet;
 
-SurfaceRecord& current() {
+SurfaceRecord& special_aperture_sheet_current() {
     return surface(lens_data().current_surface);
 }
 
@@ -42,7 +42,7 @@ int aperture_count(const SurfaceRecord& s) {
 }
 
 SpecialAperture* aperture_at(int index) {
-    SurfaceRecord& s = current();
+    SurfaceRecord& s = special_aperture_sheet_current();
     return index >= 0 && index < aperture_count(s) ? &s.special_apertures[index] : nullptr;
 }
 
@@ -75,7 +75,7 @@ double* coordinate(SpecialAperture& a, int field) {
 }
 
 // A number written as a cell, or plainly for an aperture that follows another.
-void value(bool cell, int field, int index, double v) {
+void special_aperture_sheet_value(bool cell, int field, int index, double v) {
     if (cell) {
         sheet_number_cell(field, index, v);
     } else {
@@ -84,7 +84,7 @@ void value(bool cell, int field, int index, double v) {
     sheet_text("|");
 }
 
-void point_rows(const SpecialAperture& a, int index, int points) {
+void special_aperture_sheet_point_rows(const SpecialAperture& a, int index, int points) {
     const bool cells = !has_pickup(a);
     const int label = points == 3 ? -474 : -473;
     for (int axis = 0; axis < 2; ++axis) {
@@ -98,7 +98,8 @@ void point_rows(const SpecialAperture& a, int index, int points) {
         text_spaces(12);
         sheet_text("|");
         for (int k = 0; k < points; ++k) {
-            value(cells, kFieldApertureX1 + 2 * k + axis, index, axis == 0 ? a.x[k] : a.y[k]);
+            special_aperture_sheet_value(cells, kFieldApertureX1 + 2 * k + axis, index,
+                                         axis == 0 ? a.x[k] : a.y[k]);
         }
         sheet_text("|");
         text_newline();
@@ -143,25 +144,25 @@ void aperture_rows(const SpecialAperture& a, int index) {
 
     text_spaces(12);
     if (a.shape == kApertureTriangle || a.shape == kApertureQuadrilateral) {
-        point_rows(a, index, a.shape == kApertureTriangle ? 3 : 4);
+        special_aperture_sheet_point_rows(a, index, a.shape == kApertureTriangle ? 3 : 4);
         return;
     }
     print_msg(-472);
     text_spaces(12);
     sheet_text("|");
     const bool cells = !pickup;
-    value(cells, kFieldApertureX1, index, a.x[0]);
-    value(cells, kFieldApertureX1 + 2, index, a.x[1]);
-    value(cells, kFieldApertureX1 + 1, index, a.y[0]);
-    value(cells, kFieldApertureX1 + 3, index, a.y[1]);
-    value(cells, kFieldApertureAngle, index, a.angle);
+    special_aperture_sheet_value(cells, kFieldApertureX1, index, a.x[0]);
+    special_aperture_sheet_value(cells, kFieldApertureX1 + 2, index, a.x[1]);
+    special_aperture_sheet_value(cells, kFieldApertureX1 + 1, index, a.y[0]);
+    special_aperture_sheet_value(cells, kFieldApertureX1 + 3, index, a.y[1]);
+    special_aperture_sheet_value(cells, kFieldApertureAngle, index, a.angle);
     sheet_text("|");
     text_newline();
 }
 
 // The count typed into its cell: 1 or 2, entries made or dropped to match.
-int set_count(int typed) {
-    SurfaceRecord& s = current();
+int special_aperture_sheet_set_count(int typed) {
+    SurfaceRecord& s = special_aperture_sheet_current();
     const int old = aperture_count(s);
     if (old == 0) return 0;
     const int count = std::clamp(typed, 1, kSheetApertureLimit);
@@ -182,7 +183,7 @@ int value_entered(const GridEvent& event) {
     const double v = event.value_type == kGridValueInt ? event.value.i : event.value.d;
     if (field == kFieldApertureCount) {
         if (event.first_index != lens_data().current_surface) return 0;
-        return set_count(static_cast<int>(v));
+        return special_aperture_sheet_set_count(static_cast<int>(v));
     }
     SpecialAperture* a = aperture_at(event.first_index);
     if (a == nullptr) return 0;  // a stale cell
@@ -203,9 +204,9 @@ int value_entered(const GridEvent& event) {
     return 0;
 }
 
-// A button: 0 and the command it composed (empty when none runs). The command asks for the
-// value ('?'), offering the present one.
-int button(const GridEvent& event, std::string* line) {
+// A special_aperture_sheet_button: 0 and the command it composed (empty when none runs). The
+// command asks for the special_aperture_sheet_value ('?'), offering the present one.
+int special_aperture_sheet_button(const GridEvent& event, std::string* line) {
     const int field = grid_entry_field(event.field);
     SpecialAperture* a = aperture_at(event.first_index);
     if (a == nullptr || letter(*a) == '\0') return 0;
@@ -240,7 +241,7 @@ int button(const GridEvent& event, std::string* line) {
 }
 
 int close_event(int end_mode) {
-    SurfaceRecord& s = current();
+    SurfaceRecord& s = special_aperture_sheet_current();
     int rc = 0;
     if (aperture_count(s) > 0 && end_mode < 1) {
         bool all_empty = true;
@@ -249,15 +250,15 @@ int close_event(int end_mode) {
         if (all_empty) free_apertures(s);
     }
     if (end_mode != 1) rc = lens_setup_or_error();
-    const int restored = sheet_close(g_sheet.kit, end_mode);
+    const int restored = sheet_close(g_special_aperture_sheet_sheet.kit, end_mode);
     return rc != 0 ? rc : restored;
 }
 
-int cell_text(GridEvent& event) {
+int special_aperture_sheet_cell_text(GridEvent& event) {
     const int field = grid_entry_field(event.field);
     if (field == kFieldApertureCount) {
         char t[16];
-        std::snprintf(t, sizeof t, "%d", aperture_count(current()));
+        std::snprintf(t, sizeof t, "%d", aperture_count(special_aperture_sheet_current()));
         sheet_edit_text(event, t);
         return 0;
     }
@@ -275,35 +276,35 @@ int cell_text(GridEvent& event) {
 
 int activated(const GridEvent& event) {
     if (grid_entry_field(event.field) == kFieldApertureDeleteAll) {
-        free_apertures(current());
+        free_apertures(special_aperture_sheet_current());
         build_level_display();
         return 0;
     }
     std::string line;
-    if (const int rc = button(event, &line); rc != 0) return rc;
+    if (const int rc = special_aperture_sheet_button(event, &line); rc != 0) return rc;
     if (!line.empty()) {
         if (const int rc = run_command_string(line.c_str(), 0); rc != 0) return rc;
     }
-    return sheet_after_change(g_sheet.kit);
+    return sheet_after_change(g_special_aperture_sheet_sheet.kit);
 }
 
-const SheetEvents kEvents{
+const SheetEvents kSpecialApertureSheetEvents{
     .opening =
         [] {
-            g_sheet.kit.print = write_special_aperture_sheet;
+            g_special_aperture_sheet_sheet.kit.print = write_special_aperture_sheet;
             return 0;
         },
-    .cell_text = cell_text,
+    .cell_text = special_aperture_sheet_cell_text,
     .edited =
         [](const GridEvent& event) {
             if (const int rc = value_entered(event); rc != 0) return rc;
-            return sheet_after_change(g_sheet.kit);
+            return sheet_after_change(g_special_aperture_sheet_sheet.kit);
         },
     .activated = activated,
     .typed =
         [](const char*, const GridEvent& event) {
             const int rc = sheet_run_line(event);
-            return rc != 0 ? rc : sheet_after_change(g_sheet.kit);
+            return rc != 0 ? rc : sheet_after_change(g_special_aperture_sheet_sheet.kit);
         },
     .quiet_otherwise = true,
     .types_empty_lines = true,
@@ -313,17 +314,17 @@ const SheetEvents kEvents{
 }  // namespace
 
 SpecialApertureSheetState& special_aperture_sheet_state() {
-    return g_sheet;
+    return g_special_aperture_sheet_sheet;
 }
 
 void reset_special_aperture_sheet() {
-    sheet_release_copy(g_sheet.kit, 0);
-    g_sheet = SpecialApertureSheetState{};
+    sheet_release_copy(g_special_aperture_sheet_sheet.kit, 0);
+    g_special_aperture_sheet_sheet = SpecialApertureSheetState{};
 }
 
 int open_special_aperture_sheet() {
-    sheet_take_copy(g_sheet.kit);
-    const SurfaceRecord& s = current();
+    sheet_take_copy(g_special_aperture_sheet_sheet.kit);
+    const SurfaceRecord& s = special_aperture_sheet_current();
     if (aperture_count(s) == 0) {
         const CommandHandler handler = handler_table().slots[kSlotSpecialAperture];
         int rc = handler == nullptr ? set_error_msg(kMsgUnknownCommand, kSlotSpecialAperture) : 0;
@@ -336,7 +337,7 @@ int open_special_aperture_sheet() {
             rc = handler();
         }
         if (rc != 0) {
-            sheet_release_copy(g_sheet.kit, 1);
+            sheet_release_copy(g_special_aperture_sheet_sheet.kit, 1);
             return rc;
         }
     }
@@ -351,7 +352,7 @@ int open_special_aperture_sheet() {
 void write_special_aperture_sheet() {
     const int n = lens_data().current_surface;
     const SurfaceRecord& s = surface(n);
-    sheet_set_title(kHelpTopic, kMsgSpecialApertureTitle);
+    sheet_set_title(kSpecialApertureSheetHelpTopic, kMsgSpecialApertureTitle);
     print_sheet_surface_heading();
     sheet_label(-1076);
     text_hotspot(kFieldApertureCount, n);
@@ -365,7 +366,7 @@ void write_special_aperture_sheet() {
 }
 
 int special_aperture_event(GridEvent& event) {
-    return sheet_dispatch(g_sheet.kit, kEvents, event);
+    return sheet_dispatch(g_special_aperture_sheet_sheet.kit, kSpecialApertureSheetEvents, event);
 }
 
 namespace {

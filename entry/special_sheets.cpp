@@ -28,7 +28,7 @@ constexpr int kInactiveMark = 0x8000;
 // The text cell of a surface note, where the cursor goes when the note sheet opens.
 constexpr int kNoteTextCell = kGridKindText | kCmdNotL;
 
-bool valid_surface(int n) {
+bool special_sheets_valid_surface(int n) {
     return surface_array() != nullptr && n >= 0 && n <= lens_data().image_surface;
 }
 
@@ -144,13 +144,13 @@ int open_special_sheet_asked() {
                 param_descriptor(own) != nullptr ? own : kParamSheetSurface, &offered, &at);
             if (rc != 0) return rc;
         }
-        if (at.type != kArgInt || !valid_surface(at.value.i)) {
+        if (at.type != kArgInt || !special_sheets_valid_surface(at.value.i)) {
             return set_error_msg(kMsgSpecialSheetNoSurface, at.type == kArgInt ? at.value.i : -1,
                                  lens_data().image_surface);
         }
         lens_data().current_surface = at.value.i;
     }
-    if (!valid_surface(lens_data().current_surface)) return 0;
+    if (!special_sheets_valid_surface(lens_data().current_surface)) return 0;
     const ArgCell* a = arg_cell(asks_surface ? 1 : 0);
     ArgCell asked{};
     if (a == nullptr || a->status != kArgGiven) {
@@ -194,7 +194,7 @@ int cmd_open_special_sheet() {
     const int at = lens_data().current_surface;
     const std::int64_t lens = lens_flags().replacements;
     const int rc = open_special_sheet_asked();
-    if (rc != 0 && lens_flags().replacements == lens && valid_surface(at)) {
+    if (rc != 0 && lens_flags().replacements == lens && special_sheets_valid_surface(at)) {
         lens_data().current_surface = at;
     }
     return rc;
@@ -203,7 +203,7 @@ int cmd_open_special_sheet() {
 int get_lens_int_value(int item, int index) {
     const LensData& l = lens_data();
     if (item == kCmdGcs) return l.global_coordinate_surface;
-    if (!valid_surface(index)) return 0;
+    if (!special_sheets_valid_surface(index)) return 0;
     const SurfaceRecord& s = surface(index);
     switch (item) {
         case kCmdRcoL:

@@ -187,7 +187,7 @@ struct StockPartsWindowState {
 
 StockPartsWindowState g_parts_window;
 
-double event_number(const GridEvent& e) {
+double stock_parts_window_event_number(const GridEvent& e) {
     return e.value_type == kGridValueInt ? e.value.i : e.value.d;
 }
 
@@ -249,7 +249,7 @@ int panel_event(GridEvent& e) {
                 return panel_text(field, "");
             } else if (field >= kStockFieldEfl && field <= kStockFieldDiameterRange &&
                        e.value_type != kGridValueText) {
-                set_stock_field_value(field, event_number(e));
+                set_stock_field_value(field, stock_parts_window_event_number(e));
             } else if (field == kStockFieldPartName) {
                 const StockLensPart* part = stock_part(stock_selection().selected);
                 const std::string text = event_text(e);
@@ -265,7 +265,7 @@ int panel_event(GridEvent& e) {
                 return panel_text(field, event_text(e));
             }
             if (field >= kStockFieldEfl && field <= kStockFieldDiameterRange) {
-                set_stock_field_value(field, event_number(e));
+                set_stock_field_value(field, stock_parts_window_event_number(e));
                 show_stock_parts_window();
             }
             return 0;

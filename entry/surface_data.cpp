@@ -236,7 +236,7 @@ int skip_to(const ValuePair& v) {
     return 0;
 }
 
-int run_case(int command, const ValuePair& v) {
+int surface_data_run_case(int command, const ValuePair& v) {
     const int cur = current_surface();
     SurfaceRecord& s = surface(cur);
     switch (command) {
@@ -324,7 +324,7 @@ int cmd_surface_data() {
     int rc = 0;
     {
         UpdateOutputSwitch output;
-        rc = run_case(command, v);
+        rc = surface_data_run_case(command, v);
     }
     if (rc != 0) return rc;
     // SRF stepped on; the surface it entered is the one that changed.

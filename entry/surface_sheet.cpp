@@ -35,18 +35,18 @@
 
 namespace {
 
-constexpr double kTiny = 1e-40;
-constexpr double kFarObject = 9.9e7;
-constexpr double kDegrees = 57.29577951308232;
+constexpr double kSurfaceSheetTiny = 1e-40;
+constexpr double kSurfaceSheetFarObject = 9.9e7;
+constexpr double kSurfaceSheetDegrees = 57.29577951308232;
 // Below this a field angle (degrees) is the zero-field stand-in of the set-up.
 constexpr double kZeroFieldDegrees = 1e-4;
 // A focal length this long is a lens without power.
 constexpr double kNoFocalLength = 1e20;
-constexpr int kHelpTopic = -kHelpTopicSurfaceSheet;
+constexpr int kSurfaceSheetHelpTopic = -kHelpTopicSurfaceSheet;
 constexpr int kCellDerived = 0x8000;
 constexpr int kRowsNewLens = 9;
 
-SurfaceSheetState g_state;
+SurfaceSheetState g_surface_sheet_state;
 
 bool first_configuration() {
     const LensData& l = lens_data();
@@ -146,7 +146,7 @@ void header_rows() {
 
     // Row 2: the object's aperture and field.
     const SurfaceRecord& object = surface(0);
-    if (std::fabs(object.thickness) <= kFarObject) {
+    if (std::fabs(object.thickness) <= kSurfaceSheetFarObject) {
         sheet_label(-727);
         sheet_number_cell(kCmdNao, 0, l.object_na);
         sheet_text("|");
@@ -161,8 +161,8 @@ void header_rows() {
         sheet_number_cell(kCmdEbr, 0, l.entrance_beam_radius);
         sheet_text("|");
         sheet_label(-819);
-        double angle =
-            std::atan2(-l.object_height, l.entrance_pupil_position + object.thickness) * kDegrees;
+        double angle = std::atan2(-l.object_height, l.entrance_pupil_position + object.thickness) *
+                       kSurfaceSheetDegrees;
         if (angle < -90.0) angle += 180.0;
         if (angle > 90.0) angle -= 180.0;
         // A zero field is held as the smallest angle the set-up can place a pupil with; the
@@ -200,7 +200,7 @@ void header_rows() {
     const double c = l.image_axial_slope;
     const double h = l.object_height;
     const double d = a * b + c * h;
-    const double derived = std::fabs(d) < kTiny ? kNoFocalLength : -(a * h) / d;
+    const double derived = std::fabs(d) < kSurfaceSheetTiny ? kNoFocalLength : -(a * h) / d;
     if (approximate) text_hotspot(kCellDerived, 0);
     // A lens without power has no focal length: "--", as the listings show it, rather than a
     // number of 54 digits.
@@ -377,7 +377,7 @@ void surface_row(int n, const std::vector<bool>& skipped, bool last_row) {
 }  // namespace
 
 SurfaceSheetState& surface_sheet_state() {
-    return g_state;
+    return g_surface_sheet_state;
 }
 
 void print_units_label() {
@@ -389,7 +389,7 @@ void print_units_label() {
     static constexpr Unit kUnits[] = {
         {1.0, "(mm)"}, {10.0, "(cm)"}, {25.4, "(in)"}, {0.001, "(mu)"}, {1000.0, "(m) "}};
     for (const Unit& k : kUnits) {
-        if (std::fabs(u - k.value) <= kTiny) {
+        if (std::fabs(u - k.value) <= kSurfaceSheetTiny) {
             sheet_text(k.text);
             return;
         }
@@ -404,7 +404,7 @@ void write_surface_sheet() {
         SurfaceRecord& s = surface(n);
         for (std::uint8_t& b : s.sheet_scratch_bytes) b = 0;
     }
-    sheet_set_title(kHelpTopic, kMsgSurfaceSheetTitle);
+    sheet_set_title(kSurfaceSheetHelpTopic, kMsgSurfaceSheetTitle);
     header_rows();
     const std::vector<bool> skipped = skipped_surfaces();
     for (int n = 0; n <= l.image_surface; ++n) {
@@ -440,18 +440,18 @@ namespace {
 void cursor_on_aperture_cell() {
     LensData& l = lens_data();
     if (l.current_surface < 0 || l.current_surface > l.image_surface) set_current_surface(0);
-    const bool far = std::fabs(surface(0).thickness) > kFarObject;
+    const bool far = std::fabs(surface(0).thickness) > kSurfaceSheetFarObject;
     set_level_cursor(far ? 424 : 425, 0, 0);
-    g_state.followed_row = 0;
+    g_surface_sheet_state.followed_row = 0;
 }
 
 }  // namespace
 
 int open_surface_sheet() {
     // A new sheet: its first create takes the revert copy (a copy still counted stays so).
-    const SheetKit kit = g_state.kit;
-    g_state = SurfaceSheetState{};
-    g_state.kit = kit;
+    const SheetKit kit = g_surface_sheet_state.kit;
+    g_surface_sheet_state = SurfaceSheetState{};
+    g_surface_sheet_state.kit = kit;
     lens_flags().spreadsheet_radius_mode =
         get_setting_flag(kSetSpreadsheetCurvatureMode) == 0 ? 1 : 0;
     set_current_surface(0);
@@ -511,9 +511,9 @@ int cmd_surface_sheet() {
         rows = image < 3 ? kRowsNewLens : image + 5;
     }
     if (const int rc = push_command_level(surface_sheet_event, rows, 1); rc != 0) return rc;
-    const SheetKit kit = g_state.kit;
-    g_state = SurfaceSheetState{};
-    g_state.kit = kit;
+    const SheetKit kit = g_surface_sheet_state.kit;
+    g_surface_sheet_state = SurfaceSheetState{};
+    g_surface_sheet_state.kit = kit;
     cursor_on_aperture_cell();
     status_msg(kMsgSheetStatus);
     return 0;
@@ -522,8 +522,8 @@ int cmd_surface_sheet() {
 namespace {
 // A fresh run holds no copy: the one this sheet counted goes.
 void reset_surface_sheet_state() {
-    sheet_release_copy(g_state.kit, 0);
-    g_state = SurfaceSheetState{};
+    sheet_release_copy(g_surface_sheet_state.kit, 0);
+    g_surface_sheet_state = SurfaceSheetState{};
 }
 const platform::StateReset surface_sheet_state_reset{
     "entry/surface_sheet", reset_surface_sheet_state, platform::ResetLayer::feature};

@@ -42,9 +42,9 @@
 
 namespace {
 
-constexpr double kTiny = 1e-40;
-constexpr double kDegrees = 57.29577951308232;
-constexpr char kLensContext = 'L';
+constexpr double kSurfaceSheetEventsTiny = 1e-40;
+constexpr double kSurfaceSheetEventsDegrees = 57.29577951308232;
+constexpr char kSurfaceSheetEventsLensContext = 'L';
 
 SurfaceSheetState& st() {
     return surface_sheet_state();
@@ -60,9 +60,9 @@ bool name_defined(const char* name) {
     return lookup_symbol(name) >= 8191;
 }
 
-// A line that runs as if typed outside the sheet goes without the sheet's L. The L of a block
-// that is open, under the sheet or begun in it, stays: the block's lines (a lens file's, a
-// script's) are lens entry.
+// A line that runs as if surface_sheet_events_typed outside the sheet goes without the sheet's L.
+// The L of a block that is open, under the sheet or begun in it, stays: the block's lines (a lens
+// file's, a script's) are lens entry.
 void set_aside_sheet_letter() {
     if (test_state_flag(kFlagLensEntryInProgress) == 0) pop_command_context();
 }
@@ -73,8 +73,8 @@ int autodraw(int first, int code) {
     char line[64];
     std::snprintf(line, sizeof line, "autodraw(%d, %d, %d)", first, cbk, code);
     // Pushing the letter already on top does nothing: only what was pushed here is taken off.
-    const bool push = command_context_letter() != kLensContext;
-    if (push) push_command_context(kLensContext);
+    const bool push = command_context_letter() != kSurfaceSheetEventsLensContext;
+    if (push) push_command_context(kSurfaceSheetEventsLensContext);
     const int rc = run_command_string(line, 1);
     if (push) pop_command_context();
     return rc;
@@ -309,9 +309,10 @@ int button_event(const GridEvent& event) {
 
 int medium_entered(const GridEvent& event, int n) {
     char name[kMediumNameLength + 1];
-    const char* typed = sheet_event_text(event);
+    const char* surface_sheet_events_typed = sheet_event_text(event);
     std::string upper;
-    for (const char* p = typed; *p != '\0' && upper.size() < kMediumNameLength; ++p) {
+    for (const char* p = surface_sheet_events_typed; *p != '\0' && upper.size() < kMediumNameLength;
+         ++p) {
         upper += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
     }
     std::snprintf(name, sizeof name, "%-10s", upper.c_str());
@@ -325,9 +326,9 @@ int medium_entered(const GridEvent& event, int n) {
         if (find_glass(name, catalogue) >= 0) {
             set_surface_medium(n, kMediumGlass, name, 0);
         } else {
-            const bool push = command_context_letter() != kLensContext;
-            if (push) push_command_context(kLensContext);
-            const int rc = run_command_string(typed, 1);
+            const bool push = command_context_letter() != kSurfaceSheetEventsLensContext;
+            if (push) push_command_context(kSurfaceSheetEventsLensContext);
+            const int rc = run_command_string(surface_sheet_events_typed, 1);
             if (push) pop_command_context();
             // A glass command that refused says why; a line that is no command names no glass.
             if (rc == kErrorTextReady) return rc;
@@ -338,7 +339,7 @@ int medium_entered(const GridEvent& event, int n) {
     return 0;
 }
 
-int value_entered(const GridEvent& event) {
+int surface_sheet_events_value_entered(const GridEvent& event) {
     LensData& l = lens_data();
     const int n = l.current_surface;
     const double v = event.value.d;
@@ -359,12 +360,12 @@ int value_entered(const GridEvent& event) {
             bool on_axis = false;
             if (const double held = field_angle_held(v, &on_axis); on_axis) {
                 l.field_angle = held;
-                entry_note(kMsgFieldAngleOnAxis, held * kDegrees);
+                entry_note(kMsgFieldAngleOnAxis, held * kSurfaceSheetEventsDegrees);
             } else {
                 const double t = surface(0).thickness;
                 const double p = l.entrance_pupil_position;
                 // Stored in radians, as the aiming of the pupil sees it from the object.
-                l.field_angle = std::atan(std::tan(v / kDegrees) * (p + t) / t);
+                l.field_angle = std::atan(std::tan(v / kSurfaceSheetEventsDegrees) * (p + t) / t);
             }
             break;
         }
@@ -413,9 +414,9 @@ int value_entered(const GridEvent& event) {
     return refresh(true, event.field);
 }
 
-// The cursor goes to the row of the surface a typed line made current (gto, nxt), in the column
-// of the event's cell when that row has such a cell, else to the row's selector: the sheet shows
-// the surface the next line works on.
+// The cursor goes to the row of the surface a surface_sheet_events_typed line made current (gto,
+// nxt), in the column of the event's cell when that row has such a cell, else to the row's
+// selector: the sheet shows the surface the next line works on.
 void cursor_to_surface(int n, int field) {
     if (n < 0 || n > lens_data().image_surface) return;
     if (n == 0) {
@@ -468,7 +469,7 @@ int command_line(const char* line, const GridEvent& event) {
         }
         set_state_flag(kFlagSingleCommandUpdate);
         set_state_flag(kFlagSpreadsheetOpen);
-        push_command_context(kLensContext);
+        push_command_context(kSurfaceSheetEventsLensContext);
         const int again = refresh(false, 0);
         return rc != 0 ? rc : again;
     }
@@ -483,9 +484,9 @@ int command_line(const char* line, const GridEvent& event) {
         clear_state_flag(kFlagSingleCommandUpdate);
         cleared = true;
     } else if (sheet_line_reads_only_outside(line)) {
-        // A line typed into the sheet is an entry command of the row's surface where the lens
-        // block reads it so ("rd 80", "srf 50 5 N-BK7 10"); one that names its surface ("rd -40
-        // 3") does what it does outside the sheet.
+        // A line surface_sheet_events_typed into the sheet is an entry command of the row's surface
+        // where the lens block reads it so ("rd 80", "srf 50 5 N-BK7 10"); one that names its
+        // surface ("rd -40 3") does what it does outside the sheet.
         pop_command_context();
         popped = true;
     }
@@ -504,7 +505,7 @@ int command_line(const char* line, const GridEvent& event) {
         set_state_flag(kFlagSingleCommandUpdate);
         set_state_flag(kFlagSpreadsheetOpen);
     }
-    if (popped) push_command_context(kLensContext);
+    if (popped) push_command_context(kSurfaceSheetEventsLensContext);
     if (st().open == 0) return rc;  // the line closed the sheet
     if (l.current_surface != at) cursor_to_surface(l.current_surface, event.field);
     // A refused line that still ended its surface (SRF) has changed the lens the sheet shows.
@@ -550,14 +551,14 @@ int create_event() {
     s.first = s.last = 0;
     set_state_flag(kFlagSingleCommandUpdate);
     set_state_flag(kFlagSpreadsheetOpen);
-    if (!reshown) push_command_context(kLensContext);
+    if (!reshown) push_command_context(kSurfaceSheetEventsLensContext);
     int rc = rewrite();
     if (rc == 0) rc = autodraw(1, 1);
     s.built = 1;
     return rc;
 }
 
-int close_event(int end_mode) {
+int surface_sheet_events_close_event(int end_mode) {
     SurfaceSheetState& s = st();
     // A level being pushed is told so before it is first shown: nothing is open yet.
     if (s.open == 0) return 0;
@@ -710,10 +711,12 @@ int selected_event(GridEvent& event) {
         const int n = l.current_surface;
         switch (event.field) {
             case kFieldRadius: {
-                // The radius that, typed back, gives the very curvature the surface holds.
+                // The radius that, surface_sheet_events_typed back, gives the very curvature the
+                // surface holds.
                 const double c = get_lens_value(kFieldCurvature, n);
-                std::snprintf(out, size, "%s",
-                              shortest_reciprocal_text(std::fabs(c) <= kTiny ? 0.0 : c));
+                std::snprintf(
+                    out, size, "%s",
+                    shortest_reciprocal_text(std::fabs(c) <= kSurfaceSheetEventsTiny ? 0.0 : c));
                 break;
             }
             case kFieldThickness:
@@ -780,16 +783,16 @@ int selected_event(GridEvent& event) {
 
 int step_event(GridEvent& event) {
     const double units = lens_data().units;
-    const bool scaled = std::fabs(units - 1.0) >= kTiny;
+    const bool scaled = std::fabs(units - 1.0) >= kSurfaceSheetEventsTiny;
     const bool reciprocal = lens_flags().spreadsheet_radius_mode == 0 && event.value_type == 2;
     double v = event.value.d;
-    if (reciprocal && std::fabs(v) > kTiny) v = 1.0 / v;
+    if (reciprocal && std::fabs(v) > kSurfaceSheetEventsTiny) v = 1.0 / v;
     if (scaled) v *= units;
     event.value.d = v;
     snap_to_test_plate(event);
     v = event.value.d;
     if (scaled) v /= units;
-    if (reciprocal && std::fabs(v) > kTiny) v = 1.0 / v;
+    if (reciprocal && std::fabs(v) > kSurfaceSheetEventsTiny) v = 1.0 / v;
     event.value.d = v;
     return 0;
 }
@@ -813,7 +816,8 @@ int insert_event(const GridEvent& event) {
     return insert_surface(at);
 }
 
-// Every event but a list step and a line typed into a cell makes its row the current surface.
+// Every event but a list step and a line surface_sheet_events_typed into a cell makes its row the
+// current surface.
 void at_event_row(const GridEvent& event) {
     if (event.first_index >= 0 && event.first_index <= image_surface() &&
         event.code != kLevelEventTypedText) {
@@ -822,17 +826,17 @@ void at_event_row(const GridEvent& event) {
     }
 }
 
-int activated(const GridEvent& event) {
+int surface_sheet_events_activated(const GridEvent& event) {
     at_event_row(event);
     return button_event(event);
 }
 
-int edited(const GridEvent& event) {
+int surface_sheet_events_edited(const GridEvent& event) {
     at_event_row(event);
-    return value_entered(event);
+    return surface_sheet_events_value_entered(event);
 }
 
-int typed(const char* line, const GridEvent& event) {
+int surface_sheet_events_typed(const char* line, const GridEvent& event) {
     at_event_row(event);
     return command_line(line, event);
 }
@@ -926,16 +930,16 @@ int other_event(GridEvent& event) {
 
 // The sheet opens and closes itself: it sets the lens up, takes its copy and context and draws
 // the lens as its own; a copy under its name may also come from a new lens.
-const SheetEvents kEvents{
+const SheetEvents kSurfaceSheetEventsEvents{
     .opening = create_event,
     .opens_itself = true,
     .cell_text = selected_event,
-    .edited = edited,
-    .activated = activated,
-    .typed = typed,
+    .edited = surface_sheet_events_edited,
+    .activated = surface_sheet_events_activated,
+    .typed = surface_sheet_events_typed,
     .other = other_event,
     .types_empty_lines = true,
-    .closing = close_event,
+    .closing = surface_sheet_events_close_event,
     .asks_of_any_copy = true,
 };
 
@@ -991,5 +995,5 @@ void snap_to_test_plate(GridEvent& event) {
 
 int surface_sheet_event(GridEvent& event) {
     if (surface_array() == nullptr) return 0;
-    return sheet_dispatch(st().kit, kEvents, event);
+    return sheet_dispatch(st().kit, kSurfaceSheetEventsEvents, event);
 }

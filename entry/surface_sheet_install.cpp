@@ -23,7 +23,7 @@ int sheet_level() {
     return -1;
 }
 
-bool sheet_covered() {
+bool surface_sheet_install_sheet_covered() {
     const int k = sheet_level();
     return k >= 0 && k < level_count() - 1;
 }
@@ -31,7 +31,7 @@ bool sheet_covered() {
 // The new lens goes into the open surface sheet, also from a special-data sheet above it.
 bool sheet_on_top() {
     const int k = sheet_level();
-    return k >= 0 && (sheet_covered() || surface_sheet_state().open != 0);
+    return k >= 0 && (surface_sheet_install_sheet_covered() || surface_sheet_state().open != 0);
 }
 
 void leave_for_new_lens() {
@@ -57,7 +57,7 @@ void delete_copy(int message) {
 }
 
 void show_new_lens(int rows, int field) {
-    if (sheet_covered()) {
+    if (surface_sheet_install_sheet_covered()) {
         // The sheets above end with the lens they edited; the sheet is written when it shows.
         CommandLevel* level = level_record(sheet_level());
         level->rows = rows;
@@ -80,7 +80,7 @@ void install_surface_sheet() {
     set_handler(kSlotSpecialDataMenu, cmd_special_data_menu);
     NewLensSheetHooks& h = new_lens_sheet_hooks();
     h.new_lens_mode = sheet_on_top;
-    h.sheet_covered = sheet_covered;
+    h.sheet_covered = surface_sheet_install_sheet_covered;
     h.leave_for_new_lens = leave_for_new_lens;
     h.save_revert_copy = save_copy;
     h.read_revert_copy = read_copy;

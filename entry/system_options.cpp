@@ -46,7 +46,7 @@ Option read_option() {
     return o;
 }
 
-void echo_switch(int command, int value) {
+void system_options_echo_switch(int command, int value) {
     if (update_mode()) return;
     print_symbol_name("%-18s      ", command);
     const char* text = nullptr;
@@ -88,12 +88,12 @@ void aiming_switch(int command, bool on) {
 }
 
 // Stores the option; whether it needs a lens set-up.
-bool store(int command, const Option& o) {
+bool system_options_store(int command, const Option& o) {
     LensData& l = lens_data();
     const int on = o.n != 0 ? 1 : 0;
     auto flag = [&](std::uint8_t& field, int fallback) {
         field = static_cast<std::uint8_t>(o.use_default ? fallback : on);
-        echo_switch(command, field);
+        system_options_echo_switch(command, field);
     };
     switch (command) {
         case kCmdXyCoupling:
@@ -111,7 +111,7 @@ bool store(int command, const Option& o) {
         }
         case kCmdWavefrontSwitch:
             l.wrsp = static_cast<std::uint8_t>(o.use_default || on != 0 ? 0 : 2);
-            echo_switch(command, l.wrsp == 0 ? 1 : 0);
+            system_options_echo_switch(command, l.wrsp == 0 ? 1 : 0);
             return true;
         case kCmdWavefrontReference: {
             const int v = o.use_default ? 1 : o.n;
@@ -190,7 +190,7 @@ int cmd_system_options() {
     bool setup = false;
     {
         UpdateOutputSwitch output;
-        setup = store(current_command(), read_option());
+        setup = system_options_store(current_command(), read_option());
     }
     LensData& l = lens_data();
     const bool rule = test_state_flag(kFlagLensEntryInProgress) == 0 || update_mode() ||

@@ -16,9 +16,9 @@
 
 namespace {
 
-constexpr double kTiny = 1e-40;
+constexpr double kToricHologramEntryTiny = 1e-40;
 
-int finish(int rc, int n) {
+int toric_hologram_entry_finish(int rc, int n) {
     if (rc != 0) return rc;
     mark_surface_changed(n);
     if (entry_deferred()) return 0;
@@ -40,7 +40,7 @@ int toric(int command, int n) {
     }
     const double d = a->value.d;
     double c = d;
-    if (command == kCmdToricRadius) c = std::fabs(d) <= kTiny ? 0.0 : 1.0 / d;
+    if (command == kCmdToricRadius) c = std::fabs(d) <= kToricHologramEntryTiny ? 0.0 : 1.0 / d;
     if (const int rc = set_toric_curvature(n, c); rc != 0) return rc;
     print_message_and_number("%s ", command, d);
     return 0;
@@ -96,7 +96,7 @@ int hologram(int command, int n) {
 
 int cmd_toric_curvature() {
     const int n = current_surface();
-    return finish(toric(current_command(), n), n);
+    return toric_hologram_entry_finish(toric(current_command(), n), n);
 }
 
 int cmd_hologram_data() {
@@ -115,5 +115,5 @@ int cmd_hologram_data() {
         mark_surface_changed(n);
         return 0;
     }
-    return finish(hologram(command, n), n);
+    return toric_hologram_entry_finish(hologram(command, n), n);
 }

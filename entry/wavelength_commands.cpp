@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr double kTiny = 1e-40;
+constexpr double kWavelengthCommandsTiny = 1e-40;
 
 }  // namespace
 
@@ -29,7 +29,7 @@ bool model_glass_holds_indices() {
         const SurfaceRecord& s = surface(n);
         const double* values = s.medium_work[kMediumDefiningValues];
         if (s.medium_kind == kMediumModelGlass && values != nullptr &&
-            std::fabs(std::fabs(values[0]) - 1.0) > kTiny) {
+            std::fabs(std::fabs(values[0]) - 1.0) > kWavelengthCommandsTiny) {
             return true;
         }
     }
@@ -143,7 +143,7 @@ int one_entry(int command) {
     return 0;
 }
 
-int run_case(int command) {
+int wavelength_commands_run_case(int command) {
     switch (command) {
         case kCmdWavelengths:
             return all_wavelengths();
@@ -189,7 +189,7 @@ int cmd_wavelengths() {
     int rc = 0;
     {
         UpdateOutputSwitch output;
-        rc = run_case(current_command());
+        rc = wavelength_commands_run_case(current_command());
         if (rc != 0) return rc;
         wavelengths_entered();
         if (entry_deferred()) return 0;

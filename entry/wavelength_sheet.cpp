@@ -26,23 +26,25 @@
 
 namespace {
 
-constexpr double kTiny = 1e-40;
+constexpr double kWavelengthSheetTiny = 1e-40;
 constexpr double kOfferedWavelength = 0.54607;
 constexpr double kLowestUsual = 0.24;
 constexpr double kHighestUsual = 2.4;
 constexpr int kHeaderRows = 2;
 
-WavelengthSheetState g_sheet;
+WavelengthSheetState g_wavelength_sheet_sheet;
 
 const platform::StateReset wavelength_sheet_state_reset{
     "entry/wavelength_sheet", reset_wavelength_sheet, platform::ResetLayer::feature};
 
-LensData& lens() {
+LensData& wavelength_sheet_lens() {
     return lens_data();
 }
 
 int count() {
-    return lens().wavelengths != nullptr ? std::max(0, lens().wavelength_count) : 0;
+    return wavelength_sheet_lens().wavelengths != nullptr
+               ? std::max(0, wavelength_sheet_lens().wavelength_count)
+               : 0;
 }
 
 // The rows an event covers, clamped to the table: false when none is left.
@@ -66,7 +68,7 @@ void warn_if_unusual(double w) {
 // Inserts the entries at position at (the following ones move up); the reference wavelength
 // follows its entry.
 void insert_entries(int at, const std::vector<WavelengthEntry>& entries) {
-    LensData& l = lens();
+    LensData& l = wavelength_sheet_lens();
     const int n = count();
     const int k = static_cast<int>(entries.size());
     for (int i = n - 1; i >= at; --i) l.wavelengths[i + k] = l.wavelengths[i];
@@ -78,7 +80,7 @@ void insert_entries(int at, const std::vector<WavelengthEntry>& entries) {
 // Removes rows first..last; a removed reference makes wavelength 1 the reference, a reference
 // below them keeps its entry.
 void remove_rows(int first, int last) {
-    LensData& l = lens();
+    LensData& l = wavelength_sheet_lens();
     for (int i = last; i >= first; --i) {
         const int n = count();
         for (int j = i; j < n - 1; ++j) l.wavelengths[j] = l.wavelengths[j + 1];
@@ -93,7 +95,7 @@ void remove_rows(int first, int last) {
 }
 
 int insert_row(const GridEvent& event) {
-    if (g_sheet.model_glass) {
+    if (g_wavelength_sheet_sheet.model_glass) {
         msg_box(kMsgModelGlassHoldsIndices);
         return 1;
     }
@@ -132,17 +134,18 @@ int delete_rows(const GridEvent& event) {
 }
 
 void copy_rows(int first, int last) {
-    g_sheet.clipboard.assign(lens().wavelengths + first, lens().wavelengths + last + 1);
+    g_wavelength_sheet_sheet.clipboard.assign(wavelength_sheet_lens().wavelengths + first,
+                                              wavelength_sheet_lens().wavelengths + last + 1);
 }
 
 int paste_rows(const GridEvent& event) {
-    if (g_sheet.clipboard.empty()) return kMsgWavelengthClipboardEmpty;
-    const int n = static_cast<int>(g_sheet.clipboard.size());
+    if (g_wavelength_sheet_sheet.clipboard.empty()) return kMsgWavelengthClipboardEmpty;
+    const int n = static_cast<int>(g_wavelength_sheet_sheet.clipboard.size());
     if (count() + n > max_wavelengths())
         return set_error_msg(kMsgWavelengthTableFull, max_wavelengths());
     insert_entries(
         std::clamp(std::min(event.first_index, event.first_index + event.range_rows), 0, count()),
-        g_sheet.clipboard);
+        g_wavelength_sheet_sheet.clipboard);
     return 0;
 }
 
@@ -150,7 +153,7 @@ void reverse_rows(const GridEvent& event) {
     int first = 0;
     int last = 0;
     if (!rows_of(event, &first, &last)) return;
-    LensData& l = lens();
+    LensData& l = wavelength_sheet_lens();
     const int reference = l.current_wavelength;
     if (reference >= first && reference <= last) l.current_wavelength = first + last - reference;
     std::reverse(l.wavelengths + first, l.wavelengths + last + 1);
@@ -161,14 +164,15 @@ double offered_wavelength(double w) {
     if (select_param_list(kParamStandardWavelengths) == 0) {
         for (int i = 0; i < value_list_count(); ++i) {
             const char* v = value_list_second(i);
-            if (v != nullptr && std::fabs(std::atof(v) - w) < kTiny) return std::atof(v);
+            if (v != nullptr && std::fabs(std::atof(v) - w) < kWavelengthSheetTiny)
+                return std::atof(v);
         }
     }
     return kOfferedWavelength;
 }
 
 int choose_wavelength(int row) {
-    LensData& l = lens();
+    LensData& l = wavelength_sheet_lens();
     ArgCell offered = double_cell(offered_wavelength(l.wavelengths[row].wavelength));
     set_param_default(kParamStandardWavelengths, &offered);
     ArgCell answer{};
@@ -181,16 +185,16 @@ int choose_wavelength(int row) {
     return 0;
 }
 
-// A value typed into a cell: 0, or 1 when nothing changed.
-int value_entered(const GridEvent& event) {
+// A value wavelength_sheet_typed into a cell: 0, or 1 when nothing changed.
+int wavelength_sheet_value_entered(const GridEvent& event) {
     const int field = grid_entry_field(event.field);
     const int row = event.first_index;
     if (row < 0 || row >= count()) return 1;  // a cell of a row that is gone
     if (event.value_type != kGridValueDouble && event.value_type != kGridValueInt) return 1;
     const double v = event.value_type == kGridValueInt ? event.value.i : event.value.d;
-    WavelengthEntry& e = lens().wavelengths[row];
+    WavelengthEntry& e = wavelength_sheet_lens().wavelengths[row];
     if (field == kFieldWavelengthCell) {
-        if (g_sheet.model_glass) {
+        if (g_wavelength_sheet_sheet.model_glass) {
             msg_box(kMsgModelGlassHoldsIndices);
             return 1;
         }
@@ -215,72 +219,73 @@ int value_entered(const GridEvent& event) {
 
 int after_change() {
     changed();
-    return sheet_after_change(g_sheet.kit);
+    return sheet_after_change(g_wavelength_sheet_sheet.kit);
 }
 
 // The rows cut or copied go whenever a level comes over the sheet or it ends; so do the
 // gradient-index records' prepared coefficients, made again for the present wavelengths.
 void leaving(int) {
-    g_sheet.clipboard.clear();
-    g_sheet.clipboard.shrink_to_fit();
-    const int image = lens().image_surface;
+    g_wavelength_sheet_sheet.clipboard.clear();
+    g_wavelength_sheet_sheet.clipboard.shrink_to_fit();
+    const int image = wavelength_sheet_lens().image_surface;
     for (int n = 1; n < image; ++n) {
         if (surface(n).grin != nullptr) prepare_grin_record(n);
     }
 }
 
-int opening() {
+int wavelength_sheet_opening() {
     set_level_header_rows(kHeaderRows, 0, 0);
-    if (!g_sheet.kit.kept) g_sheet.clipboard.clear();
-    g_sheet.model_glass = model_glass_holds_indices();
+    if (!g_wavelength_sheet_sheet.kit.kept) g_wavelength_sheet_sheet.clipboard.clear();
+    g_wavelength_sheet_sheet.model_glass = model_glass_holds_indices();
     return 0;
 }
 
-int cell_text(GridEvent& event) {
+int wavelength_sheet_cell_text(GridEvent& event) {
     const int field = grid_entry_field(event.field);
     if ((field == kFieldWavelengthCell || field == kFieldWeightCell) && event.first_index >= 0 &&
         event.first_index < count()) {
-        const WavelengthEntry& e = lens().wavelengths[event.first_index];
+        const WavelengthEntry& e = wavelength_sheet_lens().wavelengths[event.first_index];
         sheet_edit_text(
             event, shortest_number_text(field == kFieldWavelengthCell ? e.wavelength : e.weight));
     }
     return 0;
 }
 
-int edited(const GridEvent& event) {
-    if (value_entered(event) != 0) return sheet_rewrite(g_sheet.kit);
+int wavelength_sheet_edited(const GridEvent& event) {
+    if (wavelength_sheet_value_entered(event) != 0)
+        return sheet_rewrite(g_wavelength_sheet_sheet.kit);
     return after_change();
 }
 
-int activated(const GridEvent& event) {
+int wavelength_sheet_activated(const GridEvent& event) {
     const int field = grid_entry_field(event.field);
     const int row = event.first_index;
     if (row < 0 || row >= count()) return 0;
     if (field == kFieldReferenceWavelength) {
-        lens().current_wavelength = row;
-        return sheet_after_change(g_sheet.kit);
+        wavelength_sheet_lens().current_wavelength = row;
+        return sheet_after_change(g_wavelength_sheet_sheet.kit);
     }
     if (field != kFieldWavelengthCell) return 0;
     if (const int rc = choose_wavelength(row); rc != 0) return rc;
     return after_change();
 }
 
-int typed(const char*, const GridEvent& event) {
+int wavelength_sheet_typed(const char*, const GridEvent& event) {
     const int rc = sheet_run_line(event);
     if (rc != 0) return rc;
-    // A typed glass may be a model glass of its own indices.
-    g_sheet.model_glass = model_glass_holds_indices();
+    // A wavelength_sheet_typed glass may be a model glass of its own indices.
+    g_wavelength_sheet_sheet.model_glass = model_glass_holds_indices();
     return after_change();
 }
 
 // A refusal keeps the sheet as it stands.
 bool refused_by_model_glass() {
-    if (g_sheet.model_glass) msg_box(kMsgModelGlassHoldsIndices);
-    return g_sheet.model_glass;
+    if (g_wavelength_sheet_sheet.model_glass) msg_box(kMsgModelGlassHoldsIndices);
+    return g_wavelength_sheet_sheet.model_glass;
 }
 
 // The row actions: the sheet's rows are the table's (rows_of), and every change goes through
-// the lens set-up.
+// the wavelength_sheet_lens set-up.
 int row_action(GridEvent& event) {
     switch (event.code) {
         case kGridActionInsert:
@@ -314,13 +319,13 @@ int row_action(GridEvent& event) {
     }
 }
 
-const SheetEvents kEvents{
-    .opening = opening,
+const SheetEvents kWavelengthSheetEvents{
+    .opening = wavelength_sheet_opening,
     .leaving = leaving,
-    .cell_text = cell_text,
-    .edited = edited,
-    .activated = activated,
-    .typed = typed,
+    .cell_text = wavelength_sheet_cell_text,
+    .edited = wavelength_sheet_edited,
+    .activated = wavelength_sheet_activated,
+    .typed = wavelength_sheet_typed,
     .other = row_action,
     .types_empty_lines = true,
     .leaving_always = true,
@@ -329,12 +334,12 @@ const SheetEvents kEvents{
 }  // namespace
 
 WavelengthSheetState& wavelength_sheet_state() {
-    return g_sheet;
+    return g_wavelength_sheet_sheet;
 }
 
 void reset_wavelength_sheet() {
-    sheet_release_copy(g_sheet.kit, 0);
-    g_sheet = WavelengthSheetState{};
+    sheet_release_copy(g_wavelength_sheet_sheet.kit, 0);
+    g_wavelength_sheet_sheet = WavelengthSheetState{};
 }
 
 int cmd_open_wavelength_sheet() {
@@ -345,7 +350,7 @@ int cmd_open_wavelength_sheet() {
 }
 
 void print_wavelength_sheet() {
-    const LensData& l = lens();
+    const LensData& l = wavelength_sheet_lens();
     sheet_set_title(-kHelpTopicWavelengthSheet, kMsgWavelengthSheetTitle);
     text_spaces(2);
     sheet_text(std::string(47, '-').c_str());
@@ -376,7 +381,7 @@ void print_wavelength_sheet() {
 }
 
 int wavelength_sheet_event(GridEvent& event) {
-    return sheet_dispatch(g_sheet.kit, kEvents, event);
+    return sheet_dispatch(g_wavelength_sheet_sheet.kit, kWavelengthSheetEvents, event);
 }
 
 void install_wavelength_sheet() {

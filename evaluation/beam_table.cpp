@@ -13,14 +13,14 @@
 
 namespace {
 
-constexpr double kFiniteObject = 9.9e7;
+constexpr double kBeamTableFiniteObject = 9.9e7;
 
-bool finite_object() {
-    return std::fabs(surface(0).thickness) <= kFiniteObject;
+bool beam_table_finite_object() {
+    return std::fabs(surface(0).thickness) <= kBeamTableFiniteObject;
 }
 
 // The surface a walk goes on to after k; never backwards, so a backward link cannot loop.
-int next_surface(int k) {
+int beam_table_next_surface(int k) {
     const int next = next_walk_surface(k);
     return next > k ? next : k + 1;
 }
@@ -34,7 +34,7 @@ double arriving_radius(double waist, double z, double lambda) {
 
 void print_row(const BeamRow& row, bool object) {
     if (row.air_before) text_newline();
-    if (object && !finite_object()) {
+    if (object && !beam_table_finite_object()) {
         print_msg(kMsgBeamInfiniteObject);
     } else {
         text_int(row.surface);
@@ -78,7 +78,7 @@ int beam_rows(const BeamValues& object_beam, std::vector<BeamRow>& rows) {
     const double lambda0 = sheet_lambda0();
     const double n_obj = beam_medium_index(0, w);
     const double d0 = surface(0).thickness;
-    const bool finite = finite_object();
+    const bool finite = beam_table_finite_object();
     rows.clear();
 
     BeamRow row;
@@ -93,8 +93,8 @@ int beam_rows(const BeamValues& object_beam, std::vector<BeamRow>& rows) {
         finite ? arriving_radius(object_beam.waist, object_beam.distance - d0, row.lambda)
                : object_beam.radius;
     int previous = 0;
-    for (int k = next_surface(0); k <= image; k = next_surface(k)) {
-        const bool last_gap = next_surface(k) >= image;
+    for (int k = beam_table_next_surface(0); k <= image; k = beam_table_next_surface(k)) {
+        const bool last_gap = beam_table_next_surface(k) >= image;
         double n_k;
         if (k < image) {
             m.c += walk.power[k] * m.a;

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr double kTiny = 1e-40;
+constexpr double kMtfAutocorrelationTiny = 1e-40;
 
 struct Quadratic {
     double a = 0, b = 0, c = 0;
@@ -278,8 +278,9 @@ void zero_frequency_slope(const MtfRequest& q, const RowSetting& rs, std::int32_
     }
     if (q.mode == kMtfModeModulus) {
         const double norm = re[0] * re[0] + im[0] * im[0];
-        second[0] =
-            norm <= kTiny ? 0.0 : (real_slope * re[0] + imaginary_slope * im[0]) / std::sqrt(norm);
+        second[0] = norm <= kMtfAutocorrelationTiny
+                        ? 0.0
+                        : (real_slope * re[0] + imaginary_slope * im[0]) / std::sqrt(norm);
     } else {
         mtf_slopes_at_zero() = {real_slope, imaginary_slope};
     }
@@ -305,7 +306,8 @@ int mtf_by_autocorrelation(const MtfRequest& q, double* first, double* second, d
             if (const int r = ideal_column(q, n, ideal_curve); r != 0) return r;
         }
         const ShiftedWavefront wavefront(q.wave, q.shift_x, q.shift_y, q.dz);
-        const double C = std::max(mtf_adjusted_cutoff(q.direction, q.wave, wavefront), kTiny);
+        const double C =
+            std::max(mtf_adjusted_cutoff(q.direction, q.wave, wavefront), kMtfAutocorrelationTiny);
         if (cutoff_out != nullptr) *cutoff_out = C;
         const RowSetting rs = row_setting(q, C);
 

@@ -13,9 +13,9 @@
 
 namespace {
 
-using Complex = std::complex<double>;
+using PsfPeakComplex = std::complex<double>;
 
-constexpr double kTiny = 1e-40;
+constexpr double kPsfPeakTiny = 1e-40;
 // How closely the peak is placed, in cells.
 constexpr double kClimbResolution = 1e-6;
 // Lattice points to the image's finest period, at least. Between points a quarter period apart
@@ -108,14 +108,14 @@ bool lattice_between(const PsfSpectrum& s, Lattice& l) {
     const int chunk =
         static_cast<int>(std::clamp<std::size_t>(plane / static_cast<std::size_t>(side), 1, kept));
     std::vector<double> line(2 * static_cast<std::size_t>(N));
-    std::vector<Complex> part(static_cast<std::size_t>(side) * chunk);
+    std::vector<PsfPeakComplex> part(static_cast<std::size_t>(side) * chunk);
     const auto wrap = [N](int k) { return 2 * static_cast<std::size_t>((k % N + N) % N); };
     for (int c0 = 0; c0 < kept; c0 += chunk) {
         const int count = std::min(chunk, kept - c0);
         for (int g = -b; g <= b; ++g) {
             std::fill(line.begin(), line.end(), 0.0);
             for (int f = -b; f <= b; ++f) {
-                const Complex a = keep_x ? s.at(f, g) : s.at(g, f);
+                const PsfPeakComplex a = keep_x ? s.at(f, g) : s.at(g, f);
                 line[wrap(f)] = a.real();
                 line[wrap(f) + 1] = a.imag();
             }
@@ -129,7 +129,7 @@ bool lattice_between(const PsfSpectrum& s, Lattice& l) {
         for (int k = 0; k < count; ++k) {
             std::fill(line.begin(), line.end(), 0.0);
             for (int g = -b; g <= b; ++g) {
-                const Complex t = part[static_cast<std::size_t>(g + b) * count + k];
+                const PsfPeakComplex t = part[static_cast<std::size_t>(g + b) * count + k];
                 line[wrap(g)] = t.real();
                 line[wrap(g) + 1] = t.imag();
             }
@@ -211,7 +211,8 @@ std::vector<Top> lattice_tops(const Lattice& l) {
                 if (!l.holds(u - du, v - dv) || !l.holds(u + du, v + dv)) continue;
                 const double before = l.at(u - du, v - dv), after = l.at(u + du, v + dv);
                 const double bend = before - 2.0 * here + after;
-                if (bend < -kTiny) estimate += 0.125 * (after - before) * (after - before) / -bend;
+                if (bend < -kPsfPeakTiny)
+                    estimate += 0.125 * (after - before) * (after - before) / -bend;
             }
             tops.push_back({estimate, u, v});
         }
@@ -233,12 +234,12 @@ ImagePoint climb(const PsfSpectrum& s, double x, double y, double reach, double 
         s.curvature(x, y, v, g, h);
         const double det = h[0] * h[1] - h[2] * h[2];
         double dx = 0.0, dy = 0.0;
-        if (h[0] < 0.0 && det > kTiny) {
+        if (h[0] < 0.0 && det > kPsfPeakTiny) {
             dx = (h[2] * g[1] - h[1] * g[0]) / det;
             dy = (h[2] * g[0] - h[0] * g[1]) / det;
         } else {
             const double slope = std::hypot(g[0], g[1]);
-            if (!(slope > kTiny)) break;
+            if (!(slope > kPsfPeakTiny)) break;
             dx = 0.25 * g[0] / slope;
             dy = 0.25 * g[1] / slope;
         }

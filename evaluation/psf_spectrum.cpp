@@ -9,10 +9,10 @@
 
 namespace {
 
-using Complex = std::complex<double>;
+using PsfSpectrumComplex = std::complex<double>;
 
-constexpr double kTiny = 1e-40;
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double kPsfSpectrumTiny = 1e-40;
+constexpr double kPsfSpectrumTwoPi = 6.283185307179586;
 // Components smaller than this part of the mean are the transform's rounding, not the image.
 constexpr double kNegligible = 1e-13;
 // A band-limited image holds nothing at half the sampling frequency: more than this part of
@@ -23,8 +23,8 @@ constexpr double kAliased = 1e-9;
 constexpr int kFreshPower = 64;
 
 // exp(i w k t) for k = -band..band.
-std::vector<Complex> turns(int band, double w, double t) {
-    std::vector<Complex> out(static_cast<std::size_t>(2 * band + 1));
+std::vector<PsfSpectrumComplex> turns(int band, double w, double t) {
+    std::vector<PsfSpectrumComplex> out(static_cast<std::size_t>(2 * band + 1));
     for (int k = -band; k <= band; ++k) out[k + band] = std::polar(1.0, w * k * t);
     return out;
 }
@@ -32,18 +32,18 @@ std::vector<Complex> turns(int band, double w, double t) {
 // The integral of (t - c)^p exp(i a t) over [lo, hi] for p = 0..4. Near the zero frequency
 // (a |t - c| below 1 across the interval) the series of the exponential, else the recurrence
 // of integration by parts, which then loses nothing to cancellation.
-void power_integrals(double a, double lo, double hi, double c, Complex out[5]) {
+void power_integrals(double a, double lo, double hi, double c, PsfSpectrumComplex out[5]) {
     const double A = lo - c, B = hi - c;
     const double reach = std::max(std::fabs(A), std::fabs(B));
-    const Complex shift = std::polar(1.0, a * c);
+    const PsfSpectrumComplex shift = std::polar(1.0, a * c);
     if (std::fabs(a) * reach < 1.0) {
         for (int p = 0; p < 5; ++p) {
-            Complex sum(0.0, 0.0), factor(1.0, 0.0);
+            PsfSpectrumComplex sum(0.0, 0.0), factor(1.0, 0.0);
             double bp = std::pow(B, p + 1), ap = std::pow(A, p + 1);
             // (a reach)^k / k! is below 1e-18 by k = 20.
             for (int k = 0; k < 20; ++k) {
                 sum += factor * ((bp - ap) / (p + k + 1));
-                factor *= Complex(0.0, a) / double(k + 1);
+                factor *= PsfSpectrumComplex(0.0, a) / double(k + 1);
                 bp *= B;
                 ap *= A;
             }
@@ -51,9 +51,9 @@ void power_integrals(double a, double lo, double hi, double c, Complex out[5]) {
         }
         return;
     }
-    const Complex ia(0.0, a);
-    const Complex eb = std::polar(1.0, a * B), ea = std::polar(1.0, a * A);
-    Complex g = (eb - ea) / ia;
+    const PsfSpectrumComplex ia(0.0, a);
+    const PsfSpectrumComplex eb = std::polar(1.0, a * B), ea = std::polar(1.0, a * A);
+    PsfSpectrumComplex g = (eb - ea) / ia;
     out[0] = g * shift;
     double bp = 1.0, ap = 1.0;
     for (int p = 1; p < 5; ++p) {
@@ -85,9 +85,9 @@ double SpectrumLine::value(double t) const {
 void SpectrumLine::derivatives(double t, double& value, double& first, double& second) const {
     value = first = second = 0.0;
     if (c_.empty()) return;
-    const double w = kTwoPi / n_;
-    const Complex z = std::polar(1.0, w * t);
-    Complex up(1.0, 0.0);
+    const double w = kPsfSpectrumTwoPi / n_;
+    const PsfSpectrumComplex z = std::polar(1.0, w * t);
+    PsfSpectrumComplex up(1.0, 0.0);
     value = c_[0].real();
     for (std::size_t k = 1; k < c_.size(); ++k) {
         if (k % kFreshPower == 0) {
@@ -95,7 +95,7 @@ void SpectrumLine::derivatives(double t, double& value, double& first, double& s
         } else {
             up *= z;
         }
-        const Complex term = c_[k] * up;
+        const PsfSpectrumComplex term = c_[k] * up;
         const double wk = w * static_cast<double>(k);
         value += 2.0 * term.real();
         first -= 2.0 * wk * term.imag();
@@ -105,10 +105,10 @@ void SpectrumLine::derivatives(double t, double& value, double& first, double& s
 
 double SpectrumLine::integral(double a, double b) const {
     if (c_.empty()) return 0.0;
-    const double w = kTwoPi / n_;
+    const double w = kPsfSpectrumTwoPi / n_;
     double sum = c_[0].real() * (b - a);
-    const Complex za = std::polar(1.0, w * a), zb = std::polar(1.0, w * b);
-    Complex ua(1.0, 0.0), ub(1.0, 0.0);
+    const PsfSpectrumComplex za = std::polar(1.0, w * a), zb = std::polar(1.0, w * b);
+    PsfSpectrumComplex ua(1.0, 0.0), ub(1.0, 0.0);
     for (std::size_t k = 1; k < c_.size(); ++k) {
         const double wk = w * static_cast<double>(k);
         if (k % kFreshPower == 0) {
@@ -118,7 +118,7 @@ double SpectrumLine::integral(double a, double b) const {
             ua *= za;
             ub *= zb;
         }
-        sum += 2.0 * (c_[k] * (ub - ua) / Complex(0.0, wk)).real();
+        sum += 2.0 * (c_[k] * (ub - ua) / PsfSpectrumComplex(0.0, wk)).real();
     }
     return sum;
 }
@@ -165,13 +165,13 @@ int PsfSpectrum::read(double* const* cells, int n, int stride, double* scratch,
             kr = (L - kr) % L;
             kc = L - kc;
             const std::size_t at = 2 * (static_cast<std::size_t>(kr) * half + kc);
-            return Complex(out[at], -out[at + 1]);
+            return PsfSpectrumComplex(out[at], -out[at + 1]);
         }
         const std::size_t at = 2 * (static_cast<std::size_t>(kr) * half + kc);
-        return Complex(out[at], out[at + 1]);
+        return PsfSpectrumComplex(out[at], out[at + 1]);
     };
     const double mean = std::abs(F(0, 0));
-    if (!(mean > kTiny) || !std::isfinite(mean)) return 1;
+    if (!(mean > kPsfSpectrumTiny) || !std::isfinite(mean)) return 1;
     double nyquist = 0.0;
     for (int k = 0; k < L; ++k) nyquist += std::abs(F(L / 2, k)) + std::abs(F(k, L / 2));
     if (!(nyquist <= kAliased * mean)) return 1;
@@ -204,9 +204,10 @@ int PsfSpectrum::read(double* const* cells, int n, int stride, double* scratch,
     for (int fy = -band; fy <= band; ++fy) {
         for (int fx = -band; fx <= band; ++fx, to += 2) {
             const int kr = (fy + L) % L, kc = (L - fx) % L;
-            const Complex f = F(kr, kc);
+            const PsfSpectrumComplex f = F(kr, kc);
             const double sign = ((fx + fy) % 2 == 0) ? 1.0 : -1.0;
-            const Complex a = std::norm(f) <= floor ? Complex(0.0, 0.0) : f * (sign * scale);
+            const PsfSpectrumComplex a =
+                std::norm(f) <= floor ? PsfSpectrumComplex(0.0, 0.0) : f * (sign * scale);
             to[0] = a.real();
             to[1] = a.imag();
         }
@@ -218,13 +219,13 @@ int PsfSpectrum::read(double* const* cells, int n, int stride, double* scratch,
 
 double PsfSpectrum::value(double x, double y) const {
     if (empty()) return 0.0;
-    const double w = kTwoPi / n_;
-    const std::vector<Complex> ex = turns(band_, w, x), ey = turns(band_, w, y);
+    const double w = kPsfSpectrumTwoPi / n_;
+    const std::vector<PsfSpectrumComplex> ex = turns(band_, w, x), ey = turns(band_, w, y);
     const int b = band_;
     double sum = 0.0;
     for (int fy = -b; fy <= b; ++fy) {
-        Complex s(0.0, 0.0);
-        const Complex* a = row_of(fy);
+        PsfSpectrumComplex s(0.0, 0.0);
+        const PsfSpectrumComplex* a = row_of(fy);
         for (int k = 0; k < side(); ++k) s += a[k] * ex[k];
         sum += (s * ey[fy + b]).real();
     }
@@ -237,20 +238,20 @@ void PsfSpectrum::curvature(double x, double y, double& value, double gradient[2
     gradient[0] = gradient[1] = 0.0;
     second[0] = second[1] = second[2] = 0.0;
     if (empty()) return;
-    const double w = kTwoPi / n_;
-    const std::vector<Complex> ex = turns(band_, w, x), ey = turns(band_, w, y);
+    const double w = kPsfSpectrumTwoPi / n_;
+    const std::vector<PsfSpectrumComplex> ex = turns(band_, w, x), ey = turns(band_, w, y);
     const int b = band_;
-    const Complex i(0.0, 1.0);
+    const PsfSpectrumComplex i(0.0, 1.0);
     for (int fy = -b; fy <= b; ++fy) {
-        Complex s0(0.0, 0.0), s1(0.0, 0.0), s2(0.0, 0.0);
-        const Complex* a = row_of(fy);
+        PsfSpectrumComplex s0(0.0, 0.0), s1(0.0, 0.0), s2(0.0, 0.0);
+        const PsfSpectrumComplex* a = row_of(fy);
         for (int fx = -b; fx <= b; ++fx) {
-            const Complex t = a[fx + b] * ex[fx + b];
+            const PsfSpectrumComplex t = a[fx + b] * ex[fx + b];
             s0 += t;
             s1 += double(fx) * t;
             s2 += double(fx) * double(fx) * t;
         }
-        const Complex e = ey[fy + b];
+        const PsfSpectrumComplex e = ey[fy + b];
         value += (s0 * e).real();
         gradient[0] += (i * w * s1 * e).real();
         gradient[1] += (i * (w * fy) * s0 * e).real();
@@ -262,9 +263,10 @@ void PsfSpectrum::curvature(double x, double y, double& value, double gradient[2
 
 SpectrumLine PsfSpectrum::row(double y) const {
     if (empty()) return {};
-    const double w = kTwoPi / n_;
-    const std::vector<Complex> ey = turns(band_, w, y);
-    std::vector<Complex> c(static_cast<std::size_t>(band_ + 1), Complex(0.0, 0.0));
+    const double w = kPsfSpectrumTwoPi / n_;
+    const std::vector<PsfSpectrumComplex> ey = turns(band_, w, y);
+    std::vector<PsfSpectrumComplex> c(static_cast<std::size_t>(band_ + 1),
+                                      PsfSpectrumComplex(0.0, 0.0));
     for (int fx = 0; fx <= band_; ++fx) {
         for (int fy = -band_; fy <= band_; ++fy) c[fx] += at(fx, fy) * ey[fy + band_];
     }
@@ -273,9 +275,10 @@ SpectrumLine PsfSpectrum::row(double y) const {
 
 SpectrumLine PsfSpectrum::column(double x) const {
     if (empty()) return {};
-    const double w = kTwoPi / n_;
-    const std::vector<Complex> ex = turns(band_, w, x);
-    std::vector<Complex> c(static_cast<std::size_t>(band_ + 1), Complex(0.0, 0.0));
+    const double w = kPsfSpectrumTwoPi / n_;
+    const std::vector<PsfSpectrumComplex> ex = turns(band_, w, x);
+    std::vector<PsfSpectrumComplex> c(static_cast<std::size_t>(band_ + 1),
+                                      PsfSpectrumComplex(0.0, 0.0));
     for (int fy = 0; fy <= band_; ++fy) {
         for (int fx = -band_; fx <= band_; ++fx) c[fy] += at(fx, fy) * ex[fx + band_];
     }
@@ -284,8 +287,9 @@ SpectrumLine PsfSpectrum::column(double x) const {
 
 SpectrumLine PsfSpectrum::across_x(double H) const {
     if (empty()) return {};
-    const std::vector<double> k = window_kernels(band_, kTwoPi / n_, H);
-    std::vector<Complex> c(static_cast<std::size_t>(band_ + 1), Complex(0.0, 0.0));
+    const std::vector<double> k = window_kernels(band_, kPsfSpectrumTwoPi / n_, H);
+    std::vector<PsfSpectrumComplex> c(static_cast<std::size_t>(band_ + 1),
+                                      PsfSpectrumComplex(0.0, 0.0));
     for (int fy = 0; fy <= band_; ++fy) {
         for (int fx = -band_; fx <= band_; ++fx) c[fy] += at(fx, fy) * k[fx + band_];
     }
@@ -294,8 +298,9 @@ SpectrumLine PsfSpectrum::across_x(double H) const {
 
 SpectrumLine PsfSpectrum::across_y(double H) const {
     if (empty()) return {};
-    const std::vector<double> k = window_kernels(band_, kTwoPi / n_, H);
-    std::vector<Complex> c(static_cast<std::size_t>(band_ + 1), Complex(0.0, 0.0));
+    const std::vector<double> k = window_kernels(band_, kPsfSpectrumTwoPi / n_, H);
+    std::vector<PsfSpectrumComplex> c(static_cast<std::size_t>(band_ + 1),
+                                      PsfSpectrumComplex(0.0, 0.0));
     for (int fx = 0; fx <= band_; ++fx) {
         for (int fy = -band_; fy <= band_; ++fy) c[fx] += at(fx, fy) * k[fy + band_];
     }
@@ -305,36 +310,36 @@ SpectrumLine PsfSpectrum::across_y(double H) const {
 SpectrumMoments PsfSpectrum::moments(double H) const {
     SpectrumMoments m;
     if (empty()) return m;
-    const double w = kTwoPi / n_;
+    const double w = kPsfSpectrumTwoPi / n_;
     const int b = band_;
     // The image integrated across the other axis, per frequency along each: the light of the
     // window is then a sum along one axis of these against the kernels of the powers.
-    std::vector<Complex> along[2];
-    along[0].assign(static_cast<std::size_t>(side()), Complex(0.0, 0.0));
+    std::vector<PsfSpectrumComplex> along[2];
+    along[0].assign(static_cast<std::size_t>(side()), PsfSpectrumComplex(0.0, 0.0));
     along[1] = along[0];
     const std::vector<double> k0 = window_kernels(b, w, H);
     for (int fy = -b; fy <= b; ++fy) {
         for (int fx = -b; fx <= b; ++fx) {
-            const Complex a = at(fx, fy);
+            const PsfSpectrumComplex a = at(fx, fy);
             along[0][fx + b] += a * k0[fy + b];
             along[1][fy + b] += a * k0[fx + b];
         }
     }
     double first[2] = {0.0, 0.0};
     for (int f = -b; f <= b; ++f) {
-        Complex k[5];
+        PsfSpectrumComplex k[5];
         power_integrals(w * f, -H, H, 0.0, k);
         m.total += (along[0][f + b] * k[0]).real();
         for (int axis = 0; axis < 2; ++axis) first[axis] += (along[axis][f + b] * k[1]).real();
     }
-    if (!(std::fabs(m.total) >= kTiny)) return SpectrumMoments{};
+    if (!(std::fabs(m.total) >= kPsfSpectrumTiny)) return SpectrumMoments{};
     for (int axis = 0; axis < 2; ++axis) {
         const double c = first[axis] / m.total;
         m.centroid[axis] = c;
         double s1 = 0.0, s2 = 0.0, s3 = 0.0, s4 = 0.0, above = 0.0, below = 0.0;
         for (int f = -b; f <= b; ++f) {
-            const Complex a = along[axis][f + b];
-            Complex k[5];
+            const PsfSpectrumComplex a = along[axis][f + b];
+            PsfSpectrumComplex k[5];
             power_integrals(w * f, -H, H, c, k);
             s1 += (a * k[1]).real();
             s2 += (a * k[2]).real();

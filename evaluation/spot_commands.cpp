@@ -23,11 +23,11 @@
 
 namespace {
 
-constexpr double kTiny = 1e-40;
+constexpr double kSpotCommandsTiny = 1e-40;
 constexpr double kPrintZero = 1e-10;
 constexpr int kWavesPerLine = 6;
 
-bool given(int i) {
+bool spot_commands_given(int i) {
     const ArgCell* c = arg_cell(i);
     return c != nullptr && c->status == kArgGiven;
 }
@@ -117,7 +117,7 @@ void print_ray_counts() {
 }
 
 void print_focus_shift(double z) {
-    if (std::fabs(z) > kTiny && !lens_data().afocal) {
+    if (std::fabs(z) > kSpotCommandsTiny && !lens_data().afocal) {
         print_msg(kMsgFocusShift);
         print_number_cell_eol(z);
     }
@@ -131,13 +131,14 @@ void print_spot_sizes(int mode, double z) {
         // A slope variance of 0 (every ray parallel) has no focus of least rms: z stays.
         if (mode == 1) {
             print_msg(kMsgLeastRms);
-            if (s.var_tx + s.var_ty > kTiny) z = -(s.cov_x_tx + s.cov_y_ty) / (s.var_tx + s.var_ty);
+            if (s.var_tx + s.var_ty > kSpotCommandsTiny)
+                z = -(s.cov_x_tx + s.cov_y_ty) / (s.var_tx + s.var_ty);
         } else if (mode == 2) {
             print_msg(kMsgLeastRmsX);
-            if (s.var_tx > kTiny) z = -s.cov_x_tx / s.var_tx;
+            if (s.var_tx > kSpotCommandsTiny) z = -s.cov_x_tx / s.var_tx;
         } else if (mode == 3) {
             print_msg(kMsgLeastRmsY);
-            if (s.var_ty > kTiny) z = -s.cov_y_ty / s.var_ty;
+            if (s.var_ty > kSpotCommandsTiny) z = -s.cov_y_ty / s.var_ty;
         }
     }
     text_newline();
@@ -157,7 +158,7 @@ void print_spot_sizes(int mode, double z) {
         rms_y = vy > 0.0 ? std::sqrt(vy) : 0.0;
         rms_x = vx > 0.0 ? std::sqrt(vx) : 0.0;
         const RayRecord& ref = reference_ray().ray;
-        const bool slope = std::fabs(ref.m) >= kTiny;
+        const bool slope = std::fabs(ref.m) >= kSpotCommandsTiny;
         centroid_y = s.mean_y + z * (s.mean_ty + (slope ? ref.l / ref.m : 0.0));
         centroid_x = s.mean_x + z * (s.mean_tx + (slope ? ref.k / ref.m : 0.0));
     }
@@ -186,13 +187,13 @@ int cmd_spot_diagram() {
     int mode = arg_int(0);
     int reference = ref.wavelength;
     bool poly;
-    if (!given(0)) {
+    if (!spot_commands_given(0)) {
         poly = lens.wavelength_count >= 2 && settings.polychromatic;
         mode = settings.polychromatic;
     } else if (mode != 0) {
         poly = true;
     } else {
-        const int number = given(3) ? arg_int(3) : ref.wavelength + 1;
+        const int number = spot_commands_given(3) ? arg_int(3) : ref.wavelength + 1;
         if (number < 1 || number > lens.wavelength_count) {
             return set_error_msg(kMsgSpotWavelengthNumber, lens.wavelength_count);
         }
@@ -207,7 +208,8 @@ int cmd_spot_diagram() {
     st.half_pupil = spot_half_pupil();
     st.reference_wavelength = reference;
     st.polychromatic = poly ? 1 : 0;
-    st.divisions = !given(2) || divisions == 0.0 ? settings.aperture_divisions : divisions;
+    st.divisions =
+        !spot_commands_given(2) || divisions == 0.0 ? settings.aperture_divisions : divisions;
     for (int w = 0; w < st.wavelength_capacity; ++w) st.wave_ray_counts[w] = 0;
     st.ray_count = 0;
     // Divisions no lattice holds are refused before the heading shows them.
@@ -219,15 +221,17 @@ int cmd_spot_diagram() {
     print_list_choice(kParamSpotWavelengths, mode != 0 ? 1 : 0, "%s ");
     int apodisation = arg_int(1);
     double gy = 0.0, gx = 0.0;
-    if (apodisation == 0 && (!settings.apodisation_on || given(1))) {
+    if (apodisation == 0 && (!settings.apodisation_on || spot_commands_given(1))) {
         text_newline();
         st.apodisation_on = 0;
     } else {
         if (settings.apodisation_on) apodisation = 1;
         print_list_choice(kParamSpotApodisation, apodisation != 0 ? 1 : 0, "%s\n");
         st.apodisation_on = 1;
-        gy = !given(1) || !given(4) ? settings.apodisation_width_y : arg_double(4);
-        gx = !given(1) || !given(5) ? settings.apodisation_width_x : arg_double(5);
+        gy = !spot_commands_given(1) || !spot_commands_given(4) ? settings.apodisation_width_y
+                                                                : arg_double(4);
+        gx = !spot_commands_given(1) || !spot_commands_given(5) ? settings.apodisation_width_x
+                                                                : arg_double(5);
         if (spot_apodisation_factors(gy, gx, st.y_apodisation, st.x_apodisation) == 0) {
             clear_state_flag(kFlagSpotDiagramCurrent);
             return set_error_msg(kMsgSpotZeroApodisation);

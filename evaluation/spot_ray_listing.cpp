@@ -17,16 +17,16 @@
 
 namespace {
 
-constexpr double kTiny = 1e-40;
+constexpr double kSpotRayListingTiny = 1e-40;
 constexpr double kOffsetLimit = 1e-10;
 constexpr int kCentreAsGiven = -2;
 
-bool given(int i) {
+bool spot_ray_listing_given(int i) {
     const ArgCell* c = arg_cell(i);
     return c != nullptr && c->status == kArgGiven;
 }
 
-double unit_factor() {
+double spot_ray_listing_unit_factor() {
     const double u = lens_data().units;
     return u > 0.0 ? u : 1.0;
 }
@@ -79,7 +79,7 @@ void ray_offset_from_reference(int mode, std::int32_t ray, double& x, double& y,
     const SpotRay& r = spot_store().rays[ray];
     const SpotStats& s = spot_stats();
     const RayRecord& ref = reference_ray().ray;
-    const bool slope = std::fabs(ref.m) > kTiny;
+    const bool slope = std::fabs(ref.m) > kSpotRayListingTiny;
     if (!lens_data().afocal) {
         x = r.dx + z * r.tx;
         y = r.dy + z * r.ty;
@@ -115,14 +115,15 @@ void print_spot_ray_lines(int mode, std::int32_t first, std::int32_t last, std::
     const RayRecord& ref = reference.ray;
     const double R = reference.sphere_radius;
     const double L = ref.k, M = ref.l, N = ref.m;
-    const bool sphere = mode == 2 && !lens.afocal && lens.wrsp != 0 && std::fabs(N) > kTiny;
+    const bool sphere =
+        mode == 2 && !lens.afocal && lens.wrsp != 0 && std::fabs(N) > kSpotRayListingTiny;
     double g = 0.0, q = 0.0;
     if (sphere) {
         x -= L / N * z;
         y -= M / N * z;
         const double r1 = z / N + R;
-        g = std::fabs(r1) <= kTiny ? r1 : 1.0 / r1;
-        q = std::fabs(R) > kTiny ? (1.0 / R - g) * 0.5 : 0.0;
+        g = std::fabs(r1) <= kSpotRayListingTiny ? r1 : 1.0 / r1;
+        q = std::fabs(R) > kSpotRayListingTiny ? (1.0 / R - g) * 0.5 : 0.0;
     }
     ImagePlacement placement;
     double reference_path = 0.0, slope_x = 0.0, slope_y = 0.0;
@@ -130,7 +131,7 @@ void print_spot_ray_lines(int mode, std::int32_t first, std::int32_t last, std::
     if (mode == 2 || mode == 3) {
         placement = image_placement();
         reference_path = ref.opl - ref.dist * ref.prev_medium[ref.wavelength];
-        if (std::fabs(N) >= kTiny) {
+        if (std::fabs(N) >= kSpotRayListingTiny) {
             slope_x = L / N;
             slope_y = M / N;
         }
@@ -166,11 +167,13 @@ void print_spot_ray_lines(int mode, std::int32_t first, std::int32_t last, std::
             double w;
             if (sphere) {
                 w = (y * r.py + x * r.px) * n * g + r.opd;
-                if (std::fabs(q) > kTiny) w += (r.px * r.px + r.py * r.py + r.pz * r.pz) * n * q;
+                if (std::fabs(q) > kSpotRayListingTiny)
+                    w += (r.px * r.px + r.py * r.py + r.pz * r.pz) * n * q;
             } else {
                 w = (y * r.ny + x * r.nx + z * r.nz) * n + r.opd;
             }
-            if (lens.opdw) w *= unit_factor() / (lens.wavelengths[r.wave].wavelength * 0.001);
+            if (lens.opdw)
+                w *= spot_ray_listing_unit_factor() / (lens.wavelengths[r.wave].wavelength * 0.001);
             print_number_cell(w);
             print_number_cell(r.py);
             print_number_cell(r.px);
@@ -205,8 +208,8 @@ int cmd_list_spot_rays() {
     const SpotStore& st = spot_store();
     const LensData& lens = lens_data();
     const int centre = arg_int(1);
-    const std::int32_t first = given(2) ? arg_int(2) : 1;
-    std::int32_t last = given(3) ? arg_int(3) : st.ray_count;
+    const std::int32_t first = spot_ray_listing_given(2) ? arg_int(2) : 1;
+    std::int32_t last = spot_ray_listing_given(3) ? arg_int(3) : st.ray_count;
     if (last > st.ray_count) last = st.ray_count;
     if (last < first) last = first;
     double y = arg_double(4), x = arg_double(5), z = arg_double(6);

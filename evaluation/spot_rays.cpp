@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr double kTiny = 1e-40;
+constexpr double kSpotRaysTiny = 1e-40;
 constexpr double kDegrees = 180.0 / std::numbers::pi;
 
 // One pupil point of a row: its lattice integers and its pupil fractions.
@@ -83,7 +83,7 @@ struct Geometry {
 // The ray's point on the reference sphere (or, afocal, on the plane through the reference image
 // point normal to the reference direction) and its pupil triple. Returns false when the ray
 // misses the sphere.
-bool sphere_point(const Geometry& g, const RayRecord& r, SpotRay& out) {
+bool spot_rays_sphere_point(const Geometry& g, const RayRecord& r, SpotRay& out) {
     const double p[3] = {r.x, r.y, r.z};
     const double d[3] = {r.k, r.l, r.m};
     bool hit = true;
@@ -115,7 +115,7 @@ bool sphere_point(const Geometry& g, const RayRecord& r, SpotRay& out) {
     } else {
         const double k = d[0] * g.ref_d[0] + d[1] * g.ref_d[1] + d[2] * g.ref_d[2];
         double t = 0.0;
-        if (std::fabs(k) > kTiny) {
+        if (std::fabs(k) > kSpotRaysTiny) {
             t = ((p[0] - g.ref_p[0]) * g.ref_d[0] + (p[1] - g.ref_p[1]) * g.ref_d[1] +
                  (p[2] - g.ref_p[2]) * g.ref_d[2]) /
                 k;
@@ -244,7 +244,7 @@ struct Generator {
         store.path_to_last_surface[n] = r.opl - r.dist * index;
         store.last_segment[n] = r.dist;
         store.image_z[n] = r.z - ref.z;
-        if (!sphere_point(geo, r, s) && geo.sphere_coordinates) sphere_missed = true;
+        if (!spot_rays_sphere_point(geo, r, s) && geo.sphere_coordinates) sphere_missed = true;
     }
 
     // The square lattice clipped to the unit circle.
@@ -351,7 +351,7 @@ int generate_spot_rays() {
     geo.ref_d[2] = ref.m;
     geo.radius = reference.sphere_radius;
     geo.afocal = lens.afocal != 0;
-    geo.sphere_coordinates = lens.wrsp != 0 && std::fabs(geo.radius) > kTiny;
+    geo.sphere_coordinates = lens.wrsp != 0 && std::fabs(geo.radius) > kSpotRaysTiny;
     for (int i = 0; i < 3; ++i) geo.crossing[i] = geo.ref_p[i] - geo.radius * geo.ref_d[i];
     gen.extents_mode = lens.aim_mode == kAimRimRays && ref.pupil_bounds != nullptr;
 
@@ -383,7 +383,7 @@ int generate_spot_rays() {
         result = kMsgSphereMissed;
     }
     const double beam = lens.entrance_beam_radius;
-    if (store.apodisation_on && std::fabs(beam) > kTiny) {
+    if (store.apodisation_on && std::fabs(beam) > kSpotRaysTiny) {
         const SpotSettings& s = *lens.spot_settings;
         store.grid_weight *= s.apodisation_width_y * s.apodisation_width_x * 0.5 / (beam * beam);
     }
@@ -394,7 +394,7 @@ int spot_apodisation_factors(double gy, double gx, double& y_factor, double& x_f
     const LensData& lens = lens_data();
     const double beam = lens.entrance_beam_radius;
     const double t = surface(0).thickness;
-    if (std::fabs(beam) < kTiny) {
+    if (std::fabs(beam) < kSpotRaysTiny) {
         y_factor = x_factor = 1.0;
     } else if (0.1 * std::fabs(t) > std::fabs(beam) || lens.epxy) {
         y_factor = (gy / beam) * (gy / beam);
@@ -404,7 +404,7 @@ int spot_apodisation_factors(double gy, double gx, double& y_factor, double& x_f
         const double d = (beam * t) * (beam * t);
         auto factor = [&](double g) {
             const double denominator = (beam * g) * (beam * g) + d;
-            if (denominator <= kTiny) return 1.0;
+            if (denominator <= kSpotRaysTiny) return 1.0;
             return ((g * t) * (g * t) + (beam * g) * (beam * g)) / denominator;
         };
         y_factor = factor(gy);

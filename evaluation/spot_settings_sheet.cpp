@@ -32,7 +32,7 @@ constexpr int kHelpTopicCommand = -kHelpTopicSpotSettingsSheet;
 constexpr int kHelpTopicAux = -kHelpTopicSpotDiffractionSettingsSheet;
 constexpr int kChoiceButton = 0x4000;
 constexpr int kGreyed = 0x8000;
-constexpr int kItemBits = 0x0fff;
+constexpr int kSpotSettingsSheetItemBits = 0x0fff;
 constexpr int kLabelWidth = 28;
 
 // The sheet's level: how it was opened, whether it is only left for a moment, its copy.
@@ -51,7 +51,7 @@ struct SpotSheetState {
     // diagram of the settings only when they are others.
     std::vector<std::string> opened_on;
 };
-SpotSheetState g_sheet;
+SpotSheetState g_spot_settings_sheet_sheet;
 
 SpotSettings& settings() {
     return *lens_data().spot_settings;
@@ -104,7 +104,7 @@ void option_row(int message, int item, std::uint8_t flag) {
 }
 
 int reprint() {
-    return sheet_rewrite(g_sheet.kit);
+    return sheet_rewrite(g_spot_settings_sheet_sheet.kit);
 }
 
 // Every change that the spot diagram depends on: it and what is derived from it are stale.
@@ -156,8 +156,8 @@ int ask_divisions() {
     return 0;
 }
 
-int picked(const GridEvent& event) {
-    const int item = event.field & kItemBits;
+int spot_settings_sheet_picked(const GridEvent& event) {
+    const int item = event.field & kSpotSettingsSheetItemBits;
     const std::uint8_t flag = event.first_index == 1 ? 1 : 0;
     switch (item) {
         case kSpotItemDivisions:
@@ -178,8 +178,8 @@ int picked(const GridEvent& event) {
     }
 }
 
-int number_typed(const GridEvent& event) {
-    const int item = event.field & kItemBits;
+int spot_settings_sheet_number_typed(const GridEvent& event) {
+    const int item = event.field & kSpotSettingsSheetItemBits;
     const double value = event.value_type == kArgInt ? event.value.i : event.value.d;
     double* field = number_field(item);
     if (field == nullptr || !usable(value)) return refresh();
@@ -191,42 +191,45 @@ int number_typed(const GridEvent& event) {
 }
 
 int shown() {
-    g_sheet.shown = true;
-    if (!g_sheet.left_for_a_moment) {
-        sheet_take_copy(g_sheet.kit);
-        g_sheet.opened_on = spot_settings_lines(settings());
+    g_spot_settings_sheet_sheet.shown = true;
+    if (!g_spot_settings_sheet_sheet.left_for_a_moment) {
+        sheet_take_copy(g_spot_settings_sheet_sheet.kit);
+        g_spot_settings_sheet_sheet.opened_on = spot_settings_lines(settings());
     }
     return reprint();
 }
 
-int level_changed(int exit_code) {
-    g_sheet.left_for_a_moment = exit_code == 1 && g_sheet.shown;
+int spot_settings_sheet_level_changed(int exit_code) {
+    g_spot_settings_sheet_sheet.left_for_a_moment =
+        exit_code == 1 && g_spot_settings_sheet_sheet.shown;
     int result = 0;
     if (exit_code != 1) {
-        // Cancelled: the lens as it was when the sheet opened; otherwise the copy goes.
-        result = sheet_release_copy(g_sheet.kit, exit_code == -1 ? 1 : 0);
+        // Cancelled: the lens as it was when the sheet opened; spot_settings_sheet_otherwise the
+        // copy goes.
+        result = sheet_release_copy(g_spot_settings_sheet_sheet.kit, exit_code == -1 ? 1 : 0);
         // Untouched, the sheet leaves the user's own spot diagram (command levels give it back).
-        if (result == 0 && exit_code == 0 && g_sheet.opened_by_command &&
-            !g_sheet.close_confirmed && spot_settings_lines(settings()) != g_sheet.opened_on) {
+        if (result == 0 && exit_code == 0 && g_spot_settings_sheet_sheet.opened_by_command &&
+            !g_spot_settings_sheet_sheet.close_confirmed &&
+            spot_settings_lines(settings()) != g_spot_settings_sheet_sheet.opened_on) {
             result = run_command_string("spd", 0);
         }
-        g_sheet.opened_by_command = false;
-        g_sheet.shown = false;
+        g_spot_settings_sheet_sheet.opened_by_command = false;
+        g_spot_settings_sheet_sheet.shown = false;
     }
-    g_sheet.close_confirmed = false;
+    g_spot_settings_sheet_sheet.close_confirmed = false;
     return result;
 }
 
 // Asked before Escape closes the sheet: unless the answer stops it, that close does not draw the
-// spot diagram, as leaving the sheet of the command otherwise does.
-int may_close() {
+// spot diagram, as leaving the sheet of the command spot_settings_sheet_otherwise does.
+int spot_settings_sheet_may_close() {
     const int answer = revert_copy_unchanged(kMsgSpotSheetRevertCopy);
-    if (answer != kStopped) g_sheet.close_confirmed = true;
+    if (answer != kStopped) g_spot_settings_sheet_sheet.close_confirmed = true;
     return answer;
 }
 
-int cell_text(GridEvent& event) {
-    const double* field = number_field(event.field & kItemBits);
+int spot_settings_sheet_cell_text(GridEvent& event) {
+    const double* field = number_field(event.field & kSpotSettingsSheetItemBits);
     if (field != nullptr) sheet_edit_text(event, shortest_number_text(*field));
     return 0;
 }
@@ -243,7 +246,7 @@ int run_typed_text(const char* text) {
 // A line typed on the command line while the sheet is open (the console has no cells to type
 // into) runs as a command, so that the sheet can be edited by the settings commands and left by
 // the command that leaves levels. Whatever else happens, the settings are shown again as stale.
-int otherwise(GridEvent& event) {
+int spot_settings_sheet_otherwise(GridEvent& event) {
     const bool line = event.text != nullptr && event.text[0] != '\0';
     if (event.code == kLevelEventTypedText || (event.code == kLevelEventTypedLine && line)) {
         return run_typed_text(event.text);
@@ -251,15 +254,15 @@ int otherwise(GridEvent& event) {
     return refresh();
 }
 
-const SheetEvents kEvents{
+const SheetEvents kSpotSettingsSheetEvents{
     .opening = shown,
     .opens_itself = true,
-    .cell_text = cell_text,
-    .edited = number_typed,
-    .activated = picked,
-    .other = otherwise,
-    .may_close = may_close,
-    .closing = level_changed,
+    .cell_text = spot_settings_sheet_cell_text,
+    .edited = spot_settings_sheet_number_typed,
+    .activated = spot_settings_sheet_picked,
+    .other = spot_settings_sheet_otherwise,
+    .may_close = spot_settings_sheet_may_close,
+    .closing = spot_settings_sheet_level_changed,
 };
 
 int open_sheet() {
@@ -273,9 +276,9 @@ int cmd_open_spot_settings() {
     if (test_state_flag(kFlagReferenceRayCurrent) == 0) {
         if (const int rc = set_object_point(); rc != 0) return rc;
     }
-    g_sheet.opened_by_command = true;
+    g_spot_settings_sheet_sheet.opened_by_command = true;
     const int rc = open_sheet();
-    if (rc != 0) g_sheet.opened_by_command = false;
+    if (rc != 0) g_spot_settings_sheet_sheet.opened_by_command = false;
     return rc;
 }
 
@@ -285,7 +288,7 @@ int open_spot_settings_sheet_aux() {
 }
 
 void print_spot_settings_sheet() {
-    if (g_sheet.opened_by_command) {
+    if (g_spot_settings_sheet_sheet.opened_by_command) {
         sheet_set_title(kHelpTopicCommand, kMsgTitleCommand);
     } else {
         sheet_set_title(kHelpTopicAux, kMsgTitleAux);
@@ -303,25 +306,25 @@ void print_spot_settings_sheet() {
 }
 
 int spot_settings_callback(GridEvent& event) {
-    return sheet_dispatch(g_sheet.kit, kEvents, event);
+    return sheet_dispatch(g_spot_settings_sheet_sheet.kit, kSpotSettingsSheetEvents, event);
 }
 
 bool spot_sheet_opened_by_command() {
-    return g_sheet.opened_by_command;
+    return g_spot_settings_sheet_sheet.opened_by_command;
 }
 
 bool spot_sheet_left_for_a_moment() {
-    return g_sheet.left_for_a_moment;
+    return g_spot_settings_sheet_sheet.left_for_a_moment;
 }
 
 bool spot_sheet_close_confirmed() {
-    return g_sheet.close_confirmed;
+    return g_spot_settings_sheet_sheet.close_confirmed;
 }
 
 void reset_spot_settings_sheet() {
     // A fresh run holds no copy: the one this sheet counted goes.
-    sheet_release_copy(g_sheet.kit, 0);
-    g_sheet = SpotSheetState{};
+    sheet_release_copy(g_spot_settings_sheet_sheet.kit, 0);
+    g_spot_settings_sheet_sheet = SpotSheetState{};
 }
 
 namespace {

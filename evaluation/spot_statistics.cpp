@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr double kTiny = 1e-40;
+constexpr double kSpotStatisticsTiny = 1e-40;
 constexpr double kOffsetZero = 1e-10;
 
 SpotStats g_stats;
@@ -29,12 +29,12 @@ double wavelength_um(int w) {
     return lens_data().wavelengths[w].wavelength;
 }
 
-double unit_factor() {
+double spot_statistics_unit_factor() {
     const double u = lens_data().units;
     return u > 0.0 ? u : 1.0;
 }
 
-double zero_small(double v) {
+double spot_statistics_zero_small(double v) {
     return std::fabs(v) < kOffsetZero ? 0.0 : v;
 }
 
@@ -47,7 +47,7 @@ void combined_system(double A[3][3], double r[3]) {
         r[i] = 0.0;
         for (int j = 0; j < 3; ++j) A[i][j] = 0.0;
     }
-    const double U = unit_factor();
+    const double U = spot_statistics_unit_factor();
     const int count = std::min(lens.wavelength_count, s.wavelength_capacity);
     for (int w = 0; w < count; ++w) {
         if (s.wave_ray_counts[w] <= 0) continue;
@@ -98,14 +98,14 @@ void spot_reference_offset(int wave, double& y, double& x, double z) {
         combined_system(A, r);
         det = A[1][1] * A[0][0] - A[1][0] * A[0][1];
     }
-    if (std::fabs(det) <= kTiny) {
+    if (std::fabs(det) <= kSpotStatisticsTiny) {
         y = x = 0.0;
         return;
     }
     const double r0 = r[0] - A[0][2] * z;
     const double r1 = r[1] - A[1][2] * z;
-    x = zero_small((r0 * A[1][1] - r1 * A[0][1]) / det);
-    y = zero_small((r1 * A[0][0] - r0 * A[1][0]) / det);
+    x = spot_statistics_zero_small((r0 * A[1][1] - r1 * A[0][1]) / det);
+    y = spot_statistics_zero_small((r1 * A[0][0] - r0 * A[1][0]) / det);
 }
 
 void spot_reference_point_3d(int wave, double& y, double& x, double& z) {
@@ -124,7 +124,7 @@ void spot_reference_point_3d(int wave, double& y, double& x, double& z) {
         combined_system(A, r);
         det = det3(A);
     }
-    if (std::fabs(det) <= kTiny) {
+    if (std::fabs(det) <= kSpotStatisticsTiny) {
         y = x = z = 0.0;
         msg_box(kMsgSingularFit);
         return;
@@ -138,9 +138,9 @@ void spot_reference_point_3d(int wave, double& y, double& x, double& z) {
         }
         solution[c] = det3(B) / det;
     }
-    x = zero_small(solution[0]);
-    y = zero_small(solution[1]);
-    z = zero_small(solution[2]);
+    x = spot_statistics_zero_small(solution[0]);
+    y = spot_statistics_zero_small(solution[1]);
+    z = spot_statistics_zero_small(solution[2]);
 }
 
 void select_reference_sphere(int mode, int wave, double& y, double& x, double& z) {
@@ -202,7 +202,7 @@ void image_alignment(double& c, double& s, bool& aligned) {
     const double u = r.x - t * d[0] - (ref.x - R * ref.k);
     const double v = r.y - t * d[1] - (ref.y - R * ref.l);
     aligned = true;
-    if (std::fabs(u) <= kTiny || std::fabs(v) <= kTiny) return;
+    if (std::fabs(u) <= kSpotStatisticsTiny || std::fabs(v) <= kSpotStatisticsTiny) return;
     const double angle = std::atan2(u, v);
     c = std::cos(angle);
     s = std::sin(angle);
@@ -233,7 +233,7 @@ void wavelength_extents(int w, std::int32_t first, std::int32_t count, double c,
     const double R = reference_ray().sphere_radius;
     const double n = spot_image_index(w);
     const double lambda = wavelength_um(w);
-    const double U = unit_factor();
+    const double U = spot_statistics_unit_factor();
     double na2 = 0.0;
     double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
     std::int32_t cmin = 0, cmax = 0, rmin = 0, rmax = 0;
@@ -251,7 +251,7 @@ void wavelength_extents(int w, std::int32_t first, std::int32_t count, double c,
         if (i == first || r.row > rmax) rmax = r.row, irmax = i;
     }
     double na = std::sqrt(na2);
-    if (!lens.afocal) na = std::fabs(R) > kTiny ? na / R : 0.0;
+    if (!lens.afocal) na = std::fabs(R) > kSpotStatisticsTiny ? na / R : 0.0;
     st.airy_radius[w] = na == 0.0 ? 0.0 : std::fabs(lambda * 0.00060984 / (U * n * na));
     if (aligned) {
         const SpotRay& a = st.rays[icmin];
@@ -273,7 +273,7 @@ void wavelength_extents(int w, std::int32_t first, std::int32_t count, double c,
     double xc = (xmax - xmin) * n * 1000.0 / lambda;
     double yc = (ymax - ymin) * n * 1000.0 / lambda;
     if (!lens.afocal) {
-        const double a = std::fabs(R) > kTiny ? 1.0 / std::fabs(R) : 0.0;
+        const double a = std::fabs(R) > kSpotStatisticsTiny ? 1.0 / std::fabs(R) : 0.0;
         xc *= a;
         yc *= a;
     } else {
@@ -301,7 +301,7 @@ void reference_wavefront() {
     const double n = spot_image_index(w);
     const double R = reference_ray().sphere_radius;
     const bool sphere = lens.wrsp != 0 && !lens.afocal;
-    const double k = std::fabs(R) <= kTiny ? 0.0 : 1.0 / R;
+    const double k = std::fabs(R) <= kSpotStatisticsTiny ? 0.0 : 1.0 / R;
     double lo = 0, hi = 0, sum = 0, sum2 = 0;
     double count = 0;
     bool started = false;
@@ -329,7 +329,7 @@ void reference_wavefront() {
         take(w1 + w2);
         if (st.half_pupil) take(w1 - w2);
     }
-    const double scale = unit_factor() * 1000.0 / wavelength_um(w);
+    const double scale = spot_statistics_unit_factor() * 1000.0 / wavelength_um(w);
     st.reference_pv = (hi - lo) * scale;
     st.reference_rms = std::sqrt(std::max(0.0, (sum2 - sum * sum / count) / count)) * scale;
 }
@@ -381,7 +381,7 @@ void spot_statistics() {
         f[12] += r.nz * r.opd;
         f[13] += r.apod * r.apod;
     }
-    const double norm = std::fabs(m[10]) <= kTiny ? 0.0 : 1.0 / m[10];
+    const double norm = std::fabs(m[10]) <= kSpotStatisticsTiny ? 0.0 : 1.0 / m[10];
     for (int i = 0; i < 10; ++i) m[i] *= norm;
     if (st.half_pupil) m[2] = m[3] = 0.0;
     for (int w = 0; w < waves; ++w) {

@@ -18,9 +18,9 @@
 
 namespace {
 
-constexpr double kTiny = 1e-40;
+constexpr double kWavefrontStatsTiny = 1e-40;
 
-double unit_factor() {
+double wavefront_stats_unit_factor() {
     const double u = lens_data().units;
     return u > 0.0 ? u : 1.0;
 }
@@ -43,13 +43,13 @@ SphereFrame sphere_frame(double x, double y, double z) {
     f.x = x;
     f.y = y;
     f.z = z;
-    if (!lens.afocal && lens.wrsp != 0 && std::fabs(ref.m) > kTiny) {
+    if (!lens.afocal && lens.wrsp != 0 && std::fabs(ref.m) > kWavefrontStatsTiny) {
         f.sphere = true;
         f.x = x - ref.k / ref.m * z;
         f.y = y - ref.l / ref.m * z;
         const double r1 = z / ref.m + R;
-        f.g = std::fabs(r1) <= kTiny ? r1 : 1.0 / r1;
-        f.q = std::fabs(R) > kTiny ? (1.0 / R - f.g) * 0.5 : 0.0;
+        f.g = std::fabs(r1) <= kWavefrontStatsTiny ? r1 : 1.0 / r1;
+        f.q = std::fabs(R) > kWavefrontStatsTiny ? (1.0 / R - f.g) * 0.5 : 0.0;
     }
     return f;
 }
@@ -76,7 +76,7 @@ Moments wave_moments(int w, const SphereFrame& f) {
     const LensData& lens = lens_data();
     const double n = spot_image_index(w);
     const double q = f.q * n;
-    const bool curvature = f.sphere && std::fabs(q) > kTiny;
+    const bool curvature = f.sphere && std::fabs(q) > kWavefrontStatsTiny;
     Moments m;
     const std::int32_t first = spot_first_ray(w);
     for (std::int32_t i = first; i < first + st.wave_ray_counts[w]; ++i) {
@@ -101,13 +101,14 @@ Moments wave_moments(int w, const SphereFrame& f) {
 
 // Rounding in the traced paths leaves some 1e-11 waves on a perfect wavefront: printed as 0,
 // as the spot sizes are.
-double zero_small(double v) {
+double wavefront_stats_zero_small(double v) {
     return std::fabs(v) <= 1e-10 ? 0.0 : v;
 }
 
 double waves_scale(int w) {
     const LensData& lens = lens_data();
-    return lens.opdw ? unit_factor() * 1000.0 / lens.wavelengths[w].wavelength : 1.0;
+    return lens.opdw ? wavefront_stats_unit_factor() * 1000.0 / lens.wavelengths[w].wavelength
+                     : 1.0;
 }
 
 }  // namespace
@@ -127,8 +128,8 @@ void wavefront_stats(int mode, int wave, double y, double x, double z) {
     const double I = intensity_at_point(wave, false, x, y, z, phase);
     print_msg(mode == 1 || mode == 2 ? kMsgHeadingFitted : kMsgHeadingGiven);
     text_newline();
-    print_number_cell(zero_small((m.hi - m.lo) * s));
-    print_number_cell(zero_small(std::sqrt(m.variance()) * s));
+    print_number_cell(wavefront_stats_zero_small((m.hi - m.lo) * s));
+    print_number_cell(wavefront_stats_zero_small(std::sqrt(m.variance()) * s));
     print_number_cell(I);
     print_number_cell(mode == 0 ? given_y : y);
     print_number_cell(mode == 0 ? given_x : x);
@@ -164,7 +165,7 @@ void wavefront_stats_poly(int mode, double y, double x, double z) {
     const double I = intensity_at_point(st.wavelength_capacity, false, x, y, z, phase);
     print_msg(mode == 1 || mode == 2 ? kMsgPolyHeadingFitted : kMsgPolyHeadingGiven);
     text_newline();
-    print_number_cell(zero_small(rms));
+    print_number_cell(wavefront_stats_zero_small(rms));
     print_number_cell(I);
     print_number_cell(mode == 0 ? given_y : y);
     print_number_cell(mode == 0 ? given_x : x);

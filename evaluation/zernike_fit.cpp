@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr double kTiny = 1e-40;
+constexpr double kZernikeFitTiny = 1e-40;
 constexpr int kSize = kMaxZernikeTerms + 1;
 constexpr double kPivotFloor = 1e-12;
 
@@ -99,14 +99,14 @@ int solve(ZernikeWork& w, double samples, int n, double* c) {
     return 0;
 }
 
-double unit_factor() {
+double zernike_fit_unit_factor() {
     const double u = lens_data().units;
     return u > 0.0 ? u : 1.0;
 }
 
 double wave_scale(int w) {
     const LensData& lens = lens_data();
-    return lens.opdw ? unit_factor() / (lens.wavelengths[w].wavelength * 0.001) : 1.0;
+    return lens.opdw ? zernike_fit_unit_factor() / (lens.wavelengths[w].wavelength * 0.001) : 1.0;
 }
 
 void print_zernike_value(double value) {
@@ -256,16 +256,16 @@ int zernike_fit_wavelength(int wave, int n, double y, double x, double focus, do
     double e1 = y, e2 = x, t = 0.0, d = 0.0;
     bool use_d = false;
     if (sphere) {
-        if (std::fabs(ref.m) >= kTiny) {
+        if (std::fabs(ref.m) >= kZernikeFitTiny) {
             e2 -= ref.k / ref.m * focus;
             e1 -= ref.l / ref.m * focus;
             t = focus / ref.m + R;
         } else {
             t = R;
         }
-        if (std::fabs(t) > kTiny) t = 1.0 / t;
-        d = std::fabs(R) > kTiny ? (1.0 / R - t) * index * 0.5 : 0.0;
-        use_d = std::fabs(d) > kTiny;
+        if (std::fabs(t) > kZernikeFitTiny) t = 1.0 / t;
+        d = std::fabs(R) > kZernikeFitTiny ? (1.0 / R - t) * index * 0.5 : 0.0;
+        use_d = std::fabs(d) > kZernikeFitTiny;
     }
     const std::int32_t first = spot_first_ray(wave);
     const std::int32_t count = st.wave_ray_counts[wave];
@@ -281,7 +281,7 @@ int zernike_fit_wavelength(int wave, int n, double y, double x, double focus, do
         const double hx = st.x_half_extent[wave], hy = st.y_half_extent[wave];
         if (mx > 0.0 && my > 0.0 && hx > 0.0 && hy > 0.0) {
             const double qq = std::max(mx / hx, my / hy);
-            if (std::fabs(qq) > kTiny) q = qq;
+            if (std::fabs(qq) > kZernikeFitTiny) q = qq;
         }
     }
     static ZernikeWork work;
@@ -379,7 +379,7 @@ int cmd_zernike_fit_poly() {
         rms_sum += weight * r * r;
         weights += weight;
     }
-    const double g = std::fabs(weights) <= kTiny ? 1.0 : 1.0 / weights;
+    const double g = std::fabs(weights) <= kZernikeFitTiny ? 1.0 : 1.0 / weights;
     print_heading(mode);
     if (lens.wavelength_count < 2) {
         print_msg(-266, 1);

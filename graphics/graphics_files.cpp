@@ -58,7 +58,7 @@ std::uint32_t crc32(const std::uint8_t* data, std::size_t n) {
     return c ^ 0xFFFFFFFFu;
 }
 
-const char* cell_text(int i) {
+const char* graphics_files_cell_text(int i) {
     const ArgCell* c = arg_cell(i);
     if (c == nullptr || c->type != kArgChar || c->text_length == 0 || c->value.text == nullptr) {
         return "";
@@ -463,7 +463,7 @@ int print_graphics() {
 
 int cmd_plot_graphics() {
     const int destination = arg_int(0);
-    std::string name = cell_text(1);
+    std::string name = graphics_files_cell_text(1);
     if (graphics_current_record() == nullptr) return set_error_msg(kMsgNoGraphicsWindow);
     if (destination != 1) {
         const int printed = print_graphics();
@@ -481,7 +481,7 @@ int cmd_plot_graphics() {
     if (const int refused = refuse_name_of_no_file(name, NamedFor::writing); refused != 0)
         return refused;
     const int result = save_graphics_to_file(name);
-    if (result == 0 && cell_text(1)[0] != '\0') {
+    if (result == 0 && graphics_files_cell_text(1)[0] != '\0') {
         set_setting_int(kSettingPlotDestination, destination, 0, 0);
         set_setting_text(kSettingPlotFile, name.c_str(), 0);
     }
@@ -489,7 +489,7 @@ int cmd_plot_graphics() {
 }
 
 int cmd_hpgl_file() {
-    const std::string given = cell_text(0);
+    const std::string given = graphics_files_cell_text(0);
     if (const int refused = refuse_name_of_no_file(given, NamedFor::writing); refused != 0)
         return refused;
     // A name without an extension gets the type's, as the Save dialog gives it.

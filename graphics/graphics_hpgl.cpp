@@ -21,8 +21,8 @@ using platform::Point;
 
 namespace {
 
-constexpr int kSettingPenWidth = 17;
-constexpr int kSettingAlternateMode = 43;
+constexpr int kGraphicsHpglSettingPenWidth = 17;
+constexpr int kGraphicsHpglSettingAlternateMode = 43;
 constexpr int kSettingHpgl2 = 52;
 
 void plot_polyline(std::span<const Point> px, bool closed);
@@ -306,7 +306,7 @@ int graphwin_write_hpgl(const std::string& file_name, int x1, int x2, int y1, in
     if (file_name.empty()) return set_error_msg(kMsgHpglCannotOpen, file_name.c_str());
     platform::AtomicFileWriter file;
     if (file.open(file_name) != 0) return report_write_failure(file_name, file);
-    const bool alternate = get_setting_flag(kSettingAlternateMode) != 0;
+    const bool alternate = get_setting_flag(kGraphicsHpglSettingAlternateMode) != 0;
     const bool upright = (!alternate && w->aspect > 1) || (alternate && w->aspect < 1);
     if (x2 == 0) {
         if (upright) {
@@ -342,7 +342,7 @@ int graphwin_write_hpgl(const std::string& file_name, int x1, int x2, int y1, in
         command("UL4,70,10,10,10");
         command("UL7,50,10,10,10,10,10");
         std::snprintf(text, sizeof text, "WU0;PW%.3f",
-                      get_setting_int(kSettingPenWidth, 0, 0) * 0.0035);
+                      get_setting_int(kGraphicsHpglSettingPenWidth, 0, 0) * 0.0035);
         command(text);
         command("SD6,9999");
     }

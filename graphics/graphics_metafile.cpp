@@ -46,13 +46,13 @@ constexpr int kPenNull = 5;
 constexpr int kBrushSolid = 0;
 constexpr int kBrushNull = 1;
 
-void put16(std::vector<std::uint8_t>& b, std::uint32_t v) {
+void graphics_metafile_put16(std::vector<std::uint8_t>& b, std::uint32_t v) {
     b.push_back(static_cast<std::uint8_t>(v & 0xFF));
     b.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
 }
-void put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
-    put16(b, v & 0xFFFF);
-    put16(b, v >> 16);
+void graphics_metafile_put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
+    graphics_metafile_put16(b, v & 0xFFFF);
+    graphics_metafile_put16(b, v >> 16);
 }
 std::uint32_t colorref(Colour c) {
     return c.red | (static_cast<std::uint32_t>(c.green) << 8) |
@@ -90,19 +90,19 @@ MetafileDevice::MetafileDevice(Format format, int width, int height, int origin,
         record(kWmfSetWindowExt, 0, {extent_y, extent_x}, {});
     } else {
         std::vector<std::uint8_t> body;
-        put32(body, kMapAnisotropic);
+        graphics_metafile_put32(body, kMapAnisotropic);
         record(0, kEmrSetMapMode, {}, body);
         body.clear();
-        put32(body, static_cast<std::uint32_t>(origin));
-        put32(body, static_cast<std::uint32_t>(origin));
+        graphics_metafile_put32(body, static_cast<std::uint32_t>(origin));
+        graphics_metafile_put32(body, static_cast<std::uint32_t>(origin));
         record(0, kEmrSetWindowOrg, {}, body);
         body.clear();
-        put32(body, static_cast<std::uint32_t>(extent_x));
-        put32(body, static_cast<std::uint32_t>(extent_y));
+        graphics_metafile_put32(body, static_cast<std::uint32_t>(extent_x));
+        graphics_metafile_put32(body, static_cast<std::uint32_t>(extent_y));
         record(0, kEmrSetWindowExt, {}, body);
         body.clear();
-        put32(body, static_cast<std::uint32_t>(width));
-        put32(body, static_cast<std::uint32_t>(height));
+        graphics_metafile_put32(body, static_cast<std::uint32_t>(width));
+        graphics_metafile_put32(body, static_cast<std::uint32_t>(height));
         record(0, kEmrSetViewportExt, {}, body);
     }
 }
@@ -113,13 +113,14 @@ void MetafileDevice::record(std::uint16_t wmf_function, std::uint32_t emf_type,
     ++record_count_;
     if (format_ == Format::wmf) {
         const auto words = static_cast<std::uint32_t>(3 + wmf_params.size());
-        put32(records_, words);
-        put16(records_, wmf_function);
-        for (std::int32_t p : wmf_params) put16(records_, static_cast<std::uint32_t>(p) & 0xFFFF);
+        graphics_metafile_put32(records_, words);
+        graphics_metafile_put16(records_, wmf_function);
+        for (std::int32_t p : wmf_params)
+            graphics_metafile_put16(records_, static_cast<std::uint32_t>(p) & 0xFFFF);
         largest_record_words_ = std::max(largest_record_words_, words);
     } else {
-        put32(records_, emf_type);
-        put32(records_, static_cast<std::uint32_t>(8 + emf_body.size()));
+        graphics_metafile_put32(records_, emf_type);
+        graphics_metafile_put32(records_, static_cast<std::uint32_t>(8 + emf_body.size()));
         records_.insert(records_.end(), emf_body.begin(), emf_body.end());
     }
 }
@@ -153,18 +154,18 @@ void MetafileDevice::select_objects() {
             record(kWmfSelectObject, 0, {slot}, {});
             if (pen_slot_ >= 0) record(kWmfDeleteObject, 0, {pen_slot_}, {});
         } else {
-            put32(body, static_cast<std::uint32_t>(slot));
-            put32(body, static_cast<std::uint32_t>(wanted_pen_.style));
-            put32(body, static_cast<std::uint32_t>(wanted_pen_.width));
-            put32(body, 0);
-            put32(body, c);
+            graphics_metafile_put32(body, static_cast<std::uint32_t>(slot));
+            graphics_metafile_put32(body, static_cast<std::uint32_t>(wanted_pen_.style));
+            graphics_metafile_put32(body, static_cast<std::uint32_t>(wanted_pen_.width));
+            graphics_metafile_put32(body, 0);
+            graphics_metafile_put32(body, c);
             record(0, kEmrCreatePen, {}, body);
             body.clear();
-            put32(body, static_cast<std::uint32_t>(slot));
+            graphics_metafile_put32(body, static_cast<std::uint32_t>(slot));
             record(0, kEmrSelectObject, {}, body);
             body.clear();
             if (pen_slot_ >= 0) {
-                put32(body, static_cast<std::uint32_t>(pen_slot_));
+                graphics_metafile_put32(body, static_cast<std::uint32_t>(pen_slot_));
                 record(0, kEmrDeleteObject, {}, body);
                 body.clear();
             }
@@ -185,17 +186,17 @@ void MetafileDevice::select_objects() {
             record(kWmfSelectObject, 0, {slot}, {});
             if (brush_slot_ >= 0) record(kWmfDeleteObject, 0, {brush_slot_}, {});
         } else {
-            put32(body, static_cast<std::uint32_t>(slot));
-            put32(body, static_cast<std::uint32_t>(style));
-            put32(body, c);
-            put32(body, 0);
+            graphics_metafile_put32(body, static_cast<std::uint32_t>(slot));
+            graphics_metafile_put32(body, static_cast<std::uint32_t>(style));
+            graphics_metafile_put32(body, c);
+            graphics_metafile_put32(body, 0);
             record(0, kEmrCreateBrush, {}, body);
             body.clear();
-            put32(body, static_cast<std::uint32_t>(slot));
+            graphics_metafile_put32(body, static_cast<std::uint32_t>(slot));
             record(0, kEmrSelectObject, {}, body);
             body.clear();
             if (brush_slot_ >= 0) {
-                put32(body, static_cast<std::uint32_t>(brush_slot_));
+                graphics_metafile_put32(body, static_cast<std::uint32_t>(brush_slot_));
                 record(0, kEmrDeleteObject, {}, body);
             }
         }
@@ -234,8 +235,8 @@ void MetafileDevice::move_to(Point p) {
         record(kWmfMoveTo, 0, {clamp16(p.y), clamp16(p.x)}, {});
     } else {
         std::vector<std::uint8_t> body;
-        put32(body, static_cast<std::uint32_t>(p.x));
-        put32(body, static_cast<std::uint32_t>(p.y));
+        graphics_metafile_put32(body, static_cast<std::uint32_t>(p.x));
+        graphics_metafile_put32(body, static_cast<std::uint32_t>(p.y));
         record(0, kEmrMoveTo, {}, body);
     }
 }
@@ -247,8 +248,8 @@ void MetafileDevice::line_to(Point p) {
         record(kWmfLineTo, 0, {clamp16(p.y), clamp16(p.x)}, {});
     } else {
         std::vector<std::uint8_t> body;
-        put32(body, static_cast<std::uint32_t>(p.x));
-        put32(body, static_cast<std::uint32_t>(p.y));
+        graphics_metafile_put32(body, static_cast<std::uint32_t>(p.x));
+        graphics_metafile_put32(body, static_cast<std::uint32_t>(p.y));
         record(0, kEmrLineTo, {}, body);
     }
 }
@@ -278,14 +279,14 @@ void MetafileDevice::poly(bool closed, std::span<const Point> points) {
             record(closed ? kWmfPolygon : kWmfPolyline, 0, params, {});
         } else {
             std::vector<std::uint8_t> body;
-            put32(body, static_cast<std::uint32_t>(box.left));
-            put32(body, static_cast<std::uint32_t>(box.top));
-            put32(body, static_cast<std::uint32_t>(box.right));
-            put32(body, static_cast<std::uint32_t>(box.bottom));
-            put32(body, static_cast<std::uint32_t>(n));
+            graphics_metafile_put32(body, static_cast<std::uint32_t>(box.left));
+            graphics_metafile_put32(body, static_cast<std::uint32_t>(box.top));
+            graphics_metafile_put32(body, static_cast<std::uint32_t>(box.right));
+            graphics_metafile_put32(body, static_cast<std::uint32_t>(box.bottom));
+            graphics_metafile_put32(body, static_cast<std::uint32_t>(n));
             for (const Point& p : part) {
-                put16(body, static_cast<std::uint32_t>(clamp16(p.x)) & 0xFFFF);
-                put16(body, static_cast<std::uint32_t>(clamp16(p.y)) & 0xFFFF);
+                graphics_metafile_put16(body, static_cast<std::uint32_t>(clamp16(p.x)) & 0xFFFF);
+                graphics_metafile_put16(body, static_cast<std::uint32_t>(clamp16(p.y)) & 0xFFFF);
             }
             record(0, closed ? kEmrPolygon16 : kEmrPolyline16, {}, body);
         }
@@ -310,10 +311,10 @@ void MetafileDevice::ellipse(Rect r) {
                {clamp16(r.bottom), clamp16(r.right), clamp16(r.top), clamp16(r.left)}, {});
     } else {
         std::vector<std::uint8_t> body;
-        put32(body, static_cast<std::uint32_t>(r.left));
-        put32(body, static_cast<std::uint32_t>(r.top));
-        put32(body, static_cast<std::uint32_t>(r.right - 1));
-        put32(body, static_cast<std::uint32_t>(r.bottom - 1));
+        graphics_metafile_put32(body, static_cast<std::uint32_t>(r.left));
+        graphics_metafile_put32(body, static_cast<std::uint32_t>(r.top));
+        graphics_metafile_put32(body, static_cast<std::uint32_t>(r.right - 1));
+        graphics_metafile_put32(body, static_cast<std::uint32_t>(r.bottom - 1));
         record(0, kEmrEllipse, {}, body);
     }
 }
@@ -328,9 +329,9 @@ void MetafileDevice::set_pixel(Point p, Colour colour) {
                {});
     } else {
         std::vector<std::uint8_t> body;
-        put32(body, static_cast<std::uint32_t>(p.x));
-        put32(body, static_cast<std::uint32_t>(p.y));
-        put32(body, c);
+        graphics_metafile_put32(body, static_cast<std::uint32_t>(p.x));
+        graphics_metafile_put32(body, static_cast<std::uint32_t>(p.y));
+        graphics_metafile_put32(body, c);
         record(0, kEmrSetPixel, {}, body);
     }
 }
@@ -349,10 +350,10 @@ void MetafileDevice::fill_rect(Rect r, Colour colour) {
                {clamp16(r.bottom + 1), clamp16(r.right + 1), clamp16(r.top), clamp16(r.left)}, {});
     } else {
         std::vector<std::uint8_t> body;
-        put32(body, static_cast<std::uint32_t>(r.left));
-        put32(body, static_cast<std::uint32_t>(r.top));
-        put32(body, static_cast<std::uint32_t>(r.right));
-        put32(body, static_cast<std::uint32_t>(r.bottom));
+        graphics_metafile_put32(body, static_cast<std::uint32_t>(r.left));
+        graphics_metafile_put32(body, static_cast<std::uint32_t>(r.top));
+        graphics_metafile_put32(body, static_cast<std::uint32_t>(r.right));
+        graphics_metafile_put32(body, static_cast<std::uint32_t>(r.bottom));
         record(0, kEmrRectangle, {}, body);
     }
     wanted_pen_ = pen;
@@ -363,33 +364,34 @@ std::vector<std::uint8_t> MetafileDevice::wmf_bytes(bool placeable) const {
     std::vector<std::uint8_t> out;
     if (placeable) {
         std::vector<std::uint8_t> head;
-        put32(head, 0x9AC6CDD7u);
-        put16(head, 0);  // handle
-        put16(head, 0);  // bounding box: left, top, right, bottom
-        put16(head, 0);
-        put16(head, static_cast<std::uint32_t>(width_ * 2540 / 1440));
-        put16(head, static_cast<std::uint32_t>(height_ * 2540 / 1440));
-        put16(head, 1440);
-        put32(head, 0);
+        graphics_metafile_put32(head, 0x9AC6CDD7u);
+        graphics_metafile_put16(head, 0);  // handle
+        graphics_metafile_put16(head, 0);  // bounding box: left, top, right, bottom
+        graphics_metafile_put16(head, 0);
+        graphics_metafile_put16(head, static_cast<std::uint32_t>(width_ * 2540 / 1440));
+        graphics_metafile_put16(head, static_cast<std::uint32_t>(height_ * 2540 / 1440));
+        graphics_metafile_put16(head, 1440);
+        graphics_metafile_put32(head, 0);
         std::uint16_t checksum = 0;
         for (std::size_t i = 0; i < 20; i += 2) {
             checksum ^= static_cast<std::uint16_t>(head[i] | (head[i + 1] << 8));
         }
-        put16(head, checksum);
+        graphics_metafile_put16(head, checksum);
         out = head;
     }
     constexpr std::uint32_t kEofWords = 3;
     const auto total_words = static_cast<std::uint32_t>(9 + records_.size() / 2 + kEofWords);
-    put16(out, 1);  // a metafile in memory, as the program makes it before writing it out
-    put16(out, 9);
-    put16(out, 0x0300);
-    put32(out, total_words);
-    put16(out, static_cast<std::uint32_t>(max_objects_));
-    put32(out, std::max(largest_record_words_, kEofWords));
-    put16(out, 0);
+    graphics_metafile_put16(
+        out, 1);  // a metafile in memory, as the program makes it before writing it out
+    graphics_metafile_put16(out, 9);
+    graphics_metafile_put16(out, 0x0300);
+    graphics_metafile_put32(out, total_words);
+    graphics_metafile_put16(out, static_cast<std::uint32_t>(max_objects_));
+    graphics_metafile_put32(out, std::max(largest_record_words_, kEofWords));
+    graphics_metafile_put16(out, 0);
     out.insert(out.end(), records_.begin(), records_.end());
-    put32(out, kEofWords);
-    put16(out, 0);
+    graphics_metafile_put32(out, kEofWords);
+    graphics_metafile_put16(out, 0);
     return out;
 }
 
@@ -397,45 +399,47 @@ std::vector<std::uint8_t> MetafileDevice::emf_bytes(int frame_right, int frame_b
                                                     const std::string& description) const {
     // The description in UTF-16 with its closing zero and one more, padded to 4 bytes.
     std::vector<std::uint8_t> text;
-    for (unsigned char c : description) put16(text, c);
-    put16(text, 0);
-    put16(text, 0);
+    for (unsigned char c : description) graphics_metafile_put16(text, c);
+    graphics_metafile_put16(text, 0);
+    graphics_metafile_put16(text, 0);
     while (text.size() % 4 != 0) text.push_back(0);
     constexpr std::uint32_t kHeaderBase = 88;
     constexpr std::uint32_t kEofSize = 20;
     const auto header_size = static_cast<std::uint32_t>(kHeaderBase + text.size());
     const auto total = static_cast<std::uint32_t>(header_size + records_.size() + kEofSize);
     std::vector<std::uint8_t> out;
-    put32(out, kEmrHeader);
-    put32(out, header_size);
+    graphics_metafile_put32(out, kEmrHeader);
+    graphics_metafile_put32(out, header_size);
     const Rect b = have_bounds_ ? bounds_ : Rect{0, 0, 0, 0};
-    put32(out, static_cast<std::uint32_t>(b.left));
-    put32(out, static_cast<std::uint32_t>(b.top));
-    put32(out, static_cast<std::uint32_t>(b.right));
-    put32(out, static_cast<std::uint32_t>(b.bottom));
-    put32(out, 0);
-    put32(out, 0);
-    put32(out, static_cast<std::uint32_t>(frame_right));
-    put32(out, static_cast<std::uint32_t>(frame_bottom));
-    put32(out, 0x464D4520u);  // " EMF"
-    put32(out, 0x00010000u);
-    put32(out, total);
-    put32(out, static_cast<std::uint32_t>(record_count_ + 2));  // with the header and EOF
-    put16(out, static_cast<std::uint32_t>(std::max(max_objects_, 1)));
-    put16(out, 0);
-    put32(out, static_cast<std::uint32_t>(description.size() + 2));
-    put32(out, kHeaderBase);
-    put32(out, 0);     // palette entries
-    put32(out, 1024);  // reference device in pixels and millimetres (96 dots an inch)
-    put32(out, 768);
-    put32(out, 271);
-    put32(out, 203);
+    graphics_metafile_put32(out, static_cast<std::uint32_t>(b.left));
+    graphics_metafile_put32(out, static_cast<std::uint32_t>(b.top));
+    graphics_metafile_put32(out, static_cast<std::uint32_t>(b.right));
+    graphics_metafile_put32(out, static_cast<std::uint32_t>(b.bottom));
+    graphics_metafile_put32(out, 0);
+    graphics_metafile_put32(out, 0);
+    graphics_metafile_put32(out, static_cast<std::uint32_t>(frame_right));
+    graphics_metafile_put32(out, static_cast<std::uint32_t>(frame_bottom));
+    graphics_metafile_put32(out, 0x464D4520u);  // " EMF"
+    graphics_metafile_put32(out, 0x00010000u);
+    graphics_metafile_put32(out, total);
+    graphics_metafile_put32(
+        out, static_cast<std::uint32_t>(record_count_ + 2));  // with the header and EOF
+    graphics_metafile_put16(out, static_cast<std::uint32_t>(std::max(max_objects_, 1)));
+    graphics_metafile_put16(out, 0);
+    graphics_metafile_put32(out, static_cast<std::uint32_t>(description.size() + 2));
+    graphics_metafile_put32(out, kHeaderBase);
+    graphics_metafile_put32(out, 0);  // palette entries
+    graphics_metafile_put32(out,
+                            1024);  // reference device in pixels and millimetres (96 dots an inch)
+    graphics_metafile_put32(out, 768);
+    graphics_metafile_put32(out, 271);
+    graphics_metafile_put32(out, 203);
     out.insert(out.end(), text.begin(), text.end());
     out.insert(out.end(), records_.begin(), records_.end());
-    put32(out, kEmrEof);
-    put32(out, kEofSize);
-    put32(out, 0);
-    put32(out, 16);
-    put32(out, kEofSize);
+    graphics_metafile_put32(out, kEmrEof);
+    graphics_metafile_put32(out, kEofSize);
+    graphics_metafile_put32(out, 0);
+    graphics_metafile_put32(out, 16);
+    graphics_metafile_put32(out, kEofSize);
     return out;
 }

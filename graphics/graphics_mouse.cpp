@@ -31,7 +31,7 @@ struct ClickState {
     bool wait_released = false;
     // Whether a prompt waits for a click, asked through the hook installed at start.
     bool (*prompt_waiting)() = nullptr;
-} g;
+} graphics_mouse_g;
 
 platform::UiBackend* ui_or_null() {
     return platform::current_ui();
@@ -42,11 +42,11 @@ int window_number(int graphics) {
 }
 
 void kill_timer() {
-    if (g.timer_running) {
+    if (graphics_mouse_g.timer_running) {
         if (platform::UiBackend* ui = ui_or_null())
-            ui->kill_timer(window_number(g.timer_window), kClickTimer);
+            ui->kill_timer(window_number(graphics_mouse_g.timer_window), kClickTimer);
     }
-    g.timer_running = false;
+    graphics_mouse_g.timer_running = false;
 }
 
 // The point as fractions of the whole (unzoomed) picture; false outside the drawing area.
@@ -67,22 +67,22 @@ bool view_fractions(const GraphicsWindow& w, Point p, double* fx, double* fy) {
 
 void complete_click() {
     kill_timer();
-    const int n = g.window;
-    const bool drag = g.drag;
-    g.kind = kPressNone;
+    const int n = graphics_mouse_g.window;
+    const bool drag = graphics_mouse_g.drag;
+    graphics_mouse_g.kind = kPressNone;
     if (n < 1 || n > 9) return;
     const int old = graphics_current();
     if (old != n) graphwin_select(n);
     GraphicsWindow& w = graphics_record(n);
     double fx = 0, fy = 0;
-    if (view_fractions(w, g.release, &fx, &fy)) {
+    if (view_fractions(w, graphics_mouse_g.release, &fx, &fy)) {
         if (drag) {
             gfx_zoom(1.0, fx, 1 - fy);
         } else if (w.mouse_callback != nullptr && w.has_list() && w.write > 0) {
             // The world points under the pixels, through the mapping in force (zoom included).
             double rx = 0, ry = 0, px = 0, py = 0;
-            gfx_device_to_world(g.release.x, g.release.y, &rx, &ry);
-            gfx_device_to_world(g.press.x, g.press.y, &px, &py);
+            gfx_device_to_world(graphics_mouse_g.release.x, graphics_mouse_g.release.y, &rx, &ry);
+            gfx_device_to_world(graphics_mouse_g.press.x, graphics_mouse_g.press.y, &px, &py);
             const int result = w.mouse_callback(px, py, rx, ry);
             if (result != 0) show_error(result);
         }
@@ -92,9 +92,9 @@ void complete_click() {
 
 void double_click(int n, unsigned modifiers) {
     kill_timer();
-    g.press_time = 0;
-    const int kind = g.kind;
-    g.kind = kPressNone;
+    graphics_mouse_g.press_time = 0;
+    const int kind = graphics_mouse_g.kind;
+    graphics_mouse_g.kind = kPressNone;
     const int old = graphics_current();
     if (old != n) graphwin_select(n);
     if (kind == kPressOther) {
@@ -115,7 +115,7 @@ void double_click(int n, unsigned modifiers) {
 }  // namespace
 
 void set_prompt_waiting_query(bool (*query)()) {
-    g.prompt_waiting = query;
+    graphics_mouse_g.prompt_waiting = query;
 }
 
 void mouse_button_event(int n, const platform::MouseEvent& e) {
@@ -126,47 +126,52 @@ void mouse_button_event(int n, const platform::MouseEvent& e) {
                      : e.button == MouseButton::none ? kPressNone
                                                      : kPressOther;
     if (kind == kPressNone) return;
-    if (g.waiting && kind != kPressLeft) return;
-    if (!g.waiting && kind == kPressLeft && g.prompt_waiting != nullptr && g.prompt_waiting())
+    if (graphics_mouse_g.waiting && kind != kPressLeft) return;
+    if (!graphics_mouse_g.waiting && kind == kPressLeft &&
+        graphics_mouse_g.prompt_waiting != nullptr && graphics_mouse_g.prompt_waiting())
         return;
     const bool press = e.action == MouseAction::press || e.action == MouseAction::double_click;
     if (press) {
-        if (g.timer_running) {
-            if (kind == g.kind && n == g.window) double_click(n, e.modifiers);
+        if (graphics_mouse_g.timer_running) {
+            if (kind == graphics_mouse_g.kind && n == graphics_mouse_g.window)
+                double_click(n, e.modifiers);
             return;
         }
         if (n != graphwin_last_opened()) return;
-        g.press_time = ui->event_time_ms();
-        g.press = e.position;
-        g.window = n;
-        g.kind = g.waiting ? kPressLeft : kind;
+        graphics_mouse_g.press_time = ui->event_time_ms();
+        graphics_mouse_g.press = e.position;
+        graphics_mouse_g.window = n;
+        graphics_mouse_g.kind = graphics_mouse_g.waiting ? kPressLeft : kind;
         ui->capture_mouse(window_number(n));
         ui->set_cursor(platform::UiBackend::Cursor::cross);
         ui->activate_window(window_number(n));
         return;
     }
     // A release of the pending kind.
-    if (g.kind == kPressNone || kind != g.kind || n != g.window) return;
-    g.release = e.position;
-    g.drag = g.waiting || g.kind == kPressOther;
+    if (graphics_mouse_g.kind == kPressNone || kind != graphics_mouse_g.kind ||
+        n != graphics_mouse_g.window)
+        return;
+    graphics_mouse_g.release = e.position;
+    graphics_mouse_g.drag = graphics_mouse_g.waiting || graphics_mouse_g.kind == kPressOther;
     ui->release_mouse();
     ui->set_cursor(platform::UiBackend::Cursor::arrow);
-    if (g.waiting) {
-        g.wait_released = true;
+    if (graphics_mouse_g.waiting) {
+        graphics_mouse_g.wait_released = true;
         complete_click();
         return;
     }
-    const std::int64_t rest = ui->double_click_ms() + g.press_time - ui->event_time_ms();
+    const std::int64_t rest =
+        ui->double_click_ms() + graphics_mouse_g.press_time - ui->event_time_ms();
     if (rest >= 10 && ui->set_timer(window_number(n), kClickTimer, static_cast<int>(rest)) == 0) {
-        g.timer_running = true;
-        g.timer_window = n;
+        graphics_mouse_g.timer_running = true;
+        graphics_mouse_g.timer_window = n;
         return;
     }
     complete_click();
 }
 
 void mouse_click_timer(int n) {
-    if (!g.timer_running || n != g.timer_window) return;
+    if (!graphics_mouse_g.timer_running || n != graphics_mouse_g.timer_window) return;
     complete_click();
 }
 
@@ -176,14 +181,15 @@ int cmd_graphics_wait_click() {
     if (ui == nullptr || n < 1 || n > 6 || !ui->window_exists(window_number(n))) return 0;
     ui->capture_mouse(window_number(n));
     ui->set_cursor(platform::UiBackend::Cursor::cross);
-    g.waiting = true;
-    g.wait_released = false;
-    platform::modal_wait_begins(
-        {platform::ModalWaitKind::pointer_click, {}, [] { g.wait_released = true; }});
+    graphics_mouse_g.waiting = true;
+    graphics_mouse_g.wait_released = false;
+    platform::modal_wait_begins({platform::ModalWaitKind::pointer_click, {}, [] {
+                                     graphics_mouse_g.wait_released = true;
+                                 }});
     // The loop ends after the release, or when no click can come any more.
-    while (!g.wait_released && ui->wait_for_pointer_event()) {
+    while (!graphics_mouse_g.wait_released && ui->wait_for_pointer_event()) {
     }
-    g.waiting = false;
+    graphics_mouse_g.waiting = false;
     ui->release_mouse();
     ui->set_cursor(platform::UiBackend::Cursor::arrow);
     return 0;
@@ -191,9 +197,9 @@ int cmd_graphics_wait_click() {
 
 // The prompt hook installed at start stays.
 void reset_mouse_tracking() {
-    const auto prompt_waiting = g.prompt_waiting;
-    g = ClickState{};
-    g.prompt_waiting = prompt_waiting;
+    const auto prompt_waiting = graphics_mouse_g.prompt_waiting;
+    graphics_mouse_g = ClickState{};
+    graphics_mouse_g.prompt_waiting = prompt_waiting;
 }
 
 namespace {

@@ -53,7 +53,7 @@ struct SlidersState {
 
 SlidersState g_sliders_state;
 
-platform::UiBackend* ui_or_null() {
+platform::UiBackend* graphics_sliders_ui_or_null() {
     return platform::current_ui();
 }
 
@@ -101,7 +101,7 @@ void set_range(Slider& s, int fixed_scale, double a, double b, double v) {
 }
 
 void repaint_control() {
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = graphics_sliders_ui_or_null();
     if (ui != nullptr && ui->window_exists(kControlWindow)) ui->invalidate(kControlWindow);
 }
 
@@ -149,7 +149,7 @@ std::string slider_value_text(int index) {
 
 int slider_create(int fixed_scale, int live, int id, const char* caption, SliderRoutine routine,
                   double minimum, double maximum, double value) {
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = graphics_sliders_ui_or_null();
     if (ui != nullptr && ui->window_exists(kControlWindow) && ui->window_visible(kControlWindow) &&
         g_sliders_state.control.set_finished) {
         sliders_hide();
@@ -205,7 +205,7 @@ void sliders_show() {
     if (used == 0) return;
     set_control_window_handler(&g_sliders_state.control);
     if (create_control_window() != 0) return;
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = graphics_sliders_ui_or_null();
     const int height = used * kPanelHeight;
     WindowRecord& rec = window_record(kControlWindow);
     rec.min_height = rec.max_height = height + kCaptionHeight + 2 * kSizingBorder;
@@ -226,7 +226,7 @@ void sliders_show() {
 }
 
 void sliders_remove() {
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = graphics_sliders_ui_or_null();
     if (ui != nullptr && ui->window_exists(kControlWindow)) ui->show_window(kControlWindow, false);
     for (Slider& s : g_sliders_state.sliders) s = Slider{};
     g_sliders_state.control.end_drag();
@@ -327,7 +327,7 @@ void ControlHandler::on_paint(int, platform::DeviceContext& dc) {
 }
 
 void ControlHandler::on_mouse(int window, const platform::MouseEvent& e) {
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = graphics_sliders_ui_or_null();
     if (ui == nullptr) return;
     platform::DeviceContext* dc = ui->device_context(window);
     const int width = dc != nullptr ? dc->size().width : 400;

@@ -45,12 +45,12 @@ GraphicsWindowsState g_graphics;
 
 constexpr int kPaneWords = 10000;  // 20000 bytes
 
-platform::UiBackend* ui_or_null() {
+platform::UiBackend* graphics_window_table_ui_or_null() {
     return platform::current_ui();
 }
 
 bool frame_shown(int record) {
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = graphics_window_table_ui_or_null();
     const int w = record + kGraphicsFirstWindow - 1;
     return ui != nullptr && ui->window_exists(w) && ui->window_visible(w);
 }
@@ -98,7 +98,7 @@ platform::Size size_drawing_area(platform::UiBackend& ui, int n, int width, int 
 }
 
 void refresh_caption(int record) {
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = graphics_window_table_ui_or_null();
     const int w = record + kGraphicsFirstWindow - 1;
     if (ui == nullptr || !ui->window_exists(w)) return;
     const char* title = window_record(w).title;
@@ -166,7 +166,7 @@ int graphwin_last_opened() {
 }
 
 platform::DeviceContext* graphics_device_context(int n) {
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = graphics_window_table_ui_or_null();
     if (ui == nullptr || n < 1 || n > kGraphicsRecords) return nullptr;
     const int w = n == kGraphicsPaneRecord ? 16 : n + kGraphicsFirstWindow - 1;
     if (!ui->window_exists(w)) return nullptr;
@@ -175,7 +175,7 @@ platform::DeviceContext* graphics_device_context(int n) {
 }
 
 int create_graphics_frame(int window) {
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = graphics_window_table_ui_or_null();
     if (ui == nullptr) return -1;
     if (ui->window_exists(window)) return 0;
     WindowRecord& rec = window_record(window);
@@ -262,7 +262,7 @@ platform::DeviceContext* graphwin_select(int n) {
 }
 
 int graphwin_open(int n, int x, int y, int width, int height) {
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = graphics_window_table_ui_or_null();
     if (n < 0) {
         for (int i = 1; i <= 9; ++i) {
             if (frame_shown(i)) {
@@ -356,7 +356,7 @@ int graphwin_open(int n, int x, int y, int width, int height) {
 int graphwin_close(int n) {
     if (n == 0) n = g_graphics.current;
     if (n < 1 || n > 9) return 0;
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = graphics_window_table_ui_or_null();
     const int w = n + kGraphicsFirstWindow - 1;
     int chosen = 0;
     const bool was_current = n == g_graphics.current;
@@ -471,7 +471,7 @@ void graphwin_resized(int window, std::uint32_t packed_size) {
 void front_current_graphics_window() {
     const int n = graphics_current();
     if (g_graphics.slider_running || n < 1 || n == kGraphicsPaneRecord) return;
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = graphics_window_table_ui_or_null();
     const int w = n + kGraphicsFirstWindow - 1;
     if (ui == nullptr || ui->active_window() == w || !frame_shown(n)) return;
     ui->activate_window(w);
@@ -484,7 +484,7 @@ void update_graphics_flags() {
     } else {
         clear_state_flag(kFlagDisplayListNotEmpty);
     }
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = graphics_window_table_ui_or_null();
     if (ui != nullptr && ui->window_exists(6) && ui->window_visible(6)) {
         set_state_flag(kFlagControlWindowShown);
     } else {
@@ -504,7 +504,7 @@ void graphwin_set_mouse_callback(int (*fn)(double, double, double, double)) {
 }
 
 int create_graphics_text_window(void (*pick)(std::uint32_t point)) {
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = graphics_window_table_ui_or_null();
     if (ui == nullptr) return -1;
     if (pick != nullptr) set_graphics_pane_pick(pick);
     constexpr int w = platform::kWindowGraphicsText;

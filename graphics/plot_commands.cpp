@@ -29,7 +29,7 @@ struct DoubleArray {
     long count() const { return static_cast<long>(rows) * (columns > 0 ? columns : 1); }
 };
 
-bool double_array(int i, DoubleArray* a) {
+bool plot_commands_double_array(int i, DoubleArray* a) {
     const ArgShape* s = arg_shape(i);
     const ArgCell* c = arg_cell(i);
     if (s == nullptr || c == nullptr || s->type != kArgDouble || s->dim1 <= 0 ||
@@ -61,7 +61,7 @@ int fit(int n, StoredSpline* s) {
 
 int cmd_contour_plot() {
     DoubleArray table;
-    if (!double_array(3, &table) || table.columns <= 0) {
+    if (!plot_commands_double_array(3, &table) || table.columns <= 0) {
         return set_error_msg(kMsgArrayShapes);
     }
     ContourOptions options;
@@ -75,7 +75,7 @@ int cmd_contour_plot() {
     options.title_message = option != -1 ? option : 0;
     if (arg_int(0) != 0) {
         DoubleArray levels;
-        if (!double_array(7, &levels)) return set_error_msg(kMsgArrayShapes);
+        if (!plot_commands_double_array(7, &levels)) return set_error_msg(kMsgArrayShapes);
         options.level_count =
             static_cast<int>(std::min<long>(std::max(options.level_count, 0), levels.count()));
         if (options.level_count <= 0) return set_error_msg(kMsgArrayShapes);

@@ -13,7 +13,7 @@ struct OperatorEntry {
     int precedence;
 };
 
-constexpr OperatorEntry kOperators[] = {
+constexpr OperatorEntry kKplOperatorsOperators[] = {
     {kOp_power, "**", 11},     {kOp_multiply, "*", 10},    {kOp_divide, "/", 10},
     {kOp_remainder, "%", 10},  {kOp_add, "+", 9},          {kOp_subtract, "-", 9},
     {kOp_shift_left, "<<", 8}, {kOp_shift_right, ">>", 8}, {kOp_less, "<", 7},
@@ -26,7 +26,7 @@ constexpr OperatorEntry kOperators[] = {
 struct PrecedenceTable {
     std::uint8_t p[256] = {};
     constexpr PrecedenceTable() {
-        for (const OperatorEntry& e : kOperators)
+        for (const OperatorEntry& e : kKplOperatorsOperators)
             p[e.byte] = static_cast<std::uint8_t>(e.precedence);
     }
 };
@@ -238,7 +238,7 @@ int kpl_precedence(std::uint8_t op) {
 }
 
 const char* kpl_operator_text(std::uint8_t op) {
-    for (const OperatorEntry& e : kOperators) {
+    for (const OperatorEntry& e : kKplOperatorsOperators) {
         if (e.byte == op) return e.text;
     }
     return nullptr;

@@ -59,7 +59,7 @@ bool lens_line(const std::string& line) {
 }
 
 // A line that gives a surface's medium and so closes it: an air line or a glass tag.
-bool medium_line(const std::string& line) {
+bool import_lens_card_medium_line(const std::string& line) {
     if (starts_nocase(line, "AIR")) return true;
     for (const char* tag : kTags) {
         if (starts_nocase(line, tag)) return true;
@@ -150,7 +150,7 @@ void glass_by_name(int n, std::string name) {
     close_surface();
 }
 
-void medium_line(int n) {
+void import_lens_card_medium_line(int n) {
     std::string name = import_text_arg(0);
     std::vector<double> values;
     std::vector<bool> present;
@@ -187,7 +187,7 @@ int run_lines(const char* const* lines, std::size_t count) {
     return 0;
 }
 
-void setup() {
+void import_lens_card_setup() {
     g_card = CardWords{};
     push_command_context('G');
 }
@@ -202,7 +202,7 @@ void take_title(std::string line) {
     std::snprintf(l.notes[0], sizeof l.notes[0], "%.80s", line.c_str());
 }
 
-LineAction repair(std::string& line, int* stop) {
+LineAction import_lens_card_repair(std::string& line, int* stop) {
     const int number = import_state().line;
     if (g_card.searching) {
         if (lens_line(line)) {
@@ -250,7 +250,7 @@ int not_a_card_lens(const std::vector<std::string>& lines) {
         }
     }
     for (std::size_t k = from; k < lines.size(); ++k) {
-        if (medium_line(lines[k])) return 0;
+        if (import_lens_card_medium_line(lines[k])) return 0;
     }
     return kMsgImportNoCardLens;
 }
@@ -272,12 +272,13 @@ int card_surfaces_needed(const std::vector<std::string>& lines) {
         const std::string& line = lines[k];
         if (line.empty() || line[0] == ';') continue;
         const std::size_t end = line.find_first_of(" \t");
-        if (medium_line(line) || upper_text(line.substr(0, end)) == "PKG") ++closing;
+        if (import_lens_card_medium_line(line) || upper_text(line.substr(0, end)) == "PKG")
+            ++closing;
     }
     return closing;
 }
 
-void before_end() {
+void import_lens_card_before_end() {
     LensData& l = lens_data();
     if (l.aim_state != 0 && l.aperture_stop >= 0 && l.aperture_stop <= l.image_surface) {
         surface(l.aperture_stop).aperture_check = 0;
@@ -288,9 +289,9 @@ void before_end() {
 
 int read_lens_card_file(const std::string& path) {
     ImportReader reader;
-    reader.setup = setup;
-    reader.repair = repair;
-    reader.before_end = before_end;
+    reader.setup = import_lens_card_setup;
+    reader.repair = import_lens_card_repair;
+    reader.before_end = import_lens_card_before_end;
     reader.surfaces_needed = card_surfaces_needed;
     reader.not_of_kind = not_a_card_lens;
     return read_import_lines(reader, path);
@@ -403,7 +404,7 @@ int card_medium_keyword(int command, int n) {
         }
         case kCmdGlassG:
         case kCmdGlsrdG:
-            medium_line(n);
+            import_lens_card_medium_line(n);
             break;
         case kCmdSchotG:
             glass_by_name(n, substituted(import_text_arg(0)));

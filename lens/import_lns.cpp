@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr double kTiny = 1e-40;
+constexpr double kImportLnsTiny = 1e-40;
 
 struct LnsWords {
     bool lns = false;  // a ".lns" file
@@ -69,7 +69,7 @@ double field_number(const std::string& line, int n) {
 
 void set_field_from(double v) {
     const DatWords& w = dat_words();
-    if (std::fabs(w.a) < kTiny || std::fabs(w.b) < kTiny) {
+    if (std::fabs(w.a) < kImportLnsTiny || std::fabs(w.b) < kImportLnsTiny) {
         import_field_angle(v);
     } else {
         import_object_height(v);
@@ -85,14 +85,14 @@ std::vector<double> given_numbers() {
     return values;
 }
 
-double largest(const std::vector<double>& values) {
+double import_lns_largest(const std::vector<double>& values) {
     double v = 0.0;
     for (const double x : values)
         if (std::fabs(x) > std::fabs(v)) v = x;
     return v;
 }
 
-void setup() {
+void import_lns_setup() {
     dat_words() = DatWords{};
     const bool lns = g_lns.lns;
     g_lns = LnsWords{};
@@ -107,7 +107,7 @@ std::string with_blanks(std::string line) {
     return line;
 }
 
-LineAction repair(std::string& line, int* stop) {
+LineAction import_lns_repair(std::string& line, int* stop) {
     const int number = import_state().line;
     if (g_lns.ended) return LineAction::skip;
     if (number == 1) {
@@ -127,8 +127,8 @@ LineAction repair(std::string& line, int* stop) {
         g_lns.next = LnsWords::Next::none;
         const double c = field_number(line, 2);
         const double tilt = field_number(line, 3);
-        if (std::fabs(c) > kTiny) import_taken(set_curvature_data(0, 0, 0, 0.0, c));
-        if (std::fabs(tilt) > kTiny && ensure_decentre_record(0) == 0) {
+        if (std::fabs(c) > kImportLnsTiny) import_taken(set_curvature_data(0, 0, 0, 0.0, c));
+        if (std::fabs(tilt) > kImportLnsTiny && ensure_decentre_record(0) == 0) {
             surface(0).decentre->tla = tilt;
         }
         return LineAction::skip;
@@ -153,14 +153,15 @@ LineAction repair(std::string& line, int* stop) {
             const std::string name = line.substr(first + 1, second - first - 1);
             const bool named = name.size() >= 2 && name.find_first_not_of(' ') != std::string::npos;
             if (!named) {
-                if (std::fabs(field_number(line, 3) - 1.0) <= kTiny) return LineAction::skip;
+                if (std::fabs(field_number(line, 3) - 1.0) <= kImportLnsTiny)
+                    return LineAction::skip;
                 line = "GLASS GLASS " + line.substr(second);
             }
         }
     } else if (starts(line, "SURFACE")) {
-        const std::size_t last = line.rfind(',');
-        if (last != std::string::npos) {
-            for (std::size_t k = last + 1; k < line.size(); ++k)
+        const std::size_t import_lns_last = line.rfind(',');
+        if (import_lns_last != std::string::npos) {
+            for (std::size_t k = import_lns_last + 1; k < line.size(); ++k)
                 if (line[k] == '.') line[k] = ' ';
         }
     } else if (starts(line, "ENDFILE")) {
@@ -179,14 +180,14 @@ LineAction repair(std::string& line, int* stop) {
     return LineAction::run;
 }
 
-void before_end() {
+void import_lns_before_end() {
     LensData& l = lens_data();
     if (l.aperture_stop >= 0 && l.aperture_stop <= l.image_surface) {
         surface(l.aperture_stop).aperture_check = 0;
     }
     surface(l.image_surface).aperture_check = 0;
     const double d = dat_words().d;
-    if (std::fabs(d) > kTiny) {
+    if (std::fabs(d) > kImportLnsTiny) {
         SurfaceRecord& s = surface(l.image_surface);
         mem_free(s.note);
         s.note = static_cast<char*>(mem_alloc(82));
@@ -196,7 +197,7 @@ void before_end() {
     }
 }
 
-int last(int) {
+int import_lns_last(int) {
     const DatWords& w = dat_words();
     return finish_lns_dat_import(g_lns.ray_section_seen, w.d1, w.d2);
 }
@@ -232,7 +233,7 @@ SpecialAperture* first_clear_aperture(int n) {
 double centre_of(const SpecialAperture* a) {
     if (a == nullptr) return 0.0;
     const double c = 0.5 * (a->y[0] + a->y[1]);
-    return std::fabs(c) < kTiny ? 0.0 : c;
+    return std::fabs(c) < kImportLnsTiny ? 0.0 : c;
 }
 
 void medium_of_surface_before(int k) {
@@ -256,7 +257,7 @@ void medium_of_surface_before(int k) {
         const ArgCell* c = arg_cell(i);
         if (c == nullptr || c->status != kArgGiven) break;
         const double v = arg_double(i);
-        if (std::fabs(v - 1.0) <= kTiny) break;
+        if (std::fabs(v - 1.0) <= kImportLnsTiny) break;
         values.push_back(v);
     }
     const std::string model = name.substr(0, kMediumNameLength - 3) + std::to_string(front);
@@ -313,10 +314,10 @@ int read_lns_file(const std::string& path, bool lns) {
     ImportReader reader;
     reader.surfaces_needed = lns_surfaces_needed;
     reader.not_of_kind = not_a_lns_lens;
-    reader.setup = setup;
-    reader.repair = repair;
-    reader.before_end = before_end;
-    reader.last = last;
+    reader.setup = import_lns_setup;
+    reader.repair = import_lns_repair;
+    reader.before_end = import_lns_before_end;
+    reader.last = import_lns_last;
     return read_import_lines(reader, path);
 }
 
@@ -339,20 +340,20 @@ int lns_conjugate_keyword(int command, int /*n*/) {
             w.b_line = import_state().line;
             break;
         case kCmdNaK:
-            if (std::fabs(w.a) > kTiny) {
+            if (std::fabs(w.a) > kImportLnsTiny) {
                 const double na = arg_double(0);
-                import_taken(set_object_numerical_aperture(std::fabs(na) < kTiny ? 0.01 : na,
-                                                           numerical_aperture_index_limit()));
+                import_taken(set_object_numerical_aperture(
+                    std::fabs(na) < kImportLnsTiny ? 0.01 : na, numerical_aperture_index_limit()));
             }
             break;
         case kCmdEprK:
-            if (std::fabs(w.a) >= kTiny) {
+            if (std::fabs(w.a) >= kImportLnsTiny) {
                 const double v = arg_double(0);
-                if (std::fabs(l.object_na) > kTiny && std::fabs(w.b) > kTiny &&
+                if (std::fabs(l.object_na) > kImportLnsTiny && std::fabs(w.b) > kImportLnsTiny &&
                     l.aperture_is_na == 1) {
                     import_taken(set_thickness_data(0, 0, 0, 0, 0.0, 0.0, v / l.object_na));
                 } else {
-                    import_taken(set_entrance_beam_radius(std::fabs(v) < kTiny ? 1.0 : v));
+                    import_taken(set_entrance_beam_radius(std::fabs(v) < kImportLnsTiny ? 1.0 : v));
                 }
             }
             break;
@@ -371,7 +372,7 @@ int lns_conjugate_keyword(int command, int /*n*/) {
             break;
         }
         case kCmdObjectK:
-            if (arg_double(0) > kTiny && l.spot_settings != nullptr) {
+            if (arg_double(0) > kImportLnsTiny && l.spot_settings != nullptr) {
                 l.spot_settings->through_focus_frequency = arg_double(0);
             }
             break;
@@ -397,7 +398,7 @@ int lns_field_keyword(int command, int /*n*/) {
         case kCmdFieldK:
             g_lns.field_values = given_numbers();
             if (g_lns.lns) {
-                set_field_from(largest(g_lns.field_values));
+                set_field_from(import_lns_largest(g_lns.field_values));
                 g_lns.field_values.clear();
             }
             break;
@@ -405,7 +406,7 @@ int lns_field_keyword(int command, int /*n*/) {
             if (!g_lns.lns) {
                 std::vector<double> values = given_numbers();
                 values.insert(values.end(), g_lns.field_values.begin(), g_lns.field_values.end());
-                set_field_from(largest(values));
+                set_field_from(import_lns_largest(values));
                 g_lns.field_values.clear();
             }
             break;
@@ -449,7 +450,7 @@ int lns_surface_keyword(int command, int n) {
         case kCmdCurvK: {
             if (import_arg_given(0)) import_taken(set_curvature_data(n, 0, 0, 0.0, arg_double(0)));
             const double r = arg_double(2);
-            if (std::fabs(r) > kTiny && import_arg_given(2) &&
+            if (std::fabs(r) > kImportLnsTiny && import_arg_given(2) &&
                 import_taken(set_aperture_data(n, 1, 0, std::fabs(r)))) {
                 surface(n).aperture_check = 1;
             }
@@ -481,11 +482,11 @@ int lns_shape_keyword(int command, int n) {
             }
             break;
         case kCmdAsphK:
-            if (std::fabs(arg_double(0)) > kTiny)
+            if (std::fabs(arg_double(0)) > kImportLnsTiny)
                 import_taken(set_conic_constant(n, arg_double(0)));
             for (int i = 1; i <= 4; ++i) {
                 const double term = arg_double(i);
-                if (std::fabs(term) > kTiny)
+                if (std::fabs(term) > kImportLnsTiny)
                     import_taken(set_polynomial_asphere_term(n, 2 + 2 * i, term));
             }
             break;
@@ -498,7 +499,8 @@ int lns_shape_keyword(int command, int n) {
             const int given = import_given_count();
             for (int i = 1; i < given; ++i) {
                 const double v = arg_double(i);
-                if (std::fabs(v) > kTiny && i + 1 < a->entered_count) a->entered[i + 1] = v;
+                if (std::fabs(v) > kImportLnsTiny && i + 1 < a->entered_count)
+                    a->entered[i + 1] = v;
             }
             a->changed = 1;
             break;

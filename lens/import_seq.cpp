@@ -32,7 +32,7 @@ constexpr double kZeroField = 1e-40;
 constexpr double kInfiniteObjectDistance = 1e10;
 constexpr double kInfiniteThickness = 1e20;
 
-bool starts_nocase(const std::string& text, const char* word) {
+bool import_seq_starts_nocase(const std::string& text, const char* word) {
     return upper_text(text.substr(0, std::strlen(word))) == word;
 }
 
@@ -134,7 +134,7 @@ void surface_arguments(int n) {
     if (c2 != nullptr && c2->status == kArgGiven) glass(n, import_text_arg(2));
 }
 
-void setup() {
+void import_seq_setup() {
     push_command_context('I');
     lens_flags().spreadsheet_radius_mode = 1;
     // Before the first surface line no surface is the file's current one; the lens keeps
@@ -142,14 +142,14 @@ void setup() {
     g_seq_current = -1;
 }
 
-LineAction repair(std::string& line, int*) {
+LineAction import_seq_repair(std::string& line, int*) {
     std::size_t scan = std::string::npos;
-    if (starts_nocase(line, "TITLE ") && line.size() >= 7) {
+    if (import_seq_starts_nocase(line, "TITLE ") && line.size() >= 7) {
         line[4] = ' ';
         scan = 5;
-    } else if (starts_nocase(line, "TITL ") && line.size() > 5) {
+    } else if (import_seq_starts_nocase(line, "TITL ") && line.size() > 5) {
         scan = 4;
-    } else if (starts_nocase(line, "TIT ") && line.size() > 4) {
+    } else if (import_seq_starts_nocase(line, "TIT ") && line.size() > 4) {
         scan = 3;
     }
     if (scan != std::string::npos) {
@@ -209,7 +209,7 @@ bool has_values(const std::string& command) {
 
 // The object is surface 0; every S line (and STO with values) adds a surface; the image
 // follows the last.
-int surfaces_needed(const std::vector<std::string>& lines) {
+int seq_surfaces_needed(const std::vector<std::string>& lines) {
     int count = 0;
     std::vector<std::string> commands;
     for (const std::string& line : lines) {
@@ -285,7 +285,7 @@ void reorder_wavelengths() {
 
 // Runs before the end command, so that the glasses made from codes take the final primary
 // wavelength for their index.
-void before_end() {
+void import_seq_before_end() {
     if (!import_state().seq_image_surface_seen) {
         LensData& l = lens_data();
         if (l.image_surface < surface_limit()) set_current_surface(l.image_surface + 1);
@@ -482,11 +482,11 @@ void surface_keyword(int command, int count) {
 
 int read_seq_file(const std::string& path) {
     ImportReader reader;
-    reader.setup = setup;
-    reader.repair = repair;
-    reader.before_end = before_end;
+    reader.setup = import_seq_setup;
+    reader.repair = import_seq_repair;
+    reader.before_end = import_seq_before_end;
     reader.pieces = pieces;
-    reader.surfaces_needed = surfaces_needed;
+    reader.surfaces_needed = seq_surfaces_needed;
     reader.not_of_kind = not_a_seq_lens;
     return read_import_lines(reader, path);
 }

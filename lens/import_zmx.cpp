@@ -1,6 +1,6 @@
 // ".zmx" files: one keyword per line, surfaces opened by SURF and described by the lines that
 // follow. The handler keeps the file's surface type and mirror parity: after an odd number of
-// mirrors a glass thickness positive in the file runs backwards.
+// mirrors a import_zmx_glass thickness positive in the file runs backwards.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -26,7 +26,7 @@ namespace {
 // The file's surface type of a toroid (the types list of the definitions).
 constexpr int kZmxToroidal = 4;
 
-bool starts_nocase(const std::string& text, const char* word) {
+bool import_zmx_starts_nocase(const std::string& text, const char* word) {
     std::size_t k = 0;
     for (; word[k] != '\0'; ++k) {
         if (k >= text.size() || std::toupper(static_cast<unsigned char>(text[k])) !=
@@ -42,16 +42,16 @@ bool starts_nocase(const std::string& text, const char* word) {
 double number_or_infinite(const std::string& text, double infinite, bool* is_infinite) {
     std::size_t at = 0;
     while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
-    *is_infinite = starts_nocase(text.substr(at), "INF");
+    *is_infinite = import_zmx_starts_nocase(text.substr(at), "INF");
     if (*is_infinite) return infinite;
     return std::strtod(text.c_str() + at, nullptr);
 }
 
-int current() {
+int import_zmx_current() {
     return std::max(0, lens_data().current_surface);
 }
 
-// A catalogue glass after an odd number of mirrors runs backwards.
+// A catalogue import_zmx_glass after an odd number of mirrors runs backwards.
 void apply_mirror_parity(int n) {
     SurfaceRecord& s = surface(n);
     if (s.medium_kind == kMediumGlass && import_state().zmx_mirror_parity == 1 &&
@@ -60,9 +60,9 @@ void apply_mirror_parity(int n) {
     }
 }
 
-// The catalogue glass a file's name stands for, looked up in the catalogues the file names
-// first: the name itself, the same name loosely spelt, then a glass renamed since (the
-// catalogue's one "N-" successor of an old lead glass name), which is said.
+// The catalogue import_zmx_glass a file's name stands for, looked up in the catalogues the file
+// names first: the name itself, the same name loosely spelt, then a import_zmx_glass renamed since
+// (the catalogue's one "N-" successor of an old lead import_zmx_glass name), which is said.
 bool catalogue_glass(int n, const std::string& name) {
     const std::vector<int>& catalogs = import_state().glass_catalogs;
     if (!catalogs.empty()) {
@@ -81,10 +81,10 @@ bool catalogue_glass(int n, const std::string& name) {
     return false;
 }
 
-void glass(int n) {
+void import_zmx_glass(int n) {
     const std::string name = import_text_arg(0);
     ImportState& st = import_state();
-    if (starts_nocase(name, "MIRROR") && name.size() == 6) {
+    if (import_zmx_starts_nocase(name, "MIRROR") && name.size() == 6) {
         if (n >= 1) set_surface_medium(n, kMediumMirror, "REFLECT", 0);
         st.zmx_mirror_parity ^= 1;
         return;
@@ -148,7 +148,7 @@ void surface_parameter(int n) {
     }
 }
 
-void field(double v) {
+void import_zmx_field(double v) {
     LensData& l = lens_data();
     if (import_state().pending_field == kPendingImageHeight) {
         if (std::fabs(v) < kLeastObjectHeight) {
@@ -164,7 +164,7 @@ void field(double v) {
     }
 }
 
-void setup() {
+void import_zmx_setup() {
     LensData& l = lens_data();
     l.aperture_is_na = 0;
     import_state().pending_aperture = kPendingStopApertures;
@@ -173,8 +173,8 @@ void setup() {
     push_command_context('Z');
 }
 
-LineAction repair(std::string& line, int*) {
-    if (starts_nocase(line, "NAME") && line.size() > 5) {
+LineAction import_zmx_repair(std::string& line, int*) {
+    if (import_zmx_starts_nocase(line, "NAME") && line.size() > 5) {
         std::string title = line.substr(5);
         // A quote inside the title would end the quoted text early.
         for (char& c : title)
@@ -185,7 +185,7 @@ LineAction repair(std::string& line, int*) {
 }
 
 // Gaussian apodisation widths were fractions of the pupil.
-int last(int result) {
+int import_zmx_last(int result) {
     LensData& l = lens_data();
     SpotSettings* s = l.spot_settings;
     if (s != nullptr && s->apodisation_on != 0) {
@@ -197,12 +197,12 @@ int last(int result) {
 
 }  // namespace
 
-// The highest surface number a SURF line names (the image is the last).
-int surfaces_needed(const std::vector<std::string>& lines) {
+// The highest surface number a SURF line names (the image is the import_zmx_last).
+int zmx_surfaces_needed(const std::vector<std::string>& lines) {
     long highest = 0;
     for (const std::string& line : lines) {
         std::size_t at = line.find_first_not_of(" \t");
-        if (at == std::string::npos || !starts_nocase(line.substr(at), "SURF")) continue;
+        if (at == std::string::npos || !import_zmx_starts_nocase(line.substr(at), "SURF")) continue;
         at += 4;
         if (at < line.size() && line[at] != ' ' && line[at] != '\t') continue;
         const long number = std::strtol(line.c_str() + at, nullptr, 10);
@@ -217,7 +217,7 @@ namespace {
 int not_a_zmx_lens(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) {
         const std::size_t at = line.find_first_not_of(" \t");
-        if (at == std::string::npos || !starts_nocase(line.substr(at), "SURF")) continue;
+        if (at == std::string::npos || !import_zmx_starts_nocase(line.substr(at), "SURF")) continue;
         const std::size_t after = at + 4;
         if (after == line.size() || (line[after] != ' ' && line[after] != '\t')) continue;
         const std::size_t number = line.find_first_not_of(" \t", after);
@@ -268,11 +268,11 @@ int read_zmx_file(const std::string& path) {
     static const char* const kInfinityKeywords[] = {"DISZ", "RADI", nullptr};
     ImportReader reader;
     reader.infinity_keywords = kInfinityKeywords;
-    reader.surfaces_needed = surfaces_needed;
+    reader.surfaces_needed = zmx_surfaces_needed;
     reader.not_of_kind = not_a_zmx_lens;
-    reader.setup = setup;
-    reader.repair = repair;
-    reader.last = last;
+    reader.setup = import_zmx_setup;
+    reader.repair = import_zmx_repair;
+    reader.last = import_zmx_last;
     return read_import_lines(reader, path);
 }
 
@@ -284,7 +284,7 @@ int zmx_surface_keyword(int command, int n) {
     ImportState& st = import_state();
     switch (command) {
         case kCmdGlasZ:
-            glass(n);
+            import_zmx_glass(n);
             break;
         case kCmdParmZ:
             surface_parameter(n);
@@ -326,8 +326,8 @@ int zmx_surface_keyword(int command, int n) {
     return 0;
 }
 
-// The curvature and conic of the current surface, entered or solved (CURV, RADI, CONI and the
-// curvature solves).
+// The curvature and conic of the import_zmx_current surface, entered or solved (CURV, RADI, CONI
+// and the curvature solves).
 int zmx_curvature_keyword(int command, int n) {
     LensData& l = lens_data();
     bool infinite = false;
@@ -424,7 +424,8 @@ int zmx_curvature_keyword(int command, int n) {
     return 0;
 }
 
-// The thickness of the current surface, entered or solved (DISZ and the thickness solves).
+// The thickness of the import_zmx_current surface, entered or solved (DISZ and the thickness
+// solves).
 int zmx_thickness_keyword(int command, int n) {
     LensData& l = lens_data();
     bool infinite = false;
@@ -463,7 +464,7 @@ int zmx_thickness_keyword(int command, int n) {
     return 0;
 }
 
-// The clear aperture of the current surface and its obscurations.
+// The clear aperture of the import_zmx_current surface and its obscurations.
 int zmx_aperture_keyword(int command, int n) {
     switch (command) {
         case kCmdClapZ: {
@@ -505,7 +506,7 @@ int zmx_aperture_keyword(int command, int n) {
     return 0;
 }
 
-// The lens-wide data: title, units, aperture, field, wavelengths, pupil.
+// The lens-wide data: title, units, aperture, import_zmx_field, wavelengths, pupil.
 int zmx_system_keyword(int command, int /*n*/) {
     LensData& l = lens_data();
     ImportState& st = import_state();
@@ -596,7 +597,7 @@ int zmx_system_keyword(int command, int /*n*/) {
             listed_wavelength();
             break;
         case kCmdGcatZ:
-            // The catalogues the file's glass names belong to.
+            // The catalogues the file's import_zmx_glass names belong to.
             for (int k = 0; k < arg_count(); ++k) {
                 const int catalog = glass_catalog_of_maker(import_text_arg(k));
                 if (catalog >= 0) st.glass_catalogs.push_back(catalog);
@@ -610,7 +611,7 @@ int zmx_system_keyword(int command, int /*n*/) {
             double v = 0.0;
             for (int k = 0; k < count; ++k)
                 if (std::fabs(arg_double(k)) > std::fabs(v)) v = arg_double(k);
-            if (count > 0) field(v);
+            if (count > 0) import_zmx_field(v);
             break;
         }
         default:
@@ -624,7 +625,7 @@ int zmx_system_keyword(int command, int /*n*/) {
 int cmd_zmx_keyword() {
     if (const int refused = import_keyword_allowed('Z'); refused != 0) return refused;
     const int command = current_command();
-    const int n = current();
+    const int n = import_zmx_current();
     for (const auto step : {zmx_surface_keyword, zmx_curvature_keyword, zmx_thickness_keyword,
                             zmx_aperture_keyword, zmx_system_keyword}) {
         if (const int rc = step(command, n); rc != 0) return rc;

@@ -59,7 +59,7 @@ void apply_old_surface_indices() {
 
 constexpr int kSettingPrintHeader = 24;
 
-bool starts(const std::string& line, const char* word) {
+bool lens_reader_starts(const std::string& line, const char* word) {
     return line.compare(0, std::strlen(word), word) == 0;
 }
 
@@ -71,7 +71,7 @@ long image_surface_of(const std::string& line) {
 }
 
 // A line's first word in capitals, and the whole number after it (0 when there is none).
-std::string first_word(const std::string& line, long* number) {
+std::string lens_reader_first_word(const std::string& line, long* number) {
     const std::size_t start = line.find_first_not_of(" \t");
     *number = 0;
     if (start == std::string::npos) return "";
@@ -93,15 +93,15 @@ long highest_surface_held(const std::vector<std::string>& lines, long limit) {
     bool in_lens = false;
     for (const std::string& line : lines) {
         if (!in_lens) {
-            if (starts(line, "LEN NEW")) {
+            if (lens_reader_starts(line, "LEN NEW")) {
                 in_lens = true;
                 highest = std::max(highest, image_surface_of(line));
             }
             continue;
         }
         long number = 0;
-        const std::string word = first_word(line, &number);
-        if (word.empty() || starts(word, "//")) continue;
+        const std::string word = lens_reader_first_word(line, &number);
+        if (word.empty() || lens_reader_starts(word, "//")) continue;
         if (word == "END") break;
         if (word == "NXT" || word == "NXT_L") {
             ++current;
@@ -184,7 +184,7 @@ bool lens_file_lines(const std::vector<std::string>& lines) {
 
 bool lens_file_holds_lens(const std::vector<std::string>& lines) {
     return std::any_of(lines.begin(), lines.end(),
-                       [](const std::string& line) { return starts(line, "LEN NEW"); });
+                       [](const std::string& line) { return lens_reader_starts(line, "LEN NEW"); });
 }
 
 int read_lens_lines(const std::vector<std::string>& lines, std::string* comment) {
@@ -221,7 +221,7 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
             LensHeader header;
             if (!header_seen && parse_lens_header(line, &header)) {
                 header_seen = true;
-                if (starts(line, "//")) {
+                if (lens_reader_starts(line, "//")) {
                     std::snprintf(lens_flags().file_version, sizeof lens_flags().file_version,
                                   "%.7s", header.version.c_str());
                 }
@@ -241,7 +241,8 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
                 result = set_error_msg(kMsgNotALensFile);
                 break;
             }
-            if (comment != nullptr && header_seen && !comment_taken && starts(line, "// ")) {
+            if (comment != nullptr && header_seen && !comment_taken &&
+                lens_reader_starts(line, "// ")) {
                 *comment = line.substr(3);
                 comment_taken = true;
             }
@@ -251,15 +252,15 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
                 report_line(number, line.substr(0, 60) + "...");
                 continue;
             }
-            if (starts(line, "LEN NEW") && image_surface_of(line) > surface_limit()) {
+            if (lens_reader_starts(line, "LEN NEW") && image_surface_of(line) > surface_limit()) {
                 result = set_error_msg(kMsgLensTooLarge, surface_limit());
                 break;
             }
-            if (starts(line, "RST NEW") || starts(line, "SDS NEW") || starts(line, "OPE NEW") ||
-                starts(line, "VAR NEW")) {
+            if (lens_reader_starts(line, "RST NEW") || lens_reader_starts(line, "SDS NEW") ||
+                lens_reader_starts(line, "OPE NEW") || lens_reader_starts(line, "VAR NEW")) {
                 in_section = true;
             }
-            const bool begins_lens = starts(line, "LEN NEW");
+            const bool begins_lens = lens_reader_starts(line, "LEN NEW");
             const int line_begun = lens_line_begins();
             const int ran = run_command_string(line.c_str(), 0);
             lens_line_ended(line.c_str(), number, line_begun);
@@ -273,7 +274,7 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
                 }
                 if (in_section) {
                     // The rest of a failing section is skipped up to its "END".
-                    while (++at < lines.size() && !starts(lines[at], "END")) {
+                    while (++at < lines.size() && !lens_reader_starts(lines[at], "END")) {
                     }
                     run_command_string("END", 0);
                 } else {
@@ -283,7 +284,7 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
                 continue;
             }
             if (begins_lens) lens_begun = true;
-            if (starts(line, "END")) in_section = false;
+            if (lens_reader_starts(line, "END")) in_section = false;
             blocks.follow(number, line);
         }
         // A damaged file that ends inside blocks of its own: the lines typed next are not its.

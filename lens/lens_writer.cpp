@@ -29,8 +29,8 @@
 
 namespace {
 
-// Every value a lens holds is written as a number the reader takes back, including what the
-// writer makes of it (degrees of an angle held in radians, a radius for a curvature).
+// Every value a lens holds is written as a lens_writer_number the reader takes back, including what
+// the writer makes of it (degrees of an angle held in radians, a radius for a curvature).
 static_assert(kLensValueExponent + 3 <= kKplRealExponentMax);
 
 // Where the written lines go besides the output: the text in memory with its limit, or the lines
@@ -48,13 +48,13 @@ struct LensWriterState {
 LensWriterState g_writer;
 
 constexpr int kModelGlassLineValues = 24;  // the values a GLA or GLAn line takes
-constexpr double kRadiansToDegrees = 57.29577951308232;
+constexpr double kLensWriterRadiansToDegrees = 57.29577951308232;
 // Longer than this, a focal length is what the rounding of a lens of no power leaves.
 constexpr double kLongestFocalLength = 1e12;
 
 // A value as the file has always written it, where that text reads back as the value; else
 // with every digit it needs, so that the lens opened is the lens saved.
-std::string number(double v) {
+std::string lens_writer_number(double v) {
     return file_number_text(v);
 }
 
@@ -88,7 +88,7 @@ void emit(const std::string& line) {
 // Numbers and switches that equal a new lens's are not written. Any other value is, however
 // close it comes: a lens holds nothing its file would not give back.
 void emit_number(const char* word, double value, double fallback) {
-    if (value != fallback) emit(std::string(word) + " " + number(value));
+    if (value != fallback) emit(std::string(word) + " " + lens_writer_number(value));
 }
 // The degrees of an angle the lens holds in radians: the usual text where the reader takes it
 // back to the same radians, else the shortest text that it does take back so.
@@ -96,7 +96,7 @@ std::string degrees_text(double degrees, double radians) {
     const auto reads_back = [radians](const std::string& text) {
         return field_angle_held(std::strtod(text.c_str(), nullptr), nullptr) == radians;
     };
-    const std::string usual = number(degrees);
+    const std::string usual = lens_writer_number(degrees);
     if (!std::isfinite(degrees) || reads_back(usual)) return usual;
     // The degrees the radians convert to need not be degrees that convert back to them: the
     // text is looked for among the few doubles beside them too.
@@ -111,8 +111,8 @@ std::string degrees_text(double degrees, double radians) {
     for (int digits = 1; digits <= 17; ++digits) {
         for (const double d : near) {
             std::snprintf(text, sizeof text, "%.*g", digits, d);
-            // A whole number of many digits is written with its point: without, it is no number
-            // the reader takes.
+            // A whole lens_writer_number of many digits is written with its point: without, it is
+            // no lens_writer_number the reader takes.
             if (std::strpbrk(text, ".e") == nullptr) std::strcat(text, ".0");
             if (reads_back(text)) return text;
         }
@@ -123,7 +123,7 @@ void emit_int(const char* word, long value, long fallback) {
     if (value != fallback) emit(std::string(word) + " " + std::to_string(value));
 }
 void emit_number_always(const char* word, double value) {
-    emit(std::string(word) + "  " + number(value));
+    emit(std::string(word) + "  " + lens_writer_number(value));
 }
 void emit_int_line(const char* word, long value) {
     emit(std::string(word) + " " + std::to_string(value));
@@ -134,11 +134,12 @@ void emit_text(const char* word, const char* text) {
 void emit_pickup(const char* word, int source, int second, double value, int s) {
     std::string line = std::string("PK ") + word + " " + std::to_string(source - s);
     if (second != 0) line += " " + std::to_string(second - s);
-    emit(line + " " + number(value));
+    emit(line + " " + lens_writer_number(value));
 }
 
 // A model glass is written where it stands, bound to the wavelengths written before the
-// surfaces: by index and Abbe number when so entered, else by its index at every wavelength.
+// surfaces: by index and Abbe lens_writer_number when so entered, else by its index at every
+// wavelength.
 void write_model_glass(const SurfaceRecord& s) {
     const std::string name = without_trailing_blanks(s.medium_name, kMediumNameLength);
     char padded[kGlassNameLength + 1];
@@ -153,7 +154,8 @@ void write_model_glass(const SurfaceRecord& s) {
     if (cached >= 0) {
         const GlassData& g = glass_cache().entries[cached];
         if (by_abbe) {
-            line += " " + number(g.dispersion[0]) + " " + number(g.dispersion[1]);
+            line += " " + lens_writer_number(g.dispersion[0]) + " " +
+                    lens_writer_number(g.dispersion[1]);
             // A third value given other than 0 keeps the values as given, none derived; one
             // given at a further wavelength stands beside the derived ones. Both are written
             // after the two, the third as 0 where the glass derived it, as it was given.
@@ -166,7 +168,7 @@ void write_model_glass(const SurfaceRecord& s) {
             }
             // The third alone, 0, is what the reader takes for a value left out.
             if (further.size() == 1 && further[0] == 0.0) further.clear();
-            for (double v : further) line += " " + number(v);
+            for (double v : further) line += " " + lens_writer_number(v);
         } else {
             // The defining values where they were given at the lens wavelengths; else the
             // index the glass has at each lens wavelength, as its defining values give it
@@ -194,7 +196,7 @@ void write_model_glass(const SurfaceRecord& s) {
     // their first index. A glass that fits on one line is written as it always was.
     std::size_t w = 0;
     for (int on_line = 0; w < indices.size(); ++w, ++on_line) {
-        const std::string item = " " + number(indices[w]);
+        const std::string item = " " + lens_writer_number(indices[w]);
         if (on_line == kModelGlassLineValues || line.size() + item.size() > kLensLineLimit) {
             emit(line);
             line = "GLA" + std::to_string(w + 1);
@@ -292,7 +294,7 @@ void write_asphere(const AsphereRecord& a) {
         for (int k = first_slot; k < count; ++k) {
             if (a.entered[k] != 0.0) {
                 emit(word + std::to_string(k - first_slot + number_of_first) + " " +
-                     number(a.entered[k]));
+                     lens_writer_number(a.entered[k]));
             }
         }
     };
@@ -408,21 +410,23 @@ void write_grin(const GrinRecord& g) {
         for (int k = 0; k < 4; ++k) {
             const double z = g.coefficients[4 + k][w];
             const double r = g.coefficients[k][w];
-            if (axial && z != 0.0) emit("NZ" + std::to_string(k + 1) + at + number(z));
+            if (axial && z != 0.0) emit("NZ" + std::to_string(k + 1) + at + lens_writer_number(z));
             if ((radial || (first_radial && k == 0)) && r != 0.0) {
-                emit("NR" + std::to_string(k + 1) + at + number(r));
+                emit("NR" + std::to_string(k + 1) + at + lens_writer_number(r));
             }
         }
     }
     if (g.kind == kGrinGrd) {
         for (int k = 0; k < 12; ++k) {
-            if (g.grd[16 + k] != 0.0) emit("GNZ" + std::to_string(k) + " " + number(g.grd[16 + k]));
+            if (g.grd[16 + k] != 0.0)
+                emit("GNZ" + std::to_string(k) + " " + lens_writer_number(g.grd[16 + k]));
         }
         static const char* const kSeries[] = {"GRA", "GRB", "GRC", "GRD"};
         for (int row = 0; row < 4; ++row) {
             for (int k = 0; k < 4; ++k) {
                 const double v = g.grd[4 * row + k];
-                if (v != 0.0) emit(kSeries[row] + std::to_string(k + 1) + " " + number(v));
+                if (v != 0.0)
+                    emit(kSeries[row] + std::to_string(k + 1) + " " + lens_writer_number(v));
             }
         }
     }
@@ -449,11 +453,11 @@ void write_diffractive(const SurfaceRecord& s, const DiffractiveRecord& d) {
     }
     emit_int_line("DOR ", s.diffraction_order);
     // A new record takes the lens's first wavelength: its own, 0 too, is always written.
-    emit("DWV  " + number(d.design_wavelength));
+    emit("DWV  " + lens_writer_number(d.design_wavelength));
     if (d.kind == kDiffractiveZernike && d.zernike_switch != 0) emit("ZRT On");
     for (int k = 0; k < count; ++k) {
         if (d.entered[k] != 0.0) {
-            emit(coefficient + std::to_string(k) + " " + number(d.entered[k]));
+            emit(coefficient + std::to_string(k) + " " + lens_writer_number(d.entered[k]));
         }
     }
 }
@@ -465,8 +469,9 @@ void write_mesh(const SurfaceMesh& m) {
     for (int k = 0; k < m.vertex_count && m.vertices != nullptr; ++k) {
         const MeshVertex& v = m.vertices[k];
         if (v.surface_offset < 0) continue;
-        emit("VX " + std::to_string(k + 1) + " " + number(v.x) + " " + number(v.y) + " " +
-             number(v.z) + " " + std::to_string(v.surface_offset));
+        emit("VX " + std::to_string(k + 1) + " " + lens_writer_number(v.x) + " " +
+             lens_writer_number(v.y) + " " + lens_writer_number(v.z) + " " +
+             std::to_string(v.surface_offset));
     }
     for (int f = 0; f < m.face_count && m.faces != nullptr; ++f) {
         const std::int16_t* v = m.faces[f].vertices;
@@ -483,10 +488,10 @@ void write_spline(const SplineRecord& p) {
     emit("SPL " + std::to_string(p.count - 1));
     for (int i = 0; i < p.count; ++i) {
         if (p.radius != nullptr && p.radius[i] != 0.0) {
-            emit("SH " + std::to_string(i) + " " + number(p.radius[i]));
+            emit("SH " + std::to_string(i) + " " + lens_writer_number(p.radius[i]));
         }
         if (p.slope != nullptr && p.slope[i] != 0.0) {
-            emit("SS " + std::to_string(i) + " " + number(p.slope[i]));
+            emit("SS " + std::to_string(i) + " " + lens_writer_number(p.slope[i]));
         }
     }
 }
@@ -513,7 +518,7 @@ void write_hologram(const HologramRecord& h) {
     emit_int_line("HV2 ", h.second_point_virtual);
     emit_int_line("HOR ", h.order);
     // A new record takes the lens's first wavelength: its own, 0 too, is always written.
-    emit("HWV  " + number(h.wavelength));
+    emit("HWV  " + lens_writer_number(h.wavelength));
     emit_number("HX1 ", h.first_point[0], 0.0);
     emit_number("HY1 ", h.first_point[1], 0.0);
     emit_number("HZ1 ", h.first_point[2], 0.0);
@@ -522,9 +527,9 @@ void write_hologram(const HologramRecord& h) {
     emit_number("HZ2 ", h.second_point[2], 0.0);
 }
 
-// Special apertures by letter: their number, then each one's group, and either the aperture it
-// follows or its corners (two corners and an angle, or the vertices of a polygon), shape and
-// action.
+// Special apertures by letter: their lens_writer_number, then each one's group, and either the
+// aperture it follows or its corners (two corners and an angle, or the vertices of a polygon),
+// shape and action.
 void write_special_apertures(int n, const SurfaceRecord& s) {
     emit("APN " + std::to_string(s.special_aperture_count));
     for (int k = 0; k < s.special_aperture_count; ++k) {
@@ -542,14 +547,14 @@ void write_special_apertures(int n, const SurfaceRecord& s) {
             const char* const words[] = {"AY1 ", "AY2 ", "AX1 ", "AX2 "};
             const double values[] = {a.y[0], a.y[1], a.x[0], a.x[1]};
             for (int f = 0; f < 4; ++f) {
-                if (values[f] != 0.0) emit(words[f] + id + " " + number(values[f]));
+                if (values[f] != 0.0) emit(words[f] + id + " " + lens_writer_number(values[f]));
             }
-            if (a.angle != 0.0) emit("AAN " + id + " " + number(a.angle));
+            if (a.angle != 0.0) emit("AAN " + id + " " + lens_writer_number(a.angle));
         } else {
             const int vertices = a.shape == kApertureQuadrilateral ? 4 : 3;
             for (int v = 0; v < vertices; ++v) {
-                emit("AVX" + std::to_string(v + 1) + " " + id + " " + number(a.x[v]));
-                emit("AVY" + std::to_string(v + 1) + " " + id + " " + number(a.y[v]));
+                emit("AVX" + std::to_string(v + 1) + " " + id + " " + lens_writer_number(a.x[v]));
+                emit("AVY" + std::to_string(v + 1) + " " + id + " " + lens_writer_number(a.y[v]));
             }
         }
         emit("AAC " + id + " " + std::to_string(a.action));
@@ -558,7 +563,7 @@ void write_special_apertures(int n, const SurfaceRecord& s) {
 
 // A curvature is written as its radius, which the reader turns back into the curvature. Where
 // no radius gives back the very curvature held (the reciprocal of its reciprocal is another
-// number), or the radius would read as a plane, the curvature itself is written.
+// lens_writer_number), or the radius would read as a plane, the curvature itself is written.
 void emit_curvature(const char* radius_word, const char* curvature_word, const char* gap,
                     double curvature) {
     const double radius = 1.0 / curvature;
@@ -603,16 +608,16 @@ void write_curvature(int n, const SurfaceRecord& s) {
                         0, s.curvature_solve_value, n);
             break;
         case kCurvatureAxialSlope:
-            emit("PU   " + number(s.curvature_solve_value));
+            emit("PU   " + lens_writer_number(s.curvature_solve_value));
             break;
         case kCurvatureChiefSlope:
-            emit("PUC  " + number(s.curvature_solve_value));
+            emit("PUC  " + lens_writer_number(s.curvature_solve_value));
             break;
         case kCurvatureAxialIncidence:
-            emit("PI   " + number(s.curvature_solve_value));
+            emit("PI   " + lens_writer_number(s.curvature_solve_value));
             break;
         case kCurvatureChiefIncidence:
-            emit("PIC  " + number(s.curvature_solve_value));
+            emit("PIC  " + lens_writer_number(s.curvature_solve_value));
             break;
         case kCurvatureAxialAplanatic:
             emit("AL");
@@ -638,7 +643,7 @@ void write_thickness(int n, const SurfaceRecord& s) {
             // The object surface of a new lens lies at infinity: its distance is written
             // always, 0 as well.
             if (n == 0) {
-                emit("TH   " + number(s.thickness));
+                emit("TH   " + lens_writer_number(s.thickness));
             } else {
                 emit_number("TH  ", s.thickness, 0.0);
             }
@@ -654,17 +659,17 @@ void write_thickness(int n, const SurfaceRecord& s) {
                         s.thickness_source2, s.thickness_solve_value, n);
             break;
         case kThicknessAxialHeight:
-            emit("PY   " + number(s.thickness_solve_value));
+            emit("PY   " + lens_writer_number(s.thickness_solve_value));
             break;
         case kThicknessChiefHeight:
-            emit("PYC  " + number(s.thickness_solve_value));
+            emit("PYC  " + lens_writer_number(s.thickness_solve_value));
             break;
         case kThicknessFixed:
             emit_number_always("THF ", s.thickness);
             break;
         case kThicknessEdge:
-            emit("ET   " + number(s.thickness_solve_value) + " " +
-                 number(s.thickness_solve_value2));
+            emit("ET   " + lens_writer_number(s.thickness_solve_value) + " " +
+                 lens_writer_number(s.thickness_solve_value2));
             break;
         default:
             break;
@@ -689,10 +694,10 @@ void write_aperture(int n, const SurfaceRecord& s) {
             if (check) emit("AP CHK 0.0");
             break;
         case kApertureFixedValue:
-            emit((check ? "AP CHK " : "AP  ") + number(s.aperture_radius));
+            emit((check ? "AP CHK " : "AP  ") + lens_writer_number(s.aperture_radius));
             break;
         case kApertureFixedByGroup:
-            emit((check ? "APF CHK " : "APF  ") + number(s.aperture_radius));
+            emit((check ? "APF CHK " : "APF  ") + lens_writer_number(s.aperture_radius));
             break;
         default:
             break;
@@ -734,14 +739,14 @@ void write_wavelengths() {
         int w = 0;
         for (; w < l.wavelength_count; ++w) {
             const double v = pass == 0 ? l.wavelengths[w].wavelength : l.wavelengths[w].weight;
-            const std::string item = " " + number(v);
+            const std::string item = " " + lens_writer_number(v);
             if (line.size() + item.size() > 89) break;
             line += item;
         }
         emit(line);
         for (; w < l.wavelength_count; ++w) {
             const double v = pass == 0 ? l.wavelengths[w].wavelength : l.wavelengths[w].weight;
-            emit(std::string(word) + std::to_string(w + 1) + " " + number(v));
+            emit(std::string(word) + std::to_string(w + 1) + " " + lens_writer_number(v));
         }
     }
 }
@@ -799,11 +804,12 @@ void write_drawing_conditions(const DrawingConditions& d) {
         const double high = k == 0 ? 1.0 : 0.0;
         const std::string row = std::to_string(k) + " ";
         if (r.ray_count != count) emit("DLNR  " + row + std::to_string(r.ray_count));
-        if (r.field_fraction != field) emit("DLFP  " + row + number(r.field_fraction));
-        if (r.x_field_fraction != 0.0) emit("DLXF  " + row + number(r.x_field_fraction));
-        if (r.pupil_min != low) emit("DLMN  " + row + number(r.pupil_min));
-        if (r.pupil_max != high) emit("DLMX  " + row + number(r.pupil_max));
-        if (r.offset != 0.0) emit("DLOS  " + row + number(r.offset));
+        if (r.field_fraction != field) emit("DLFP  " + row + lens_writer_number(r.field_fraction));
+        if (r.x_field_fraction != 0.0)
+            emit("DLXF  " + row + lens_writer_number(r.x_field_fraction));
+        if (r.pupil_min != low) emit("DLMN  " + row + lens_writer_number(r.pupil_min));
+        if (r.pupil_max != high) emit("DLMX  " + row + lens_writer_number(r.pupil_max));
+        if (r.offset != 0.0) emit("DLOS  " + row + lens_writer_number(r.offset));
         if (r.drawn != 1) emit("DLYF  " + std::to_string(k) + " Off");
         if (r.wavelength != 1) emit("DLWN  " + row + std::to_string(r.wavelength));
     }
@@ -825,7 +831,7 @@ void write_spot_settings(const SpotSettings& s) {
 
 void write_element_defaults(const ElementDrawingDefaults& d) {
     std::string values = "ELMDF1";
-    for (const double v : d.values) values += " " + number(v);
+    for (const double v : d.values) values += " " + lens_writer_number(v);
     emit(values);
     std::string integers = "ELMDF2";
     for (const std::uint16_t v : d.integers) integers += " " + std::to_string(v);
@@ -970,20 +976,20 @@ void write_lens_commands() {
          format_number(focal, 8, 0) + " " + std::to_string(l.image_surface));
     // The aperture in force, whatever its value: a new lens's beam radius is not 0.
     if (l.aperture_is_na != 0) {
-        emit("NAO  " + number(l.object_na));
+        emit("NAO  " + lens_writer_number(l.object_na));
     } else {
-        emit("EBR  " + number(l.entrance_beam_radius));
+        emit("EBR  " + lens_writer_number(l.entrance_beam_radius));
     }
     // The field is written when it differs from a new lens's, which is a tiny angle: a field
     // given by height is written whatever the height (a new lens's own object height, kept
     // while the field is an angle, is no field by height).
     if (l.field_is_angle != 0) {
         if (l.field_angle != kLeastNonZero) {
-            const double degrees = l.field_angle * kRadiansToDegrees;
+            const double degrees = l.field_angle * kLensWriterRadiansToDegrees;
             if (degrees != 0.0) emit("ANG  " + degrees_text(degrees, l.field_angle));
         }
     } else {
-        emit("OBH  " + number(l.object_height));
+        emit("OBH  " + lens_writer_number(l.object_height));
     }
     emit_number("TEM ", l.temperature, 20.0);
     emit_number("PRE ", l.pressure, 1.0);

@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr int kHeaderRows = 1;
+constexpr int kOperandSheetHeaderRows = 1;
 constexpr int kDefinitionWidth = 30;
 constexpr int kQuantityColumn = 40;
 constexpr char kOperandContext = 'O';
@@ -81,7 +81,7 @@ int sheet_rows() {
 }
 
 int level_rows() {
-    return sheet_rows() + kHeaderRows;
+    return sheet_rows() + kOperandSheetHeaderRows;
 }
 
 int rewrite() {
@@ -110,7 +110,7 @@ void delete_all_operands() {
 }
 
 // The rows an event covers, clamped to the operands: false when none is left.
-bool rows_of(const GridEvent& event, int* first, int* last) {
+bool operand_sheet_rows_of(const GridEvent& event, int* first, int* last) {
     return sheet_selected_rows(event, 0, count() - 1, first, last);
 }
 
@@ -160,7 +160,7 @@ int definition_entered(int row, const char* typed) {
     return rewrite();
 }
 
-int value_entered(const GridEvent& event) {
+int operand_sheet_value_entered(const GridEvent& event) {
     const int item = grid_entry_field(event.field);
     const int row = event.first_index;
     if (item == kOperandCellDefinition) return definition_entered(row, sheet_event_text(event));
@@ -202,7 +202,7 @@ int insert_row(const GridEvent& event) {
     int first = 0;
     int last = 0;
     int at = 0;
-    if (rows_of(event, &first, &last)) {
+    if (operand_sheet_rows_of(event, &first, &last)) {
         at = event.argument != 0 ? last + 1 : first;
     } else {
         at = std::clamp(event.first_index, 0, count());
@@ -244,7 +244,7 @@ int paste_rows(const GridEvent& event) {
 int reverse_rows(const GridEvent& event) {
     int first = 0;
     int last = 0;
-    if (!rows_of(event, &first, &last)) return rewrite();
+    if (!operand_sheet_rows_of(event, &first, &last)) return rewrite();
     for (int i = first; i <= last; ++i) {
         if (holds_reference(i)) return kMsgReverseReferences;
         if (group_marker(i)) return kMsgReverseGroupMarkers;
@@ -274,7 +274,7 @@ int clear_rows(int first, int last) {
 int empty_rows(const GridEvent& event) {
     int first = 0;
     int last = 0;
-    if (rows_of(event, &first, &last)) clear_rows(first, last);
+    if (operand_sheet_rows_of(event, &first, &last)) clear_rows(first, last);
     return rewrite();
 }
 
@@ -320,7 +320,7 @@ int shown() {
     if (!s.shared.context_pushed && command_context_letter() != kOperandContext) {
         s.shared.context_pushed = push_command_context(kOperandContext) == 0;
     }
-    set_level_header_rows(kHeaderRows, 0, 0);
+    set_level_header_rows(kOperandSheetHeaderRows, 0, 0);
     return rewrite();
 }
 
@@ -382,12 +382,12 @@ int row_edit(GridEvent& event) {
     }
 }
 
-const SheetEvents kEvents{
+const SheetEvents kOperandSheetEvents{
     .opening = shown,
     .opens_itself = true,
     .leaving = leaving,
     .cell_text = cell_text,
-    .edited = value_entered,
+    .edited = operand_sheet_value_entered,
     .activated = toggled,
     .typed = typed,
     .row_limits = row_limits,
@@ -427,7 +427,8 @@ int cmd_open_operands_sheet() {
     if (sheet().shared.open) return 0;  // one operands sheet at a time
     if (const int rc = allocate_operand_table(); rc != 0) return rc;
     if (arg_int(0) == 1) delete_all_operands();
-    const int rc = push_command_level(operands_sheet_event, sheet_rows() + kHeaderRows, 1);
+    const int rc =
+        push_command_level(operands_sheet_event, sheet_rows() + kOperandSheetHeaderRows, 1);
     if (rc != 0) return rc;
     status_msg(kMsgOperandsSheetStatus);
     return 0;
@@ -482,7 +483,7 @@ void print_operands_sheet() {
 }
 
 int operands_sheet_event(GridEvent& event) {
-    return sheet_dispatch(sheet().kit, kEvents, event);
+    return sheet_dispatch(sheet().kit, kOperandSheetEvents, event);
 }
 
 void reset_operand_sheet() {

@@ -55,12 +55,12 @@ void range_of(int first, int last, int count, int* from, int* to) {
     if (first > 0 && last == 0) *to = count - 1;
 }
 
-bool sum_of_squares() {
+bool optimise_commands_sum_of_squares() {
     const OptimiseParams* p = lens_data().optimise_params;
     return p != nullptr && p->sum_of_squares != 0;
 }
 
-bool is_inequality(int i) {
+bool optimise_commands_is_inequality(int i) {
     const OperandToken& right = optimise_tables().tokens[2 * i + 1];
     return right.kind != kTokenEmpty && (right.op == kOpLess || right.op == kOpGreater);
 }
@@ -72,8 +72,9 @@ double operand_share(int i) {
     if (o.mode == kOperandConstraint) return 0.0;
     const double w = operand_weight(i);
     const ErrorFunction& e = t.error;
-    const double denominator =
-        sum_of_squares() ? e.minimisation : e.minimisation_weights * e.minimisation;
+    const double denominator = optimise_commands_sum_of_squares()
+                                   ? e.minimisation
+                                   : e.minimisation_weights * e.minimisation;
     if (w <= 0.0 || denominator <= kOptimiseZero) return 0.0;
     return 100.0 * w * o.value * o.value / denominator;
 }
@@ -151,7 +152,9 @@ void list_operands(int mode, int first, int last) {
             group_share += share;
             if (short_form) continue;
         }
-        if (short_form && o.label[0] == '_' && !(is_inequality(i) && o.value != 0.0)) continue;
+        if (short_form && o.label[0] == '_' &&
+            !(optimise_commands_is_inequality(i) && o.value != 0.0))
+            continue;
         print_operand_line(i, values, o.weight, share);
     }
     if (!values) return;
@@ -162,7 +165,7 @@ void list_operands(int mode, int first, int last) {
         }
         text_newline();
     }
-    if (sum_of_squares()) {
+    if (optimise_commands_sum_of_squares()) {
         print_msg(kMsgSumOfSquaresError);
         number_cell(t.error.minimisation);
     } else {

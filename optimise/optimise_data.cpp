@@ -7,13 +7,13 @@
 
 namespace {
 
-OptimiseTables& state() {
+OptimiseTables& optimise_data_state() {
     static OptimiseTables tables;
     return tables;
 }
 
 void reset_optimise_data() {
-    state() = OptimiseTables{};
+    optimise_data_state() = OptimiseTables{};
 }
 
 const platform::StateReset optimise_data_state_reset{"optimise/optimise_data", reset_optimise_data,
@@ -32,11 +32,11 @@ int capacity_setting(int id, int fallback) {
 }  // namespace
 
 OptimiseTables& optimise_tables() {
-    return state();
+    return optimise_data_state();
 }
 
 int allocate_operand_table() {
-    OptimiseTables& t = state();
+    OptimiseTables& t = optimise_data_state();
     if (t.operands_allocated) return 0;
     const int n = capacity_setting(kSetOperandCapacity, kDefaultOperandCapacity);
     try {
@@ -53,7 +53,7 @@ int allocate_operand_table() {
 }
 
 int allocate_variable_table() {
-    OptimiseTables& t = state();
+    OptimiseTables& t = optimise_data_state();
     if (t.variables_allocated) return 0;
     const int n = capacity_setting(kSetOprdMaxVariables, kDefaultVariableCapacity);
     try {
@@ -70,7 +70,7 @@ int allocate_variable_table() {
 }
 
 void clear_optimise_tables() {
-    OptimiseTables& t = state();
+    OptimiseTables& t = optimise_data_state();
     for (Operand& o : t.operands) o = Operand{};
     for (OperandToken& k : t.tokens) k = OperandToken{};
     t.operand_count = 0;

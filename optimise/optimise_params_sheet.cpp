@@ -33,12 +33,12 @@ struct OptimiseParamsSheetState {
     SheetKit kit{kMsgOptimiseParamsRevertCopy, print_sheet};
 };
 
-OptimiseParamsSheetState& state() {
+OptimiseParamsSheetState& optimise_params_sheet_state() {
     static OptimiseParamsSheetState s;
     return s;
 }
 
-OptimiseParams* params() {
+OptimiseParams* optimise_params_sheet_params() {
     return lens_data().optimise_params;
 }
 
@@ -97,15 +97,15 @@ std::string command_word(int command) {
 // again.
 int run_line(const std::string& line) {
     if (const int rc = sheet_run_update(line.c_str()); rc != 0) return rc;
-    return sheet_rewrite(state().kit);
+    return sheet_rewrite(optimise_params_sheet_state().kit);
 }
 
 int number_entered(const GridEvent& event, int item) {
     const NumberRow* row = number_row(item);
     const bool number = event.value_type == kGridValueInt || event.value_type == kGridValueDouble;
-    if (row == nullptr || !number) return sheet_rewrite(state().kit);
+    if (row == nullptr || !number) return sheet_rewrite(optimise_params_sheet_state().kit);
     const double value = event.value_type == kGridValueInt ? event.value.i : event.value.d;
-    if (!std::isfinite(value)) return sheet_rewrite(state().kit);
+    if (!std::isfinite(value)) return sheet_rewrite(optimise_params_sheet_state().kit);
     char text[64];
     std::snprintf(text, sizeof text, "%s %s", command_word(row->command).c_str(),
                   shortest_number_text(value));
@@ -114,8 +114,8 @@ int number_entered(const GridEvent& event, int item) {
 
 // The operand command cell: the text as "OPOC" takes it (cut to the field's 23 characters).
 int operand_command_entered(const GridEvent& event) {
-    OptimiseParams* p = params();
-    if (p == nullptr) return sheet_rewrite(state().kit);
+    OptimiseParams* p = optimise_params_sheet_params();
+    if (p == nullptr) return sheet_rewrite(optimise_params_sheet_state().kit);
     std::string text = sheet_event_text(event);
     while (!text.empty() && text.back() == ' ') text.pop_back();
     if (text.size() > static_cast<std::size_t>(kOptimiseTextLength)) {
@@ -124,7 +124,7 @@ int operand_command_entered(const GridEvent& event) {
     if (text.empty()) text = "*oprds";
     std::memset(p->operand_command, 0, sizeof p->operand_command);
     std::memcpy(p->operand_command, text.data(), text.size());
-    return sheet_rewrite(state().kit);
+    return sheet_rewrite(optimise_params_sheet_state().kit);
 }
 
 int edited(const GridEvent& event) {
@@ -135,12 +135,13 @@ int edited(const GridEvent& event) {
 
 int picked(const GridEvent& event) {
     const SwitchRow* row = switch_row(event.field & kItemBits);
-    if (row == nullptr || event.first_index < 0) return sheet_rewrite(state().kit);
+    if (row == nullptr || event.first_index < 0)
+        return sheet_rewrite(optimise_params_sheet_state().kit);
     return run_line(command_word(row->command) + (event.first_index == 1 ? " On" : " Off"));
 }
 
-int cell_text(GridEvent& event) {
-    const OptimiseParams* p = params();
+int optimise_params_sheet_cell_text(GridEvent& event) {
+    const OptimiseParams* p = optimise_params_sheet_params();
     if (p == nullptr || event.text == nullptr) return 0;
     const int item = event.field & kItemBits;
     if (item == kCmdOpoc) {
@@ -153,15 +154,15 @@ int cell_text(GridEvent& event) {
     return 0;
 }
 
-int typed(const char* line, const GridEvent&) {
+int optimise_params_sheet_typed(const char* line, const GridEvent&) {
     return run_line(line);
 }
 
-const SheetEvents kEvents{
-    .cell_text = cell_text,
+const SheetEvents kOptimiseParamsSheetEvents{
+    .cell_text = optimise_params_sheet_cell_text,
     .edited = edited,
     .activated = picked,
-    .typed = typed,
+    .typed = optimise_params_sheet_typed,
 };
 
 const platform::StateReset optimise_params_sheet_state_reset{
@@ -170,12 +171,12 @@ const platform::StateReset optimise_params_sheet_state_reset{
 }  // namespace
 
 int optimise_params_sheet_event(GridEvent& event) {
-    return sheet_dispatch(state().kit, kEvents, event);
+    return sheet_dispatch(optimise_params_sheet_state().kit, kOptimiseParamsSheetEvents, event);
 }
 
 void print_optimise_params_sheet() {
     sheet_set_title(-kHelpTopicOptimiseParamsSheet, kMsgOptimiseParamsTitle);
-    const OptimiseParams* p = params();
+    const OptimiseParams* p = optimise_params_sheet_params();
     if (p == nullptr) return;
     int row = 0;
     for (const NumberRow& r : kNumberRows) {
@@ -201,12 +202,12 @@ void print_optimise_params_sheet() {
 }
 
 int open_optimise_params_sheet() {
-    if (params() == nullptr) return set_error_msg(kMsgOutOfMemory);
+    if (optimise_params_sheet_params() == nullptr) return set_error_msg(kMsgOutOfMemory);
     return sheet_push(optimise_params_sheet_event, kOptimiseParamsRows, kMsgChooseSetting);
 }
 
 void reset_optimise_params_sheet() {
-    OptimiseParamsSheetState& s = state();
+    OptimiseParamsSheetState& s = optimise_params_sheet_state();
     // A fresh run holds no copy: the one this sheet counted goes.
     sheet_release_copy(s.kit, 0);
     s = OptimiseParamsSheetState{};

@@ -9,20 +9,20 @@
 
 namespace {
 
-constexpr double kTiny = 1e-40;
+constexpr double kToleranceItemsTiny = 1e-40;
 
 // The cell a default is read from by the command language.
 struct ToleranceItemsState {
     double cell = 0.0;
 };
 
-ToleranceItemsState& state() {
+ToleranceItemsState& tolerance_items_state() {
     static ToleranceItemsState s;
     return s;
 }
 
 void reset_state() {
-    state() = ToleranceItemsState{};
+    tolerance_items_state() = ToleranceItemsState{};
 }
 
 const platform::StateReset tolerance_items_state_reset{"optimise/tolerance_items", reset_state,
@@ -60,11 +60,11 @@ bool is_element_value(int k) {
 }
 
 double* in_cell(double v) {
-    state().cell = v;
-    return &state().cell;
+    tolerance_items_state().cell = v;
+    return &tolerance_items_state().cell;
 }
 
-double first_index(int s) {
+double tolerance_items_first_index(int s) {
     const SurfaceRecord& r = surface(s);
     return r.index != nullptr ? r.index[0] : 1.0;
 }
@@ -118,8 +118,8 @@ ElementTolerancesShown element_tolerances_shown(int s, const int* marks) {
     const SurfaceTolerances* te = surface(e.last).tolerances;
     const auto given = [](const SurfaceTolerances* r, int k) { return tolerance_given(r, k); };
     const auto tilted = [](const SurfaceTolerances* r) {
-        return r != nullptr &&
-               (std::fabs(r->values[kTolCaa]) >= kTiny || std::fabs(r->values[kTolCab]) >= kTiny);
+        return r != nullptr && (std::fabs(r->values[kTolCaa]) >= kToleranceItemsTiny ||
+                                std::fabs(r->values[kTolCab]) >= kToleranceItemsTiny);
     };
     if (!(given(t, kTolCdx) && given(t, kTolCdy))) {
         const double d = default_element_decentre(s, e.last);
@@ -152,7 +152,7 @@ void* tolerance_item_shown(int s, int k) {
             return own != nullptr ? &own->values[k] : nullptr;
         case kTolRnt:
         case kTolVnt:
-            if (!(first_index(s) > 1.0)) return nullptr;
+            if (!(tolerance_items_first_index(s) > 1.0)) return nullptr;
             break;
         default:
             break;

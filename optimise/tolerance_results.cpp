@@ -12,13 +12,13 @@
 
 namespace {
 
-ToleranceResultTables& state() {
+ToleranceResultTables& tolerance_results_state() {
     static ToleranceResultTables tables;
     return tables;
 }
 
 void reset_tolerance_results() {
-    state() = ToleranceResultTables{};
+    tolerance_results_state() = ToleranceResultTables{};
 }
 
 const platform::StateReset tolerance_results_state_reset{
@@ -55,11 +55,11 @@ bool kind_selected(int selection, int kind) {
 }
 
 ToleranceResultTables& tolerance_result_tables() {
-    return state();
+    return tolerance_results_state();
 }
 
 ToleranceResult* tolerance_result(int value, int s) {
-    ToleranceResultTables& t = state();
+    ToleranceResultTables& t = tolerance_results_state();
     if (value < 0 || value >= kToleranceCount || s < 0 || s >= t.count) return nullptr;
     if (static_cast<int>(t.tables[value].size()) != t.count) return nullptr;
     return &t.tables[value][s];
@@ -72,7 +72,7 @@ void clear_tolerance_pair(ToleranceResult& r) {
 }
 
 int alloc_tolerance_results(int m, const std::string& lens_text) {
-    ToleranceResultTables& t = state();
+    ToleranceResultTables& t = tolerance_results_state();
     LensData& l = lens_data();
     const int count = l.image_surface + 1;
     bool fresh = false;
@@ -112,8 +112,8 @@ int alloc_tolerance_results(int m, const std::string& lens_text) {
 namespace {
 
 template <class F>
-void profiled(long IterateProfile::*count, F f) {
-    IterateProfile& p = state().run.profile;
+void tolerance_results_profiled(long IterateProfile::*count, F f) {
+    IterateProfile& p = tolerance_results_state().run.profile;
     const auto start = std::chrono::steady_clock::now();
     f();
     p.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -124,16 +124,16 @@ void profiled(long IterateProfile::*count, F f) {
 
 int tolerance_set_up() {
     int rc = 0;
-    profiled(&IterateProfile::setups, [&rc] { rc = lens_setup(0); });
+    tolerance_results_profiled(&IterateProfile::setups, [&rc] { rc = lens_setup(0); });
     return rc;
 }
 
 void tolerance_evaluate() {
-    profiled(&IterateProfile::evaluations, [] { compute_error_function(0); });
+    tolerance_results_profiled(&IterateProfile::evaluations, [] { compute_error_function(0); });
 }
 
 void free_tolerance_results() {
-    ToleranceResultTables& t = state();
+    ToleranceResultTables& t = tolerance_results_state();
     for (auto& table : t.tables) std::vector<ToleranceResult>().swap(table);
     t.count = 0;
     t.compensator_size = 0;
@@ -146,7 +146,7 @@ void free_tolerance_results() {
 }
 
 int alloc_compensator_arrays() {
-    ToleranceResultTables& t = state();
+    ToleranceResultTables& t = tolerance_results_state();
     const int n = std::max(1, variable_count());
     if (t.compensator_size == n && !t.remake_compensators) return 0;
     free_compensator_arrays();
@@ -167,7 +167,7 @@ int alloc_compensator_arrays() {
 }
 
 void free_compensator_arrays() {
-    ToleranceResultTables& t = state();
+    ToleranceResultTables& t = tolerance_results_state();
     for (auto& table : t.tables) {
         for (ToleranceResult& r : table) {
             std::vector<double>().swap(r.compensators[0]);
@@ -179,12 +179,12 @@ void free_compensator_arrays() {
 }
 
 void tolerance_operands_changed() {
-    state().reallocate = true;
+    tolerance_results_state().reallocate = true;
 }
 
 void tolerance_variables_changed() {
-    state().variables_changed = true;
-    state().remake_compensators = true;
+    tolerance_results_state().variables_changed = true;
+    tolerance_results_state().remake_compensators = true;
 }
 
 void install_tolerance_result_clearer() {

@@ -26,21 +26,21 @@
 
 namespace {
 
-constexpr int kHeaderRows = 1;
-constexpr int kRowsBesideSurfaces = 7;
+constexpr int kToleranceSheetHeaderRows = 1;
+constexpr int kToleranceSheetRowsBesideSurfaces = 7;
 
-int level_rows();
+int tolerance_sheet_level_rows();
 
 struct ToleranceSheetState {
     SheetKit kit{.revert_message = kMsgToleranceSheetRevertCopy,
                  .print = fill_tolerance_sheet,
                  .state_flag = kFlagToleranceSheet,
-                 .rows = level_rows};
+                 .rows = tolerance_sheet_level_rows};
     std::vector<SurfaceTolerances> clipboard;  // whole records, values and switches
-    bool two_lines = false;                    // two lines a surface (chosen on opening)
+    bool two_lines = false;  // two lines a surface (chosen on tolerance_sheet_opening)
 };
 
-ToleranceSheetState& state() {
+ToleranceSheetState& tolerance_sheet_state() {
     static ToleranceSheetState s;
     return s;
 }
@@ -48,7 +48,7 @@ ToleranceSheetState& state() {
 const platform::StateReset tolerance_sheet_state_reset{
     "optimise/tolerance_sheet", reset_tolerance_sheet, platform::ResetLayer::feature};
 
-int image_surface() {
+int tolerance_sheet_image_surface() {
     return lens_data().image_surface;
 }
 
@@ -68,19 +68,20 @@ bool wants_two_lines() {
 // Beside the surfaces' lines: the head (a line more in two lines), the test wavelength, the
 // notes below.
 int rows_for(bool two_lines) {
-    if (two_lines) return 2 * image_surface() + kRowsBesideSurfaces + 1;
-    return image_surface() + kRowsBesideSurfaces;
+    if (two_lines)
+        return 2 * tolerance_sheet_image_surface() + kToleranceSheetRowsBesideSurfaces + 1;
+    return tolerance_sheet_image_surface() + kToleranceSheetRowsBesideSurfaces;
 }
 
-int level_rows() {
-    return rows_for(state().two_lines);
+int tolerance_sheet_level_rows() {
+    return rows_for(tolerance_sheet_state().two_lines);
 }
 
 void separator() {
     write_output_text("|", false);
 }
 
-void cell(int command, int s, bool may_default, const std::string& text) {
+void tolerance_sheet_cell(int command, int s, bool may_default, const std::string& text) {
     text_hotspot(command | (may_default ? kGridKindSelectable : 0), s);
     write_output_text(text.c_str(), false);
 }
@@ -137,42 +138,44 @@ void column(const RowData& r, Column c) {
             return plain(tolerance_field_text(
                 r.record.curvature != 0.0 ? 1.0 / r.record.curvature : 0.0, 9, 4));
         case Column::Rdt:
-            return cell(kCmdRdtL, s, false, tolerance_field_text(v[kTolRdt], 6, 4));
+            return tolerance_sheet_cell(kCmdRdtL, s, false, tolerance_field_text(v[kTolRdt], 6, 4));
         case Column::Spt:
-            return cell(
+            return tolerance_sheet_cell(
                 kCmdSptL, s, true,
                 tolerance_fringe_text(v[kTolSpt], tolerance_fringe_mark(s, kTolSpt, r.shown)));
         case Column::Irt:
-            return cell(
+            return tolerance_sheet_cell(
                 kCmdIrtL, s, true,
                 tolerance_fringe_text(v[kTolIrt], tolerance_fringe_mark(s, kTolIrt, r.shown)));
         case Column::Thick:
             return plain(tolerance_field_text(r.record.thickness, 8, 4));
         case Column::Tht:
-            return cell(kCmdThtL, s, true, tolerance_field_text(v[kTolTht], 6, 4));
+            return tolerance_sheet_cell(kCmdThtL, s, true, tolerance_field_text(v[kTolTht], 6, 4));
         case Column::Medium:
             return plain(r.image ? std::string(10, ' ') : tolerance_medium_text(s));
         case Column::Rnt:
             if (r.image) return plain(blank);
-            return cell(kCmdRntL, s, true, tolerance_field_text(v[kTolRnt], 6, 4));
+            return tolerance_sheet_cell(kCmdRntL, s, true, tolerance_field_text(v[kTolRnt], 6, 4));
         case Column::Dct:
-            return cell(kCmdDctL, s, true, tolerance_field_text(v[kTolDct], 6, 4));
+            return tolerance_sheet_cell(kCmdDctL, s, true, tolerance_field_text(v[kTolDct], 6, 4));
         case Column::Tlt:
-            return cell(kCmdTltL, s, true, tolerance_field_text(v[kTolTlt], 6, r.angle_decimals));
+            return tolerance_sheet_cell(kCmdTltL, s, true,
+                                        tolerance_field_text(v[kTolTlt], 6, r.angle_decimals));
         case Column::Conic:
             return plain(tolerance_field_text(r.record.conic, 9, 4));
         case Column::Cct:
-            return cell(kCmdCctL, s, false, tolerance_field_text(v[kTolCct], 6, 4));
+            return tolerance_sheet_cell(kCmdCctL, s, false, tolerance_field_text(v[kTolCct], 6, 4));
         case Column::Dzt:
             if (r.image) return plain(blank);
-            return cell(kCmdDztL, s, false, tolerance_field_text(v[kTolDzt], 6, 4));
+            return tolerance_sheet_cell(kCmdDztL, s, false, tolerance_field_text(v[kTolDzt], 6, 4));
         case Column::Vnt:
             if (r.image) return plain(blank);
-            return cell(kCmdVntL, s, true, tolerance_field_text(v[kTolVnt], 6, 4));
+            return tolerance_sheet_cell(kCmdVntL, s, true, tolerance_field_text(v[kTolVnt], 6, 4));
         case Column::Dxt:
-            return cell(kCmdDxtL, s, true, tolerance_field_text(v[kTolDxt], 6, 4));
+            return tolerance_sheet_cell(kCmdDxtL, s, true, tolerance_field_text(v[kTolDxt], 6, 4));
         case Column::Tbt:
-            return cell(kCmdTbtL, s, true, tolerance_field_text(v[kTolTbt], 6, r.angle_decimals));
+            return tolerance_sheet_cell(kCmdTbtL, s, true,
+                                        tolerance_field_text(v[kTolTbt], 6, r.angle_decimals));
     }
 }
 
@@ -185,22 +188,22 @@ void columns(const RowData& r, const Column (&line)[N]) {
     text_newline();
 }
 
-void surface_row(int s, const int* marks) {
-    const RowData r{s, s == image_surface(), surface(s), surface_tolerances_shown(s, marks),
-                    tolerance_angle_decimals()};
+void tolerance_sheet_surface_row(int s, const int* marks) {
+    const RowData r{s, s == tolerance_sheet_image_surface(), surface(s),
+                    surface_tolerances_shown(s, marks), tolerance_angle_decimals()};
     char number[16];
     std::snprintf(number, sizeof number, " %3d ", s);
     text_hotspot(kGridKindRowSelector, s);
     write_output_text(number, false);
-    if (!state().two_lines) return columns(r, kOneLine);
+    if (!tolerance_sheet_state().two_lines) return columns(r, kOneLine);
     columns(r, kFirstLine);
     plain(std::string(5, ' '));
     columns(r, kSecondLine);
 }
 
-void row_limits(int* lo, int* hi) {
+void tolerance_sheet_row_limits(int* lo, int* hi) {
     *lo = 1;
-    *hi = image_surface();
+    *hi = tolerance_sheet_image_surface();
 }
 
 void clear_results(int s) {
@@ -208,19 +211,19 @@ void clear_results(int s) {
 }
 
 // Copy keeps whole records, values and switches.
-int copy_rows(int first, int last) {
+int tolerance_sheet_copy_rows(int first, int last) {
     std::vector<SurfaceTolerances> copied;
     for (int s = first; s <= last; ++s) {
         SurfaceTolerances* t = ensure_surface_tolerances(s);
         if (t == nullptr) return kMsgOutOfMemory;
         copied.push_back(*t);
     }
-    state().clipboard = std::move(copied);
+    tolerance_sheet_state().clipboard = std::move(copied);
     return 0;
 }
 
 // Cut leaves the surfaces with reset records; every surface changed loses its results.
-int clear_rows(int first, int last) {
+int tolerance_sheet_clear_rows(int first, int last) {
     for (int s = first; s <= last; ++s) {
         reset_surface_tolerances(s);
         clear_results(s);
@@ -229,14 +232,14 @@ int clear_rows(int first, int last) {
 }
 
 // Paste writes the records from the first selected surface on.
-int paste_rows(const GridEvent& event) {
-    const std::vector<SurfaceTolerances>& clip = state().clipboard;
+int tolerance_sheet_paste_rows(const GridEvent& event) {
+    const std::vector<SurfaceTolerances>& clip = tolerance_sheet_state().clipboard;
     int first = 0;
     int last = 0;
-    if (!sheet_selected_rows(event, 1, image_surface(), &first, &last)) return 0;
+    if (!sheet_selected_rows(event, 1, tolerance_sheet_image_surface(), &first, &last)) return 0;
     for (std::size_t i = 0; i < clip.size(); ++i) {
         const int s = first + static_cast<int>(i);
-        if (s > image_surface()) break;
+        if (s > tolerance_sheet_image_surface()) break;
         SurfaceTolerances* t = ensure_surface_tolerances(s);
         if (t == nullptr) return kMsgOutOfMemory;
         *t = clip[i];
@@ -245,7 +248,7 @@ int paste_rows(const GridEvent& event) {
     return 0;
 }
 
-int cell_status(GridEvent& event) {
+int tolerance_sheet_cell_status(GridEvent& event) {
     const int command = event.field & kGridFieldIdMask;
     const int s = event.first_index;
     if (command == kCmdTwlL) {
@@ -255,7 +258,7 @@ int cell_status(GridEvent& event) {
         return 0;
     }
     const int k = tolerance_value_of_command(command);
-    if (k < 0 || s < 1 || s > image_surface()) return 0;
+    if (k < 0 || s < 1 || s > tolerance_sheet_image_surface()) return 0;
     const std::vector<int> marks = lens_element_marks();
     const SurfaceTolerances* own = surface(s).tolerances;
     tolerance_cell_status(event, surface_tolerances_shown(s, marks.data()).values[k],
@@ -263,47 +266,48 @@ int cell_status(GridEvent& event) {
     return 0;
 }
 
-int value_entered(const GridEvent& event) {
+int tolerance_sheet_value_entered(const GridEvent& event) {
     const int command = event.field & kGridFieldIdMask;
     const double value = event.value_type == kArgInt ? event.value.i : event.value.d;
     const int s = event.first_index;
     const bool tolerance =
-        tolerance_value_of_command(command) >= 0 && s >= 1 && s <= image_surface();
-    if (command != kCmdTwlL && !tolerance) return sheet_rewrite(state().kit);
+        tolerance_value_of_command(command) >= 0 && s >= 1 && s <= tolerance_sheet_image_surface();
+    if (command != kCmdTwlL && !tolerance) return sheet_rewrite(tolerance_sheet_state().kit);
     const int rc = run_tolerance_command(command, command == kCmdTwlL ? 0 : s, value);
     if (rc != 0) return rc;
-    return sheet_rewrite(state().kit);
+    return sheet_rewrite(tolerance_sheet_state().kit);
 }
 
-// A line typed into the sheet runs at the surface of the cell it was typed into (the current
-// surface without one), in update mode like a cell's edit.
-int line_typed(const char* line, const GridEvent& event) {
+// A line typed into the sheet runs at the surface of the tolerance_sheet_cell it was typed into
+// (the current surface without one), in update mode like a tolerance_sheet_cell's edit.
+int tolerance_sheet_line_typed(const char* line, const GridEvent& event) {
     if (const int rc = sheet_run_update(line, event.first_index); rc != 0) return rc;
-    return sheet_rewrite(state().kit);
+    return sheet_rewrite(tolerance_sheet_state().kit);
 }
 
-int opening() {
-    ToleranceSheetState& st = state();
+int tolerance_sheet_opening() {
+    ToleranceSheetState& st = tolerance_sheet_state();
     if (!st.kit.kept) {
         st.clipboard.clear();
         st.two_lines = wants_two_lines();
     }
-    for (int s = 1; s <= image_surface(); ++s) {
+    for (int s = 1; s <= tolerance_sheet_image_surface(); ++s) {
         if (ensure_surface_tolerances(s) == nullptr) return kMsgOutOfMemory;
     }
-    set_level_header_rows(st.two_lines ? 2 * kHeaderRows : kHeaderRows, 0, 0);
+    set_level_header_rows(st.two_lines ? 2 * kToleranceSheetHeaderRows : kToleranceSheetHeaderRows,
+                          0, 0);
     return 0;
 }
 
-const SheetEvents kEvents{
-    .opening = opening,
-    .cell_text = cell_status,
-    .edited = value_entered,
-    .typed = line_typed,
-    .row_limits = row_limits,
-    .copy_rows = copy_rows,
-    .clear_rows = clear_rows,
-    .paste_rows = paste_rows,
+const SheetEvents kToleranceSheetEvents{
+    .opening = tolerance_sheet_opening,
+    .cell_text = tolerance_sheet_cell_status,
+    .edited = tolerance_sheet_value_entered,
+    .typed = tolerance_sheet_line_typed,
+    .row_limits = tolerance_sheet_row_limits,
+    .copy_rows = tolerance_sheet_copy_rows,
+    .clear_rows = tolerance_sheet_clear_rows,
+    .paste_rows = tolerance_sheet_paste_rows,
 };
 
 }  // namespace
@@ -334,12 +338,12 @@ int cmd_open_tolerance_sheet() {
 }
 
 int tolerance_sheet_callback(GridEvent& event) {
-    return sheet_dispatch(state().kit, kEvents, event);
+    return sheet_dispatch(tolerance_sheet_state().kit, kToleranceSheetEvents, event);
 }
 
 void fill_tolerance_sheet() {
     sheet_set_title(-kHelpTopicToleranceSheet, kMsgToleranceSheetTitle);
-    if (state().two_lines) {
+    if (tolerance_sheet_state().two_lines) {
         for (int k = 0; k < 2; ++k) {
             plain(sheet_message_line(kMsgToleranceSheetHeadTwoLines, k));
             text_newline();
@@ -351,8 +355,8 @@ void fill_tolerance_sheet() {
     const std::vector<int> marks = lens_element_marks();
     bool class2 = false;
     bool class3 = false;
-    for (int s = 1; s <= image_surface(); ++s) {
-        surface_row(s, marks.data());
+    for (int s = 1; s <= tolerance_sheet_image_surface(); ++s) {
+        tolerance_sheet_surface_row(s, marks.data());
         const SurfaceTolerances t = surface_tolerances_shown(s, marks.data());
         for (const int k : {kTolSpt, kTolIrt}) {
             const char mark = tolerance_fringe_mark(s, k, t);
@@ -362,7 +366,7 @@ void fill_tolerance_sheet() {
     }
     text_newline();
     sheet_label(kMsgToleranceSheetTestWavelength);
-    cell(kCmdTwlL, 0, false, format_number(lens_data().test_wavelength, 2, 0));
+    tolerance_sheet_cell(kCmdTwlL, 0, false, format_number(lens_data().test_wavelength, 2, 0));
     text_newline();
     if (class2) print_msg(kMsgToleranceMarkerClass2);
     if (class3) print_msg(kMsgToleranceMarkerClass3);
@@ -370,11 +374,11 @@ void fill_tolerance_sheet() {
 }
 
 const std::vector<SurfaceTolerances>& tolerance_sheet_clipboard() {
-    return state().clipboard;
+    return tolerance_sheet_state().clipboard;
 }
 
 void reset_tolerance_sheet() {
-    ToleranceSheetState& st = state();
+    ToleranceSheetState& st = tolerance_sheet_state();
     // A fresh run holds no copy: the one this sheet counted goes.
     sheet_release_copy(st.kit, 0);
     st = ToleranceSheetState{};

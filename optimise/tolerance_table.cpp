@@ -25,12 +25,17 @@
 
 namespace {
 
-constexpr double kTiny = 1e-40;
+constexpr double kToleranceTableTiny = 1e-40;
 
-enum AngleUnit : int { kDegrees = 0, kRadians = 1, kMinutes = 2, kSeconds = 3 };
+enum ToleranceTableAngleUnit : int {
+    kToleranceTableDegrees = 0,
+    kToleranceTableRadians = 1,
+    kToleranceTableMinutes = 2,
+    kToleranceTableSeconds = 3
+};
 
 bool is_zero(double v) {
-    return std::fabs(v) < kTiny;
+    return std::fabs(v) < kToleranceTableTiny;
 }
 
 // Digits of the integer part of |v| as the fixed form with d decimals prints it; an integer
@@ -61,9 +66,9 @@ void field(double v, int width, int decimals) {
     text_out(tolerance_field_text(v, width, decimals).c_str());
 }
 
-int angle_unit() {
+int tolerance_table_angle_unit() {
     const int u = lens_data().tolerance_angle_units;
-    return u >= kDegrees && u <= kSeconds ? u : kDegrees;
+    return u >= kToleranceTableDegrees && u <= kToleranceTableSeconds ? u : kToleranceTableDegrees;
 }
 
 bool air_before(int s) {
@@ -175,19 +180,19 @@ char tolerance_fringe_mark(int s, int k, const SurfaceTolerances& shown) {
 }
 
 int tolerance_angle_decimals() {
-    const int u = angle_unit();
-    return u == kMinutes || u == kSeconds ? 2 : 4;
+    const int u = tolerance_table_angle_unit();
+    return u == kToleranceTableMinutes || u == kToleranceTableSeconds ? 2 : 4;
 }
 
 void print_tolerance_angle_note() {
-    switch (angle_unit()) {
-        case kRadians:
+    switch (tolerance_table_angle_unit()) {
+        case kToleranceTableRadians:
             print_msg(kMsgToleranceAnglesRadians);
             break;
-        case kMinutes:
+        case kToleranceTableMinutes:
             print_msg(kMsgToleranceAnglesMinutes);
             break;
-        case kSeconds:
+        case kToleranceTableSeconds:
             print_msg(kMsgToleranceAnglesSeconds);
             break;
         default:

@@ -297,7 +297,7 @@ void update_bound_state(Variable& v) {
     v.bound_state = v.lower < v.upper ? 1 : 0;
 }
 
-void print_number_cell(double value) {
+void print_variable_cell(double value) {
     text_out(" ");
     text_number(value);
 }
@@ -761,19 +761,19 @@ void print_variable_line(int number, int mode) {
     const double x = get_variable_value(v->type, v->surface, v->item);
     if (mode == -1) {
         check_variable_bounds(*v);
-        print_number_cell(v->lower);
-        print_number_cell(v->upper);
-        print_number_cell(v->damping_weight);
+        print_variable_cell(v->lower);
+        print_variable_cell(v->upper);
+        print_variable_cell(v->damping_weight);
         if (v->increment == 0.0) {
-            print_number_cell(derivative_step(0.0, x));
+            print_variable_cell(derivative_step(0.0, x));
             text_out("*");
         } else {
-            print_number_cell(v->increment);
+            print_variable_cell(v->increment);
         }
-        print_number_cell(x);
+        print_variable_cell(x);
         if (v->bound_state == -1) text_out("*");
     } else {
-        print_number_cell(t.last_steps[number]);
+        print_variable_cell(t.last_steps[number]);
     }
     text_newline();
 }

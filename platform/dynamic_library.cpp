@@ -18,7 +18,7 @@ std::map<int, void*>& open_libraries() {
 }
 
 // Handles are never reused within a run, so a stale handle cannot reach a different library.
-int next_handle = 1;
+int dynamic_library_next_handle = 1;
 
 std::string& last_error() {
     static std::string text;
@@ -52,12 +52,12 @@ int library_open(const std::string& name) {
         last_error() = error != nullptr ? error : "cannot load " + path;
         return 0;
     }
-    if (next_handle <= 0) {  // after 2^31 loads in one run: refuse rather than wrap
+    if (dynamic_library_next_handle <= 0) {  // after 2^31 loads in one run: refuse rather than wrap
         ::dlclose(library);
         last_error() = "too many library loads";
         return 0;
     }
-    const int handle = next_handle++;
+    const int handle = dynamic_library_next_handle++;
     open_libraries()[handle] = library;
     last_error().clear();
     return handle;

@@ -414,7 +414,7 @@ bool is_blank(char c) {
     return std::isspace(static_cast<unsigned char>(c)) != 0;
 }
 
-std::string_view without_blanks(std::string_view line) {
+std::string_view ui_without_blanks(std::string_view line) {
     while (!line.empty() && is_blank(line.front())) line.remove_prefix(1);
     while (!line.empty() && is_blank(line.back())) line.remove_suffix(1);
     return line;
@@ -450,7 +450,7 @@ namespace {
 // A line that is one text in double quotes as the command line reads one (an escaped quote or
 // backslash is itself), blanks and a comment after it aside: true with the text in *text.
 bool read_quoted_text(std::string_view line, std::string* text) {
-    const std::string_view t = without_blanks(line);
+    const std::string_view t = ui_without_blanks(line);
     if (t.empty() || t.front() != '"') return false;
     std::string inner;
     std::size_t i = 1;
@@ -459,7 +459,7 @@ bool read_quoted_text(std::string_view line, std::string* text) {
         inner += t[i];
     }
     if (i >= t.size()) return false;
-    const std::string_view rest = without_blanks(t.substr(i + 1));
+    const std::string_view rest = ui_without_blanks(t.substr(i + 1));
     if (!rest.empty() && rest.rfind("//", 0) != 0 && rest.rfind("/*", 0) != 0) return false;
     *text = std::move(inner);
     return true;
@@ -472,10 +472,10 @@ namespace {
 // The line before a comment that begins it or follows a blank ("nm // c" is nm), without the
 // blanks around it. A "//" inside a word is a path's ("W//x"), not a comment.
 std::string_view before_comment(std::string_view line) {
-    const std::string_view t = without_blanks(line);
+    const std::string_view t = ui_without_blanks(line);
     for (std::size_t i = 0; i + 1 < t.size(); ++i) {
         if (t[i] == '/' && (t[i + 1] == '/' || t[i + 1] == '*') && (i == 0 || is_blank(t[i - 1])))
-            return without_blanks(t.substr(0, i));
+            return ui_without_blanks(t.substr(0, i));
     }
     return t;
 }
@@ -483,7 +483,7 @@ std::string_view before_comment(std::string_view line) {
 // A blank line, or one empty text in quotes: nothing in it to run.
 bool holds_nothing(std::string_view line) {
     std::string text;
-    return without_blanks(line).empty() || (read_quoted_text(line, &text) && text.empty());
+    return ui_without_blanks(line).empty() || (read_quoted_text(line, &text) && text.empty());
 }
 
 }  // namespace
@@ -500,18 +500,18 @@ bool holds_stray_quote(std::string_view line) {
 }
 
 char answer_sign(std::string_view line) {
-    const std::string_view t = without_blanks(line);
+    const std::string_view t = ui_without_blanks(line);
     if (t.empty() || (t.front() != '*' && t.front() != '?')) {
         const std::string name = typed_name(line);
         return name == "*" || name == "?" ? name.front() : '\0';
     }
-    const std::string_view rest = without_blanks(t.substr(1));
+    const std::string_view rest = ui_without_blanks(t.substr(1));
     if (!rest.empty() && rest.rfind("//", 0) != 0 && rest.rfind("/*", 0) != 0) return '\0';
     return t.front();
 }
 
 bool UiBackend::is_no_answer(std::string_view line) const {
-    const std::string_view text = without_blanks(line);
+    const std::string_view text = ui_without_blanks(line);
     const std::string name = typed_name(line);
     if (name.empty()) return true;
     // A quote that is not one whole quoted text ("one" "two", "ex"it", "cm2" ; print "X") is

@@ -25,17 +25,17 @@
 
 namespace {
 
-constexpr double kTiny = 1e-40;
+constexpr double kFieldPlotsTiny = 1e-40;
 constexpr int kLeastPoints = 6;
-constexpr int kSubdivisions = 5;
+constexpr int kFieldPlotsSubdivisions = 5;
 constexpr double kFirstSample = 1e-4;  // in place of 0 where 0 has no value
 constexpr double kInfiniteObjectDistance = 9.9e7;
 constexpr double kRightAngle = 1.5707963267948966;
 constexpr double kVergenceScale = 1000.0;  // dioptres from reciprocal millimetres
 // The title block's cells as fractions of the window's width: the title left of the split at
 // 0.75, the legend right of it.
-constexpr double kTitleCell = 0.75;
-constexpr double kLegendCell = 0.25;
+constexpr double kFieldPlotsTitleCell = 0.75;
+constexpr double kFieldPlotsLegendCell = 0.25;
 
 // The wavelengths a selection takes: the current one, the first three, or all.
 std::vector<int> selected_wavelengths(int selection) {
@@ -65,7 +65,7 @@ bool field_chief_ray(double f, int w, RayRecord& ray) {
 }
 
 double choose_scale(double given, double largest) {
-    if (given > kTiny) {
+    if (given > kFieldPlotsTiny) {
         set_setting_double(kSetGraphicsCurrentScale, given, 0, 0);
         return given;
     }
@@ -108,12 +108,12 @@ void draw_field_plot_frame(int command, int selection) {
         switch (command) {
             case kCmdPlotAstigmatism:
                 plot_text_at(0.875, 0.95, 4);
-                print_msg_within(kLegendCell, kMsgAstigmatismLegend, 1, 2);
+                print_msg_within(kFieldPlotsLegendCell, kMsgAstigmatismLegend, 1, 2);
                 plot_text_at(0.375, 0.95, 4);
                 if (selection == 0) {
-                    print_msg_within(kTitleCell, kMsgAstigmatismTitle, title, number);
+                    print_msg_within(kFieldPlotsTitleCell, kMsgAstigmatismTitle, title, number);
                 } else {
-                    print_msg_within(kTitleCell, kMsgAstigmatismPolyTitle, title);
+                    print_msg_within(kFieldPlotsTitleCell, kMsgAstigmatismPolyTitle, title);
                 }
                 break;
             case kCmdPlotDistortion:
@@ -122,22 +122,24 @@ void draw_field_plot_frame(int command, int selection) {
                     print_msg_within(1.0, kMsgDistortionTitle, title, number);
                 } else {
                     plot_text_at(0.875, 0.925, 4);
-                    print_within(kLegendCell, wavelength_legend_text(legend_count(selection)));
+                    print_within(kFieldPlotsLegendCell,
+                                 wavelength_legend_text(legend_count(selection)));
                     plot_text_at(0.375, 0.95, 4);
-                    print_msg_within(kTitleCell, kMsgDistortionPolyTitle, title);
+                    print_msg_within(kFieldPlotsTitleCell, kMsgDistortionPolyTitle, title);
                 }
                 break;
             case kCmdPlotLateralColor:
                 plot_text_at(0.875, 0.95, 4);
-                print_msg_within(kLegendCell, kMsgLateralColorLegend, 1, 2);
+                print_msg_within(kFieldPlotsLegendCell, kMsgLateralColorLegend, 1, 2);
                 plot_text_at(0.375, 0.95, 4);
-                print_msg_within(kTitleCell, kMsgLateralColorTitle, title);
+                print_msg_within(kFieldPlotsTitleCell, kMsgLateralColorTitle, title);
                 break;
             default:
                 plot_text_at(0.875, 0.925, 4);
-                print_within(kLegendCell, wavelength_legend_text(legend_count(selection)));
+                print_within(kFieldPlotsLegendCell,
+                             wavelength_legend_text(legend_count(selection)));
                 plot_text_at(0.375, 0.95, 4);
-                print_msg_within(kTitleCell, kMsgLongitudinalTitle, title);
+                print_msg_within(kFieldPlotsTitleCell, kMsgLongitudinalTitle, title);
                 break;
         }
     }
@@ -223,14 +225,14 @@ int distortion_curves(FieldCurves& out) {
             if (field_chief_ray(f, out.waves[k], ray)) {
                 double real;
                 if (lens.afocal) {
-                    real = std::fabs(ray.m) < kTiny ? 0.0 : ray.l / ray.m;
+                    real = std::fabs(ray.m) < kFieldPlotsTiny ? 0.0 : ray.l / ray.m;
                 } else if (angular) {
-                    real = std::fabs(focal_length) < kTiny ? 0.0 : ray.y / focal_length;
+                    real = std::fabs(focal_length) < kFieldPlotsTiny ? 0.0 : ray.y / focal_length;
                 } else {
                     real = ray.y;
                 }
                 const double ideal = ideal_image_height(f, out.waves[k], angular);
-                value = std::fabs(ideal) < kTiny ? 0.0 : 100.0 * (real - ideal) / ideal;
+                value = std::fabs(ideal) < kFieldPlotsTiny ? 0.0 : 100.0 * (real - ideal) / ideal;
             } else {
                 out.failed_rays = true;
             }
@@ -249,7 +251,8 @@ int lateral_color_curves(FieldCurves& out) {
             RayRecord ray;
             double v = 0.0;
             if (field_chief_ray(i * out.step, w, ray)) {
-                v = lens.afocal ? (std::fabs(ray.m) < kTiny ? 0.0 : ray.l / ray.m) : ray.y;
+                v = lens.afocal ? (std::fabs(ray.m) < kFieldPlotsTiny ? 0.0 : ray.l / ray.m)
+                                : ray.y;
             } else {
                 out.failed_rays = true;
             }
@@ -294,7 +297,7 @@ int longitudinal_curves(FieldCurves& out) {
         };
         const RayRecord centre = trace(0.0);
         double y0 = 0.0, m0 = 0.0;
-        if (centre.failure == 0 && std::fabs(centre.m) >= kTiny) {
+        if (centre.failure == 0 && std::fabs(centre.m) >= kFieldPlotsTiny) {
             y0 = centre.y;
             m0 = centre.l / centre.m;
         }
@@ -306,12 +309,12 @@ int longitudinal_curves(FieldCurves& out) {
                 out.failed_rays = true;
                 continue;
             }
-            if (std::fabs(ray.l) < kTiny || std::fabs(ray.m) < kTiny) {
-                if (!lens.afocal && std::fabs(ray.y) > kTiny) out.failed_rays = true;
+            if (std::fabs(ray.l) < kFieldPlotsTiny || std::fabs(ray.m) < kFieldPlotsTiny) {
+                if (!lens.afocal && std::fabs(ray.y) > kFieldPlotsTiny) out.failed_rays = true;
                 continue;
             }
             const double dm = ray.l / ray.m - m0;
-            if (std::fabs(dm) < kTiny) continue;
+            if (std::fabs(dm) < kFieldPlotsTiny) continue;
             const double d = -(ray.y - y0) / dm;
             if (!lens.afocal || d == 0.0) {
                 v = d;
@@ -319,7 +322,7 @@ int longitudinal_curves(FieldCurves& out) {
             }
             // Afocal: the vergence in dioptres of the crossing.
             const double denominator = (ray.z + before_image + d) * lens.units;
-            if (std::fabs(denominator) < kTiny) {
+            if (std::fabs(denominator) < kFieldPlotsTiny) {
                 out.failed_rays = true;
                 continue;
             }
@@ -374,28 +377,28 @@ int plot_field(int command, int selection, double given) {
         for (std::size_t k = 0; k < f.waves.size() && rc == 0; ++k) {
             gfx_set_color(-1);
             if (several) gfx_set_line_style(f.waves[k]);
-            rc = plot_curve(n, 0.0, f.step, kSubdivisions, scale, kCurveAcross, 1, f.rows[k].data(),
-                            nullptr);
+            rc = plot_curve(n, 0.0, f.step, kFieldPlotsSubdivisions, scale, kCurveAcross, 1,
+                            f.rows[k].data(), nullptr);
             if (rc != 0) break;
             if (several) {
                 gfx_set_line_style(f.waves[k]);
             } else {
                 gfx_set_color(-1);
             }
-            rc = plot_curve(n, 0.0, f.step, kSubdivisions, scale, kCurveAcross, 2,
+            rc = plot_curve(n, 0.0, f.step, kFieldPlotsSubdivisions, scale, kCurveAcross, 2,
                             f.second_rows[k].data(), nullptr);
         }
         gfx_set_line_style(0);
     } else if (command == kCmdPlotLateralColor) {
         for (int k = 0; k < 2 && rc == 0; ++k) {
             gfx_set_color(-1);
-            rc = plot_curve(n, 0.0, f.step, kSubdivisions, scale, kCurveAcross, k + 1,
+            rc = plot_curve(n, 0.0, f.step, kFieldPlotsSubdivisions, scale, kCurveAcross, k + 1,
                             f.rows[static_cast<std::size_t>(k)].data(), nullptr);
         }
     } else {
         for (std::size_t k = 0; k < f.waves.size() && rc == 0; ++k) {
             gfx_set_color(-1);
-            rc = plot_curve(n, 0.0, f.step, kSubdivisions, scale, kCurveAcross,
+            rc = plot_curve(n, 0.0, f.step, kFieldPlotsSubdivisions, scale, kCurveAcross,
                             wavelength_marker(f.waves[k] + 1), f.rows[k].data(), nullptr);
         }
     }

@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr double kTiny = 1e-40;
+constexpr double kIntensityPerspectiveTiny = 1e-40;
 constexpr int kLeastGrid = 2;
 constexpr int kLargestGrid = 512;
 constexpr double kAiryRadii = 5.0;
@@ -37,7 +37,7 @@ constexpr double kRowShift = 5120.0;
 constexpr double kDepthRise = 5000.0;
 constexpr double kHeightPerUnit = 10000.0;
 constexpr double kFullHeight = 0.6;
-constexpr int kSubdivisions = 8;
+constexpr int kIntensityPerspectiveSubdivisions = 8;
 
 enum : int {
     kLines = 0,
@@ -121,7 +121,7 @@ int cmd_plot_intensity_perspective() {
     draw_image_plot_frame(dz, y_ref, x_ref, 2.0 * h, w);
 
     double S = arg_double(kIntensityScale);
-    if (std::fabs(S) < kTiny) S = 1.0;
+    if (std::fabs(S) < kIntensityPerspectiveTiny) S = 1.0;
     const bool along_x = arg_int(kLines) != 0;
     set_plot_world(kXMin, kXMax, kYMin, kYMax);
     gfx_set_color(-1);
@@ -142,8 +142,8 @@ int cmd_plot_intensity_perspective() {
             double phase = 0.0;
             row[static_cast<std::size_t>(i)] = intensity_at_point(w, false, x, y, dz, phase);
         }
-        failure = plot_curve(samples, -1.0, 0.5 / n, kSubdivisions, kFullHeight * S, kCurveSampled,
-                             0, row.data(), nullptr, line);
+        failure = plot_curve(samples, -1.0, 0.5 / n, kIntensityPerspectiveSubdivisions,
+                             kFullHeight * S, kCurveSampled, 0, row.data(), nullptr, line);
         for (int i = 0; i < points; ++i) {
             line[static_cast<std::size_t>(i)] =
                 line[static_cast<std::size_t>(i)] * kHeightPerUnit + base;

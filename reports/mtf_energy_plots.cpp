@@ -35,12 +35,12 @@ int next_marker(int marker) {
     return marker < INT32_MAX ? marker + 1 : marker;
 }
 
-constexpr double kTiny = 1e-40;
+constexpr double kMtfEnergyPlotsTiny = 1e-40;
 constexpr double kRmsToFrequency = 0.22507907903927654;  // 1 / (pi sqrt 2)
-constexpr double kAiryRadii = 5.0;
-constexpr int kLeastGrid = 4;
+constexpr double kMtfEnergyPlotsAiryRadii = 5.0;
+constexpr int kMtfEnergyPlotsLeastGrid = 4;
 constexpr int kDefaultGrid = 24;
-constexpr int kLargestGrid = 512;
+constexpr int kMtfEnergyPlotsLargestGrid = 512;
 constexpr int kDefaultFrequencies = 21;
 constexpr int kDefaultFocusPositions = 7;
 constexpr int kIdealMarker = 7;
@@ -117,7 +117,7 @@ double frequency_limit(int direction, double dz) {
     const double unit = mtf_unit_factor();
     const double sigma2 = lens_data().afocal ? a : (a * dz * dz + 2.0 * b * dz + c) * unit * unit;
     const double cutoff = current_cutoff(direction);
-    if (!(sigma2 > kTiny)) return cutoff;
+    if (!(sigma2 > kMtfEnergyPlotsTiny)) return cutoff;
     const double limit = 2.0 * kRmsToFrequency / std::sqrt(sigma2);
     if (limit > cutoff) return cutoff;
     return std::max(limit, kLeastFrequencyLimit);
@@ -126,17 +126,17 @@ double frequency_limit(int direction, double dz) {
 // The frequency of the through-focus MTF: given, SDTF, or a tenth of the stepped cut-off.
 double through_focus_frequency() {
     double f = arg_double(kMtfFrequency);
-    if (f >= kTiny) return f;
+    if (f >= kMtfEnergyPlotsTiny) return f;
     f = lens_data().spot_settings->through_focus_frequency;
-    if (f >= kTiny) return f;
+    if (f >= kMtfEnergyPlotsTiny) return f;
     return plot_scale_step(std::min(current_cutoff(0), current_cutoff(1)), 10) * 0.1;
 }
 
-double choose_scale(int command) {
+double mtf_energy_plots_choose_scale(int command) {
     const LensData& lens = lens_data();
     if (command == kCmdPlotRadEnergyDist && arg_int(kEnergyKind) != 0) {
         double given = arg_double(kEnergyScale);
-        if (!(given > 0.0)) given = kAiryRadii * current_airy_radius();
+        if (!(given > 0.0)) given = kMtfEnergyPlotsAiryRadii * current_airy_radius();
         return plot_scale_step(given / 2.0, 1);
     }
     const int scale_cell = command == kCmdPlotRadEnergyDist     ? kEnergyScale
@@ -144,7 +144,7 @@ double choose_scale(int command) {
                            : arg_int(kMtfKind) == 1             ? kMtfFocusScale
                                                                 : kMtfFrequencyScale;
     const double given = arg_double(scale_cell);
-    if (given >= kTiny) {
+    if (given >= kMtfEnergyPlotsTiny) {
         set_setting_double(kSetGraphicsCurrentScale, given, 0, 0);
         return given;
     }
@@ -186,7 +186,7 @@ int geometric_energy(bool radial, double s, double dz, int n, int marker, bool s
                                    marker, curve.data());
     }
     double weight = spot_stats().weight;
-    if (std::fabs(weight) < kTiny) weight = 1.0;
+    if (std::fabs(weight) < kMtfEnergyPlotsTiny) weight = 1.0;
     const std::size_t points = static_cast<std::size_t>(st.ray_count) + 1;
     std::vector<double> x(points), y(points);
     for (std::size_t i = 0; i < points; ++i) {
@@ -205,7 +205,7 @@ int diffraction_energy(double s, double dz) {
         return rc;
     }
     int n = arg_int(kEnergyGrid);
-    if (n < kLeastGrid) n = kDefaultGrid;
+    if (n < kMtfEnergyPlotsLeastGrid) n = kDefaultGrid;
     if (n % 2 != 0) ++n;
     DiffractionSampling sampling;
     sampling.width = 2.0 * s;
@@ -435,7 +435,7 @@ int draw_mtf(double s, double dval) {
 // Counts the plot refuses before it draws anything.
 int refused_counts(int command) {
     if (command == kCmdPlotRadEnergyDist && arg_int(kEnergyKind) != 0 &&
-        arg_int(kEnergyGrid) > kLargestGrid) {
+        arg_int(kEnergyGrid) > kMtfEnergyPlotsLargestGrid) {
         return kMsgDiffractionGridTooLarge;
     }
     if (command == kCmdPlotMtf && (arg_int(kMtfFrequencies) > kMostPlotPoints ||
@@ -481,7 +481,7 @@ int cmd_plot_mtf_energy() {
             local.set_int(kMtfWavelength, 0);
         }
     }
-    const double scale = choose_scale(command);
+    const double scale = mtf_energy_plots_choose_scale(command);
     double dval = 0.0;
     if (command == kCmdPlotRadEnergyDist) dval = arg_double(kEnergyFocus);
     if (command == kCmdPlotEnsquaredEnergy) dval = arg_double(kSquareFocus);

@@ -18,10 +18,10 @@
 
 namespace {
 
-constexpr double kTiny = 1e-40;
+constexpr double kMtfPageTiny = 1e-40;
 constexpr double kHuge = 1e40;
 constexpr int kCaptionNumber = 6;
-constexpr int kLeastPoints = 2;
+constexpr int kMtfPageLeastPoints = 2;
 constexpr int kDefaultPoints = 21;
 constexpr double kLegendSize = 0.7;
 
@@ -108,13 +108,14 @@ int cmd_report_mtf_page() {
     m.through_focus = through_focus_command && !lens.afocal;
     m.frequency = arg_double(0);
     if (through_focus_command) {
-        if (m.frequency < kTiny && m.through_focus) m.frequency = settings.through_focus_frequency;
+        if (m.frequency < kMtfPageTiny && m.through_focus)
+            m.frequency = settings.through_focus_frequency;
         m.range = arg_double(1);
         m.points = arg_int(2);
     } else {
         m.points = arg_int(1);
     }
-    if (m.points < kLeastPoints) m.points = kDefaultPoints;
+    if (m.points < kMtfPageLeastPoints) m.points = kDefaultPoints;
     m.chromatic = lens.wavelength_count >= 2 && settings.polychromatic != 0;
 
     // One MTF type for all three fields, from the path differences of the spot diagrams.
@@ -140,7 +141,7 @@ int cmd_report_mtf_page() {
         }
     }
     const bool geometric = pv > settings.mtf_path_limit;
-    settings.mtf_path_limit = geometric ? -kTiny : kHuge;
+    settings.mtf_path_limit = geometric ? -kMtfPageTiny : kHuge;
     if (!m.chromatic) m.wave = spot_store().reference_wavelength + 1;
 
     gfx_set_color(1);

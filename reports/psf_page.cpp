@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr double kTiny = 1e-40;
+constexpr double kPsfPageTiny = 1e-40;
 constexpr int kLeastSamples = 16;
 constexpr int kDefaultSamples = 64;
 constexpr int kSectionPoints = 41;
@@ -55,7 +55,7 @@ struct PsfArgs {
     double patch = 0;                  // plot width, 0 from the window
 };
 
-PsfArgs read_args() {
+PsfArgs psf_page_read_args() {
     PsfArgs a;
     const bool given = arg_count() >= 7;
     int count = given ? arg_int(0) : kDefaultSamples;
@@ -172,7 +172,7 @@ int cmd_report_psf_page() {
     ReportPage page({PageAxes::kOff, false, false, false});
     if (page.status() != 0) return page.status();
     const LensData& lens = lens_data();
-    const PsfArgs a = read_args();
+    const PsfArgs a = psf_page_read_args();
 
     gfx_set_color(1);
     report_page_footer(page_lens_title().c_str(),
@@ -204,14 +204,14 @@ int cmd_report_psf_page() {
         }
         const double spacing = image.spacing();
         int window = a.window;
-        if (patch > kTiny && spacing > kTiny) {
+        if (patch > kPsfPageTiny && spacing > kPsfPageTiny) {
             const double cells = std::floor(patch / spacing + 0.5) + 1.0;
             if (cells < window) window = static_cast<int>(cells);
             if (window % 2 == 0) --window;
         }
         window = std::max(window, kLeastWindow);
         if (!captioned) {
-            if (patch < kTiny) patch = (window - 1) * spacing;
+            if (patch < kPsfPageTiny) patch = (window - 1) * spacing;
             set_setting_double(kSetGraphicsCurrentScale, patch, 0, 0);
             draw_bottom_captions(patch);
             captioned = true;
@@ -221,7 +221,7 @@ int cmd_report_psf_page() {
         // listings give it, so that its perspective and its section reach 1 only there.
         if (a.mode == kPsfNormalisationPeak) normalisation = image.peak_value(window);
         if (a.mode == kPsfNormalisationValue) normalisation = a.value;
-        if (normalisation < kTiny) normalisation = 1.0;
+        if (normalisation < kPsfPageTiny) normalisation = 1.0;
 
         page_viewport(f.x0, f.x1, f.y0, f.y1, 1);
         gfx_set_color(f.colour);

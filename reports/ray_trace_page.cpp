@@ -19,12 +19,12 @@
 
 namespace {
 
-constexpr double kTiny = 1e-40;
-constexpr double kCaptionSize = 0.6;
+constexpr double kRayTracePageTiny = 1e-40;
+constexpr double kRayTracePageCaptionSize = 0.6;
 constexpr double kTitleSize = 0.7;
 
 double tangent_of(double a, double n) {
-    return std::fabs(n) < kTiny ? 0.0 : a / n;
+    return std::fabs(n) < kRayTracePageTiny ? 0.0 : a / n;
 }
 
 struct FanRow {
@@ -49,10 +49,10 @@ void draw_captions(bool opd) {
     } else {
         curves = "RAY INTERCEPT CURVES (" + unit_word("inches", "", "mm") + ")";
     }
-    page_text(0.2, 0.07, kCaptionSize, 4, curves);
-    page_text(0.2, 0.04, kCaptionSize, 4, "WAVELENGTHS (microns)");
+    page_text(0.2, 0.07, kRayTracePageCaptionSize, 4, curves);
+    page_text(0.2, 0.04, kRayTracePageCaptionSize, 4, "WAVELENGTHS (microns)");
     static const char* const kMarks[3] = {"@1:", "@3:", "@5:"};
-    page_text(0.2, 0.01, kCaptionSize, 4, wavelengths_caption(kMarks, " "));
+    page_text(0.2, 0.01, kRayTracePageCaptionSize, 4, wavelengths_caption(kMarks, " "));
 
     // Each field's name with its angle or height after it.
     const PageField field = page_field();
@@ -61,9 +61,9 @@ void draw_captions(bool opd) {
     const char* names[] = {"FULL FIELD", "0.7 FIELD", "ON-AXIS"};
     const double ys[] = {0.96, 0.66, 0.36};
     for (int k = 0; k < 3; ++k) {
-        page_text(0.02, ys[k], kCaptionSize, 1, names[k]);
-        const double after = 0.02 + page_text_width(kCaptionSize, names[k]) + 0.01;
-        page_text(after, ys[k], kCaptionSize, 1, values[k]);
+        page_text(0.02, ys[k], kRayTracePageCaptionSize, 1, names[k]);
+        const double after = 0.02 + page_text_width(kRayTracePageCaptionSize, names[k]) + 0.01;
+        page_text(after, ys[k], kRayTracePageCaptionSize, 1, values[k]);
     }
 
     page_text(0.5, 0.95, kTitleSize, 4, "ASTIGMATISM");
@@ -78,7 +78,7 @@ void draw_captions(bool opd) {
 }
 
 template <typename... Args>
-std::string composed(const char* format, Args... args) {
+std::string ray_trace_page_composed(const char* format, Args... args) {
     char line[160];
     std::snprintf(line, sizeof line, format, args...);
     return line;
@@ -147,15 +147,15 @@ int cmd_report_ray_trace_page() {
     draw_captions(opd);
     gfx_set_color(-1);
 
-    if (lens.htnu != 0 && std::fabs(abscissa_scale) < kTiny) {
+    if (lens.htnu != 0 && std::fabs(abscissa_scale) < kRayTracePageTiny) {
         if (!page_reference_ray(0.0, false)) return 0;
         abscissa_scale = report_fan_abscissa_scale(opd);
     }
 
     // The three fans share the first one's scale.
     const std::string fans =
-        opd ? composed("plot_opd_fans wvt %g %g", scale, abscissa_scale)
-            : composed("plot_ray_intercepts wvt yx %g %g", scale, abscissa_scale);
+        opd ? ray_trace_page_composed("plot_opd_fans wvt %g %g", scale, abscissa_scale)
+            : ray_trace_page_composed("plot_ray_intercepts wvt yx %g %g", scale, abscissa_scale);
     double common = 0.0;
     for (const FanRow& row : kFans) {
         if (!page_reference_ray(row.fraction, false)) return 0;

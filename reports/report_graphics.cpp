@@ -55,7 +55,7 @@ bool ask(int n, ArgCell* cell) {
 }
 
 // The through-focus frequency: the lens's own, or asked for and kept when it has none.
-bool through_focus_frequency(double* value) {
+bool report_graphics_through_focus_frequency(double* value) {
     double& stored = lens_data().spot_settings->through_focus_frequency;
     if (stored < 1e-40) {
         ArgCell cell;
@@ -78,7 +78,7 @@ int cell_int(const ArgCell& cell) {
 std::string window_text(const std::string& name) {
     if (starts_with(name, "rptg_tf_mtfs")) {
         double f = 0.0;
-        if (!through_focus_frequency(&f)) return {};
+        if (!report_graphics_through_focus_frequency(&f)) return {};
         const std::string scale = number_text(get_setting_double(kSetGraphicsScale, 0, 0));
         return "stp gsca " + scale + ";rptg_tf_mtfs " + number_text(f) + ";";
     }
@@ -96,7 +96,7 @@ std::string window_text(const std::string& name) {
     }
     if (starts_with(name, "calc_rptg_tf_mtfs")) {
         double f = 0.0;
-        if (!through_focus_frequency(&f)) return {};
+        if (!report_graphics_through_focus_frequency(&f)) return {};
         ArgCell range, points;
         if (!ask(kParamThroughFocusRange, &range) || !ask(kParamThroughFocusPoints, &points))
             return {};

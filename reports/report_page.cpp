@@ -27,11 +27,11 @@ namespace {
 constexpr int kLegibleWidth = 640;
 constexpr int kLegibleHeight = 480;
 
-constexpr double kTiny = 1e-40;
+constexpr double kReportPageTiny = 1e-40;
 constexpr double kPi = std::numbers::pi;
 constexpr double kInfiniteObject = 9.9e7;
 constexpr double kDegreesPerRadian = 57.29577951308232;
-constexpr int kCaptionNumber = 6;  // three significant digits
+constexpr int kReportPageCaptionNumber = 6;  // three significant digits
 
 struct ReportPageState {
     platform::LocalTime (*clock)() = nullptr;
@@ -51,7 +51,7 @@ const platform::StateReset report_page_state_reset{"reports/report_page", reset_
                                                    platform::ResetLayer::feature};
 
 std::string caption_number(double v) {
-    return format_number(v, kCaptionNumber, 0);
+    return format_number(v, kReportPageCaptionNumber, 0);
 }
 
 // A leading '0' of a date or time field goes.
@@ -71,7 +71,7 @@ const char* unit_abbreviation(double millimetres) {
     static constexpr Unit kUnits[] = {
         {1.0, "mm"}, {10.0, "cm"}, {25.4, "in"}, {1000.0, "m "}, {0.001, "mu"}};
     for (const Unit& u : kUnits) {
-        if (std::fabs(millimetres - u.mm) < kTiny) return u.text;
+        if (std::fabs(millimetres - u.mm) < kReportPageTiny) return u.text;
     }
     return "";
 }
@@ -127,7 +127,7 @@ std::string unit_word(const char* inches_word, const char* other_prefix, const c
     const Unit units[] = {
         {1.0, "mm"}, {10.0, "cm"}, {25.4, inches_word}, {1000.0, "m"}, {0.001, "mu"}};
     for (const Unit& u : units) {
-        if (std::fabs(mm - u.mm) < kTiny) return u.text;
+        if (std::fabs(mm - u.mm) < kReportPageTiny) return u.text;
     }
     return other_prefix + caption_number(mm) + other_suffix;
 }

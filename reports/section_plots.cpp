@@ -33,9 +33,9 @@
 
 namespace {
 
-constexpr double kTiny = 1e-40;
+constexpr double kSectionPlotsTiny = 1e-40;
 constexpr double kInverseESquared = 0.1353352832366127;
-constexpr double kAiryRadii = 5.0;
+constexpr double kSectionPlotsAiryRadii = 5.0;
 constexpr int kLeastSectionPoints = 5;
 constexpr int kSpreadCurvePoints = 41;
 // The spread curves are drawn through ten times as many points of their own sections, straight
@@ -67,19 +67,19 @@ constexpr int kLeastPerspectiveWindow = 3;
 // The most rows a perspective draws: a window's depth on the usual window holds some hundred
 // pixels, a row to every three.
 constexpr int kMostPerspectiveRows = 33;
-constexpr std::size_t kLongTitle = 36;
+constexpr std::size_t kSectionPlotsLongTitle = 36;
 // The title block's cells as fractions of the window's width: the title left of the split at
 // 0.6, the legend and field point right of it.
-constexpr double kTitleCell = 0.6;
-constexpr double kLegendCell = 0.4;
+constexpr double kSectionPlotsTitleCell = 0.6;
+constexpr double kSectionPlotsLegendCell = 0.4;
 
 // The perspective: a world in plot units, scan lines 20480 wide, rows 5000 up per unit of depth
 // and 10000 per unit of intensity.
 constexpr double kPerspectiveXMin = -2800.0, kPerspectiveXMax = 28920.0;
 constexpr double kPerspectiveYMin = -3000.0, kPerspectiveYMax = 27000.0;
 constexpr double kLineWidth = 20480.0;
-constexpr double kDepthRise = 5000.0;
-constexpr double kHeightPerUnit = 10000.0;
+constexpr double kSectionPlotsDepthRise = 5000.0;
+constexpr double kSectionPlotsHeightPerUnit = 10000.0;
 constexpr int kPerspectiveSubdivisions = 8;
 
 SectionPlotState g_state;
@@ -136,7 +136,7 @@ int ensure_reference_ray() {
     return set_object_point();
 }
 
-int ensure_spot() {
+int section_plots_ensure_spot() {
     if (test_state_flag(kFlagSpotDiagramCurrent) != 0) return 0;
     return ensure_spot_diagram();
 }
@@ -160,7 +160,7 @@ int odd_window(int m, int n) {
     return m;
 }
 
-std::string formatted(double v, int kind) {
+std::string section_plots_formatted(double v, int kind) {
     return format_number(v, kind, 0);
 }
 
@@ -237,7 +237,7 @@ int psf_spread_scale(double window_half, const PsfGridView& view, double& half_w
         held = std::max(held, t);
     }
     double s = window_half;
-    if (held > kTiny) s = std::min(s, kScaleOverHeld * held);
+    if (held > kSectionPlotsTiny) s = std::min(s, kScaleOverHeld * held);
     half_width = plot_scale_step(s, kScaleNearest);
     return 0;
 }
@@ -288,43 +288,44 @@ void draw_section_plot_frame(double w, double normalisation, double dz, int comm
         draw_title_block(0.6, true);
         plot_text_at(0.8, 0.9, 4);
         if (command == kCmdPlotIntensitySections) {
-            print_msg_within(kLegendCell, kMsgSectionLegend);
+            print_msg_within(kSectionPlotsLegendCell, kMsgSectionLegend);
         } else {
             const int legend = mode == 0   ? kMsgLineSpreadLegend
                                : mode == 1 ? kMsgEdgeSpreadLegend
                                            : kMsgLineEdgeSpreadLegend;
-            print_msg_within(kLegendCell, legend, 1, 2, 3, 4);
+            print_msg_within(kSectionPlotsLegendCell, legend, 1, 2, 3, 4);
         }
         const RayRecord& ref = reference_ray().ray;
         plot_text_at(0.8, 0.95, 4);
-        print_msg_within(kLegendCell, kMsgFieldAndFocus, formatted(ref.obj_y, 5),
-                         formatted(ref.obj_x, 5), formatted(dz, 5));
+        print_msg_within(kSectionPlotsLegendCell, kMsgFieldAndFocus,
+                         section_plots_formatted(ref.obj_y, 5),
+                         section_plots_formatted(ref.obj_x, 5), section_plots_formatted(dz, 5));
         const std::string title = plot_title();
         plot_text_at(0.3, 0.95, 4);
-        if (title.size() > kLongTitle) gfx_set_text_size(0.9, 0.0, 0.0);
+        if (title.size() > kSectionPlotsLongTitle) gfx_set_text_size(0.9, 0.0, 0.0);
         // The title keeps to its cell left of the split, whole, however long the lens title.
         if (command == kCmdPlotIntensitySections) {
             if (test_state_flag(kFlagSpotDiagramCurrent) != 0) {
                 if (polychromatic) {
-                    print_msg_within(kTitleCell, kMsgSectionsPolyTitle, title);
+                    print_msg_within(kSectionPlotsTitleCell, kMsgSectionsPolyTitle, title);
                 } else {
-                    print_msg_within(kTitleCell, kMsgImagePlotTitle, title, number);
+                    print_msg_within(kSectionPlotsTitleCell, kMsgImagePlotTitle, title, number);
                 }
             }
         } else if (command == kCmdPlotLineSpread) {
-            print_msg_within(kTitleCell,
+            print_msg_within(kSectionPlotsTitleCell,
                              mode == 0   ? kMsgLineSpreadTitle
                              : mode == 1 ? kMsgEdgeSpreadTitle
                                          : kMsgLineEdgeSpreadTitle,
                              title);
         } else if (polychromatic) {
-            print_msg_within(kTitleCell,
+            print_msg_within(kSectionPlotsTitleCell,
                              mode == 0   ? kMsgPsfLineSpreadPolyTitle
                              : mode == 1 ? kMsgPsfEdgeSpreadPolyTitle
                                          : kMsgPsfLineEdgeSpreadPolyTitle,
                              title);
         } else {
-            print_msg_within(kTitleCell,
+            print_msg_within(kSectionPlotsTitleCell,
                              mode == 0   ? kMsgPsfLineSpreadTitle
                              : mode == 1 ? kMsgPsfEdgeSpreadTitle
                                          : kMsgPsfLineEdgeSpreadTitle,
@@ -339,7 +340,7 @@ void draw_section_plot_frame(double w, double normalisation, double dz, int comm
     draw_plot_axes(0.0, 1.0, 0.0, 1.0, 0.125, 0.01);
     for (int i = 0; i <= 4; ++i) {
         plot_text_at(0.25 * i, 0.0, 26);
-        gfx_print_msg(kMsgImageNumberLabel, formatted((i - 2) * w * 0.5, 3));
+        gfx_print_msg(kMsgImageNumberLabel, section_plots_formatted((i - 2) * w * 0.5, 3));
     }
     plot_text_at(0.5, 0.0, 86);
     gfx_print_msg(kMsgSectionPositionCaption);
@@ -363,7 +364,7 @@ int cmd_plot_intensity_sections() {
     if (points < kLeastSectionPoints) return kMsgSectionPointsTooFew;
     int n = static_cast<int>(points);
     if (n % 2 == 0) ++n;
-    if (const int rc = ensure_spot(); rc != 0) return rc;
+    if (const int rc = section_plots_ensure_spot(); rc != 0) return rc;
     if (all == 1 && lens.wavelength_count < 2) all = 0;
     int wave = 0;
     if (const int rc = spot_command_wavelength(all, number_given, wave); rc != 0) return rc;
@@ -372,10 +373,11 @@ int cmd_plot_intensity_sections() {
     const int radius_wave = polychromatic ? st.reference_wavelength : wave;
 
     double w = width / 2.0;
-    if (std::fabs(width) < kTiny) w = kAiryRadii * st.airy_radius[radius_wave];
+    if (std::fabs(width) < kSectionPlotsTiny)
+        w = kSectionPlotsAiryRadii * st.airy_radius[radius_wave];
     w = plot_scale_step(w, 2);
     set_setting_double(kSetGraphicsCurrentScale, 2.0 * w, 0, 0);
-    if (normalisation < kTiny) normalisation = 1.0;
+    if (normalisation < kSectionPlotsTiny) normalisation = 1.0;
 
     IntensitySections& out = g_state.sections;
     out = IntensitySections{};
@@ -424,8 +426,8 @@ int cmd_plot_intensity_sections() {
     out.x_half_width = half[1];
     if (get_setting_flag(kSetGraphicsLabels) != 0) {
         gfx_set_color(1);
-        const std::string y = formatted(half[0], 7);
-        const std::string x = formatted(half[1], 7);
+        const std::string y = section_plots_formatted(half[0], 7);
+        const std::string x = section_plots_formatted(half[1], 7);
         const FormatArg none[] = {FormatArg(0)};
         const FormatArg ya[] = {FormatArg(y), FormatArg(0)};
         const FormatArg xa[] = {FormatArg(x), FormatArg(0)};
@@ -464,7 +466,7 @@ int plot_psf_perspective(double* const* grid, double spacing, double normalisati
     int failure = 0;
     for (int q = 0; q < rows; ++q) {
         const double t = rows > 1 ? 1.0 - 2.0 * q / (rows - 1) : 0.0;
-        const double base = (1.0 - t) * kDepthRise;
+        const double base = (1.0 - t) * kSectionPlotsDepthRise;
         // Front to back: rows of increasing y (profiles along x) or columns of increasing x.
         const int offset = (half_rows - q) * step;
         const int row = centre + offset;
@@ -476,7 +478,7 @@ int plot_psf_perspective(double* const* grid, double spacing, double normalisati
         const int rc = plot_curve(m, -1.0, 2.0 / (m - 1), kPerspectiveSubdivisions, normalisation,
                                   kCurveSampled, 0, profile.data(), nullptr, heights);
         if (rc != 0) failure = rc;
-        for (double& y : heights) y = y * kHeightPerUnit + base;
+        for (double& y : heights) y = y * kSectionPlotsHeightPerUnit + base;
         const int slot = 2 + (rows > 1 ? (2 * (m - 1) * q + (rows - 1) / 2) / (rows - 1) : 0);
         horizon.draw_row(slot, heights.data(), samples, base);
     }
@@ -495,7 +497,7 @@ void draw_psf_perspective_marks(int m, double plot_width, bool along_y, bool lab
     gfx_draw_rel(-500.0, -200.0);
     plot_text_at(11500.0, -1500.0, 32);
     gfx_print_msg(kMsgPlotText, along_y ? "Y" : "X");
-    const double x0 = 2.0 * dx, bar = 0.25 * kHeightPerUnit;
+    const double x0 = 2.0 * dx, bar = 0.25 * kSectionPlotsHeightPerUnit;
     gfx_move_to(x0 - 200.0, 0.0);
     gfx_draw_to(x0 - 100.0, 0.0);
     gfx_draw_to(x0 - 100.0, bar);
@@ -503,7 +505,7 @@ void draw_psf_perspective_marks(int m, double plot_width, bool along_y, bool lab
     gfx_draw_to(x0, bar);
     if (labelled) {
         plot_text_at(x0 - 200.0, bar / 2.0, 24, -90);
-        gfx_print_msg(kMsgHeightBarLabel, formatted(0.25 * plot_width, 5));
+        gfx_print_msg(kMsgHeightBarLabel, section_plots_formatted(0.25 * plot_width, 5));
     }
 }
 
@@ -547,10 +549,10 @@ int cmd_plot_psf() {
     PsfGrid g(n);
     if (const int rc = fill_psf(g, polychromatic, number, sampling); rc != 0) return rc;
     // A window the user chose is drawn whole; the grid's own window as wide as the image needs.
-    if (!(width > kTiny) && arg_int(7) == 0 && g.spacing > kTiny) {
+    if (!(width > kSectionPlotsTiny) && arg_int(7) == 0 && g.spacing > kSectionPlotsTiny) {
         if (const int rc = psf_perspective_width(g, m, width); rc != 0) return rc;
     }
-    if (width > kTiny && g.spacing > kTiny) {
+    if (width > kSectionPlotsTiny && g.spacing > kSectionPlotsTiny) {
         // Compared as a double first: a width of any size only narrows the window to the grid's.
         const double cells = std::floor(std::fabs(width / g.spacing) + 0.5) + 1.0;
         if (cells < m) m = static_cast<int>(cells);
@@ -559,14 +561,14 @@ int cmd_plot_psf() {
     if (m < kLeastPerspectiveWindow) return kMsgPsfWindowTooSmall;
     const int h = m / 2, c = n / 2;
     double normalisation = 1.0;
-    if (mode == 2 && value >= kTiny) normalisation = value;
+    if (mode == 2 && value >= kSectionPlotsTiny) normalisation = value;
     if (mode == 1) {
         normalisation = 0.0;
         for (int r = c - h; r <= c + h; ++r) {
             for (int k = c - h; k <= c + h; ++k)
                 normalisation = std::max(normalisation, g.rows[r][k]);
         }
-        if (normalisation < kTiny) normalisation = 1.0;
+        if (normalisation < kSectionPlotsTiny) normalisation = 1.0;
     }
     g_state.psf_spacing = g.spacing;
     g_state.psf_central_row.assign(g.rows[c] + (c - h), g.rows[c] + (c + h + 1));
@@ -619,7 +621,7 @@ int cmd_plot_psf_energy() {
     PsfEnergyProfile profile;
     if (const int rc = profile.build(view, command != kCmdPlotPsfEncircled); rc != 0) return rc;
     double scale;
-    if (given > kTiny) {
+    if (given > kSectionPlotsTiny) {
         scale = given;
         set_setting_double(kSetGraphicsCurrentScale, scale, 0, 0);
     } else {
@@ -630,12 +632,12 @@ int cmd_plot_psf_energy() {
         double s = (m - 1) * spacing;
         if (command == kCmdPlotPsfEncircled) s /= 2.0;
         const double held = profile.size_at(kScaleEnergy) * view.spacing;
-        if (held > kTiny) s = std::min(s, kScaleOverHeld * held);
+        if (held > kSectionPlotsTiny) s = std::min(s, kScaleOverHeld * held);
         scale = plot_scale_step(s, kScaleNearest);
     }
     curve.scale = scale;
     curve.spacing = spacing;
-    const double cells = view.spacing > kTiny ? scale / view.spacing : 0.0;
+    const double cells = view.spacing > kSectionPlotsTiny ? scale / view.spacing : 0.0;
     const auto energy = [&](double t) { return profile.energy_at(t * cells); };
     for (int i = 0; i < kEnergyPoints; ++i) curve.values[i] = energy(i * kEnergyStep);
     draw_energy_mtf_frame(0.0);
@@ -669,8 +671,8 @@ int cmd_plot_line_spread() {
         smoothing = arg_double(2);
         dz = arg_double(3);
         bins = arg_int(4);
-        if (const int rc = ensure_spot(); rc != 0) return rc;
-        if (half_width < kTiny) {
+        if (const int rc = section_plots_ensure_spot(); rc != 0) return rc;
+        if (half_width < kSectionPlotsTiny) {
             const SpotStore& st = spot_store();
             double y_ref = 0.0, x_ref = 0.0;
             spot_reference_offset(st.wavelength_capacity, y_ref, x_ref, dz);
@@ -701,7 +703,7 @@ int cmd_plot_line_spread() {
         }
         // The sections of the image the grid's samples fix, about its centroid.
         view = image.view(window);
-        if (half_width < kTiny) {
+        if (half_width < kSectionPlotsTiny) {
             const int m = 2 * psf_window_half(n, window) + 1;
             if (const int rc = psf_spread_scale((m / 2) * image.spacing(), view, half_width);
                 rc != 0) {

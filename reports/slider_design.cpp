@@ -24,10 +24,10 @@
 
 namespace {
 
-constexpr double kTiny = 1e-40;
-constexpr int kCaptionNumber = 6;  // three significant digits
+constexpr double kSliderDesignTiny = 1e-40;
+constexpr int kSliderDesignCaptionNumber = 6;  // three significant digits
 
-SliderDesignState g_state;
+SliderDesignState g_slider_design_state;
 
 const platform::StateReset slider_design_state_reset{"reports/slider_design", reset_slider_design,
                                                      platform::ResetLayer::feature};
@@ -71,7 +71,7 @@ void write_model_index(GlassData& g, bool abbe_form, double value) {
     double others = value - v[0];
     if (count >= 3) {
         const double dispersion = v[1] - v[2];
-        if (std::fabs(dispersion) > kTiny) {
+        if (std::fabs(dispersion) > kSliderDesignTiny) {
             const double* k = normal_line_constants(g.model_wavelengths, 3).k;
             const double abbe = (v[0] - 1.0) / dispersion;
             const double offset = (v[1] - v[0]) / dispersion - (k[0] + k[1] * abbe);
@@ -160,7 +160,7 @@ double current_scale() {
 }
 
 void use_remembered_scale() {
-    set_setting_double(kSetGraphicsScale, g_state.remembered_scale, 0, 0);
+    set_setting_double(kSetGraphicsScale, g_slider_design_state.remembered_scale, 0, 0);
 }
 
 // The reference ray of a field fraction; true when it was traced.
@@ -171,7 +171,7 @@ bool field_ray(double fraction) {
 }
 
 // The plot of a field's panel.
-int field_plot(int kind) {
+int slider_design_field_plot(int kind) {
     switch (kind) {
         case kSliderAnalysisFans:
             return run_line("plr wvt yx 0.0 0.0 11");
@@ -197,15 +197,17 @@ void field_label(double fraction, const FrameBox& panel) {
     gfx_frame(1, 0, &world);
     gfx_move_to(0.05, panel.ymin + 0.95 * (panel.ymax - panel.ymin));
     gfx_set_text_anchor(3, 0);
-    gfx_print_msg(kMsgSliderFieldCaption, format_number(fraction, kCaptionNumber, 0));
+    gfx_print_msg(kMsgSliderFieldCaption, format_number(fraction, kSliderDesignCaptionNumber, 0));
     FrameBox back = panel;
     gfx_frame(1, 1, &back);
 }
 
 // Set when a tilt or decentre is adjusted or the lens holds a decentre record anywhere.
 std::uint8_t special_surface_flag() {
-    if (g_state.kind_a == kSliderTilt || g_state.kind_a == kSliderDecentre ||
-        g_state.kind_b == kSliderTilt || g_state.kind_b == kSliderDecentre) {
+    if (g_slider_design_state.kind_a == kSliderTilt ||
+        g_slider_design_state.kind_a == kSliderDecentre ||
+        g_slider_design_state.kind_b == kSliderTilt ||
+        g_slider_design_state.kind_b == kSliderDecentre) {
         return 1;
     }
     const int image = lens_data().image_surface;
@@ -226,41 +228,46 @@ void slider_caption(int kind, int n, char (&text)[32]) {
 // Both sides are checked before either is written: a side the lens no longer allows (a lens
 // opened since, with fewer surfaces or without the model glass) refuses the whole step.
 int recheck_sides() {
-    if (const int rc = slider_check_surface(g_state.kind_a, g_state.surface_a); rc != 0) return rc;
-    return slider_check_surface(g_state.kind_b, g_state.surface_b);
+    if (const int rc =
+            slider_check_surface(g_slider_design_state.kind_a, g_slider_design_state.surface_a);
+        rc != 0)
+        return rc;
+    return slider_check_surface(g_slider_design_state.kind_b, g_slider_design_state.surface_b);
 }
 
 int write_side(bool side_a, double value) {
-    const int kind = side_a ? g_state.kind_a : g_state.kind_b;
-    const int n = side_a ? g_state.surface_a : g_state.surface_b;
+    const int kind = side_a ? g_slider_design_state.kind_a : g_slider_design_state.kind_b;
+    const int n = side_a ? g_slider_design_state.surface_a : g_slider_design_state.surface_b;
     if (const int rc = slider_write_value(kind, n, value); rc != 0) return rc;
-    (side_a ? g_state.value_a : g_state.value_b) = value;
+    (side_a ? g_slider_design_state.value_a : g_slider_design_state.value_b) = value;
     return 0;
 }
 
 }  // namespace
 
 SliderDesignState& slider_design_state() {
-    return g_state;
+    return g_slider_design_state;
 }
 
 void reset_slider_design() {
-    g_state = SliderDesignState{};
+    g_slider_design_state = SliderDesignState{};
 }
 
 void slider_kind_availability() {
-    for (std::uint8_t& a : g_state.available) a = 0;
+    for (std::uint8_t& a : g_slider_design_state.available) a = 0;
     const int image = lens_data().image_surface;
     for (int n = 0; n <= image; ++n) {
         const SurfaceRecord& s = surface(n);
         if (s.curvature_kind == kCurvaturePlain || s.curvature_kind == kCurvatureFixedRtf) {
-            g_state.available[kSliderCurvature] = 1;
+            g_slider_design_state.available[kSliderCurvature] = 1;
         }
-        if (s.thickness_kind == kThicknessPlain) g_state.available[kSliderThickness] = 1;
-        if (model_glass_of(n) != nullptr) g_state.available[kSliderIndex] = 1;
+        if (s.thickness_kind == kThicknessPlain)
+            g_slider_design_state.available[kSliderThickness] = 1;
+        if (model_glass_of(n) != nullptr) g_slider_design_state.available[kSliderIndex] = 1;
         if (s.group_kind == kGroupNone || s.group_kind == kGroupNonSequential ||
             s.group_role == kRoleFirst) {
-            g_state.available[kSliderTilt] = g_state.available[kSliderDecentre] = 1;
+            g_slider_design_state.available[kSliderTilt] =
+                g_slider_design_state.available[kSliderDecentre] = 1;
         }
     }
 }
@@ -339,20 +346,21 @@ int slider_write_value(int kind, int n, double value) {
 
 int apply_slider_values() {
     if (const int rc = recheck_sides(); rc != 0) return rc;
-    if (const int rc = write_side(true, g_state.value_a); rc != 0) return rc;
-    if (const int rc = write_side(false, g_state.value_b); rc != 0) return rc;
+    if (const int rc = write_side(true, g_slider_design_state.value_a); rc != 0) return rc;
+    if (const int rc = write_side(false, g_slider_design_state.value_b); rc != 0) return rc;
     return lens_setup_or_error();
 }
 
 int open_slider_windows() {
     if (const int rc = apply_slider_values(); rc != 0) return rc;
-    if (g_state.analysis_kind == kSliderAnalysisNone) graphwin_close(kSliderAnalysisWindow);
+    if (g_slider_design_state.analysis_kind == kSliderAnalysisNone)
+        graphwin_close(kSliderAnalysisWindow);
     const int previous = graphics_current();
     if (const int rc = graphwin_open(kSliderLensWindow, 0, 0, 0, 0); rc < 0) {
         graphwin_select(previous);
         return rc;
     }
-    g_state.special_surface = special_surface_flag();
+    g_slider_design_state.special_surface = special_surface_flag();
     graphwin_new_page(1);
 
     // The control window shows this window's pair alone.
@@ -362,16 +370,18 @@ int open_slider_windows() {
         double half_range;
     };
     const Side sides[] = {
-        {kSliderIdA, g_state.kind_a, g_state.surface_a, g_state.half_range_a},
-        {kSliderIdB, g_state.kind_b, g_state.surface_b, g_state.half_range_b},
+        {kSliderIdA, g_slider_design_state.kind_a, g_slider_design_state.surface_a,
+         g_slider_design_state.half_range_a},
+        {kSliderIdB, g_slider_design_state.kind_b, g_slider_design_state.surface_b,
+         g_slider_design_state.half_range_b},
     };
     for (const Side& side : sides) {
-        if (!(std::fabs(side.half_range) >= kTiny)) continue;
+        if (!(std::fabs(side.half_range) >= kSliderDesignTiny)) continue;
         char caption[32];
         slider_caption(side.kind, side.surface, caption);
         const double v = slider_lens_value(side.kind, side.surface);
-        const int index = slider_create(0, g_state.slider_flag, side.id, caption, slider_redraw,
-                                        v - side.half_range, v + side.half_range, v);
+        const int index = slider_create(0, g_slider_design_state.slider_flag, side.id, caption,
+                                        slider_redraw, v - side.half_range, v + side.half_range, v);
         if (index < 0) {
             graphwin_select(previous);
             return index;
@@ -387,14 +397,16 @@ int open_slider_windows() {
         set_setting_flag(kSetGraphicsAutoclear, 0);
         rc = run_line("draw_lens");
         rc = call_command_handler(kCmdDrawFieldRays, nullptr, 0);
-        if (g_state.analysis_kind != kSliderAnalysisNone) {
+        if (g_slider_design_state.analysis_kind != kSliderAnalysisNone) {
             rc = graphwin_open(kSliderAnalysisWindow, 0, 0, 0, 0);
             if (rc >= 0) {
                 graphwin_new_page(1);
-                set_setting_flag(kSetGraphicsAxes,
-                                 g_state.analysis_kind != kSliderAnalysisSpot ? 1 : 0);
-                const bool automatic = !(g_state.analysis_scale >= kTiny);
-                g_state.remembered_scale = automatic ? 0.0 : g_state.analysis_scale;
+                set_setting_flag(
+                    kSetGraphicsAxes,
+                    g_slider_design_state.analysis_kind != kSliderAnalysisSpot ? 1 : 0);
+                const bool automatic = !(g_slider_design_state.analysis_scale >= kSliderDesignTiny);
+                g_slider_design_state.remembered_scale =
+                    automatic ? 0.0 : g_slider_design_state.analysis_scale;
                 use_remembered_scale();
                 rc = run_slider_analysis(automatic ? 1 : 0);
             }
@@ -409,8 +421,8 @@ int open_slider_windows() {
 int slider_redraw(int, int id, double value) {
     const bool side_a = id == kSliderIdA;
     // The lens may have changed since the window opened: the moved side is checked again.
-    const int kind = side_a ? g_state.kind_a : g_state.kind_b;
-    const int n = side_a ? g_state.surface_a : g_state.surface_b;
+    const int kind = side_a ? g_slider_design_state.kind_a : g_slider_design_state.kind_b;
+    const int n = side_a ? g_slider_design_state.surface_a : g_slider_design_state.surface_b;
     if (const int rc = slider_check_surface(kind, n); rc != 0) return rc;
     if (const int rc = write_side(side_a, value); rc != 0) return rc;
     if (const int rc = lens_setup_or_error(); rc != 0) return rc;
@@ -426,12 +438,13 @@ int slider_redraw(int, int id, double value) {
         graphwin_new_page(0);
         rc = run_line("draw_lens pre");
         rc = call_command_handler(kCmdDrawFieldRays, nullptr, 0);
-        if (g_state.analysis_kind != kSliderAnalysisNone) {
+        if (g_slider_design_state.analysis_kind != kSliderAnalysisNone) {
             rc = graphwin_open(kSliderAnalysisWindow, 0, 0, 0, 0);
             if (rc >= 0) {
                 graphwin_new_page(0);
-                set_setting_flag(kSetGraphicsAxes,
-                                 g_state.analysis_kind != kSliderAnalysisSpot ? 1 : 0);
+                set_setting_flag(
+                    kSetGraphicsAxes,
+                    g_slider_design_state.analysis_kind != kSliderAnalysisSpot ? 1 : 0);
                 use_remembered_scale();
                 rc = run_slider_analysis(0);
             }
@@ -445,11 +458,11 @@ int run_slider_analysis(int first) {
     // The panels trace their fields and make their spot diagrams ("spd chr 10.0") for the
     // window alone: the user's field point and spot-diagram settings hold again afterwards.
     ToolFieldScope field;
-    const int kind = g_state.analysis_kind;
+    const int kind = g_slider_design_state.analysis_kind;
     if (kind == kSliderAnalysisAstigmatism || kind == kSliderAnalysisLongitudinal) {
         if (first == 0) use_remembered_scale();
         const int rc = run_line(kind == kSliderAnalysisAstigmatism ? "plf" : "pla wvt");
-        if (first != 0) g_state.remembered_scale = current_scale();
+        if (first != 0) g_slider_design_state.remembered_scale = current_scale();
         return rc;
     }
     if (kind != kSliderAnalysisFans && kind != kSliderAnalysisOpd && kind != kSliderAnalysisSpot) {
@@ -457,16 +470,16 @@ int run_slider_analysis(int first) {
     }
     QuietOutput quiet;
     int rc = 0;
-    if (g_state.one_field != 0) {
+    if (g_slider_design_state.one_field != 0) {
         FrameBox whole{0.0, 1.0, 0.0, 1.0, 1};
         gfx_frame(1, 1, &whole);
-        field_label(g_state.field_fraction, whole);
+        field_label(g_slider_design_state.field_fraction, whole);
         if (first == 0) use_remembered_scale();
-        if (field_ray(g_state.field_fraction)) rc = field_plot(kind);
-        if (first != 0) g_state.remembered_scale = current_scale();
+        if (field_ray(g_slider_design_state.field_fraction)) rc = slider_design_field_plot(kind);
+        if (first != 0) g_slider_design_state.remembered_scale = current_scale();
         return rc;
     }
-    const bool special = g_state.special_surface != 0;
+    const bool special = g_slider_design_state.special_surface != 0;
     struct Panel {
         double ymin, ymax, field;
     };
@@ -478,9 +491,9 @@ int run_slider_analysis(int first) {
         FrameBox viewport{0.0, 1.0, p.ymin, p.ymax, 0};
         gfx_frame(1, 1, &viewport);
         field_label(p.field, viewport);
-        if (field_ray(p.field)) rc = field_plot(kind);
+        if (field_ray(p.field)) rc = slider_design_field_plot(kind);
         // The other panels take the first one's scale.
-        if (first_panel && first != 0) g_state.remembered_scale = current_scale();
+        if (first_panel && first != 0) g_slider_design_state.remembered_scale = current_scale();
         first_panel = false;
         use_remembered_scale();
     }

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr double kTiny = 1e-40;
+constexpr double kSliderDesignSheetTiny = 1e-40;
 constexpr int kSheetRows = 14;
 constexpr int kItemBits = kGridFieldIdMask;
 constexpr int kDisabled = kGridDisabledBit;
@@ -270,7 +270,8 @@ int level_changed(int end_mode) {
     if (rc != 0 || end_mode != 0) return rc;
     // Accepted: the windows open when there is a slider to show.
     const SliderDesignState& st = slider_design_state();
-    if (!(std::fabs(st.half_range_a) >= kTiny) && !(std::fabs(st.half_range_b) >= kTiny)) {
+    if (!(std::fabs(st.half_range_a) >= kSliderDesignSheetTiny) &&
+        !(std::fabs(st.half_range_b) >= kSliderDesignSheetTiny)) {
         return kMsgSliderNoRange;
     }
     return open_slider_windows();

@@ -15,13 +15,13 @@
 
 namespace {
 
-constexpr double kTiny = 1e-40;
+constexpr double kSpotPageTiny = 1e-40;
 constexpr int kRowDiagrams = 5;
-constexpr double kCaptionSize = 0.6;
+constexpr double kSpotPageCaptionSize = 0.6;
 constexpr double kFieldSize = 0.7;
 // The radial energy captions lie in a viewport half the page's height: at twice the size they
 // are as tall as the page's own captions instead of a few pixels.
-constexpr double kEnergyCaptionSize = 2 * kCaptionSize;
+constexpr double kEnergyCaptionSize = 2 * kSpotPageCaptionSize;
 // Under the row of focus offsets, clear of them and of the rule below.
 constexpr double kFocusShiftSize = 0.9;
 // The energy axis's caption, turned to read upwards, stands with its foot here (a fraction of
@@ -39,14 +39,14 @@ struct SpotField {
     const char* name;
 };
 
-constexpr SpotField kFields[] = {
+constexpr SpotField kSpotPageFields[] = {
     {1.0, 0.7, 1.0, 0.85, 1.0, 0.864, 1, 5, "full field"},
     {0.7, 0.4, 0.7, 0.75, 0.9, 0.564, 2, 3, "0.7 field"},
     {0.0, 0.1, 0.4, 0.65, 0.8, 0.264, 3, 1, "axis"},
 };
 
 template <typename... Args>
-std::string composed(const char* format, Args... args) {
+std::string spot_page_composed(const char* format, Args... args) {
     char line[160];
     std::snprintf(line, sizeof line, format, args...);
     return line;
@@ -58,10 +58,10 @@ std::string number(double v, int kind) {
 
 void draw_page_captions(bool afocal) {
     const std::string units = afocal ? std::string("radians") : unit_word("inches", "", " mm");
-    page_text(0.2, 0.07, kCaptionSize, 4, "SPOT SIZE & FOCUS SHIFT: UNITS " + units);
-    page_text(0.2, 0.04, kCaptionSize, 4, "WAVELENGTHS (microns)");
+    page_text(0.2, 0.07, kSpotPageCaptionSize, 4, "SPOT SIZE & FOCUS SHIFT: UNITS " + units);
+    page_text(0.2, 0.04, kSpotPageCaptionSize, 4, "WAVELENGTHS (microns)");
     static const char* const kLabels[3] = {"WV1: ", "WV2: ", "WV3: "};
-    page_text(0.2, 0.01, kCaptionSize, 4,
+    page_text(0.2, 0.01, kSpotPageCaptionSize, 4,
               wavelengths_caption(kLabels, lens_data().wavelength_count == 2 ? "  " : " "));
 
     const PageField field = page_field();
@@ -93,12 +93,12 @@ void draw_size_captions(const SpotField& f, bool afocal) {
     page_coordinates();
     gfx_set_color(1);
     const double y = f.caption;
-    page_text(0.33, y, kCaptionSize, 5, "GEOMETRICAL");
-    page_text(0.33, y - 0.03, kCaptionSize, 5, "SPOT SIZE");
-    page_text(0.33, y - 0.06, kCaptionSize, 5, number(rms, 6));
-    page_text(0.07, y, kCaptionSize, 5, "DIFFRACTION");
-    page_text(0.07, y - 0.03, kCaptionSize, 5, "LIMIT");
-    page_text(0.07, y - 0.06, kCaptionSize, 5, number(airy, 6));
+    page_text(0.33, y, kSpotPageCaptionSize, 5, "GEOMETRICAL");
+    page_text(0.33, y - 0.03, kSpotPageCaptionSize, 5, "SPOT SIZE");
+    page_text(0.33, y - 0.06, kSpotPageCaptionSize, 5, number(rms, 6));
+    page_text(0.07, y, kSpotPageCaptionSize, 5, "DIFFRACTION");
+    page_text(0.07, y - 0.03, kSpotPageCaptionSize, 5, "LIMIT");
+    page_text(0.07, y - 0.06, kSpotPageCaptionSize, 5, number(airy, 6));
 }
 
 void draw_energy_captions(bool afocal) {
@@ -131,7 +131,7 @@ void draw_scale_line(double scale) {
     page_rule(-0.5, y, 0.5, y);
     page_rule(-0.5, y - 0.03, -0.5, y + 0.03);
     page_rule(0.5, y - 0.03, 0.5, y + 0.03);
-    page_text(0.6, y, kCaptionSize, 2, number(scale, 6));
+    page_text(0.6, y, kSpotPageCaptionSize, 2, number(scale, 6));
 }
 
 }  // namespace
@@ -143,7 +143,7 @@ void report_spot_focus_row(double d, int n, double x0, double x1, double y0, dou
         const double offset = n > 1 ? -d + i * 2.0 * d / (n - 1) : 0.0;
         page_viewport(x0 + i * width, x0 + (i + 1) * width, y0, y1, 1);
         gfx_set_color(1);
-        page_line(composed(
+        page_line(spot_page_composed(
             mode == 1 ? "plot_spot_diagram cen sym %f %f" : "plot_spot_diagram cen spt %f %f",
             offset, scale));
     }
@@ -155,7 +155,8 @@ void report_focus_shift_panel(double d, int n, double x0, double x1, double y) {
     const double width = (x1 - x0) / n;
     for (int i = 0; i < n; ++i) {
         const double offset = n > 1 ? -d + i * 2.0 * d / (n - 1) : 0.0;
-        page_text(x0 + (i + 0.5) * width, y, kCaptionSize, 4, composed("%.3f", offset));
+        page_text(x0 + (i + 0.5) * width, y, kSpotPageCaptionSize, 4,
+                  spot_page_composed("%.3f", offset));
     }
     page_text(0.5 * (x0 + x1), y - 0.031, kFocusShiftSize, 4, "FOCUS SHIFT");
 }
@@ -179,7 +180,7 @@ int cmd_report_spot_page() {
     } else {
         scale = arg_double(0);
     }
-    if (std::fabs(scale) < kTiny) scale = graphics_scale;
+    if (std::fabs(scale) < kSpotPageTiny) scale = graphics_scale;
 
     gfx_set_color(1);
     report_page_footer(page_lens_title().c_str(),
@@ -191,7 +192,7 @@ int cmd_report_spot_page() {
     const std::string scale_text = number(scale, 2);
     double radius_scale = 0.0;
     bool drawn_all = true;
-    for (const SpotField& f : kFields) {
+    for (const SpotField& f : kSpotPageFields) {
         if (!page_reference_ray(f.fraction, false)) {
             drawn_all = false;
             break;
@@ -209,8 +210,8 @@ int cmd_report_spot_page() {
             set_setting_flag(kSetGraphicsAxes, 1);
             set_setting_double(kSetGraphicsScale, 0.0, 0, 0);
         }
-        page_line(composed("plot_rad_energy_dist geo smo 0.0 20 %s %d",
-                           number(radius_scale, 2).c_str(), f.energy_marker));
+        page_line(spot_page_composed("plot_rad_energy_dist geo smo 0.0 20 %s %d",
+                                     number(radius_scale, 2).c_str(), f.energy_marker));
         if (full) {
             set_setting_flag(kSetGraphicsAxes, 0);
             radius_scale = get_setting_double(kSetGraphicsCurrentScale, 0, 0);
@@ -220,12 +221,12 @@ int cmd_report_spot_page() {
         draw_size_captions(f, afocal);
         page_viewport(0.03, 0.375, f.y0, f.y1, 2);
         gfx_set_color(1);
-        page_line(composed(
+        page_line(spot_page_composed(
             mode == 1 ? "plot_spot_diagram cen sym 0.0 %s" : "plot_spot_diagram cen spt 0.0 %s",
             scale_text.c_str()));
         if (f.fraction <= 0.0) {
-            draw_scale_line(scale > kTiny ? scale
-                                          : get_setting_double(kSetGraphicsCurrentScale, 0, 0));
+            draw_scale_line(
+                scale > kSpotPageTiny ? scale : get_setting_double(kSetGraphicsCurrentScale, 0, 0));
         }
         if (page_escape()) return 0;
         if (!afocal) {

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr double kTiny = 1e-40;
+constexpr double kSpotPlotTiny = 1e-40;
 constexpr int kCircleDegrees = 360;
 constexpr int kQuarterTurn = 90;
 
@@ -65,7 +65,7 @@ int cmd_plot_spot_diagram() {
     const int current = std::clamp(lens.current_wavelength, 0, st.wavelength_capacity - 1);
     const double airy_radius = st.airy_radius[current];
     double s = arg_double(3);
-    if (s > kTiny) {
+    if (s > kSpotPlotTiny) {
         set_setting_double(kSetGraphicsCurrentScale, s, 0, 0);
     } else {
         double m = 0.0;

@@ -14,9 +14,9 @@
 
 namespace {
 
-constexpr double kTiny = 1e-40;
+constexpr double kWavefrontPageTiny = 1e-40;
 constexpr int kWavesNumber = 7;
-constexpr int kCaptionNumber = 6;
+constexpr int kWavefrontPageCaptionNumber = 6;
 
 struct Column {
     double field;
@@ -31,7 +31,7 @@ constexpr Column kColumns[] = {
 };
 
 template <typename... Args>
-std::string composed(const char* format, Args... args) {
+std::string wavefront_page_composed(const char* format, Args... args) {
     char line[160];
     std::snprintf(line, sizeof line, format, args...);
     return line;
@@ -75,12 +75,14 @@ int cmd_report_wavefront_page() {
     int drawn = 0;
     for (const Column& c : kColumns) {
         if (!page_reference_ray(c.field, false)) break;
-        const int rc = page_line(composed("spot_diagram mon none %f %d", divisions, wave));
+        const int rc =
+            page_line(wavefront_page_composed("spot_diagram mon none %f %d", divisions, wave));
         if (rc != 0 || spot_store().ray_count <= 0) {
             page_stopped(c.name);
             break;
         }
-        if (drawn == 0 && increment < kTiny) increment = 0.125 * spot_store().reference_pv;
+        if (drawn == 0 && increment < kWavefrontPageTiny)
+            increment = 0.125 * spot_store().reference_pv;
 
         page_coordinates();
         gfx_set_color(1);
@@ -92,13 +94,14 @@ int cmd_report_wavefront_page() {
         FrameBox world{0.0, 1.0, 0.0, 1.0, 0};
         gfx_frame(1, 0, &world);
         gfx_set_color(1);
-        page_line(composed("plot_wavefront map %d %f 0.0", wave, increment));
+        page_line(wavefront_page_composed("plot_wavefront map %d %f 0.0", wave, increment));
         if (page_escape()) break;
 
         page_viewport(c.x0, c.x1, 0.1, 0.55, 0);
         gfx_set_color(1);
         set_setting_flag(kSetGraphicsAxes, 0);
-        page_line(composed("plot_wavefront con none x %d %f 0.0 32", wave, surface_scale));
+        page_line(
+            wavefront_page_composed("plot_wavefront con none x %d %f 0.0 32", wave, surface_scale));
         set_setting_flag(kSetGraphicsAxes, 1);
         if (drawn == 0) surface_scale = get_setting_double(kSetGraphicsCurrentScale, 0, 0);
         ++drawn;
@@ -111,8 +114,8 @@ int cmd_report_wavefront_page() {
         if (labels) {
             gfx_set_color(1);
             page_text(0.2, 0.01, 0.7, 4,
-                      std::string("OPD INCREMENT ") + format_number(increment, kCaptionNumber, 0) +
-                          "*WAVES");
+                      std::string("OPD INCREMENT ") +
+                          format_number(increment, kWavefrontPageCaptionNumber, 0) + "*WAVES");
         }
     }
     return 0;

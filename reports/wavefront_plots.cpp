@@ -29,38 +29,39 @@
 
 namespace {
 
-constexpr double kTiny = 1e-40;
+constexpr double kWavefrontPlotsTiny = 1e-40;
 constexpr double kGap = 1e20;
-constexpr int kLeastGrid = 2;
-constexpr int kLargestGrid = 512;
+constexpr int kWavefrontPlotsLeastGrid = 2;
+constexpr int kWavefrontPlotsLargestGrid = 512;
 constexpr int kMostSteps = 1000;  // steps of the map beyond which every character is '#'
 constexpr int kColours = 8;
 constexpr double kAspectTolerance = 0.1;
 // The perspective's world in plot units: rows 5120/n apart, the back row 7000 above the front,
 // a path difference of 2 S 10000 high.
-constexpr double kXMin = -1500.0, kXMax = 32220.0, kYMin = -2500.0, kYMax = 24000.0;
-constexpr double kRowShift = 5120.0;
-constexpr double kDepthRise = 7000.0;
-constexpr double kHeightPerUnit = 10000.0;
+constexpr double kWavefrontPlotsXMin = -1500.0, kWavefrontPlotsXMax = 32220.0,
+                 kWavefrontPlotsYMin = -2500.0, kWavefrontPlotsYMax = 24000.0;
+constexpr double kWavefrontPlotsRowShift = 5120.0;
+constexpr double kWavefrontPlotsDepthRise = 7000.0;
+constexpr double kWavefrontPlotsHeightPerUnit = 10000.0;
 constexpr int kSubPoints = 4;
 
 enum : int {
-    kForm = 0,
-    kReference = 1,
-    kLines = 2,
-    kNumber = 3,
-    kIncrement = 4,
-    kFocus = 5,
-    kGrid = 6,
+    kWavefrontForm = 0,
+    kWavefrontReference = 1,
+    kWavefrontLines = 2,
+    kWavefrontNumber = 3,
+    kWavefrontIncrement = 4,
+    kWavefrontFocus = 5,
+    kWavefrontGrid = 6,
 };
 
-std::string formatted(double v, int kind) {
+std::string wavefront_plots_formatted(double v, int kind) {
     return format_number(v, kind, 0);
 }
 
 // The wavelength of the plot, or -9998 with the message in the error text.
 int plot_wavelength(int& w) {
-    return spot_command_wavelength(0, arg_int(kNumber), w);
+    return spot_command_wavelength(0, arg_int(kWavefrontNumber), w);
 }
 
 // The chief ray's path difference of wavelength w in lens units: 0 for the current wavelength.
@@ -109,7 +110,7 @@ void opd_range(int w, const ShiftedReference& ref, double w0, double f, double& 
     }
 }
 
-bool escape_pressed() {
+bool wavefront_plots_escape_pressed() {
     platform::UiBackend* ui = platform::current_ui();
     return ui != nullptr && ui->poll_escape();
 }
@@ -136,7 +137,7 @@ int cmd_plot_wavefront() {
         if (const int rc = ensure_spot_diagram(); rc != 0) return rc;
     }
     if (const int rc = ensure_plot_window(); rc != 0) return rc;
-    return arg_int(kForm) == 0 ? plot_wavefront_map() : plot_wavefront_con();
+    return arg_int(kWavefrontForm) == 0 ? plot_wavefront_map() : plot_wavefront_con();
 }
 
 int plot_wavefront_map() {
@@ -146,18 +147,18 @@ int plot_wavefront_map() {
     if (const int rc = plot_wavelength(w); rc != 0) return rc;
     double w0 = 0.0;
     if (const int rc = chief_path_difference(w, w0); rc != 0) return rc;
-    const double dz = arg_double(kFocus);
+    const double dz = arg_double(kWavefrontFocus);
     double y_off = 0.0, x_off = 0.0;
     spot_reference_offset(w, y_off, x_off, dz);
     const ShiftedReference ref(w, x_off, y_off, dz);
     const double f = waves_factor(w);
-    double d = arg_double(kIncrement);
-    if (std::fabs(d) <= kTiny) {
+    double d = arg_double(kWavefrontIncrement);
+    if (std::fabs(d) <= kWavefrontPlotsTiny) {
         double low = 0.0, high = 0.0;
         opd_range(w, ref, w0, f, low, high);
         d = (high - low) / 8.0;
     }
-    if (d < kTiny) d = kTiny;
+    if (d < kWavefrontPlotsTiny) d = kWavefrontPlotsTiny;
     draw_image_plot_frame(dz, y_off, x_off, d, w + kWavefrontMapForm);
 
     FrameBox viewport;
@@ -260,7 +261,7 @@ bool shifted_path_difference(const RayRecord& ray, const ShiftedReference& shift
     const double b = d[0] * ray.k + d[1] * ray.l + d[2] * ray.m;
     const double root = std::sqrt(std::max(0.0, b * b - c2));
     const double tt = R > 0.0 ? -b - root : root - b;
-    if (std::fabs(tt) <= kTiny) return false;
+    if (std::fabs(tt) <= kWavefrontPlotsTiny) return false;
     const double s = c2 / tt;
     const double q[3] = {ray.x - s * ray.k - centre[0], ray.y - s * ray.l - centre[1],
                          ray.z - s * ray.m - centre[2]};
@@ -274,11 +275,12 @@ int plot_wavefront_con() {
     const LensData& lens = lens_data();
     int w = 0;
     if (const int rc = plot_wavelength(w); rc != 0) return rc;
-    const int reference = arg_int(kReference);
+    const int reference = arg_int(kWavefrontReference);
     if (reference == 1 && lens.afocal) return set_error_msg(kMsgAfocalFocusFit);
-    const int grid = arg_int(kGrid);
+    const int grid = arg_int(kWavefrontGrid);
     // A grid of 0 would space the rows by a division by zero.
-    if (grid < kLeastGrid || grid > kLargestGrid) return kMsgPerspectiveGridRange;
+    if (grid < kWavefrontPlotsLeastGrid || grid > kWavefrontPlotsLargestGrid)
+        return kMsgPerspectiveGridRange;
     const int n = grid % 2 != 0 ? grid + 1 : grid;
     const int points = kSubPoints * n + 1;
     std::vector<double> row, line, heights;
@@ -292,7 +294,7 @@ int plot_wavefront_con() {
     double w0 = 0.0;
     if (const int rc = chief_path_difference(w, w0); rc != 0) return rc;
 
-    double dz = arg_double(kFocus);
+    double dz = arg_double(kWavefrontFocus);
     double y_off = 0.0, x_off = 0.0;
     if (reference == 1) {
         spot_reference_point_3d(w, y_off, x_off, dz);
@@ -311,19 +313,20 @@ int plot_wavefront_con() {
         exit_pupil_ranges(w, shifted.n, R, range_x, range_y);
     }
 
-    double S = arg_double(kIncrement);
-    if (S <= kTiny) {
+    double S = arg_double(kWavefrontIncrement);
+    if (S <= kWavefrontPlotsTiny) {
         double low = 0.0, high = 0.0;
         opd_range(w, shifted, w0, f, low, high);
         S = high - low;
     }
     // A wavefront without any range is drawn flat on a unit scale.
-    if (S <= kTiny) S = 1.0;
+    if (S <= kWavefrontPlotsTiny) S = 1.0;
     set_setting_double(kSetGraphicsCurrentScale, S, 0, 0);
     draw_image_plot_frame(dz, y_off, x_off, S, w);
 
-    const bool along_x = arg_int(kLines) != 0;
-    set_isometric_world(kXMin, kXMax, kYMin, kYMax, 0);
+    const bool along_x = arg_int(kWavefrontLines) != 0;
+    set_isometric_world(kWavefrontPlotsXMin, kWavefrontPlotsXMax, kWavefrontPlotsYMin,
+                        kWavefrontPlotsYMax, 0);
     gfx_set_color(-1);
     if (get_setting_flag(kSetGraphicsAxes) != 0) {
         gfx_move_to(-250.0, 0.0);
@@ -332,22 +335,22 @@ int plot_wavefront_con() {
         gfx_move_to(-250.0, 5000.0);
         gfx_draw_to(-50.0, 5000.0);
         plot_text_at(-250.0, 2500.0, 24, -90);
-        gfx_print_msg(kMsgHeightBarLabel, formatted(S, 5));
+        gfx_print_msg(kMsgHeightBarLabel, wavefront_plots_formatted(S, 5));
         draw_arrow(along_x);
     }
 
-    const double dx = kRowShift / n;
+    const double dx = kWavefrontPlotsRowShift / n;
     FloatingHorizon horizon(6 * (n + 5), dx);
     const FloatingHorizon::RowOptions options{.first_is_move = true, .reset_tail = true};
     RayRecord ray{};
     int failure = 0;
     for (int r = 0; r <= n; ++r) {
-        if (r > 0 && escape_pressed()) {
+        if (r > 0 && wavefront_plots_escape_pressed()) {
             flush_pending_polyline();
             return kStopped;
         }
         const double t = 1.0 - 2.0 * r / n;
-        const double base = (1.0 - t) * kDepthRise;
+        const double base = (1.0 - t) * kWavefrontPlotsDepthRise;
         for (int j = 0; j <= n; ++j) {
             const double across = -1.0 + 2.0 * j / n;
             const double px = along_x ? range_x * across : range_x * t;
@@ -391,7 +394,8 @@ int plot_wavefront_con() {
         }
         for (int i = 0; i < points; ++i) {
             const double v = line[static_cast<std::size_t>(i)];
-            heights[static_cast<std::size_t>(i)] = v >= kGap ? base : v * kHeightPerUnit + base;
+            heights[static_cast<std::size_t>(i)] =
+                v >= kGap ? base : v * kWavefrontPlotsHeightPerUnit + base;
         }
         horizon.draw_row(2 * r, heights.data(), points, base, options);
     }

@@ -79,7 +79,7 @@ bool requires_list(const ParamDescriptor& d) {
     return (d.flags & kParamRequiresList) != 0;
 }
 
-void copy_text(char* out, std::size_t size, const char* text) {
+void parameters_copy_text(char* out, std::size_t size, const char* text) {
     if (size == 0) return;
     std::snprintf(out, size, "%s", text != nullptr ? text : "");
 }
@@ -226,7 +226,8 @@ int backend_ask_line(const char* prompt, char* answer, std::size_t size, const c
         if (ui->poll_escape()) return kStopped;
         if (!ui->process_one_event(true) && !ui->take_command_line(line)) return kStopped;
     }
-    copy_text(answer, size, line.empty() && default_text != nullptr ? default_text : line.c_str());
+    parameters_copy_text(answer, size,
+                         line.empty() && default_text != nullptr ? default_text : line.c_str());
     return 0;
 }
 
@@ -237,7 +238,7 @@ int read_list_entry(int n, int type, bool text, char* buffer, std::size_t size, 
     std::string value =
         second != nullptr && second[0] != '\0' ? strip_value_mask(second) : std::to_string(n);
     if (text) {
-        copy_text(buffer, size, value.c_str());
+        parameters_copy_text(buffer, size, value.c_str());
         cell->text_length = static_cast<std::int16_t>(std::strlen(buffer) + 1);
         return 0;
     }
@@ -263,7 +264,7 @@ int read_default(const ParamDescriptor& d, char* buffer, std::size_t size, ArgCe
     auto take_text = [&](const char* t) {
         if (t == nullptr) return kMsgBadDefault;
         if (text) {
-            copy_text(buffer, size, t);
+            parameters_copy_text(buffer, size, t);
             cell->text_length = static_cast<std::int16_t>(std::strlen(buffer) + 1);
             *own_text = buffer;
             return 0;
@@ -373,7 +374,7 @@ void format_shown_value(const ParamDescriptor& d, const ArgCell& cell, char* sho
                         std::size_t size) {
     const int type = param_type(d);
     if (type == kArgDouble) {
-        copy_text(shown, size, format_number(cell.value.d, 2, 0));
+        parameters_copy_text(shown, size, format_number(cell.value.d, 2, 0));
     } else if (type == kArgInt) {
         std::snprintf(shown, size, "%d", cell.value.i);
     } else {
@@ -418,7 +419,7 @@ int string_preference(const std::string& name, char* text, std::size_t size) {
     if (std::strlen(setting) + 1 > size) {
         return set_error_msg(kMsgTextTooLong, static_cast<int>(size - 1));
     }
-    copy_text(text, size, setting);
+    parameters_copy_text(text, size, setting);
     return 0;
 }
 
@@ -467,7 +468,7 @@ const char* param_display_name(const ParamDescriptor& p) {
         const char* start = d.param_names + p.name_offset;
         if (std::memchr(start, 0, d.param_names_size - p.name_offset) != nullptr) name = start;
     }
-    copy_text(g_params.display_name, sizeof g_params.display_name, name);
+    parameters_copy_text(g_params.display_name, sizeof g_params.display_name, name);
     for (char* c = g_params.display_name; *c != '\0'; ++c) {
         if (*c == '_') *c = ' ';
     }
@@ -695,7 +696,7 @@ int store_param_value(const ParamDescriptor* d, const ArgCell& value, ArgCell* c
 
 int evaluate_default(const ParamDescriptor& d, char* buffer, std::size_t size, ArgCell* cell,
                      char* shown, std::size_t shown_size) {
-    copy_text(shown, shown_size, "");
+    parameters_copy_text(shown, shown_size, "");
     int mode = d.prompt_mode;
     const int state = g_params.prompting_word;
     if (mode == kPromptAsk && state >= kPromptingNone) return kPromptAsk;
@@ -752,9 +753,9 @@ int evaluate_default(const ParamDescriptor& d, char* buffer, std::size_t size, A
         }
         if (mode == kPromptShowDefault) {
             if (!own_text.empty()) {
-                copy_text(shown, shown_size, own_text.c_str());
+                parameters_copy_text(shown, shown_size, own_text.c_str());
             } else if (text) {
-                copy_text(shown, shown_size, buffer);
+                parameters_copy_text(shown, shown_size, buffer);
             } else {
                 format_shown_value(d, *cell, shown, shown_size);
             }
@@ -763,9 +764,9 @@ int evaluate_default(const ParamDescriptor& d, char* buffer, std::size_t size, A
         return kPromptTakeDefault;
     }
 
-    if (!text) copy_text(buffer, size, "0");
+    if (!text) parameters_copy_text(buffer, size, "0");
     if (mode == kPromptShowDefault) {
-        copy_text(shown, shown_size, text ? "" : "0");
+        parameters_copy_text(shown, shown_size, text ? "" : "0");
         return kPromptShowDefault;
     }
     return kPromptTakeDefault;
@@ -929,10 +930,10 @@ void offer_callers_value(const ParamDescriptor& d, char* buffer, std::size_t siz
     if (is_text_param(d)) {
         // A text is the buffer's own copy, which the cell keeps pointing at.
         const char* offered = g_params.offered.value.text;
-        copy_text(buffer, size, offered != nullptr ? offered : "");
+        parameters_copy_text(buffer, size, offered != nullptr ? offered : "");
         cell->value.text = buffer;
         cell->text_length = static_cast<std::int16_t>(std::strlen(buffer) + 1);
-        copy_text(shown, shown_size, buffer);
+        parameters_copy_text(shown, shown_size, buffer);
         return;
     }
     const std::int16_t status = cell->status;
@@ -1061,8 +1062,8 @@ private:
 
     Step value(const std::string& typed, const std::string& name) {
         char answer[kArgTextSize];
-        copy_text(answer, sizeof answer, name.c_str());
-        copy_text(buffer_, size_, answer);
+        parameters_copy_text(answer, sizeof answer, name.c_str());
+        parameters_copy_text(buffer_, size_, answer);
         bool not_an_answer = false;
         int entry = -1;
         const bool typed_number = choices_only_ && match_list_word(answer, &entry) == nullptr;
@@ -1214,13 +1215,13 @@ int evaluate_answer(const ParamDescriptor& d, char* text, std::size_t size, ArgC
             clear_value_list();
         } else if (text_param) {
             const std::string word = list_entry_word(value_list_first(index));
-            copy_text(text, size, word.c_str());
+            parameters_copy_text(text, size, word.c_str());
         } else {
             // The value the word stands for, as on a command line (the entry's place when it
             // carries none).
             const char* number = strip_value_mask(value);
             if (*number != '\0') {
-                copy_text(text, size, number);
+                parameters_copy_text(text, size, number);
             } else {
                 std::snprintf(text, size, "%d", index);
             }
@@ -1431,7 +1432,7 @@ int evaluate_level_field(int command, int arg, const ArgCell& edited, ArgCell* c
     if (edited.type == kArgInt || edited.type == kArgDouble) {
         return store_param_value(d, edited, cell);
     }
-    copy_text(buffer, size, edited.text_length > 0 ? edited.value.text : "");
+    parameters_copy_text(buffer, size, edited.text_length > 0 ? edited.value.text : "");
     const int r = select_value_list(*d);
     if (r != 0) return r;
     return evaluate_answer(*d, buffer, size, cell);

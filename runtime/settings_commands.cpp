@@ -61,7 +61,7 @@ SettingIndex choose_index(const SettingDef& d) {
     return x;
 }
 
-bool is_flag(const SettingDef& d) {
+bool settings_commands_is_flag(const SettingDef& d) {
     return d.type == kSettingChar && d.dim1 == 0;
 }
 
@@ -101,7 +101,7 @@ int refuse_switch_value(int id, const std::string& name) {
 // The refusal of a set command: the setting by name and what it takes.
 int refuse_setting_value(int id, const SettingDef& d) {
     const std::string name = setting_display_name(id);
-    if (is_flag(d)) return refuse_switch_value(id, name);
+    if (settings_commands_is_flag(d)) return refuse_switch_value(id, name);
     if (d.type == kSettingChar) {
         return set_error_msg(kMsgSettingTakesText, name.c_str(), static_cast<int>(d.dim1) - 1);
     }
@@ -123,7 +123,7 @@ int refuse_out_of_range(int id, const SettingDef& d) {
     double low = 0.0;
     double high = 0.0;
     if (!setting_range(id, &low, &high)) return refuse_setting_value(id, d);
-    if (is_flag(d)) return refuse_switch_value(id, setting_display_name(id));
+    if (settings_commands_is_flag(d)) return refuse_switch_value(id, setting_display_name(id));
     char from[32];
     char to[32];
     std::snprintf(from, sizeof from, "%.15g", low);
@@ -145,7 +145,7 @@ double cell_number(const ArgCell& c) {
 // range.
 bool serves_setting(int id, const SettingDef& d, double v) {
     if (!std::isfinite(v)) return false;
-    if ((is_flag(d) || d.type == kSettingInt) && std::trunc(v) != v) return false;
+    if ((settings_commands_is_flag(d) || d.type == kSettingInt) && std::trunc(v) != v) return false;
     return setting_in_range(id, v);
 }
 
@@ -153,7 +153,7 @@ bool serves_setting(int id, const SettingDef& d, double v) {
 int value_cell_of(const SettingDef& d) {
     if (d.type == kSettingInt) return kCellInt;
     if (d.type == kSettingDouble) return kCellDouble;
-    return is_flag(d) ? kCellFlag : kCellText;
+    return settings_commands_is_flag(d) ? kCellFlag : kCellText;
 }
 
 // The cells that index a setting (row and column, or one index), in order.
@@ -196,7 +196,7 @@ bool value_given_elsewhere(const SettingDef& d) {
 ArgCell present_value(int id, const SettingDef& d, const SettingIndex& x, std::string* text) {
     if (d.type == kSettingInt) return int_cell(get_setting_int(id, x.i, x.j));
     if (d.type == kSettingDouble) return double_cell(get_setting_double(id, x.i, x.j));
-    if (is_flag(d)) return double_cell(get_setting_flag(id));
+    if (settings_commands_is_flag(d)) return double_cell(get_setting_flag(id));
     const char* now = get_setting_text(id, x.i);
     *text = now != nullptr ? now : "";
     return text_cell(text->data());
@@ -272,7 +272,7 @@ int ask_setting_value(int id, const SettingDef& d) {
     std::string text;
     const ArgCell now = present_value(id, d, x, &text);
     const int n = param_descriptor_index(kCmdSetSetting, value_cell);
-    if (d.type == kSettingInt || d.type == kSettingDouble || is_flag(d)) {
+    if (d.type == kSettingInt || d.type == kSettingDouble || settings_commands_is_flag(d)) {
         const AskedIndex asked{id, &d, value_cell};
         return prompt_param_checked(n, &now, value, refuse_value_outside, &asked);
     }
@@ -326,7 +326,7 @@ int cmd_set_setting() {
     int r = kMsgSettingRefused;
     // A number the setting cannot serve with is refused now, with its range: taken, a capacity
     // would stop the next start.
-    if (d->type == kSettingInt || d->type == kSettingDouble || is_flag(*d)) {
+    if (d->type == kSettingInt || d->type == kSettingDouble || settings_commands_is_flag(*d)) {
         const ArgCell* c = arg_cell(value_cell_of(*d));
         if (c == nullptr) return kMsgSettingRefused;
         const double v = cell_number(*c);
@@ -382,7 +382,7 @@ int compose_setting_text(char* out, int size) {
         text += format_number(get_setting_double(id, x.i, x.j), 2, 0);
     } else if (d->type == kSettingInt) {
         text += std::to_string(get_setting_int(id, x.i, x.j));
-    } else if (is_flag(*d)) {
+    } else if (settings_commands_is_flag(*d)) {
         const int flag_param = param_descriptor_index(kCmdSetSetting, kFlagParameter);
         const int value = get_setting_flag(id);
         if (flag_param >= 0 && select_param_list(flag_param) == 0) {
@@ -429,7 +429,7 @@ int cmd_get_setting_int() {
 int cmd_get_setting_flag() {
     const SettingDef* d = setting_def(arg_int(0));
     if (d == nullptr) return kMsgSettingRefused;
-    if (!is_flag(*d)) return kMsgSettingType;
+    if (!settings_commands_is_flag(*d)) return kMsgSettingType;
     set_char_result(static_cast<char>(get_setting_flag(arg_int(0))));
     return 0;
 }

@@ -19,7 +19,7 @@
 namespace {
 
 // The text of cell i; an empty text for a cell that holds none.
-const char* cell_text(int i) {
+const char* string_commands_cell_text(int i) {
     const ArgCell* c = arg_cell(i);
     if (c == nullptr || c->type != kArgChar || c->text_length <= 0 || c->value.text == nullptr) {
         return "";
@@ -69,12 +69,12 @@ struct TokenState {
 TokenState tokens;
 
 int next_token() {
-    const char* start = cell_text(1);
+    const char* start = string_commands_cell_text(1);
     if (start[0] != '\0') {
         tokens.text = start;
         tokens.position = 0;
     }
-    const std::string delimiters = cell_text(2);
+    const std::string delimiters = string_commands_cell_text(2);
     const std::string& t = tokens.text;
     std::size_t p = t.find_first_not_of(delimiters, tokens.position);
     if (p == std::string::npos) {
@@ -167,20 +167,21 @@ int cmd_string_functions() {
             std::size_t capacity = 0;
             char* out = cell_buffer(0, &capacity);
             if (out != nullptr) {
-                format_date_time(out, capacity, cell_text(1), platform::local_time());
+                format_date_time(out, capacity, string_commands_cell_text(1),
+                                 platform::local_time());
             }
             return 0;
         }
         case kCmdStrcpy: {
             // The source may be the destination itself or overlap it.
-            const std::string source = cell_text(1);
+            const std::string source = string_commands_cell_text(1);
             set_int_result(store_text(0, source.c_str(), source.size()));
             return 0;
         }
         case kCmdStrcat: {
             std::size_t capacity = 0;
             char* out = cell_buffer(0, &capacity);
-            const std::string tail = cell_text(1);
+            const std::string tail = string_commands_cell_text(1);
             if (out == nullptr) {
                 set_int_result(kMsgTextDoesNotFit);
                 return 0;
@@ -195,25 +196,26 @@ int cmd_string_functions() {
             return 0;
         }
         case kCmdStrlen:
-            set_int_result(static_cast<int>(std::strlen(cell_text(0))));
+            set_int_result(static_cast<int>(std::strlen(string_commands_cell_text(0))));
             return 0;
         case kCmdStrcmp: {
-            const int c = std::strcmp(cell_text(0), cell_text(1));
+            const int c = std::strcmp(string_commands_cell_text(0), string_commands_cell_text(1));
             set_int_result(c < 0 ? -1 : c > 0 ? 1 : 0);
             return 0;
         }
         case kCmdStricmp:
-            set_int_result(strcasecmp(cell_text(0), cell_text(1)));
+            set_int_result(strcasecmp(string_commands_cell_text(0), string_commands_cell_text(1)));
             return 0;
         case kCmdAtoi:
-            set_int_result(clamped_atoi(cell_text(0)));
+            set_int_result(clamped_atoi(string_commands_cell_text(0)));
             return 0;
         case kCmdAtof:
-            set_double_result(std::strtod(cell_text(0), nullptr));
+            set_double_result(std::strtod(string_commands_cell_text(0), nullptr));
             return 0;
         case kCmdStrfind: {
-            const char* hay = cell_text(0);
-            const char* at = hay[0] == '\0' ? nullptr : std::strstr(hay, cell_text(1));
+            const char* hay = string_commands_cell_text(0);
+            const char* at =
+                hay[0] == '\0' ? nullptr : std::strstr(hay, string_commands_cell_text(1));
             set_int_result(at == nullptr ? -1 : static_cast<int>(at - hay));
             return 0;
         }

@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kWidthWindows = 5;  // windows 0..4 have a line width
 
-struct Writer {
+struct TextOutputWriter {
     int window = -1;  // the window the writer is synchronised with
     int width = kDefaultLineWidth;
     char line[kPendingLineSize + 1] = {};
@@ -46,7 +46,7 @@ struct NumberStore {
 // What the text output keeps between calls: the line being written, the numbers stored for each
 // text window, the windows written to, their line widths and the sinks the lines go to.
 struct TextOutputState {
-    Writer writer;
+    TextOutputWriter writer;
     int out_window = platform::kWindowText1;
     int text_window = platform::kWindowText1;
     int widths[kWidthWindows] = {kDefaultLineWidth, kDefaultLineWidth, kDefaultLineWidth,
@@ -103,14 +103,14 @@ void close_hotspot() {
     g_output.writer.hot_state = 0;
 }
 
-bool is_digit(char c) {
+bool text_output_is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
 // Reads decimal digits, saturating at limit.
 int read_digits(const char*& p, int limit) {
     int value = 0;
-    while (is_digit(*p)) {
+    while (text_output_is_digit(*p)) {
         value = std::min(limit, value * 10 + (*p - '0'));
         ++p;
     }
@@ -123,7 +123,7 @@ const char* hotspot_markup(const char* p) {
     const char* q = p + 1;
     int flags = 0x4000;
     int index = 0;
-    if (is_digit(*q) || (*q == '-' && is_digit(q[1]))) {
+    if (text_output_is_digit(*q) || (*q == '-' && text_output_is_digit(q[1]))) {
         const bool negative = *q == '-';
         if (negative) ++q;
         index = read_digits(q, 0x0fff);
@@ -139,7 +139,7 @@ const char* hotspot_markup(const char* p) {
     } else {
         return nullptr;
     }
-    if (*q == '.' && is_digit(q[1])) {
+    if (*q == '.' && text_output_is_digit(q[1])) {
         const char* r = q + 1;
         const int k = read_digits(r, 16);
         if (k >= 1 && k <= 15) {
@@ -245,7 +245,7 @@ void write_output_text(const char* text, bool markup) {
                           g_output.out_window != platform::kWindowList;
     for (const char* p = text; *p != '\0';) {
         const char c = *p;
-        if (markup && c == '\\' && is_digit(p[1])) {
+        if (markup && c == '\\' && text_output_is_digit(p[1])) {
             ++p;
             const int n = read_digits(p, g_output.writer.width);
             if (n >= 1) append_char(' ', n - 1);
@@ -447,9 +447,9 @@ const char* parse_int_prefix(const char* text, int* value) {
     const char* p = text;
     const bool negative = *p == '-';
     if (negative) ++p;
-    if (!is_digit(*p)) return text;
+    if (!text_output_is_digit(*p)) return text;
     long long n = 0;
-    while (is_digit(*p)) {
+    while (text_output_is_digit(*p)) {
         n = std::min<long long>(n * 10 + (*p - '0'), 2147483647LL);
         ++p;
     }

@@ -33,7 +33,7 @@ void* lens_item_callback(int item, int index, int index2) {
     return t.lens_item_address != nullptr ? t.lens_item_address(item, index, index2) : nullptr;
 }
 
-const char* cell_text(int i) {
+const char* user_libraries_cell_text(int i) {
     const ArgCell* c = arg_cell(i);
     if (c == nullptr || c->type != kArgChar || c->text_length <= 0) return nullptr;
     return c->value.text;
@@ -74,13 +74,13 @@ int cmd_user_dll() {
     if (const int r = refuse_while_reading_lens_data(); r != 0) return r;
     switch (command) {
         case kCmdDllLoad: {
-            const char* name = cell_text(0);
+            const char* name = user_libraries_cell_text(0);
             set_int_result(name != nullptr ? load_user_library(name) : 0);
             return 0;
         }
         case kCmdDllFunction: {
             const int library = arg_int(0);
-            const char* name = cell_text(1);
+            const char* name = user_libraries_cell_text(1);
             void* symbol = name != nullptr && std::find(g_user_libraries.libraries.begin(),
                                                         g_user_libraries.libraries.end(),
                                                         library) != g_user_libraries.libraries.end()

@@ -198,31 +198,31 @@ int solve_paraxial_conjugates() {
 double conjugate_item_value(int item) {
     const ConjugatesBlock& b = g_conjugates.block;
     switch (item) {
-        case kItemBeamRadius:
+        case kConjugateBeamRadius:
             return b.beam_radius;
-        case kItemObjectNa:
+        case kConjugateObjectNa:
             return b.object_na;
-        case kItemImageNa:
+        case kConjugateImageNa:
             return b.image_na;
-        case kItemFNumber:
+        case kConjugateFNumber:
             return b.f_number;
-        case kItemImageSlope:
+        case kConjugateImageSlope:
             return b.image_slope;
-        case kItemObjectHeight:
+        case kConjugateObjectHeight:
             return b.object_height;
-        case kItemImageHeight:
+        case kConjugateImageHeight:
             return b.image_height;
-        case kItemFieldAngle:
+        case kConjugateFieldAngle:
             return b.field_angle_degrees;
-        case kItemObjectDistance:
+        case kConjugateObjectDistance:
             return b.object_distance;
-        case kItemImageDistance:
+        case kConjugateImageDistance:
             return b.image_distance;
-        case kItemMagnification:
+        case kConjugateMagnification:
             return b.magnification;
-        case kItemObjectFromPrincipal:
+        case kConjugateObjectFromPrincipal:
             return b.object_from_principal;
-        case kItemImageFromPrincipal:
+        case kConjugateImageFromPrincipal:
             return b.image_from_principal;
         default:
             return 0.0;
@@ -240,15 +240,15 @@ int enter_conjugate_value(int item, double v) {
     switch (item) {
         // The aperture and the field meet the ranges their lens lines meet: the window makes
         // no lens its file would not give back.
-        case kItemBeamRadius:
+        case kConjugateBeamRadius:
             if (const int rc = set_entrance_beam_radius(std::fabs(v)); rc != 0) return rc;
             break;
-        case kItemObjectNa:
+        case kConjugateObjectNa:
             if (const int rc = set_object_numerical_aperture(std::fabs(v), n0); rc != 0) return rc;
             break;
-        case kItemImageNa:
-        case kItemFNumber:
-        case kItemImageSlope: {
+        case kConjugateImageNa:
+        case kConjugateFNumber:
+        case kConjugateImageSlope: {
             if (std::fabs(v) <= kParaxialZero) break;
             remove_last_curvature_solve();
             const double u = b.image_slope;
@@ -259,11 +259,11 @@ int enter_conjugate_value(int item, double v) {
                 return arg > 0.0 ? std::sqrt(arg) : 1.0;
             };
             double factor = 1.0;
-            if (item == kItemImageNa) {
+            if (item == kConjugateImageNa) {
                 if (!(std::fabs(u) <= kParaxialZero || std::fabs(n_image) < std::fabs(v))) {
                     factor = std::fabs(v / n_image) / cos_phi(mag * v / n0) / u;
                 }
-            } else if (item == kItemFNumber) {
+            } else if (item == kConjugateFNumber) {
                 if (std::fabs(u) > kParaxialZero &&
                     1.0 / (2.0 * std::fabs(n_image)) <= std::fabs(v)) {
                     factor = (1.0 / std::fabs(2.0 * n_image * v)) /
@@ -280,18 +280,18 @@ int enter_conjugate_value(int item, double v) {
             }
             break;
         }
-        case kItemObjectHeight:
+        case kConjugateObjectHeight:
             if (const int rc = set_object_height(v); rc != 0) return rc;
             st.field_edit_mode = 1;
             break;
-        case kItemImageHeight:
+        case kConjugateImageHeight:
             // The image height is the object height times the magnification: nothing to scale
             // from a zero height.
             if (b.image_height == 0.0) break;
             scale_field(v / b.image_height);
             st.field_edit_mode = 2;
             break;
-        case kItemFieldAngle: {
+        case kConjugateFieldAngle: {
             if (const int rc = refuse_unkept_lens_value(v); rc != 0) return rc;
             l.field_is_angle = 1;
             st.field_edit_mode = 0;
@@ -304,30 +304,30 @@ int enter_conjugate_value(int item, double v) {
             }
             break;
         }
-        case kItemObjectDistance:
+        case kConjugateObjectDistance:
             remove_last_thickness_solve();
             if (std::fabs(v) > kParaxialZero) {
                 surface(0).thickness = v;
                 st.object_changed = true;
             }
             break;
-        case kItemImageDistance:
+        case kConjugateImageDistance:
             remove_last_thickness_solve();
             b.image_distance = v;
             surface(l.image_surface - 1).thickness = v;
             st.image_changed = true;
             break;
-        case kItemMagnification:
+        case kConjugateMagnification:
             remove_last_thickness_solve();
             b.magnification = v;
             st.magnification_changed = true;
             break;
-        case kItemObjectFromPrincipal:
+        case kConjugateObjectFromPrincipal:
             remove_last_thickness_solve();
             surface(0).thickness = v - (b.object_from_principal - b.object_distance);
             st.object_changed = true;
             break;
-        case kItemImageFromPrincipal:
+        case kConjugateImageFromPrincipal:
             remove_last_thickness_solve();
             b.image_distance = b.image_distance - b.image_from_principal + v;
             // The image plane moves with it, as when the image distance itself is entered.

@@ -6,19 +6,19 @@
 
 // Item numbers of the editable values.
 enum ConjugateItem : int {
-    kItemBeamRadius = 101,
-    kItemObjectNa = 102,
-    kItemImageNa = 104,
-    kItemFNumber = 105,
-    kItemImageSlope = 107,
-    kItemObjectHeight = 202,
-    kItemImageHeight = 203,
-    kItemFieldAngle = 204,
-    kItemObjectDistance = 301,
-    kItemImageDistance = 302,
-    kItemMagnification = 303,
-    kItemObjectFromPrincipal = 304,
-    kItemImageFromPrincipal = 305,
+    kConjugateBeamRadius = 101,
+    kConjugateObjectNa = 102,
+    kConjugateImageNa = 104,
+    kConjugateFNumber = 105,
+    kConjugateImageSlope = 107,
+    kConjugateObjectHeight = 202,
+    kConjugateImageHeight = 203,
+    kConjugateFieldAngle = 204,
+    kConjugateObjectDistance = 301,
+    kConjugateImageDistance = 302,
+    kConjugateMagnification = 303,
+    kConjugateObjectFromPrincipal = 304,
+    kConjugateImageFromPrincipal = 305,
 };
 
 struct ConjugatesBlock {

@@ -25,7 +25,7 @@ namespace {
 constexpr int kCmdTraceReferenceRay = kCmdTraceRefRay;
 constexpr int kCmdReferenceDerivatives = kCmdRefRayDerivatives;
 
-constexpr int kMaxPasses = 31;
+constexpr int kObjectPointMaxPasses = 31;
 constexpr int kRimValuesPerSlot = 5;
 // The limits a rim search starts from: nothing bounded yet.
 constexpr double kUnbounded = 1e40;
@@ -71,7 +71,7 @@ bool aim_at_reference_surface(RayRecord& ray, double px, double py) {
     ray.pup_x = 0.0;
     ray.pup_y = 0.0;
     const double xt = px * radius, yt = py * radius;
-    for (int pass = 0; pass < kMaxPasses; ++pass) {
+    for (int pass = 0; pass < kObjectPointMaxPasses; ++pass) {
         trace_ray(ray);
         if (ray.failure != 0) return false;
         const double rx = xt - ray.x, ry = yt - ray.y;

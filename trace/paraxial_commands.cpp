@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr double kInfiniteObject = 1e8;
+constexpr double kParaxialInfiniteObject = 1e8;
 
 double quotient_or_ratio(double a, double b) {
     if (std::fabs(b) < kParaxialZero) return a * kParaxialRatio;
@@ -141,7 +141,7 @@ void scale_diffractive(DiffractiveRecord* d, double f, ScalePass& pass) {
 }
 
 // The lens set-up after a scaling; a failure keeps the scaled lens and names the surface.
-int bring_lens_up_to_date() {
+int paraxial_commands_bring_lens_up_to_date() {
     if (paraxial_hooks().lens_setup == nullptr) return 0;
     const int r = paraxial_hooks().lens_setup(0);
     if (r == 0) return 0;
@@ -379,7 +379,7 @@ void scale_values(int first, int last, double f, int mode, ScalePass& pass) {
             pass.over(s.curvature_solve_value, f);
         }
         // An object at infinity stays there.
-        const bool infinite_object = j == 0 && std::fabs(s.thickness) >= kInfiniteObject;
+        const bool infinite_object = j == 0 && std::fabs(s.thickness) >= kParaxialInfiniteObject;
         if ((last == image || j != last) && !infinite_object) {
             pass.times(s.thickness, f);
             if ((s.thickness_kind >= kThicknessPickup &&
@@ -610,7 +610,7 @@ int cmd_scale_lens() {
     text_printf("%s", by != 0 ? "BY " : "TO ");
     text_number(typed);
     text_newline();
-    r = bring_lens_up_to_date();
+    r = paraxial_commands_bring_lens_up_to_date();
     if (r != 0) return r;
     if (by == 0) {
         print_msg(kMsgScaleFactorUsed);

@@ -25,7 +25,7 @@ constexpr double kLargeHeight = 1e10;  // a pupil height this large means a tele
 
 constexpr int kRowNr1 = 0, kRowNz1 = 4;
 
-double quotient(double a, double b) {
+double paraxial_trace_quotient(double a, double b) {
     if (std::fabs(b) < kParaxialZero) return a * kParaxialRatio;
     return a / b;
 }
@@ -134,7 +134,7 @@ AxialFit axial_fit(int j, int w, double n, double d) {
 }
 
 // The integral of dz / n(z) over [0, d] for the fitted profile.
-double reduced_length(const AxialFit& f, double d) {
+double paraxial_trace_reduced_length(const AxialFit& f, double d) {
     const double b = f.b, c = f.c, n_a = f.n_a;
     if (std::fabs(c) >= kParaxialZero) {
         const double disc = 4 * n_a * c - b * b;
@@ -189,11 +189,11 @@ void clear_sums(ParaxialState& p) {
 }
 
 // Transfer of both rays over the gap after surface j (a gradient medium bends them).
-void transfer(ParaxialState& p, int j, double d) {
+void paraxial_trace_transfer(ParaxialState& p, int j, double d) {
     const int w = p.wavelength;
     const double n1 = radial_coefficient(j, w, p.n, p.section);
     if (n1 != 0.0) {
-        const double g = std::sqrt(2 * std::fabs(quotient(n1, p.n)));
+        const double g = std::sqrt(2 * std::fabs(paraxial_trace_quotient(n1, p.n)));
         if (g >= kParaxialZero) {
             double theta = g * d;
             double ch, sh;
@@ -223,7 +223,7 @@ void transfer(ParaxialState& p, int j, double d) {
         const AxialFit f = axial_fit(j, w, p.n, d);
         if (f.valid && (std::fabs(f.b) >= kParaxialZero || std::fabs(f.c) >= kParaxialZero) &&
             std::fabs(f.n_e) >= kParaxialZero) {
-            const double integral = reduced_length(f, d);
+            const double integral = paraxial_trace_reduced_length(f, d);
             p.y += f.n_a * p.u * integral;
             p.ybar += f.n_a * p.ubar * integral;
             p.u = p.u * f.n_a / f.n_e;
@@ -379,7 +379,7 @@ void paraxial_trace(std::uint8_t section) {
             p.n_prev = p.n;
             if (reflects(s)) p.sign = -p.sign;
             p.n = signed_index_behind(j, p.sign, p.wavelength);
-            p.r = quotient(p.n_prev, p.n);
+            p.r = paraxial_trace_quotient(p.n_prev, p.n);
             p.r_minus_1 = p.r - 1.0;
             p.dn = p.n_prev - p.n;
         } else {
@@ -412,8 +412,9 @@ void paraxial_trace(std::uint8_t section) {
                 const double lambda = l.wavelengths[p.wavelength].wavelength;
                 double phi;
                 if (diffractive) {
-                    phi = quotient(-2.0 * lambda * dif->working[1] * s.diffraction_order,
-                                   dif->design_wavelength) -
+                    phi = paraxial_trace_quotient(
+                              -2.0 * lambda * dif->working[1] * s.diffraction_order,
+                              dif->design_wavelength) -
                           p.c * p.dn;
                 } else {
                     const HologramRecord& h = *s.hologram;
@@ -423,10 +424,11 @@ void paraxial_trace(std::uint8_t section) {
                     };
                     const double a1 = reciprocal(h.first_point[2], h.first_point_virtual);
                     const double a2 = reciprocal(h.second_point[2], h.second_point_virtual);
-                    phi = quotient((a1 - a2) * lambda * h.order, h.wavelength) - p.c * p.dn;
+                    phi = paraxial_trace_quotient((a1 - a2) * lambda * h.order, h.wavelength) -
+                          p.c * p.dn;
                 }
-                p.u_after = quotient(p.u * p.n_prev - p.y * phi, p.n);
-                p.ubar_after = quotient(p.ubar * p.n_prev - p.ybar * phi, p.n);
+                p.u_after = paraxial_trace_quotient(p.u * p.n_prev - p.y * phi, p.n);
+                p.ubar_after = paraxial_trace_quotient(p.ubar * p.n_prev - p.ybar * phi, p.n);
             } else {
                 p.u_after = p.u + p.r_minus_1 * p.i;
                 p.ubar_after = p.ubar + p.r_minus_1 * p.ibar;
@@ -448,7 +450,8 @@ void paraxial_trace(std::uint8_t section) {
         }
         p.u = p.u_after;
         p.ubar = p.ubar_after;
-        if (j < image && !middle) transfer(p, j, gap_length(j, next_walk_surface(j)));
+        if (j < image && !middle)
+            paraxial_trace_transfer(p, j, gap_length(j, next_walk_surface(j)));
     }
     p.surface = image;
     if (p.print != 0 && p.listing_kind > kListingFirstOrder) print_aberration_row();
@@ -481,7 +484,7 @@ double petzval_radius(std::uint8_t section) {
             n = signed_index_behind(j, sign, w);
         }
         const double c = toric_section(s, section) ? s.x_curvature : s.curvature;
-        sum += quotient((n_prev - n) * c, n_prev * n);
+        sum += paraxial_trace_quotient((n_prev - n) * c, n_prev * n);
         const int k = next_walk_surface(j);
         const double d = gap_length(j, k);
         const double n1 = radial_coefficient(j, w, n, section);
@@ -493,7 +496,7 @@ double petzval_radius(std::uint8_t section) {
         }
     }
     if (std::fabs(sum) <= kParaxialZero) return kParaxialRatio;
-    return quotient(1.0, n * sum);
+    return paraxial_trace_quotient(1.0, n * sum);
 }
 
 void paraxial_matrix_walk(std::uint8_t section, int w, ParaxialMatrixSteps& out) {
@@ -533,8 +536,8 @@ void paraxial_matrix_walk(std::uint8_t section, int w, ParaxialMatrixSteps& out)
             if (dif != nullptr &&
                 (dif->kind == kDiffractiveRadial || dif->kind == kDiffractiveZernike) &&
                 dif->working_count >= 2) {
-                power += quotient(-2.0 * lambda * dif->working[1] * s.diffraction_order,
-                                  dif->design_wavelength);
+                power += paraxial_trace_quotient(
+                    -2.0 * lambda * dif->working[1] * s.diffraction_order, dif->design_wavelength);
             } else if (s.hologram != nullptr) {
                 const HologramRecord& h = *s.hologram;
                 auto reciprocal = [](double z, int virtual_point) {
@@ -543,21 +546,21 @@ void paraxial_matrix_walk(std::uint8_t section, int w, ParaxialMatrixSteps& out)
                 };
                 const double a1 = reciprocal(h.first_point[2], h.first_point_virtual);
                 const double a2 = reciprocal(h.second_point[2], h.second_point_virtual);
-                power += quotient((a1 - a2) * lambda * h.order, h.wavelength);
+                power += paraxial_trace_quotient((a1 - a2) * lambda * h.order, h.wavelength);
             }
         }
         out.power[j] = power;
         const double d = gap_length(j, k);
         const double n1 = radial_coefficient(j, w, n, section);
         out.radial[j] = n1;
-        out.reduced[j] = quotient(d, n);
+        out.reduced[j] = paraxial_trace_quotient(d, n);
         if (n1 == 0.0) {
             const AxialFit f = axial_fit(j, w, n, d);
             if (f.valid && (std::fabs(f.b) >= kParaxialZero || std::fabs(f.c) >= kParaxialZero) &&
                 std::fabs(f.n_e) >= kParaxialZero) {
                 // The reduced length of an axial profile is the integral of dz / n; the sign of
                 // the medium's index carries over.
-                out.reduced[j] = (n < 0 ? -1.0 : 1.0) * reduced_length(f, d);
+                out.reduced[j] = (n < 0 ? -1.0 : 1.0) * paraxial_trace_reduced_length(f, d);
                 n = (n < 0 ? -1.0 : 1.0) * std::fabs(f.n_e);
             }
         }
@@ -597,8 +600,8 @@ void paraxial_setup_data(std::uint8_t print, std::uint8_t section, double* out) 
     if (focal) {
         const double den = u * h + p.y_e * ub;
         v[0] = std::fabs(den) < kParaxialZero ? p.y_e * h * -kParaxialRatio : -(p.y_e * h) / den;
-        v[3] = quotient(p.y_e * n_0, (e + t0) * s_k * u * n_k);
-        v[4] = quotient(yb * u - y * ub, u);
+        v[3] = paraxial_trace_quotient(p.y_e * n_0, (e + t0) * s_k * u * n_k);
+        v[4] = paraxial_trace_quotient(yb * u - y * ub, u);
         const double ratio =
             std::fabs(t0) > kFiniteObjectLimit ? 0.0 : l.object_na / medium_index(0, 0);
         const double arg = 1.0 - ratio * ratio;
@@ -607,13 +610,13 @@ void paraxial_setup_data(std::uint8_t print, std::uint8_t section, double* out) 
         v[5] = petzval_radius(section);
         lagrange = s_k * u * v[4] * n_k;
     } else {
-        const double field_slope = quotient(-h, t0 + e);
-        v[0] = quotient(s_k * ub, n_0 * field_slope);
-        const double ratio = quotient(yb, ub);
+        const double field_slope = paraxial_trace_quotient(-h, t0 + e);
+        v[0] = paraxial_trace_quotient(s_k * ub, n_0 * field_slope);
+        const double ratio = paraxial_trace_quotient(yb, ub);
         v[1] = surface(l.image_surface - 1).thickness - ratio;
         v[2] = std::fabs(y - ratio * u);
         const double y1 = x ? l.x_axial_start_height * ax * fx : l.axial_start_height;
-        v[3] = quotient(y1 * l.object_height * n_0, t0);
+        v[3] = paraxial_trace_quotient(y1 * l.object_height * n_0, t0);
         v[4] = petzval_radius(section);
         v[5] = 0.0;
     }

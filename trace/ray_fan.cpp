@@ -33,7 +33,7 @@ struct PrimaryReference {
     double vx = 0.0, vy = 0.0, vz = 0.0;  // where the reference ray meets its sphere
 };
 
-double tangent(double a, double n) {
+double ray_fan_tangent(double a, double n) {
     return std::fabs(n) < kZeroDenominator ? 0.0 : a / n;
 }
 
@@ -44,8 +44,8 @@ PrimaryReference remember_primary() {
     p.x = r.x;
     p.y = r.y;
     p.z = r.z;
-    p.tan_x = tangent(r.k, r.m);
-    p.tan_y = tangent(r.l, r.m);
+    p.tan_x = ray_fan_tangent(r.k, r.m);
+    p.tan_y = ray_fan_tangent(r.l, r.m);
     p.k = r.k;
     p.l = r.l;
     p.m = r.m;
@@ -161,9 +161,9 @@ void print_fan_heading(const FanArguments& a, bool on_axis, int w) {
 }
 
 // What the offence against the sine condition of an on-axis fan needs: the image-side
-// derivative of the reference ray's tangent (D), the reference sphere's radius (Rp), the focus
-// position (F), the squared pupil-to-object ratio (k2), and how the pupil fraction of a ray is
-// found.
+// derivative of the reference ray's ray_fan_tangent (D), the reference sphere's radius (Rp), the
+// focus position (F), the squared pupil-to-object ratio (k2), and how the pupil fraction of a ray
+// is found.
 struct SineCondition {
     double D = 0.0, Rp = 0.0, F = 0.0, k2 = 0.0;
     bool sine_mode = false;  // a wide pupil or telecentric object: the pupil fraction is a sine
@@ -237,8 +237,8 @@ ChromaticShift chromatic_shift(const LensData& lens, const RayRecord& ref, int w
                                const PrimaryReference& primary) {
     ChromaticShift c;
     if (w == 0 || lens.nolc) return c;
-    c.tan_x = tangent(ref.k, ref.m) - primary.tan_x;
-    c.tan_y = tangent(ref.l, ref.m) - primary.tan_y;
+    c.tan_x = ray_fan_tangent(ref.k, ref.m) - primary.tan_x;
+    c.tan_y = ray_fan_tangent(ref.l, ref.m) - primary.tan_y;
     c.x = ref.x - primary.x;
     c.y = ref.y - primary.y;
     c.z = ref.z - primary.z;

@@ -36,7 +36,7 @@ struct RayTraceState {
 
 RayTraceState g_ray_trace;
 
-constexpr double kMicrometresPerMillimetre = 1000.0;
+constexpr double kRayTraceMicrometresPerMillimetre = 1000.0;
 
 // The differences from the reference ray are cleared when a ray fails, except for kind 3.
 void clear_reference_differences(RayRecord& ray) {
@@ -82,14 +82,14 @@ void set_ray_failure(RayRecord& ray, int code) {
 
 namespace {
 
-bool derivative_kind(const RayRecord& ray) {
+bool ray_trace_derivative_kind(const RayRecord& ray) {
     return ray.kind == kRayPlain || ray.kind == kRayReference || ray.kind == kRayFractional;
 }
 
 // Rays of the derivative kinds go through the differential trace when the ray's set-up asked
 // for it and that trace exists.
 bool traced_differentially(const RayRecord& ray) {
-    return derivative_kind(ray) && trace_detail::globals.differential &&
+    return ray_trace_derivative_kind(ray) && trace_detail::globals.differential &&
            trace_seams().trace_differential_ray != nullptr;
 }
 
@@ -123,7 +123,7 @@ void finish_ray(RayRecord& ray) {
 // so that all it does happens in its own order.
 bool may_trace_in_lanes(const RayRecord& ray) {
     return ray.kind != kRayReported &&
-           !(derivative_kind(ray) && trace_seams().trace_auxiliary_rays != nullptr);
+           !(ray_trace_derivative_kind(ray) && trace_seams().trace_auxiliary_rays != nullptr);
 }
 
 }  // namespace
@@ -259,7 +259,7 @@ double waves_scale(double units, double wavelength) {
     if (((c.units ^ u) | (c.wavelength ^ w)) != 0) {
         c.units = u;
         c.wavelength = w;
-        c.scale = units * kMicrometresPerMillimetre / wavelength;
+        c.scale = units * kRayTraceMicrometresPerMillimetre / wavelength;
     }
     return c.scale;
 }

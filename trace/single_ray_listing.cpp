@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr double kDegreesPerRadian = 57.29577951308232;
+constexpr double kSingleRayListingDegreesPerRadian = 57.29577951308232;
 // The surface-number column of a surface line: "%3d" and three blanks.
 constexpr int kLabelWidth = 6;
 
@@ -37,7 +37,7 @@ struct ListingOptions {
     bool numbered;
 };
 
-void cell(double v, bool end_line = false) {
+void single_ray_listing_cell(double v, bool end_line = false) {
     paraxial_number_cell(v, end_line);
 }
 
@@ -82,13 +82,13 @@ void list_surface(RayRecord& ray, const ListingOptions& o) {
         to_global(ray, ray.surface, d, false);
     }
     const double ax = angle_of(d[0], d[2]), ay = angle_of(d[1], d[2]);
-    cell(p[1]);
-    cell(p[0]);
-    cell(p[2]);
-    cell(ay * kDegreesPerRadian);
-    cell(ax * kDegreesPerRadian);
-    cell(ray.dist);
-    if (o.numbered) cell(s);
+    single_ray_listing_cell(p[1]);
+    single_ray_listing_cell(p[0]);
+    single_ray_listing_cell(p[2]);
+    single_ray_listing_cell(ay * kSingleRayListingDegreesPerRadian);
+    single_ray_listing_cell(ax * kSingleRayListingDegreesPerRadian);
+    single_ray_listing_cell(ray.dist);
+    if (o.numbered) single_ray_listing_cell(s);
     text_newline();
     if (!o.normals) return;
     if (ray.normal_len2 != 1.0) {
@@ -111,12 +111,12 @@ void list_surface(RayRecord& ray, const ListingOptions& o) {
         i = -i;
     }
     text_spaces(6);
-    cell(n[1]);
-    cell(n[0]);
-    cell(n[2]);
-    cell(i * kDegreesPerRadian);
-    cell(r * kDegreesPerRadian);
-    cell(ray.opl, true);
+    single_ray_listing_cell(n[1]);
+    single_ray_listing_cell(n[0]);
+    single_ray_listing_cell(n[2]);
+    single_ray_listing_cell(i * kSingleRayListingDegreesPerRadian);
+    single_ray_listing_cell(r * kSingleRayListingDegreesPerRadian);
+    single_ray_listing_cell(ray.opl, true);
 }
 
 }  // namespace
@@ -222,23 +222,23 @@ int cmd_trace_single_ray() {
         if (headings) {
             row_label(image_errors ? kMsgPupilErrorRow : kMsgPupilHeading);
         }
-        cell(ray.pup_y);
+        single_ray_listing_cell(ray.pup_y);
         if (!image_errors) {
-            cell(ray.pup_x, true);
+            single_ray_listing_cell(ray.pup_x, true);
         } else {
-            cell(ray.pup_x);
+            single_ray_listing_cell(ray.pup_x);
             text_spaces(36);
-            cell(ray.opd, true);
+            single_ray_listing_cell(ray.opd, true);
         }
     } else {
         if (headings) {
             row_label(kMsgInputRow);
         }
-        cell(ray.obj_y);
-        cell(ray.obj_x);
-        cell(ray.obj_z);
-        cell(ray.pup_y);
-        cell(ray.pup_x, true);
+        single_ray_listing_cell(ray.obj_y);
+        single_ray_listing_cell(ray.obj_x);
+        single_ray_listing_cell(ray.obj_z);
+        single_ray_listing_cell(ray.pup_y);
+        single_ray_listing_cell(ray.pup_x, true);
     }
     return 0;
 }

@@ -12,13 +12,13 @@
 
 namespace {
 
-constexpr double kZero = 1e-40;
+constexpr double kSolvesPickupsZero = 1e-40;
 
 int surface_number(const SurfaceRecord& s) {
     return static_cast<int>(&s - surface_array());
 }
 
-bool in_lens(int n) {
+bool solves_pickups_in_lens(int n) {
     return n >= 0 && n <= lens_data().image_surface;
 }
 
@@ -134,7 +134,7 @@ int walk_chain(int n, PickupKind kind) {
     for (int steps = 0; steps <= image + 1; ++steps) {
         const int next = pickup_source(at, kind);
         if (next < 0) return 0;
-        if (!in_lens(next)) return at == n ? kMsgPickupSourceOutside : 0;
+        if (!solves_pickups_in_lens(next)) return at == n ? kMsgPickupSourceOutside : 0;
         if (next == n) return kMsgPickupCycle;
         at = next;
     }
@@ -160,7 +160,7 @@ int walk_aperture_entries(int n) {
             }
             const int src = h.pickup_source;
             const int src_entry = h.pickup_id_letter - 'A';
-            if (!in_lens(src)) {
+            if (!solves_pickups_in_lens(src)) {
                 if (at_surface == n && at_entry == e) code = kMsgPickupSourceOutside;
                 break;
             }
@@ -266,7 +266,8 @@ int check_pickup_chains() {
     for (int n = 0; n <= image; ++n) {
         const SurfaceRecord& s = surface(n);
         if ((s.thickness_kind == kThicknessLength || s.thickness_kind == kThicknessLengthNegated) &&
-            (!in_lens(s.thickness_source) || !in_lens(s.thickness_source2))) {
+            (!solves_pickups_in_lens(s.thickness_source) ||
+             !solves_pickups_in_lens(s.thickness_source2))) {
             msg_box(kMsgPickupSourceOutside, n);
             clear_thickness_pickup(n);
             ++removed;
@@ -282,33 +283,33 @@ int solve_curvature(int kind, double v, const SolveRay& ray, bool before_stop, d
     switch (kind) {
         case kCurvatureAxialSlope:
             d = (r - 1.0) * ray.ya;
-            if (std::fabs(d) < kZero) return kMsgSolveZeroHeight;
+            if (std::fabs(d) < kSolvesPickupsZero) return kMsgSolveZeroHeight;
             *c = (v - r * ray.ua) / d;
             return 0;
         case kCurvatureChiefSlope:
             if (before_stop) return kMsgChiefSolveBeforeStop;
             d = (r - 1.0) * ray.yc;
-            if (std::fabs(d) < kZero) return kMsgSolveZeroHeight;
+            if (std::fabs(d) < kSolvesPickupsZero) return kMsgSolveZeroHeight;
             *c = (v - r * ray.uc) / d;
             return 0;
         case kCurvatureAxialIncidence:
-            if (std::fabs(ray.ya) < kZero) return kMsgSolveZeroHeight;
+            if (std::fabs(ray.ya) < kSolvesPickupsZero) return kMsgSolveZeroHeight;
             *c = (v - ray.ua) / ray.ya;
             return 0;
         case kCurvatureChiefIncidence:
             if (before_stop) return kMsgChiefSolveBeforeStop;
-            if (std::fabs(ray.yc) < kZero) return kMsgSolveZeroHeight;
+            if (std::fabs(ray.yc) < kSolvesPickupsZero) return kMsgSolveZeroHeight;
             *c = (v - ray.uc) / ray.yc;
             return 0;
         case kCurvatureAxialAplanatic:
             d = (r - 1.0) * ray.ya;
-            if (std::fabs(d) < kZero) return kMsgSolveZeroHeight;
+            if (std::fabs(d) < kSolvesPickupsZero) return kMsgSolveZeroHeight;
             *c = ((1.0 / r - r) * ray.ua) / d;
             return 0;
         case kCurvatureChiefAplanatic:
             if (before_stop) return kMsgChiefSolveBeforeStop;
             d = (r - 1.0) * ray.yc;
-            if (std::fabs(d) < kZero) return kMsgSolveZeroHeight;
+            if (std::fabs(d) < kSolvesPickupsZero) return kMsgSolveZeroHeight;
             *c = ((1.0 / r - r) * ray.uc) / d;
             return 0;
         default:
@@ -318,13 +319,13 @@ int solve_curvature(int kind, double v, const SolveRay& ray, bool before_stop, d
 
 int solve_height_thickness(int kind, double v, const SolveRay& ray, bool before_stop, double* t) {
     if (kind == kThicknessAxialHeight) {
-        if (std::fabs(ray.ua) < kZero) return kMsgSolveZeroSlope;
+        if (std::fabs(ray.ua) < kSolvesPickupsZero) return kMsgSolveZeroSlope;
         *t = (v - ray.ya) / ray.ua;
         return 0;
     }
     if (kind == kThicknessChiefHeight) {
         if (before_stop) return kMsgChiefSolveBeforeStop;
-        if (std::fabs(ray.uc) < kZero) return kMsgSolveZeroSlope;
+        if (std::fabs(ray.uc) < kSolvesPickupsZero) return kMsgSolveZeroSlope;
         *t = (v - ray.yc) / ray.uc;
     }
     return 0;
@@ -339,7 +340,7 @@ double edge_sag(int n, double h) {
     surface_sag_normal(s, 0.0, h, p);
     if (p.beyond_edge == 0) return p.z;
     const double c = s.curvature;
-    if (std::fabs(c) > kZero && h >= 1.0 / c) return 1.0 / c;
+    if (std::fabs(c) > kSolvesPickupsZero && h >= 1.0 / c) return 1.0 / c;
     return 0.0;
 }
 
@@ -352,16 +353,17 @@ bool next_curvature_is_solved(int kind) {
 
 int solve_edge_thickness(int j, int k, bool before_stop, void (*refresh)(int surface), double* t) {
     SurfaceRecord& s = surface(j);
-    if (!in_lens(k)) return kMsgEdgeSolveNoHeight;
+    if (!solves_pickups_in_lens(k)) return kMsgEdgeSolveNoHeight;
     SurfaceRecord& next = surface(k);
     if (next_curvature_is_solved(next.curvature_kind)) return kMsgEdgeSolveNextSolved;
     const double entered = s.thickness_solve_value;
-    if (s.aperture_kind == kApertureComputed && before_stop && std::fabs(entered) < kZero) {
+    if (s.aperture_kind == kApertureComputed && before_stop &&
+        std::fabs(entered) < kSolvesPickupsZero) {
         return kMsgEdgeSolveNoHeight;
     }
-    const double h = std::fabs(entered) < kZero ? s.aperture_radius : entered;
+    const double h = std::fabs(entered) < kSolvesPickupsZero ? s.aperture_radius : entered;
     if (next.curvature_kind == kCurvaturePickup || next.curvature_kind == kCurvaturePickupNegated) {
-        if (in_lens(next.curvature_source)) {
+        if (solves_pickups_in_lens(next.curvature_source)) {
             const int rc = apply_curvature_pickup(surface(next.curvature_source), next);
             if (rc != 0) return rc;
         }
@@ -370,7 +372,8 @@ int solve_edge_thickness(int j, int k, bool before_stop, void (*refresh)(int sur
     // the surface as it was before the change that this set-up follows.
     if (refresh != nullptr) refresh(k);
     double thickness = edge_sag(j, h) - edge_sag(k, h);
-    if (std::fabs(s.thickness_solve_value2) > kZero) thickness += s.thickness_solve_value2;
+    if (std::fabs(s.thickness_solve_value2) > kSolvesPickupsZero)
+        thickness += s.thickness_solve_value2;
     *t = thickness;
     return 0;
 }

@@ -42,7 +42,7 @@ bool chromatic_path_kept() {
 }
 
 // Brings a direction that the bending left slightly off unit length back to it.
-void renormalise(RayRecord& ray) {
+void special_surfaces_renormalise(RayRecord& ray) {
     const double d = 1.0 - (ray.k * ray.k + ray.l * ray.l + ray.m * ray.m);
     if (d != 0.0) {
         const double f = 1.0 + 0.5 * d;
@@ -254,7 +254,7 @@ void trace_grating(int n, RayRecord& ray) {
     if (chromatic_path_kept()) {
         ray.chrom_opl += (slot_wavelength(1) - slot_wavelength(2)) * path / lambda;
     }
-    renormalise(ray);
+    special_surfaces_renormalise(ray);
 }
 
 void trace_diffractive_surface(int n, RayRecord& ray) {
@@ -347,7 +347,7 @@ void trace_diffractive_surface(int n, RayRecord& ray) {
                 per_wave;
         }
     }
-    renormalise(ray);
+    special_surfaces_renormalise(ray);
 }
 
 void trace_hologram(int n, RayRecord& ray) {

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr double kMillimetresPerMicrometre = 0.001;
+constexpr double kSurfaceProbesMillimetresPerMicrometre = 0.001;
 // Buchdahl's constant of the chromatic coordinate, in micrometres.
 constexpr double kBuchdahlWavelength = 0.187;
 
@@ -34,7 +34,7 @@ double sag_at(int n, double x, double y) {
     return p.z;
 }
 
-void cell(double v) {
+void surface_probes_cell(double v) {
     paraxial_number_cell(v);
 }
 
@@ -147,7 +147,7 @@ int diffractive_phase_at(int n, double y, double x, double& phase, double& perio
             gx -= s2 * G2 * (x - B[0]) / (L2 * L2);
             gy -= s2 * G2 * (y - B[1]) / (L2 * L2);
         }
-        const double lambda = h->wavelength * kMillimetresPerMicrometre / lens.units;
+        const double lambda = h->wavelength * kSurfaceProbesMillimetresPerMicrometre / lens.units;
         if (std::fabs(lambda) >= kZeroDenominator) phase = h->order * W / lambda;
         periods(lambda, gy, gx);
         return 0;
@@ -155,7 +155,8 @@ int diffractive_phase_at(int n, double y, double x, double& phase, double& perio
     if (const DiffractiveRecord* d = s.diffractive) {
         double W, gx, gy;
         if (!diffractive_phase_polynomial(*d, x, y, W, gx, gy)) return 0;
-        const double lambda = d->design_wavelength * kMillimetresPerMicrometre / lens.units;
+        const double lambda =
+            d->design_wavelength * kSurfaceProbesMillimetresPerMicrometre / lens.units;
         if (std::fabs(lambda) >= kZeroDenominator) phase = m * W / lambda;
         periods(lambda, gy, gx);
     }
@@ -338,11 +339,11 @@ int cmd_surface_point_distance() {
     text_newline();
     print_msg(kMsgDistancePoints);
     text_newline();
-    for (const double v : {yi, yj, xi, xj, zi, zj}) cell(v);
+    for (const double v : {yi, yj, xi, xj, zi, zj}) surface_probes_cell(v);
     text_newline();
     print_msg(kMsgDistanceDifferences);
     text_newline();
-    for (const double v : {dx, dy, dz, d}) cell(v);
+    for (const double v : {dx, dy, dz, d}) surface_probes_cell(v);
     text_newline();
     return 0;
 }
@@ -369,7 +370,7 @@ int cmd_surface_sag() {
     text_newline();
     print_msg(kMsgSagColumns);
     text_newline();
-    for (const double v : {y, x, p.z, p.ny, p.nx, p.nz}) cell(v);
+    for (const double v : {y, x, p.z, p.ny, p.nx, p.nz}) surface_probes_cell(v);
     text_newline();
     return 0;
 }
@@ -384,7 +385,7 @@ int cmd_diffractive_phase() {
     text_newline();
     print_msg(kMsgPhaseColumns);
     text_newline();
-    for (const double v : {y, x, phase, py, px}) cell(v);
+    for (const double v : {y, x, phase, py, px}) surface_probes_cell(v);
     text_newline();
     return 0;
 }
@@ -402,7 +403,7 @@ int cmd_grin_index() {
     text_newline();
     print_msg(kMsgIndexColumns);
     text_newline();
-    for (const double v : {y, x, z, index}) cell(v);
+    for (const double v : {y, x, z, index}) surface_probes_cell(v);
     text_newline();
     return 0;
 }

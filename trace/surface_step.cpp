@@ -236,12 +236,14 @@ static void step_through_grin(int n, const SurfaceRecord& s, RayRecord& ray) {
 // The surface's shape as the step needs it: its own pair (c, c2 the other curvature, kc =
 // conic times c) for the general iteration, and the pair of the closed-form start (cs, kcs)
 // with the form that start takes. general: the closed form is only the start.
+namespace {
 struct StepShape {
     double c, kc, c2;
     double cs, kcs;
     Form form;
     bool general;
 };
+}  // namespace
 
 [[gnu::always_inline]] static inline StepShape step_shape(const SurfaceRecord& s) {
     StepShape h;

@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kHyperbolicLimit = 500.0;
+constexpr double kSystemMatrixTwoPi = 6.283185307179586;
+constexpr double kSystemMatrixHyperbolicLimit = 500.0;
 
 struct Arrays {
     std::vector<double> index, power, reduced, radial;
@@ -52,13 +52,13 @@ void apply_gap_matrix(SystemMatrix& m, double reduced, double index, double radi
     double theta = reduced * n * g;
     double k, s, b;
     if (radial >= 0.0) {
-        if (theta > kHyperbolicLimit) theta = kHyperbolicLimit;
-        if (theta < -kHyperbolicLimit) theta = -kHyperbolicLimit;
+        if (theta > kSystemMatrixHyperbolicLimit) theta = kSystemMatrixHyperbolicLimit;
+        if (theta < -kSystemMatrixHyperbolicLimit) theta = -kSystemMatrixHyperbolicLimit;
         k = std::cosh(theta);
         s = -std::sinh(theta) * g * n;
         b = -std::sinh(theta) / (g * n);
     } else {
-        theta = std::fmod(theta, kTwoPi);
+        theta = std::fmod(theta, kSystemMatrixTwoPi);
         k = std::cos(theta);
         s = std::sin(theta) * g * n;
         b = -std::sin(theta) / (g * n);

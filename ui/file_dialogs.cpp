@@ -21,7 +21,7 @@ struct Folders {
     std::string title;
 };
 
-Folders g;
+Folders file_dialogs_g;
 
 // The folder of a type: the bare folder for "*", else folder/extension.
 std::string type_folder(const std::string& base, const std::string& extension) {
@@ -39,7 +39,7 @@ std::string extension_of(const char* pattern) {
 void set_file_dialog_folders(const char* title, const char* private_label,
                              const char* private_folder, const char* public_label,
                              const char* public_folder) {
-    g.title = title != nullptr ? title : "";
+    file_dialogs_g.title = title != nullptr ? title : "";
     // Every file dialog of the program carries the buttons, whoever opens it.
     platform::FileDialogFolders folders;
     folders.row_label = msg_text(kMsgFolderButtonsLabel);
@@ -86,7 +86,7 @@ int file_dialog(int* type, int mode, int type_list, int filter_list, const char*
 
     const int kind = mode & ~kModeEditWindow;
     request.save = kind == kModeSave;
-    request.title = title != nullptr && title[0] != '\0' ? title : g.title;
+    request.title = title != nullptr && title[0] != '\0' ? title : file_dialogs_g.title;
     request.folder = folder;
     request.default_extension = extension == "*" ? std::string() : extension;
     request.filter_index = index;
@@ -118,7 +118,7 @@ int file_dialog(int* type, int mode, int type_list, int filter_list, const char*
 }
 
 void reset_file_dialogs() {
-    g = Folders{};
+    file_dialogs_g = Folders{};
 }
 
 namespace {

@@ -67,7 +67,7 @@ struct GraphicsTextWindowState {
 
 GraphicsTextWindowState g_window;
 
-platform::UiBackend* ui_or_null() {
+platform::UiBackend* graphics_text_window_ui_or_null() {
     return platform::current_ui();
 }
 
@@ -91,7 +91,8 @@ void select_row(const TextArea& a, int row) {
 void stop_scrolling() {
     if (g_window.list.scroll_direction == 0) return;
     g_window.list.scroll_direction = 0;
-    if (platform::UiBackend* ui = ui_or_null()) ui->kill_timer(kListPane, kListScrollTimer);
+    if (platform::UiBackend* ui = graphics_text_window_ui_or_null())
+        ui->kill_timer(kListPane, kListScrollTimer);
 }
 
 void deliver(int kind) {
@@ -131,7 +132,7 @@ platform::Size window16_client_size(const Window16Shape& shape, const FontMetric
 }
 
 int create_window16_panes(const Window16Shape& shape) {
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = graphics_text_window_ui_or_null();
     constexpr int w = platform::kWindowGraphicsText;
     if (ui == nullptr || !ui->window_exists(w)) return -1;
     const FontMetricsCell font = fixed_font_metrics();
@@ -173,7 +174,7 @@ void list_on_mouse(const platform::MouseEvent& event) {
     using platform::MouseAction;
     using platform::MouseButton;
     const TextArea* a = textarea(kListArea);
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = graphics_text_window_ui_or_null();
     // A selection a key moved, or a cell the grid changed, is on its way to its owner: the
     // mouse waits for it.
     if (a == nullptr || ui == nullptr || g_window.list.delivery_due ||
@@ -259,7 +260,7 @@ void list_on_key(const platform::KeyEvent& event) {
 
 void list_step_selection(int lines) {
     const TextArea* a = textarea(kListArea);
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = graphics_text_window_ui_or_null();
     if (a == nullptr || a->line_count <= 0 || lines == 0) return;
     const int from = list_selected_line();
     const int to = std::clamp(from < 0 ? (lines > 0 ? 0 : a->line_count - 1) : from + lines, 0,
@@ -274,11 +275,12 @@ void list_step_selection(int lines) {
 void list_stop_timers() {
     stop_scrolling();
     g_window.list.delivery_due = false;
-    if (platform::UiBackend* ui = ui_or_null()) ui->kill_timer(kListPane, kListSelectionTimer);
+    if (platform::UiBackend* ui = graphics_text_window_ui_or_null())
+        ui->kill_timer(kListPane, kListSelectionTimer);
 }
 
 void list_on_timer(int timer_id) {
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = graphics_text_window_ui_or_null();
     if (timer_id == kListSelectionTimer) {
         if (ui != nullptr) ui->kill_timer(kListPane, kListSelectionTimer);
         if (!g_window.list.delivery_due) return;
@@ -353,7 +355,7 @@ void set_window16_label(const char* text) {
         }
     }
     g_window.label = kept;
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = graphics_text_window_ui_or_null();
     if (ui != nullptr && ui->window_exists(platform::kWindowGraphicsText)) {
         ui->set_window_label(platform::kWindowGraphicsText, g_window.label);
     }

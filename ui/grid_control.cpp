@@ -25,12 +25,12 @@ GridControl g_control;
 constexpr int kMaxLinesSearched = 1 << 20;
 
 // Hooks of the command line, which lies above this layer: its text as the grid shows it.
-platform::UiBackend* ui_or_null() {
+platform::UiBackend* grid_control_ui_or_null() {
     return platform::current_ui();
 }
 
 void set_command_line(const char* text) {
-    if (platform::UiBackend* ui = ui_or_null()) {
+    if (platform::UiBackend* ui = grid_control_ui_or_null()) {
         ui->set_command_line_text(text);
         ui->set_command_line_selection(static_cast<int>(std::strlen(text)),
                                        static_cast<int>(std::strlen(text)));
@@ -43,7 +43,7 @@ int active_window() {
 }
 
 void stop_timer(int id) {
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = grid_control_ui_or_null();
     const int w = active_window();
     if (ui != nullptr && w >= 0 && ui->window_exists(w)) ui->kill_timer(w, id);
 }

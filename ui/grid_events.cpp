@@ -22,7 +22,7 @@
 
 namespace {
 
-platform::UiBackend* ui_or_null() {
+platform::UiBackend* grid_events_ui_or_null() {
     return platform::current_ui();
 }
 
@@ -31,13 +31,13 @@ int area_window(int area) {
     return a != nullptr ? a->window : -1;
 }
 
-void stop_timer(int window, int id) {
-    platform::UiBackend* ui = ui_or_null();
+void grid_events_stop_timer(int window, int id) {
+    platform::UiBackend* ui = grid_events_ui_or_null();
     if (ui != nullptr && window >= 0 && ui->window_exists(window)) ui->kill_timer(window, id);
 }
 
 void start_timer(int window, int id, int ms) {
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = grid_events_ui_or_null();
     if (ui != nullptr && window >= 0 && ui->window_exists(window)) ui->set_timer(window, id, ms);
 }
 
@@ -45,8 +45,8 @@ int grid_window() {
     return area_window(grid_state().active_area);
 }
 
-void set_command_line(const char* text) {
-    if (platform::UiBackend* ui = ui_or_null()) {
+void grid_events_set_command_line(const char* text) {
+    if (platform::UiBackend* ui = grid_events_ui_or_null()) {
         ui->set_command_line_text(text);
         const int n = static_cast<int>(std::strlen(text));
         ui->set_command_line_selection(n, n);
@@ -56,7 +56,7 @@ void set_command_line(const char* text) {
 // The chosen cell's value in the command line, all of it selected: typed keys replace it, as
 // in any spreadsheet, and an arrow key or End keeps it for editing.
 void offer_cell_value(const char* text) {
-    if (platform::UiBackend* ui = ui_or_null()) {
+    if (platform::UiBackend* ui = grid_events_ui_or_null()) {
         ui->set_command_line_text(text);
         ui->set_command_line_selection(0, static_cast<int>(std::strlen(text)));
         grid_control().offered = text;
@@ -72,7 +72,7 @@ void select_offered_value() {
 // A cell that offers nothing takes the last cell's offer away, unless it was typed over.
 void withdraw_offer() {
     GridControl& k = grid_control();
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = grid_events_ui_or_null();
     if (ui != nullptr && !k.offered.empty() && ui->command_line_text() == k.offered) {
         ui->set_command_line_text("");
     }
@@ -80,7 +80,7 @@ void withdraw_offer() {
 }
 
 std::string command_line() {
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = grid_events_ui_or_null();
     return ui != nullptr ? ui->command_line_text() : std::string();
 }
 
@@ -88,7 +88,7 @@ bool typeless(const GridCell& c) {
     return c.value_type == kGridValueNone;
 }
 
-bool row_selector(const GridCell& c) {
+bool grid_events_row_selector(const GridCell& c) {
     const int kind = grid_entry_kind(c.field_code);
     return kind == kGridKindRowSelector || (kind == kGridKindLabel && c.first_column == 0);
 }
@@ -142,7 +142,7 @@ void format_argument(int group, char* out, std::size_t size) {
 // The grid's window is painted again once a handler has run: lines a handler writes into a grid
 // area are painted by the grid's painter when the window paints, not as they arrive.
 void repaint_grid_window() {
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = grid_events_ui_or_null();
     const int w = grid_window();
     if (ui != nullptr && w >= 0 && ui->window_exists(w)) ui->invalidate(w);
 }
@@ -227,12 +227,12 @@ void relocate_after(const GridCell& was, int code) {
 
 // Delivery proper: row selectors, the cell cleared while the handler runs, and the cell found
 // again afterwards.
-int deliver(GridEvent& e) {
+int grid_events_deliver(GridEvent& e) {
     GridState& g = grid_state();
     GridControl& k = grid_control();
     GridCell& c = g.current;
     if (typeless(c)) e.argument = c.argument;
-    if (row_selector(c) && e.code == kLevelEventActivate) {
+    if (grid_events_row_selector(c) && e.code == kLevelEventActivate) {
         if (k.queued_code != 0) {
             e.code = k.queued_code;
             e.argument = k.queued_argument;
@@ -295,12 +295,12 @@ int grid_dispatch_event(int code) {
     }
     const int window = grid_window();
     if (code != kLevelEventCellChanged && (code < 9 || code > 11)) {
-        stop_timer(window, kGridTimerRepeat);
+        grid_events_stop_timer(window, kGridTimerRepeat);
         k.repeat_key = 0;
     }
     if (code != kLevelEventCellChanged && (code < 8 || code > 11)) clear_status_text(0);
     if (code == kLevelEventShown || code >= kGridLevelChange) {
-        stop_timer(window, kGridTimerCellChange);
+        grid_events_stop_timer(window, kGridTimerCellChange);
         k.cell_change_waiting = false;
         list_stop_timers();
         GridEvent e;
@@ -409,7 +409,7 @@ int grid_dispatch_event(int code) {
             return 0;
         }
     }
-    return deliver(e);
+    return grid_events_deliver(e);
 }
 
 void grid_click_cell(int argument) {
@@ -420,7 +420,7 @@ void grid_click_cell(int argument) {
         if (!typed.empty() && typed != g.edit_text) {
             // The typed text is committed first; the click does nothing else.
             if (set_pending_line(typed.c_str()) == 0) set_run_state(kRunStateLevelLine);
-            set_command_line("");
+            grid_events_set_command_line("");
             return;
         }
     }
@@ -563,7 +563,7 @@ void grid_on_mouse(int area, const platform::MouseEvent& event) {
     if (event.action == MouseAction::release) {
         k.awaiting_release = false;
         if (event.button == MouseButton::left || event.button == MouseButton::right) {
-            stop_timer(a->window, kGridTimerRepeat);
+            grid_events_stop_timer(a->window, kGridTimerRepeat);
             k.repeat_key = 0;
         }
         return;
@@ -690,7 +690,7 @@ void textwin_on_input(int window, const platform::MouseEvent* mouse,
     using platform::MouseAction;
     using platform::MouseButton;
     if (mouse->button == MouseButton::right && mouse->action == MouseAction::release) {
-        stop_timer(window, kGridTimerRepeat);
+        grid_events_stop_timer(window, kGridTimerRepeat);
         k.repeat_key = 0;
         return;
     }
@@ -762,7 +762,7 @@ void grid_window_timer(int window, int timer_id) {
     GridControl& k = grid_control();
     // The grid's timers fire once; a callback that wants another tick arms it again.
     if (timer_id >= kGridTimerCellChange && timer_id <= kGridTimerListSelection) {
-        stop_timer(window, timer_id);
+        grid_events_stop_timer(window, timer_id);
     }
     switch (timer_id) {
         case kGridTimerCellChange:

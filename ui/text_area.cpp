@@ -43,26 +43,26 @@ struct Areas {
     platform::DeviceContext* paint_dc = nullptr;
 };
 
-Areas g;
+Areas text_area_g;
 
 TextArea* record(int area) {
-    if (area == kHeaderArea) return &g.header;
+    if (area == kHeaderArea) return &text_area_g.header;
     if (area < 0 || area >= kTextAreaCount) return nullptr;
-    return &g.table[area];
+    return &text_area_g.table[area];
 }
 
 TextArea* current() {
-    return record(g.current);
+    return record(text_area_g.current);
 }
 
-platform::DeviceContext* dc_of(const TextArea& a) {
+platform::DeviceContext* text_area_dc_of(const TextArea& a) {
     platform::UiBackend* ui = platform::current_ui();
     if (ui == nullptr || a.window < 0 || !ui->window_exists(a.window)) return nullptr;
     return ui->device_context(a.window);
 }
 
 platform::DeviceContext* drawing_dc(const TextArea& a) {
-    return g.paint_dc != nullptr ? g.paint_dc : dc_of(a);
+    return text_area_g.paint_dc != nullptr ? text_area_g.paint_dc : text_area_dc_of(a);
 }
 
 int wrap(const TextArea& a, int index) {
@@ -84,7 +84,7 @@ bool is_page_mode() {
 }
 
 bool is_current_output(int area) {
-    return area == g.output_area;
+    return area == text_area_g.output_area;
 }
 
 void set_bar(int window, platform::ScrollBar bar, const platform::ScrollInfo& info) {
@@ -97,7 +97,8 @@ void set_bar(int window, platform::ScrollBar bar, const platform::ScrollInfo& in
 void paint_plain(TextArea& a, platform::DeviceContext& dc, int y, int ring_index, bool blank_rest) {
     const char* text = a.line_text(ring_index);
     const int x = a.left_margin - a.horizontal_offset * a.char_width;
-    const bool selected = &a == &g.table[kListArea] && ring_index == g.selected_list_line;
+    const bool selected =
+        &a == &text_area_g.table[kListArea] && ring_index == text_area_g.selected_list_line;
     const platform::Rect row{0, y, a.surface_width, y + a.line_height};
     if (selected) {
         dc.fill_rect(row, a.text_colour);
@@ -195,7 +196,7 @@ int textarea_create(int window, int area, const FontMetricsCell& font, int capac
             header.made = true;
         }
         a->make_slots();
-        if (area == kSheetArea) g.header = std::move(header);
+        if (area == kSheetArea) text_area_g.header = std::move(header);
     } catch (const std::bad_alloc&) {
         *a = TextArea{};
         return kOutOfMemory;
@@ -203,7 +204,7 @@ int textarea_create(int window, int area, const FontMetricsCell& font, int capac
     a->made = true;
     a->vertical_bar = area != kGridTextArea;
     a->horizontal_bar = area == 1 || area == 2;
-    g.current = area;
+    text_area_g.current = area;
     textarea_update_scrollbar(area);
     return 0;
 }
@@ -215,22 +216,23 @@ TextArea* textarea(int area) {
 
 void textarea_select_area(int area) {
     if (area < 0) {
-        g.current = -1;  // none, as before any area was used
+        text_area_g.current = -1;  // none, as before any area was used
     } else if (record(area) != nullptr) {
-        g.current = area;
+        text_area_g.current = area;
     }
 }
 
 int current_textarea_number() {
-    return g.current;
+    return text_area_g.current;
 }
 
 int textarea_clear(int area, int keep_position) {
     TextArea* a = textarea(area);
     if (a == nullptr) return area;
-    if (a->is_grid_area && keep_position >= 0 && g.grid_cleared != nullptr) g.grid_cleared(area);
+    if (a->is_grid_area && keep_position >= 0 && text_area_g.grid_cleared != nullptr)
+        text_area_g.grid_cleared(area);
     textarea_select_area(area);
-    if (platform::DeviceContext* dc = dc_of(*a); dc != nullptr && a->line_count > 0) {
+    if (platform::DeviceContext* dc = text_area_dc_of(*a); dc != nullptr && a->line_count > 0) {
         blank(*dc, *a, {0, 0, dc->size().width, dc->size().height});
     }
     if (keep_position < 0) return area;
@@ -241,16 +243,16 @@ int textarea_clear(int area, int keep_position) {
     a->widest_line = 0;
     a->horizontal_offset = 0;
     if (keep_position != 1) a->top_line = 0;
-    if (area >= 1 && area <= 2) g.page_mark[area] = -1;
-    if (area == kSheetArea && g.header.made) {
-        g.header.line_count = 0;
-        g.header.first_line = 0;
-        g.header.top_line = 0;
-        *g.header.text_slot(0) = '\0';
+    if (area >= 1 && area <= 2) text_area_g.page_mark[area] = -1;
+    if (area == kSheetArea && text_area_g.header.made) {
+        text_area_g.header.line_count = 0;
+        text_area_g.header.first_line = 0;
+        text_area_g.header.top_line = 0;
+        *text_area_g.header.text_slot(0) = '\0';
     }
-    if (area == kListArea) g.selected_list_line = -1;
+    if (area == kListArea) text_area_g.selected_list_line = -1;
     if (area >= 0 && area <= kGridTextArea) set_output_window(area);
-    g.overflow = false;
+    text_area_g.overflow = false;
     textarea_update_scrollbar(area);
     return area;
 }
@@ -265,23 +267,24 @@ void textarea_append_line(int area, int attribute_count, std::string_view text,
         return;
     }
     textarea_select_area(area);
-    if (area == kSheetArea && g.header.made && g.header.line_count < g.header.visible_lines) {
-        a = &g.header;
-        g.current = kHeaderArea;
+    if (area == kSheetArea && text_area_g.header.made &&
+        text_area_g.header.line_count < text_area_g.header.visible_lines) {
+        a = &text_area_g.header;
+        text_area_g.current = kHeaderArea;
     }
     const bool output = is_current_output(area) && (area == 1 || area == 2);
     int index = 0;
     bool starts_page = false;
     if (!output) {
         if (a->line_count >= a->capacity) {
-            g.overflow = true;
+            text_area_g.overflow = true;
             return;
         }
         ++a->line_count;
         index = a->line_count - 1;
     } else {
         if (is_page_mode()) {
-            if (!g.new_page) {
+            if (!text_area_g.new_page) {
                 if (a->page_lines_left <= 0) return;
                 --a->page_lines_left;
             } else if (!text.empty()) {
@@ -307,11 +310,11 @@ void textarea_append_line(int area, int attribute_count, std::string_view text,
             }
         }
         if (starts_page) {
-            g.page_mark[area] = index;
-            g.new_page = false;
+            text_area_g.page_mark[area] = index;
+            text_area_g.new_page = false;
         }
         a->widest_line = std::max(a->widest_line, static_cast<int>(text.size()) + 2);
-        g.stale_bars = area;
+        text_area_g.stale_bars = area;
         set_state_flag(kFlagTextWindowHasLines);
     }
     // The line is cut to the slot: its columns and the entries that fit.
@@ -326,9 +329,9 @@ void textarea_append_line(int area, int attribute_count, std::string_view text,
     if (count > 0) std::memcpy(attr + 1, attributes, static_cast<std::size_t>(count));
 
     if (starts_page) a->top_line = index;
-    platform::DeviceContext* dc = dc_of(*a);
-    if (dc == nullptr || (a->is_grid_area && g.grid_painter != nullptr)) {
-        g.current = area;
+    platform::DeviceContext* dc = text_area_dc_of(*a);
+    if (dc == nullptr || (a->is_grid_area && text_area_g.grid_painter != nullptr)) {
+        text_area_g.current = area;
         return;
     }
     if (output) {
@@ -345,11 +348,11 @@ void textarea_append_line(int area, int attribute_count, std::string_view text,
     }
     const int row = a->position_of(index) - a->position_of(a->top_line);
     if (row >= 0 && row < a->visible_lines) {
-        g.current = a == &g.header ? kHeaderArea : area;
+        text_area_g.current = a == &text_area_g.header ? kHeaderArea : area;
         textarea_paint_line(row_y(*a, row), index, true);
         if (ui != nullptr) ui->update_now();
     }
-    g.current = area;
+    text_area_g.current = area;
 }
 
 void textarea_paint_line(int y, int ring_index, bool blank_rest) {
@@ -357,10 +360,10 @@ void textarea_paint_line(int y, int ring_index, bool blank_rest) {
     if (a == nullptr) return;
     platform::DeviceContext* dc = drawing_dc(*a);
     if (dc == nullptr) return;
-    if (a->is_grid_area && g.grid_painter != nullptr) {
+    if (a->is_grid_area && text_area_g.grid_painter != nullptr) {
         const bool last_header_row =
-            a == &g.header && a->position_of(ring_index) == a->visible_lines - 1;
-        g.grid_painter(*a, *dc, y, ring_index, last_header_row);
+            a == &text_area_g.header && a->position_of(ring_index) == a->visible_lines - 1;
+        text_area_g.grid_painter(*a, *dc, y, ring_index, last_header_row);
         return;
     }
     paint_plain(*a, *dc, y, ring_index, blank_rest);
@@ -425,8 +428,8 @@ void textarea_scroll_up(int lines) {
 
 int list_selected_line() {
     const TextArea* a = textarea(kListArea);
-    if (a == nullptr || g.selected_list_line < 0) return -1;
-    return a->position_of(g.selected_list_line);
+    if (a == nullptr || text_area_g.selected_list_line < 0) return -1;
+    return a->position_of(text_area_g.selected_list_line);
 }
 
 void list_set_selection(int line) {
@@ -434,16 +437,16 @@ void list_set_selection(int line) {
     if (a == nullptr || a->line_count == 0) return;
     if (line >= a->line_count) line = a->line_count - 1;
     const int ring = line < 0 ? -1 : wrap(*a, a->first_line + line);
-    if (ring == g.selected_list_line) return;
-    const int keep = g.current;
+    if (ring == text_area_g.selected_list_line) return;
+    const int keep = text_area_g.current;
     textarea_select_area(kListArea);
     const auto repaint = [&](int r) {
         const int row = a->position_of(r) - a->position_of(a->top_line);
         if (r >= 0 && row >= 0 && row < a->visible_lines)
             textarea_paint_line(row_y(*a, row), r, true);
     };
-    const int old = g.selected_list_line;
-    g.selected_list_line = ring;
+    const int old = text_area_g.selected_list_line;
+    text_area_g.selected_list_line = ring;
     repaint(old);
     if (ring >= 0) {
         const int row = line - a->position_of(a->top_line);
@@ -455,7 +458,7 @@ void list_set_selection(int line) {
         repaint(ring);
         textarea_update_scrollbar(kListArea);
     }
-    g.current = keep;
+    text_area_g.current = keep;
 }
 
 void textarea_select_line(int line_count, int line) {
@@ -467,7 +470,7 @@ void textarea_select_line(int line_count, int line) {
     if (a == nullptr || !a->made) return;
     textarea_clear(kListArea, 0);
     // An empty area keeps its lines from the first ring slot on: the line's slot is its number.
-    g.selected_list_line = line % a->capacity;
+    text_area_g.selected_list_line = line % a->capacity;
     if (line_count != 0) {
         int top = line - (a->visible_lines - 1) / 2;
         top = std::min(top, line_count - a->visible_lines);
@@ -476,11 +479,11 @@ void textarea_select_line(int line_count, int line) {
 }
 
 void set_list_selection_callback(ListSelectionCallback callback) {
-    g.list_callback = callback;
+    text_area_g.list_callback = callback;
 }
 
 ListSelectionCallback list_selection_callback() {
-    return g.list_callback;
+    return text_area_g.list_callback;
 }
 
 namespace {
@@ -506,8 +509,8 @@ void textarea_scroll_left(int columns) {
 int textarea_update_scrollbar(int area) {
     TextArea* a = textarea(area);
     if (a == nullptr) return area;
-    const int keep = g.current;
-    g.current = area;
+    const int keep = text_area_g.current;
+    text_area_g.current = area;
     const bool output_window = area == 1 || area == 2;
     // Page mode decides where new output shows, not whether the earlier output can be scrolled
     // back to: the bar follows the ring in both modes.
@@ -541,13 +544,13 @@ int textarea_update_scrollbar(int area) {
         info.enabled = a->widest_line > a->visible_columns || a->horizontal_offset != 0;
         set_bar(a->window, platform::ScrollBar::horizontal, info);
     }
-    if (g.stale_bars == area) g.stale_bars = -1;
-    g.current = keep;
+    if (text_area_g.stale_bars == area) text_area_g.stale_bars = -1;
+    text_area_g.current = keep;
     return area;
 }
 
 void textarea_update_stale_bars() {
-    if (g.stale_bars >= 0) textarea_update_scrollbar(g.stale_bars);
+    if (text_area_g.stale_bars >= 0) textarea_update_scrollbar(text_area_g.stale_bars);
 }
 
 void textarea_on_scroll(int area, const platform::ScrollEvent& event) {
@@ -556,9 +559,9 @@ void textarea_on_scroll(int area, const platform::ScrollEvent& event) {
     textarea_select_area(area);
     using platform::ScrollAction;
     // The grid may hold a vertical scroll of its area back while a cell is current.
-    const bool limited = a->is_grid_area && g.grid_limiter != nullptr;
+    const bool limited = a->is_grid_area && text_area_g.grid_limiter != nullptr;
     auto down = [&](int lines) {
-        if (limited) lines = g.grid_limiter(lines);
+        if (limited) lines = text_area_g.grid_limiter(lines);
         if (lines > 0) textarea_scroll_down(lines);
         if (lines < 0) textarea_scroll_up(-lines);
     };
@@ -617,20 +620,21 @@ void textarea_on_scroll(int area, const platform::ScrollEvent& event) {
 void textarea_on_paint(int area, platform::DeviceContext& dc) {
     TextArea* a = textarea(area);
     if (a == nullptr) return;
-    const int keep = g.current;
-    g.current = area;
-    platform::DeviceContext* old = g.paint_dc;
-    g.paint_dc = &dc;
-    if (area == kSheetArea && g.header.made && g.header.line_count > 0) {
-        g.current = kHeaderArea;
-        for (int row = 0; row < g.header.visible_lines && row < g.header.line_count; ++row) {
-            textarea_paint_line(row_y(g.header, row), row, true);
+    const int keep = text_area_g.current;
+    text_area_g.current = area;
+    platform::DeviceContext* old = text_area_g.paint_dc;
+    text_area_g.paint_dc = &dc;
+    if (area == kSheetArea && text_area_g.header.made && text_area_g.header.line_count > 0) {
+        text_area_g.current = kHeaderArea;
+        for (int row = 0;
+             row < text_area_g.header.visible_lines && row < text_area_g.header.line_count; ++row) {
+            textarea_paint_line(row_y(text_area_g.header, row), row, true);
         }
-        g.current = area;
+        text_area_g.current = area;
     }
     textarea_scroll_to(a->top_line, 0, 0, true);
-    g.paint_dc = old;
-    g.current = keep;
+    text_area_g.paint_dc = old;
+    text_area_g.current = keep;
 }
 
 void textarea_on_size(int area, platform::Size client) {
@@ -658,9 +662,9 @@ std::vector<std::string> textarea_output_lines(int area) {
     TextArea* a = textarea(area);
     if (a == nullptr) return lines;
     int from = 0;
-    if ((area == 1 || area == 2) && is_page_mode() && area == g.output_area) {
+    if ((area == 1 || area == 2) && is_page_mode() && area == text_area_g.output_area) {
         // Lines kept before page mode was turned on have no mark: all of them count.
-        if (g.page_mark[area] >= 0) from = a->position_of(g.page_mark[area]);
+        if (text_area_g.page_mark[area] >= 0) from = a->position_of(text_area_g.page_mark[area]);
     }
     for (int k = from; k < a->line_count; ++k) {
         lines.emplace_back(a->line_text(wrap(*a, a->first_line + k)));
@@ -669,43 +673,43 @@ std::vector<std::string> textarea_output_lines(int area) {
 }
 
 int current_output_area() {
-    return g.output_area;
+    return text_area_g.output_area;
 }
 
 void set_current_output_area(int area) {
-    if (area == 1 || area == 2) g.output_area = area;
+    if (area == 1 || area == 2) text_area_g.output_area = area;
 }
 
 void textarea_mark_new_page() {
-    g.new_page = true;
+    text_area_g.new_page = true;
 }
 
 bool textarea_new_page_pending() {
-    return g.new_page;
+    return text_area_g.new_page;
 }
 
 bool textarea_overflowed() {
-    return g.overflow;
+    return text_area_g.overflow;
 }
 
 void set_grid_line_painter(GridLinePainter painter) {
-    g.grid_painter = painter;
+    text_area_g.grid_painter = painter;
 }
 
 void set_grid_scroll_limiter(GridScrollLimiter limiter) {
-    g.grid_limiter = limiter;
+    text_area_g.grid_limiter = limiter;
 }
 
 void set_grid_input_handler(const GridInputHandler& handler) {
-    g.grid_input = handler;
+    text_area_g.grid_input = handler;
 }
 
 const GridInputHandler& grid_input_handler() {
-    return g.grid_input;
+    return text_area_g.grid_input;
 }
 
 void set_grid_clear_listener(void (*cleared)(int area)) {
-    g.grid_cleared = cleared;
+    text_area_g.grid_cleared = cleared;
 }
 
 namespace {
@@ -727,7 +731,7 @@ void front_text_window(int area) {
 
 void append_output_line(const OutputLine& line) {
     int area = line.window;
-    if (area == 0) area = g.output_area;
+    if (area == 0) area = text_area_g.output_area;
     if (textarea(area) == nullptr) return;
     front_text_window(area);
     textarea_append_line(area, static_cast<int>(line.hotspots.size()), line.text,
@@ -737,8 +741,8 @@ void append_output_line(const OutputLine& line) {
 }  // namespace
 
 void text_area_output_sink(const OutputLine& line) {
-    if (g.held && (line.window == g.output_area || line.window == 0)) {
-        g.held_lines.push_back(line);
+    if (text_area_g.held && (line.window == text_area_g.output_area || line.window == 0)) {
+        text_area_g.held_lines.push_back(line);
         return;
     }
     default_output_line_sink(line);
@@ -748,9 +752,9 @@ void text_area_output_sink(const OutputLine& line) {
 namespace {
 
 void drop_held_lines() {
-    while (!g.held_lines.empty()) {
-        const OutputLine line = g.held_lines.front();
-        g.held_lines.pop_front();
+    while (!text_area_g.held_lines.empty()) {
+        const OutputLine line = text_area_g.held_lines.front();
+        text_area_g.held_lines.pop_front();
         default_output_line_sink(line);
         append_output_line(line);
     }
@@ -759,20 +763,21 @@ void drop_held_lines() {
 }  // namespace
 
 void textarea_hold_display(bool held) {
-    g.held = held;
+    text_area_g.held = held;
     if (!held) drop_held_lines();
 }
 
 void textarea_set_header_rows(int rows) {
     TextArea* a = textarea(kSheetArea);
-    if (a == nullptr || !g.header.made) return;
-    const int before = g.header.visible_lines;
-    g.header.visible_lines = std::clamp(rows, 0, kHeaderCapacity);
+    if (a == nullptr || !text_area_g.header.made) return;
+    const int before = text_area_g.header.visible_lines;
+    text_area_g.header.visible_lines = std::clamp(rows, 0, kHeaderCapacity);
     // The header keeps the margin the area was made with; the main rows follow its last row,
     // and as many fewer of them fit in the window as header rows were added.
-    a->top_margin = g.header.top_margin + g.header.visible_lines * a->line_height;
+    a->top_margin =
+        text_area_g.header.top_margin + text_area_g.header.visible_lines * a->line_height;
     a->visible_lines =
-        std::clamp(a->visible_lines - (g.header.visible_lines - before), 1, a->capacity);
+        std::clamp(a->visible_lines - (text_area_g.header.visible_lines - before), 1, a->capacity);
     a->surface_height = a->visible_lines * a->line_height;
     textarea_update_scrollbar(kSheetArea);
 }
@@ -787,13 +792,14 @@ int textarea_begin_level_output() {
     textarea_clear(kSheetArea, 1);
     textarea_set_header_rows(level != nullptr ? level->header_rows : 0);
     set_output_window(platform::kWindowSpreadsheet);
-    if (g.sheet_shower != nullptr) {
+    if (text_area_g.sheet_shower != nullptr) {
         // Sized again only when it is hidden or the level wants another number of rows, so a
         // size the user gave it stays while the level runs.
         const int rows = level != nullptr ? level->rows : 0;
-        if (!ui->window_visible(platform::kWindowSpreadsheet) || rows != g.sheet_rows_shown) {
-            g.sheet_rows_shown = rows;
-            g.sheet_shower(rows, level != nullptr ? level->size_mode : 0);
+        if (!ui->window_visible(platform::kWindowSpreadsheet) ||
+            rows != text_area_g.sheet_rows_shown) {
+            text_area_g.sheet_rows_shown = rows;
+            text_area_g.sheet_shower(rows, level != nullptr ? level->size_mode : 0);
         }
     } else if (!ui->window_visible(platform::kWindowSpreadsheet)) {
         ui->show_window(platform::kWindowSpreadsheet, true);
@@ -802,7 +808,7 @@ int textarea_begin_level_output() {
 }
 
 void set_sheet_window_shower(int (*show)(int rows, int mode)) {
-    g.sheet_shower = show;
+    text_area_g.sheet_shower = show;
 }
 
 void install_text_areas() {
@@ -811,24 +817,24 @@ void install_text_areas() {
 }
 
 void reset_text_areas() {
-    for (TextArea& a : g.table) a = TextArea{};
-    g.header = TextArea{};
-    g.current = -1;
-    g.output_area = 1;
-    g.new_page = true;
-    g.overflow = false;
-    g.held = false;
-    g.selected_list_line = -1;
-    g.list_callback = nullptr;
-    g.stale_bars = -1;
-    for (int& m : g.page_mark) m = -1;
-    g.held_lines.clear();
-    g.grid_painter = nullptr;
-    g.grid_limiter = nullptr;
-    g.grid_input = GridInputHandler{};
-    g.grid_cleared = nullptr;
-    g.sheet_shower = nullptr;
-    g.sheet_rows_shown = -1;
+    for (TextArea& a : text_area_g.table) a = TextArea{};
+    text_area_g.header = TextArea{};
+    text_area_g.current = -1;
+    text_area_g.output_area = 1;
+    text_area_g.new_page = true;
+    text_area_g.overflow = false;
+    text_area_g.held = false;
+    text_area_g.selected_list_line = -1;
+    text_area_g.list_callback = nullptr;
+    text_area_g.stale_bars = -1;
+    for (int& m : text_area_g.page_mark) m = -1;
+    text_area_g.held_lines.clear();
+    text_area_g.grid_painter = nullptr;
+    text_area_g.grid_limiter = nullptr;
+    text_area_g.grid_input = GridInputHandler{};
+    text_area_g.grid_cleared = nullptr;
+    text_area_g.sheet_shower = nullptr;
+    text_area_g.sheet_rows_shown = -1;
 }
 
 namespace {

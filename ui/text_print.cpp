@@ -41,9 +41,9 @@ struct PrintState {
     bool joins_asked_file = false;
 };
 
-PrintState g;
+PrintState text_print_g;
 
-platform::UiBackend* ui_or_null() {
+platform::UiBackend* text_print_ui_or_null() {
     return platform::current_ui();
 }
 
@@ -52,7 +52,7 @@ int resolve_window(int window) {
 }
 
 bool window_open(int window) {
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = text_print_ui_or_null();
     return ui != nullptr && ui->window_exists(window) && ui->window_visible(window);
 }
 
@@ -67,7 +67,7 @@ int ask_print_file(std::string& name) {
     request.help_topic = kHelpTopicPrintFileDialog;
     request.folder = output_folder();
     request.path = name;
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = text_print_ui_or_null();
     const platform::DialogResult result =
         ui != nullptr ? ui->file_dialog(request) : platform::DialogResult::failed;
     if (result == platform::DialogResult::cancelled) {
@@ -86,7 +86,7 @@ int print_to_file(int window, const std::vector<std::string>& lines, int ask,
         const int asked = ask_print_file(name);
         if (asked == 1) return 0;
         if (asked != 0) return asked;
-        if (std::exchange(g.joins_asked_file, false)) join_argument_answer(1, name);
+        if (std::exchange(text_print_g.joins_asked_file, false)) join_argument_answer(1, name);
     }
     if (const int refused = refuse_name_of_no_file(name, NamedFor::writing); refused != 0)
         return refused;
@@ -109,8 +109,8 @@ int print_to_file(int window, const std::vector<std::string>& lines, int ask,
     } else {
         msg_box(kMsgPrintedToFile, window, name.c_str());
     }
-    g.choices.print_file = name;
-    g.choices.print_destination = 1;
+    text_print_g.choices.print_file = name;
+    text_print_g.choices.print_destination = 1;
     return 0;
 }
 
@@ -118,9 +118,9 @@ int print_to_file(int window, const std::vector<std::string>& lines, int ask,
 // many lines a page as fit between the top and bottom margins.
 int print_to_printer(int window, const std::vector<std::string>& all_lines, int ask,
                      const std::vector<std::string>* selection = nullptr) {
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = text_print_ui_or_null();
     if (ui == nullptr) return set_error_msg(kMsgDocumentCannotStart);
-    g.choices.print_destination = 0;
+    text_print_g.choices.print_destination = 0;
     platform::PrintRequest request;
     request.document = kProgramTitle;
     request.pdf_file = platform::join_path(data_folder(), "print.pdf");
@@ -149,8 +149,8 @@ int print_to_printer(int window, const std::vector<std::string>& all_lines, int 
         return set_error_msg(kMsgDocumentCannotStart);
     }
     const int dpi = std::max(1, job->dots_per_inch());
-    const int left = dpi * g.text.left / 2540;
-    const int top = dpi * g.text.top / 2540;
+    const int left = dpi * text_print_g.text.left / 2540;
+    const int top = dpi * text_print_g.text.top / 2540;
     platform::DeviceContext& dc = job->page();
     const int line_height = std::max(1, dc.text_metrics().height);
     const int per_page = std::max(1, (job->page_size().height - 2 * top) / line_height);
@@ -197,7 +197,7 @@ int print_to_printer(int window, const std::vector<std::string>& all_lines, int 
 // The page set-up of the text or the graphics printer: OK keeps the margins and the printer;
 // in step mode the printer's name is listed.
 void page_setup(PageMargins& margins, bool graphics) {
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = text_print_ui_or_null();
     if (ui == nullptr) return;
     platform::UiBackend::PageSetup setup;
     setup.left = margins.left;
@@ -205,14 +205,14 @@ void page_setup(PageMargins& margins, bool graphics) {
     setup.right = margins.right;
     setup.bottom = margins.bottom;
     setup.landscape = graphics;
-    setup.printer = graphics ? g.graphics_printer : g.text_printer;
+    setup.printer = graphics ? text_print_g.graphics_printer : text_print_g.text_printer;
     setup.help_topic = kHelpTopicPageSetupDialog;
     if (ui->page_setup_dialog(graphics ? "Page set-up: graphics" : "Page set-up: text", setup) !=
         platform::DialogResult::ok) {
         return;
     }
     margins = {setup.left, setup.top, setup.right, setup.bottom};
-    (graphics ? g.graphics_printer : g.text_printer) = setup.printer;
+    (graphics ? text_print_g.graphics_printer : text_print_g.text_printer) = setup.printer;
     if (output_option(kOptionStepMode) != 0) {
         char line[320];
         std::snprintf(line, sizeof line, "Device name: '%.256s'\n", setup.printer.c_str());
@@ -225,16 +225,16 @@ void page_setup(PageMargins& margins, bool graphics) {
 void printer_setup(PrinterChoices& choices, int mode) {
     switch (mode) {
         case 0:
-            g.choices = choices;
-            g.text = kTextMarginsDefault;
-            g.graphics = kGraphicsMarginsDefault;
+            text_print_g.choices = choices;
+            text_print_g.text = kTextMarginsDefault;
+            text_print_g.graphics = kGraphicsMarginsDefault;
             break;
         case 1:
-            choices = g.choices;
+            choices = text_print_g.choices;
             break;
         case 2:
         case 3:
-            page_setup(mode == 3 ? g.graphics : g.text, mode == 3);
+            page_setup(mode == 3 ? text_print_g.graphics : text_print_g.text, mode == 3);
             break;
         default:
             break;
@@ -242,16 +242,16 @@ void printer_setup(PrinterChoices& choices, int mode) {
 }
 
 int cmd_printer_capabilities() {
-    printer_setup(g.choices, arg_int(0) == 0 ? 2 : 3);
+    printer_setup(text_print_g.choices, arg_int(0) == 0 ? 2 : 3);
     return 0;
 }
 
 PageMargins graphics_margins() {
-    return g.graphics;
+    return text_print_g.graphics;
 }
 
 PageMargins text_margins() {
-    return g.text;
+    return text_print_g.text;
 }
 
 int print_text_window(int window, int to_file, int ask, const char* file_name) {
@@ -277,7 +277,7 @@ int print_text_window(int window, int to_file, int ask, const char* file_name) {
 
 int copy_text_to_clipboard(int window) {
     window = resolve_window(window);
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = text_print_ui_or_null();
     if (ui == nullptr) return set_error_msg(kMsgClipboardUnavailable);
     if (!window_open(window)) return 0;
     const std::vector<std::string> lines = textarea_output_lines(window);
@@ -290,11 +290,12 @@ int copy_text_to_clipboard(int window) {
 }
 
 void set_graphics_plot_command(int (*plot)()) {
-    g.plot_graphics = plot;
+    text_print_g.plot_graphics = plot;
 }
 
 int cmd_print_or_plot() {
-    if (current_command() == kCmdPlot) return g.plot_graphics != nullptr ? g.plot_graphics() : 0;
+    if (current_command() == kCmdPlot)
+        return text_print_g.plot_graphics != nullptr ? text_print_g.plot_graphics() : 0;
     const int destination = arg_int(0);
     const ArgCell* file = arg_cell(1);
     const char* name = file != nullptr && file->text_length != 0 && file->value.text != nullptr
@@ -306,21 +307,21 @@ int cmd_print_or_plot() {
     if (destination != 0 && name[0] == '\0' && file != nullptr && file->status == kArgGiven) {
         return refuse_name_of_no_file(name, NamedFor::writing);
     }
-    g.joins_asked_file = destination != 0;
+    text_print_g.joins_asked_file = destination != 0;
     const int result = print_text_window(window, destination, 0, name);
-    g.joins_asked_file = false;
+    text_print_g.joins_asked_file = false;
     if (result == 0) {
-        set_setting_int(kSetPrintDestination, g.choices.print_destination, 0, 0);
-        set_setting_text(kSetPrintFile, g.choices.print_file.c_str(), 0);
+        set_setting_int(kSetPrintDestination, text_print_g.choices.print_destination, 0, 0);
+        set_setting_text(kSetPrintFile, text_print_g.choices.print_file.c_str(), 0);
     }
     return result;
 }
 
 // The plot hook installed at start stays.
 void reset_text_print() {
-    const auto plot = g.plot_graphics;
-    g = PrintState{};
-    g.plot_graphics = plot;
+    const auto plot = text_print_g.plot_graphics;
+    text_print_g = PrintState{};
+    text_print_g.plot_graphics = plot;
 }
 
 namespace {

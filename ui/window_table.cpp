@@ -78,12 +78,12 @@ bool rect_empty(const platform::Rect& r) {
     return r.right <= r.left || r.bottom <= r.top;
 }
 
-platform::UiBackend* ui_or_null() {
+platform::UiBackend* window_table_ui_or_null() {
     return platform::current_ui();
 }
 
 bool open(int n) {
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = window_table_ui_or_null();
     return ui != nullptr && ui->window_exists(n) && ui->window_visible(n);
 }
 
@@ -96,7 +96,7 @@ int other_text_window(int n) {
 // window measured nowhere gets the default cell, which need not match what is drawn.
 FontMetricsCell fixed_font(int window = platform::kWindowText1) {
     FontMetricsCell font;
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = window_table_ui_or_null();
     if (ui == nullptr) return font;
     for (const int w : {window, static_cast<int>(platform::kWindowText1)}) {
         if (!ui->window_exists(w)) continue;
@@ -186,7 +186,7 @@ WindowRecord& window_record(int n) {
 void get_window_placement(int n, int* x, int* y, int* width, int* height) {
     const WindowRecord& r = window_record(n);
     int px = r.x, py = r.y, pw = r.width, ph = r.height;
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = window_table_ui_or_null();
     if (ui != nullptr && platform::is_valid_window(n) && ui->window_exists(n)) {
         if (n == platform::kWindowFrame && ui->window_maximised(n)) {
             px = py = pw = ph = 0;
@@ -230,7 +230,7 @@ platform::Size usable_window_size(int n) {
     if (n == platform::kWindowControl) return {400, std::max(r.min_height, 0)};
     if (platform::is_graphics_window(n)) {
         const bool small = n == platform::kWindowGraphicsLast;
-        platform::UiBackend* ui = ui_or_null();
+        platform::UiBackend* ui = window_table_ui_or_null();
         const int strip = ui != nullptr && ui->window_exists(n) ? ui->tool_strip_height(n) : 0;
         return {(small ? 160 : 320) + frame_width, (small ? 100 : 200) + strip + frame_height};
     }
@@ -279,7 +279,7 @@ void text_window_size(int columns, int rows, int* width, int* height) {
     int w = kScrollBarWidth + columns * font.char_width + 2;
     if (columns == 128) w += 2;
     int h = kScrollBarHeight + rows * (font.char_height + 1) + 4;
-    if (platform::UiBackend* ui = ui_or_null()) {
+    if (platform::UiBackend* ui = window_table_ui_or_null()) {
         h = std::min(h, ui->screen_size().height + kCaptionHeight);
     }
     if (width != nullptr) *width = w;
@@ -298,7 +298,7 @@ platform::Rect default_graphics_placement(int n, int mdi_client_width, int toolb
 }
 
 int create_text_window(int n, int line_capacity, int rows, int columns) {
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = window_table_ui_or_null();
     if (ui == nullptr || !platform::is_text_window(n)) return -1;
     WindowRecord& r = g_windows.windows[n];
     r.in_use = 0;
@@ -320,7 +320,7 @@ int create_text_window(int n, int line_capacity, int rows, int columns) {
 }
 
 int create_sheet_window(int line_capacity, int rows, int columns) {
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = window_table_ui_or_null();
     if (ui == nullptr) return -1;
     WindowRecord& r = g_windows.windows[platform::kWindowSpreadsheet];
     r.in_use = 0;
@@ -351,7 +351,7 @@ void set_control_window_handler(platform::WindowHandler* handler) {
 }
 
 int create_control_window() {
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = window_table_ui_or_null();
     if (ui == nullptr) return -1;
     // Made once: made already, it keeps its place (where the user may have moved it) and
     // stays shown or hidden.
@@ -383,7 +383,7 @@ int create_control_window() {
 }
 
 int textwin_close(int n) {
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = window_table_ui_or_null();
     if (ui == nullptr) return 0;
     if (n == 0) n = current_output_area();
     if (!platform::is_text_window(n) || !open(n)) return 0;
@@ -408,7 +408,7 @@ int textwin_close(int n) {
 }
 
 int textwin_select(int n, int columns, int lines) {
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = window_table_ui_or_null();
     if (ui == nullptr) return 0;
     const int now = current_output_area();
     if (n == 0) n = other_text_window(now);
@@ -457,7 +457,7 @@ int textwin_select(int n, int columns, int lines) {
 
 void textwin_clear() {
     const int n = current_output_area();
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = window_table_ui_or_null();
     if (ui == nullptr || !ui->window_exists(n)) return;
     if (textarea(n) != nullptr) textarea_clear(n, 0);
     ui->clear_text(n);
@@ -469,7 +469,8 @@ void textwin_set_title(const char* text) {
     const int n = current_output_area();
     std::snprintf(g_windows.windows[n].title, sizeof g_windows.windows[n].title, "%s",
                   text != nullptr ? text : "");
-    if (platform::UiBackend* ui = ui_or_null(); ui != nullptr && ui->window_exists(n)) {
+    if (platform::UiBackend* ui = window_table_ui_or_null();
+        ui != nullptr && ui->window_exists(n)) {
         ui->set_window_title(n, g_windows.windows[n].title[0] != '\0'
                                     ? std::string(g_windows.windows[n].title)
                                     : text_window_caption(n));
@@ -483,7 +484,7 @@ std::string text_window_caption(int n) {
 }
 
 bool place_frame() {
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = window_table_ui_or_null();
     if (ui == nullptr || !ui->window_exists(platform::kWindowFrame)) return false;
     const WindowRecord& r = g_windows.windows[platform::kWindowFrame];
     const platform::Size screen = ui->screen_size();
@@ -524,7 +525,7 @@ void reset_window_table() {
 }
 
 int resize_spreadsheet_window(int rows, int mode) {
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = window_table_ui_or_null();
     if (ui == nullptr || !ui->window_exists(platform::kWindowSpreadsheet)) return -1;
     g_windows.sheet_sizing.mode = mode;
     const platform::Rect now = ui->window_rect(platform::kWindowSpreadsheet);
@@ -558,7 +559,7 @@ int resize_spreadsheet_window(int rows, int mode) {
 }
 
 int show_spreadsheet_window(int rows, int mode) {
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = window_table_ui_or_null();
     if (ui == nullptr || !ui->window_exists(platform::kWindowSpreadsheet)) return -1;
     set_state_flag(kFlagSpreadsheetShown);
     if (const int rc = resize_spreadsheet_window(rows, mode); rc != 0) return rc;
@@ -582,7 +583,7 @@ int longest_line(const TextArea* a) {
 }  // namespace
 
 void fit_spreadsheet_to_lines() {
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = window_table_ui_or_null();
     const TextArea* a = textarea(kSheetArea);
     if (ui == nullptr || a == nullptr || !ui->window_visible(platform::kWindowSpreadsheet) ||
         a->char_width <= 0 || a->surface_width <= 0) {
@@ -626,7 +627,7 @@ void hide_spreadsheet_window() {
     const int selected = current_textarea_number();
     textarea_clear(kSheetArea, 0);
     textarea_select_area(selected);
-    platform::UiBackend* ui = ui_or_null();
+    platform::UiBackend* ui = window_table_ui_or_null();
     if (ui != nullptr && ui->window_exists(platform::kWindowSpreadsheet)) {
         ui->show_window(platform::kWindowSpreadsheet, false);
     }

@@ -19,7 +19,7 @@ namespace platform::qt {
 
 namespace {
 
-QColor to_qcolor(Colour c) {
+QColor printed_qcolor(Colour c) {
     return QColor(c.red, c.green, c.blue);
 }
 
@@ -33,11 +33,11 @@ public:
         return {r.width(), r.height()};
     }
     void set_pen(Colour colour, LineStyle, int width) override {
-        painter_.setPen(QPen(to_qcolor(colour), width));
+        painter_.setPen(QPen(printed_qcolor(colour), width));
     }
-    void set_brush(Colour colour) override { painter_.setBrush(to_qcolor(colour)); }
+    void set_brush(Colour colour) override { painter_.setBrush(printed_qcolor(colour)); }
     void set_null_brush() override { painter_.setBrush(Qt::NoBrush); }
-    void set_text_colour(Colour colour) override { text_ = to_qcolor(colour); }
+    void set_text_colour(Colour colour) override { text_ = printed_qcolor(colour); }
     void move_to(Point p) override { current_ = p; }
     void line_to(Point p) override {
         painter_.drawLine(current_.x, current_.y, p.x, p.y);
@@ -58,12 +58,13 @@ public:
     }
     void set_pixel(Point p, Colour colour) override {
         painter_.save();
-        painter_.setPen(to_qcolor(colour));
+        painter_.setPen(printed_qcolor(colour));
         painter_.drawPoint(p.x, p.y);
         painter_.restore();
     }
     void fill_rect(Rect r, Colour colour) override {
-        painter_.fillRect(r.left, r.top, r.right - r.left, r.bottom - r.top, to_qcolor(colour));
+        painter_.fillRect(r.left, r.top, r.right - r.left, r.bottom - r.top,
+                          printed_qcolor(colour));
     }
     void text_out(Point p, std::string_view text) override {
         painter_.save();

@@ -11,7 +11,7 @@
 
 namespace {
 
-const char* const kKindNames[] = {"info", "warning", "error"};
+const char* const kDumpKindNames[] = {"info", "warning", "error"};
 
 std::string number_text(double v) {
     char buffer[64];
@@ -243,7 +243,7 @@ bool dump_messages(const Bytes& t, const std::string& file_name, std::string& te
         if (e.length == 1 && s[0] == '\0') s.clear();
         out << static_cast<long>(slot) - offset << " ";
         if (offset == kMessageSlotBase && e.kind < 3) {
-            out << kKindNames[e.kind];
+            out << kDumpKindNames[e.kind];
         } else {
             out << int{e.kind};
         }

@@ -113,7 +113,7 @@ TEST_F(ConjugatesWindow, TableAndEnteredValues) {
     char text[64] = {};
     GridEvent shown;
     shown.code = 3;
-    shown.field = kItemObjectDistance;
+    shown.field = kConjugateObjectDistance;
     shown.text = text;
     EXPECT_EQ(run_command_level(shown), 0);
     EXPECT_EQ(std::strtod(text, nullptr), 200.0);
@@ -122,7 +122,7 @@ TEST_F(ConjugatesWindow, TableAndEnteredValues) {
     run_.output.str("");
     GridEvent entered;
     entered.code = 5;
-    entered.field = kItemObjectDistance;
+    entered.field = kConjugateObjectDistance;
     entered.value.d = 300.0;
     EXPECT_EQ(run_command_level(entered), 0);
     EXPECT_EQ(surface(0).thickness, 300.0);
@@ -135,7 +135,7 @@ TEST_F(ConjugatesWindow, TableAndEnteredValues) {
     // A magnification of -1: object and image 2f from the principal planes.
     GridEvent magnification;
     magnification.code = 5;
-    magnification.field = kItemMagnification;
+    magnification.field = kConjugateMagnification;
     magnification.value.d = -1.0;
     EXPECT_EQ(run_command_level(magnification), 0);
     EXPECT_NEAR(b.object_from_principal, 2 * f, 1e-9);
@@ -192,7 +192,7 @@ TEST_F(ConjugatesWindow, ALevelPushedOverTheWindowSuspendsIt) {
         SCOPED_TRACE(c.argument);
         GridEvent entered;
         entered.code = 5;
-        entered.field = kItemImageHeight;
+        entered.field = kConjugateImageHeight;
         entered.value.d = -12.0;
         ASSERT_EQ(run_command_level(entered), 0);
         ASSERT_EQ(conjugates_state().field_edit_mode, 2);
@@ -237,7 +237,7 @@ TEST_F(ConjugatesWindow, LeavingKeepsTheChangesAndReRunningRestoresTheLens) {
 
         GridEvent entered;
         entered.code = 5;
-        entered.field = kItemObjectDistance;
+        entered.field = kConjugateObjectDistance;
         entered.value.d = 300.0;
         ASSERT_EQ(run_command_level(entered), 0);
         ASSERT_DOUBLE_EQ(surface(0).thickness, 300.0);
@@ -275,7 +275,7 @@ TEST_F(ConjugatesWindow, LeavingKeepsTheChangesAndReRunningRestoresTheLens) {
     ASSERT_EQ(level_count(), 1);
     GridEvent entered;
     entered.code = 5;
-    entered.field = kItemObjectDistance;
+    entered.field = kConjugateObjectDistance;
     entered.value.d = 250.0;
     ASSERT_EQ(run_command_level(entered), 0);
     ui().queue_message_box_answer(platform::MessageAnswer::ok);  // it may close
@@ -302,7 +302,7 @@ TEST_F(ConjugatesWindow, ACellOfTheSheetTakesATypedValue) {
         EXPECT_EQ(line.find("Object distance"), std::string::npos) << line;
     }
     GridCell cell;
-    cell.field_code = kItemObjectDistance;
+    cell.field_code = kConjugateObjectDistance;
     ASSERT_EQ(grid_find_cell(cell), 1);
     const TextArea* a = textarea(kSheetArea);
     ASSERT_NE(a, nullptr);
@@ -315,7 +315,7 @@ TEST_F(ConjugatesWindow, ACellOfTheSheetTakesATypedValue) {
     click.action = platform::MouseAction::release;
     ui().post_mouse(platform::kWindowSpreadsheet, click);
     for (int k = 0; k < 3; ++k) main_loop_pass(false);
-    ASSERT_EQ(grid_state().current.field_code, kItemObjectDistance);
+    ASSERT_EQ(grid_state().current.field_code, kConjugateObjectDistance);
     type("300");
     for (int k = 0; k < 3; ++k) main_loop_pass(false);
     EXPECT_EQ(surface(0).thickness, 300.0);
@@ -340,7 +340,7 @@ TEST_F(ConjugatesWindow, ASuspendedWindowKeepsItsCopy) {
     ASSERT_EQ(level_count(), 1);
     GridEvent entered;
     entered.code = 5;
-    entered.field = kItemObjectDistance;
+    entered.field = kConjugateObjectDistance;
     entered.value.d = 400.0;
     ASSERT_EQ(run_command_level(entered), 0);
     GridEvent change;

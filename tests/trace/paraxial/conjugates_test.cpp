@@ -61,9 +61,10 @@ TEST_F(ConjugatesTest, EnteredDistancesAndMagnificationMoveObjectAndImage) {
         int item;
         double value;
     };
-    for (const Case& c : {Case{kItemObjectDistance, 200.0}, Case{kItemMagnification, -0.5},
-                          Case{kItemImageDistance, 150.0}, Case{kItemObjectFromPrincipal, 400.0},
-                          Case{kItemImageFromPrincipal, 90.0}, Case{kItemMagnification, -2.0}}) {
+    for (const Case& c :
+         {Case{kConjugateObjectDistance, 200.0}, Case{kConjugateMagnification, -0.5},
+          Case{kConjugateImageDistance, 150.0}, Case{kConjugateObjectFromPrincipal, 400.0},
+          Case{kConjugateImageFromPrincipal, 90.0}, Case{kConjugateMagnification, -2.0}}) {
         ASSERT_EQ(enter_conjugate_value(c.item, c.value), 0);
         ASSERT_EQ(test_lens_setup(0), 0);
         ASSERT_EQ(solve_paraxial_conjugates(), 0);
@@ -83,29 +84,30 @@ TEST_F(ConjugatesTest, EdgeCasesOfEntry) {
         double value;
         const char* what;
     };
-    for (const Refused& c : {Refused{kItemObjectHeight, 0.0, "An object height of 0"},
-                             Refused{kItemObjectHeight, 1e-41, "An object height of 1e-41"},
-                             Refused{kItemBeamRadius, 0.0, "The entrance beam radius 0"},
-                             Refused{kItemBeamRadius, 1e-40, "The entrance beam radius 1e-40"},
-                             Refused{kItemObjectNa, 0.0, "The numerical aperture cannot be 0"},
-                             Refused{kItemObjectNa, 1e-20, "The numerical aperture 1e-20"},
-                             Refused{kItemObjectNa, 1.2, "cannot exceed the object-space index"},
-                             Refused{kItemFieldAngle, 1e101, "1e+101"}}) {
+    for (const Refused& c :
+         {Refused{kConjugateObjectHeight, 0.0, "An object height of 0"},
+          Refused{kConjugateObjectHeight, 1e-41, "An object height of 1e-41"},
+          Refused{kConjugateBeamRadius, 0.0, "The entrance beam radius 0"},
+          Refused{kConjugateBeamRadius, 1e-40, "The entrance beam radius 1e-40"},
+          Refused{kConjugateObjectNa, 0.0, "The numerical aperture cannot be 0"},
+          Refused{kConjugateObjectNa, 1e-20, "The numerical aperture 1e-20"},
+          Refused{kConjugateObjectNa, 1.2, "cannot exceed the object-space index"},
+          Refused{kConjugateFieldAngle, 1e101, "1e+101"}}) {
         EXPECT_NE(enter_conjugate_value(c.item, c.value), 0) << c.what;
         EXPECT_EQ(std::memcmp(&before, &l, sizeof(LensData)), 0) << c.what;
     }
-    ASSERT_EQ(enter_conjugate_value(kItemObjectHeight, -2.0), 0);
+    ASSERT_EQ(enter_conjugate_value(kConjugateObjectHeight, -2.0), 0);
     EXPECT_EQ(l.object_height, -2.0);
     EXPECT_EQ(conjugates_state().field_edit_mode, 1);
-    ASSERT_EQ(enter_conjugate_value(kItemFieldAngle, 0.0), 0);
+    ASSERT_EQ(enter_conjugate_value(kConjugateFieldAngle, 0.0), 0);
     // A zero field is the least non-zero angle, 1e-6 radian (kept as a float holds it, 5e-17
     // away); a millionth of it tells it from any angle the entry could have computed.
     EXPECT_NEAR(l.field_angle, 1e-6, 1e-12);
     EXPECT_EQ(l.field_is_angle, 1);
-    ASSERT_EQ(enter_conjugate_value(kItemObjectNa, -0.25), 0);
+    ASSERT_EQ(enter_conjugate_value(kConjugateObjectNa, -0.25), 0);
     EXPECT_EQ(l.object_na, 0.25);
     EXPECT_EQ(l.aperture_is_na, 1);
-    ASSERT_EQ(enter_conjugate_value(kItemBeamRadius, 1e-39), 0);
+    ASSERT_EQ(enter_conjugate_value(kConjugateBeamRadius, 1e-39), 0);
     EXPECT_EQ(l.entrance_beam_radius, 1e-39);
     EXPECT_EQ(l.aperture_is_na, 0);
 }
@@ -117,7 +119,7 @@ TEST_F(ConjugatesTest, MagnificationOfAnAfocalMatrixIsIgnored) {
     ASSERT_EQ(solve_paraxial_conjugates(), 0);
     EXPECT_TRUE(conjugates_state().afocal_matrix);
     const double t0 = surface(0).thickness, last = surface(2).thickness;
-    enter_conjugate_value(kItemMagnification, -3.0);
+    enter_conjugate_value(kConjugateMagnification, -3.0);
     ASSERT_EQ(solve_paraxial_conjugates(), 0);
     EXPECT_EQ(surface(0).thickness, t0);
     EXPECT_EQ(surface(2).thickness, last);
