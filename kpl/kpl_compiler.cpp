@@ -1292,12 +1292,9 @@ int Compiler::list_word(const ArgumentSlot& a, std::uint32_t* allowed) {
         if (next() != 0) return tok();
     } else if ((d->flags & kParamRequiresList) != 0 && !find_variable(word, &v)) {
         return not_a_choice(word);
-    } else if (!is_text &&
-               ((d->type_flags & kParamTypeMask) == kKplChar ||
-                (d->flags & kParamListWordsOnly) != 0) &&
+    } else if (!is_text && (d->type_flags & kParamTypeMask) == kKplChar &&
                !find_variable(word, &v) && find_symbol(word) < 0) {
-        // A switch names nothing but its own words, whether it is read as a character or as any
-        // number its command judges: "Unknown name" would not tell them.
+        // A switch names nothing but its own words: "Unknown name" would not tell them.
         return not_a_choice(word);
     } else if (!is_text && (d->default_handle & kHandleKindMask) == kHandleListEntry &&
                !find_variable(word, &v) && find_symbol(word) < 0) {

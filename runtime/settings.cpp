@@ -220,10 +220,7 @@ std::string setting_list_name(int id) {
 
 bool setting_range(int id, double* low, double* high) {
     const SettingDef* d = setting_def(id);
-    // A switch (a character without dimensions) has its range as a number setting has.
-    const bool is_switch = d != nullptr && d->type == kSettingChar && d->dim1 == 0;
-    if (d == nullptr || (d->type != kSettingInt && d->type != kSettingDouble && !is_switch))
-        return false;
+    if (d == nullptr || (d->type != kSettingInt && d->type != kSettingDouble)) return false;
     const std::string name = setting_list_name(id);
     select_list(kListSettingRanges);
     if (current_list() != kListSettingRanges) return false;

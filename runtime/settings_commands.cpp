@@ -86,22 +86,10 @@ std::string setting_display_name(int id) {
     return std::to_string(id);
 }
 
-// The refusal of a switch: its two states, with the numbers of its range (On its highest).
-int refuse_switch_value(int id, const std::string& name) {
-    double low = 0.0;
-    double high = 1.0;
-    setting_range(id, &low, &high);
-    char off[32];
-    char on[32];
-    std::snprintf(off, sizeof off, "%.15g", low);
-    std::snprintf(on, sizeof on, "%.15g", high);
-    return set_error_msg(kMsgSettingTakesSwitch, name.c_str(), on, off);
-}
-
 // The refusal of a set command: the setting by name and what it takes.
 int refuse_setting_value(int id, const SettingDef& d) {
     const std::string name = setting_display_name(id);
-    if (settings_commands_is_flag(d)) return refuse_switch_value(id, name);
+    if (settings_commands_is_flag(d)) return set_error_msg(kMsgSettingTakesSwitch, name.c_str());
     if (d.type == kSettingChar) {
         return set_error_msg(kMsgSettingTakesText, name.c_str(), static_cast<int>(d.dim1) - 1);
     }
@@ -122,8 +110,7 @@ int refuse_setting_value(int id, const SettingDef& d) {
 int refuse_out_of_range(int id, const SettingDef& d) {
     double low = 0.0;
     double high = 0.0;
-    if (!setting_range(id, &low, &high)) return refuse_setting_value(id, d);
-    if (settings_commands_is_flag(d)) return refuse_switch_value(id, setting_display_name(id));
+    if (settings_commands_is_flag(d) || !setting_range(id, &low, &high)) return refuse_setting_value(id, d);
     char from[32];
     char to[32];
     std::snprintf(from, sizeof from, "%.15g", low);
@@ -140,12 +127,13 @@ double cell_number(const ArgCell& c) {
     return static_cast<unsigned char>(c.value.c);
 }
 
-// Whether a number serves the setting: a switch or a whole-number setting a whole number of its
-// range (3.5 is not taken as 3, 2 is no switch's state), a number setting any number of its
-// range.
+// Whether a number serves the setting: a switch takes any character (0 Off, any other On), a
+// whole-number setting a whole number of its range (3.5 is not taken as 3), a number setting any
+// number of its range.
 bool serves_setting(int id, const SettingDef& d, double v) {
     if (!std::isfinite(v)) return false;
-    if ((settings_commands_is_flag(d) || d.type == kSettingInt) && std::trunc(v) != v) return false;
+    if (settings_commands_is_flag(d)) return v >= 0 && v <= 255 && std::trunc(v) == v;
+    if (d.type == kSettingInt && std::trunc(v) != v) return false;
     return setting_in_range(id, v);
 }
 
@@ -196,7 +184,7 @@ bool value_given_elsewhere(const SettingDef& d) {
 ArgCell present_value(int id, const SettingDef& d, const SettingIndex& x, std::string* text) {
     if (d.type == kSettingInt) return int_cell(get_setting_int(id, x.i, x.j));
     if (d.type == kSettingDouble) return double_cell(get_setting_double(id, x.i, x.j));
-    if (settings_commands_is_flag(d)) return double_cell(get_setting_flag(id));
+    if (settings_commands_is_flag(d)) return char_cell(static_cast<char>(get_setting_flag(id)));
     const char* now = get_setting_text(id, x.i);
     *text = now != nullptr ? now : "";
     return text_cell(text->data());

@@ -1,7 +1,5 @@
 #include "runtime/settings_file.h"
 
-#include <strings.h>
-
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -193,8 +191,9 @@ const SettingKey kSettingKeys[] = {
     integer(kSetPlotDestination, kProgram, "Plot_destination", 0),
     window_rows(kSetWindowGeometry, kProgram, "Window_geometry_", kWindowRows),
     pen_sequence(kSetGraphicsPenSequence, kGraphics, "Graphics_pen_sequence", "1 2 3 4 5 6 7 8"),
-    // This program runs at level 1 (its range): another level in the file is said and put back.
-    integer(kSetProgramLevel, kProgram, "Program_level", 1),
+    // This program runs at level 1 whatever the file says; the file tells other programs the
+    // level that wrote it.
+    integer(kSetProgramLevel, kProgram, "Program_level", 1, KeyUse::written_reset),
     integer(kSetGraphicsPenWidth, kGraphics, "Graphics_pen_width", 100),
     text(kSetDesigner, kLens, "Designer", "TAVO"),
     flag(kSetOutputPageMode, kProgram, "Output_page_mode", 1),
@@ -284,16 +283,14 @@ bool value_serves(const std::string& path, const SettingKey& k, const std::strin
     return false;
 }
 
-// The number a key's text holds: false for a text that is no number, or holds more than one
-// ("12abc" is not taken as 12), and for a whole-number setting for a number with a fraction
-// (3.5 is not taken as 3).
+// The number a key's text begins with, as the reader has always taken it ("7 wavelengths" gives
+// 7): false for a text that begins with none, and for a whole-number setting for a number with a
+// fraction (3.5 is not taken as 3).
 bool whole_text_number(const std::string& text, bool whole, double* out) {
     const char* start = text.c_str();
     char* end = nullptr;
     const double v = std::strtod(start, &end);
     if (end == start || !std::isfinite(v)) return false;
-    while (*end == ' ' || *end == '\t') ++end;
-    if (*end != '\0') return false;
     if (whole && std::trunc(v) != v) return false;
     *out = v;
     return true;
@@ -344,20 +341,6 @@ bool whole_pieces_serve(const std::string& path, const SettingKey& k, const std:
     return true;
 }
 
-// A switch's state as the file gives it, On or Off in any case; any other text is said, with
-// the text as found, and the switch starts at its default.
-int switch_serves(const std::string& path, const platform::IniDocument& doc, const SettingKey& k,
-                  int def) {
-    const std::string given = doc.get_text(k.section, k.key, "");
-    const std::size_t from = given.find_first_not_of(" \t");
-    if (from == std::string::npos) return def;
-    const std::string word = given.substr(from, given.find_last_not_of(" \t") + 1 - from);
-    if (strcasecmp(word.c_str(), "On") == 0) return 1;
-    if (strcasecmp(word.c_str(), "Off") == 0) return 0;
-    msg_box(kMsgSettingFileNoSwitch, path.c_str(), k.key, given.c_str(), def != 0 ? "On" : "Off");
-    return def;
-}
-
 void read_key(const platform::IniDocument& doc, const SettingKey& k, const std::string& path) {
     switch (k.format) {
         case KeyFormat::number: {
@@ -378,7 +361,8 @@ void read_key(const platform::IniDocument& doc, const SettingKey& k, const std::
         }
         case KeyFormat::flag: {
             const int def = k.flag_default != nullptr ? k.flag_default() : k.int_default;
-            set_setting_flag(k.id, static_cast<std::uint8_t>(switch_serves(path, doc, k, def)));
+            set_setting_flag(k.id,
+                             static_cast<std::uint8_t>(read_flag(doc, k.section, k.key, def)));
             break;
         }
         case KeyFormat::text:

@@ -205,9 +205,6 @@ inline constexpr std::uint8_t kParamQuoteAnswer = 0x08;   // the answer is recor
 // Asked for when a typed line leaves it out, where it would otherwise be 0 or an empty text that
 // means nothing to its command (a surface, a file name).
 inline constexpr std::uint8_t kParamAskedWhenLeftOut = 0x10;
-// A number whose list's words are the only words it takes (a switch read as any number, so that
-// its command refuses 0.5 with its states): another word, no variable, is refused with them.
-inline constexpr std::uint8_t kParamListWordsOnly = 0x20;
 // An optional leading word of the parameter's list: any other token leaves the parameter to its
 // default and is read as the next argument.
 inline constexpr std::uint8_t kParamOptionalWord = 0x40;

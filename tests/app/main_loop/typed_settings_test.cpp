@@ -66,11 +66,8 @@ TEST_F(Loop, ASettingTypedByNameTakesItsOwnValueOrIsRefusedByName) {
         {"set_setting Graphics_axes On", kSetGraphicsAxes, 0, 0, "0", "1", nullptr},
         {"set_setting Graphics_axes off", kSetGraphicsAxes, 0, 0, "1", "0", nullptr},
         {"set_setting Qr_mtf On", kSetQrMtf, 0, 0, "0", "1", nullptr},
-        // A number other than its two states is refused with them, a fraction too.
-        {"set_setting Graphics_axes 2", kSetGraphicsAxes, 0, 0, "0", "0",
-         "Graphics axes is a switch: it takes On or Off (1 or 0)"},
-        {"set_setting 30 0.5", kSetGraphicsAxes, 0, 0, "1", "1",
-         "Graphics axes is a switch: it takes On or Off (1 or 0)"},
+        // Any value other than 0 switches it on.
+        {"set_setting Graphics_axes 2", kSetGraphicsAxes, 0, 0, "0", "1", nullptr},
         // By number a setting takes what it takes by its word; a row or an index it does not
         // have is refused, not lost.
         {"set_setting 30 1", kSetGraphicsAxes, 0, 0, "0", "1", nullptr},
@@ -92,10 +89,8 @@ TEST_F(Loop, ASettingTypedByNameTakesItsOwnValueOrIsRefusedByName) {
         // Named, the setting also takes every cell in its place, as its help shows them.
         {"set_setting Graphics_labels 0 0 0 0 0 \"\" Off", kSetGraphicsLabels, 0, 0, "1", "0",
          nullptr},
-        {"set_setting Graphics_labels 0 0 0 0 0 \"\" 1", kSetGraphicsLabels, 0, 0, "0", "1",
+        {"set_setting Graphics_labels 0 0 0 0 0 \"\" 5", kSetGraphicsLabels, 0, 0, "0", "1",
          nullptr},
-        {"set_setting Graphics_labels 0 0 0 0 0 \"\" 5", kSetGraphicsLabels, 0, 0, "0", "0",
-         "Graphics labels is a switch: it takes On or Off (1 or 0)"},
         {"set_setting Window_geometry 2 3 0 0 120 \"\" 0", kSetWindowGeometry, 2, 3, "0", "120",
          nullptr},
         {"set_setting Designer 0 0 0 0 0 Ann", kSetDesigner, 0, 0, "Bo", "Ann", nullptr},

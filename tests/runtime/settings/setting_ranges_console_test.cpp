@@ -1,6 +1,6 @@
-// Every number setting and switch of the tables' ranges list, at each end of its range, just
-// beyond each end, at 0, -1 and 2147483647, set by its number, by its name and at its question in
-// the console program, and held by the settings file the program starts with: a value inside the
+// Every number setting of the tables' ranges list, at each end of its range, just beyond each
+// end, at 0, -1 and 2147483647, set by its number, by its name and at its question in the
+// console program, and held by the settings file the program starts with: a value inside the
 // range is taken (a capacity at the next start), one beyond it is refused with the range and
 // the setting keeps its value; a settings file holding one beyond starts the program with the
 // setting's default and says which setting it put back, with the range.
@@ -87,14 +87,8 @@ struct Row {
     std::string way;  // "number", "name", "question" or "file"
 };
 
-// A switch: Off or On, 0 or 1.
-bool is_switch(const Range& r) {
-    const SettingDef& d = *setting_def(r.id);
-    return d.type == kSettingChar && d.dim1 == 0;
-}
-
 bool whole(const Range& r) {
-    return setting_def(r.id)->type == kSettingInt || is_switch(r);
+    return setting_def(r.id)->type == kSettingInt;
 }
 
 // The values of a setting: its ends, just beyond each, 0, -1 and 2147483647, and for a whole
@@ -127,7 +121,7 @@ std::vector<std::pair<std::string, bool>> values_of(const Range& r) {
 // The settings the file holds no key of: fixed at every start, or kept for the run.
 bool in_file(const Range& r) {
     return r.id != kSetOperandCapacity && r.id != kSetSurfaceLimit && r.id != kSetSpareInt &&
-           !is_switch(r);
+           r.id != kSetProgramLevel;
 }
 
 const std::vector<Row>& rows(bool file) {
@@ -136,18 +130,11 @@ const std::vector<Row>& rows(bool file) {
         for (const Range& r : ranges()) {
             // A file may hold a text that is no number at all: put back as one beyond.
             if (from_file && in_file(r)) all.push_back({r, "many", true, "file"});
-            // Nor is a number followed by text one ("12abc" is not 12).
-            if (from_file && in_file(r)) {
-                all.push_back({r, number_text(r.high) + "abc", true, "file"});
-            }
             for (const auto& [value, beyond] : values_of(r)) {
                 if (from_file) {
                     if (in_file(r)) all.push_back({r, value, beyond, "file"});
                     continue;
                 }
-                // A switch's states are taken elsewhere: Output_on 0 or Step_mode 1 would
-                // silence or stop the session that sweeps the rest.
-                if (is_switch(r) && !beyond) continue;
                 for (const char* way : {"number", "name", "question"}) {
                     all.push_back({r, value, beyond, way});
                 }
@@ -167,13 +154,10 @@ std::string index_of(const Range& r) {
     return "";
 }
 
-// The value a show_setting line showed ("Max wavelengths = 10", a switch's "= On" 1), or NaN.
+// The value a show_setting line showed ("Max wavelengths = 10"), or NaN.
 double shown_value(const std::string& text) {
     const std::size_t at = text.find(" = ");
-    if (at == std::string::npos) return std::nan("");
-    if (text.compare(at + 3, 3, "On\n") == 0) return 1;
-    if (text.compare(at + 3, 4, "Off\n") == 0) return 0;
-    return std::strtod(text.c_str() + at + 3, nullptr);
+    return at == std::string::npos ? std::nan("") : std::strtod(text.c_str() + at + 3, nullptr);
 }
 
 bool same(double a, double b) {
@@ -181,10 +165,6 @@ bool same(double a, double b) {
 }
 
 std::string range_said(const Range& r) {
-    if (is_switch(r)) {
-        return "is a switch: it takes On or Off (" + number_text(r.high) + " or " +
-               number_text(r.low) + ")";
-    }
     return (whole(r) ? "takes a whole number from " : "takes a number from ") + number_text(r.low) +
            " to " + number_text(r.high);
 }
@@ -309,9 +289,8 @@ TEST_P(SettingsFileSweep, AFileValueBeyondItsRangeStartsWithTheDefaultAndSaysWhi
             shown_value(tavo_test::shown_between(plain.shown, "==shown==", "\n\n"));
         // A number beyond the range is named with its range; a text that is no number (or no
         // whole number, for a whole-number setting) as the file gives it, with the range.
-        char* end = nullptr;
-        const double v = std::strtod(row.value.c_str(), &end);
-        const bool number = *end == '\0' && (!whole(row.range) || std::trunc(v) == v);
+        const double v = std::strtod(row.value.c_str(), nullptr);
+        const bool number = row.value != "many" && (!whole(row.range) || std::trunc(v) == v);
         const std::string range = number_text(row.range.low) + " to " + number_text(row.range.high);
         const std::string kind = whole(row.range) ? "whole number" : "number";
         const std::string put_back = number ? "outside its range " + range
@@ -338,44 +317,6 @@ TEST_P(SettingsFileSweep, AFileValueBeyondItsRangeStartsWithTheDefaultAndSaysWhi
 INSTANTIATE_TEST_SUITE_P(Settings, SettingsFileSweep,
                          ::testing::ValuesIn(tavo_test::sweep_parts(rows(true).size(), 16)),
                          tavo_test::sweep_part_name);
-
-// A switch in the settings file is On or Off in any case; any other text is said as found and
-// the switch starts at its default.
-TEST(SettingsFileSwitches, OnOrOffInAnyCaseIsTakenAndAnyOtherTextIsSaidAndPutBack) {
-    struct Case {
-        const char* line;
-        const char* shown;
-        const char* said;  // "" when nothing may be said
-    };
-    const Case cases[] = {
-        {"Graphics_axes=maybe", "Graphics axes = On",
-         "gives Graphics_axes \"maybe\", which is neither On nor Off: the program starts with On"},
-        {"Graphics_axes=oFF", "Graphics axes = Off", ""},
-        {"Qr_mtf=ON", " = On", ""},
-        {"Qr_mtf=2", " = Off",
-         "gives Qr_mtf \"2\", which is neither On nor Off: the program starts with Off"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.line);
-        tavo_test::TempTree tree;
-        tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
-        std::string text;
-        for (const char* section : {"Graphics", "Lens", "Program"}) {
-            text += "[" + std::string(section) + "]\n" + c.line + "\n";
-        }
-        tree.write_file("data/tavo.ini", text);
-        const std::string name = std::string(c.line).substr(0, std::string(c.line).find('='));
-        const tavo_test::TavoltRun run =
-            tavo_test::run_tavolt_in_tree(tree, mark("shown") + "show_setting " + name + "\n", 30);
-        EXPECT_EQ(run.exit_code, 0) << run.shown;
-        EXPECT_NE(run.shown.find(c.shown), std::string::npos) << run.shown;
-        if (c.said[0] != '\0') {
-            EXPECT_EQ(tavo_test::times_shown(run.shown, c.said), 1) << run.shown;
-        } else {
-            EXPECT_EQ(run.shown.find("settings file"), std::string::npos) << run.shown;
-        }
-    }
-}
 
 }  // namespace
 }  // namespace setting_ranges_console

@@ -85,21 +85,17 @@ protected:
     tavo_test::StartedRuntime run_;
 };
 
-// On or Off in any case; any other text (ONX, 1, Of, yes) is no state: the switch starts at its
-// default, as with an empty value.
-TEST_F(SettingsFileRead, FlagsOnOrOffInAnyCaseElseTheirDefault) {
+TEST_F(SettingsFileRead, FlagsOnlyOnForOnInAnyCase) {
     start_with(
         "[Program]\nShow_toolbar=ONX\nShow_menubar=1\nLens_auto_open=on\nPrint_zero=oN\n"
-        "Cmd_history_aliases=Of\nKPL_auto_compile=\n[Graphics]\nGraphics_axes=yes\n"
-        "Graphics_labels=oFf\n");
+        "Cmd_history_aliases=Of\nKPL_auto_compile=\n[Graphics]\nGraphics_axes=yes\n");
     EXPECT_EQ(get_setting_flag(kSetShowToolbar), 1);
-    EXPECT_EQ(get_setting_flag(kSetShowMenubar), 1);
+    EXPECT_EQ(get_setting_flag(kSetShowMenubar), 0);
     EXPECT_EQ(get_setting_flag(kSetLensAutoOpen), 1);
     EXPECT_EQ(get_setting_flag(kSetPrintZero), 1);
-    EXPECT_EQ(get_setting_flag(kSetCmdHistoryAliases), 1);
-    EXPECT_EQ(get_setting_flag(kSetKplAutoCompile), 1);
-    EXPECT_EQ(get_setting_flag(kSetGraphicsAxes), 1);
-    EXPECT_EQ(get_setting_flag(kSetGraphicsLabels), 0);
+    EXPECT_EQ(get_setting_flag(kSetCmdHistoryAliases), 0);
+    EXPECT_EQ(get_setting_flag(kSetKplAutoCompile), 0);  // an empty value is not "On"
+    EXPECT_EQ(get_setting_flag(kSetGraphicsAxes), 0);
     EXPECT_EQ(output_option(kOptionPrintZero), 1);
 }
 
@@ -110,9 +106,8 @@ TEST_F(SettingsFileRead, ValuesAndRefusals) {
         "Max_spd_rays=abc\n[Graphics]\nGraphics_pen_sequence=5 3\nGraphics_scale=junk\n"
         "[Optimization]\nOprd_maxvariables=77\n");
     EXPECT_STREQ(get_setting_text(kSetDesigner, 0), "");  // 11 characters do not fit
-    // A number followed by text is no number: the default.
-    EXPECT_EQ(get_setting_int(kSetMaxWavelengths, 0, 0), 10);
-    EXPECT_DOUBLE_EQ(get_setting_double(kSetWavelengthDefaults, 1, 0), 0.48613);
+    EXPECT_EQ(get_setting_int(kSetMaxWavelengths, 0, 0), 7);
+    EXPECT_DOUBLE_EQ(get_setting_double(kSetWavelengthDefaults, 1, 0), 0.5);
     EXPECT_DOUBLE_EQ(get_setting_double(kSetWavelengthDefaults, 0, 0), 0.58756);
     EXPECT_DOUBLE_EQ(get_setting_double(kSetGraphicsScale, 0, 0), 0.0);
     EXPECT_EQ(get_setting_int(kSetMaxSpdRays, 0, 0), 10000);  // no number: the default store
