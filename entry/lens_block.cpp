@@ -140,9 +140,9 @@ void end_block_of_replaced_lens() {
 void lens_block_left_level() {
     if (!g_block.open || test_state_flag(kFlagLensEntryInProgress) == 0) return;
     // A sheet below with its own L on top holds the block's words already.
-    if (command_context_letter() == kLensContext) return;
+    if (command_context_letter() == kLensBlockLensContext) return;
     g_block.contexts_before = command_context_stack();
-    push_command_context(kLensContext);
+    push_command_context(kLensBlockLensContext);
 }
 
 void block_reference_replaced(int before) {
