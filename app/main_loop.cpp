@@ -234,8 +234,8 @@ void collect_typed_answer(const char* answer, bool quoted, const ParamDescriptor
 // A line typed in a sheet has run, or is handed on to run when the sheet takes it.
 void lens_line_run(const std::string& typed, int begun) {
     if (run_state() == kRunStateRerunEntry) {
-        g.handed_lens_line = typed;
-        g.handed_lens_begun = begun;
+        main_loop_g.handed_lens_line = typed;
+        main_loop_g.handed_lens_begun = begun;
     } else if (run_state() != kRunStateExit) {
         lens_line_ended(typed.c_str(), 0, begun);
     }
@@ -243,9 +243,9 @@ void lens_line_run(const std::string& typed, int begun) {
 
 // The line handed on has run.
 void handed_lens_line_run() {
-    const std::string typed = std::exchange(g.handed_lens_line, {});
+    const std::string typed = std::exchange(main_loop_g.handed_lens_line, {});
     if (!typed.empty() && run_state() != kRunStateExit) {
-        lens_line_ended(typed.c_str(), 0, g.handed_lens_begun);
+        lens_line_ended(typed.c_str(), 0, main_loop_g.handed_lens_begun);
     }
 }
 
