@@ -151,6 +151,12 @@ void install_upward_hooks() {
     });
     install_spreadsheet_grid();
     set_level_trace_keeper(level_trace_keeper());
+    // A line typed in a tool has changed something there when it changed the lens (its spot
+    // settings and other conditions included).
+    set_level_state_probe([] {
+        int failure = 0;
+        return lens_file_text(nullptr, nullptr, &failure);
+    });
     WindowServices windows;
     windows.textwin_close = textwin_close;
     windows.textwin_select = textwin_select;

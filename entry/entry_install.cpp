@@ -58,6 +58,10 @@ int lens_item_set_up_or_refuse(int item, int, int, const LensItemUndo& undo) {
 }
 
 int lens_command_begins(int) {
+    // A block's lines change the lens without setting it up until its END: what is traced
+    // meanwhile describes no lens, and a tool opened in the block must not keep it as the
+    // user's (to give it back after the END's set-up).
+    if (block_line()) lens_flags().awaiting_setup = 1;
     return lens_data().current_surface;
 }
 

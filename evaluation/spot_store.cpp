@@ -243,6 +243,12 @@ TracedState::TracedState()
       replacements_(lens_flags().replacements),
       aims_(reference_rays_aimed()),
       diagrams_(spot_diagrams_made()) {
+    // What was traced through a block's lens before its set-up holds for no lens: the field
+    // point alone is kept.
+    if (lens_flags().awaiting_setup != 0) {
+        field_.current = false;
+        spot_ = SpotDiagramCopy{};
+    }
     // With nothing current there is nothing whose lens would have to be the same: the field point
     // alone comes back either way.
     if (traced()) lens_ = lens_as_written();

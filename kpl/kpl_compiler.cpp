@@ -1562,9 +1562,10 @@ const KplNameSource& kpl_definitions_names() {
 
 namespace {
 
-// A failure at a token without text of its own (the blank that ends a command's argument) names
-// the place by what follows it, so that the message never ends in nothing: "the blank before 3"
-// for `print 2* 3`, whose "2*" the blank ends.
+// A failure at a token without text of its own (the blank that ends a command's argument, an
+// empty text) names the place by what follows it or by its quotes, so that the message never ends
+// in nothing: "the blank before 3" for `print 2* 3`, whose "2*" the blank ends; `""` for a line
+// that is an empty text alone.
 void name_the_place(const KplLexer& lx, char (&token)[64]) {
     if (lx.token == kTokComma && lx.token_start != nullptr) {
         std::size_t n = 0;
@@ -1575,6 +1576,16 @@ void name_the_place(const KplLexer& lx, char (&token)[64]) {
                       lx.token_start);
     } else if (lx.token == kTokEnd) {
         std::snprintf(token, sizeof token, "the end of the line");
+    } else if (lx.token == kTokString) {
+        // An empty text is named by its quotes, as it stands in the line.
+        const bool placed = lx.token_start != nullptr && lx.token_end != nullptr &&
+                            lx.token_end > lx.token_start && lx.token_end - lx.token_start <= 40;
+        if (placed) {
+            std::snprintf(token, sizeof token, "%.*s",
+                          static_cast<int>(lx.token_end - lx.token_start), lx.token_start);
+        } else {
+            std::snprintf(token, sizeof token, "\"\"");
+        }
     }
 }
 

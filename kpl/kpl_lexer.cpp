@@ -184,10 +184,15 @@ int skip_space(KplLexer& lx, bool& blank) {
 
 int read_number(KplLexer& lx, char first) {
     std::size_t n = 0;
+    // A number longer than its text holds is read to its end all the same, and is invalid: it
+    // is said to be, as a number too large is, however many digits it has.
+    bool too_long = false;
     auto add = [&](char c) {
-        if (n >= kKplNumberTextMax) return false;
+        if (n >= kKplNumberTextMax) {
+            too_long = true;
+            return;
+        }
         lx.text[n++] = c;
-        return true;
     };
     add(first);
     char c = get(lx);
@@ -196,14 +201,15 @@ int read_number(KplLexer& lx, char first) {
         int digits = 0;
         bool big = false;
         while ((c = get(lx)) != '\0' && hex_digit(c) >= 0) {
-            if (!add(c)) return kpl_lexer_fail(lx, kMsgOutOfMemory);
+            add(c);
             if (digits > 0 || c != '0') ++digits;
             if (digits > 8) big = true;
             v = (v << 4) | static_cast<unsigned>(hex_digit(c));
         }
         if (unget(lx, c) != 0) return kpl_lexer_fail(lx, kMsgOutOfMemory);
         lx.text[n] = '\0';
-        return set_token(lx, kTokInt, big || v > 0x7FFFFFFF ? -1 : static_cast<std::int64_t>(v));
+        return set_token(lx, kTokInt,
+                         too_long || big || v > 0x7FFFFFFF ? -1 : static_cast<std::int64_t>(v));
     }
     bool real = first == '.';
     bool exponent = false;
@@ -211,7 +217,7 @@ int read_number(KplLexer& lx, char first) {
     int digits = first == '.' || first == '0' ? 0 : 1;
     for (;; c = get(lx)) {
         if (is_digit(c)) {
-            if (!add(c)) return kpl_lexer_fail(lx, kMsgOutOfMemory);
+            add(c);
             if (exponent) {
                 if (exp_value < 100000) exp_value = exp_value * 10 + (c - '0');
             } else if (digits > 0 || c != '0') {
@@ -221,16 +227,16 @@ int read_number(KplLexer& lx, char first) {
         }
         if (c == '.' && !real && !exponent) {
             real = true;
-            if (!add(c)) return kpl_lexer_fail(lx, kMsgOutOfMemory);
+            add(c);
             continue;
         }
         if ((c == 'e' || c == 'E') && !exponent) {
             const char d = get(lx);
             if (is_digit(d) || d == '+' || d == '-') {
                 exponent = real = true;
-                if (!add(c)) return kpl_lexer_fail(lx, kMsgOutOfMemory);
+                add(c);
                 if (d == '+' || d == '-') {
-                    if (!add(d)) return kpl_lexer_fail(lx, kMsgOutOfMemory);
+                    add(d);
                 } else if (unget(lx, d) != 0) {
                     return kpl_lexer_fail(lx, kMsgOutOfMemory);
                 }
@@ -242,6 +248,7 @@ int read_number(KplLexer& lx, char first) {
     }
     if (unget(lx, c) != 0) return kpl_lexer_fail(lx, kMsgOutOfMemory);
     lx.text[n] = '\0';
+    if (too_long) return set_token(lx, real ? kTokReal : kTokInt, -1);
     if (real) {
         const bool bad = exp_value > kKplRealExponentMax || digits > kKplRealDigitsMax;
         return set_token(lx, kTokReal, bad ? -1 : static_cast<std::int64_t>(n));

@@ -699,6 +699,9 @@ struct LensFlags {
     std::uint8_t materials_changed = 0;
     std::uint8_t bounds_stale = 0;
     std::uint8_t wavelengths_changed = 0;
+    // Lines of a lens block have changed the lens, which the next set-up (the block's END) sets
+    // up: rays traced meanwhile went through a lens not set up, and describe no lens.
+    std::uint8_t awaiting_setup = 0;
     // The surface spreadsheet's first column: 1 radii, 0 curvatures (a ".seq" import sets it).
     std::uint8_t spreadsheet_radius_mode = 0;
     // The reading-a-lens-file word and the old-file mark of the lens reader.

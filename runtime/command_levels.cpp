@@ -51,6 +51,7 @@ struct Levels {
     void (*refresh)() = nullptr;
     int (*output_preparer)() = nullptr;
     LevelTraceKeeper traces;
+    LevelStateProbe state_probe = nullptr;
 };
 
 Levels g_levels;
@@ -152,6 +153,24 @@ bool touches(const GridEvent& event) {
                    std::string_view(typed_text(event)).find_first_not_of(" \t\r") !=
                        std::string_view::npos;
     }
+}
+
+// What a typed line may change in the level: the probe's text and the fields of the form.
+std::string level_state(const SavedCall* call) {
+    std::string state = g_levels.state_probe();
+    if (call == nullptr) return state;
+    for (int i = 0; i < call->count; ++i) {
+        const ArgCell& c = call->cells[i];
+        state.push_back('\n');
+        state.append(reinterpret_cast<const char*>(&c.type), sizeof c.type);
+        state.append(reinterpret_cast<const char*>(&c.status), sizeof c.status);
+        if (c.type == kArgChar && c.text_length > 0 && c.value.text != nullptr) {
+            state += c.value.text;
+        } else {
+            state.append(reinterpret_cast<const char*>(c.value.bytes), sizeof c.value.bytes);
+        }
+    }
+    return state;
 }
 
 }  // namespace
@@ -310,11 +329,16 @@ int run_command_level(GridEvent& event) {
         }
         return 0;
     }
-    if (touches(event)) level->touched = true;
+    SavedCall* call = current_call();
+    // A line typed counts once it has changed something the level shows; looked at only while
+    // the level has not been changed already.
+    const bool probed =
+        typed_event(event) && touches(event) && !level->touched && g_levels.state_probe != nullptr;
+    const std::string state_before = probed ? level_state(call) : std::string();
+    if (touches(event) && !probed) level->touched = true;
     const int saved_command = current_command();
     ArgCell** const saved_vector = arg_vector();
     const int saved_count = arg_count();
-    SavedCall* call = current_call();
     const bool interactive = call != nullptr;
     if (interactive) {
         set_current_command(call->command);
@@ -350,6 +374,7 @@ int run_command_level(GridEvent& event) {
         set_current_command(saved_command);
         set_arg_vector(saved_vector, saved_count);
     }
+    if (probed && level_state(call) != state_before) level->touched = true;
     return result;
 }
 
@@ -508,6 +533,10 @@ void set_level_trace_keeper(const LevelTraceKeeper& keeper) {
     g_levels.traces = keeper;
 }
 
+void set_level_state_probe(LevelStateProbe probe) {
+    g_levels.state_probe = probe;
+}
+
 void set_level_change_sender(int (*sender)(int n)) {
     g_levels.level_change_sender = sender;
 }
@@ -555,8 +584,10 @@ void reset_command_levels() {
     const auto refresh = l.refresh;
     const auto output_preparer = l.output_preparer;
     const LevelTraceKeeper traces = l.traces;
+    const LevelStateProbe state_probe = l.state_probe;
     l = fresh;
     l.traces = traces;
+    l.state_probe = state_probe;
     l.show_prompt = show_prompt;
     l.level_change_sender = level_change_sender;
     l.window_closer = window_closer;

@@ -85,7 +85,8 @@ struct CommandLevel {
     // what a sheet switches for its edits (update mode, the L context) ends with it.
     LensEntryState entry_before;
     // The user did something in the level since it opened (a cell or field edited or chosen,
-    // rows cut or pasted, a line typed): END leaves it as OK then, else as Cancel.
+    // rows cut or pasted, a line typed that changed what the level shows): END leaves it as OK
+    // then, else as Cancel.
     bool touched = false;
 };
 
@@ -188,6 +189,12 @@ struct LevelTraceKeeper {
     void (*closed)(int level) = nullptr;
 };
 void set_level_trace_keeper(const LevelTraceKeeper& keeper);
+
+// What a line typed in a level may change there, as a text the code above gives (the lens as
+// its file would hold it): a line after which it, and the fields of the level's form, read as
+// before has done nothing in the level. app/ installs it; without one every line typed counts.
+using LevelStateProbe = std::string (*)();
+void set_level_state_probe(LevelStateProbe probe);
 
 // Called when the last level has closed, to put its window away (the window code lies above:
 // app/ installs it; null does nothing).

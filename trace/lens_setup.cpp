@@ -719,6 +719,7 @@ int setup_pass() {
     check_pickup_chains();
     mark_variables();
     mark_air();
+    lens_flags().awaiting_setup = 0;
     if (lens_flags().bounds_stale != 0) {
         update_lens_array_bounds();
         lens_flags().bounds_stale = 0;

@@ -218,7 +218,10 @@ TEST_F(Kpl, LexerLimits) {
     const std::string long_name = "vi" + std::string(58, 'q');
     EXPECT_EQ(compile_error((long_name + " = 1").c_str()), kMsgUnknownName);
     EXPECT_EQ(compile_error(("\"" + std::string(300, 'y') + "\"").c_str()), kMsgOutOfMemory);
-    EXPECT_EQ(compile_error(("vd = 1." + std::string(300, '5')).c_str()), kMsgOutOfMemory);
+    // A number longer than a number's text is an invalid number, as a number too large is.
+    EXPECT_EQ(compile_error(("vd = 1." + std::string(300, '5')).c_str()), kMsgBadNumber);
+    EXPECT_EQ(compile_error(("vd = " + std::string(255, '1')).c_str()), kMsgBadNumber);
+    EXPECT_EQ(compile_error(("vd = 0x" + std::string(260, 'f')).c_str()), kMsgBadNumber);
     EXPECT_EQ(compile_error(("vd = 0." + std::string(60, '5')).c_str()), kMsgBadNumber);
     EXPECT_EQ(compile_error("vi = 0x7FFFFFFF"), 0);
     EXPECT_EQ(compile_error("vi = 0x80000000"), kMsgBadNumber);

@@ -38,6 +38,8 @@ const Way kWays[] = {
     {"cancel_changed", "SDAD 12\nexit_levels 1\nOK\n"},
     {"end", "END\n", true},
     {"end_changed", "SDAD 12\nEND\n"},
+    // A line that changes nothing in the tool is no change there: END leaves it as Cancel.
+    {"end_after_line", "print \"nothing\"\nEND\n", true},
     {"drawing_run_in_it", "lens_picture\nexit_levels 1\n"},
 };
 const Way kRun = {"run", ""};
@@ -164,5 +166,54 @@ INSTANTIATE_TEST_SUITE_P(Tools, ToolExitsConsole,
                          ::testing::ValuesIn(tavo_test::sweep_parts(all_rows().size(),
                                                                     kRowsPerPart)),
                          tavo_test::sweep_part_name);
+
+}  // namespace
+
+namespace {
+
+// A tool opened inside a lens block that has changed the lens (a radius), left before the
+// block's END or after it (the END typed in the tool): the diagram shown afterwards is the
+// lens's as it now is, traced afresh from the same field point, never the one made by hand
+// through the lens before the block.
+struct InBlock {
+    const char* tool;
+    const char* lines;  // typed after the tool opened, with the block's END among them
+};
+
+const InBlock kInBlock[] = {
+    {"spot_settings", "END\nEND\n"},           {"spot_settings", "exit_levels\nEND\n"},
+    {"spot_settings", "END\nexit_levels 1\n"}, {"gaussian_beam", "END\nEND\n"},
+    {"gaussian_beam", "exit_levels 1\nEND\n"},
+};
+
+TEST(ToolExitsConsoleInBlock, AToolOpenedInALensBlockGivesNoDiagramOfTheLensBefore) {
+    tavo_test::TempTree tree;
+    const fs::path lenses = tree.data() / "len";
+    fs::create_directories(lenses);
+    fs::copy_file(tavo_test::built_root() / "public" / "len" / "cooke_triplet.len",
+                  lenses / "cooke_triplet.len");
+    std::string lines;
+    for (std::size_t k = 0; k < std::size(kInBlock); ++k) {
+        lines += "open \"" + lenses.string() + "\" \"cooke_triplet\" 0\n";
+        lines += tavo_test::kHandMadeSpotLines + print_mark("before", k) + "spot_sizes 0 0\n";
+        lines += print_mark("block", k) + "LEN\nNXT\nRD 50\n" + kInBlock[k].tool + "\n";
+        lines += kInBlock[k].lines + print_mark("after", k) + "spot_sizes 0 0\n";
+        lines += print_mark("retraced", k) + "trace_ref_ray 0.7 0 0 0 0\n";
+        lines += print_mark("ref", k) + "spot_sizes 0 0\n" + print_mark("end", k);
+    }
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt(tree, lines);
+    ASSERT_EQ(run.exit_code, 0) << run.shown;
+    const std::string& s = run.shown;
+    for (std::size_t k = 0; k < std::size(kInBlock); ++k) {
+        SCOPED_TRACE(std::string(kInBlock[k].tool) + " / " + kInBlock[k].lines);
+        const std::string before = tavo_test::shown_between(s, mark("before", k), mark("block", k));
+        const std::string after =
+            tavo_test::shown_between(s, mark("after", k), mark("retraced", k));
+        const std::string ref = tavo_test::shown_between(s, mark("ref", k), mark("end", k));
+        ASSERT_NE(before.find("SPOT SIZES"), std::string::npos) << before;
+        ASSERT_NE(ref, before);
+        EXPECT_EQ(after, ref);
+    }
+}
 
 }  // namespace
