@@ -110,7 +110,8 @@ int refuse_setting_value(int id, const SettingDef& d) {
 int refuse_out_of_range(int id, const SettingDef& d) {
     double low = 0.0;
     double high = 0.0;
-    if (settings_commands_is_flag(d) || !setting_range(id, &low, &high)) return refuse_setting_value(id, d);
+    if (settings_commands_is_flag(d) || !setting_range(id, &low, &high))
+        return refuse_setting_value(id, d);
     char from[32];
     char to[32];
     std::snprintf(from, sizeof from, "%.15g", low);
