@@ -151,7 +151,7 @@ private:
 
 // Runs text at surface n: the command's failure, or the set-up's after it.
 int run_at_surface(int n, const std::string& text) {
-    const LensValuesBefore before(n);
+    const LensBefore before;
     int rc = 0;
     int command = 0;
     {

@@ -10,8 +10,10 @@
 
 #include "entry/lens_block.h"
 #include "lens/lens_data.h"
+#include "lens/lens_file_commands.h"
 #include "lens/lens_items.h"
 #include "numeric/memory.h"
+#include "platform/text_file.h"
 #include "platform/state_reset.h"
 #include "runtime/arg_cells.h"
 #include "runtime/command_context.h"
@@ -206,161 +208,47 @@ void mark_surface_changed(int n) {
     if (n >= 0 && n <= surface_limit()) surface(n).plain_mark = kPlainUnknown;
 }
 
-LensValuesBefore::LensValuesBefore(int n) : surface_number(n) {
-    const SurfaceRecord& s = surface(n >= 0 && n <= surface_limit() ? n : 0);
-    curvature = s.curvature;
-    conic = s.conic;
-    curvature_solve_value = s.curvature_solve_value;
-    thickness = s.thickness;
-    thickness_solve_value = s.thickness_solve_value;
-    thickness_solve_value2 = s.thickness_solve_value2;
-    aperture_radius = s.aperture_radius;
-    medium_tce = s.medium_tce;
-    grating_spacing = s.grating_spacing;
-    fresnel_curvature = s.fresnel_curvature;
-    fresnel_conic = s.fresnel_conic;
-    diffraction_order = s.diffraction_order;
-    skip_to = s.skip_to;
-    curvature_source = s.curvature_source;
-    thickness_source = s.thickness_source;
-    thickness_source2 = s.thickness_source2;
-    aperture_source = s.aperture_source;
-    curvature_kind = s.curvature_kind;
-    thickness_kind = s.thickness_kind;
-    aperture_kind = s.aperture_kind;
-    aperture_check = s.aperture_check;
-    fresnel = s.fresnel;
-    alternate_intersection = s.alternate_intersection;
-    tir_only = s.tir_only;
-    rod = s.rod;
-    const LensData& l = lens_data();
-    units = l.units;
-    object_height = l.object_height;
-    field_angle = l.field_angle;
-    temperature = l.temperature;
-    reference_temperature = l.reference_temperature;
-    pressure = l.pressure;
-    entrance_beam_radius = l.entrance_beam_radius;
-    object_na = l.object_na;
-    field_is_angle = l.field_is_angle;
-    aperture_is_na = l.aperture_is_na;
-    thermal_expansion = l.thermal_expansion;
-    aperture_stop = l.aperture_stop;
-    reference_surface = l.reference_surface;
-    current = l.current_surface;
-    image_surface = l.image_surface;
-    medium_kind = s.medium_kind;
-    std::memcpy(medium_name, s.medium_name, sizeof medium_name);
-    if (s.perfect_lens != nullptr) {
-        perfect_lens = true;
-        perfect_focal_length = s.perfect_lens->focal_length;
-        perfect_magnification = s.perfect_lens->magnification;
-    }
-    if (s.spline != nullptr && s.spline->radius != nullptr && s.spline->slope != nullptr) {
-        spline_radius.assign(s.spline->radius, s.spline->radius + s.spline->count);
-        spline_slope.assign(s.spline->slope, s.spline->slope + s.spline->count);
-    }
+LensBefore::LensBefore() {
+    if (entry_deferred() || lens_flags().reading_lens_file != 0) return;
+    int failure = 0;
+    text_ = lens_file_text(nullptr, nullptr, &failure);
+    kept_ = failure == 0;
+    current_ = lens_data().current_surface;
 }
 
-bool LensValuesBefore::medium_kept() const {
-    if (surface_number < 0 || surface_number > surface_limit()) return true;
-    const SurfaceRecord& s = surface(surface_number);
-    return s.medium_kind == medium_kind &&
-           std::memcmp(s.medium_name, medium_name, sizeof medium_name) == 0;
-}
-
-namespace {
-
-// The perfect lens comes back as it was: made again, or freed, when a command made or removed it.
-void restore_perfect_lens(SurfaceRecord& s, const LensValuesBefore& b) {
-    if (!b.perfect_lens) {
-        mem_free(s.perfect_lens);
-        s.perfect_lens = nullptr;
-        return;
-    }
-    if (s.perfect_lens == nullptr) s.perfect_lens = alloc_array_of<PerfectLensRecord>(1);
-    if (s.perfect_lens == nullptr) return;
-    s.perfect_lens->focal_length = b.perfect_focal_length;
-    s.perfect_lens->magnification = b.perfect_magnification;
-}
-
-void restore_lens_values(const LensValuesBefore& b) {
-    if (b.surface_number >= 0 && b.surface_number <= surface_limit()) {
-        SurfaceRecord& s = surface(b.surface_number);
-        s.curvature = b.curvature;
-        s.conic = b.conic;
-        s.curvature_solve_value = b.curvature_solve_value;
-        s.thickness = b.thickness;
-        s.thickness_solve_value = b.thickness_solve_value;
-        s.thickness_solve_value2 = b.thickness_solve_value2;
-        s.aperture_radius = b.aperture_radius;
-        s.medium_tce = b.medium_tce;
-        s.grating_spacing = b.grating_spacing;
-        s.fresnel_curvature = b.fresnel_curvature;
-        s.fresnel_conic = b.fresnel_conic;
-        s.diffraction_order = b.diffraction_order;
-        s.skip_to = b.skip_to;
-        s.curvature_source = b.curvature_source;
-        s.thickness_source = b.thickness_source;
-        s.thickness_source2 = b.thickness_source2;
-        s.aperture_source = b.aperture_source;
-        s.curvature_kind = b.curvature_kind;
-        s.thickness_kind = b.thickness_kind;
-        s.aperture_kind = b.aperture_kind;
-        s.aperture_check = b.aperture_check;
-        s.fresnel = b.fresnel;
-        s.alternate_intersection = b.alternate_intersection;
-        s.tir_only = b.tir_only;
-        s.rod = b.rod;
-        restore_perfect_lens(s, b);
-        SplineRecord* spline = s.spline;
-        if (spline != nullptr && spline->radius != nullptr && spline->slope != nullptr &&
-            static_cast<std::size_t>(spline->count) == b.spline_radius.size()) {
-            std::copy(b.spline_radius.begin(), b.spline_radius.end(), spline->radius);
-            std::copy(b.spline_slope.begin(), b.spline_slope.end(), spline->slope);
-            spline->changed = 1;
-        }
-        mark_surface_changed(b.surface_number);
+bool LensBefore::put_back() const {
+    if (!kept_) return false;
+    std::vector<std::string> lines;
+    if (platform::split_text_lines(text_, lines) != 0) return false;
+    int rc = 0;
+    {
+        // The lens read back is the one the user had: its reading says nothing of its own.
+        const int output = get_setting_flag(kSetOutputOn);
+        set_setting_flag(kSetOutputOn, 0);
+        rc = read_lens_copy(lines);
+        set_setting_flag(kSetOutputOn, output);
     }
     LensData& l = lens_data();
-    l.units = b.units;
-    l.object_height = b.object_height;
-    l.field_angle = b.field_angle;
-    l.temperature = b.temperature;
-    l.reference_temperature = b.reference_temperature;
-    l.pressure = b.pressure;
-    l.entrance_beam_radius = b.entrance_beam_radius;
-    l.object_na = b.object_na;
-    l.field_is_angle = b.field_is_angle;
-    l.aperture_is_na = b.aperture_is_na;
-    l.thermal_expansion = b.thermal_expansion;
-    l.aperture_stop = b.aperture_stop;
-    l.reference_surface = b.reference_surface;
-    l.current_surface = b.current;
-    if (l.image_surface != b.image_surface) {
-        l.image_surface = b.image_surface;
-        update_lens_array_bounds();
-    }
-    lens_flags().materials_changed = 1;
+    l.current_surface = std::clamp(current_, 0, l.image_surface);
+    int failure = 0;
+    return rc == 0 && lens_file_text(nullptr, nullptr, &failure) == text_ && failure == 0;
 }
 
-}  // namespace
-
-int entry_setup_or_put_back(const std::function<void()>& put_back,
+int entry_setup_or_put_back(const std::function<bool()>& put_back,
                             const std::function<void()>& put_again) {
     const int rc = lens_setup(0);
     if (rc == 0) return 0;
     const int failed_at = lens_data().failing_surface;
     const int failed = set_error_msg(rc, failed_at);
     if (!put_back) return failed;
-    put_back();
+    const bool as_it_was = put_back();
     // The lens as it was set up before the change: its derived data come back with it.
     if (change_mends_failing_lens(lens_setup(0), failed_at)) {
         if (put_again) put_again();
         lens_setup(0);
         return failed;
     }
-    print_msg(kMsgCommandUndone);
+    if (as_it_was) print_msg(kMsgCommandUndone);
     return failed;
 }
 
@@ -372,15 +260,15 @@ bool change_mends_failing_lens(int setup_without, int failed_at_with) {
     return setup_without != 0 && lens_data().failing_surface < failed_at_with;
 }
 
-int entry_lens_setup_or_undo(const LensValuesBefore& b) {
-    if (!b.medium_kept()) return entry_setup_or_put_back({}, {});
-    std::optional<LensValuesBefore> after;
+int entry_lens_setup_or_undo(const LensBefore& before) {
+    if (!before.kept()) return entry_lens_setup();
+    std::optional<LensBefore> after;
     return entry_setup_or_put_back(
         [&] {
-            after.emplace(b.surface_number);
-            restore_lens_values(b);
+            after.emplace();
+            return before.put_back();
         },
-        [&] { restore_lens_values(*after); });
+        [&] { after->put_back(); });
 }
 
 namespace {

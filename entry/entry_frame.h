@@ -125,42 +125,32 @@ int entry_lens_setup();
 // A change that waits for END: the trace must not take its plain step on surface n.
 void mark_surface_changed(int n);
 
-// The values a command may change, as they were before it: the plain values of surface n (not
-// its medium or special data) and the lens-wide ones. A command whose lens set-up fails puts
-// them back, so that a failed command leaves the lens as it was.
-struct LensValuesBefore {
-    explicit LensValuesBefore(int n);
-    int surface_number;
-    double curvature, conic, curvature_solve_value, thickness, thickness_solve_value,
-        thickness_solve_value2, aperture_radius, medium_tce, grating_spacing, fresnel_curvature,
-        fresnel_conic;
-    std::int32_t diffraction_order, skip_to;
-    std::int16_t curvature_source, thickness_source, thickness_source2, aperture_source;
-    std::uint8_t curvature_kind, thickness_kind, aperture_kind, aperture_check, fresnel,
-        alternate_intersection, tir_only, rod;
-    double units, object_height, field_angle, temperature, reference_temperature, pressure,
-        entrance_beam_radius, object_na;
-    std::uint8_t field_is_angle, aperture_is_na, thermal_expansion;
-    int aperture_stop, reference_surface, current, image_surface;
-    std::uint8_t medium_kind;
-    char medium_name[kMediumNameLength + 1];
-    // The perfect lens of the surface, when it has one.
-    bool perfect_lens = false;
-    double perfect_focal_length = 0.0, perfect_magnification = 0.0;
-    // The points of a spline profile (a failed set-up takes back a point entered).
-    std::vector<double> spline_radius, spline_slope;
-    // Whether surface n has the medium it had: a medium changed is not put back (its glass data
-    // are the medium's own), and the command's set-up failure is then only reported.
-    bool medium_kept() const;
+// The whole lens as it was before a command that changes it: the text its file would hold
+// (general data, every surface with what it owns, the wavelengths) and the current surface. A
+// command whose lens set-up fails reads it back, so that a failed command leaves the lens as it
+// was, whatever it changed. Inside a lens block or a file being read nothing is kept: such a
+// lens is set up at its END.
+class LensBefore {
+public:
+    LensBefore();
+    bool kept() const { return kept_; }
+    // Reads the copy back as the current lens: true when the lens is then the lens copied.
+    bool put_back() const;
+
+private:
+    bool kept_ = false;
+    std::string text_;
+    int current_ = 0;
 };
-// The lens set-up after a successful command; when it fails, the values before the command are
-// put back and the lens set up again: -9998 with the set-up's message.
-int entry_lens_setup_or_undo(const LensValuesBefore& before);
+// The lens set-up after a successful command; when it fails, the lens before the command is put
+// back and set up again: -9998 with the set-up's message.
+int entry_lens_setup_or_undo(const LensBefore& before);
 // The one rule under it, for any change: the lens set up; when that fails, put_back takes the
 // change back and the lens is set up again ("The command is undone"); a lens that fails without
 // the change at an earlier surface gets it again (put_again): the change mends what failed.
-// Either way -9998 with the set-up's message. Without put_back the failure is only reported.
-int entry_setup_or_put_back(const std::function<void()>& put_back,
+// Either way -9998 with the set-up's message. Without put_back the failure is only reported;
+// put_back says whether the lens is as it was (only then is the command said to be undone).
+int entry_setup_or_put_back(const std::function<bool()>& put_back,
                             const std::function<void()>& put_again);
 // Called with the lens set up again after a change was put back (setup_without: that set-up's
 // result; failed_at_with: the surface the set-up with the change failed at): whether the change

@@ -54,7 +54,12 @@ void lens_item_follow_up(int item, int i, int) {
 int lens_item_set_up_or_refuse(int item, int, int, const LensItemUndo& undo) {
     // A lens being entered (a block, a file) is set up at its end.
     if (!item_sets_up(item) || entry_deferred() || lens_flags().reading_lens_file != 0) return 0;
-    return entry_setup_or_put_back([&] { undo.put_back(true); }, [&] { undo.put_back(false); });
+    return entry_setup_or_put_back(
+        [&] {
+            undo.put_back(true);
+            return true;
+        },
+        [&] { undo.put_back(false); });
 }
 
 int lens_command_begins(int) {

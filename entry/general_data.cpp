@@ -251,7 +251,7 @@ int general_data_run_case(int command) {
 }  // namespace
 
 int cmd_general_data() {
-    const LensValuesBefore before(current_surface());
+    const LensBefore before;
     int rc = 0;
     {
         UpdateOutputSwitch output;

@@ -190,7 +190,7 @@ int run_pickup() {
         if (second <= 0) second += cur;
         if (second < source || second > cur) return set_error_msg(kMsgPickupSource, cur);
     }
-    const LensValuesBefore before(cur);
+    const LensBefore before;
     int rc = 0;
     {
         UpdateOutputSwitch output;
@@ -289,7 +289,7 @@ int cmd_pickup() {
 int cmd_surface_solves() {
     const ValuePair v = decode_value_pair();
     // A solve the lens cannot be set up with is refused, the lens kept as it was.
-    const LensValuesBefore before(current_surface());
+    const LensBefore before;
     int rc = 0;
     {
         UpdateOutputSwitch output;

@@ -320,7 +320,7 @@ int cmd_surface_data() {
     const ValuePair v = decode_value_pair();
     const int command = current_command();
     const int cur = current_surface();
-    const LensValuesBefore before(cur);
+    const LensBefore before;
     int rc = 0;
     {
         UpdateOutputSwitch output;

@@ -49,37 +49,6 @@ void free_spline_record(SurfaceRecord& s) {
     s.spline = nullptr;
 }
 
-// A surface's spline points as a command found them, to put back when its set-up fails.
-class SplinePoints {
-public:
-    explicit SplinePoints(int n) {
-        if (n < 0 || n > surface_limit() || surface(n).spline == nullptr) return;
-        const SplineRecord& sp = *surface(n).spline;
-        had_ = true;
-        radius_.assign(sp.radius, sp.radius + sp.count);
-        slope_.assign(sp.slope, sp.slope + sp.count);
-    }
-    void put_back(int n) const {
-        if (n < 0 || n > surface_limit()) return;
-        SurfaceRecord& s = surface(n);
-        if (!had_) {
-            free_spline_record(s);
-            return;
-        }
-        const int points = static_cast<int>(radius_.size()) - 1;
-        const int rc =
-            s.spline == nullptr ? alloc_spline_record(n, points) : resize_spline_record(n, points);
-        if (rc != 0 || s.spline == nullptr) return;
-        std::copy(radius_.begin(), radius_.end(), s.spline->radius);
-        std::copy(slope_.begin(), slope_.end(), s.spline->slope);
-        s.spline->changed = 1;
-    }
-
-private:
-    bool had_ = false;
-    std::vector<double> radius_, slope_;
-};
-
 int perfect_lens(int command) {
     if (no_current_surface()) return set_error_msg(kMsgNoCurrentSurface);
     const int cur = current_surface();
@@ -369,7 +338,7 @@ int drawing_case(int command) {
 // once, as after every other entry command, and a set-up that fails takes the change back.
 int cmd_perfect_lens() {
     const int cur = current_surface();
-    const LensValuesBefore before(cur);
+    const LensBefore before;
     int rc = 0;
     {
         UpdateOutputSwitch output;
@@ -382,29 +351,16 @@ int cmd_perfect_lens() {
 }
 
 int cmd_spline_profile() {
-    const int cur = current_surface();
-    const SplinePoints before(cur);
+    const LensBefore before;
     int rc = 0;
     {
         UpdateOutputSwitch output;
         rc = spline_case(current_command());
     }
     if (rc != 0 || entry_deferred()) return rc;
-    const int setup = lens_setup(0);
-    if (setup == 0) return 0;
-    const int failed_at = lens_data().failing_surface;
-    const int failed = set_error_msg(setup, failed_at);
     // A point whose lens then fails its set-up is taken back, as any command whose set-up
     // fails. Radii that do not increase yet fail nothing: the points are entered one by one.
-    const SplinePoints after(cur);
-    before.put_back(cur);
-    if (change_mends_failing_lens(lens_setup(0), failed_at)) {
-        after.put_back(cur);
-        lens_setup(0);
-        return failed;
-    }
-    print_msg(kMsgCommandUndone);
-    return failed;
+    return entry_lens_setup_or_undo(before);
 }
 
 int cmd_drawing_data() {

@@ -376,6 +376,8 @@ void set_current_surface(int s) {
 void report_current_surface() {
     if (test_state_flag(kFlagSingleCommandUpdate) != 0) return;
     if (test_state_flag(kFlagLensEntryInProgress) == 0) return;
+    // A copy of the lens read back (a put-back, a sheet's revert) enters no surface of its own.
+    if (lens_flags().reading_sheet_copy != 0) return;
     const int s = lens_data().current_surface;
     const int kind = surface(s).group_kind;
     if (kind != kGroupNone) {
