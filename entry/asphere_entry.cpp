@@ -189,29 +189,31 @@ int run_case(int command, int n) {
     }
 }
 
-int finish(int rc, int n) {
+int finish(const LensBefore& before, int rc, int n) {
     if (rc != 0) return rc;
     mark_surface_changed(n);
     if (entry_deferred()) return 0;
-    return entry_lens_setup();
+    return entry_lens_setup_or_undo(before);
 }
 
 }  // namespace
 
 int cmd_asphere_data() {
     const int n = current_surface();
+    const LensBefore before;
     int rc = 0;
     {
         UpdateOutputSwitch output;
         rc = run_case(current_command(), n);
     }
-    return finish(rc, n);
+    return finish(before, rc, n);
 }
 
 int cmd_polynomial_asphere() {
     const int n = current_surface();
     const int command = current_command();
     const double value = arg_double(0);
+    const LensBefore before;
     if (const int rc = refuse_beside_spline(n); rc != 0) return rc;
     const int order = 4 + 2 * (command - kCmdDeformation4);
     // The term of r^order stands at entry order / 2. An even asphere of fewer coefficients grows
@@ -231,7 +233,7 @@ int cmd_polynomial_asphere() {
         rc = set_polynomial_asphere_term(n, order, value);
         if (rc == 0) print_message_and_number("%s  ", command, value);
     }
-    return finish(rc, n);
+    return finish(before, rc, n);
 }
 
 const char* asphere_kind_keyword(int kind) {

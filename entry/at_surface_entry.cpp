@@ -127,9 +127,9 @@ int run_handler_at_surface(int n, int command, int first, int (*handler)()) {
     return handler();
 }
 
-int finish_handler_run(int rc) {
+int finish_handler_run(const LensBefore& before, int rc) {
     if (rc != 0) return rc;
-    return entry_lens_setup();
+    return entry_lens_setup_or_undo(before);
 }
 
 // A command run at a surface makes that surface the user's; refused, it leaves the user at the
@@ -204,6 +204,7 @@ int cmd_glass_at_surface() {
     }
     cells.push_back(nullptr);
     const BackAtSurfaceOnFailure back;
+    const LensBefore before;
     int rc = 0;
     {
         AtSurfaceScope scope(false);
@@ -214,7 +215,7 @@ int cmd_glass_at_surface() {
         rc = scope.ended(cmd_glass_commands());
     }
     lens_flags().materials_changed = 1;
-    return back.ended(finish_handler_run(rc));
+    return back.ended(finish_handler_run(before, rc));
 }
 
 int cmd_at_surface_values() {
@@ -226,12 +227,13 @@ int cmd_pickup_at_surface() {
     const int n = surface_argument(0);
     if (const int rc = checked_surface(n); rc != 0) return rc;
     const BackAtSurfaceOnFailure back;
+    const LensBefore before;
     int rc = 0;
     {
         AtSurfaceScope scope(false);
         rc = scope.ended(run_handler_at_surface(n, current_command(), 1, cmd_pickup));
     }
-    return back.ended(finish_handler_run(rc));
+    return back.ended(finish_handler_run(before, rc));
 }
 
 int cmd_current_surface() {

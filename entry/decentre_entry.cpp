@@ -184,8 +184,9 @@ int decentre_entry_run_case(int command, int cur) {
 
 int cmd_decentre_tilt() {
     const int cur = current_surface();
+    const LensBefore before;
     if (const int rc = decentre_entry_run_case(current_command(), cur); rc != 0) return rc;
     mark_surface_changed(cur);
     if (entry_deferred()) return 0;
-    return entry_lens_setup();
+    return entry_lens_setup_or_undo(before);
 }

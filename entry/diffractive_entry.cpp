@@ -120,6 +120,7 @@ int cmd_diffractive_data() {
     const int n = current_surface();
     // Refused through the error buffer, so that a script sees the failure.
     if (n < 1) return set_error_msg(kMsgNoObjectSurfaceEntry);
+    const LensBefore before;
     int rc = 0;
     {
         UpdateOutputSwitch output;
@@ -128,5 +129,5 @@ int cmd_diffractive_data() {
     if (rc != 0) return rc;
     mark_surface_changed(n);
     if (entry_deferred()) return 0;
-    return entry_lens_setup();
+    return entry_lens_setup_or_undo(before);
 }

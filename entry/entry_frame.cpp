@@ -13,8 +13,8 @@
 #include "lens/lens_file_commands.h"
 #include "lens/lens_items.h"
 #include "numeric/memory.h"
-#include "platform/text_file.h"
 #include "platform/state_reset.h"
+#include "platform/text_file.h"
 #include "runtime/arg_cells.h"
 #include "runtime/command_context.h"
 #include "runtime/list_words.h"
@@ -209,11 +209,19 @@ void mark_surface_changed(int n) {
 }
 
 LensBefore::LensBefore() {
-    if (entry_deferred() || lens_flags().reading_lens_file != 0) return;
+    // A lens being read or entered in a block is set up at its END, and a copy per line would
+    // cost a file's reading the square of its length. A level that changes the lens itself
+    // sets it up after each command, block or not.
+    if (lens_flags().reading_lens_file != 0) return;
+    if (entry_deferred() && test_state_flag(kFlagToleranceLevel) == 0 &&
+        test_state_flag(kFlagLevelRevertCopy) == 0) {
+        return;
+    }
     int failure = 0;
     text_ = lens_file_text(nullptr, nullptr, &failure);
     kept_ = failure == 0;
     current_ = lens_data().current_surface;
+    image_surface_ = lens_data().image_surface;
 }
 
 bool LensBefore::put_back() const {
@@ -243,8 +251,11 @@ int entry_setup_or_put_back(const std::function<bool()>& put_back,
     if (!put_back) return failed;
     const bool as_it_was = put_back();
     // The lens as it was set up before the change: its derived data come back with it.
-    if (change_mends_failing_lens(lens_setup(0), failed_at)) {
-        if (put_again) put_again();
+    // A change that renumbers the surfaces has no put_again: where its set-up failed is not
+    // comparable with where the lens without it fails.
+    const int without = lens_setup(0);
+    if (put_again && change_mends_failing_lens(without, failed_at)) {
+        put_again();
         lens_setup(0);
         return failed;
     }
@@ -263,12 +274,14 @@ bool change_mends_failing_lens(int setup_without, int failed_at_with) {
 int entry_lens_setup_or_undo(const LensBefore& before) {
     if (!before.kept()) return entry_lens_setup();
     std::optional<LensBefore> after;
-    return entry_setup_or_put_back(
-        [&] {
-            after.emplace();
-            return before.put_back();
-        },
-        [&] { after->put_back(); });
+    const auto put_back = [&] {
+        after.emplace();
+        return before.put_back();
+    };
+    if (lens_data().image_surface != before.image_surface()) {
+        return entry_setup_or_put_back(put_back, {});
+    }
+    return entry_setup_or_put_back(put_back, [&] { after->put_back(); });
 }
 
 namespace {

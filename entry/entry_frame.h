@@ -134,6 +134,7 @@ class LensBefore {
 public:
     LensBefore();
     bool kept() const { return kept_; }
+    int image_surface() const { return image_surface_; }
     // Reads the copy back as the current lens: true when the lens is then the lens copied.
     bool put_back() const;
 
@@ -141,6 +142,7 @@ private:
     bool kept_ = false;
     std::string text_;
     int current_ = 0;
+    int image_surface_ = 0;
 };
 // The lens set-up after a successful command; when it fails, the lens before the command is put
 // back and set up again: -9998 with the set-up's message.
@@ -148,6 +150,7 @@ int entry_lens_setup_or_undo(const LensBefore& before);
 // The one rule under it, for any change: the lens set up; when that fails, put_back takes the
 // change back and the lens is set up again ("The command is undone"); a lens that fails without
 // the change at an earlier surface gets it again (put_again): the change mends what failed.
+// Without put_again the change is always taken back.
 // Either way -9998 with the set-up's message. Without put_back the failure is only reported;
 // put_back says whether the lens is as it was (only then is the command said to be undone).
 int entry_setup_or_put_back(const std::function<bool()>& put_back,

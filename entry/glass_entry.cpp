@@ -255,6 +255,7 @@ int cmd_glass_commands() {
     const int n = current_surface();
     if (const int rc = refuse_group_medium(); rc != 0) return rc;
     const int command = current_command();
+    const LensBefore before;
     int rc = 0;
     {
         UpdateOutputSwitch output;
@@ -265,7 +266,7 @@ int cmd_glass_commands() {
     lens_flags().materials_changed = 1;
     mark_surface_changed(n);
     if (!entry_deferred()) {
-        if (const int setup = entry_lens_setup(); setup != 0) return setup;
+        if (const int setup = entry_lens_setup_or_undo(before); setup != 0) return setup;
     }
     return rc;
 }
@@ -274,6 +275,7 @@ int cmd_nearest_glass() {
     const int n = current_surface();
     const int catalog = arg_given(0) ? arg_int(0) : kAllCatalogs;
     if (catalog < 0 || catalog > kAllCatalogs) return set_error_msg(kMsgNoNearGlass);
+    const LensBefore before;
     int rc = 0;
     {
         UpdateOutputSwitch output;
@@ -286,5 +288,5 @@ int cmd_nearest_glass() {
     if (rc != 0) return rc;
     mark_surface_changed(n);
     if (entry_deferred()) return 0;
-    return entry_lens_setup();
+    return entry_lens_setup_or_undo(before);
 }

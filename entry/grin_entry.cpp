@@ -206,6 +206,7 @@ int cmd_grin_data() {
     const int command = current_command();
     // The object space's medium is the object surface's own, with no gradient.
     if (n < 1) return set_error_msg(kMsgNoObjectSurfaceEntry);
+    const LensBefore before;
     if (command == kCmdGrinKind) {
         int kind = arg_int(0);
         if (kind < 1 || kind > kGrinKindCount) kind = 1;
@@ -255,5 +256,5 @@ int cmd_grin_data() {
     // A coefficient given at one wavelength is completed at the others, as a block's END and a
     // file's reading complete it.
     prepare_grin_record(n);
-    return entry_lens_setup();
+    return entry_lens_setup_or_undo(before);
 }

@@ -316,6 +316,7 @@ int cmd_insert_delete_surface() {
     const bool inserting = command == kCmdInsertSurface || command == kCmdInsertSurfaceShort;
     const bool deleting = command == kCmdDeleteSurfaces || command == kCmdDeleteSurfacesShort;
     int rc = 0;
+    const LensBefore before;
     // Going to a surface the lens has, with no group being built for it to close, changes no
     // lens: what the user's analyses traced (a spot diagram made by hand) stays theirs.
     const LensData& l = lens_data();
@@ -337,7 +338,7 @@ int cmd_insert_delete_surface() {
     if (rc != 0 || moves_only) return rc;
     // Lens entry brings the whole lens up to date at its end.
     if (entry_deferred()) return 0;
-    return entry_lens_setup();
+    return entry_lens_setup_or_undo(before);
 }
 
 void install_lens_handlers() {

@@ -145,10 +145,10 @@ void set_far_end_glass(int s, const std::string& name, const std::vector<double>
     set_setting_flag(kSetOutputOn, output);
 }
 
-int reverse_negate_finish(int message, int a, int b) {
+int reverse_negate_finish(const LensBefore& before, int message, int a, int b) {
     if (!update_mode()) print_msg(message, a, b);
     if (entry_deferred()) return 0;
-    return entry_lens_setup();
+    return entry_lens_setup_or_undo(before);
 }
 
 }  // namespace
@@ -304,8 +304,9 @@ int cmd_reverse_surfaces() {
     if (!check_reverse_range(a, b, &message, &offending)) {
         return offending >= 0 ? set_error_msg(message, offending) : set_error_msg(message);
     }
+    const LensBefore before;
     reverse_surface_range(a, b);
-    return reverse_negate_finish(kMsgReversed, a, b);
+    return reverse_negate_finish(before, kMsgReversed, a, b);
 }
 
 int cmd_negate_surface_range() {
@@ -315,6 +316,7 @@ int cmd_negate_surface_range() {
     if (b < a) std::swap(a, b);
     if (a < 0) return set_error_msg(kMsgNegateStart, a);
     if (b > image) return set_error_msg(kMsgRangeEnd, b, image);
+    const LensBefore before;
     negate_surface_range(a, b);
-    return reverse_negate_finish(kMsgNegated, a, b);
+    return reverse_negate_finish(before, kMsgNegated, a, b);
 }

@@ -209,6 +209,7 @@ int special_aperture_entry_run_case(int command, int n) {
 int cmd_special_aperture() {
     const int n = current_surface();
     if (n < 1) return set_error_msg(kMsgNoObjectSurfaceEntry);
+    const LensBefore before;
     int rc = 0;
     {
         UpdateOutputSwitch output;
@@ -217,5 +218,5 @@ int cmd_special_aperture() {
     if (rc != 0) return rc;
     mark_surface_changed(n);
     if (entry_deferred()) return 0;
-    return entry_lens_setup();
+    return entry_lens_setup_or_undo(before);
 }

@@ -187,6 +187,7 @@ bool system_options_store(int command, const Option& o) {
 }  // namespace
 
 int cmd_system_options() {
+    const LensBefore before;
     bool setup = false;
     {
         UpdateOutputSwitch output;
@@ -197,7 +198,7 @@ int cmd_system_options() {
                       test_state_flag(kFlagToleranceLevel) != 0 ||
                       test_state_flag(kFlagLevelRevertCopy) != 0;
     int rc = 0;
-    if (setup && rule) rc = entry_lens_setup();
+    if (setup && rule) rc = entry_lens_setup_or_undo(before);
     l.tolerance_results = 1;
     return rc;
 }

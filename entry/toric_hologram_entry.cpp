@@ -18,11 +18,11 @@ namespace {
 
 constexpr double kToricHologramEntryTiny = 1e-40;
 
-int toric_hologram_entry_finish(int rc, int n) {
+int toric_hologram_entry_finish(const LensBefore& before, int rc, int n) {
     if (rc != 0) return rc;
     mark_surface_changed(n);
     if (entry_deferred()) return 0;
-    return entry_lens_setup();
+    return entry_lens_setup_or_undo(before);
 }
 
 int toric(int command, int n) {
@@ -96,12 +96,14 @@ int hologram(int command, int n) {
 
 int cmd_toric_curvature() {
     const int n = current_surface();
-    return toric_hologram_entry_finish(toric(current_command(), n), n);
+    const LensBefore before;
+    return toric_hologram_entry_finish(before, toric(current_command(), n), n);
 }
 
 int cmd_hologram_data() {
     const int n = current_surface();
     const int command = current_command();
+    const LensBefore before;
     if (command == kCmdHologramDelete) {
         if (n < 1) return set_error_msg(kMsgNoObjectSurfaceEntry);
         SurfaceRecord& s = surface(n);
@@ -115,5 +117,5 @@ int cmd_hologram_data() {
         mark_surface_changed(n);
         return 0;
     }
-    return toric_hologram_entry_finish(hologram(command, n), n);
+    return toric_hologram_entry_finish(before, hologram(command, n), n);
 }

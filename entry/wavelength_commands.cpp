@@ -186,6 +186,7 @@ void wavelengths_entered() {
 }
 
 int cmd_wavelengths() {
+    const LensBefore before;
     int rc = 0;
     {
         UpdateOutputSwitch output;
@@ -194,5 +195,5 @@ int cmd_wavelengths() {
         wavelengths_entered();
         if (entry_deferred()) return 0;
     }
-    return entry_lens_setup();
+    return entry_lens_setup_or_undo(before);
 }
