@@ -72,6 +72,8 @@ const Change kChanges[] = {
     {"language wavelength", true, "if (1) { wv 0.5 }\n"},
     {"language insert", true, "if (1) { insert_surface 1 }\n"},
     {"language glass", true, "if (1) { gla SF2 6 }\n"},
+    {"item wavelength", true, "if (1) { wavelength[1] = 0.5 }\n"},
+    {"item distance", true, "if (1) { th[5] = 8 }\n"},
     // A lens that sets up: the solve that makes it fail is refused.
     {"solve", false, "gto 2\nthkopt py\n0\n"},
     {"sheet solve", false, "surface_sheet\ngto 2\nPY 0\nexit_levels\n"},
@@ -85,10 +87,9 @@ TEST(FailedChangeConsole, IsUndoneWholeAndTheListingAndFileAreAsBefore) {
     int i = 0;
     for (const Change& c : kChanges) {
         const std::string n = std::to_string(i++);
-        lines += (c.failing ? kFailing : kCooke) + mark("before " + n) + kListing +
-                 "save_as " + folder + " \"a" + n + "\"\n" + mark("do " + n) + c.lines +
-                 mark("after " + n) + kListing + mark("end " + n) + "save_as " + folder +
-                 " \"b" + n + "\"\n";
+        lines += (c.failing ? kFailing : kCooke) + mark("before " + n) + kListing + "save_as " +
+                 folder + " \"a" + n + "\"\n" + mark("do " + n) + c.lines + mark("after " + n) +
+                 kListing + mark("end " + n) + "save_as " + folder + " \"b" + n + "\"\n";
     }
     lines += mark("done");
     const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines, 200);
