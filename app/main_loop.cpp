@@ -273,7 +273,9 @@ void run_pending_line() {
         // level, run state 107); an empty line, or the text the cell showed, activates the cell.
         set_run_state(0);
         GridState& grid = grid_state();
-        const bool activation = line[0] == '\0' || std::strcmp(line, grid.edit_text) == 0;
+        // END alone is the level's way out even where the cell already shows "end".
+        const bool activation =
+            line[0] == '\0' || (std::strcmp(line, grid.edit_text) == 0 && !is_end_line(line));
         // The cell's own text given back is no command to recall.
         if (activation) forget_history_line();
         int result = 0;

@@ -111,19 +111,6 @@ void move_call(int from, int to) {
     source = SavedCall{};
 }
 
-bool is_end_word(const char* line) {
-    std::string_view v(line);
-    while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
-    while (!v.empty() && (v.back() == ' ' || v.back() == '\t' || v.back() == '\r')) {
-        v.remove_suffix(1);
-    }
-    if (v.size() != 3) return false;
-    for (std::size_t i = 0; i < 3; ++i) {
-        if (std::toupper(static_cast<unsigned char>(v[i])) != "END"[i]) return false;
-    }
-    return true;
-}
-
 bool typed_event(const GridEvent& event) {
     return event.code == kLevelEventTypedText || event.code == kLevelEventTypedLine;
 }
@@ -320,7 +307,7 @@ void pop_command_level(bool by_escape) {
 int run_command_level(GridEvent& event) {
     CommandLevel* level = top_level();
     if (level == nullptr || level->handler == nullptr || g_levels.in_handler) return 0;
-    if (typed_event(event) && is_end_word(typed_text(event)) &&
+    if (typed_event(event) && is_end_line(typed_text(event)) &&
         test_state_flag(kFlagLensEntryInProgress) == 0) {
         if (level->touched) {
             end_command_level();
@@ -500,6 +487,19 @@ void level_command_text(const char* text) {
     if (text != nullptr && text[0] != 0 && g_levels.graphics_text != nullptr) {
         g_levels.graphics_text(text, command.c_str());
     }
+}
+
+bool is_end_line(const char* line) {
+    std::string_view v(line);
+    while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+    while (!v.empty() && (v.back() == ' ' || v.back() == '\t' || v.back() == '\r')) {
+        v.remove_suffix(1);
+    }
+    if (v.size() != 3) return false;
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (std::toupper(static_cast<unsigned char>(v[i])) != "END"[i]) return false;
+    }
+    return true;
 }
 
 bool is_level_command_line(const char* text) {

@@ -112,6 +112,9 @@ void pop_command_level(bool by_escape);
 // end that block; else it leaves the level, as Cancel does when the user did nothing there and
 // as OK does after a change.
 int run_command_level(GridEvent& event);
+// END typed alone (blanks around it, any case): the one way out of every level, never an entry
+// for a cell or a field of it, which a text in quotes ("end") is.
+bool is_end_line(const char* line);
 // A LEN block ends (END, or a lens that replaced its own) while levels opened inside it are
 // still open: they are left into the state after the block, with the contexts the block began
 // with (before_block), not into the block. A block is the user's to end, in a sheet or not.

@@ -18,6 +18,7 @@
 #include "runtime/dispatch_slots.h"
 #include "runtime/folder_lists.h"
 #include "runtime/lens_data_guard.h"
+#include "runtime/lens_entry_state.h"
 #include "runtime/messages.h"
 #include "runtime/table_files.h"
 
@@ -249,9 +250,18 @@ int cmd_run_script_entry() {
     const int flags = std::max(lines, 1) | (outermost ? 0 : kRunKeepCode);
     // A line typed that was no answer to a question of the entry runs after the entry.
     const platform::GivenBackLinesHeld held;
+    const BlocksBegun blocks;
+    const int errors_before = typed_line_errors_mark();
     ++g_scripts.nesting;
     const int result = run_command_string(text.c_str(), -flags);
     --g_scripts.nesting;
+    // A block the entry began and left open stays open, but the user typed no line that began
+    // it: said once the outermost entry has run to its end. An entry that failed is its line's
+    // to end, with a word of its own.
+    if (outermost && !is_error_code(result) && result != kStopped &&
+        typed_line_errors_mark() == errors_before && blocks.count() > 0) {
+        msg_box(kMsgScriptBlockOpen, call.c_str());
+    }
     if (first_entry) g_scripts.running_file = saved_file;
     if (outermost) {
         if (hooks.release_kept_lines_to != nullptr) hooks.release_kept_lines_to(mark);

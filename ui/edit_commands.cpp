@@ -130,12 +130,19 @@ bool reads_as_value(std::string_view typed) {
     return line_value(platform::typed_name(typed), &value) == 0;
 }
 
+// The refusal of an answer that names no line: the answer and the lines there are.
+int refuse_line(platform::UiBackend& ui, const std::string& answer) {
+    const std::string text = ui.edit_text(kEdit);
+    const int lines = static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
+    return set_error_msg(kMsgEditLineOutside, answer.c_str(), lines);
+}
+
 // The answer read as every question of a whole number reads its line: '?' and '*' alone were
 // meant as the answer (there are no choices to list, nor a line offered), an expression is its
-// value (2*3 is line 6), a value that is no whole number or lies below 0 is refused; each says
-// why and is asked again. A line too long for a line is said to be, as at every question. A
-// text that is no value beeps, says why and is asked again (ask_again_after). A whole number
-// past the last line, however long, is a line past the end.
+// value (2*3 is line 6), a value that is no whole number or lies below line 1 is refused; each
+// says why and is asked again. A line too long for a line is said to be, as at every question. A
+// text that is no value ("2 3") is refused with the lines there are and asked again, in a script
+// too. A whole number past the last line, however long, is a line past the end.
 LineAnswer read_line_answer(platform::UiBackend& ui, const std::string& prompt,
                             const std::string& answer, const std::string& typed) {
     if (typed.size() > platform::kTypedLineLimit) {
@@ -166,15 +173,11 @@ LineAnswer read_line_answer(platform::UiBackend& ui, const std::string& prompt,
         line = std::strtod(text.c_str(), nullptr);
     } else {
         ArgCell value{};
-        if (const int r = line_value(answer, &value); r != 0) {
-            // A script's line that is no value is its next command, which says itself what is
-            // wrong with it when it runs.
-            if (ui.answers_from_script()) {
-                ui.beep();
-            } else {
-                show_error(r);
-            }
-            return {platform::ask_again_after(typed, &ui), 0};
+        if (line_value(answer, &value) != 0) {
+            // A line that would run came back before this as no answer; what is left ("2 3",
+            // "two") was meant as the line and is refused, never run afterwards as a command.
+            show_error(refuse_line(ui, text));
+            return {true, 0};
         }
         line = value.type == kArgDouble ? value.value.d : static_cast<double>(value.value.i);
     }
@@ -187,14 +190,14 @@ LineAnswer read_line_answer(platform::UiBackend& ui, const std::string& prompt,
         show_error(kMsgDoubleForInt);
         return {true, 0};
     }
-    if (line < 0) {
-        show_error(set_error_msg(kMsgBelowIntBound, 0));
+    if (line < 1) {
+        show_error(refuse_line(ui, text));
         return {true, 0};
     }
     return {false, line};
 }
 
-// Dialog 700; 0 (or a cancel) does nothing, a line past the last one says how many there are.
+// Dialog 700; a cancel does nothing, a line past the last one says how many there are.
 int go_to_line(platform::UiBackend& ui) {
     double line = 0;
     for (;;) {

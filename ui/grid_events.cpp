@@ -353,7 +353,7 @@ int grid_dispatch_event(int code) {
     if (g.activated.text == nullptr) g.activated = c;
     int event_code = kLevelEventActivate;
     if (code == kGridCommitLine) {
-        if (range || typeless(c) ||
+        if (range || typeless(c) || is_end_line(g.handed_line) ||
             std::strncmp(g.handed_line, g.edit_text, sizeof g.handed_line) != 0) {
             event_code = kLevelEventTypedText;
         }

@@ -123,11 +123,15 @@ bool opens_form(const char* text) {
 }
 
 // A line typed while the grid edits a cell. A range selection (state flag 3) owns the line, and
-// so does a cell without a value; a numeric cell takes a numeric expression (with a level open it
-// hands any other line to the level); a text cell takes a text and hands on a command.
+// so does a cell without a value; END alone is the level's whatever the cell; a numeric cell takes
+// a numeric expression (with a level open it hands any other line to the level); a text cell
+// takes a text and hands on a command.
 int enter_cell_line(const char* text) {
     const GridCell& cell = grid_state().current;
     if (test_state_flag(kFlagRangeSelected) != 0) return hand_line_to_level(text);
+    // END alone leaves the level (or ends the lens block open in it) from any cell: a text cell
+    // that took it would keep "end" as its text, saved with the lens, and the sheet stays open.
+    if (level_count() > 0 && is_end_line(text)) return hand_line_to_level(text);
     switch (cell.value_type) {
         case kGridValueInt:
         case kGridValueDouble: {

@@ -247,4 +247,46 @@ TEST(LensEntryConsole, ALineCutShortGivesTheOutputSwitchBackAndEndsItsBlock) {
     }
 }
 
+// A script entry that begins a lens block and ends without its END leaves the block open, as a
+// typed LEN does, and says so once the entry has run: the user typed no line that began it. An
+// entry that ends its block, or runs inside a block begun before it, says nothing; one that
+// fails has its block ended, with the word of a line cut short.
+TEST(LensEntryConsole, AScriptEntryEndingInsideItsBlockSaysTheBlockIsOpen) {
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    tree.write_file("data/scp/blk.scp",
+                    "*opens\nLEN\nGTO 2\nRD 44\n*closes\nLEN\nGTO 2\nRD 45\nEND\n*inside\nGTO 2\n"
+                    "RD 46\n*fails\nLEN\nGTO 2\nRD 47\ngto 99\nEND\n*other\n");
+    const std::string opened = "open . \"" TAVO_INSTALL_DIR "/public/len/cooke_triplet.len\" no\n";
+    const std::string open_word = "ended inside a block it began; the block stays open";
+    const struct {
+        const char* lines;
+        const char* said;  // once, or nullptr for no word of an open block
+        const char* radius;
+    } cases[] = {
+        {"script \"opens:blk\"\nprint \"R\" rd[2]\nEND\n", "The script entry opens:blk ", "44"},
+        {"script \"closes:blk\"\nprint \"R\" rd[2]\n", nullptr, "45"},
+        {"LEN\nscript \"inside:blk\"\nEND\nprint \"R\" rd[2]\n", nullptr, "46"},
+        {"script \"fails:blk\"\nprint \"R\" rd[2]\n", nullptr, "47"},
+    };
+    std::vector<std::string> case_lines;
+    for (const auto& c : cases) case_lines.push_back(opened + c.lines);
+    const std::vector<std::string> shown = tavo_test::shown_by_case(tree, "", case_lines);
+    ASSERT_EQ(shown.size(), std::size(cases));
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(cases[k].lines);
+        const std::string& s = shown[k];
+        EXPECT_EQ(tavo_test::times_shown(s, open_word), cases[k].said != nullptr ? 1 : 0) << s;
+        if (cases[k].said != nullptr) {
+            EXPECT_NE(s.find(std::string(cases[k].said) + open_word), std::string::npos) << s;
+        }
+        EXPECT_NE(s.find(std::string("R   ") + cases[k].radius + ".000000"), std::string::npos)
+            << s;
+    }
+    // The failing entry's block was ended as a line cut short ends it.
+    EXPECT_NE(shown.back().find("The line stopped inside a block it began (script \"fails:blk\")"),
+              std::string::npos)
+        << shown.back();
+}
+
 }  // namespace lens_entry_console

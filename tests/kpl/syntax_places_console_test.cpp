@@ -1,5 +1,5 @@
 // Where a command line typed in the console is wrong: the syntax error names the place, never
-// nothing.
+// nothing, an empty text by its quotes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,6 +18,9 @@ TEST(SyntaxPlaces, ASyntaxErrorNamesWhereItIs) {
         // The blank ends the argument "2*", whose operator then has nothing after it.
         {"print 2* 3", "Syntax error at the blank before 3"},
         {"print 1, 2* 3 + 4", "Syntax error at the blank before 3 + 4"},
+        // An empty text has no text of its own to name: its quotes stand for it.
+        {"\"\"", "Syntax error at \"\""},
+        {"  \"\"  // nothing", "Syntax error at \"\""},
     };
     tavo_test::TempTree tree;
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");

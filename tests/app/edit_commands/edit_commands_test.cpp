@@ -133,7 +133,8 @@ TEST_F(EditCommands, GoToLinePutsTheCaretAtTheLineOrSaysHowManyThereAre) {
         {{"1"}, {0, 0}, 0, false, 0},
         {{"3"}, {5, 5}, 2, false, 0},
         {{"4"}, {7, 8}, 9, true, 0},
-        {{"0"}, {7, 8}, 9, false, 0},
+        // Line 0 is no line: refused, and asked again.
+        {{"0", "2"}, {2, 2}, 1, false, 1, "0 is no line of the text: its lines are 1 to 3"},
         {{""}, {7, 8}, 9, false, 0},
         // A number out of range is asked again.
         {{"-1", "2"}, {2, 2}, 1, false, 1},
@@ -141,15 +142,16 @@ TEST_F(EditCommands, GoToLinePutsTheCaretAtTheLineOrSaysHowManyThereAre) {
         // what is refused says why and is asked again.
         {{"1+1"}, {2, 2}, 1, false, 0},
         {{"2*3"}, {7, 8}, 9, true, 0},
-        {{"-1", "3"}, {5, 5}, 2, false, 1, "The value must not be below 0"},
+        {{"-1", "3"}, {5, 5}, 2, false, 1, "-1 is no line of the text: its lines are 1 to 3"},
         {{"1.5", "3"}, {5, 5}, 2, false, 1, "A whole number is needed here"},
         {{"?", "3"}, {5, 5}, 2, false, 1, "The list of choices is empty"},
         {{"*", "3"}, {5, 5}, 2, false, 1, "No default to take at \"Go to line:\""},
         // Digits past what the language's numbers hold are a line past the end all the same.
         {{std::string(255, '9')}, {7, 8}, 9, true, 0},
-        // A line that is no number cancels and runs as the script's next command (last: the
-        // lines it leaves run on the passes after it).
-        {{"two", "2"}, {7, 8}, 9, false, 1},
+        // A line that is no value and no command is refused with the lines there are, and
+        // asked again: it never runs as the script's next command.
+        {{"two", "2"}, {2, 2}, 1, false, 1, "two is no line of the text: its lines are 1 to 3"},
+        {{"2 3", "3"}, {5, 5}, 2, false, 1, "2 3 is no line of the text: its lines are 1 to 3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answers.front());

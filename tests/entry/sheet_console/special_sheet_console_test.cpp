@@ -351,4 +351,50 @@ TEST(SpecialSheetConsole, OkKeepsWhatWasTypedIntoANewRecord) {
     }
 }
 
+// END typed alone at the surface note, a text cell, is the way out of the sheet (or of the lens
+// block open in it), never the note's text: the sheet is left as Cancel when untouched, as OK
+// after a change; a note "end" is typed in quotes. A word typed after the way out is no note,
+// and the note saved is the one the sheet left.
+TEST(SpecialSheetConsole, EndAtTheNoteLeavesTheSheetAndIsNoNote) {
+    const struct {
+        const char* lines;  // after the lens opened
+        const char* note;   // the NOT line of surface 2 saved ("" for none)
+    } cases[] = {
+        {"gto 2\nspecialspr 1\nend", ""},
+        {"gto 2\nspecialspr 1\n  End  ", ""},
+        // The first END ends the block, the second leaves the sheet.
+        {"len\ngto 2\nspecialspr 1\nend\nend", ""},
+        {"gto 2\nspecialspr 1\nFRONT\nEND", "NOT  \"FRONT\""},
+        {"gto 2\nspecialspr 1\n\"end\"\nend", "NOT  \"end\""},
+        // The note already reads "end": END is still the way out, not the cell's own text.
+        {"gto 2\nspecialspr 1\n\"end\"\nend\nspecialspr 1\nend", "NOT  \"end\""},
+        {"len\ngto 2\nspecialspr 1\n\"end\"\nend\nend", "NOT  \"end\""},
+    };
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    std::vector<std::string> case_lines;
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const std::string saved = (tree.base() / ("note" + std::to_string(k) + ".len")).string();
+        case_lines.push_back("open . \"" + kLens + "\" no\n" + cases[k].lines +
+                             "\nzzqq\nsave_as . \"" + saved + "\"\nexit_levels\n");
+    }
+    const std::vector<std::string> shown = tavo_test::shown_by_case(tree, "", case_lines);
+    ASSERT_EQ(shown.size(), std::size(cases));
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(cases[k].lines);
+        // The word after the way out ran as a line of its own.
+        EXPECT_NE(shown[k].find("Unknown name zzqq"), std::string::npos) << shown[k];
+        const std::string file =
+            tavo_test::read_file(tree.base() / ("note" + std::to_string(k) + ".len"));
+        ASSERT_FALSE(file.empty()) << shown[k];
+        // Surface 2 is the only one the lines reach.
+        std::string notes;
+        std::istringstream lines(file);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.starts_with("NOT ")) notes += line;
+        }
+        EXPECT_EQ(notes, cases[k].note) << file;
+    }
+}
+
 }  // namespace

@@ -253,4 +253,36 @@ TEST_F(LineEntry, WithoutACellInEditOrFromInsideTheProgramALineIsACommand) {
     EXPECT_EQ(run_state(), 0);
 }
 
+// END alone is the level's way out from every cell, a text cell that forbids commands too: it is
+// handed on, and the cell keeps its text; in quotes it is a text like any other.
+TEST_F(LineEntry, EndAloneGoesToTheLevelFromEveryCell) {
+    ASSERT_EQ(push_command_level([](GridEvent&) { return 0; }, 2, 0), 0);
+    commit_pushed_level();
+    struct Case {
+        int type;
+        int kind;
+        const char* typed;
+        bool handed_on;
+        const char* text;  // the cell's text after the line
+    } cases[] = {
+        {kGridValueText, kGridKindText, "end", true, "old   "},
+        {kGridValueText, kGridKindTextNoCommand, " End ", true, "old   "},
+        {kGridValueText, kGridKindPlain, "END", true, "old   "},
+        {kGridValueText, kGridKindTextNoCommand, "\"end\"", false, "end   "},
+        {kGridValueText, kGridKindTextNoCommand, "ends", false, "ends  "},
+        {kGridValueInt, kGridKindPlain, "end", true, "old   "},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.typed);
+        set_run_state(0);
+        std::memset(grid_state().handed_line, 0, sizeof grid_state().handed_line);
+        GridCell& c = edit_cell(k.type, 6, k.kind, "old");
+        EXPECT_EQ(run_line(k.typed), 0);
+        EXPECT_EQ(run_state(), k.handed_on ? kRunStateRunForLevel : 0);
+        EXPECT_EQ(handed(), k.handed_on ? k.typed : "");
+        EXPECT_EQ(cell_text(), k.text);
+        EXPECT_EQ(c.edited, k.handed_on ? 0 : 1);
+    }
+}
+
 }  // namespace
