@@ -139,8 +139,8 @@ int refuse_line(platform::UiBackend& ui, const std::string& answer) {
 
 // The answer read as every question of a whole number reads its line: '?' and '*' alone were
 // meant as the answer (there are no choices to list, nor a line offered), an expression is its
-// value (2*3 is line 6), a value that is no whole number or lies below line 1 is refused; each
-// says why and is asked again. A line too long for a line is said to be, as at every question. A
+// value (2*3 is line 6), a value that is no whole number or lies below line 0 is refused; each
+// says why and is asked again; line 0 goes nowhere, as a cancel. A line too long for a line is said to be, as at every question. A
 // text that is no value ("2 3") is refused with the lines there are and asked again, in a script
 // too. A whole number past the last line, however long, is a line past the end.
 LineAnswer read_line_answer(platform::UiBackend& ui, const std::string& prompt,
@@ -190,14 +190,14 @@ LineAnswer read_line_answer(platform::UiBackend& ui, const std::string& prompt,
         show_error(kMsgDoubleForInt);
         return {true, 0};
     }
-    if (line < 1) {
+    if (line < 0) {
         show_error(refuse_line(ui, text));
         return {true, 0};
     }
     return {false, line};
 }
 
-// Dialog 700; a cancel does nothing, a line past the last one says how many there are.
+// Dialog 700; a cancel or line 0 does nothing, a line past the last one says how many there are.
 int go_to_line(platform::UiBackend& ui) {
     double line = 0;
     for (;;) {

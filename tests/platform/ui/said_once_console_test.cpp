@@ -94,11 +94,11 @@ TEST(SaidOnceConsole, ARefusedLineIsSaidOnceAndTheLinesAfterItRun) {
         {"edit_goto\n-1\n1\nprint \"after\"\n",
          {"-1 is no line of the text: its lines are 1 to 1", "after\n"},
          {"Value: -1", "No answer to"}},
-        // Line 0, or a line that is no value and no command, is refused with the lines there
-        // are, and never runs as a command line afterwards.
-        {"edit_goto\n0\n1\nprint \"after\"\n",
-         {"0 is no line of the text: its lines are 1 to 1", "after\n"},
-         {"Value: 0", "The text has only"}},
+        // Line 0 goes nowhere and says nothing; a line that is no value and no command is
+        // refused with the lines there are, and never runs as a command line afterwards.
+        {"edit_goto\n0\nprint \"after\"\n",
+         {"after\n"},
+         {"Value: 0", "The text has only", "no line of the text"}},
         {"edit_goto\n2 3\n1\nprint \"after\"\n",
          {"2 3 is no line of the text: its lines are 1 to 1", "after\n"},
          {"Syntax error", "Value: 1"}},
