@@ -140,9 +140,10 @@ int refuse_line(platform::UiBackend& ui, const std::string& answer) {
 // The answer read as every question of a whole number reads its line: '?' and '*' alone were
 // meant as the answer (there are no choices to list, nor a line offered), an expression is its
 // value (2*3 is line 6), a value that is no whole number or lies below line 0 is refused; each
-// says why and is asked again; line 0 goes nowhere, as a cancel. A line too long for a line is said to be, as at every question. A
-// text that is no value ("2 3") is refused with the lines there are and asked again, in a script
-// too. A whole number past the last line, however long, is a line past the end.
+// says why and is asked again; line 0 goes nowhere, as a cancel. A line too long for a line is said
+// to be, as at every question. A text that is no value ("2 3") is refused with the lines there are
+// and asked again, in a script too. A whole number past the last line, however long, is a line past
+// the end.
 LineAnswer read_line_answer(platform::UiBackend& ui, const std::string& prompt,
                             const std::string& answer, const std::string& typed) {
     if (typed.size() > platform::kTypedLineLimit) {
