@@ -232,7 +232,9 @@ int fix_model_glass(int n, int catalog) {
 int refuse_glass_on_image(int n) {
     if (n < 1 || n != lens_data().image_surface) return 0;
     // A lens entered (a block, a file, an import) may still grow beyond the surface; a command
-    // at a named surface enters the lens only for itself.
+    // at a named surface enters the lens only for itself. A lens read back while such a command
+    // runs (its change undone) is a file read, and grows as any file does.
+    if (lens_flags().reading_lens_file != 0) return 0;
     if (test_state_flag(kFlagLensEntryInProgress) != 0 && !at_surface_outside_entry()) return 0;
     return set_error_msg(kMsgGlassOnImage, n);
 }

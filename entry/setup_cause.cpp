@@ -46,6 +46,7 @@ struct Journal {
     std::vector<LineSeen> ran_at;    // the last line that ran at it
     int stop = 0;
     LineSeen stop_line;  // the last line that moved the stop
+    int image = -1;      // the image surface as the last line left it
 };
 
 Journal g_journal;
@@ -77,6 +78,41 @@ const LineSeen* later(const LineSeen* a, const LineSeen* b) {
     return a->order > b->order ? a : b;
 }
 
+// A line that inserted or deleted surfaces renumbered the ones after them: what the journal
+// holds of those moves with them, so that the line that renumbered them is not taken for the
+// one that changed them. Surfaces inserted are the line's own.
+void follow_renumbering(int image, const LineSeen& seen) {
+    const int before = g_journal.image;
+    const int d = image - before;
+    if (d == 0 || before < 0) return;
+    int p = 0;
+    while (p <= std::min(image, before) && mark_of(p) == g_journal.marks[p]) ++p;
+    const int moved = d > 0 ? before : image;
+    for (int n = p; n <= moved; ++n) {
+        const int old = d > 0 ? n : n - d;
+        const int now = d > 0 ? n + d : n;
+        if (!(mark_of(now) == g_journal.marks[old])) return;
+    }
+    const auto at = [p](auto& v) { return v.begin() + p; };
+    if (d > 0) {
+        std::vector<SurfaceMark> inserted;
+        std::vector<LineSeen> by;
+        for (int n = p; n < p + d; ++n) {
+            inserted.push_back(mark_of(n));
+            by.push_back(inserted.back() == SurfaceMark{} ? LineSeen{} : seen);
+        }
+        g_journal.marks.insert(at(g_journal.marks), inserted.begin(), inserted.end());
+        g_journal.distance.insert(at(g_journal.distance), by.begin(), by.end());
+        g_journal.ran_at.insert(at(g_journal.ran_at), static_cast<std::size_t>(d), LineSeen{});
+        if (g_journal.stop >= p) g_journal.stop += d;
+    } else {
+        g_journal.marks.erase(at(g_journal.marks), at(g_journal.marks) - d);
+        g_journal.distance.erase(at(g_journal.distance), at(g_journal.distance) - d);
+        g_journal.ran_at.erase(at(g_journal.ran_at), at(g_journal.ran_at) - d);
+        if (g_journal.stop >= p - d) g_journal.stop += d;
+    }
+}
+
 }  // namespace
 
 void begin_setup_cause_lines() {
@@ -88,6 +124,7 @@ void begin_setup_cause_lines() {
     g_journal.distance.resize(g_journal.marks.size());
     g_journal.ran_at.resize(g_journal.marks.size());
     g_journal.stop = l.aperture_stop;
+    g_journal.image = std::min(l.image_surface, surface_limit());
 }
 
 void setup_cause_line_ended(const char* line, int number, int begun) {
@@ -95,8 +132,11 @@ void setup_cause_line_ended(const char* line, int number, int begun) {
     const LensData& l = lens_data();
     const int image = std::min(l.image_surface, surface_limit());
     if (image < 0) return;
-    grow_to(image);
+    grow_to(std::max(image, g_journal.image));
     const LineSeen seen{++g_journal.lines, line, number};
+    follow_renumbering(image, seen);
+    g_journal.image = image;
+    grow_to(image);
     for (int n = 0; n <= image; ++n) {
         const SurfaceMark now = mark_of(n);
         if (now == g_journal.marks[n]) continue;

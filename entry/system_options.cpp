@@ -13,6 +13,7 @@
 #include "runtime/settings.h"
 #include "runtime/state_flags.h"
 #include "runtime/text_output.h"
+#include "trace/lens_setup.h"
 
 namespace {
 
@@ -197,8 +198,11 @@ int cmd_system_options() {
     const bool rule = test_state_flag(kFlagLensEntryInProgress) == 0 || update_mode() ||
                       test_state_flag(kFlagToleranceLevel) != 0 ||
                       test_state_flag(kFlagLevelRevertCopy) != 0;
+    // An option the set-up never reads is still part of the lens: on a lens that fails its
+    // set-up it is undone as every other change is, or the lens would take it unset-up.
     int rc = 0;
-    if (setup && rule) rc = entry_lens_setup_or_undo(before);
+    if (rule && (setup || last_lens_setup_result(nullptr) != 0))
+        rc = entry_lens_setup_or_undo(before);
     l.tolerance_results = 1;
     return rc;
 }

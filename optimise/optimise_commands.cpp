@@ -336,7 +336,8 @@ int cmd_operands() {
         set_state_flag(kFlagLevelChanges);
         push_command_context('O');
         t.results_exist = false;
-        status_msg(kMsgOperandEntryStatus);
+        // A lens file's section is read, not entered by the user: no entry status to show.
+        if (lens_flags().reading_lens_file == 0) status_msg(kMsgOperandEntryStatus);
         return 0;
     }
     list_operands(mode, arg_int(1), arg_int(2));
@@ -420,7 +421,7 @@ int cmd_variables() {
     set_state_flag(kFlagVariablesLevel);
     set_state_flag(kFlagLevelChanges);
     push_command_context('V');
-    status_msg(kMsgVariableEntryStatus);
+    if (lens_flags().reading_lens_file == 0) status_msg(kMsgVariableEntryStatus);
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/tavolt_run.h"
@@ -68,6 +69,14 @@ const Change kChanges[] = {
     {"radius here", true, "gto 6\nrd 50\n"},
     {"sheet radius", true, "surface_sheet\ngto 6\nRD 50\nexit_levels\n"},
     {"sheet distance", true, "surface_sheet\ngto 4\nTH 6\nexit_levels\n"},
+    // A command at a named surface, typed in the sheet: the lens read back keeps every glass.
+    {"sheet radius elsewhere", true, "surface_sheet\nrd 50 1\nexit_levels\n"},
+    {"sheet glass elsewhere", true, "surface_sheet\ngla 6 SF2\nexit_levels\n"},
+    // Switches with a value of their own.
+    {"tuning", true, "ttun 2\n"},
+    {"fan rays", true, "fanr 15\n"},
+    {"unit switch", true, "htnu 1\n"},
+    {"colour switch", true, "nolc 1\n"},
     {"language title", true, "if (1) { tit \"renamed\" }\n"},
     {"language wavelength", true, "if (1) { wv 0.5 }\n"},
     {"language insert", true, "if (1) { insert_surface 1 }\n"},
@@ -115,6 +124,24 @@ TEST(FailedChangeConsole, IsUndoneWholeAndTheListingAndFileAreAsBefore) {
         EXPECT_NE(said.find("Zero axial ray height at the aperture stop", undone),
                   std::string::npos)
             << said;
+    }
+}
+
+// A lens with operand and variable sections is read back without a word of their entry.
+TEST(FailedChangeConsole, IsUndoneQuietlyOnALensWithOperandsAndVariables) {
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    const std::string lines =
+        kFailing + "OPE NEW\nO 1 \"OP1-100\" 1 \"focal length\"\nEND\nVAR NEW\nV 1 6 0 CV\nEND\n" +
+        mark("do") + "rd 50 6\n" + mark("after") + "surface_sheet\nrd 50 6\nexit_levels\n" +
+        mark("done");
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines, 60);
+    EXPECT_EQ(run.exit_code, 0);
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"==do==\n", "==after=="},
+                                   {"==after==\n", "==done=="}}) {
+        const std::string said = tavo_test::shown_between(run.shown, from, to);
+        EXPECT_NE(said.find(kUndone), std::string::npos) << said;
+        EXPECT_EQ(said.find("entry: "), std::string::npos) << said;
     }
 }
 

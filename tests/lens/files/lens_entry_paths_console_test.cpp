@@ -271,6 +271,26 @@ TEST(LensEntryPathsConsole, AChangeToALensLeftFailingIsUndoneUnlessItMendsIt) {
     }
 }
 
+// Surfaces inserted or deleted after the line that makes the lens fail renumber the surfaces
+// after them: the block's END still names that line, never the one that renumbered.
+TEST(LensEntryPathsConsole, ABlockNamesItsFailingLineAcrossSurfacesInsertedOrDeleted) {
+    const Lines cases = {
+        {"inserted before", "LEN\ngto 2\nPY 0\ngto 2\nins\nEND\n"},
+        {"inserted first", "LEN\ngto 2\nPY 0\ngto 1\nins\nEND\n"},
+        {"two inserted", "LEN\ngto 2\nPY 0\ngto 1\nins\nins\nEND\n"},
+        {"deleted after", "LEN\ngto 2\nPY 0\ngto 5\ndel\nEND\n"},
+        {"deleted before", "LEN\ngto 2\nPY 0\ngto 1\nins\ngto 1\ndel\nEND\n"},
+    };
+    const Session run(cases);
+    EXPECT_EQ(run.exit_code, 0);
+    ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
+    for (const auto& [name, lines] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(run.said(name).find("Error at the line:\n  PY 0\n"), std::string::npos)
+            << run.said(name);
+    }
+}
+
 // A block typed in the surface sheet is a block: its lines are not set up one by one (PY 0 is
 // taken at its line), and its END says what failed and names the line, as the block typed
 // outside the sheet does, leaving the same lens.
