@@ -140,10 +140,10 @@ TEST(WholeNumbersConsole, ASwitchSettingRefusesANumberByItsTwoStates) {
          "Error"},
         // A quoted text where the number stands says why it is no value.
         {"set_setting 9 \"12\"",
-         "Syntax error at \"12\": a quoted text stands where a number is wanted", ""},
+         "Syntax error at 12: a quoted text stands where a number is wanted", ""},
         {"set_setting Max_wavelengths \"x\"",
-         "Syntax error at \"x\": a quoted text stands where a number is wanted", ""},
-        {"gto \"2\"", "Syntax error at \"2\": a quoted text stands where a number is wanted",
+         "Syntax error at x: a quoted text stands where a number is wanted", ""},
+        {"gto \"2\"", "Syntax error at 2: a quoted text stands where a number is wanted",
          "CURRENT SURFACE"},
     };
     tavo_test::TempTree tree;
