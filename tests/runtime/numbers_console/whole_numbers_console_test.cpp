@@ -24,9 +24,9 @@ struct Case {
 // The triplet opened from the data folder, then the cases, each followed by `after`.
 std::vector<std::string> run_cases(tavo_test::TempTree& tree, const std::vector<Case>& cases,
                                    const std::string& after) {
-    tree.write_file("data/len/cooke_triplet.len",
-                    tavo_test::read_file(tavo_test::built_root() / "public" / "len" /
-                                         "cooke_triplet.len"));
+    tree.write_file(
+        "data/len/cooke_triplet.len",
+        tavo_test::read_file(tavo_test::built_root() / "public" / "len" / "cooke_triplet.len"));
     const std::string open = "open \"" + (tree.data() / "len").string() + "\" cooke_triplet no\n";
     std::vector<std::string> lines;
     for (const Case& c : cases) lines.push_back(std::string(c.lines) + "\n" + after);
@@ -76,10 +76,8 @@ TEST(WholeNumbersConsole, TheLeastIntegerIsAWholeNumberWhereverOneIsWanted) {
     const std::vector<Case> cases = {
         {"ast -2147483648", "Surface -2147483648 is outside 0..12", "A whole number is needed"},
         {"gto -2147483648", "Surface -2147483648 is outside 0..12", "A whole number is needed"},
-        {"specialspr -2147483648", "has no sheet numbered -2147483648",
-         "A whole number is needed"},
-        {"lens_note_line -2147483648", "The value must not be below 1",
-         "A whole number is needed"},
+        {"specialspr -2147483648", "has no sheet numbered -2147483648", "A whole number is needed"},
+        {"lens_note_line -2147483648", "The value must not be below 1", "A whole number is needed"},
         {"ast = -2147483648", "this item takes 1 to 7", "too large"},
         {"printf(\"%d|\\n\", -2147483648)", "-2147483648|", "Error"},
         // Past it, a number is refused by the end of the integers it passes.
@@ -96,8 +94,9 @@ TEST(WholeNumbersConsole, AForeignSurfaceNumberPastTheIntegersIsNamedWithItsLine
         const char* said;
     };
     const File files[] = {
-        {"2147483648", "line 10: SURF 2147483648 is no surface number of a lens this program "
-                       "holds (at most 12 surfaces). The lens is unchanged"},
+        {"2147483648",
+         "line 10: SURF 2147483648 is no surface number of a lens this program "
+         "holds (at most 12 surfaces). The lens is unchanged"},
         {"-2147483649", "line 10: SURF -2147483649 is no surface number"},
         {"99999999999999999999", "line 10: SURF 99999999999999999999 is no surface number"},
         {"50", "describes a lens of 50 surfaces; this program holds at most 12"},
@@ -107,9 +106,10 @@ TEST(WholeNumbersConsole, AForeignSurfaceNumberPastTheIntegersIsNamedWithItsLine
     std::vector<std::string> texts;
     for (std::size_t k = 0; k < std::size(files); ++k) {
         const std::string text =
-            std::string("VERS 140101 100 12345\nMODE SEQ\nNAME numbered\nUNIT MM X W X CM MR "
-                        "CPMM\nENPD 10\nWAVM 1 0.5875618 1\nSURF 0\n  CURV 0.0\n  DISZ "
-                        "INFINITY\nSURF ") +
+            std::string(
+                "VERS 140101 100 12345\nMODE SEQ\nNAME numbered\nUNIT MM X W X CM MR "
+                "CPMM\nENPD 10\nWAVM 1 0.5875618 1\nSURF 0\n  CURV 0.0\n  DISZ "
+                "INFINITY\nSURF ") +
             files[k].number + "\n  STOP\n  CURV 2.0E-2\n  DISZ 5\nSURF 2\n  DISZ 0\n";
         const std::string path = tree.write_file("f" + std::to_string(k) + ".zmx", text).string();
         texts.push_back("import_lens 4 \"" + path + "\"");
@@ -134,10 +134,8 @@ TEST(WholeNumbersConsole, ASwitchSettingRefusesANumberByItsTwoStates) {
         {"set_setting Graphics_axes -1", switch_only, "A character must be"},
         {"set_setting 30\n-1\n*", "-1 is not one of the choices: 0, 1", "A character must be"},
         // Any byte but 0 is On.
-        {"set_setting 30 7\nshow_setting 30\nset_setting 30 On", "Graphics axes = On\n",
-         "Error"},
-        {"set_setting 30 0\nshow_setting 30\nset_setting 30 On", "Graphics axes = Off\n",
-         "Error"},
+        {"set_setting 30 7\nshow_setting 30\nset_setting 30 On", "Graphics axes = On\n", "Error"},
+        {"set_setting 30 0\nshow_setting 30\nset_setting 30 On", "Graphics axes = Off\n", "Error"},
         // A quoted text where the number stands says why it is no value.
         {"set_setting 9 \"12\"",
          "Syntax error at 12: a quoted text stands where a number is wanted", ""},
