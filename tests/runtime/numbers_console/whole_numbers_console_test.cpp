@@ -63,6 +63,9 @@ TEST(WholeNumbersConsole, ALensItemTakesAWholeNumberAsItsTypedCommandDoes) {
         {"ast = 4294967299", "The value must not be above 2147483647", "too large"},
         {"ast 4294967299", "The value must not be above 2147483647", ""},
         {"ast = -4294967299", "The value must not be below -2147483648", "too large"},
+        // In the sheet and in a lens block the item is refused alike.
+        {"surface_sheet\nast = 3.5\nexit_levels", "A whole number is needed here", ""},
+        {"len\nast = 3.5\nend", "A whole number is needed here", ""},
         // A whole number written as a real is taken as the whole number it is.
         {"ast = 4.0\nprint ast\nast = 5", "  4\n", "Error"},
         {"ast = 3 + 1\nprint ast\nast = 5", "  4\n", "Error"},
@@ -79,6 +82,11 @@ TEST(WholeNumbersConsole, TheLeastIntegerIsAWholeNumberWhereverOneIsWanted) {
         {"specialspr -2147483648", "has no sheet numbered -2147483648", "A whole number is needed"},
         {"lens_note_line -2147483648", "The value must not be below 1", "A whole number is needed"},
         {"ast = -2147483648", "this item takes 1 to 7", "too large"},
+        // In a lens block a stop at or below 0 is the object surface, refused as such.
+        {"len\nast -2147483648\nend", "The aperture stop cannot be surface 0",
+         "A whole number is needed"},
+        {"surface_sheet\nast -2147483648\nexit_levels", "The aperture stop cannot be surface 0",
+         "A whole number is needed"},
         {"printf(\"%d|\\n\", -2147483648)", "-2147483648|", "Error"},
         // Past it, a number is refused by the end of the integers it passes.
         {"ast -2147483649", "The value must not be below -2147483648", ""},
