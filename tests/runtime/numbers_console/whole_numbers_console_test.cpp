@@ -122,9 +122,14 @@ TEST(WholeNumbersConsole, AForeignSurfaceNumberPastTheIntegersIsNamedWithItsLine
         const std::string path = tree.write_file("f" + std::to_string(k) + ".zmx", text).string();
         texts.push_back("import_lens 4 \"" + path + "\"");
     }
+    // A .dat file counts its surfaces on its fifth line.
+    const std::string dat = tree.write_file("count.dat", "title\n0\n0\n0\n2147483648,0\n").string();
+    texts.push_back("import_lens \"" + dat + "\"");
     for (std::size_t k = 0; k < std::size(files); ++k) {
         cases.push_back({texts[k].c_str(), files[k].said, "1000000"});
     }
+    cases.push_back(
+        {texts.back().c_str(), "count.dat, line 5: 2147483648 is no surface number", "1000001"});
     const std::vector<std::string> shown = run_cases(tree, cases, kStopImageWavelengths);
     // Nothing opened: the triplet stays, unchanged.
     expect_said(cases, shown, kTripletKept);
