@@ -270,6 +270,7 @@ struct Compiler {
     int whole_array(const ArgumentSlot& a);
     int text_value(const ArgumentSlot& a);
     int plain_value(const ArgumentSlot& a);
+    int quoted_for_number(const ArgumentSlot& a);
     bool glass_name_follows(int symbol, int arg);
     int reference(const char* name);
     int not_a_choice(const char* word);
@@ -783,7 +784,15 @@ int Compiler::operand(int end, bool statement_level) {
             if (lx.value < 0) return kMsgBadNumber;
             if (prefix != 0 && prefix != kOp_negate) emit_byte(g, prefix);
             emit_byte(g, kOp_constant);
-            if (tok() == kTokInt) {
+            // -2147483648 written whole is the least int, though its digits alone pass the
+            // greatest: a whole number wherever one is wanted.
+            if (tok() == kTokReal && prefix == kOp_negate &&
+                std::strpbrk(lx.text, ".eE") == nullptr &&
+                std::strtod(lx.text, nullptr) == 2147483648.0) {
+                const std::int32_t least = -2147483647 - 1;
+                emit_byte(g, kKplInt);
+                emit_bytes(g, &least, sizeof least);
+            } else if (tok() == kTokInt) {
                 std::int32_t v = static_cast<std::int32_t>(lx.value);
                 if (prefix == kOp_negate) v = -v;
                 emit_byte(g, kKplInt);
@@ -1067,8 +1076,20 @@ int Compiler::argument(int symbol, int arg, bool command_form, bool* asked,
     if (r == kArgumentGoesOn) r = masked_number(a, allowed);
     if (r == kArgumentGoesOn) r = list_word(a, allowed);
     if (r == kArgumentGoesOn) r = whole_array(a);
+    if (r == kArgumentGoesOn) r = quoted_for_number(a);
     if (r == kArgumentGoesOn) r = a.is_text ? text_value(a) : plain_value(a);
     return r;
+}
+
+// A quoted text where a number stands: no expression begins with one, and the refusal says so
+// rather than leaving a bare syntax error at the text.
+int Compiler::quoted_for_number(const ArgumentSlot& a) {
+    const ParamDescriptor* d = a.d;
+    if (d == nullptr || a.c != '"' || a.is_text || a.by_reference) return kArgumentGoesOn;
+    const int type = d->type_flags & kParamTypeMask;
+    if (type != kKplInt && type != kKplDouble) return kArgumentGoesOn;
+    if (next() != 0) return tok();
+    return kMsgTextForNumber;
 }
 
 // An omitted argument (its terminator alone), '*' (the default) or '?' (asked when the line

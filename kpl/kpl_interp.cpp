@@ -14,6 +14,7 @@
 #include "platform/state_reset.h"
 #include "platform/ui.h"
 #include "runtime/arg_cells.h"
+#include "runtime/command_context.h"
 #include "runtime/command_history.h"
 #include "runtime/definitions.h"
 #include "runtime/dispatch.h"
@@ -84,6 +85,11 @@ int expect_terminator() {
 
 int element_size(int type) {
     return type == kKplDouble ? 8 : type == kKplInt ? 4 : 1;
+}
+
+// Whether a real cut to its whole part is an int: -2147483648 is one, as written whole.
+bool truncates_to_int(double v) {
+    return v > -2147483649.0 && v < 2147483648.0;
 }
 
 KplValue read_value(const std::uint8_t* address, int type) {
@@ -321,14 +327,11 @@ int variable_operand(std::uint8_t ref, KplValue* out) {
 // Reads the variable at address, with the increments and the assignment that follow it.
 int operate_on_variable(std::uint8_t* address, int type, KplValue* out,
                         const LensItemRef& lens_item) {
-    // A lens item takes only a value the lens takes, a step as well as an assignment; a whole
-    // number as it would be stored (one beyond the int range is refused by the store itself).
+    // A lens item takes only a value the lens takes, a step as well as an assignment: a
+    // whole-number item as its typed command takes it, a fraction or a number past the
+    // integers refused rather than cut.
     auto check = [&](double v) {
         if (lens_item.item < 0) return 0;
-        if (type != kKplDouble) {
-            if (!(std::fabs(v) <= 2147483647.0)) return 0;
-            v = std::trunc(v);
-        }
         const int r = handler_table().lens_item_check(lens_item.item, lens_item.i, lens_item.j, v);
         return r != 0 ? fail(r) : 0;
     };
@@ -897,6 +900,7 @@ int call_builtin_command(std::uint8_t code, KplValue* out) {
     g_interp.run.cells_used += count;
     WriteBacks write_backs;
     at.builtin_command = static_cast<int>(symbol);
+    at.builtin_context = command_context_letter();
     const bool top =
         g_interp.run.running == 1 && g_interp.run.procedure < 0 && g_interp.run.call_depth == 1;
     if (top) {
@@ -967,7 +971,7 @@ int store_return_value(KplValue v, KplValue* out) {
     } else if (type == kKplInt || type == kKplChar) {
         if (v.type == kKplDouble) {
             // A result that does not fit the procedure's int is refused, as a store of it is.
-            if (!(std::fabs(v.v.d) <= 2147483647.0)) return fail(kMsgIntRange);
+            if (!truncates_to_int(v.v.d)) return fail(kMsgIntRange);
             v = kpl_int(static_cast<std::int32_t>(std::trunc(v.v.d)));
         }
         if (type == kKplChar) {
@@ -1118,7 +1122,7 @@ int store_variable(void* address, int type, KplValue& value) {
     }
     std::int32_t i = value.v.i;
     if (value.type == kKplDouble) {
-        if (!(std::fabs(value.v.d) <= 2147483647.0)) return fail(kMsgIntRange);
+        if (!truncates_to_int(value.v.d)) return fail(kMsgIntRange);
         i = static_cast<std::int32_t>(value.v.d);
     }
     if (type == kKplChar) {

@@ -368,11 +368,23 @@ int dat_surfaces_needed(const std::vector<std::string>& lines) {
     return static_cast<int>(std::clamp(count, 0.0, 1e6)) + 1;
 }
 
+// A count of surfaces past the whole numbers (the image follows them): named with its line,
+// rather than counted as a lens of some other size.
+int dat_bad_surface_count(const std::vector<std::string>& lines, std::string* number) {
+    if (lines.size() < 5) return 0;
+    const std::string text = token(lines[4], 1);
+    const double count = std::strtod(text.c_str(), nullptr);
+    if (!(count > 2147483646.0)) return 0;
+    *number = text.substr(0, 40);
+    return 5;
+}
+
 }  // namespace
 
 int read_dat_file(const std::string& path) {
     ImportReader reader;
     reader.surfaces_needed = dat_surfaces_needed;
+    reader.bad_surface_number = dat_bad_surface_count;
     reader.not_of_kind = not_a_dat_lens;
     reader.setup = setup;
     reader.repair = repair;

@@ -864,6 +864,13 @@ int read_import_lines(const ImportReader& reader, const std::string& path) {
             return set_error_msg(refused, path.c_str());
         }
     }
+    if (reader.bad_surface_number != nullptr) {
+        std::string number;
+        if (const int at = reader.bad_surface_number(lines, &number); at > 0) {
+            return set_error_msg(kMsgImportBadSurfaceNumber, path.c_str(), at, number.c_str(),
+                                 surface_limit());
+        }
+    }
     if (reader.surfaces_needed != nullptr) {
         // Refused before the lens is replaced: a lens cut at the limit would be a different lens.
         const int needed = reader.surfaces_needed(lines);

@@ -21,6 +21,10 @@ struct ImportReader {
     // The highest surface number the file's lens needs, counted before anything is read, so
     // that a lens larger than the program holds is refused whole; null: not counted.
     int (*surfaces_needed)(const std::vector<std::string>& lines) = nullptr;
+    // The line (from 1) of the first surface number that no lens could have, past the whole
+    // numbers a count holds, with that number's text; 0 when every one could be. Looked at
+    // before the count, whose highest number would say nothing true of such a file.
+    int (*bad_surface_number)(const std::vector<std::string>& lines, std::string* number) = nullptr;
     // 0 when the lines hold a lens of the reader's kind, else the message that refuses the
     // file (its argument the file's name): looked at before the lens is replaced, so that a file
     // of another kind leaves the lens as it was rather than an empty one in its place.

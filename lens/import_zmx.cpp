@@ -3,7 +3,9 @@
 // mirrors a import_zmx_glass thickness positive in the file runs backwards.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -195,23 +197,54 @@ int import_zmx_last(int result) {
     return result;
 }
 
+// Where a SURF line's number begins, or npos for a line that is no SURF line.
+std::size_t surf_number_at(const std::string& line) {
+    std::size_t at = line.find_first_not_of(" \t");
+    if (at == std::string::npos || !import_zmx_starts_nocase(line.substr(at), "SURF")) {
+        return std::string::npos;
+    }
+    at += 4;
+    if (at < line.size() && line[at] != ' ' && line[at] != '\t') return std::string::npos;
+    return at;
+}
+
+// A SURF line's number, and whether it is a whole number a count holds.
+bool surf_number(const std::string& line, std::size_t at, long long* number) {
+    errno = 0;
+    *number = std::strtoll(line.c_str() + at, nullptr, 10);
+    return errno != ERANGE && *number >= INT32_MIN && *number <= INT32_MAX;
+}
+
 }  // namespace
 
 // The highest surface number a SURF line names (the image is the import_zmx_last).
 int zmx_surfaces_needed(const std::vector<std::string>& lines) {
-    long highest = 0;
+    long long highest = 0;
     for (const std::string& line : lines) {
-        std::size_t at = line.find_first_not_of(" \t");
-        if (at == std::string::npos || !import_zmx_starts_nocase(line.substr(at), "SURF")) continue;
-        at += 4;
-        if (at < line.size() && line[at] != ' ' && line[at] != '\t') continue;
-        const long number = std::strtol(line.c_str() + at, nullptr, 10);
-        highest = std::max(highest, std::min(number, 1000000L));
+        const std::size_t at = surf_number_at(line);
+        long long number = 0;
+        if (at == std::string::npos || !surf_number(line, at, &number)) continue;
+        highest = std::max(highest, number);
     }
     return static_cast<int>(highest);
 }
 
 namespace {
+
+// The first SURF line whose number is past the whole numbers: SURF 2147483648 would otherwise
+// count as a lens of some other size.
+int zmx_bad_surface_number(const std::vector<std::string>& lines, std::string* number) {
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const std::size_t at = surf_number_at(lines[k]);
+        long long value = 0;
+        if (at == std::string::npos || surf_number(lines[k], at, &value)) continue;
+        const std::size_t from = lines[k].find_first_not_of(" \t", at);
+        const std::size_t to = lines[k].find_first_of(" \t", from);
+        *number = "SURF " + lines[k].substr(from, std::min<std::size_t>(to - from, 40));
+        return static_cast<int>(k) + 1;
+    }
+    return 0;
+}
 
 // A lens of this kind has surfaces, each opened by a SURF line with the surface's number.
 int not_a_zmx_lens(const std::vector<std::string>& lines) {
@@ -269,6 +302,7 @@ int read_zmx_file(const std::string& path) {
     ImportReader reader;
     reader.infinity_keywords = kInfinityKeywords;
     reader.surfaces_needed = zmx_surfaces_needed;
+    reader.bad_surface_number = zmx_bad_surface_number;
     reader.not_of_kind = not_a_zmx_lens;
     reader.setup = import_zmx_setup;
     reader.repair = import_zmx_repair;

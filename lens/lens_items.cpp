@@ -1015,10 +1015,14 @@ WholeRange whole_range(int item) {
 }
 
 // 0 when a whole-number item takes the value, else the message that refuses it. The value it
-// holds is always taken again.
+// holds is always taken again. A fraction is no whole number (3.5 is not taken as 3), and a
+// number past the integers is refused by the end it passes, as its typed command refuses both.
 int check_whole_item(int item, int i, int j, double value) {
     double now = 0.0;
     if (!whole_item_value(item, i, j, &now) || value == now) return 0;
+    if (value > 2147483647.0) return set_error_msg(kMsgAboveIntBound, 2147483647);
+    if (value < -2147483648.0) return set_error_msg(kMsgBelowIntBound, -2147483647 - 1);
+    if (std::trunc(value) != value) return kMsgDoubleForInt;
     if (item == kItemTiltMode) {
         // DT writes the order of the tilts as -1 or 1; a bent surface tilts in order.
         const SurfaceRecord* s = surface_at(i);

@@ -1,6 +1,7 @@
 #include "runtime/messages.h"
 #include "runtime/plain_error_reports.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -290,6 +291,24 @@ bool set_plain_error_reports(bool plain) {
     return was;
 }
 
+namespace {
+
+// The call as it was written: a command of a context is called by its plain word within that
+// context (py in a lens block), by the word with the context's suffix outside it (py_l).
+std::string called_name(const MessageLocation& at) {
+    const char* full = symbol_full_name(at.builtin_command);
+    std::string name = full != nullptr ? full : "";
+    const std::size_t n = name.size();
+    if (n >= 3 && name[n - 2] == '_' && at.builtin_context != 0 &&
+        std::toupper(static_cast<unsigned char>(name[n - 1])) ==
+            std::toupper(static_cast<unsigned char>(at.builtin_context))) {
+        name.resize(n - 2);
+    }
+    return name;
+}
+
+}  // namespace
+
 void report_kpl_error() {
     const MessageLocation& at = g_messages.location;
     if (at.pending_error == kStopped) return;
@@ -317,8 +336,7 @@ void report_kpl_error() {
             prefix = std::string(msg_text(kMsgErrorInLine)) + (name != nullptr ? name : "");
         }
     } else {
-        const char* name = symbol_name(at.builtin_command);
-        prefix = std::string(msg_text(kMsgErrorInCall)) + (name != nullptr ? name : "");
+        prefix = std::string(msg_text(kMsgErrorInCall)) + called_name(at);
     }
     prefix += ": \n";
     copy_to_message_buffer(0, prefix);

@@ -38,6 +38,7 @@ void set_running_flag(int running);
 // date; -1 and null mean "none".
 struct MessageLocation {
     int builtin_command = -1;              // the built-in command whose call is evaluated
+    char builtin_context = 0;              // the command-context letter its call ran under
     int argument_number = -1;              // the argument being evaluated
     const char* parameter_name = nullptr;  // name of that argument's descriptor, when known
     const char* nested_line = nullptr;     // text of a nested line being run

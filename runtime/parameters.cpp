@@ -683,6 +683,14 @@ int store_param_value(const ParamDescriptor* d, const ArgCell& value, ArgCell* c
             cell->value.i = static_cast<std::int32_t>(int_value);
             return d != nullptr ? check_int_bounds(*d, int_value) : 0;
         case kArgChar:
+            // A character that takes any number hands a number to its command as it is, to be
+            // refused there by what the command takes (a switch setting by its two states).
+            if (d != nullptr && takes_any_number(*d) && !is_text_value &&
+                (value.type == kArgDouble || value.type == kArgInt)) {
+                *cell = value;
+                cell->text_length = 0;
+                return 0;
+            }
             if (value.type == kArgDouble || is_text_value) return kMsgBadChar;
             if (int_value < 0 || int_value > 255) return kMsgBadChar;
             cell->type = kArgChar;

@@ -15,7 +15,8 @@
 //           [asked=1]   (asked for when a line leaves it out: only without a mode)
 //           [asked=2]   (asked for by its command when a line leaves it out and the argument
 //                        before it does not give it: for its help only)
-//           [any_number=1]   (a double that takes an infinity or a NaN too)
+//           [any_number=1]   (a double that takes an infinity or a NaN too; a char that
+//                             hands a number on to its command as it is)
 //           [coded=1]   (a text choice whose list values are codes the command takes too)
 //           [passed_by_text=1]   (a number with a default before a text parameter: a quoted
 //                                 text in a command line leaves it its default)
@@ -474,7 +475,8 @@ bool parse_param(State& s, const SourceLine& line, Command* current, std::string
         } else if (k == "left_out" && v.rfind("msg:", 0) == 0 && parse_int(v.substr(4), x)) {
             // Only its help reads it.
             left_out = true;
-        } else if (k == "any_number" && v == "1" && (t[at + 1] == "double" || t[at + 1] == "any")) {
+        } else if (k == "any_number" && v == "1" &&
+                   (t[at + 1] == "double" || t[at + 1] == "any" || t[at + 1] == "char")) {
             p.flags |= kParamAnyNumber;
         } else if (k == "coded" && v == "1") {
             p.type_flags |= kParamCodedChoice;

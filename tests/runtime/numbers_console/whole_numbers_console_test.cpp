@@ -1,0 +1,179 @@
+// Whole numbers on the Cooke triplet in the console program, by every way a number reaches the
+// lens or a setting: a lens item of the command language takes a fraction or a number past the
+// integers no more than its typed command does; -2147483648 is the whole number it is; a foreign
+// file's surface number past the integers is named with its line; a switch setting refuses a
+// number by its two states, and a quoted text where a number stands says why; a failed call is
+// named as it was written.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/tavolt_run.h"
+#include "tests/support/temp_tree.h"
+
+namespace whole_numbers {
+namespace {
+
+struct Case {
+    const char* lines;
+    const char* said;      // what the lines show
+    const char* not_said;  // what they must not show ("" nothing in particular)
+};
+
+// The triplet opened from the data folder, then the cases, each followed by `after`.
+std::vector<std::string> run_cases(tavo_test::TempTree& tree, const std::vector<Case>& cases,
+                                   const std::string& after) {
+    tree.write_file(
+        "data/len/cooke_triplet.len",
+        tavo_test::read_file(tavo_test::built_root() / "public" / "len" / "cooke_triplet.len"));
+    const std::string open = "open \"" + (tree.data() / "len").string() + "\" cooke_triplet no\n";
+    std::vector<std::string> lines;
+    for (const Case& c : cases) lines.push_back(std::string(c.lines) + "\n" + after);
+    return tavo_test::shown_by_case(tree, open, lines);
+}
+
+void expect_said(const std::vector<Case>& cases, const std::vector<std::string>& shown,
+                 const std::string& state) {
+    ASSERT_EQ(shown.size(), cases.size());
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        SCOPED_TRACE(cases[k].lines);
+        EXPECT_NE(shown[k].find(cases[k].said), std::string::npos) << shown[k];
+        if (cases[k].not_said[0] != '\0') {
+            EXPECT_EQ(shown[k].find(cases[k].not_said), std::string::npos) << shown[k];
+        }
+        if (!state.empty()) {
+            EXPECT_NE(shown[k].find(state), std::string::npos) << shown[k];
+        }
+    }
+}
+
+// The stop, the image surface and the wavelength count as the triplet has them.
+const char* const kStopImageWavelengths = "print ast, image_surface, wavelength_count\n";
+const char* const kTripletKept = "  5   8   3\n";
+
+TEST(WholeNumbersConsole, ALensItemTakesAWholeNumberAsItsTypedCommandDoes) {
+    const std::vector<Case> cases = {
+        {"ast = 3.5", "A whole number is needed here", ""},
+        {"ast 3.5", "A whole number is needed here", ""},
+        {"image_surface = 7.9", "A whole number is needed here", ""},
+        {"wavelength_count = 2.7", "A whole number is needed here", ""},
+        {"ast += 0.5", "A whole number is needed here", ""},
+        {"ben[1] = 0.5", "A whole number is needed here", ""},
+        {"ast = 4294967299", "The value must not be above 2147483647", "too large"},
+        {"ast 4294967299", "The value must not be above 2147483647", ""},
+        {"ast = -4294967299", "The value must not be below -2147483648", "too large"},
+        // In the sheet and in a lens block the item is refused alike.
+        {"surface_sheet\nast = 3.5\nexit_levels", "A whole number is needed here", ""},
+        {"len\nast = 3.5\nend", "A whole number is needed here", ""},
+        // A whole number written as a real is taken as the whole number it is.
+        {"ast = 4.0\nprint ast\nast = 5", "  4\n", "Error"},
+        {"ast = 3 + 1\nprint ast\nast = 5", "  4\n", "Error"},
+    };
+    tavo_test::TempTree tree;
+    const std::vector<std::string> shown = run_cases(tree, cases, kStopImageWavelengths);
+    expect_said(cases, shown, kTripletKept);
+}
+
+TEST(WholeNumbersConsole, TheLeastIntegerIsAWholeNumberWhereverOneIsWanted) {
+    const std::vector<Case> cases = {
+        {"ast -2147483648", "Surface -2147483648 is outside 0..12", "A whole number is needed"},
+        {"gto -2147483648", "Surface -2147483648 is outside 0..12", "A whole number is needed"},
+        {"specialspr -2147483648", "has no sheet numbered -2147483648", "A whole number is needed"},
+        {"lens_note_line -2147483648", "The value must not be below 1", "A whole number is needed"},
+        {"ast = -2147483648", "this item takes 1 to 7", "too large"},
+        // In a lens block a stop at or below 0 is the object surface, refused as such.
+        {"len\nast -2147483648\nend", "The aperture stop cannot be surface 0",
+         "A whole number is needed"},
+        {"surface_sheet\nast -2147483648\nexit_levels", "The aperture stop cannot be surface 0",
+         "A whole number is needed"},
+        {"printf(\"%d|\\n\", -2147483648)", "-2147483648|", "Error"},
+        // Past it, a number is refused by the end of the integers it passes.
+        {"ast -2147483649", "The value must not be below -2147483648", ""},
+    };
+    tavo_test::TempTree tree;
+    const std::vector<std::string> shown = run_cases(tree, cases, kStopImageWavelengths);
+    expect_said(cases, shown, kTripletKept);
+}
+
+TEST(WholeNumbersConsole, AForeignSurfaceNumberPastTheIntegersIsNamedWithItsLine) {
+    struct File {
+        const char* number;
+        const char* said;
+    };
+    const File files[] = {
+        {"2147483648",
+         "line 10: SURF 2147483648 is no surface number of a lens this program "
+         "holds (at most 12 surfaces). The lens is unchanged"},
+        {"-2147483649", "line 10: SURF -2147483649 is no surface number"},
+        {"99999999999999999999", "line 10: SURF 99999999999999999999 is no surface number"},
+        {"50", "describes a lens of 50 surfaces; this program holds at most 12"},
+    };
+    tavo_test::TempTree tree;
+    std::vector<Case> cases;
+    std::vector<std::string> texts;
+    for (std::size_t k = 0; k < std::size(files); ++k) {
+        const std::string text =
+            std::string(
+                "VERS 140101 100 12345\nMODE SEQ\nNAME numbered\nUNIT MM X W X CM MR "
+                "CPMM\nENPD 10\nWAVM 1 0.5875618 1\nSURF 0\n  CURV 0.0\n  DISZ "
+                "INFINITY\nSURF ") +
+            files[k].number + "\n  STOP\n  CURV 2.0E-2\n  DISZ 5\nSURF 2\n  DISZ 0\n";
+        const std::string path = tree.write_file("f" + std::to_string(k) + ".zmx", text).string();
+        texts.push_back("import_lens 4 \"" + path + "\"");
+    }
+    // A .dat file counts its surfaces on its fifth line.
+    const std::string dat = tree.write_file("count.dat", "title\n0\n0\n0\n2147483648,0\n").string();
+    texts.push_back("import_lens \"" + dat + "\"");
+    for (std::size_t k = 0; k < std::size(files); ++k) {
+        cases.push_back({texts[k].c_str(), files[k].said, "1000000"});
+    }
+    cases.push_back(
+        {texts.back().c_str(), "count.dat, line 5: 2147483648 is no surface number", "1000001"});
+    const std::vector<std::string> shown = run_cases(tree, cases, kStopImageWavelengths);
+    // Nothing opened: the triplet stays, unchanged.
+    expect_said(cases, shown, kTripletKept);
+    for (const std::string& s : shown) {
+        EXPECT_EQ(s.find("imported"), std::string::npos) << s;
+    }
+}
+
+TEST(WholeNumbersConsole, ASwitchSettingRefusesANumberByItsTwoStates) {
+    const char* const switch_only = "Graphics axes is a switch: it takes On or Off (1 or 0)";
+    const std::vector<Case> cases = {
+        {"set_setting 30 -1", switch_only, "A character must be"},
+        {"set_setting 30 0.5", switch_only, "A character must be"},
+        {"set_setting 30 256", switch_only, "A character must be"},
+        {"set_setting Graphics_axes -1", switch_only, "A character must be"},
+        {"set_setting 30\n-1\n*", "-1 is not one of the choices: 0, 1", "A character must be"},
+        // Any byte but 0 is On.
+        {"set_setting 30 7\nshow_setting 30\nset_setting 30 On", "Graphics axes = On\n", "Error"},
+        {"set_setting 30 0\nshow_setting 30\nset_setting 30 On", "Graphics axes = Off\n", "Error"},
+        // A quoted text where the number stands says why it is no value.
+        {"set_setting 9 \"12\"",
+         "Syntax error at 12: a quoted text stands where a number is wanted", ""},
+        {"set_setting Max_wavelengths \"x\"",
+         "Syntax error at x: a quoted text stands where a number is wanted", ""},
+        {"gto \"2\"", "Syntax error at 2: a quoted text stands where a number is wanted",
+         "CURRENT SURFACE"},
+    };
+    tavo_test::TempTree tree;
+    const std::vector<std::string> shown =
+        run_cases(tree, cases, "show_setting 30\nshow_setting 9\n");
+    expect_said(cases, shown, "Graphics axes = On\nMax wavelengths = ");
+}
+
+TEST(WholeNumbersConsole, AFailedCallIsNamedAsItWasWritten) {
+    const std::vector<Case> cases = {
+        {"gto 4\npy_l 0", "Error in the call of py_l: ", "call of py: "},
+        {"ast_l 99", "Error in the call of ast_l: ", "call of ast: "},
+        {"len\nast 99\nend", "Error in the call of ast: ", "ast_l"},
+        {"ast 99", "Error in the call of ast: ", "ast_l"},
+    };
+    tavo_test::TempTree tree;
+    const std::vector<std::string> shown = run_cases(tree, cases, kStopImageWavelengths);
+    expect_said(cases, shown, kTripletKept);
+}
+
+}  // namespace
+}  // namespace whole_numbers
