@@ -175,8 +175,9 @@ void give_back_after_failure(const std::string& typed, std::uint8_t output_befor
         set_setting_flag(kSetOutputOn, output_before);
     }
     blocks.follow(0, typed);
-    blocks.end_all(
+    const int rc = blocks.end_all(
         [](int, const std::string& line) { msg_box(kMsgLineBlockUnended, line.c_str()); });
+    if (rc != 0) show_error(rc);
 }
 
 // On a console a box is only a line on its error output, with nothing to dismiss.

@@ -66,6 +66,10 @@ ElementDrawing* element() {
     return surface(n).element_drawing;
 }
 
+bool element_still_there() {
+    return element() != nullptr && is_element_start(element_sheets_state().surface);
+}
+
 // The record's block of the side the side sheet shows: the geometry's left side is the
 // record's first block unless the element is turned round.
 ElementSide* shown_side() {
@@ -333,7 +337,12 @@ void text_cell(int command, int index, const char* text, std::size_t size) {
 void print_element_sheet() {
     sheet_set_title(kNoHelpTopic, kMsgElementSheetTitle);
     const ElementDrawing* e = element();
-    if (e == nullptr) return;
+    if (e == nullptr || !element_still_there()) {
+        // Shown again with nothing of it left (a sheet over it took it away): said, not blank.
+        text_printf(msg_text(kMsgElementSheetGone), element_sheets_state().surface);
+        element_sheets_end_line();
+        return;
+    }
     const ElementGeometry& g = element_geometry();
     const int first = element_sheets_state().surface;
     text_printf(msg_text(kMsgElementSheetHeading), first, first + 1);
@@ -486,7 +495,16 @@ void print_defaults_sheet() {
 // be left as it is.
 int element_sheets_typed(const char* text, const SheetKit& kit) {
     const int rc = run_with_element_current(text, true);
-    if (rc != 0 || level_outlived_lens(top_level())) return rc;
+    if (level_outlived_lens(top_level())) return rc;
+    // A line that took the element away (its surfaces deleted, or no glass between them) leaves
+    // the sheets of it nothing to show: they go, saying why, and the line's change stays.
+    const ElementSheetsState& st = element_sheets_state();
+    if (&kit != &st.defaults && !element_still_there()) {
+        msg_box(kMsgElementSheetGone, st.surface);
+        end_command_level();
+        return rc;
+    }
+    if (rc != 0) return rc;
     return sheet_rewrite(kit);
 }
 

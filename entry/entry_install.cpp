@@ -79,6 +79,7 @@ void install_entry_handlers() {
     lens_command_hooks().item_stored = lens_item_set_up_or_refuse;
     lens_command_hooks().ended = setup_cause_line_ended;
     lens_command_hooks().setup_failed = say_setup_cause_line;
+    lens_command_hooks().end_open_block = end_open_block_before_saving;
     set_lens_item_follow_up(lens_item_follow_up);
     set_handler(kSlotLensNew, cmd_lens_new);
     set_handler(kSlotNextSurface, cmd_next_surface);

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "entry/entry_frame.h"
@@ -43,6 +45,9 @@ int g_reference_at_start = 1;
 std::vector<std::string> g_glass_at_start;
 // The reference surfaces a block's reference lines replaced, in order.
 std::vector<int> g_references_replaced;
+// The lens a block opened on when that lens could not be set up: the block is then one change
+// of it, undone at END unless it takes the set-up past the surface where it failed.
+std::optional<LensBefore> g_failing_before;
 
 void note_glass_at_start() {
     g_glass_at_start.clear();
@@ -78,6 +83,7 @@ const platform::StateReset lens_block_state_reset{"entry/lens_block",
                                                       g_reference_at_start = 1;
                                                       g_glass_at_start.clear();
                                                       g_references_replaced.clear();
+                                                      g_failing_before.reset();
                                                   },
                                                   platform::ResetLayer::feature};
 
@@ -153,6 +159,16 @@ void set_whole_lens_listing(WholeLensListing listing) {
     g_listing = listing;
 }
 
+namespace {
+void note_failing_lens() {
+    g_failing_before.reset();
+    // A file's lines and a copy read back are no change typed on the lens.
+    if (lens_flags().reading_lens_file != 0 || lens_flags().reading_sheet_copy != 0) return;
+    int failing = 0;
+    if (last_lens_setup_result(&failing) != 0) g_failing_before.emplace();
+}
+}  // namespace
+
 int cmd_lens_new() {
     const ValuePair v = decode_value_pair();
     if (v.n == -1) {
@@ -169,10 +185,12 @@ int cmd_lens_new() {
         }
         std::memcpy(l.title_copy, l.title, sizeof l.title_copy);
         print_msg(kMsgLensStarted);
+        g_failing_before.reset();
         // A new lens holds no glass the block could drop, nor a reference named before.
         g_glass_at_start.clear();
         g_references_replaced.clear();
     } else {
+        if (test_state_flag(kFlagLensEntryInProgress) == 0) note_failing_lens();
         print_msg(kMsgLensKept);
         set_current_surface(0);
     }
@@ -335,9 +353,21 @@ int end_block(bool given, int n) {
         setup = lens_setup(0);
     }
     l.tolerance_results = 1;
+    const std::optional<LensBefore> before = std::exchange(g_failing_before, std::nullopt);
     if (setup != 0 && result == 0) {
-        if (lens_flags().reading_lens_file == 0) say_setup_cause_line(setup);
-        return set_error_msg(setup, l.failing_surface);
+        if (lens_flags().reading_lens_file != 0) return set_error_msg(setup, l.failing_surface);
+        say_setup_cause_line(setup);
+        if (!before || !before->kept()) return set_error_msg(setup, l.failing_surface);
+        // On a lens that failed already, the block is one change, as a line typed is.
+        std::optional<LensBefore> after;
+        const auto put_back = [&] {
+            after.emplace();
+            return before->put_back();
+        };
+        if (lens_data().image_surface != before->image_surface()) {
+            return entry_setup_or_put_back(put_back, {});
+        }
+        return entry_setup_or_put_back(put_back, [&] { after->put_back(); });
     }
     return result;
 }
@@ -346,6 +376,11 @@ int end_block(bool given, int n) {
 
 int cmd_lens_end() {
     return end_block(arg_given(0), arg_int(0));
+}
+
+int end_open_block_before_saving() {
+    if (!lens_block_open()) return 0;
+    return end_block(false, 0);
 }
 
 int end_block_begun_in_sheet() {

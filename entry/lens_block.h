@@ -28,6 +28,10 @@ bool lens_block_open();
 // The surface sheet left (not for a level above it) ends a block begun in it as END ends it:
 // its set-up, and what it says, are the block's. 0 when none was open.
 int end_block_begun_in_sheet();
+// A block left open when the lens is offered for saving (the program left, another lens opened)
+// is ended as END ends it, wherever it was begun: the lens saved is the one its END gives, its
+// set-up failure said with the line that caused it. 0 when none was open.
+int end_open_block_before_saving();
 // A reference surface named in a block or a lens file replaces `before`: a block that ends with
 // its reference past the image gives back the last one named that lies in the lens.
 void block_reference_replaced(int before);

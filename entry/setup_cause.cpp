@@ -29,8 +29,11 @@ struct SurfaceMark {
 
 SurfaceMark mark_of(int n) {
     const SurfaceRecord& s = surface(n);
-    return {s.thickness_kind,         s.thickness,        s.thickness_solve_value,
-            s.thickness_solve_value2, s.thickness_source, s.thickness_source2};
+    // A distance a solve or a pickup gives is the set-up's, not a line's: a set-up run between
+    // the lines (a tool opened in the block, a listing) changes it without anyone entering it.
+    const bool entered = s.thickness_kind == kThicknessPlain || s.thickness_kind == kThicknessFixed;
+    return {s.thickness_kind,         entered ? s.thickness : 0.0, s.thickness_solve_value,
+            s.thickness_solve_value2, s.thickness_source,          s.thickness_source2};
 }
 
 struct LineSeen {
@@ -116,6 +119,8 @@ void follow_renumbering(int image, const LineSeen& seen) {
 }  // namespace
 
 void begin_setup_cause_lines() {
+    // A copy read back (a tool left by Cancel, a change undone) is the lens the lines gave.
+    if (lens_flags().reading_sheet_copy != 0) return;
     g_journal = Journal{};
     const LensData& l = lens_data();
     for (int n = 0; n <= l.image_surface && n <= surface_limit(); ++n) {
@@ -133,6 +138,14 @@ void setup_cause_line_ended(const char* line, int number, int begun) {
     const int image = std::min(l.image_surface, surface_limit());
     if (image < 0) return;
     grow_to(std::max(image, g_journal.image));
+    if (lens_flags().reading_sheet_copy != 0) {
+        // The lines of a copy read back enter nothing of their own: the lens is the one the
+        // lines before gave, and whatever they had changed since is given back with it.
+        for (int n = 0; n <= image; ++n) g_journal.marks[n] = mark_of(n);
+        g_journal.stop = l.aperture_stop;
+        g_journal.image = image;
+        return;
+    }
     const LineSeen seen{++g_journal.lines, line, number};
     follow_renumbering(image, seen);
     g_journal.image = image;

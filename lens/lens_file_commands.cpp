@@ -230,6 +230,9 @@ bool lens_unsaved() {
 int save_if_changed() {
     // Asked whenever the lens changed: Revert_enable governs the revert copies only.
     g_agreed.recorded = false;
+    // The lens offered is the one a block left open gives at its END, set up; one that cannot
+    // be set up is said to fail before anything is asked, so that no answer writes it unawares.
+    if (const int failed = lens_entry_end_open_block(); failed != 0) show_error(failed);
     std::string version;
     if (!lens_changed_since_saved(version)) return 0;
     const std::string file = setting_text(kSetLensFile);

@@ -288,11 +288,12 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
             blocks.follow(number, line);
         }
         // A damaged file that ends inside blocks of its own: the lines typed next are not its.
+        // The block ended holds what the file holds, no more and no less: ending it changes
+        // nothing a save would write back, and a set-up that fails is said by the opening.
         blocks.end_all([](int number, const std::string& line) {
             set_setting_flag(kSetOutputOn, 1);
             print_msg(kMsgLensFileBlockUnended, number, line.c_str());
             set_setting_flag(kSetOutputOn, 0);
-            lens_flags().changed_in_reading = 1;
         });
     }
 

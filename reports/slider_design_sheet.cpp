@@ -237,9 +237,15 @@ int cell_text(GridEvent& event) {
 }
 
 int shown() {
-    if (const int rc = lens_setup_or_error(); rc != 0) {
-        end_command_level();
-        return rc;
+    // A lens being entered in a block need not set up before the block's END: the tool opens on
+    // the lens as it stands, and OK asks for the set-up. Any other lens that cannot be set up
+    // has no slider to show: the tool goes as Cancel, and the set-up says why.
+    if (const int rc = lens_setup_or_error();
+        rc != 0 && test_state_flag(kFlagLensEntryInProgress) == 0) {
+        // Said here: what an opening returns is shown by no one.
+        show_error(rc);
+        escape_command_level();
+        return 0;
     }
     read_side(0);
     read_side(1);

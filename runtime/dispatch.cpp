@@ -169,6 +169,11 @@ void lens_entry_setup_failed(int error) {
     if (h.setup_failed != nullptr) h.setup_failed(error);
 }
 
+int lens_entry_end_open_block() {
+    const LensCommandHooks& h = dispatch_state().lens_hooks;
+    return h.end_open_block != nullptr ? h.end_open_block() : 0;
+}
+
 LensLineRun::LensLineRun(const char* line)
     : line_(line), begun_(lens_line_begins()), errors_before_(typed_line_errors_mark()) {}
 

@@ -30,6 +30,9 @@ struct LensCommandHooks {
     // After a lens block or file could not be set up at its end with error: the line that made
     // it so is named, when one of its lines did.
     void (*setup_failed)(int error) = nullptr;
+    // Before the lens is offered for saving: a lens block left open is ended as its END ends
+    // it, set up. 0, or the set-up's failure (said by whoever asks).
+    int (*end_open_block)() = nullptr;
 };
 LensCommandHooks& lens_command_hooks();
 
@@ -43,6 +46,9 @@ void lens_line_refused(const char* line, int begun);
 // not be set up at its end with error.
 void lens_line_ended(const char* line, int number, int begun);
 void lens_entry_setup_failed(int error);
+// A lens block left open ended before the lens is offered for saving: 0 when none was open or
+// it set up, else the set-up's message.
+int lens_entry_end_open_block();
 
 // One lens-entry line run on any path, from its start to its outcome: a line failed when it
 // gave an error or showed one while it ran (a line that did not compile shows its error and

@@ -81,15 +81,19 @@ void BlocksBegun::follow(int number, const std::string& line) {
     while (openers_.size() < n) openers_.push_back({number, line});
 }
 
-void BlocksBegun::end_all(const std::function<void(int number, const std::string& line)>& tell) {
+int BlocksBegun::end_all(const std::function<void(int number, const std::string& line)>& tell) {
+    int failed = 0;
     for (int n = count(); n > 0; n = count()) {
         const Opener o = openers_.empty() ? Opener{} : openers_.back();
         tell(o.number, o.line);
-        run_command_string("END", 0);
+        if (const int rc = run_command_string("END", 0); failed == 0 && is_error_code(rc)) {
+            failed = rc;
+        }
         // An END that ends nothing (a context it does not close) would be asked again forever.
         if (count() >= n) break;
         follow(o.number, o.line);
     }
+    return failed;
 }
 
 void end_line_cut_short(const LineEntryMark& mark, const std::string& named) {
@@ -99,6 +103,7 @@ void end_line_cut_short(const LineEntryMark& mark, const std::string& named) {
     BlocksBegun blocks(mark);
     if (blocks.count() == 0) return;
     blocks.follow(0, named);
-    blocks.end_all(
+    const int rc = blocks.end_all(
         [](int, const std::string& line) { msg_box(kMsgLineBlockUnended, line.c_str()); });
+    if (rc != 0) show_error(rc);
 }

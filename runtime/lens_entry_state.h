@@ -64,8 +64,8 @@ public:
     void follow(int number, const std::string& line);
     // Lines that stopped inside blocks of their own (a damaged lens file, a script that failed):
     // each block is ended, innermost first, as its END would end it, after tell has said which
-    // line began it.
-    void end_all(const std::function<void(int number, const std::string& line)>& tell);
+    // line began it. The first END that failed (its lens not set up) gives its result, else 0.
+    int end_all(const std::function<void(int number, const std::string& line)>& tell);
 
 private:
     struct Opener {
@@ -80,5 +80,5 @@ private:
 // A line of a text of lines (a script entry, a procedure) that a question left unanswered cut
 // short, the text going on with its next line: the line gets Output on back as it found it, and
 // each block it began is ended as its END would end it, after a word naming the typed line that
-// ran the text (named).
+// ran the text (named). A block's END that fails says why, as the END typed would.
 void end_line_cut_short(const LineEntryMark& mark, const std::string& named);

@@ -183,7 +183,7 @@ struct InBlock {
 const InBlock kInBlock[] = {
     {"spot_settings", "END\nEND\n"},           {"spot_settings", "exit_levels\nEND\n"},
     {"spot_settings", "END\nexit_levels 1\n"}, {"gaussian_beam", "END\nEND\n"},
-    {"gaussian_beam", "exit_levels 1\nEND\n"},
+    {"gaussian_beam", "exit_levels 1\nEND\n"}, {"slider_design", "END\nEND\n"},
 };
 
 TEST(ToolExitsConsoleInBlock, AToolOpenedInALensBlockGivesNoDiagramOfTheLensBefore) {
