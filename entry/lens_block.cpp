@@ -31,8 +31,6 @@
 
 namespace {
 
-constexpr char kLensBlockLensContext = 'L';
-
 WholeLensListing g_listing = nullptr;
 // The reference surface when the block opened: a block that leaves it past the image surface
 // gives it back.
@@ -106,7 +104,7 @@ void open_block() {
     if (test_state_flag(kFlagLensEntryInProgress) == 0) {
         g_block.contexts_before = command_context_stack();
         g_block.open = true;
-        push_command_context(kLensBlockLensContext);
+        push_command_context(kLensEntryContext);
         g_reference_at_start = lens_data().reference_surface;
         note_glass_at_start();
         g_references_replaced.clear();
