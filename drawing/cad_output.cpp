@@ -10,6 +10,7 @@
 #include "drawing/iges_export.h"
 #include "graphics/draw_primitives.h"
 #include "lens/lens_data.h"
+#include "numeric/constants.h"
 #include "platform/state_reset.h"
 #include "trace/drawing_buffers.h"
 #include "trace/surface_frames.h"
@@ -17,8 +18,6 @@
 namespace {
 
 CadOutput g_cad;
-
-constexpr double kZero = 1e-40;
 
 int dlcv() {
     const DrawingConditions* c = lens_data().drawing_conditions;
@@ -227,7 +226,7 @@ void cad_write_int(std::int32_t value) {
 }
 
 void cad_write_real(double value) {
-    if (std::fabs(value) < kZero) {
+    if (std::fabs(value) < kTiny) {
         cad_write_line("0.0");
         return;
     }
@@ -266,7 +265,7 @@ int format_cad_number(double value, char text[kCadNumberText]) {
     static constexpr double kPowers[6] = {1e32, 1e16, 1e8, 1e4, 100.0, 10.0};
     static constexpr int kExponents[6] = {32, 16, 8, 4, 2, 1};
     double a = std::fabs(value);
-    if (!(a >= kZero)) a = 0.0;  // also a NaN
+    if (!(a >= kTiny)) a = 0.0;  // also a NaN
     int n = 0;
     text[n++] = (a > 0.0 && value < 0.0) ? '-' : ' ';
     if (a > 1e40) a = 1e40;

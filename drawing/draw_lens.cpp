@@ -17,6 +17,7 @@
 #include "graphics/graphics_text.h"
 #include "graphics/graphics_window.h"
 #include "lens/lens_data.h"
+#include "numeric/constants.h"
 #include "platform/state_reset.h"
 #include "runtime/arg_cells.h"
 #include "runtime/command_levels.h"
@@ -38,7 +39,6 @@ namespace {
 
 LensDrawingState g_state;
 
-constexpr double kDrawLensZero = 1e-40;
 constexpr double kLabelsFactor = 0.88;
 constexpr int kNoteText = 8;
 constexpr int kNoteStart = 9;
@@ -126,7 +126,7 @@ double special_aperture_span(const SurfaceRecord& s) {
 double default_stub(int n) {
     const SurfaceRecord& s = surface(n);
     double length = 0.5 * std::fabs(s.aperture_radius);
-    if (length < kDrawLensZero) length = 0.25 * special_aperture_span(s);
+    if (length < kTiny) length = 0.25 * special_aperture_span(s);
     return length;
 }
 
@@ -145,9 +145,9 @@ bool surface_starts_drawn_range(int n, int selection, int every) {
     const LensData& lens = lens_data();
     return s.drawing_mode == kDrawingOn || starts_nonsequential_group(n) || s.drawing_break == 1 ||
            selection == 1 || every == 1 || surface_is_mirror(s) ||
-           std::fabs(drawing_index(0) / drawing_index(1) - 1.0) > kDrawLensZero ||
-           s.hologram != nullptr || s.diffractive != nullptr || s.grin != nullptr ||
-           s.perfect_lens != nullptr || s.mesh != nullptr || s.special_aperture_count > 0 ||
+           std::fabs(drawing_index(0) / drawing_index(1) - 1.0) > kTiny || s.hologram != nullptr ||
+           s.diffractive != nullptr || s.grin != nullptr || s.perfect_lens != nullptr ||
+           s.mesh != nullptr || s.special_aperture_count > 0 ||
            has_further_special_records(s, false) ||
            (conditions().dlas == 1 && lens.aperture_stop == n) || lens.image_surface < 3;
 }
@@ -410,11 +410,11 @@ void compute_drawing_scale() {
 
 void apply_scale(double scale_argument) {
     LensDrawingState& st = g_state;
-    if (std::fabs(scale_argument) > kDrawLensZero) {
+    if (std::fabs(scale_argument) > kTiny) {
         set_setting_double(kSetGraphicsScale, scale_argument, 0, 0);
     }
     const double s = get_setting_double(kSetGraphicsScale, 0, 0);
-    if (!st.annotation_only && std::fabs(s) > kDrawLensZero) {
+    if (!st.annotation_only && std::fabs(s) > kTiny) {
         set_setting_double(kSetGraphicsCurrentScale, s, 0, 0);
         const double span = (st.xmax - st.xmin) * std::fabs(st.correction);
         st.magnification = std::fabs(st.fit * span) / (10.0 * s);
@@ -441,7 +441,7 @@ constexpr DrawingUnit kDrawingUnits[] = {{1.0, "MM", "mm"},
 const DrawingUnit* drawing_unit() {
     const double u = lens_data().units;
     for (const DrawingUnit& unit : kDrawingUnits) {
-        if (std::fabs(u - unit.mm) < kDrawLensZero) return &unit;
+        if (std::fabs(u - unit.mm) < kTiny) return &unit;
     }
     return nullptr;
 }
@@ -487,8 +487,7 @@ bool lens_is_plain() {
             }
         }
     }
-    const bool first_ok =
-        st.first <= 1 || std::fabs(drawing_index(0) - drawing_index(1)) <= kDrawLensZero;
+    const bool first_ok = st.first <= 1 || std::fabs(drawing_index(0) - drawing_index(1)) <= kTiny;
     return first_ok && st.last >= lens.image_surface - 1;
 }
 

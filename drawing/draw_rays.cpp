@@ -14,6 +14,7 @@
 #include "graphics/graphics_window.h"
 #include "lens/lens_data.h"
 #include "lens/lens_echo.h"
+#include "numeric/constants.h"
 #include "platform/ui.h"
 #include "runtime/arg_cells.h"
 #include "runtime/messages.h"
@@ -30,7 +31,6 @@
 
 namespace {
 
-constexpr double kDrawRaysZero = 1e-40;
 constexpr int kCodeReport = 1;
 constexpr int kCodeStubs = 2;
 constexpr int kCodeFieldX = 4;
@@ -69,7 +69,7 @@ bool plain_dummy(int n) {
            s.diffractive == nullptr && s.perfect_lens == nullptr &&
            !has_further_special_records(s, false) && s.special_aperture_count <= 0 &&
            s.aperture_check == 0 && s.drawing_mode != kDrawingOn &&
-           std::fabs(drawing_index(n) - drawing_index_before(n)) <= kDrawRaysZero;
+           std::fabs(drawing_index(n) - drawing_index_before(n)) <= kTiny;
 }
 
 // The emitter of one ray: the first point starts the polyline, the others continue it.

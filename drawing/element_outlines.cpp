@@ -13,6 +13,7 @@
 #include "graphics/graphics_window.h"
 #include "lens/lens_data.h"
 #include "lens/surface_groups.h"
+#include "numeric/constants.h"
 #include "trace/drawing_buffers.h"
 #include "trace/ray_record.h"
 #include "trace/ray_trace.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr double kElementOutlinesZero = 1e-40;
 constexpr double kFrameTolerance = 1e-10;
 constexpr double kStepsPerRadian = 29.002320185614852;  // one step per 2 degrees of arc
 constexpr double kSmallArc = 0.03448;
@@ -162,7 +162,7 @@ void surface_outline_points(int n, SurfaceOutline& out) {
     if (out.obstruction != nullptr) {
         double b[4];
         aperture_bounds(*out.obstruction, b);
-        if (b[1] - b[0] > kElementOutlinesZero && b[3] - b[2] > kElementOutlinesZero) {
+        if (b[1] - b[0] > kTiny && b[3] - b[2] > kTiny) {
             five_points(s, b, out.obstructed);
         } else {
             out.obstruction = nullptr;

@@ -10,6 +10,7 @@
 #include "drawing/hidden_lines.h"
 #include "drawing/surface_walk.h"
 #include "lens/lens_data.h"
+#include "numeric/constants.h"
 #include "platform/state_reset.h"
 #include "tables/table_names.h"
 #include "trace/drawing_buffers.h"
@@ -21,7 +22,6 @@ namespace {
 
 ModelStorage g_model;
 
-constexpr double kDegree = 0.017453292519943295;
 constexpr int kMaxAutomaticRings = 7;
 constexpr double kSlabHalf = 0.005;
 
@@ -127,8 +127,8 @@ Patch add_surface_patch(int n, const SurfaceOutline& o, int rings, int spokes,
     const double shrink = rectangle ? 0.995 : 1.0;
     for (int a = 0; a < patch.angles; ++a) {
         const double t = 10.0 * st.arc_start + a * step;
-        const double s = std::sin(t * kDegree);
-        const double c = std::cos(t * kDegree);
+        const double s = std::sin(t * kRadiansPerDegree);
+        const double c = std::cos(t * kRadiansPerDegree);
         double last_z = 0.0;
         for (int j = 1; j <= rings; ++j) {
             const double f = shrink * j / rings;
@@ -380,7 +380,7 @@ void draw_model_aperture(int n) {
         const double yc = 0.5 * (b[2] + b[3]);
         const double hx = 0.5 * (b[1] - b[0]);
         const double hy = 0.5 * (b[3] - b[2]);
-        const double turn = a.angle * kDegree;
+        const double turn = a.angle * kRadiansPerDegree;
         auto turned = [&](double x, double y, bool draw) {
             const double dx = x - xc;
             const double dy = y - yc;
@@ -390,7 +390,7 @@ void draw_model_aperture(int n) {
         if (a.shape == kApertureEllipse) {
             if (hx < 1e-40 || hy < 1e-40) return;
             for (int k = 0; k <= 40; ++k) {
-                const double t = 9.0 * k * kDegree;
+                const double t = 9.0 * k * kRadiansPerDegree;
                 turned(xc + hx * std::cos(t), yc + hy * std::sin(t), k != 0);
             }
         } else if (a.shape == kApertureRectangle) {
@@ -413,7 +413,7 @@ void draw_model_aperture(int n) {
     if (!any && s.aperture_radius > 0.0) {
         const double r = s.aperture_radius;
         for (int k = 0; k <= 40; ++k) {
-            const double t = 9.0 * k * kDegree;
+            const double t = 9.0 * k * kRadiansPerDegree;
             emit(r * std::cos(t), r * std::sin(t), k != 0);
         }
         end_drawing_line();

@@ -5,11 +5,10 @@
 #include "drawing/draw_lens.h"
 #include "lens/lens_data.h"
 #include "lens/surface_groups.h"
+#include "numeric/constants.h"
 #include "tables/table_names.h"
 
 namespace {
-
-constexpr double kSurfaceWalkZero = 1e-40;
 
 bool in_nonsequential_group(int n) {
     return nonsequential_group_start(n) != 0;
@@ -108,12 +107,12 @@ bool surface_hidden_in_drawing(bool strict) {
     if (n == image) return !st.every_surface;
     if (s.drawing_mode == kDrawingOn) return false;
     if (st.every_surface) return false;
-    const bool dummy =
-        !surface_is_mirror(s) &&
-        std::fabs(drawing_index(n) / drawing_index_before(n) - 1.0) <= kSurfaceWalkZero &&
-        s.hologram == nullptr && s.diffractive == nullptr && s.perfect_lens == nullptr &&
-        s.grin == nullptr && s.special_aperture_count <= 0 &&
-        !has_further_special_records(s, false) && surface(n - 1).grin == nullptr;
+    const bool dummy = !surface_is_mirror(s) &&
+                       std::fabs(drawing_index(n) / drawing_index_before(n) - 1.0) <= kTiny &&
+                       s.hologram == nullptr && s.diffractive == nullptr &&
+                       s.perfect_lens == nullptr && s.grin == nullptr &&
+                       s.special_aperture_count <= 0 && !has_further_special_records(s, false) &&
+                       surface(n - 1).grin == nullptr;
     return dummy;
 }
 

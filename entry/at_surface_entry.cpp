@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr char kLensContext = 'L';
 constexpr int kFirstGrinAtSurface = 388;
 constexpr int kLastGrinAtSurface = 395;
 constexpr int kFirstGrinEntry = 608;
@@ -38,7 +37,7 @@ public:
         : at_surface_(test_state_flag(kFlagEntryAtSurface) != 0),
           outside_entry_(test_state_flag(kFlagLensEntryInProgress) == 0) {
         if (outside_entry_) ++g_outside_entry;
-        push_command_context(kLensContext);
+        push_command_context(kLensEntryContext);
         set_state_flag(kFlagLensEntryInProgress);
         if (at_surface_flag) set_state_flag(kFlagEntryAtSurface);
         if (!update_mode()) flush_output_line();

@@ -7,6 +7,7 @@
 #include "lens/lens_data.h"
 #include "lens/lens_echo.h"
 #include "lens/listing_print.h"
+#include "numeric/constants.h"
 #include "runtime/arg_cells.h"
 #include "runtime/list_item_text.h"
 #include "runtime/messages.h"
@@ -15,8 +16,6 @@
 #include "tables/table_names.h"
 
 namespace {
-
-constexpr double kTiny = 1e-40;
 
 void on_off(int flag) {
     print_msg(flag != 0 ? kMsgConditionOn : kMsgConditionOff);

@@ -6,6 +6,7 @@
 #include "lens/lens_data.h"
 #include "lens/lens_file_commands.h"
 #include "lens/lens_value_ranges.h"
+#include "numeric/constants.h"
 #include "platform/state_reset.h"
 #include "runtime/command_levels.h"
 #include "runtime/dispatch.h"
@@ -17,14 +18,13 @@
 #include "tables/table_names.h"
 #include "trace/conjugates.h"
 #include "trace/lens_setup.h"
+#include "trace/paraxial_trace.h"
 #include "trace/system_matrix.h"
 #include "ui/sheet_kit.h"
 
 namespace {
 
-constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr int kHelpTopic = -kHelpTopicParaxialSetupSheet;
-constexpr double kFarObject = 9.9e7;
 constexpr double kFlatSlope = 1e-10;
 
 // The conjugates level. Its copy of the lens is its own, kept under its own state flag and not
@@ -72,7 +72,7 @@ int paraxial_window_table() {
     sheet_set_title(kHelpTopic, kMsgParaxialSetupTitle);
     const ConjugatesBlock& b = conjugates_block();
     const LensData& l = lens_data();
-    const bool far = std::fabs(b.object_distance) > kFarObject;
+    const bool far = std::fabs(b.object_distance) > kFiniteObjectLimit;
     const bool flat = std::fabs(b.image_slope) < kFlatSlope || l.afocal != 0;
     const bool afocal = conjugates_state().afocal_matrix || l.afocal != 0;
 

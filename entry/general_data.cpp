@@ -15,6 +15,7 @@
 #include "lens/optimise_links.h"
 #include "lens/surface_insert_delete.h"
 #include "lens/surface_setters.h"
+#include "numeric/constants.h"
 #include "runtime/arg_cells.h"
 #include "runtime/messages.h"
 #include "runtime/parameters.h"
@@ -23,8 +24,6 @@
 
 namespace {
 
-constexpr double kGeneralDataTiny = 1e-40;
-constexpr double kGeneralDataDegreesPerRadian = 57.29577951308232;
 // The question whether the lens expands from the old temperature (TEM's own second argument).
 constexpr int kParamThermalExpansion = 201;
 
@@ -47,12 +46,12 @@ void echo_units(double units) {
     };
     static const Unit kUnits[] = {{1.0, "mm"}, {10.0, "cm"}, {25.4, "in"}, {0.001, "mu"}};
     for (const Unit& u : kUnits) {
-        if (std::fabs(units - u.value) <= kGeneralDataTiny) {
+        if (std::fabs(units - u.value) <= kTiny) {
             text_printf("\\10%s\n", u.name);
             return;
         }
     }
-    if (std::fabs(units - 1000.0) <= kGeneralDataTiny) {
+    if (std::fabs(units - 1000.0) <= kTiny) {
         text_printf("\\11%c\n", 'm');
         return;
     }
@@ -109,9 +108,8 @@ int double_case(int command, double d) {
         case kCmdFieldAngle: {
             bool on_axis = false;
             if (const int rc = set_field_angle_degrees(d, &on_axis); rc != 0) return rc;
-            if (on_axis)
-                entry_note(kMsgFieldAngleOnAxis, l.field_angle * kGeneralDataDegreesPerRadian);
-            print_message_and_number("%s ", command, l.field_angle * kGeneralDataDegreesPerRadian);
+            if (on_axis) entry_note(kMsgFieldAngleOnAxis, l.field_angle * kDegreesPerRadian);
+            print_message_and_number("%s ", command, l.field_angle * kDegreesPerRadian);
             return 0;
         }
         case kCmdTemperature:

@@ -17,6 +17,7 @@
 #include "lens/surface_groups.h"
 #include "lens/surface_materials.h"
 #include "lens/surface_setters.h"
+#include "numeric/constants.h"
 #include "runtime/arg_cells.h"
 #include "runtime/dispatch.h"
 #include "runtime/lens_data_guard.h"
@@ -29,7 +30,6 @@
 
 namespace {
 
-constexpr double kGlassEntryTiny = 1e-40;
 constexpr double kNoDistance = 1e10;
 
 bool starts(const std::string& name, const char* word) {
@@ -40,7 +40,7 @@ bool starts(const std::string& name, const char* word) {
 double dispersion_of(const double* n, int wavelengths) {
     if (wavelengths <= 2) return 0.0;
     const double spread = n[1] - n[2];
-    return std::fabs(spread) >= kGlassEntryTiny ? (n[0] - 1.0) / spread : 0.0;
+    return std::fabs(spread) >= kTiny ? (n[0] - 1.0) / spread : 0.0;
 }
 
 // Echo: the medium name, and for a model glass of indices its index at each wavelength.

@@ -16,6 +16,7 @@
 #include "lens/refractive_index.h"
 #include "lens/surface_groups.h"
 #include "lens/surface_setters.h"
+#include "numeric/constants.h"
 #include "numeric/heap_sort.h"
 #include "platform/state_reset.h"
 #include "runtime/arg_cells.h"
@@ -32,7 +33,6 @@
 
 namespace {
 
-constexpr double kGlassSheetsTiny = 1e-40;
 constexpr double kLeastIndex = 1e-20;
 constexpr int kListHelpTopic = -kHelpTopicGlassListSheet;
 constexpr int kTableHelpTopic = -kHelpTopicTableGlassSheet;
@@ -50,7 +50,7 @@ LensData& lens() {
 bool dispersion_allowed() {
     const LensData& l = lens();
     return l.wavelength_count >= 3 && l.wavelengths != nullptr &&
-           std::fabs(l.wavelengths[1].wavelength - l.wavelengths[2].wavelength) >= kGlassSheetsTiny;
+           std::fabs(l.wavelengths[1].wavelength - l.wavelengths[2].wavelength) >= kTiny;
 }
 
 int compare_values(int a, int b, int mode) {

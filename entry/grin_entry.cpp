@@ -12,6 +12,7 @@
 #include "lens/lens_data.h"
 #include "lens/lens_echo.h"
 #include "lens/lens_reset.h"
+#include "numeric/constants.h"
 #include "numeric/memory.h"
 #include "runtime/arg_cells.h"
 #include "runtime/dispatch.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr double kGrinEntryTiny = 1e-40;
 constexpr int kDefaultUserCount = 10;
 // The values a user gradient carries for its routine: nothing in the program reads them, and a
 // quarter of a megabyte each surface is more than any index model asks for.
@@ -124,7 +124,7 @@ int store(int command, int n) {
     if (!grin_entry_is_number(0)) return set_error_msg(kMsgValueLeftOut);
     double v = arg_double(0);
     if (command == kCmdGrinReference) {
-        if (v < kGrinEntryTiny) v = kLeastNonZero;
+        if (v < kTiny) v = kLeastNonZero;
         g.gwv = v;
     } else if (command == kCmdGrinGmz) {
         g.gmz = v;

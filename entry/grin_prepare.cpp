@@ -3,10 +3,9 @@
 #include <cmath>
 
 #include "lens/lens_data.h"
+#include "numeric/constants.h"
 
 namespace {
-
-constexpr double kGrinPrepareTiny = 1e-40;
 
 // How many coefficient rows (radial first, then axial) a kind keeps per wavelength.
 int rows_of_kind(int kind) {
@@ -29,11 +28,11 @@ int rows_of_kind(int kind) {
 }
 
 bool tiny(double v) {
-    return std::fabs(v) < kGrinPrepareTiny;
+    return std::fabs(v) < kTiny;
 }
 
 void complete_row(double* c, int count, const WavelengthEntry* w) {
-    if (std::fabs(c[0]) <= kGrinPrepareTiny) return;
+    if (std::fabs(c[0]) <= kTiny) return;
     if (count == 2) {
         if (tiny(c[1])) c[1] = c[0];
         return;
@@ -49,7 +48,7 @@ void complete_row(double* c, int count, const WavelengthEntry* w) {
     const double l3 = w[2].wavelength * w[2].wavelength;
     double a = 0.0;
     double b = c[1];
-    if (std::fabs(l3 - l2) >= kGrinPrepareTiny) {
+    if (std::fabs(l3 - l2) >= kTiny) {
         a = l2 * l3 * (c[1] - c[2]) / (l3 - l2);
         b = c[1] - (c[1] - c[2]) * l3 / (l3 - l2);
     }

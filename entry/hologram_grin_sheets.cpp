@@ -12,6 +12,7 @@
 #include "lens/lens_data.h"
 #include "lens/lens_echo.h"
 #include "lens/lens_reset.h"
+#include "numeric/constants.h"
 #include "numeric/memory.h"
 #include "platform/state_reset.h"
 #include "runtime/level_help.h"
@@ -219,7 +220,6 @@ constexpr int kSecondAxialSeriesLabel = -964;
 constexpr int kSeriesTableLabel = -911;
 constexpr int kGrinDelete = -447;
 constexpr int kGwvRefused = -3161;
-constexpr double kHologramGrinSheetsTiny = 1e-40;
 constexpr int kFirstGrinChoice = 35;
 constexpr int kLastGrinChoice = 46;
 // The first radial row (NR1) and the first axial row (NZ1) of the coefficient matrix.
@@ -463,7 +463,7 @@ int grin_edited(const GridEvent& event) {
     if (field == kCmdDthL) {
         g.step = std::fabs(v);
     } else if (field == kCmdGwvL) {
-        if (v <= kHologramGrinSheetsTiny) {
+        if (v <= kTiny) {
             status_msg(kGwvRefused, v);
             return sheet_rewrite(g_hologram_grin_sheets_sheets.grin);
         }

@@ -33,8 +33,6 @@
 
 namespace {
 
-constexpr char kLensBlockLensContext = 'L';
-
 WholeLensListing g_listing = nullptr;
 // The reference surface when the block opened: a block that leaves it past the image surface
 // gives it back.
@@ -114,7 +112,7 @@ void open_block() {
         g_block.contexts_before = command_context_stack();
         g_block.open = true;
         g_block.in_sheet = test_state_flag(kFlagSpreadsheetOpen) != 0;
-        push_command_context(kLensBlockLensContext);
+        push_command_context(kLensEntryContext);
         g_reference_at_start = lens_data().reference_surface;
         note_glass_at_start();
         g_references_replaced.clear();
@@ -146,9 +144,9 @@ void end_block_of_replaced_lens() {
 void lens_block_left_level() {
     if (!g_block.open || test_state_flag(kFlagLensEntryInProgress) == 0) return;
     // A sheet below with its own L on top holds the block's words already.
-    if (command_context_letter() == kLensBlockLensContext) return;
+    if (command_context_letter() == kLensEntryContext) return;
     g_block.contexts_before = command_context_stack();
-    push_command_context(kLensBlockLensContext);
+    push_command_context(kLensEntryContext);
 }
 
 void block_reference_replaced(int before) {

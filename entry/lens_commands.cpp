@@ -28,19 +28,18 @@
 #include "runtime/window_titles.h"
 #include "tables/table_names.h"
 #include "trace/lens_setup.h"
+#include "trace/paraxial_trace.h"
 
 namespace {
 
 // Revert copies the spreadsheet keeps around a new lens: the lens before it, and the new lens.
 // State flag 40 marks an edit-window text that came from a file.
 constexpr int kFlagEditTextFromFile = 40;
-constexpr char kLensEntryContext = 'L';
 // Spreadsheet cells the cursor goes to on a new lens: the object distance (at infinity, or
 // finite) and the first-order value of the value kinds.
 constexpr int kFieldObjectAtInfinity = 424;
 constexpr int kFieldObjectDistance = 425;
 constexpr int kFieldFirstOrderValue = 26624;
-constexpr double kLensCommandsFarObject = 9.9e7;
 constexpr int kEditOutputReplace = 2;
 constexpr std::size_t kFileNameLimit = 259;
 
@@ -223,8 +222,8 @@ int new_lens() {
     if (g_sheet.save_revert_copy != nullptr) g_sheet.save_revert_copy(kMsgSheetRevertCopy);
     const LensData& l = lens_data();
     const int rows = l.image_surface < 3 ? 9 : l.image_surface + 5;
-    int field = std::fabs(surface(0).thickness) > kLensCommandsFarObject ? kFieldObjectAtInfinity
-                                                                         : kFieldObjectDistance;
+    int field = std::fabs(surface(0).thickness) > kFiniteObjectLimit ? kFieldObjectAtInfinity
+                                                                     : kFieldObjectDistance;
     if (result.value_kind) field = kFieldFirstOrderValue;
     set_state_flag(kFlagSingleCommandUpdate);
     set_state_flag(kFlagSpreadsheetOpen);

@@ -13,6 +13,7 @@
 #include "lens/lens_echo.h"
 #include "lens/listing_print.h"
 #include "lens/surface_groups.h"
+#include "numeric/constants.h"
 #include "runtime/arg_cells.h"
 #include "runtime/command_levels.h"
 #include "runtime/dispatch.h"
@@ -26,7 +27,6 @@
 
 namespace {
 
-constexpr double kLensListingsTiny = 1e-40;
 constexpr int kLongNote = 15;
 constexpr int kWavelengthsPerBlock = 6;
 
@@ -126,7 +126,7 @@ void surface_data_row(int kind) {
         text_spaces(1);
         text_field(s.note != nullptr ? s.note : "", kGroupLabelLength, true);
     } else {
-        const double c = std::fabs(s.curvature) <= kLensListingsTiny ? 0.0 : s.curvature;
+        const double c = std::fabs(s.curvature) <= kTiny ? 0.0 : s.curvature;
         print_number_cell(kind == kCmdListCurvatures || c == 0.0 ? c : 1.0 / c);
     }
     const SurfaceMarks marks = surface_marks(i, MarkPlace::listing);

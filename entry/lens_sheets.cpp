@@ -9,6 +9,7 @@
 #include "entry/aux_sheets.h"
 #include "entry/special_sheets.h"
 #include "lens/lens_data.h"
+#include "numeric/constants.h"
 #include "platform/state_reset.h"
 #include "runtime/arg_cells.h"
 #include "runtime/dispatch.h"
@@ -23,7 +24,6 @@
 namespace {
 
 constexpr int kInactive = 0x8000;
-constexpr double kLensSheetsTiny = 1e-40;
 constexpr double kXabaLowest = 1.0;
 constexpr double kXabaHighest = 180.0;
 constexpr int kAimingModes = 6;
@@ -59,7 +59,7 @@ const platform::StateReset lens_sheets_state_reset{"entry/lens_sheets", reset_le
 
 const Unit* unit_of(double factor) {
     for (const Unit& u : kUnits) {
-        if (std::fabs(u.factor - factor) < kLensSheetsTiny) return &u;
+        if (std::fabs(u.factor - factor) < kTiny) return &u;
     }
     return nullptr;
 }

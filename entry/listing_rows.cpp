@@ -10,6 +10,7 @@
 #include "lens/lens_items.h"
 #include "lens/listing_print.h"
 #include "lens/surface_groups.h"
+#include "numeric/constants.h"
 #include "platform/state_reset.h"
 #include "runtime/messages.h"
 #include "runtime/settings.h"
@@ -787,8 +788,6 @@ void list_row_hologram() {
 
 namespace {
 
-constexpr double kListingRowsDegreesPerRadian = 57.29577951308232;
-
 struct GrinKindText {
     const char* keyword;
     int message;
@@ -868,7 +867,7 @@ void list_row_grin() {
             listing_rows_labelled("%s ", "SVA", g.sns_values[0]);
             const double c = g.sns_values[1];
             listing_rows_labelled("    %s ", "SVP", std::fabs(c) <= 1e-40 ? 0.0 : 1.0 / c);
-            listing_rows_labelled("    %s ", "SVF", g.sns_values[2] * kListingRowsDegreesPerRadian);
+            listing_rows_labelled("    %s ", "SVF", g.sns_values[2] * kDegreesPerRadian);
         } else if (kind == kGrinTap) {
             listing_rows_labelled("    %s ", "TAS", g.tap_values[0]);
             listing_rows_labelled("    %s ", "TAO", g.tap_values[1]);

@@ -11,6 +11,7 @@
 #include "entry/entry_frame.h"
 #include "lens/lens_data.h"
 #include "lens/optimise_links.h"
+#include "numeric/constants.h"
 #include "runtime/arg_cells.h"
 #include "runtime/dispatch.h"
 #include "runtime/messages.h"
@@ -19,8 +20,6 @@
 #include "tables/table_names.h"
 
 namespace {
-
-constexpr double kReverseNegateTiny = 1e-40;
 
 bool in_range(int s, int a, int b) {
     return s >= a && s <= b;
@@ -253,7 +252,7 @@ void flip_grin_range(int a, int b) {
         double** c = g->coefficients;
         bool any = false;
         for (int w = 0; w < max_wavelengths(); ++w) {
-            for (int k = 4; k < 8; ++k) any = any || std::fabs(c[k][w]) > kReverseNegateTiny;
+            for (int k = 4; k < 8; ++k) any = any || std::fabs(c[k][w]) > kTiny;
         }
         if (!any) continue;
         std::vector<double> far(static_cast<std::size_t>(wavelengths));

@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr char kSheetHooksLensContext = 'L';
 constexpr int kUserSymbols = 8191;  // symbol numbers from here on are the user's routines
 constexpr int kAuxSheetCount = 8;
 
@@ -93,8 +92,8 @@ void refresh_sheet_after_edit(int flag) {
     if (cbk != 0) {
         char line[64];
         std::snprintf(line, sizeof line, "autodraw(1, %d, %d)", cbk, 3);
-        const bool push = command_context_letter() != kSheetHooksLensContext;
-        if (push) push_command_context(kSheetHooksLensContext);
+        const bool push = command_context_letter() != kLensEntryContext;
+        if (push) push_command_context(kLensEntryContext);
         run_command_string(line, 1);
         if (push) pop_command_context();
     }

@@ -15,6 +15,7 @@
 #include "lens/optimise_links.h"
 #include "lens/surface_groups.h"
 #include "lens/surface_setters.h"
+#include "numeric/constants.h"
 #include "runtime/arg_cells.h"
 #include "runtime/command_context.h"
 #include "runtime/dispatch.h"
@@ -26,12 +27,9 @@
 #include "runtime/text_case.h"
 #include "tables/table_names.h"
 #include "trace/lens_setup.h"
+#include "trace/paraxial_trace.h"
 
 namespace {
-
-constexpr char kSheetOptionsLensContext = 'L';
-constexpr double kSheetOptionsFarObject = 9.9e7;
-constexpr double kSheetOptionsTiny = 1e-40;
 
 // The lists the handlers pick between: for one configuration, for several.
 constexpr int kListAperture = 202;
@@ -203,7 +201,7 @@ int model_glass_choice(int s) {
         double present = 0.0;
         if (index != nullptr) {
             const double d = index[1] - index[2];
-            present = std::fabs(d) < kSheetOptionsTiny ? 0.0 : (index[0] - 1.0) / d;
+            present = std::fabs(d) < kTiny ? 0.0 : (index[0] - 1.0) / d;
         }
         second = ask_number(kParamAbbeNumber, present, &rc);
     }
@@ -317,8 +315,8 @@ int choice_code(int* code) {
 }  // namespace
 
 int run_choice_line(const char* line) {
-    const bool push = command_context_letter() != kSheetOptionsLensContext;
-    if (push) push_command_context(kSheetOptionsLensContext);
+    const bool push = command_context_letter() != kLensEntryContext;
+    if (push) push_command_context(kLensEntryContext);
     int rc = 0;
     {
         UpdateOutputSwitch output;
@@ -391,7 +389,7 @@ int cmd_other_thickness_choices() {
 
 int cmd_object_distance_choices() {
     const int state = sheet_options_current().thickness_kind;
-    if (std::fabs(surface(0).thickness) <= kSheetOptionsFarObject) {
+    if (std::fabs(surface(0).thickness) <= kFiniteObjectLimit) {
         return provide(kListObjectDistance, kParamObjectDistanceChoice, state);
     }
     const int removed = stop_path_is_plain() != 0 ? -1 : kStopPathEntry;

@@ -12,13 +12,12 @@
 #include "lens/lens_data.h"
 #include "lens/lens_value_ranges.h"
 #include "lens/surface_setters.h"
+#include "numeric/constants.h"
 #include "runtime/list_words.h"
 #include "runtime/table_lists.h"
 
 namespace {
 
-constexpr double kSheetValuesTiny = 1e-40;
-constexpr double kDegrees = 57.29577951308232;
 // The tabled list the choice list is copied from.
 constexpr const char* kChoiceListName = "special_data_choices";
 
@@ -50,7 +49,7 @@ double get_lens_value(int field, int index) {
     const SurfaceRecord* s = have_s ? &surface(index) : nullptr;
     switch (field) {
         case kFieldRadius:
-            if (s == nullptr || std::fabs(s->curvature) <= kSheetValuesTiny) return 0.0;
+            if (s == nullptr || std::fabs(s->curvature) <= kTiny) return 0.0;
             return 1.0 / s->curvature;
         case kFieldThickness:
             return s != nullptr ? s->thickness : 0.0;
@@ -65,7 +64,7 @@ double get_lens_value(int field, int index) {
         case kCmdAng:
             if (surface_array() == nullptr) return 0.0;
             return std::atan2(-l.object_height, l.entrance_pupil_position + surface(0).thickness) *
-                   kDegrees;
+                   kDegreesPerRadian;
         case kCmdTem:
             return l.temperature;
         case kCmdEbr:

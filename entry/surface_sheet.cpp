@@ -15,6 +15,7 @@
 #include "lens/lens_items.h"
 #include "lens/lens_reset.h"
 #include "lens/surface_insert_delete.h"
+#include "numeric/constants.h"
 #include "platform/state_reset.h"
 #include "platform/ui.h"
 #include "runtime/arg_cells.h"
@@ -28,6 +29,7 @@
 #include "runtime/table_messages.h"
 #include "runtime/text_output.h"
 #include "tables/table_names.h"
+#include "trace/paraxial_trace.h"
 #include "ui/grid_cells.h"
 #include "ui/grid_control.h"
 #include "ui/sheet_kit.h"
@@ -35,9 +37,6 @@
 
 namespace {
 
-constexpr double kSurfaceSheetTiny = 1e-40;
-constexpr double kSurfaceSheetFarObject = 9.9e7;
-constexpr double kSurfaceSheetDegrees = 57.29577951308232;
 // Below this a field angle (degrees) is the zero-field stand-in of the set-up.
 constexpr double kZeroFieldDegrees = 1e-4;
 // A focal length this long is a lens without power.
@@ -146,7 +145,7 @@ void header_rows() {
 
     // Row 2: the object's aperture and field.
     const SurfaceRecord& object = surface(0);
-    if (std::fabs(object.thickness) <= kSurfaceSheetFarObject) {
+    if (std::fabs(object.thickness) <= kFiniteObjectLimit) {
         sheet_label(-727);
         sheet_number_cell(kCmdNao, 0, l.object_na);
         sheet_text("|");
@@ -162,7 +161,7 @@ void header_rows() {
         sheet_text("|");
         sheet_label(-819);
         double angle = std::atan2(-l.object_height, l.entrance_pupil_position + object.thickness) *
-                       kSurfaceSheetDegrees;
+                       kDegreesPerRadian;
         if (angle < -90.0) angle += 180.0;
         if (angle > 90.0) angle -= 180.0;
         // A zero field is held as the smallest angle the set-up can place a pupil with; the
@@ -200,7 +199,7 @@ void header_rows() {
     const double c = l.image_axial_slope;
     const double h = l.object_height;
     const double d = a * b + c * h;
-    const double derived = std::fabs(d) < kSurfaceSheetTiny ? kNoFocalLength : -(a * h) / d;
+    const double derived = std::fabs(d) < kTiny ? kNoFocalLength : -(a * h) / d;
     if (approximate) text_hotspot(kCellDerived, 0);
     // A lens without power has no focal length: "--", as the listings show it, rather than a
     // number of 54 digits.
@@ -389,7 +388,7 @@ void print_units_label() {
     static constexpr Unit kUnits[] = {
         {1.0, "(mm)"}, {10.0, "(cm)"}, {25.4, "(in)"}, {0.001, "(mu)"}, {1000.0, "(m) "}};
     for (const Unit& k : kUnits) {
-        if (std::fabs(u - k.value) <= kSurfaceSheetTiny) {
+        if (std::fabs(u - k.value) <= kTiny) {
             sheet_text(k.text);
             return;
         }
@@ -440,7 +439,7 @@ namespace {
 void cursor_on_aperture_cell() {
     LensData& l = lens_data();
     if (l.current_surface < 0 || l.current_surface > l.image_surface) set_current_surface(0);
-    const bool far = std::fabs(surface(0).thickness) > kSurfaceSheetFarObject;
+    const bool far = std::fabs(surface(0).thickness) > kFiniteObjectLimit;
     set_level_cursor(far ? 424 : 425, 0, 0);
     g_surface_sheet_state.followed_row = 0;
 }

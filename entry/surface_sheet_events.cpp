@@ -22,6 +22,7 @@
 #include "lens/surface_insert_delete.h"
 #include "lens/surface_setters.h"
 #include "lens/test_glasses.h"
+#include "numeric/constants.h"
 #include "runtime/arg_cells.h"
 #include "runtime/command_context.h"
 #include "runtime/dispatch.h"
@@ -41,10 +42,6 @@
 #include "ui/text_area.h"
 
 namespace {
-
-constexpr double kSurfaceSheetEventsTiny = 1e-40;
-constexpr double kSurfaceSheetEventsDegrees = 57.29577951308232;
-constexpr char kSurfaceSheetEventsLensContext = 'L';
 
 SurfaceSheetState& st() {
     return surface_sheet_state();
@@ -73,8 +70,8 @@ int autodraw(int first, int code) {
     char line[64];
     std::snprintf(line, sizeof line, "autodraw(%d, %d, %d)", first, cbk, code);
     // Pushing the letter already on top does nothing: only what was pushed here is taken off.
-    const bool push = command_context_letter() != kSurfaceSheetEventsLensContext;
-    if (push) push_command_context(kSurfaceSheetEventsLensContext);
+    const bool push = command_context_letter() != kLensEntryContext;
+    if (push) push_command_context(kLensEntryContext);
     const int rc = run_command_string(line, 1);
     if (push) pop_command_context();
     return rc;
@@ -326,8 +323,8 @@ int medium_entered(const GridEvent& event, int n) {
         if (find_glass(name, catalogue) >= 0) {
             set_surface_medium(n, kMediumGlass, name, 0);
         } else {
-            const bool push = command_context_letter() != kSurfaceSheetEventsLensContext;
-            if (push) push_command_context(kSurfaceSheetEventsLensContext);
+            const bool push = command_context_letter() != kLensEntryContext;
+            if (push) push_command_context(kLensEntryContext);
             const int rc = run_command_string(surface_sheet_events_typed, 1);
             if (push) pop_command_context();
             // A glass command that refused says why; a line that is no command names no glass.
@@ -360,12 +357,12 @@ int surface_sheet_events_value_entered(const GridEvent& event) {
             bool on_axis = false;
             if (const double held = field_angle_held(v, &on_axis); on_axis) {
                 l.field_angle = held;
-                entry_note(kMsgFieldAngleOnAxis, held * kSurfaceSheetEventsDegrees);
+                entry_note(kMsgFieldAngleOnAxis, held * kDegreesPerRadian);
             } else {
                 const double t = surface(0).thickness;
                 const double p = l.entrance_pupil_position;
                 // Stored in radians, as the aiming of the pupil sees it from the object.
-                l.field_angle = std::atan(std::tan(v / kSurfaceSheetEventsDegrees) * (p + t) / t);
+                l.field_angle = std::atan(std::tan(v / kDegreesPerRadian) * (p + t) / t);
             }
             break;
         }
@@ -469,7 +466,7 @@ int command_line(const char* line, const GridEvent& event) {
         }
         set_state_flag(kFlagSingleCommandUpdate);
         set_state_flag(kFlagSpreadsheetOpen);
-        push_command_context(kSurfaceSheetEventsLensContext);
+        push_command_context(kLensEntryContext);
         const int again = refresh(false, 0);
         return rc != 0 ? rc : again;
     }
@@ -505,7 +502,7 @@ int command_line(const char* line, const GridEvent& event) {
         set_state_flag(kFlagSingleCommandUpdate);
         set_state_flag(kFlagSpreadsheetOpen);
     }
-    if (popped) push_command_context(kSurfaceSheetEventsLensContext);
+    if (popped) push_command_context(kLensEntryContext);
     if (st().open == 0) return rc;  // the line closed the sheet
     if (l.current_surface != at) cursor_to_surface(l.current_surface, event.field);
     // A refused line that still ended its surface (SRF) has changed the lens the sheet shows.
@@ -551,7 +548,7 @@ int create_event() {
     s.first = s.last = 0;
     set_state_flag(kFlagSingleCommandUpdate);
     set_state_flag(kFlagSpreadsheetOpen);
-    if (!reshown) push_command_context(kSurfaceSheetEventsLensContext);
+    if (!reshown) push_command_context(kLensEntryContext);
     int rc = rewrite();
     if (rc == 0) rc = autodraw(1, 1);
     s.built = 1;
@@ -714,9 +711,8 @@ int selected_event(GridEvent& event) {
                 // The radius that, surface_sheet_events_typed back, gives the very curvature the
                 // surface holds.
                 const double c = get_lens_value(kFieldCurvature, n);
-                std::snprintf(
-                    out, size, "%s",
-                    shortest_reciprocal_text(std::fabs(c) <= kSurfaceSheetEventsTiny ? 0.0 : c));
+                std::snprintf(out, size, "%s",
+                              shortest_reciprocal_text(std::fabs(c) <= kTiny ? 0.0 : c));
                 break;
             }
             case kFieldThickness:
@@ -783,16 +779,16 @@ int selected_event(GridEvent& event) {
 
 int step_event(GridEvent& event) {
     const double units = lens_data().units;
-    const bool scaled = std::fabs(units - 1.0) >= kSurfaceSheetEventsTiny;
+    const bool scaled = std::fabs(units - 1.0) >= kTiny;
     const bool reciprocal = lens_flags().spreadsheet_radius_mode == 0 && event.value_type == 2;
     double v = event.value.d;
-    if (reciprocal && std::fabs(v) > kSurfaceSheetEventsTiny) v = 1.0 / v;
+    if (reciprocal && std::fabs(v) > kTiny) v = 1.0 / v;
     if (scaled) v *= units;
     event.value.d = v;
     snap_to_test_plate(event);
     v = event.value.d;
     if (scaled) v /= units;
-    if (reciprocal && std::fabs(v) > kSurfaceSheetEventsTiny) v = 1.0 / v;
+    if (reciprocal && std::fabs(v) > kTiny) v = 1.0 / v;
     event.value.d = v;
     return 0;
 }

@@ -9,14 +9,13 @@
 #include "lens/lens_echo.h"
 #include "lens/lens_reset.h"
 #include "lens/surface_setters.h"
+#include "numeric/constants.h"
 #include "numeric/memory.h"
 #include "runtime/arg_cells.h"
 #include "runtime/dispatch.h"
 #include "runtime/messages.h"
 
 namespace {
-
-constexpr double kToricHologramEntryTiny = 1e-40;
 
 int toric_hologram_entry_finish(const LensBefore& before, int rc, int n) {
     if (rc != 0) return rc;
@@ -40,7 +39,7 @@ int toric(int command, int n) {
     }
     const double d = a->value.d;
     double c = d;
-    if (command == kCmdToricRadius) c = std::fabs(d) <= kToricHologramEntryTiny ? 0.0 : 1.0 / d;
+    if (command == kCmdToricRadius) c = std::fabs(d) <= kTiny ? 0.0 : 1.0 / d;
     if (const int rc = set_toric_curvature(n, c); rc != 0) return rc;
     print_message_and_number("%s ", command, d);
     return 0;

@@ -10,6 +10,7 @@
 #include "lens/lens_data.h"
 #include "lens/surface_materials.h"
 #include "lens/surface_setters.h"
+#include "numeric/constants.h"
 #include "runtime/arg_cells.h"
 #include "runtime/messages.h"
 #include "runtime/settings.h"
@@ -17,19 +18,13 @@
 #include "runtime/text_output.h"
 #include "tables/table_names.h"
 
-namespace {
-
-constexpr double kWavelengthCommandsTiny = 1e-40;
-
-}  // namespace
-
 bool model_glass_holds_indices() {
     const int image = lens_data().image_surface;
     for (int n = 1; n <= image; ++n) {
         const SurfaceRecord& s = surface(n);
         const double* values = s.medium_work[kMediumDefiningValues];
         if (s.medium_kind == kMediumModelGlass && values != nullptr &&
-            std::fabs(std::fabs(values[0]) - 1.0) > kWavelengthCommandsTiny) {
+            std::fabs(std::fabs(values[0]) - 1.0) > kTiny) {
             return true;
         }
     }

@@ -9,6 +9,7 @@
 #include "entry/grin_prepare.h"
 #include "entry/surface_sheet.h"
 #include "entry/wavelength_commands.h"
+#include "numeric/constants.h"
 #include "platform/state_reset.h"
 #include "runtime/arg_cells.h"
 #include "runtime/dispatch.h"
@@ -26,7 +27,6 @@
 
 namespace {
 
-constexpr double kWavelengthSheetTiny = 1e-40;
 constexpr double kOfferedWavelength = 0.54607;
 constexpr double kLowestUsual = 0.24;
 constexpr double kHighestUsual = 2.4;
@@ -164,8 +164,7 @@ double offered_wavelength(double w) {
     if (select_param_list(kParamStandardWavelengths) == 0) {
         for (int i = 0; i < value_list_count(); ++i) {
             const char* v = value_list_second(i);
-            if (v != nullptr && std::fabs(std::atof(v) - w) < kWavelengthSheetTiny)
-                return std::atof(v);
+            if (v != nullptr && std::fabs(std::atof(v) - w) < kTiny) return std::atof(v);
         }
     }
     return kOfferedWavelength;

@@ -11,6 +11,7 @@
 #include "evaluation/spot_store.h"
 #include "lens/lens_data.h"
 #include "lens/lens_echo.h"
+#include "numeric/constants.h"
 #include "numeric/linear_solvers.h"
 #include "numeric/matrix_ops.h"
 #include "numeric/memory.h"
@@ -29,10 +30,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kZero = 1e-40;
 constexpr double kSingular = 1e-10;
-constexpr double kFiniteObject = 9.9e7;
 constexpr double kStandInDistance = 1000.0;  // the object distance while an infinite one is traced
 constexpr double kDirectionStep = 1e-5;
 constexpr double kSmallAngle = 0.25;  // degrees: printed as 0
@@ -65,13 +63,13 @@ double spot_from(double m, double lambda_n) {
 }
 
 double radius_from(double r) {
-    return std::fabs(r) <= kZero ? 0.0 : -1.0 / r;
+    return std::fabs(r) <= kTiny ? 0.0 : -1.0 / r;
 }
 
 // The two principal values of a normal-form state.
 void principal_values(const BeamState& s, Complex& p1, Complex& p2) {
     Complex root = cx(1.0) + s.t * s.t;
-    root = cabs(root) <= kZero ? cx(1.0) : cx_sqrt(root);
+    root = cabs(root) <= kTiny ? cx(1.0) : cx_sqrt(root);
     const Complex sum = s.q11 + s.q22;
     const Complex diff = (s.q11 - s.q22) * root;
     p1 = 0.5 * (sum + diff);
@@ -340,15 +338,15 @@ void print_angle_cell(double angle) {
 
 BeamState object_beam_state(double wx, double wy, double rx, double ry, double angle_degrees,
                             double a) {
-    const Complex qx{std::fabs(rx) <= kZero ? 0.0 : -1.0 / rx, -a / (wx * wx)};
-    const Complex qy{std::fabs(ry) <= kZero ? 0.0 : -1.0 / ry, -a / (wy * wy)};
+    const Complex qx{std::fabs(rx) <= kTiny ? 0.0 : -1.0 / rx, -a / (wx * wx)};
+    const Complex qy{std::fabs(ry) <= kTiny ? 0.0 : -1.0 / ry, -a / (wy * wy)};
     const double theta = angle_degrees * kPi / 180.0;
     const double c = std::cos(theta), s = std::sin(theta);
     BeamState st;
     st.q11 = (c * c) * qy + (s * s) * qx;
     st.q22 = (s * s) * qy + (c * c) * qx;
     const double twice = 2.0 * angle_degrees;
-    if (std::fabs(std::fabs(twice) - 90.0) <= kZero) {
+    if (std::fabs(std::fabs(twice) - 90.0) <= kTiny) {
         st.t = cx(twice > 0.0 ? -kCouplingLimit : kCouplingLimit);
         st.delta = twice > 0.0 ? qy - qx : qx - qy;
     } else {
@@ -358,7 +356,7 @@ BeamState object_beam_state(double wx, double wy, double rx, double ry, double a
 }
 
 void axis_waist(double w, double r, double a, double& waist, double& distance) {
-    const double c = std::fabs(r) <= kZero ? 0.0 : -1.0 / r;
+    const double c = std::fabs(r) <= kTiny ? 0.0 : -1.0 / r;
     const double b = a / (w * w);
     const double d = c * c + b * b;
     const double radicand = a * b / d;
@@ -706,9 +704,9 @@ int cmd_real_ray_gaussian_beam() {
     q.waist_lines = arg_int(0) != 0;
     const bool all_surfaces = arg_int(1) != 0;
     q.wx = arg_double(2);
-    if (std::fabs(q.wx) < kZero) return kMsgBeamZeroSpot;
+    if (std::fabs(q.wx) < kTiny) return kMsgBeamZeroSpot;
     q.wy = arg_double(3);
-    if (std::fabs(q.wy) < kZero) q.wy = q.wx;
+    if (std::fabs(q.wy) < kTiny) q.wy = q.wx;
     q.rx = arg_double(4);
     q.ry = arg_double(5);
     q.angle = arg_double(6);
@@ -747,7 +745,7 @@ int cmd_real_ray_gaussian_beam() {
     GeneralWork work;
     if (!work.ok()) return kMsgOutOfMemory;
 
-    const bool infinite = std::fabs(surface(0).thickness) > kFiniteObject;
+    const bool infinite = std::fabs(surface(0).thickness) > kFiniteObjectLimit;
     // The stand-in's field point and set-up are the beam's alone: the user's field point, its
     // reference ray and spot diagram come back with the lens as it was.
     TracedStateScope kept;

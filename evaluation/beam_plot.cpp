@@ -13,20 +13,20 @@
 #include "graphics/graphics_window.h"
 #include "lens/lens_data.h"
 #include "lens/surface_groups.h"
+#include "numeric/constants.h"
 #include "runtime/messages.h"
 #include "runtime/settings.h"
 #include "runtime/state_flags.h"
+#include "trace/paraxial_trace.h"
 
 namespace {
 
-constexpr double kBeamPlotPi = 3.14159265358979323846;
-constexpr double kBeamPlotFiniteObject = 9.9e7;
 constexpr int kPoints = 101;
 constexpr int kProbeWindow = 7;
 constexpr int kAnchorCentre = 4;
 
 bool finite_object() {
-    return std::fabs(surface(0).thickness) <= kBeamPlotFiniteObject;
+    return std::fabs(surface(0).thickness) <= kFiniteObjectLimit;
 }
 
 int next_surface(int k) {
@@ -68,7 +68,7 @@ double total_length(const std::vector<Gap>& gaps) {
 // has no envelope.
 double envelope(double w0, double zk, double lambda, double t) {
     if (std::fabs(w0) <= kBeamZero) return 0.0;
-    const double q = lambda / (kBeamPlotPi * w0 * w0);
+    const double q = lambda / (kPi * w0 * w0);
     return std::sqrt((q * q * (t - zk) * (t - zk) + 1.0) * w0 * w0);
 }
 

@@ -13,10 +13,8 @@
 
 namespace {
 
-constexpr double kBeamTableFiniteObject = 9.9e7;
-
 bool beam_table_finite_object() {
-    return std::fabs(surface(0).thickness) <= kBeamTableFiniteObject;
+    return std::fabs(surface(0).thickness) <= kFiniteObjectLimit;
 }
 
 // The surface a walk goes on to after k; never backwards, so a backward link cannot loop.

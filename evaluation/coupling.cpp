@@ -9,6 +9,7 @@
 #include "evaluation/spot_statistics.h"
 #include "lens/lens_data.h"
 #include "lens/lens_echo.h"
+#include "numeric/constants.h"
 #include "numeric/fft.h"
 #include "numeric/math_functions.h"
 #include "runtime/arg_cells.h"
@@ -22,10 +23,6 @@
 
 namespace {
 
-constexpr double kTiny = 1e-40;
-constexpr double kCouplingPi = 3.14159265358979323846;
-constexpr double kTwoPi = 2.0 * kCouplingPi;
-
 double unit_factor() {
     const double u = lens_data().units;
     return u > 0.0 ? u : 1.0;
@@ -35,7 +32,7 @@ double unit_factor() {
 void set_mode_cell(double* cell, double A, double x, double y, double tilt1, double tilt2,
                    double k) {
     if (std::fabs(tilt1) > kTiny || std::fabs(tilt2) > kTiny) {
-        const double t1 = tilt1 * kCouplingPi / 180.0, t2 = tilt2 * kCouplingPi / 180.0;
+        const double t1 = tilt1 * kPi / 180.0, t2 = tilt2 * kPi / 180.0;
         const double phi =
             std::fmod(k * (-x * std::sin(t1) + y * std::sin(t2) * std::cos(t1)), kTwoPi);
         cell[0] = A * std::cos(phi);
@@ -75,16 +72,15 @@ int psf_complex_field(double* work, double* spacing, int wave, int n, int m,
     psf_centre_shift(work, n);
     if (const int r = fft_2d(work, work, n, n, 0); r != 0) return r;
     psf_centre_shift(work, n);
-    const double C = lens.afocal || std::fabs(R) <= kTiny
-                         ? 0.0
-                         : U * index * kCouplingPi * 1000.0 / (R * lambda);
+    const double C =
+        lens.afocal || std::fabs(R) <= kTiny ? 0.0 : U * index * kPi * 1000.0 / (R * lambda);
     const double K1 = reference_ray().ray.k, K2 = reference_ray().ray.l;
     for (int r = 0; r < n; ++r) {
         for (int c = 0; c < n; ++c) {
             const double x = (c - n / 2) * s, y = (n / 2 - r) * s;
-            const double phi = std::fmod(C * (x * x + y * y + 2.0 * R * K1 * x + 2.0 * R * K2 * y) -
-                                             (r + c - n) * kCouplingPi / n,
-                                         kTwoPi);
+            const double phi = std::fmod(
+                C * (x * x + y * y + 2.0 * R * K1 * x + 2.0 * R * K2 * y) - (r + c - n) * kPi / n,
+                kTwoPi);
             double* cell = work + 2LL * (static_cast<long long>(r) * n + c);
             const double re = cell[0], im = cell[1];
             // (sin phi + i cos phi) F, then conjugated.

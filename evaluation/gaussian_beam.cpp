@@ -4,13 +4,12 @@
 #include <new>
 
 #include "lens/lens_data.h"
+#include "numeric/constants.h"
 #include "trace/paraxial_trace.h"
 
 namespace {
 
-constexpr double kGaussianBeamPi = 3.14159265358979323846;
 constexpr double kNoBeam = -1676;
-constexpr double kGaussianBeamFiniteObject = 9.9e7;
 
 int fail() {
     return static_cast<int>(kNoBeam);
@@ -19,7 +18,7 @@ int fail() {
 // The radius of a beam whose waist w0 lies z beyond the plane; 0 for a waist at the plane.
 double radius_from_waist(double waist, double distance, double lambda) {
     if (std::fabs(distance) <= kBeamZero) return 0.0;
-    const double x = kGaussianBeamPi * waist * waist / (lambda * distance);
+    const double x = kPi * waist * waist / (lambda * distance);
     return distance * (1.0 + x * x);
 }
 
@@ -54,7 +53,7 @@ int beam_from_two_parameters(int c, BeamParams& beam, BeamValues& second, double
     switch (c) {
         case 1: {
             if (beam.waist == 0.0) return fail();
-            const double x = lambda * beam.distance / (kGaussianBeamPi * beam.waist * beam.waist);
+            const double x = lambda * beam.distance / (kPi * beam.waist * beam.waist);
             beam.spot = beam.waist * std::sqrt(1.0 + x * x);
             beam.radius =
                 std::fabs(beam.distance) <= kBeamZero ? 0.0 : beam.distance * (1.0 + 1.0 / (x * x));
@@ -62,7 +61,7 @@ int beam_from_two_parameters(int c, BeamParams& beam, BeamValues& second, double
         }
         case 2: {
             if (beam.spot == 0.0) return fail();
-            const double x = lambda * beam.radius / (kGaussianBeamPi * beam.spot * beam.spot);
+            const double x = lambda * beam.radius / (kPi * beam.spot * beam.spot);
             beam.distance = beam.radius / (1.0 + x * x);
             beam.waist = std::fabs(beam.radius) <= kBeamZero
                              ? beam.spot
@@ -72,7 +71,7 @@ int beam_from_two_parameters(int c, BeamParams& beam, BeamValues& second, double
         case 3: {
             if (std::fabs(beam.waist) > std::fabs(beam.spot)) return fail();
             const double w = beam.spot, w0 = beam.waist;
-            beam.distance = std::sqrt(w * w - w0 * w0) * kGaussianBeamPi * w0 / lambda;
+            beam.distance = std::sqrt(w * w - w0 * w0) * kPi * w0 / lambda;
             beam.radius = radius_from_waist(w0, beam.distance, lambda);
             second = {w, w0, -beam.distance, -beam.radius};
             return 0;
@@ -80,8 +79,7 @@ int beam_from_two_parameters(int c, BeamParams& beam, BeamValues& second, double
         case 4: {
             if (beam.spot == 0.0) return fail();
             const double w2 = beam.spot * beam.spot, z = beam.distance;
-            const double D =
-                w2 * w2 - 4.0 / (kGaussianBeamPi * kGaussianBeamPi) * z * z * lambda * lambda;
+            const double D = w2 * w2 - 4.0 / (kPi * kPi) * z * z * lambda * lambda;
             if (D < 0.0) return fail();
             const double s = std::sqrt(D);
             beam.waist = std::sqrt((w2 + s) / 2.0);
@@ -110,7 +108,7 @@ int beam_from_two_parameters(int c, BeamParams& beam, BeamValues& second, double
                 second.distance = 0.0;
                 return 0;
             }
-            const double g = kGaussianBeamPi * w0 / (lambda * R);
+            const double g = kPi * w0 / (lambda * R);
             const double h = g * w0;
             const double e = 1.0 - 4.0 * h * h;
             if (e < 0.0) return fail();
@@ -124,7 +122,7 @@ int beam_from_two_parameters(int c, BeamParams& beam, BeamValues& second, double
                 second.spot = std::sqrt(m);
             }
             const auto distance = [&](double w) {
-                const double x = lambda * R / (kGaussianBeamPi * w * w);
+                const double x = lambda * R / (kPi * w * w);
                 return R / (1.0 + x * x);
             };
             beam.distance = distance(beam.spot);
@@ -135,11 +133,10 @@ int beam_from_two_parameters(int c, BeamParams& beam, BeamValues& second, double
             const double z = beam.distance;
             const double v = (beam.radius - z) * z;
             if (v <= kBeamZero) return fail();
-            const double w0 =
-                std::pow(v * lambda * lambda / (kGaussianBeamPi * kGaussianBeamPi), 0.25);
+            const double w0 = std::pow(v * lambda * lambda / (kPi * kPi), 0.25);
             if (std::fabs(w0) <= kBeamZero) return fail();
             beam.waist = w0;
-            const double x = lambda * z / (kGaussianBeamPi * w0 * w0);
+            const double x = lambda * z / (kPi * w0 * w0);
             beam.spot = w0 * std::sqrt(1.0 + x * x);
             return 0;
         }
@@ -170,7 +167,7 @@ BeamValues beam_at_plane(double waist, double distance, double lambda) {
     v.distance = distance;
     double x = 0.0;
     if (std::fabs(distance) >= kBeamZero) {
-        x = kGaussianBeamPi * waist * waist / (lambda * distance);
+        x = kPi * waist * waist / (lambda * distance);
         v.radius = (1.0 + x * x) * distance;
     }
     v.spot = std::fabs(x) <= kBeamZero ? waist : waist * std::sqrt(1.0 + 1.0 / (x * x));
@@ -179,16 +176,16 @@ BeamValues beam_at_plane(double waist, double distance, double lambda) {
 
 double beam_divergence(double waist, double lambda) {
     if (std::fabs(waist) <= kBeamZero) return 0.0;
-    return std::atan(lambda / (kGaussianBeamPi * waist));
+    return std::atan(lambda / (kPi * waist));
 }
 
 double beam_rayleigh_range(double waist, double lambda) {
-    return kGaussianBeamPi * waist * waist / lambda;
+    return kPi * waist * waist / lambda;
 }
 
 BeamValues beam_through_matrix(const BeamValues& in, const SystemMatrix& m, double lambda0,
                                double n_in, double n_out, bool backward) {
-    const double b = kGaussianBeamPi * in.waist * in.waist / lambda0;
+    const double b = kPi * in.waist * in.waist / lambda0;
     const double zeta = in.distance / n_in;
     double E, num;
     if (!backward) {
@@ -270,7 +267,7 @@ int beam_path_matrix(int y_section, int w, int first, int last, double offset, B
     path.n_out = beam_medium_index(medium(L), w);
     const double n_obj = beam_medium_index(0, w);
     const double d0 = surface(0).thickness;
-    const bool finite = std::fabs(d0) <= kGaussianBeamFiniteObject;
+    const bool finite = std::fabs(d0) <= kFiniteObjectLimit;
     const int before_image = image - 1;
     const auto t = [&](int j) { return j >= 0 && j <= image ? walk.reduced[j] : 0.0; };
     const auto n = [&](int j) { return j >= 0 && j <= image ? walk.index[j] : 1.0; };

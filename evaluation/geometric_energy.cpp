@@ -9,6 +9,7 @@
 #include "evaluation/spot_statistics.h"
 #include "evaluation/spot_store.h"
 #include "lens/lens_echo.h"
+#include "numeric/constants.h"
 #include "numeric/memory.h"
 #include "runtime/arg_cells.h"
 #include "runtime/messages.h"
@@ -16,8 +17,6 @@
 #include "runtime/text_output.h"
 
 namespace {
-
-constexpr double kGeometricEnergyTiny = 1e-40;
 
 bool given(int i) {
     const ArgCell* c = arg_cell(i);
@@ -92,19 +91,19 @@ void energy_radii_at_levels(bool print, const double* keys, const double* energi
             std::int32_t i = 1;
             if (j > 1) {
                 i = j;
-                while (i != 1 && i != count && keys[i] - keys[i - 1] <= kGeometricEnergyTiny) --i;
+                while (i != 1 && i != count && keys[i] - keys[i - 1] <= kTiny) --i;
             }
             r_lo = (keys[i - 1] + keys[i]) / 2.0;
             e_lo = energies[i - 1];
             std::int32_t u = std::max<std::int32_t>(j, 1);
-            while (u < count && keys[u + 1] - keys[u] <= kGeometricEnergyTiny) ++u;
+            while (u < count && keys[u + 1] - keys[u] <= kTiny) ++u;
             r_hi = (keys[u] + keys[u + 1]) / 2.0;
             e_hi = energies[std::min(u, count)];
             // The last interval serves a target beyond the last ray.
             if (e_hi - target >= -1e-6 || j >= count) break;
             ++j;
         }
-        double r = std::fabs(e_lo - e_hi) >= kGeometricEnergyTiny
+        double r = std::fabs(e_lo - e_hi) >= kTiny
                        ? r_lo + (r_hi - r_lo) * (target - e_lo) / (e_hi - e_lo)
                        : r_lo;
         if (!radial) r *= 2.0;
@@ -164,7 +163,7 @@ int cmd_encircled_energy() {
     const double step = arg_double(0);
     const double focus = arg_double(1);
     int n = 10;
-    if (given(0) && step > kGeometricEnergyTiny) {
+    if (given(0) && step > kTiny) {
         // Formed in double: a tiny step must not overflow the line count.
         const double lines = std::floor(1.0 / step + 0.5);
         if (lines > kMaxEnergyLines) return set_error_msg(kMsgEnergyTooManyLines, kMaxEnergyLines);

@@ -10,10 +10,9 @@
 #include "evaluation/spot_statistics.h"
 #include "evaluation/spot_store.h"
 #include "lens/lens_data.h"
+#include "numeric/constants.h"
 
 namespace {
-
-constexpr double kMtfAutocorrelationTiny = 1e-40;
 
 struct Quadratic {
     double a = 0, b = 0, c = 0;
@@ -278,9 +277,8 @@ void zero_frequency_slope(const MtfRequest& q, const RowSetting& rs, std::int32_
     }
     if (q.mode == kMtfModeModulus) {
         const double norm = re[0] * re[0] + im[0] * im[0];
-        second[0] = norm <= kMtfAutocorrelationTiny
-                        ? 0.0
-                        : (real_slope * re[0] + imaginary_slope * im[0]) / std::sqrt(norm);
+        second[0] =
+            norm <= kTiny ? 0.0 : (real_slope * re[0] + imaginary_slope * im[0]) / std::sqrt(norm);
     } else {
         mtf_slopes_at_zero() = {real_slope, imaginary_slope};
     }
@@ -306,8 +304,7 @@ int mtf_by_autocorrelation(const MtfRequest& q, double* first, double* second, d
             if (const int r = ideal_column(q, n, ideal_curve); r != 0) return r;
         }
         const ShiftedWavefront wavefront(q.wave, q.shift_x, q.shift_y, q.dz);
-        const double C =
-            std::max(mtf_adjusted_cutoff(q.direction, q.wave, wavefront), kMtfAutocorrelationTiny);
+        const double C = std::max(mtf_adjusted_cutoff(q.direction, q.wave, wavefront), kTiny);
         if (cutoff_out != nullptr) *cutoff_out = C;
         const RowSetting rs = row_setting(q, C);
 

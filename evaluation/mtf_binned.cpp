@@ -10,12 +10,11 @@
 #include "evaluation/spot_statistics.h"
 #include "evaluation/spot_store.h"
 #include "lens/lens_data.h"
+#include "numeric/constants.h"
 #include "numeric/cubic_spline.h"
 #include "numeric/fft.h"
 
 namespace {
-
-constexpr double kMtfBinnedTiny = 1e-40;
 
 // What both methods share of a call: the wavelength's rays ordered by row, the wavefront rule
 // and the cut-offs.
@@ -75,9 +74,8 @@ void store_slopes(int mode, double real_slope, double imaginary_slope, double re
                   double* second) {
     if (mode == 0) {
         const double norm = re0 * re0 + im0 * im0;
-        second[0] = norm <= kMtfBinnedTiny
-                        ? 0.0
-                        : (real_slope * re0 + imaginary_slope * im0) / std::sqrt(norm);
+        second[0] =
+            norm <= kTiny ? 0.0 : (real_slope * re0 + imaginary_slope * im0) / std::sqrt(norm);
     } else if (mode == 2) {
         mtf_slopes_at_zero() = {real_slope, imaginary_slope};
     }
@@ -135,7 +133,7 @@ int mtf_by_spline(const MtfRequest& request, double* first, double* second, doub
         if (const int r = ideal_curve(request, n, ideal); r != 0) return r;
         const Pupil p(direction, wave);
         const ShiftedWavefront wavefront(wave, request.shift_x, request.shift_y, request.dz);
-        const double C = std::max(mtf_adjusted_cutoff(direction, wave, wavefront), kMtfBinnedTiny);
+        const double C = std::max(mtf_adjusted_cutoff(direction, wave, wavefront), kTiny);
         if (cutoff_out != nullptr) *cutoff_out = C;
         const int size = std::max(130, static_cast<int>(p.D) + 1);
         std::vector<double> re(size, 0.0), im(size, 0.0);
@@ -234,13 +232,13 @@ int mtf_by_resampled_fft(const MtfRequest& request, double* first, double* secon
         if (const int r = ideal_curve(request, n, ideal); r != 0) return r;
         const Pupil p(direction, wave);
         const ShiftedWavefront wavefront(wave, request.shift_x, request.shift_y, request.dz);
-        const double C = std::max(mtf_adjusted_cutoff(direction, wave, wavefront), kMtfBinnedTiny);
+        const double C = std::max(mtf_adjusted_cutoff(direction, wave, wavefront), kTiny);
         if (cutoff_out != nullptr) *cutoff_out = C;
         const bool ideal_pupil = mtf_ideal_pupil();
         const int size = std::max(n + 1, static_cast<int>(p.D) + 10);
         std::vector<double> re(size, 0.0), im(size, 0.0);
 
-        const double q = C / (std::max(p.Zp, kMtfBinnedTiny) * S);
+        const double q = C / (std::max(p.Zp, kTiny) * S);
         const double r_steps = std::floor(std::fabs(p.D / q)) + 1.0;
         const double t = std::floor(1.0 / (r_steps * q * p.u) + 0.5);
         if (!(t >= 1.0) || !(r_steps <= kMaxMtfSteps)) return kMsgMtfStepTooFine;

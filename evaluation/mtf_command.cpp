@@ -11,6 +11,7 @@
 #include "evaluation/spot_store.h"
 #include "lens/lens_data.h"
 #include "lens/lens_echo.h"
+#include "numeric/constants.h"
 #include "numeric/scale_step.h"
 #include "runtime/arg_cells.h"
 #include "runtime/list_item_text.h"
@@ -22,8 +23,6 @@
 #include "trace/ray_record.h"
 
 namespace {
-
-constexpr double kMtfCommandTiny = 1e-40;
 
 // The 0-based wavelength index of a typed number (0 the reference wavelength), or -1 with the
 // no-rays refusal left in the error buffer.
@@ -74,14 +73,14 @@ bool is_direction(int direction) {
 }  // namespace
 
 void default_mtf_frequencies(int direction, double C, double dz, double& F, double& S) {
-    if (std::fabs(F) < kMtfCommandTiny) {
+    if (std::fabs(F) < kTiny) {
         const SpotStats& s = spot_stats();
         const double a = direction == 0 ? s.var_tx : s.var_ty;
         const double b = direction == 0 ? s.cov_x_tx : s.cov_y_ty;
         const double c = direction == 0 ? s.var_x : s.var_y;
         const double U = mtf_unit_factor();
         const double sigma2 = lens_data().afocal ? a : (a * dz * dz + 2.0 * b * dz + c) * U * U;
-        if (!(sigma2 > kMtfCommandTiny)) {
+        if (!(sigma2 > kTiny)) {
             F = C;
         } else {
             const double f0 = 2.0 / (std::sqrt(sigma2) * 4.442882938158366);
@@ -89,7 +88,7 @@ void default_mtf_frequencies(int direction, double C, double dz, double& F, doub
         }
         if (F > 1.0) F = std::floor(F + 0.5);
     }
-    if (std::fabs(S) < kMtfCommandTiny) S = F * 0.1;
+    if (std::fabs(S) < kTiny) S = F * 0.1;
 }
 
 int geometric_mtf_listing(int direction, int wave_number, double F, double S, double dz) {
@@ -176,18 +175,18 @@ int through_focus_mtf_listing(bool polychromatic, int wave_number, int direction
     print_msg(diffraction ? (polychromatic ? kMsgMtfFocusHeadingDiffAll : kMsgMtfFocusHeadingDiff)
                           : (polychromatic ? kMsgMtfFocusHeadingGeoAll : kMsgMtfFocusHeadingGeo));
     print_direction(direction);
-    if (std::fabs(f) < kMtfCommandTiny) {
+    if (std::fabs(f) < kTiny) {
         f = lens.spot_settings->through_focus_frequency;
-        if (std::fabs(f) < kMtfCommandTiny) f = scale_step(cutoff_of(direction, wave), 1) * 0.1;
+        if (std::fabs(f) < kTiny) f = scale_step(cutoff_of(direction, wave), 1) * 0.1;
     }
     print_msg(kMsgMtfFocusFrequency);
     text_out(format_number(f, 6, 0));
     text_newline();
-    if (std::fabs(d) < kMtfCommandTiny) {
+    if (std::fabs(d) < kTiny) {
         const double A = reference_aperture_slope();
         d = scale_step(1.0 / (mtf_unit_factor() * A * f), 3);
     }
-    if (std::fabs(s) < kMtfCommandTiny) s = d * 0.2;
+    if (std::fabs(s) < kTiny) s = d * 0.2;
     if (!polychromatic) print_wavelength(wave);
     print_columns(kMsgMtfFocusColumns);
     const int r =

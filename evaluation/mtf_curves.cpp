@@ -13,14 +13,12 @@
 #include "evaluation/spot_store.h"
 #include "lens/lens_data.h"
 #include "lens/lens_echo.h"
+#include "numeric/constants.h"
 #include "runtime/messages.h"
 #include "runtime/settings.h"
 #include "runtime/text_output.h"
 
 namespace {
-
-constexpr double kMtfCurvesTiny = 1e-40;
-constexpr double kMtfCurvesTwoPi = 6.283185307179586;
 
 // The wavelengths the store and the lens both know.
 int stored_wavelengths() {
@@ -76,7 +74,7 @@ int mtf_frequency_scan(const MtfRequest& request, double* first, double* second)
         }
         if (!(W > 0.0)) return kMsgMtfNoLight;
         const bool cosine_only = st.half_pupil != 0 && direction == 0;
-        const double k = mtf_unit_factor() * kMtfCurvesTwoPi;
+        const double k = mtf_unit_factor() * kTwoPi;
         if (mode == 1) {
             mtf_print_row(0, 0.0, 1.0, 0.0, 1.0);
         } else {
@@ -162,7 +160,7 @@ int mtf_polychromatic(const MtfRequest& request, double* first, double* second,
         if (cutoff_out != nullptr) *cutoff_out = cutoff;
         if (mode == 0) {
             const double root = std::hypot(g_re0, g_im0);
-            const double inv = std::fabs(g_sum) <= kMtfCurvesTiny ? 0.0 : 1.0 / g_sum;
+            const double inv = std::fabs(g_sum) <= kTiny ? 0.0 : 1.0 / g_sum;
             second[0] = root > 0.0 ? (g_slope_re * g_re0 + g_slope_im * g_im0) * inv / root : 0.0;
         }
         for (int j = 0; j <= n; ++j) {

@@ -8,6 +8,7 @@
 #include "evaluation/spot_store.h"
 #include "lens/lens_data.h"
 #include "lens/lens_echo.h"
+#include "numeric/constants.h"
 #include "numeric/heap_sort.h"
 #include "runtime/messages.h"
 #include "runtime/text_output.h"
@@ -15,10 +16,6 @@
 #include "trace/surface_sag.h"
 
 namespace {
-
-constexpr double kMtfSharedTiny = 1e-40;
-constexpr double kDegreesPerRadian = 57.29577951308232;
-constexpr double kMtfSharedTwoPi = 6.283185307179586;
 
 // Whether the ideal pupil is wanted, the slopes at zero frequency, the current MTF kind, and the
 // keys the sort compares.
@@ -70,16 +67,16 @@ double reference_aperture_slope() {
     const ReferenceRay& ref = reference_ray();
     const double N = ref.ray.m;
     double A = 0.0;
-    if (std::fabs(N) > kMtfSharedTiny) {
+    if (std::fabs(N) > kTiny) {
         const RayDerivative& py = ref.derivatives[kDerivPupilY];
         const RayDerivative& px = ref.derivatives[kDerivPupilX];
         const double p = (py.dl * N - py.dm * ref.ray.l) / (N * N);
         const double q = (px.dk * N - px.dm * ref.ray.k) / (N * N);
         A = std::fabs((p + q) / 2.0);
     }
-    if (!(A >= kMtfSharedTiny && A <= 1e40)) {
+    if (!(A >= kTiny && A <= 1e40)) {
         A = std::fabs(lens_data().image_axial_slope);
-        if (!(A >= kMtfSharedTiny && A <= 1e40)) A = 1.0;
+        if (!(A >= kTiny && A <= 1e40)) A = 1.0;
     }
     return A;
 }
@@ -102,14 +99,14 @@ ShiftedWavefront::ShiftedWavefront(int wave, double shift_x, double shift_y, dou
     const RayRecord& ref = reference_ray().ray;
     const double R = reference_ray().sphere_radius;
     const double N = ref.m;
-    if (!afocal_ && lens_data().wrsp != 0 && std::fabs(N) > kMtfSharedTiny) {
+    if (!afocal_ && lens_data().wrsp != 0 && std::fabs(N) > kTiny) {
         sphere_ = true;
         dx_ -= ref.k / N * dz;
         dy_ -= ref.l / N * dz;
         const double r1 = dz / N + R;
-        rho_ = std::fabs(r1) > kMtfSharedTiny ? 1.0 / r1 : r1;
-        q_ = (std::fabs(R) > kMtfSharedTiny ? 1.0 / R - rho_ : -rho_) * n_ * 0.5;
-        if (std::fabs(q_) > kMtfSharedTiny) cutoff_scale_ = std::fabs(R * rho_);
+        rho_ = std::fabs(r1) > kTiny ? 1.0 / r1 : r1;
+        q_ = (std::fabs(R) > kTiny ? 1.0 / R - rho_ : -rho_) * n_ * 0.5;
+        if (std::fabs(q_) > kTiny) cutoff_scale_ = std::fabs(R * rho_);
     }
 }
 
@@ -118,7 +115,7 @@ double ShiftedWavefront::at(const SpotRay& r) const {
     if (afocal_) return r.opd + n_ * (dx_ * r.px + dy_ * r.py);
     if (sphere_) {
         double w = r.opd + n_ * rho_ * (dx_ * r.px + dy_ * r.py);
-        if (std::fabs(q_) > kMtfSharedTiny) w += q_ * (r.px * r.px + r.py * r.py + r.pz * r.pz);
+        if (std::fabs(q_) > kTiny) w += q_ * (r.px * r.px + r.py * r.py + r.pz * r.pz);
         return w;
     }
     return r.opd + n_ * (dz_ * r.nz + dx_ * r.nx + dy_ * r.ny);
@@ -136,7 +133,7 @@ double mtf_adjusted_cutoff(int direction, int wave, const ShiftedWavefront& wave
                            ref.y + wavefront.shift_y(), p);
         const double across = direction == 0 ? p.nx : p.ny;
         const double root = std::sqrt(p.nz * p.nz + across * across);
-        if (root > kMtfSharedTiny) C *= std::fabs(p.nz / root);
+        if (root > kTiny) C *= std::fabs(p.nz / root);
     }
     if (wavefront.cutoff_scale() > 0.0) C *= wavefront.cutoff_scale();
     return C;
@@ -189,7 +186,7 @@ void mtf_zero_slopes(int direction, int wave, std::int32_t first, std::int32_t e
         }
         const double centroid = weight > 0.0 ? sum / weight : 0.0;
         const double shift = direction == 0 ? shift_x : shift_y;
-        imaginary_slope = -kMtfSharedTwoPi * index * (centroid - shift);
+        imaginary_slope = -kTwoPi * index * (centroid - shift);
     }
 
     double cx = st.x_cutoff[wave];
@@ -209,15 +206,14 @@ void mtf_zero_slopes(int direction, int wave, std::int32_t first, std::int32_t e
     const double denominator = cells > 0.0 ? (h + 1.0) * Nw * Px * Py / cells * index : 0.0;
     double value = denominator != 0.0 ? -0.001 * lambda / denominator : 0.0;
     if (!afocal) {
-        const double R2 = std::fabs(N0) > kMtfSharedTiny ? R + dz / N0 : R;
-        value *= std::fabs(R2) < kMtfSharedTiny ? std::fabs(U * R) : std::fabs(R2 * U);
+        const double R2 = std::fabs(N0) > kTiny ? R + dz / N0 : R;
+        value *= std::fabs(R2) < kTiny ? std::fabs(U * R) : std::fabs(R2 * U);
     }
     value *= direction == 0 ? Py : Px;
     if (!mtf_apertures_keep_slope()) value = 1.0;
     if (st.apodisation_on) {
         const double width = direction == 0 ? st.x_apodisation : st.y_apodisation;
-        const double v =
-            std::fabs(width) > kMtfSharedTiny ? (direction == 0 ? Zx : Zy) / width : 0.0;
+        const double v = std::fabs(width) > kTiny ? (direction == 0 ? Zx : Zy) / width : 0.0;
         const double e = 2.0 * v * v;
         value = e <= 200.0 ? value * std::exp(-e) : 0.0;
     }

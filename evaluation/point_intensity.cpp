@@ -10,6 +10,7 @@
 #include "evaluation/spot_store.h"
 #include "lens/lens_data.h"
 #include "lens/lens_echo.h"
+#include "numeric/constants.h"
 #include "numeric/memory.h"
 #include "runtime/arg_cells.h"
 #include "runtime/messages.h"
@@ -19,10 +20,6 @@
 #include "trace/ray_trace.h"
 
 namespace {
-
-constexpr double kPointIntensityTiny = 1e-40;
-constexpr double kPointIntensityPi = std::numbers::pi;
-constexpr double kPointIntensityDegreesPerRadian = 57.29577951308232;
 
 double point_intensity_unit_factor() {
     const double u = lens_data().units;
@@ -67,18 +64,18 @@ double ray_phasor_sum(int wave, bool want_phase, double x, double y, double z, d
     const double L = ref.k, M = ref.l, N = ref.m;
     const double k = U * 360000.0 / lambda;
     const bool afocal = lens.afocal != 0;
-    const bool sphere = !afocal && lens.wrsp != 0 && std::fabs(N) > kPointIntensityTiny;
+    const bool sphere = !afocal && lens.wrsp != 0 && std::fabs(N) > kTiny;
     double g = 0.0, q = 0.0;
     bool curvature = false;
     if (sphere) {
         x -= L / N * z;
         y -= M / N * z;
         const double r1 = z / N + R;
-        g = std::fabs(r1) <= kPointIntensityTiny ? r1 : 1.0 / r1;
+        g = std::fabs(r1) <= kTiny ? r1 : 1.0 / r1;
         q = (1.0 / R - g) * n * 0.5;
-        curvature = std::fabs(q) > kPointIntensityTiny;
+        curvature = std::fabs(q) > kTiny;
     }
-    const double inv_r = std::fabs(R) > kPointIntensityTiny ? 1.0 / R : 0.0;
+    const double inv_r = std::fabs(R) > kTiny ? 1.0 / R : 0.0;
     const double* table = st.sine_table;
     double ss = 0.0, sc = 0.0, A = 0.0;
     const std::int32_t first = spot_first_ray(wave);
@@ -108,28 +105,24 @@ double ray_phasor_sum(int wave, bool want_phase, double x, double y, double z, d
     double intensity = norm > 0.0 ? (ss * ss + sc * sc) / norm : 0.0;
     if (want_phase) {
         double p = 0.0;
-        if (std::fabs(ss) >= kPointIntensityTiny || std::fabs(sc) >= kPointIntensityTiny)
-            p = std::atan2(ss, sc);
+        if (std::fabs(ss) >= kTiny || std::fabs(sc) >= kTiny) p = std::atan2(ss, sc);
         double P = 0.0;
         if (!afocal) {
             if (sphere) {
-                const double t =
-                    std::fabs(g) < kPointIntensityTiny ? 0.0 : 2.0 * (L * x + M * y) / g;
-                P = (t + x * x + y * y) * U * g * n * kPointIntensityPi * 1000.0 / lambda -
-                    kPointIntensityPi / 2.0 - p;
+                const double t = std::fabs(g) < kTiny ? 0.0 : 2.0 * (L * x + M * y) / g;
+                P = (t + x * x + y * y) * U * g * n * kPi * 1000.0 / lambda - kPi / 2.0 - p;
             } else {
-                P = U * n * 2.0 * kPointIntensityPi * 1000.0 / lambda * (L * x + M * y) -
-                    kPointIntensityPi / 2.0 - p;
+                P = U * n * 2.0 * kPi * 1000.0 / lambda * (L * x + M * y) - kPi / 2.0 - p;
             }
         }
-        P = std::fmod(P, 2.0 * kPointIntensityPi);
-        if (P < -kPointIntensityPi) P += 2.0 * kPointIntensityPi;
-        if (P > kPointIntensityPi) P -= 2.0 * kPointIntensityPi;
+        P = std::fmod(P, 2.0 * kPi);
+        if (P < -kPi) P += 2.0 * kPi;
+        if (P > kPi) P -= 2.0 * kPi;
         phase = P;
     }
-    if (sphere && std::fabs(z) > kPointIntensityTiny) {
+    if (sphere && std::fabs(z) > kTiny) {
         const double f = ((z / N + R) / R) * ((z / N + R) / R);
-        if (f > kPointIntensityTiny) {
+        if (f > kTiny) {
             intensity /= f;
             norm *= f;
         }
@@ -153,7 +146,7 @@ double intensity_at_point(int wave, bool want_phase, double x, double y, double 
             sum += c * i;
             weights += c;
         }
-        return weights <= kPointIntensityTiny ? 0.0 : sum / weights;
+        return weights <= kTiny ? 0.0 : sum / weights;
     }
     if (wave < 0 || wave >= lens.wavelength_count || lens.wavelengths[wave].weight <= 0.0) {
         return 0.0;
@@ -316,7 +309,7 @@ int cmd_point_intensity() {
     if (want_phase) {
         print_number_cell(I);
         print_number_cell(I > 0.0 ? std::sqrt(I) : 0.0);
-        print_number_cell_eol(phase * kPointIntensityDegreesPerRadian);
+        print_number_cell_eol(phase * kDegreesPerRadian);
     } else {
         print_number_cell_eol(I);
     }

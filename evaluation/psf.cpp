@@ -8,6 +8,7 @@
 #include "evaluation/psf_peak.h"
 #include "evaluation/spot_statistics.h"
 #include "lens/lens_data.h"
+#include "numeric/constants.h"
 #include "numeric/fft.h"
 #include "numeric/memory.h"
 #include "runtime/messages.h"
@@ -18,8 +19,6 @@
 
 namespace {
 
-constexpr double kPsfTiny = 1e-40;
-constexpr double kPsfTwoPi = 6.283185307179586;
 // The largest grid the energy's finer image is computed on.
 constexpr int kLargestEnergyGrid = 4096;
 
@@ -115,7 +114,7 @@ void fill_pupil(double* work, double& amplitude_sum, int wave, int n, int N1, in
     const double B = lens.entrance_beam_radius;
     double a = 0.0, b = 0.0;
     bool apodise = false;
-    if (s.apodisation_on && std::fabs(B) > kPsfTiny) {
+    if (s.apodisation_on && std::fabs(B) > kTiny) {
         const double T = surface(0).thickness;
         const double P = lens.entrance_pupil_position;
         const double gy = s.apodisation_width_y, gx = s.apodisation_width_x;
@@ -125,7 +124,7 @@ void fill_pupil(double* work, double& amplitude_sum, int wave, int n, int N1, in
         } else {
             auto factor = [&](double g) {
                 const double denominator = (B * g) * (B * g) + (B * T) * (B * T);
-                if (denominator <= kPsfTiny) return 1.0;
+                if (denominator <= kTiny) return 1.0;
                 return ((T * g) * (T * g) + (B * g) * (B * g)) / denominator;
             };
             a = factor(gy);
@@ -176,7 +175,7 @@ void fill_pupil(double* work, double& amplitude_sum, int wave, int n, int N1, in
                 const double e = y * y * a + x * x * b;
                 A = e <= 200.0 ? A * std::exp(-e) : 0.0;
             }
-            const double phi = std::fmod(r.opd * U * kPsfTwoPi * 1000.0 / lambda, kPsfTwoPi);
+            const double phi = std::fmod(r.opd * U * kTwoPi * 1000.0 / lambda, kTwoPi);
             const double re = A * std::cos(phi), im = A * std::sin(phi);
             const auto put = [&](int column) {
                 const long long at = 2LL * ((row0 + j) * static_cast<long long>(n) + column);
@@ -248,7 +247,7 @@ int find_pupil_extents(int wave, double* centre_y, double* centre_x, double* rad
         }
     } else {
         for (int k = 0; k < 72; ++k) {
-            const double t = k * 5.0 * kPsfTwoPi / 360.0;
+            const double t = k * 5.0 * kTwoPi / 360.0;
             if (!trace_pupil_ray(wave, std::sin(t), std::cos(t), r)) continue;
             double c1 = 0.0, c2 = 0.0;
             ray_pupil_point(r, c1, c2);
@@ -308,7 +307,7 @@ int plan_psf(bool polychromatic, int wave, int n, int m, double& cell,
         return found;
     }
     const double E = std::max(E1, E2);
-    if (!(E > kPsfTiny)) return kMsgPupilNotFound;
+    if (!(E > kTiny)) return kMsgPupilNotFound;
     const double U = lens.units > 0.0 ? lens.units : 1.0;
     const double lambda_r = lens.wavelengths[r].wavelength;
     const double n_r = spot_image_index(r);
@@ -347,7 +346,7 @@ int psf_intensity(const std::vector<PsfWave>& waves, int n, double* work, double
         total += part;
         // One wavelength is normalised as it is written; several once all are summed.
         const bool alone = waves.size() == 1;
-        const double inv = std::fabs(part) < kPsfTiny ? 1.0 : 1.0 / part;
+        const double inv = std::fabs(part) < kTiny ? 1.0 : 1.0 / part;
         for (int row = 0; row < n; ++row) {
             double* to = out[row];
             const double* from = work + 2 * static_cast<std::size_t>(row) * n;
@@ -359,7 +358,7 @@ int psf_intensity(const std::vector<PsfWave>& waves, int n, double* work, double
         }
     }
     if (waves.size() != 1) {
-        const double inv = std::fabs(total) < kPsfTiny ? 1.0 : 1.0 / total;
+        const double inv = std::fabs(total) < kTiny ? 1.0 : 1.0 / total;
         for (int row = 0; row < n; ++row) {
             if (waves.empty()) {
                 std::fill(out[row], out[row] + n, 0.0);
@@ -409,8 +408,8 @@ void psf_centroid(double* const* grid, double* x, double* y, int n, int window) 
             Sy += (n / 2 - row) * I;
         }
     }
-    *x = S >= kPsfTiny ? Sx / S : 0.0;
-    *y = S >= kPsfTiny ? Sy / S : 0.0;
+    *x = S >= kTiny ? Sx / S : 0.0;
+    *y = S >= kTiny ? Sy / S : 0.0;
 }
 
 PsfImage::~PsfImage() {

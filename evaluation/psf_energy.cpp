@@ -30,6 +30,7 @@
 
 #include "evaluation/psf.h"
 #include "evaluation/psf_spectrum.h"
+#include "numeric/constants.h"
 #include "numeric/fft.h"
 #include "numeric/math_functions.h"
 #include "numeric/memory.h"
@@ -39,8 +40,6 @@ namespace {
 
 using Complex = std::complex<double>;
 
-constexpr double kPsfEnergyTiny = 1e-40;
-constexpr double kPsfEnergyPi = 3.141592653589793;
 // How far past the whole energy a row of the energy curve may land by rounding alone.
 constexpr double kEnergyRounding = 1e-9;
 // Sizes at which the exact curve is tabled, in units of the image's finest detail (a cell when
@@ -103,7 +102,7 @@ public:
     DiskSums(const Spectrum& s, double x0, double y0, double band_width = 0.0)
         : n_(s.n()), band_(band_width) {
         const int b = s.band();
-        const double w = 2.0 * kPsfEnergyPi / n_;
+        const double w = 2.0 * kPi / n_;
         if (band_ > 0.0) {
             const double top = std::sqrt(2.0) * b;
             const std::size_t bands = static_cast<std::size_t>(top / band_) + 2;
@@ -166,7 +165,7 @@ public:
     // The width of the bands that keep 2 pi rho R within kBandTurn across each, up to radius
     // reach, and how many of them the spectrum's band needs.
     static double band_width_for(const Spectrum& s, double reach) {
-        return kBandTurn * s.n() / (2.0 * kPsfEnergyPi * std::max(reach, 1.0));
+        return kBandTurn * s.n() / (2.0 * kPi * std::max(reach, 1.0));
     }
     static double bands_for(const Spectrum& s, double reach) {
         return std::sqrt(2.0) * s.band() / band_width_for(s, reach) + 2.0;
@@ -177,19 +176,19 @@ public:
     void at(double R, double& energy, double& slope, bool /*below*/) const { at(R, energy, slope); }
     // The light inside radius R and its derivative.
     void at(double R, double& energy, double& slope) const {
-        energy = mean_ * kPsfEnergyPi * R * R;
-        slope = mean_ * 2.0 * kPsfEnergyPi * R;
-        const double w = 2.0 * kPsfEnergyPi / n_;
+        energy = mean_ * kPi * R * R;
+        slope = mean_ * 2.0 * kPi * R;
+        const double w = 2.0 * kPi / n_;
         for (std::size_t k = 0; k < rho_.size(); ++k) {
             const double rho = rho_[k];
             const double z = w * rho * R;
             const double j0 = bessel_j0(z), j1 = bessel_j1(z);
             energy += weight_[k] * R * n_ * j1 / rho;
-            slope += weight_[k] * 2.0 * kPsfEnergyPi * R * j0;
+            slope += weight_[k] * 2.0 * kPi * R * j0;
             if (band_ > 0.0) {
                 // The first moment times the derivatives in rho.
                 energy += moment_[k] * R * n_ * (z * j0 - 2.0 * j1) / (rho * rho);
-                slope -= moment_[k] * 2.0 * kPsfEnergyPi * w * R * R * j1;
+                slope -= moment_[k] * 2.0 * kPi * w * R * R * j1;
             }
         }
     }
@@ -211,7 +210,7 @@ private:
 class SquareSums {
 public:
     SquareSums(const Spectrum& s, double x0, double y0, double H)
-        : band_(s.band()), w_(2.0 * kPsfEnergyPi / s.n()) {
+        : band_(s.band()), w_(2.0 * kPi / s.n()) {
         // Where a side of the square reaches the window: the near side, then the far one.
         std::vector<double> from{0.0, H - std::fabs(x0), H + std::fabs(x0), H - std::fabs(y0),
                                  H + std::fabs(y0)};
@@ -626,7 +625,7 @@ void PsfEnergyProfile::outer_rings(const PsfGridView& view, const PsfSpectrum* s
         double shared = 0.0;
         for (std::size_t i = 1; i < added.size(); ++i) shared += added[i];
         const double rest = std::max(whole - running, 0.0);
-        if (shared > kPsfEnergyTiny) {
+        if (shared > kTiny) {
             share = rest / shared;
         } else {
             // No sample lit beyond the exact circle: what is left lies in the corners.
@@ -686,13 +685,13 @@ int PsfEnergyProfile::build(const PsfGridView& view, bool square) {
     // keeps the most it has reached.
     const int last = static_cast<int>(size_.size()) - 1;
     const double total = energy_[last];
-    const double scale = total >= kPsfEnergyTiny ? 1.0 / total : 1.0;
+    const double scale = total >= kTiny ? 1.0 / total : 1.0;
     for (int k = 0; k <= last; ++k) {
         energy_[k] *= scale;
         slope_[k] *= scale;
         if (k > 0) energy_[k] = std::max(energy_[k], energy_[k - 1]);
     }
-    if (total >= kPsfEnergyTiny) energy_[last] = 1.0;
+    if (total >= kTiny) energy_[last] = 1.0;
     return 0;
 }
 

@@ -8,6 +8,7 @@
 
 #include "evaluation/psf.h"
 #include "evaluation/psf_spectrum.h"
+#include "numeric/constants.h"
 #include "numeric/fft.h"
 #include "tables/table_names.h"
 
@@ -15,7 +16,6 @@ namespace {
 
 using PsfPeakComplex = std::complex<double>;
 
-constexpr double kPsfPeakTiny = 1e-40;
 // How closely the peak is placed, in cells.
 constexpr double kClimbResolution = 1e-6;
 // Lattice points to the image's finest period, at least. Between points a quarter period apart
@@ -211,8 +211,7 @@ std::vector<Top> lattice_tops(const Lattice& l) {
                 if (!l.holds(u - du, v - dv) || !l.holds(u + du, v + dv)) continue;
                 const double before = l.at(u - du, v - dv), after = l.at(u + du, v + dv);
                 const double bend = before - 2.0 * here + after;
-                if (bend < -kPsfPeakTiny)
-                    estimate += 0.125 * (after - before) * (after - before) / -bend;
+                if (bend < -kTiny) estimate += 0.125 * (after - before) * (after - before) / -bend;
             }
             tops.push_back({estimate, u, v});
         }
@@ -234,12 +233,12 @@ ImagePoint climb(const PsfSpectrum& s, double x, double y, double reach, double 
         s.curvature(x, y, v, g, h);
         const double det = h[0] * h[1] - h[2] * h[2];
         double dx = 0.0, dy = 0.0;
-        if (h[0] < 0.0 && det > kPsfPeakTiny) {
+        if (h[0] < 0.0 && det > kTiny) {
             dx = (h[2] * g[1] - h[1] * g[0]) / det;
             dy = (h[2] * g[0] - h[0] * g[1]) / det;
         } else {
             const double slope = std::hypot(g[0], g[1]);
-            if (!(slope > kPsfPeakTiny)) break;
+            if (!(slope > kTiny)) break;
             dx = 0.25 * g[0] / slope;
             dy = 0.25 * g[1] / slope;
         }

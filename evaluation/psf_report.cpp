@@ -10,6 +10,7 @@
 #include "evaluation/psf_spectrum.h"
 #include "lens/lens_data.h"
 #include "lens/lens_echo.h"
+#include "numeric/constants.h"
 #include "runtime/arg_cells.h"
 #include "runtime/messages.h"
 #include "runtime/state_flags.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr double kPsfReportTiny = 1e-40;
 constexpr double kInvE2 = 0.1353352832366127;
 // A centroid nearer the grid's centre line than this, in cells, and a third moment below this
 // part of the cube of the spread are rounding: a symmetric image's zeros.
@@ -27,7 +27,7 @@ constexpr double kRoundingCells = 1e-9;
 constexpr double kRoundingShare = 1e-9;
 
 double linear_fraction(double near, double far, double level) {
-    return std::fabs(near - far) < kPsfReportTiny ? 0.0 : (near - level) / (near - far);
+    return std::fabs(near - far) < kTiny ? 0.0 : (near - level) / (near - far);
 }
 
 // Distance in cells from the peak to where the scan falls through level, or -1.
@@ -70,7 +70,7 @@ double interpolate_crossing(double y0, double y1, double y2, double level, int s
     const double d1 = 3.0 * y0 - 4.0 * y1 + y2;
     const double d2 = y0 - 2.0 * y1 + y2;
     const double disc = d1 * d1 - 8.0 * (y0 - level) * d2;
-    if (disc < 0.0 || std::fabs(2.0 * d2) < kPsfReportTiny) return linear;
+    if (disc < 0.0 || std::fabs(2.0 * d2) < kTiny) return linear;
     const double root = std::sqrt(disc);
     for (double t : {(d1 + root) / (2.0 * d2), (d1 - root) / (2.0 * d2)}) {
         if (t >= segment && t <= segment + 1) {
@@ -103,7 +103,7 @@ void psf_moments(double* const* grid, PsfMoments* x, PsfMoments* y, int n, int w
             ay += I * std::fabs(dy);
         }
     }
-    if (S < kPsfReportTiny) return;
+    if (S < kTiny) return;
     x->variance = (sxx - sx * sx / S) / S;
     y->variance = (syy - sy * sy / S) / S;
     x->third = x3 / S;
@@ -141,7 +141,7 @@ void psf_peak_widths(double* const* grid, double spacing, int n, int window, Psf
                             grid[pr + 1][pc - 1]) /
                            4.0;
         const double det = hxx * hyy - hxy * hxy;
-        if (std::fabs(det) > kPsfReportTiny) {
+        if (std::fabs(det) > kTiny) {
             double dx = (hxy * gy - hyy * gx) / det, dy = (hxy * gx - hxx * gy) / det;
             if (std::fabs(dx) < 1e-12) dx = 0.0;
             if (std::fabs(dy) < 1e-12) dy = 0.0;
@@ -318,7 +318,7 @@ int cmd_psf_report() {
     const double cell = view.spacing;
     double step_cells = energy_step;
     if (energy_against_size) {
-        if (size_step >= kPsfReportTiny && cell > 0.0) {
+        if (size_step >= kTiny && cell > 0.0) {
             step_cells = size_step / cell;
         } else if (encircled) {
             // Out to the circle that touches the window's sides.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "numeric/constants.h"
 #include "numeric/fft.h"
 #include "tables/table_names.h"
 
@@ -11,8 +12,6 @@ namespace {
 
 using PsfSpectrumComplex = std::complex<double>;
 
-constexpr double kPsfSpectrumTiny = 1e-40;
-constexpr double kPsfSpectrumTwoPi = 6.283185307179586;
 // Components smaller than this part of the mean are the transform's rounding, not the image.
 constexpr double kNegligible = 1e-13;
 // A band-limited image holds nothing at half the sampling frequency: more than this part of
@@ -85,7 +84,7 @@ double SpectrumLine::value(double t) const {
 void SpectrumLine::derivatives(double t, double& value, double& first, double& second) const {
     value = first = second = 0.0;
     if (c_.empty()) return;
-    const double w = kPsfSpectrumTwoPi / n_;
+    const double w = kTwoPi / n_;
     const PsfSpectrumComplex z = std::polar(1.0, w * t);
     PsfSpectrumComplex up(1.0, 0.0);
     value = c_[0].real();
@@ -105,7 +104,7 @@ void SpectrumLine::derivatives(double t, double& value, double& first, double& s
 
 double SpectrumLine::integral(double a, double b) const {
     if (c_.empty()) return 0.0;
-    const double w = kPsfSpectrumTwoPi / n_;
+    const double w = kTwoPi / n_;
     double sum = c_[0].real() * (b - a);
     const PsfSpectrumComplex za = std::polar(1.0, w * a), zb = std::polar(1.0, w * b);
     PsfSpectrumComplex ua(1.0, 0.0), ub(1.0, 0.0);
@@ -171,7 +170,7 @@ int PsfSpectrum::read(double* const* cells, int n, int stride, double* scratch,
         return PsfSpectrumComplex(out[at], out[at + 1]);
     };
     const double mean = std::abs(F(0, 0));
-    if (!(mean > kPsfSpectrumTiny) || !std::isfinite(mean)) return 1;
+    if (!(mean > kTiny) || !std::isfinite(mean)) return 1;
     double nyquist = 0.0;
     for (int k = 0; k < L; ++k) nyquist += std::abs(F(L / 2, k)) + std::abs(F(k, L / 2));
     if (!(nyquist <= kAliased * mean)) return 1;
@@ -219,7 +218,7 @@ int PsfSpectrum::read(double* const* cells, int n, int stride, double* scratch,
 
 double PsfSpectrum::value(double x, double y) const {
     if (empty()) return 0.0;
-    const double w = kPsfSpectrumTwoPi / n_;
+    const double w = kTwoPi / n_;
     const std::vector<PsfSpectrumComplex> ex = turns(band_, w, x), ey = turns(band_, w, y);
     const int b = band_;
     double sum = 0.0;
@@ -238,7 +237,7 @@ void PsfSpectrum::curvature(double x, double y, double& value, double gradient[2
     gradient[0] = gradient[1] = 0.0;
     second[0] = second[1] = second[2] = 0.0;
     if (empty()) return;
-    const double w = kPsfSpectrumTwoPi / n_;
+    const double w = kTwoPi / n_;
     const std::vector<PsfSpectrumComplex> ex = turns(band_, w, x), ey = turns(band_, w, y);
     const int b = band_;
     const PsfSpectrumComplex i(0.0, 1.0);
@@ -263,7 +262,7 @@ void PsfSpectrum::curvature(double x, double y, double& value, double gradient[2
 
 SpectrumLine PsfSpectrum::row(double y) const {
     if (empty()) return {};
-    const double w = kPsfSpectrumTwoPi / n_;
+    const double w = kTwoPi / n_;
     const std::vector<PsfSpectrumComplex> ey = turns(band_, w, y);
     std::vector<PsfSpectrumComplex> c(static_cast<std::size_t>(band_ + 1),
                                       PsfSpectrumComplex(0.0, 0.0));
@@ -275,7 +274,7 @@ SpectrumLine PsfSpectrum::row(double y) const {
 
 SpectrumLine PsfSpectrum::column(double x) const {
     if (empty()) return {};
-    const double w = kPsfSpectrumTwoPi / n_;
+    const double w = kTwoPi / n_;
     const std::vector<PsfSpectrumComplex> ex = turns(band_, w, x);
     std::vector<PsfSpectrumComplex> c(static_cast<std::size_t>(band_ + 1),
                                       PsfSpectrumComplex(0.0, 0.0));
@@ -287,7 +286,7 @@ SpectrumLine PsfSpectrum::column(double x) const {
 
 SpectrumLine PsfSpectrum::across_x(double H) const {
     if (empty()) return {};
-    const std::vector<double> k = window_kernels(band_, kPsfSpectrumTwoPi / n_, H);
+    const std::vector<double> k = window_kernels(band_, kTwoPi / n_, H);
     std::vector<PsfSpectrumComplex> c(static_cast<std::size_t>(band_ + 1),
                                       PsfSpectrumComplex(0.0, 0.0));
     for (int fy = 0; fy <= band_; ++fy) {
@@ -298,7 +297,7 @@ SpectrumLine PsfSpectrum::across_x(double H) const {
 
 SpectrumLine PsfSpectrum::across_y(double H) const {
     if (empty()) return {};
-    const std::vector<double> k = window_kernels(band_, kPsfSpectrumTwoPi / n_, H);
+    const std::vector<double> k = window_kernels(band_, kTwoPi / n_, H);
     std::vector<PsfSpectrumComplex> c(static_cast<std::size_t>(band_ + 1),
                                       PsfSpectrumComplex(0.0, 0.0));
     for (int fx = 0; fx <= band_; ++fx) {
@@ -310,7 +309,7 @@ SpectrumLine PsfSpectrum::across_y(double H) const {
 SpectrumMoments PsfSpectrum::moments(double H) const {
     SpectrumMoments m;
     if (empty()) return m;
-    const double w = kPsfSpectrumTwoPi / n_;
+    const double w = kTwoPi / n_;
     const int b = band_;
     // The image integrated across the other axis, per frequency along each: the light of the
     // window is then a sum along one axis of these against the kernels of the powers.
@@ -332,7 +331,7 @@ SpectrumMoments PsfSpectrum::moments(double H) const {
         m.total += (along[0][f + b] * k[0]).real();
         for (int axis = 0; axis < 2; ++axis) first[axis] += (along[axis][f + b] * k[1]).real();
     }
-    if (!(std::fabs(m.total) >= kPsfSpectrumTiny)) return SpectrumMoments{};
+    if (!(std::fabs(m.total) >= kTiny)) return SpectrumMoments{};
     for (int axis = 0; axis < 2; ++axis) {
         const double c = first[axis] / m.total;
         m.centroid[axis] = c;

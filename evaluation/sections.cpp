@@ -12,6 +12,7 @@
 #include "evaluation/spot_store.h"
 #include "lens/lens_data.h"
 #include "lens/lens_echo.h"
+#include "numeric/constants.h"
 #include "numeric/cubic_spline.h"
 #include "runtime/arg_cells.h"
 #include "runtime/messages.h"
@@ -22,8 +23,6 @@
 
 namespace {
 
-constexpr double kSectionsTiny = 1e-40;
-
 // Normalises the cells by their peak, splines them and evaluates the line spread, then the
 // running sums shifted by half a cell for the edge spread.
 int finish_curves(std::vector<double>& x, std::vector<double>& cells, double peak, double half_cell,
@@ -32,7 +31,7 @@ int finish_curves(std::vector<double>& x, std::vector<double>& cells, double pea
     double* const line = out.line;
     double* const edge = out.edge;
     const int points = sampling.points;
-    const double inv = peak < kSectionsTiny ? 1.0 : 1.0 / peak;
+    const double inv = peak < kTiny ? 1.0 : 1.0 / peak;
     for (double& c : cells) c *= inv;
     double start = sampling.start, end = sampling.end;
     if (start > end) std::swap(start, end);
@@ -55,7 +54,7 @@ int finish_curves(std::vector<double>& x, std::vector<double>& cells, double pea
         cells[k] = sum;
         x[k] += half_cell;
     }
-    const double inv_sum = sum < kSectionsTiny ? 1.0 : 1.0 / sum;
+    const double inv_sum = sum < kTiny ? 1.0 : 1.0 / sum;
     for (double& c : cells) c *= inv_sum;
     if (const int r = spline_coefficients(x.data(), cells.data(), n, kSplineNoSlope, kSplineNoSlope,
                                           m.data());
@@ -112,15 +111,15 @@ int spot_section_curves(const SectionSampling& sampling, double dz, double width
             if (std::isfinite(c[i])) M = std::max(M, std::fabs(c[i]));
         }
         SectionSampling over = sampling;
-        if (std::fabs(over.start) < kSectionsTiny && std::fabs(over.end) < kSectionsTiny) {
+        if (std::fabs(over.start) < kTiny && std::fabs(over.end) < kTiny) {
             over.start = -M;
             over.end = M;
         }
         if (bins < 10) bins = 201;
         if (bins % 2 == 0) ++bins;
-        const double delta = std::max(2.0 * M / (bins - 1), kSectionsTiny);
+        const double delta = std::max(2.0 * M / (bins - 1), kTiny);
         if (width < 0.0) width = 0.0;
-        if (std::fabs(width) < kSectionsTiny) width = 2.0 * delta;
+        if (std::fabs(width) < kTiny) width = 2.0 * delta;
         const double half_length = std::floor(width / delta + 0.5);
         const double cells = bins + 2.0 + 2.0 * half_length;
         if (!(cells <= kMaxSectionCells)) {
@@ -207,13 +206,13 @@ void exact_sections(const PsfSpectrum& s, const PsfGridView& view, const Section
     }
     const double peak = std::max({best, fc, fd});
     if (out.peak != nullptr) *out.peak = peak;
-    const double inv_peak = peak < kSectionsTiny ? 1.0 : 1.0 / peak;
+    const double inv_peak = peak < kTiny ? 1.0 : 1.0 / peak;
     const double whole = line.integral(-H, H);
-    const double inv_whole = whole < kSectionsTiny ? 1.0 : 1.0 / whole;
+    const double inv_whole = whole < kTiny ? 1.0 : 1.0 / whole;
     double start = sampling.start, end = sampling.end;
     if (start > end) std::swap(start, end);
     const int points = sampling.points;
-    const double spacing = view.spacing > kSectionsTiny ? view.spacing : 1.0;
+    const double spacing = view.spacing > kTiny ? view.spacing : 1.0;
     const double t_step = points > 1 ? (end - start) / (points - 1) : 0.0;
     for (int i = 0; i < points; ++i) {
         const double t = start + i * t_step;
@@ -293,7 +292,7 @@ int cmd_spot_sections() {
     print_msg(afocal ? -2190 : -2191);
     text_newline();
     print_rows(c.x.data(), c.line.data(), c.edge.data(), points);
-    if (std::fabs(dz) >= kSectionsTiny && !afocal) {
+    if (std::fabs(dz) >= kTiny && !afocal) {
         print_msg(-2034);
         print_number_cell_eol(dz);
     }
@@ -323,7 +322,7 @@ int cmd_psf_sections() {
     const double spacing = image.spacing();
     double start = arg_double(3), end = arg_double(4);
     const int h = psf_window_half(n, window);
-    if (std::fabs(start) < kSectionsTiny && std::fabs(end) < kSectionsTiny) {
+    if (std::fabs(start) < kTiny && std::fabs(end) < kTiny) {
         start = -h * spacing;
         end = h * spacing;
     }

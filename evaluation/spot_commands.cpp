@@ -11,6 +11,7 @@
 #include "evaluation/wavefront_stats.h"
 #include "lens/lens_data.h"
 #include "lens/lens_echo.h"
+#include "numeric/constants.h"
 #include "runtime/arg_cells.h"
 #include "runtime/list_item_text.h"
 #include "runtime/messages.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr double kSpotCommandsTiny = 1e-40;
 constexpr double kPrintZero = 1e-10;
 constexpr int kWavesPerLine = 6;
 
@@ -117,7 +117,7 @@ void print_ray_counts() {
 }
 
 void print_focus_shift(double z) {
-    if (std::fabs(z) > kSpotCommandsTiny && !lens_data().afocal) {
+    if (std::fabs(z) > kTiny && !lens_data().afocal) {
         print_msg(kMsgFocusShift);
         print_number_cell_eol(z);
     }
@@ -131,14 +131,13 @@ void print_spot_sizes(int mode, double z) {
         // A slope variance of 0 (every ray parallel) has no focus of least rms: z stays.
         if (mode == 1) {
             print_msg(kMsgLeastRms);
-            if (s.var_tx + s.var_ty > kSpotCommandsTiny)
-                z = -(s.cov_x_tx + s.cov_y_ty) / (s.var_tx + s.var_ty);
+            if (s.var_tx + s.var_ty > kTiny) z = -(s.cov_x_tx + s.cov_y_ty) / (s.var_tx + s.var_ty);
         } else if (mode == 2) {
             print_msg(kMsgLeastRmsX);
-            if (s.var_tx > kSpotCommandsTiny) z = -s.cov_x_tx / s.var_tx;
+            if (s.var_tx > kTiny) z = -s.cov_x_tx / s.var_tx;
         } else if (mode == 3) {
             print_msg(kMsgLeastRmsY);
-            if (s.var_ty > kSpotCommandsTiny) z = -s.cov_y_ty / s.var_ty;
+            if (s.var_ty > kTiny) z = -s.cov_y_ty / s.var_ty;
         }
     }
     text_newline();
@@ -158,7 +157,7 @@ void print_spot_sizes(int mode, double z) {
         rms_y = vy > 0.0 ? std::sqrt(vy) : 0.0;
         rms_x = vx > 0.0 ? std::sqrt(vx) : 0.0;
         const RayRecord& ref = reference_ray().ray;
-        const bool slope = std::fabs(ref.m) >= kSpotCommandsTiny;
+        const bool slope = std::fabs(ref.m) >= kTiny;
         centroid_y = s.mean_y + z * (s.mean_ty + (slope ? ref.l / ref.m : 0.0));
         centroid_x = s.mean_x + z * (s.mean_tx + (slope ? ref.k / ref.m : 0.0));
     }

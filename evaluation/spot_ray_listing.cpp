@@ -8,6 +8,7 @@
 #include "evaluation/spot_store.h"
 #include "lens/lens_data.h"
 #include "lens/lens_echo.h"
+#include "numeric/constants.h"
 #include "runtime/arg_cells.h"
 #include "runtime/messages.h"
 #include "runtime/state_flags.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr double kSpotRayListingTiny = 1e-40;
 constexpr double kOffsetLimit = 1e-10;
 constexpr int kCentreAsGiven = -2;
 
@@ -79,7 +79,7 @@ void ray_offset_from_reference(int mode, std::int32_t ray, double& x, double& y,
     const SpotRay& r = spot_store().rays[ray];
     const SpotStats& s = spot_stats();
     const RayRecord& ref = reference_ray().ray;
-    const bool slope = std::fabs(ref.m) > kSpotRayListingTiny;
+    const bool slope = std::fabs(ref.m) > kTiny;
     if (!lens_data().afocal) {
         x = r.dx + z * r.tx;
         y = r.dy + z * r.ty;
@@ -115,15 +115,14 @@ void print_spot_ray_lines(int mode, std::int32_t first, std::int32_t last, std::
     const RayRecord& ref = reference.ray;
     const double R = reference.sphere_radius;
     const double L = ref.k, M = ref.l, N = ref.m;
-    const bool sphere =
-        mode == 2 && !lens.afocal && lens.wrsp != 0 && std::fabs(N) > kSpotRayListingTiny;
+    const bool sphere = mode == 2 && !lens.afocal && lens.wrsp != 0 && std::fabs(N) > kTiny;
     double g = 0.0, q = 0.0;
     if (sphere) {
         x -= L / N * z;
         y -= M / N * z;
         const double r1 = z / N + R;
-        g = std::fabs(r1) <= kSpotRayListingTiny ? r1 : 1.0 / r1;
-        q = std::fabs(R) > kSpotRayListingTiny ? (1.0 / R - g) * 0.5 : 0.0;
+        g = std::fabs(r1) <= kTiny ? r1 : 1.0 / r1;
+        q = std::fabs(R) > kTiny ? (1.0 / R - g) * 0.5 : 0.0;
     }
     ImagePlacement placement;
     double reference_path = 0.0, slope_x = 0.0, slope_y = 0.0;
@@ -131,7 +130,7 @@ void print_spot_ray_lines(int mode, std::int32_t first, std::int32_t last, std::
     if (mode == 2 || mode == 3) {
         placement = image_placement();
         reference_path = ref.opl - ref.dist * ref.prev_medium[ref.wavelength];
-        if (std::fabs(N) >= kSpotRayListingTiny) {
+        if (std::fabs(N) >= kTiny) {
             slope_x = L / N;
             slope_y = M / N;
         }
@@ -167,8 +166,7 @@ void print_spot_ray_lines(int mode, std::int32_t first, std::int32_t last, std::
             double w;
             if (sphere) {
                 w = (y * r.py + x * r.px) * n * g + r.opd;
-                if (std::fabs(q) > kSpotRayListingTiny)
-                    w += (r.px * r.px + r.py * r.py + r.pz * r.pz) * n * q;
+                if (std::fabs(q) > kTiny) w += (r.px * r.px + r.py * r.py + r.pz * r.pz) * n * q;
             } else {
                 w = (y * r.ny + x * r.nx + z * r.nz) * n + r.opd;
             }

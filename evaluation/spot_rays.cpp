@@ -9,6 +9,7 @@
 #include "evaluation/spot_statistics.h"
 #include "evaluation/spot_store.h"
 #include "lens/lens_data.h"
+#include "numeric/constants.h"
 #include "platform/state_reset.h"
 #include "runtime/arg_cells.h"
 #include "runtime/messages.h"
@@ -20,9 +21,6 @@
 #include "trace/surface_frames.h"
 
 namespace {
-
-constexpr double kSpotRaysTiny = 1e-40;
-constexpr double kDegrees = 180.0 / std::numbers::pi;
 
 // One pupil point of a row: its lattice integers and its pupil fractions.
 struct PupilPoint {
@@ -115,7 +113,7 @@ bool spot_rays_sphere_point(const Geometry& g, const RayRecord& r, SpotRay& out)
     } else {
         const double k = d[0] * g.ref_d[0] + d[1] * g.ref_d[1] + d[2] * g.ref_d[2];
         double t = 0.0;
-        if (std::fabs(k) > kSpotRaysTiny) {
+        if (std::fabs(k) > kTiny) {
             t = ((p[0] - g.ref_p[0]) * g.ref_d[0] + (p[1] - g.ref_p[1]) * g.ref_d[1] +
                  (p[2] - g.ref_p[2]) * g.ref_d[2]) /
                 k;
@@ -273,7 +271,7 @@ struct Generator {
     // direction turned into the two tilt angles relative to the cone's half-angle.
     void cone_grid(WavePass& w, int steps) {
         const double half_angle = lens.cone_half_angle;
-        const double cone = half_angle / kDegrees;
+        const double cone = half_angle / kDegreesPerRadian;
         const double step = steps != 0 ? cone / steps : cone;
         const double unit = store.lattice_unit;
         for (int i = 1; i <= steps + 1; ++i) {
@@ -351,7 +349,7 @@ int generate_spot_rays() {
     geo.ref_d[2] = ref.m;
     geo.radius = reference.sphere_radius;
     geo.afocal = lens.afocal != 0;
-    geo.sphere_coordinates = lens.wrsp != 0 && std::fabs(geo.radius) > kSpotRaysTiny;
+    geo.sphere_coordinates = lens.wrsp != 0 && std::fabs(geo.radius) > kTiny;
     for (int i = 0; i < 3; ++i) geo.crossing[i] = geo.ref_p[i] - geo.radius * geo.ref_d[i];
     gen.extents_mode = lens.aim_mode == kAimRimRays && ref.pupil_bounds != nullptr;
 
@@ -383,7 +381,7 @@ int generate_spot_rays() {
         result = kMsgSphereMissed;
     }
     const double beam = lens.entrance_beam_radius;
-    if (store.apodisation_on && std::fabs(beam) > kSpotRaysTiny) {
+    if (store.apodisation_on && std::fabs(beam) > kTiny) {
         const SpotSettings& s = *lens.spot_settings;
         store.grid_weight *= s.apodisation_width_y * s.apodisation_width_x * 0.5 / (beam * beam);
     }
@@ -394,7 +392,7 @@ int spot_apodisation_factors(double gy, double gx, double& y_factor, double& x_f
     const LensData& lens = lens_data();
     const double beam = lens.entrance_beam_radius;
     const double t = surface(0).thickness;
-    if (std::fabs(beam) < kSpotRaysTiny) {
+    if (std::fabs(beam) < kTiny) {
         y_factor = x_factor = 1.0;
     } else if (0.1 * std::fabs(t) > std::fabs(beam) || lens.epxy) {
         y_factor = (gy / beam) * (gy / beam);
@@ -404,7 +402,7 @@ int spot_apodisation_factors(double gy, double gx, double& y_factor, double& x_f
         const double d = (beam * t) * (beam * t);
         auto factor = [&](double g) {
             const double denominator = (beam * g) * (beam * g) + d;
-            if (denominator <= kSpotRaysTiny) return 1.0;
+            if (denominator <= kTiny) return 1.0;
             return ((g * t) * (g * t) + (beam * g) * (beam * g)) / denominator;
         };
         y_factor = factor(gy);

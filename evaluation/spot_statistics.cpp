@@ -7,6 +7,7 @@
 #include "evaluation/spot_store.h"
 #include "lens/lens_data.h"
 #include "lens/lens_echo.h"
+#include "numeric/constants.h"
 #include "platform/state_reset.h"
 #include "runtime/messages.h"
 #include "runtime/text_output.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr double kSpotStatisticsTiny = 1e-40;
 constexpr double kOffsetZero = 1e-10;
 
 SpotStats g_stats;
@@ -98,7 +98,7 @@ void spot_reference_offset(int wave, double& y, double& x, double z) {
         combined_system(A, r);
         det = A[1][1] * A[0][0] - A[1][0] * A[0][1];
     }
-    if (std::fabs(det) <= kSpotStatisticsTiny) {
+    if (std::fabs(det) <= kTiny) {
         y = x = 0.0;
         return;
     }
@@ -124,7 +124,7 @@ void spot_reference_point_3d(int wave, double& y, double& x, double& z) {
         combined_system(A, r);
         det = det3(A);
     }
-    if (std::fabs(det) <= kSpotStatisticsTiny) {
+    if (std::fabs(det) <= kTiny) {
         y = x = z = 0.0;
         msg_box(kMsgSingularFit);
         return;
@@ -202,7 +202,7 @@ void image_alignment(double& c, double& s, bool& aligned) {
     const double u = r.x - t * d[0] - (ref.x - R * ref.k);
     const double v = r.y - t * d[1] - (ref.y - R * ref.l);
     aligned = true;
-    if (std::fabs(u) <= kSpotStatisticsTiny || std::fabs(v) <= kSpotStatisticsTiny) return;
+    if (std::fabs(u) <= kTiny || std::fabs(v) <= kTiny) return;
     const double angle = std::atan2(u, v);
     c = std::cos(angle);
     s = std::sin(angle);
@@ -251,7 +251,7 @@ void wavelength_extents(int w, std::int32_t first, std::int32_t count, double c,
         if (i == first || r.row > rmax) rmax = r.row, irmax = i;
     }
     double na = std::sqrt(na2);
-    if (!lens.afocal) na = std::fabs(R) > kSpotStatisticsTiny ? na / R : 0.0;
+    if (!lens.afocal) na = std::fabs(R) > kTiny ? na / R : 0.0;
     st.airy_radius[w] = na == 0.0 ? 0.0 : std::fabs(lambda * 0.00060984 / (U * n * na));
     if (aligned) {
         const SpotRay& a = st.rays[icmin];
@@ -273,7 +273,7 @@ void wavelength_extents(int w, std::int32_t first, std::int32_t count, double c,
     double xc = (xmax - xmin) * n * 1000.0 / lambda;
     double yc = (ymax - ymin) * n * 1000.0 / lambda;
     if (!lens.afocal) {
-        const double a = std::fabs(R) > kSpotStatisticsTiny ? 1.0 / std::fabs(R) : 0.0;
+        const double a = std::fabs(R) > kTiny ? 1.0 / std::fabs(R) : 0.0;
         xc *= a;
         yc *= a;
     } else {
@@ -301,7 +301,7 @@ void reference_wavefront() {
     const double n = spot_image_index(w);
     const double R = reference_ray().sphere_radius;
     const bool sphere = lens.wrsp != 0 && !lens.afocal;
-    const double k = std::fabs(R) <= kSpotStatisticsTiny ? 0.0 : 1.0 / R;
+    const double k = std::fabs(R) <= kTiny ? 0.0 : 1.0 / R;
     double lo = 0, hi = 0, sum = 0, sum2 = 0;
     double count = 0;
     bool started = false;
@@ -381,7 +381,7 @@ void spot_statistics() {
         f[12] += r.nz * r.opd;
         f[13] += r.apod * r.apod;
     }
-    const double norm = std::fabs(m[10]) <= kSpotStatisticsTiny ? 0.0 : 1.0 / m[10];
+    const double norm = std::fabs(m[10]) <= kTiny ? 0.0 : 1.0 / m[10];
     for (int i = 0; i < 10; ++i) m[i] *= norm;
     if (st.half_pupil) m[2] = m[3] = 0.0;
     for (int w = 0; w < waves; ++w) {

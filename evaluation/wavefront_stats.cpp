@@ -9,6 +9,7 @@
 #include "evaluation/spot_store.h"
 #include "lens/lens_data.h"
 #include "lens/lens_echo.h"
+#include "numeric/constants.h"
 #include "runtime/arg_cells.h"
 #include "runtime/messages.h"
 #include "runtime/state_flags.h"
@@ -17,8 +18,6 @@
 #include "trace/ray_trace.h"
 
 namespace {
-
-constexpr double kWavefrontStatsTiny = 1e-40;
 
 double wavefront_stats_unit_factor() {
     const double u = lens_data().units;
@@ -43,13 +42,13 @@ SphereFrame sphere_frame(double x, double y, double z) {
     f.x = x;
     f.y = y;
     f.z = z;
-    if (!lens.afocal && lens.wrsp != 0 && std::fabs(ref.m) > kWavefrontStatsTiny) {
+    if (!lens.afocal && lens.wrsp != 0 && std::fabs(ref.m) > kTiny) {
         f.sphere = true;
         f.x = x - ref.k / ref.m * z;
         f.y = y - ref.l / ref.m * z;
         const double r1 = z / ref.m + R;
-        f.g = std::fabs(r1) <= kWavefrontStatsTiny ? r1 : 1.0 / r1;
-        f.q = std::fabs(R) > kWavefrontStatsTiny ? (1.0 / R - f.g) * 0.5 : 0.0;
+        f.g = std::fabs(r1) <= kTiny ? r1 : 1.0 / r1;
+        f.q = std::fabs(R) > kTiny ? (1.0 / R - f.g) * 0.5 : 0.0;
     }
     return f;
 }
@@ -76,7 +75,7 @@ Moments wave_moments(int w, const SphereFrame& f) {
     const LensData& lens = lens_data();
     const double n = spot_image_index(w);
     const double q = f.q * n;
-    const bool curvature = f.sphere && std::fabs(q) > kWavefrontStatsTiny;
+    const bool curvature = f.sphere && std::fabs(q) > kTiny;
     Moments m;
     const std::int32_t first = spot_first_ray(w);
     for (std::int32_t i = first; i < first + st.wave_ray_counts[w]; ++i) {

@@ -11,6 +11,7 @@
 #include "evaluation/spot_store.h"
 #include "lens/lens_data.h"
 #include "lens/lens_echo.h"
+#include "numeric/constants.h"
 #include "runtime/arg_cells.h"
 #include "runtime/list_item_text.h"
 #include "runtime/messages.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr double kZernikeFitTiny = 1e-40;
 constexpr int kSize = kMaxZernikeTerms + 1;
 constexpr double kPivotFloor = 1e-12;
 
@@ -256,16 +256,16 @@ int zernike_fit_wavelength(int wave, int n, double y, double x, double focus, do
     double e1 = y, e2 = x, t = 0.0, d = 0.0;
     bool use_d = false;
     if (sphere) {
-        if (std::fabs(ref.m) >= kZernikeFitTiny) {
+        if (std::fabs(ref.m) >= kTiny) {
             e2 -= ref.k / ref.m * focus;
             e1 -= ref.l / ref.m * focus;
             t = focus / ref.m + R;
         } else {
             t = R;
         }
-        if (std::fabs(t) > kZernikeFitTiny) t = 1.0 / t;
-        d = std::fabs(R) > kZernikeFitTiny ? (1.0 / R - t) * index * 0.5 : 0.0;
-        use_d = std::fabs(d) > kZernikeFitTiny;
+        if (std::fabs(t) > kTiny) t = 1.0 / t;
+        d = std::fabs(R) > kTiny ? (1.0 / R - t) * index * 0.5 : 0.0;
+        use_d = std::fabs(d) > kTiny;
     }
     const std::int32_t first = spot_first_ray(wave);
     const std::int32_t count = st.wave_ray_counts[wave];
@@ -281,7 +281,7 @@ int zernike_fit_wavelength(int wave, int n, double y, double x, double focus, do
         const double hx = st.x_half_extent[wave], hy = st.y_half_extent[wave];
         if (mx > 0.0 && my > 0.0 && hx > 0.0 && hy > 0.0) {
             const double qq = std::max(mx / hx, my / hy);
-            if (std::fabs(qq) > kZernikeFitTiny) q = qq;
+            if (std::fabs(qq) > kTiny) q = qq;
         }
     }
     static ZernikeWork work;
@@ -379,7 +379,7 @@ int cmd_zernike_fit_poly() {
         rms_sum += weight * r * r;
         weights += weight;
     }
-    const double g = std::fabs(weights) <= kZernikeFitTiny ? 1.0 : 1.0 / weights;
+    const double g = std::fabs(weights) <= kTiny ? 1.0 : 1.0 / weights;
     print_heading(mode);
     if (lens.wavelength_count < 2) {
         print_msg(-266, 1);

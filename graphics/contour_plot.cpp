@@ -8,13 +8,13 @@
 #include "graphics/draw_primitives.h"
 #include "graphics/graphics_replay.h"
 #include "graphics/graphics_window.h"
+#include "numeric/constants.h"
 #include "numeric/math_functions.h"
 #include "runtime/messages.h"
 #include "tables/table_names.h"
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 // Ends of neighbouring cells' segments are computed by different expressions of the same value:
 // they are joined when they agree to well below the grid resolution, not only when bit-equal.
 constexpr double kSame = 1e-9;

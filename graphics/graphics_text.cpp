@@ -11,6 +11,7 @@
 #include "graphics/graphics_replay.h"
 #include "graphics/graphics_window.h"
 #include "graphics/stroke_font.h"
+#include "numeric/constants.h"
 #include "platform/state_reset.h"
 #include "runtime/messages.h"
 #include "runtime/settings.h"
@@ -21,7 +22,6 @@ using platform::Point;
 
 namespace {
 
-constexpr double kGraphicsTextPi = 3.14159265358979323846;
 constexpr int kMaxTextBytes = 4092;  // a text record's count must fit 11 bits
 
 TextGeometry g_geometry;
@@ -73,7 +73,7 @@ void draw_stroke(DeviceContext& dc, const std::vector<Point>& stroke, bool fill_
 void draw_circle(DeviceContext& dc, const Frame& f, double cx, double cy, int radius, bool fill) {
     std::vector<Point> ring;
     for (int k = 0; k <= 36; ++k) {
-        const double a = k * 10.0 * kGraphicsTextPi / 180;
+        const double a = k * 10.0 * kPi / 180;
         ring.push_back(f.surface(cx + radius * std::cos(a), cy + radius * std::sin(a)));
     }
     ring.back() = ring.front();
@@ -240,13 +240,13 @@ void gfx_apply_text_settings() {
     } else if (a == -90) {
         t.xu_x = 0, t.xu_y = uy, t.yu_x = -ux, t.yu_y = 0;
     } else {
-        const double r = a * kGraphicsTextPi / 180;
+        const double r = a * kPi / 180;
         t.xu_x = ux * std::cos(r), t.xu_y = -uy * std::sin(r);
         t.yu_x = ux * std::sin(r), t.yu_y = uy * std::cos(r);
     }
     t.advance_x = s.pitch * t.xu_x;
     t.advance_y = s.pitch * t.xu_y;
-    t.slant = s.slant != 0 ? std::tan(s.slant * kGraphicsTextPi / 180) : 0;
+    t.slant = s.slant != 0 ? std::tan(s.slant * kPi / 180) : 0;
     const DeviceMapping& m = device_mapping();
     const double widen = 13 * std::fabs(uy);
     t.box_xmin = m.box_xmin;

@@ -17,6 +17,7 @@
 #include "lens/surface_groups.h"
 #include "lens/surface_insert_delete.h"
 #include "lens/surface_setters.h"
+#include "numeric/constants.h"
 #include "numeric/memory.h"
 #include "runtime/command_context.h"
 #include "runtime/messages.h"
@@ -28,7 +29,6 @@
 
 namespace {
 
-constexpr double kTiny = 1e-40;
 constexpr int kDatWavelengths = 5;
 constexpr int kDatFieldValues = 5;
 

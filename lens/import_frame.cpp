@@ -22,6 +22,7 @@
 #include "lens/surface_groups.h"
 #include "lens/surface_insert_delete.h"
 #include "lens/surface_setters.h"
+#include "numeric/constants.h"
 #include "platform/state_reset.h"
 #include "platform/status.h"
 #include "platform/text_file.h"
@@ -48,7 +49,6 @@ namespace {
 constexpr int kCmdLensEnd = kCmdEndL;
 constexpr int kCmdGlassHandler = kCmdGlaL;
 constexpr int kLineLimit = 255;
-constexpr double kDegreesPerRadian = 57.29577951308232;
 
 // The import under way, the file last imported and the reader that read it, the hooks installed
 // at start, and the reader the file dialog offers first.

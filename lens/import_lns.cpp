@@ -17,6 +17,7 @@
 #include "lens/surface_groups.h"
 #include "lens/surface_insert_delete.h"
 #include "lens/surface_setters.h"
+#include "numeric/constants.h"
 #include "numeric/memory.h"
 #include "runtime/arg_cells.h"
 #include "runtime/command_context.h"
@@ -26,8 +27,6 @@
 #include "runtime/text_output.h"
 
 namespace {
-
-constexpr double kImportLnsTiny = 1e-40;
 
 struct LnsWords {
     bool lns = false;  // a ".lns" file
@@ -69,7 +68,7 @@ double field_number(const std::string& line, int n) {
 
 void set_field_from(double v) {
     const DatWords& w = dat_words();
-    if (std::fabs(w.a) < kImportLnsTiny || std::fabs(w.b) < kImportLnsTiny) {
+    if (std::fabs(w.a) < kTiny || std::fabs(w.b) < kTiny) {
         import_field_angle(v);
     } else {
         import_object_height(v);
@@ -127,8 +126,8 @@ LineAction import_lns_repair(std::string& line, int* stop) {
         g_lns.next = LnsWords::Next::none;
         const double c = field_number(line, 2);
         const double tilt = field_number(line, 3);
-        if (std::fabs(c) > kImportLnsTiny) import_taken(set_curvature_data(0, 0, 0, 0.0, c));
-        if (std::fabs(tilt) > kImportLnsTiny && ensure_decentre_record(0) == 0) {
+        if (std::fabs(c) > kTiny) import_taken(set_curvature_data(0, 0, 0, 0.0, c));
+        if (std::fabs(tilt) > kTiny && ensure_decentre_record(0) == 0) {
             surface(0).decentre->tla = tilt;
         }
         return LineAction::skip;
@@ -153,8 +152,7 @@ LineAction import_lns_repair(std::string& line, int* stop) {
             const std::string name = line.substr(first + 1, second - first - 1);
             const bool named = name.size() >= 2 && name.find_first_not_of(' ') != std::string::npos;
             if (!named) {
-                if (std::fabs(field_number(line, 3) - 1.0) <= kImportLnsTiny)
-                    return LineAction::skip;
+                if (std::fabs(field_number(line, 3) - 1.0) <= kTiny) return LineAction::skip;
                 line = "GLASS GLASS " + line.substr(second);
             }
         }
@@ -187,7 +185,7 @@ void import_lns_before_end() {
     }
     surface(l.image_surface).aperture_check = 0;
     const double d = dat_words().d;
-    if (std::fabs(d) > kImportLnsTiny) {
+    if (std::fabs(d) > kTiny) {
         SurfaceRecord& s = surface(l.image_surface);
         mem_free(s.note);
         s.note = static_cast<char*>(mem_alloc(82));
@@ -233,7 +231,7 @@ SpecialAperture* first_clear_aperture(int n) {
 double centre_of(const SpecialAperture* a) {
     if (a == nullptr) return 0.0;
     const double c = 0.5 * (a->y[0] + a->y[1]);
-    return std::fabs(c) < kImportLnsTiny ? 0.0 : c;
+    return std::fabs(c) < kTiny ? 0.0 : c;
 }
 
 void medium_of_surface_before(int k) {
@@ -257,7 +255,7 @@ void medium_of_surface_before(int k) {
         const ArgCell* c = arg_cell(i);
         if (c == nullptr || c->status != kArgGiven) break;
         const double v = arg_double(i);
-        if (std::fabs(v - 1.0) <= kImportLnsTiny) break;
+        if (std::fabs(v - 1.0) <= kTiny) break;
         values.push_back(v);
     }
     const std::string model = name.substr(0, kMediumNameLength - 3) + std::to_string(front);
@@ -340,20 +338,20 @@ int lns_conjugate_keyword(int command, int /*n*/) {
             w.b_line = import_state().line;
             break;
         case kCmdNaK:
-            if (std::fabs(w.a) > kImportLnsTiny) {
+            if (std::fabs(w.a) > kTiny) {
                 const double na = arg_double(0);
-                import_taken(set_object_numerical_aperture(
-                    std::fabs(na) < kImportLnsTiny ? 0.01 : na, numerical_aperture_index_limit()));
+                import_taken(set_object_numerical_aperture(std::fabs(na) < kTiny ? 0.01 : na,
+                                                           numerical_aperture_index_limit()));
             }
             break;
         case kCmdEprK:
-            if (std::fabs(w.a) >= kImportLnsTiny) {
+            if (std::fabs(w.a) >= kTiny) {
                 const double v = arg_double(0);
-                if (std::fabs(l.object_na) > kImportLnsTiny && std::fabs(w.b) > kImportLnsTiny &&
+                if (std::fabs(l.object_na) > kTiny && std::fabs(w.b) > kTiny &&
                     l.aperture_is_na == 1) {
                     import_taken(set_thickness_data(0, 0, 0, 0, 0.0, 0.0, v / l.object_na));
                 } else {
-                    import_taken(set_entrance_beam_radius(std::fabs(v) < kImportLnsTiny ? 1.0 : v));
+                    import_taken(set_entrance_beam_radius(std::fabs(v) < kTiny ? 1.0 : v));
                 }
             }
             break;
@@ -372,7 +370,7 @@ int lns_conjugate_keyword(int command, int /*n*/) {
             break;
         }
         case kCmdObjectK:
-            if (arg_double(0) > kImportLnsTiny && l.spot_settings != nullptr) {
+            if (arg_double(0) > kTiny && l.spot_settings != nullptr) {
                 l.spot_settings->through_focus_frequency = arg_double(0);
             }
             break;
@@ -450,7 +448,7 @@ int lns_surface_keyword(int command, int n) {
         case kCmdCurvK: {
             if (import_arg_given(0)) import_taken(set_curvature_data(n, 0, 0, 0.0, arg_double(0)));
             const double r = arg_double(2);
-            if (std::fabs(r) > kImportLnsTiny && import_arg_given(2) &&
+            if (std::fabs(r) > kTiny && import_arg_given(2) &&
                 import_taken(set_aperture_data(n, 1, 0, std::fabs(r)))) {
                 surface(n).aperture_check = 1;
             }
@@ -482,11 +480,11 @@ int lns_shape_keyword(int command, int n) {
             }
             break;
         case kCmdAsphK:
-            if (std::fabs(arg_double(0)) > kImportLnsTiny)
+            if (std::fabs(arg_double(0)) > kTiny)
                 import_taken(set_conic_constant(n, arg_double(0)));
             for (int i = 1; i <= 4; ++i) {
                 const double term = arg_double(i);
-                if (std::fabs(term) > kImportLnsTiny)
+                if (std::fabs(term) > kTiny)
                     import_taken(set_polynomial_asphere_term(n, 2 + 2 * i, term));
             }
             break;
@@ -499,8 +497,7 @@ int lns_shape_keyword(int command, int n) {
             const int given = import_given_count();
             for (int i = 1; i < given; ++i) {
                 const double v = arg_double(i);
-                if (std::fabs(v) > kImportLnsTiny && i + 1 < a->entered_count)
-                    a->entered[i + 1] = v;
+                if (std::fabs(v) > kTiny && i + 1 < a->entered_count) a->entered[i + 1] = v;
             }
             a->changed = 1;
             break;

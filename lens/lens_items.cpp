@@ -17,6 +17,7 @@
 #include "lens/surface_materials.h"
 #include "lens/surface_setters.h"
 #include "lens/surface_tolerances.h"
+#include "numeric/constants.h"
 #include "runtime/dispatch.h"
 #include "runtime/messages.h"
 #include "runtime/number_checks.h"
@@ -33,7 +34,6 @@ constexpr int kGrinGroupSize = 4;   // GRA, GRB, GRC, GRD: four elements each
 constexpr int kGrinGnzOffset = 16;  // GNZ0..GNZ11 follow the four groups
 constexpr int kGrinGnzCount = 12;
 constexpr int kSplineFallbackSize = 5;
-constexpr double kZero = 1e-40;
 
 // Pseudo-kinds of kItemAsphereKind and kItemDiffractiveKind for a surface without the record.
 constexpr std::uint8_t kKindSplineProfile = 254;
@@ -516,7 +516,7 @@ const char* half_millimetre() {
         {1.0, 0.5}, {10.0, 0.05}, {25.4, 0.02}, {0.001, 500.0}, {1000.0, 0.0005}};
     g_cells.text_number = round_to_3_digits(0.5 / units);
     for (const auto& k : kKnown) {
-        if (std::fabs(units - k[0]) < kZero) g_cells.text_number = k[1];
+        if (std::fabs(units - k[0]) < kTiny) g_cells.text_number = k[1];
     }
     return reinterpret_cast<const char*>(&g_cells.text_number);
 }
@@ -625,7 +625,7 @@ const char* lens_item_text(int item) {
                 break;
             }
             const double spread = n[1] - n[2];
-            g_cells.text_number = std::fabs(spread) < kZero ? 0.0 : (n[0] - 1.0) / spread;
+            g_cells.text_number = std::fabs(spread) < kTiny ? 0.0 : (n[0] - 1.0) / spread;
             break;
         }
         case kTextItemFixedAperture: {
@@ -781,10 +781,6 @@ int lens_item_store_address(int item, int i, int j, void** address) {
 }
 
 namespace {
-constexpr double kRadiansToDegreesStored = 57.29577951308232;
-}  // namespace
-
-namespace {
 
 // The tolerance a tolerance command sets beside its own while x and y are coupled (TXYC): a lens
 // file's line couples them as it is read, so a store couples them as the command does; -1 for
@@ -835,7 +831,7 @@ void item_stored(int item, int i, int j) {
     if (item == kItemFieldAngle) {
         double& angle = lens().field_angle;
         bool on_axis = false;
-        const double held = field_angle_held(angle * kRadiansToDegreesStored, &on_axis);
+        const double held = field_angle_held(angle * kDegreesPerRadian, &on_axis);
         if (on_axis) angle = held;
         return;
     }
@@ -891,7 +887,6 @@ void lens_item_stored(int item, int i, int j) {
 
 // The lens file writes the field angle in degrees; ANG and OBH read a size below kLeastRead as
 // none at all (the least field angle, an object at infinity).
-constexpr double kRadiansToDegrees = 57.29577951308232;
 constexpr double kLeastRead = 1e-40;
 
 namespace {
@@ -1060,8 +1055,8 @@ int lens_item_check(int item, int i, int j, double value) {
                                                  : refuse_image_surface(static_cast<int>(value));
         case kItemFieldAngle:
             // A field below what ANG reads is on axis: stored, it becomes the least field angle.
-            if (size * kRadiansToDegrees < kLeastRead) return 0;
-            return refuse_unkept_lens_value(value * kRadiansToDegrees);
+            if (size * kDegreesPerRadian < kLeastRead) return 0;
+            return refuse_unkept_lens_value(value * kDegreesPerRadian);
         case kItemObjectHeight:
             return refuse_object_height(value);
         case kItemCurvature:

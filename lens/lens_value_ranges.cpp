@@ -6,13 +6,13 @@
 #include "lens/lens_data.h"
 #include "lens/optimise_links.h"
 #include "lens/surface_groups.h"
+#include "numeric/constants.h"
 #include "runtime/messages.h"
 #include "runtime/number_checks.h"
 #include "tables/table_names.h"
 
 namespace {
 
-constexpr double kRadiansPerDegree = 0.017453292519943295;
 // ANG reads a size below this as no field at all.
 constexpr double kLeastFieldDegrees = 1e-40;
 

@@ -20,6 +20,7 @@
 #include "lens/optimise_links.h"
 #include "lens/surface_setters.h"
 #include "lens/surface_tolerances.h"
+#include "numeric/constants.h"
 #include "platform/state_reset.h"
 #include "runtime/number_checks.h"
 #include "runtime/settings.h"
@@ -48,7 +49,6 @@ struct LensWriterState {
 LensWriterState g_writer;
 
 constexpr int kModelGlassLineValues = 24;  // the values a GLA or GLAn line takes
-constexpr double kLensWriterRadiansToDegrees = 57.29577951308232;
 // Longer than this, a focal length is what the rounding of a lens of no power leaves.
 constexpr double kLongestFocalLength = 1e12;
 
@@ -985,7 +985,7 @@ void write_lens_commands() {
     // while the field is an angle, is no field by height).
     if (l.field_is_angle != 0) {
         if (l.field_angle != kLeastNonZero) {
-            const double degrees = l.field_angle * kLensWriterRadiansToDegrees;
+            const double degrees = l.field_angle * kDegreesPerRadian;
             if (degrees != 0.0) emit("ANG  " + degrees_text(degrees, l.field_angle));
         }
     } else {

@@ -7,6 +7,7 @@
 
 #include "lens/lens_data.h"
 #include "lens/lens_reset.h"
+#include "numeric/constants.h"
 #include "platform/paths.h"
 #include "runtime/messages.h"
 #include "runtime/number_checks.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr double kNewLensCommandTiny = 1e-40;
 constexpr double kDefaultPerfectNa = 0.05;
 constexpr double kLargeMagnification = 1e7;
 constexpr char kPerfectNote[] = "PERFECT";
@@ -34,16 +34,15 @@ struct PerfectLensValues {
 
 PerfectLensValues perfect_lens_values(double f, double m, double na) {
     PerfectLensValues v{};
-    if (std::fabs(f) < kNewLensCommandTiny) f = 1.0;
-    if (na < kNewLensCommandTiny && std::fabs(m) < kLargeMagnification) na = kDefaultPerfectNa;
+    if (std::fabs(f) < kTiny) f = 1.0;
+    if (na < kTiny && std::fabs(m) < kLargeMagnification) na = kDefaultPerfectNa;
     double root = 1.0 - na * na * m * m;
-    root = root < kNewLensCommandTiny ? 1.0 : std::sqrt(root);
+    root = root < kTiny ? 1.0 : std::sqrt(root);
     const double radius = std::fabs(f * (1.0 - m) * na / root);
     v.focal_length = f;
     v.magnification = m;
-    v.beam_radius = radius < kNewLensCommandTiny ? 1.0 : radius;
-    v.finite_object =
-        std::fabs(m) > kNewLensCommandTiny && std::fabs(m - 1.0) > kNewLensCommandTiny;
+    v.beam_radius = radius < kTiny ? 1.0 : radius;
+    v.finite_object = std::fabs(m) > kTiny && std::fabs(m - 1.0) > kTiny;
     if (v.finite_object) {
         v.object_distance = (1.0 - 1.0 / m) * f;
         v.object_height = -1e-6 * v.object_distance;

@@ -14,6 +14,7 @@
 #include "lens/glass_lookup.h"
 #include "lens/lens_data.h"
 #include "lens/refractive_index.h"
+#include "numeric/constants.h"
 #include "platform/text_file.h"
 #include "runtime/command_levels.h"
 #include "runtime/dispatch.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-constexpr double kPrivateCatalogTiny = 1e-40;
 constexpr char kPrivateVersion[] = "5.40";
 constexpr int kNamesPerLine = 7;
 
@@ -120,7 +120,7 @@ void standard_nd_vd(const GlassData& glass, double& nd, double& vd) {
         return;
     }
     nd = n_d;
-    vd = std::fabs(n_f - n_c) <= kPrivateCatalogTiny ? 0.0 : (n_d - 1.0) / (n_f - n_c);
+    vd = std::fabs(n_f - n_c) <= kTiny ? 0.0 : (n_d - 1.0) / (n_f - n_c);
 }
 
 void fill_private_record(CatalogGlass& r, const char* name, const GlassData& d, double tce) {

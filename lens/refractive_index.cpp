@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lens/glass_cache.h"
+#include "numeric/constants.h"
 #include "numeric/interpolation.h"
 #include "numeric/math_functions.h"
 #include "numeric/memory.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr double kRefractiveIndexTiny = 1e-40;
 constexpr double kSameWavelength = 1e-10;
 constexpr double kValidModelWavelength = 0.144;  // lens wavelengths below this defeat the model
 constexpr double kSmallestIndex = 1e-20;
@@ -64,7 +64,7 @@ double correct_for_air(double n, double wavelength, const GlassData& glass, doub
     double dt = temperature - kReferenceTemperature;
     double l2 = wavelength * wavelength;
     double air15;
-    if (l2 >= kRefractiveIndexTiny) {
+    if (l2 >= kTiny) {
         double s = 1.0 / l2;
         air15 = 1.0 + 1e-8 * (6432.8 + 2949810.0 / (146.0 - s) + 25540.0 / (41.0 - s));
     } else {
@@ -290,7 +290,7 @@ int model_glass_at_wavelengths(const GlassData& glass, const double* wavelengths
         for (int j = 0; j < end; ++j) {
             bool later_twin = false;
             for (int k = j + 1; k < end; ++k) {
-                if (std::fabs(defining[k] - defining[j]) <= kRefractiveIndexTiny) later_twin = true;
+                if (std::fabs(defining[k] - defining[j]) <= kTiny) later_twin = true;
             }
             if (later_twin) continue;
             xs.push_back(u(defining[j]));
@@ -398,9 +398,7 @@ int recompute_catalog_dispersion(const LensWavelengths& lens) {
             }
             record.nd = n[0];
             double spread = n[1] - n[2];
-            record.vd = used >= 3 && std::fabs(spread) >= kRefractiveIndexTiny
-                            ? (n[0] - 1.0) / spread
-                            : 0.0;
+            record.vd = used >= 3 && std::fabs(spread) >= kTiny ? (n[0] - 1.0) / spread : 0.0;
         }
     }
     for (int i = 0; i < used; ++i) g_index.catalog_wavelengths[i] = lens.wavelengths[i];

@@ -5,12 +5,12 @@
 
 #include "lens/lens_data.h"
 #include "lens/surface_materials.h"
+#include "numeric/constants.h"
 #include "runtime/messages.h"
 #include "runtime/settings.h"
 
 namespace {
 
-constexpr double kThermalExpansionTiny = 1e-40;
 constexpr double kDefaultTce = 236.0;
 constexpr int kNone = -1;  // no medium in front (the object surface)
 
@@ -94,7 +94,7 @@ void note(const char* format, int i) {
 
 // Curvature-like data that scale with the surface's curvature when it was divided by f.
 void scale_special_data(SurfaceRecord& s, double f) {
-    const double g = std::fabs(f) < kThermalExpansionTiny ? 1.0 : 1.0 / f;
+    const double g = std::fabs(f) < kTiny ? 1.0 : 1.0 / f;
     if (s.fresnel != 0) s.fresnel_curvature *= g;
     if (s.toric > 0 || (s.shape == kShapeSpecialBase && s.asphere != nullptr &&
                         s.asphere->kind == kAsphereBiconic)) {
@@ -163,7 +163,7 @@ void scale_diffractive_data(int i, MediumClass k, MediumClass pk, double t0, boo
             }
         }
     }
-    if (!(std::fabs(factor) > kThermalExpansionTiny) || !flag) return;
+    if (!(std::fabs(factor) > kTiny) || !flag) return;
     if (DiffractiveRecord* d = s.diffractive) {
         for (int n = 1; n < d->entered_count; ++n) {
             int power = 0;
@@ -218,8 +218,7 @@ int expand_lens(double t0) {
     // A medium that would shrink to nothing or less turns its surfaces inside out (negative
     // apertures, which no lens file gives back): the lens is then left as it is.
     for (int i = 0; flag && i <= image; ++i) {
-        if (!(f(i) > kThermalExpansionTiny))
-            return set_error_msg(kMsgExpansionNotPositive, l.temperature, i);
+        if (!(f(i) > kTiny)) return set_error_msg(kMsgExpansionNotPositive, l.temperature, i);
     }
 
     for (int i = 0; i <= image; ++i) {

@@ -4,12 +4,10 @@
 
 #include "lens/lens_data.h"
 #include "lens/surface_tolerances.h"
+#include "numeric/constants.h"
 
 namespace {
 
-constexpr double kTiny = 1e-40;
-constexpr double kRadiansPerDegree = 0.017453292519943295;
-constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr double kRadiansPerMinute = 0.0002908882086657216;
 
 enum AngleUnit : int { kDegrees = 0, kRadians = 1, kMinutes = 2, kSeconds = 3 };

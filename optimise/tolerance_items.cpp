@@ -3,13 +3,12 @@
 #include <cmath>
 
 #include "lens/lens_data.h"
+#include "numeric/constants.h"
 #include "optimise/lens_elements.h"
 #include "optimise/tolerance_defaults.h"
 #include "platform/state_reset.h"
 
 namespace {
-
-constexpr double kToleranceItemsTiny = 1e-40;
 
 // The cell a default is read from by the command language.
 struct ToleranceItemsState {
@@ -118,8 +117,8 @@ ElementTolerancesShown element_tolerances_shown(int s, const int* marks) {
     const SurfaceTolerances* te = surface(e.last).tolerances;
     const auto given = [](const SurfaceTolerances* r, int k) { return tolerance_given(r, k); };
     const auto tilted = [](const SurfaceTolerances* r) {
-        return r != nullptr && (std::fabs(r->values[kTolCaa]) >= kToleranceItemsTiny ||
-                                std::fabs(r->values[kTolCab]) >= kToleranceItemsTiny);
+        return r != nullptr &&
+               (std::fabs(r->values[kTolCaa]) >= kTiny || std::fabs(r->values[kTolCab]) >= kTiny);
     };
     if (!(given(t, kTolCdx) && given(t, kTolCdy))) {
         const double d = default_element_decentre(s, e.last);

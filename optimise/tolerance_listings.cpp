@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lens/lens_data.h"
+#include "numeric/constants.h"
 #include "optimise/operands.h"
 #include "optimise/optimise_data.h"
 #include "optimise/tolerance_perturbation.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr double kToleranceListingsTiny = 1e-40;
 // The probable error of a sum of normal errors, as a share of their root sum of squares.
 constexpr double kProbableShare = 0.4398128305171199;
 
@@ -195,8 +195,7 @@ bool tolerance_kind_present(int kind) {
     if (kind < 1 || kind > kToleranceKinds) return false;
     if (kind == kKindAbbe && lens_data().wavelength_count < 3) return false;
     for (int s = 1; s <= lens_data().image_surface; ++s) {
-        if (tolerance_kind_covers(kind, s) &&
-            std::fabs(tolerance_of(kind, s)) > kToleranceListingsTiny) {
+        if (tolerance_kind_covers(kind, s) && std::fabs(tolerance_of(kind, s)) > kTiny) {
             return true;
         }
     }
@@ -236,15 +235,14 @@ void list_operand_tolerance(int j, int kind) {
 }
 
 InverseTolerance inverse_tolerance(double p, double m, double t, double target) {
-    if (std::fabs(target) < kToleranceListingsTiny) return {0.0, true};
+    if (std::fabs(target) < kTiny) return {0.0, true};
     const double a = p + m;
     const double b = p - m;
-    if (std::fabs(a) < kToleranceListingsTiny) {
-        if (std::fabs(b) < kToleranceListingsTiny)
-            return {0.0, false};  // no change at any tolerance
+    if (std::fabs(a) < kTiny) {
+        if (std::fabs(b) < kTiny) return {0.0, false};  // no change at any tolerance
         return {std::fabs(2.0 * t * target / b), true};
     }
-    if (std::fabs(b) >= kToleranceListingsTiny) {
+    if (std::fabs(b) >= kTiny) {
         const double q = 8.0 * a * target / (b * b);
         if (1.0 + q < 0.0) return {0.0, false};
         const double root = std::sqrt(1.0 + q);
@@ -263,11 +261,11 @@ double fringe_aperture_ratio(int s) {
     const double d =
         kToleranceClassDefaults[diameter_class(units * r.aperture_radius)].test_plate_diameter /
         units;
-    if (std::fabs(d) <= kToleranceListingsTiny) return 1.0;
+    if (std::fabs(d) <= kTiny) return 1.0;
     const double a = r.aperture_radius;
     const double c = r.curvature;
     const double plain = (a / d) * (a / d);
-    if (std::fabs(c) < kToleranceListingsTiny) return plain;
+    if (std::fabs(c) < kTiny) return plain;
     const auto height = [](double x) {
         const double under = 1.0 - x * x;
         return under > 0.0 ? 1.0 - std::sqrt(under) : -1.0;
@@ -291,7 +289,7 @@ void list_inverse_tolerance_line(int kind, int s, double target) {
     if ((kind == kKindPower || kind == kKindIrregularity) &&
         surface(s).tolerances->switches[value] == 0) {
         const double ratio = fringe_aperture_ratio(s);
-        if (std::fabs(ratio - 1.0) > kToleranceListingsTiny) t *= ratio;
+        if (std::fabs(ratio - 1.0) > kTiny) t *= ratio;
     }
     const auto print = [&](const InverseTolerance& u) {
         if (u.solved) {

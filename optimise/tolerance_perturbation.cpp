@@ -8,6 +8,7 @@
 #include "lens/lens_data.h"
 #include "lens/surface_insert_delete.h"
 #include "lens/surface_materials.h"
+#include "numeric/constants.h"
 #include "numeric/memory.h"
 #include "optimise/error_function.h"
 #include "optimise/lens_elements.h"
@@ -23,8 +24,6 @@
 
 namespace {
 
-constexpr double kTolerancePerturbationTiny = 1e-40;
-
 double tolerance_perturbation_first_index(int s) {
     const SurfaceRecord& r = surface(s);
     return r.index != nullptr ? r.index[0] : 1.0;
@@ -32,10 +31,10 @@ double tolerance_perturbation_first_index(int s) {
 
 // A radius from a curvature and back: a plane is radius 0 both ways.
 double radius_of(double c) {
-    return std::fabs(c) > kTolerancePerturbationTiny ? 1.0 / c : 0.0;
+    return std::fabs(c) > kTiny ? 1.0 / c : 0.0;
 }
 double curvature_of(double r) {
-    return std::fabs(r) > kTolerancePerturbationTiny ? 1.0 / r : 0.0;
+    return std::fabs(r) > kTiny ? 1.0 / r : 0.0;
 }
 
 // A record whose perturbed lens could not be had: the first reason is kept.
@@ -191,7 +190,7 @@ std::vector<double> indices_behind(int s) {
 // Wavelengths reduced so that an index linear in them has a linear dispersion.
 double reduced_wavelength(double lambda, double lambda0) {
     const double d = 1.0 + 2.5 * (lambda - lambda0);
-    return std::fabs(d) > kTolerancePerturbationTiny ? (lambda - lambda0) / d : 0.0;
+    return std::fabs(d) > kTiny ? (lambda - lambda0) / d : 0.0;
 }
 
 // The frame records of a surface that name another surface.
@@ -580,9 +579,7 @@ Pivot element_pivot(int f, int s, int kind) {
     for (int j = f; j < s; ++j) z += surface(j).thickness;
     const SurfaceRecord& rec = surface(s);
     if (kind == kKindElementCentreTiltA || kind == kKindElementCentreTiltB) {
-        return {0.0, 0.0,
-                z + (std::fabs(rec.curvature) > kTolerancePerturbationTiny ? 1.0 / rec.curvature
-                                                                           : 0.0)};
+        return {0.0, 0.0, z + (std::fabs(rec.curvature) > kTiny ? 1.0 / rec.curvature : 0.0)};
     }
     const double h = rec.aperture_radius;
     const double x = kind == kKindElementEdgeTiltB ? h : 0.0;
@@ -663,7 +660,7 @@ void perturb_element_tilt(ToleranceResult& r, int s, int kind, double t, const i
 }
 
 bool applies(int kind, int s, double t, int mode, const int* marks) {
-    if (std::fabs(t) <= kTolerancePerturbationTiny) return false;
+    if (std::fabs(t) <= kTiny) return false;
     const bool air = tolerance_air_behind(s);
     const bool group = mode == kKindGroupConstruction || mode == kKindGroupAll;
     switch (kind) {
@@ -693,7 +690,7 @@ double tolerance_error_value() {
 }
 
 bool tolerance_air_behind(int s) {
-    return std::fabs(tolerance_perturbation_first_index(s) - 1.0) < kTolerancePerturbationTiny;
+    return std::fabs(tolerance_perturbation_first_index(s) - 1.0) < kTiny;
 }
 
 bool tolerance_kind_built(int kind) {
@@ -791,15 +788,13 @@ int perturb_tolerance(int kind, int s, int mode, const int* marks) {
             const double x1 = reduced_wavelength(w[1].wavelength, l0);
             const double x2 = reduced_wavelength(w[2].wavelength, l0);
             const double a =
-                std::fabs(w[1].wavelength - w[2].wavelength) < kTolerancePerturbationTiny ||
-                        std::fabs(x2 - x1) <= kTolerancePerturbationTiny
+                std::fabs(w[1].wavelength - w[2].wavelength) < kTiny || std::fabs(x2 - x1) <= kTiny
                     ? 0.0
                     : (n[1] - n[2]) / (x2 - x1);
             perturb_medium(r, s, [&](int side, int i) {
                 if (i == 0) return n[0];
                 const double p = 0.01 * (side == kSidePlus ? t : -t);
-                const double f =
-                    std::fabs(1.0 + p) < kTolerancePerturbationTiny ? 0.0 : p / (1.0 + p);
+                const double f = std::fabs(1.0 + p) < kTiny ? 0.0 : p / (1.0 + p);
                 const double x = reduced_wavelength(w[i].wavelength, l0);
                 return n[static_cast<std::size_t>(i)] + x * f * a;
             });

@@ -10,6 +10,7 @@
 #include "lens/lens_echo.h"
 #include "lens/lens_items.h"
 #include "lens/surface_tolerances.h"
+#include "numeric/constants.h"
 #include "optimise/element_tolerance_sheet.h"
 #include "optimise/lens_elements.h"
 #include "optimise/tolerance_defaults.h"
@@ -25,8 +26,6 @@
 
 namespace {
 
-constexpr double kToleranceTableTiny = 1e-40;
-
 enum ToleranceTableAngleUnit : int {
     kToleranceTableDegrees = 0,
     kToleranceTableRadians = 1,
@@ -35,7 +34,7 @@ enum ToleranceTableAngleUnit : int {
 };
 
 bool is_zero(double v) {
-    return std::fabs(v) < kToleranceTableTiny;
+    return std::fabs(v) < kTiny;
 }
 
 // Digits of the integer part of |v| as the fixed form with d decimals prints it; an integer

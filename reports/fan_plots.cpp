@@ -11,6 +11,7 @@
 #include "graphics/graphics_spline.h"
 #include "graphics/graphics_window.h"
 #include "lens/lens_data.h"
+#include "numeric/constants.h"
 #include "numeric/cubic_spline.h"
 #include "numeric/math_functions.h"
 #include "reports/plot_frame.h"
@@ -28,7 +29,6 @@
 
 namespace {
 
-constexpr double kTiny = 1e-40;
 constexpr int kLeastRays = 6;
 constexpr int kSubdivisions = 5;
 constexpr double kMicrometresPerMillimetre = 1000.0;

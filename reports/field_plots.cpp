@@ -9,6 +9,7 @@
 #include "graphics/draw_primitives.h"
 #include "graphics/graphics_window.h"
 #include "lens/lens_data.h"
+#include "numeric/constants.h"
 #include "reports/plot_frame.h"
 #include "reports/plot_scopes.h"
 #include "runtime/arg_cells.h"
@@ -25,11 +26,9 @@
 
 namespace {
 
-constexpr double kFieldPlotsTiny = 1e-40;
 constexpr int kLeastPoints = 6;
 constexpr int kFieldPlotsSubdivisions = 5;
 constexpr double kFirstSample = 1e-4;  // in place of 0 where 0 has no value
-constexpr double kInfiniteObjectDistance = 9.9e7;
 constexpr double kRightAngle = 1.5707963267948966;
 constexpr double kVergenceScale = 1000.0;  // dioptres from reciprocal millimetres
 // The title block's cells as fractions of the window's width: the title left of the split at
@@ -65,7 +64,7 @@ bool field_chief_ray(double f, int w, RayRecord& ray) {
 }
 
 double choose_scale(double given, double largest) {
-    if (given > kFieldPlotsTiny) {
+    if (given > kTiny) {
         set_setting_double(kSetGraphicsCurrentScale, given, 0, 0);
         return given;
     }
@@ -206,7 +205,7 @@ int astigmatism_curves(FieldCurves& out) {
 
 int distortion_curves(FieldCurves& out) {
     LensData& lens = lens_data();
-    const bool angular = lens.afocal != 0 || (surface(0).thickness > kInfiniteObjectDistance &&
+    const bool angular = lens.afocal != 0 || (surface(0).thickness > kFiniteObjectLimit &&
                                               lens.wide_angle != 0 && lens.reference_surface > 1);
     if (angular && lens.field_angle > kRightAngle) return kMsgDistortionWideField;
     ScopedValue<std::uint8_t> epxy(lens.epxy, 0);
@@ -225,14 +224,14 @@ int distortion_curves(FieldCurves& out) {
             if (field_chief_ray(f, out.waves[k], ray)) {
                 double real;
                 if (lens.afocal) {
-                    real = std::fabs(ray.m) < kFieldPlotsTiny ? 0.0 : ray.l / ray.m;
+                    real = std::fabs(ray.m) < kTiny ? 0.0 : ray.l / ray.m;
                 } else if (angular) {
-                    real = std::fabs(focal_length) < kFieldPlotsTiny ? 0.0 : ray.y / focal_length;
+                    real = std::fabs(focal_length) < kTiny ? 0.0 : ray.y / focal_length;
                 } else {
                     real = ray.y;
                 }
                 const double ideal = ideal_image_height(f, out.waves[k], angular);
-                value = std::fabs(ideal) < kFieldPlotsTiny ? 0.0 : 100.0 * (real - ideal) / ideal;
+                value = std::fabs(ideal) < kTiny ? 0.0 : 100.0 * (real - ideal) / ideal;
             } else {
                 out.failed_rays = true;
             }
@@ -251,8 +250,7 @@ int lateral_color_curves(FieldCurves& out) {
             RayRecord ray;
             double v = 0.0;
             if (field_chief_ray(i * out.step, w, ray)) {
-                v = lens.afocal ? (std::fabs(ray.m) < kFieldPlotsTiny ? 0.0 : ray.l / ray.m)
-                                : ray.y;
+                v = lens.afocal ? (std::fabs(ray.m) < kTiny ? 0.0 : ray.l / ray.m) : ray.y;
             } else {
                 out.failed_rays = true;
             }
@@ -297,7 +295,7 @@ int longitudinal_curves(FieldCurves& out) {
         };
         const RayRecord centre = trace(0.0);
         double y0 = 0.0, m0 = 0.0;
-        if (centre.failure == 0 && std::fabs(centre.m) >= kFieldPlotsTiny) {
+        if (centre.failure == 0 && std::fabs(centre.m) >= kTiny) {
             y0 = centre.y;
             m0 = centre.l / centre.m;
         }
@@ -309,12 +307,12 @@ int longitudinal_curves(FieldCurves& out) {
                 out.failed_rays = true;
                 continue;
             }
-            if (std::fabs(ray.l) < kFieldPlotsTiny || std::fabs(ray.m) < kFieldPlotsTiny) {
-                if (!lens.afocal && std::fabs(ray.y) > kFieldPlotsTiny) out.failed_rays = true;
+            if (std::fabs(ray.l) < kTiny || std::fabs(ray.m) < kTiny) {
+                if (!lens.afocal && std::fabs(ray.y) > kTiny) out.failed_rays = true;
                 continue;
             }
             const double dm = ray.l / ray.m - m0;
-            if (std::fabs(dm) < kFieldPlotsTiny) continue;
+            if (std::fabs(dm) < kTiny) continue;
             const double d = -(ray.y - y0) / dm;
             if (!lens.afocal || d == 0.0) {
                 v = d;
@@ -322,7 +320,7 @@ int longitudinal_curves(FieldCurves& out) {
             }
             // Afocal: the vergence in dioptres of the crossing.
             const double denominator = (ray.z + before_image + d) * lens.units;
-            if (std::fabs(denominator) < kFieldPlotsTiny) {
+            if (std::fabs(denominator) < kTiny) {
                 out.failed_rays = true;
                 continue;
             }

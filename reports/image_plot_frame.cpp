@@ -11,6 +11,7 @@
 #include "graphics/draw_primitives.h"
 #include "graphics/graphics_window.h"
 #include "lens/lens_data.h"
+#include "numeric/constants.h"
 #include "reports/plot_frame.h"
 #include "runtime/arg_cells.h"
 #include "runtime/messages.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr double kImagePlotFrameTiny = 1e-40;
 constexpr double kGoldenAspect = 0.618034;
 constexpr double kOffAxis = 1e-10;
 constexpr std::size_t kImagePlotFrameLongTitle = 32;
@@ -55,7 +55,7 @@ std::string unit_name(const LensData& lens) {
     static constexpr Unit kUnits[] = {
         {1.0, "mm"}, {10.0, "cm"}, {25.4, "in"}, {0.001, "mu"}, {1000.0, "m "}};
     for (const Unit& u : kUnits) {
-        if (std::fabs(lens.units - u.mm) <= kImagePlotFrameTiny) return u.name;
+        if (std::fabs(lens.units - u.mm) <= kTiny) return u.name;
     }
     return "";
 }
@@ -75,7 +75,7 @@ void reference_point(int command, int w, double dz, double y_offset, double x_of
     *x = ref.x + x_offset;
     *y = ref.y + y_offset;
     if (command == kCmdPlotSpotDiagram) {
-        const bool tilt = std::fabs(ref.m) >= kImagePlotFrameTiny;
+        const bool tilt = std::fabs(ref.m) >= kTiny;
         const double kx = tilt ? ref.k / ref.m : 0.0, ly = tilt ? ref.l / ref.m : 0.0;
         if (w < 0) {
             *x = *y = 0.0;
@@ -185,7 +185,7 @@ void set_isometric_world(double xmin, double xmax, double ymin, double ymax, int
     const double vw = viewport.xmax - viewport.xmin;
     const double vh = viewport.ymax - viewport.ymin;
     const double width = xmax - xmin;
-    if (width <= kImagePlotFrameTiny || vw <= 0.0) return;
+    if (width <= kTiny || vw <= 0.0) return;
     const double r = kGoldenAspect * (vh / vw);
     if ((ymax - ymin) / width <= r) {
         const double centre = (ymin + ymax) / 2.0;
@@ -223,11 +223,11 @@ void ShiftedReference::set_finite_form(double k, double l, double m, double R) {
     oy_sphere = oy;
     q = 0.0;
     // A sphere of no radius has no finite form: its reference lies at infinity.
-    if (std::fabs(R) <= kImagePlotFrameTiny) {
+    if (std::fabs(R) <= kTiny) {
         at_infinity = true;
         return;
     }
-    if (std::fabs(m) <= kImagePlotFrameTiny) {
+    if (std::fabs(m) <= kTiny) {
         // A reference ray across the axis: the shift without the terms that divide by M.
         c = 1.0 / R;
         return;
@@ -235,7 +235,7 @@ void ShiftedReference::set_finite_form(double k, double l, double m, double R) {
     ox_sphere = ox - k / m * dz;
     oy_sphere = oy - l / m * dz;
     const double r1 = dz / m + R;
-    c = std::fabs(r1) > kImagePlotFrameTiny ? 1.0 / r1 : r1;
+    c = std::fabs(r1) > kTiny ? 1.0 / r1 : r1;
     q = (1.0 / R - c) * n / 2.0;
 }
 
@@ -244,7 +244,7 @@ double ShiftedReference::opd(double w, double k, double l, double m, double p1, 
     if (afocal) return w + n * (p1 * ox + p2 * oy);
     if (at_infinity) return w + n * (k * ox + l * oy + m * dz);
     double v = w + c * n * (p1 * ox_sphere + p2 * oy_sphere);
-    if (std::fabs(q) > kImagePlotFrameTiny) v += q * (p1 * p1 + p2 * p2 + p3 * p3);
+    if (std::fabs(q) > kTiny) v += q * (p1 * p1 + p2 * p2 + p3 * p3);
     return v;
 }
 

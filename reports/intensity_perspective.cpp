@@ -12,6 +12,7 @@
 #include "evaluation/spot_store.h"
 #include "graphics/draw_primitives.h"
 #include "lens/lens_data.h"
+#include "numeric/constants.h"
 #include "platform/ui.h"
 #include "reports/floating_horizon.h"
 #include "reports/image_plot_frame.h"
@@ -26,7 +27,6 @@
 
 namespace {
 
-constexpr double kIntensityPerspectiveTiny = 1e-40;
 constexpr int kLeastGrid = 2;
 constexpr int kLargestGrid = 512;
 constexpr double kAiryRadii = 5.0;
@@ -121,7 +121,7 @@ int cmd_plot_intensity_perspective() {
     draw_image_plot_frame(dz, y_ref, x_ref, 2.0 * h, w);
 
     double S = arg_double(kIntensityScale);
-    if (std::fabs(S) < kIntensityPerspectiveTiny) S = 1.0;
+    if (std::fabs(S) < kTiny) S = 1.0;
     const bool along_x = arg_int(kLines) != 0;
     set_plot_world(kXMin, kXMax, kYMin, kYMax);
     gfx_set_color(-1);

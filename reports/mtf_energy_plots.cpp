@@ -17,6 +17,7 @@
 #include "graphics/draw_primitives.h"
 #include "graphics/graphics_window.h"
 #include "lens/lens_data.h"
+#include "numeric/constants.h"
 #include "numeric/scale_step.h"
 #include "reports/energy_mtf_frame.h"
 #include "reports/plot_frame.h"
@@ -35,7 +36,6 @@ int next_marker(int marker) {
     return marker < INT32_MAX ? marker + 1 : marker;
 }
 
-constexpr double kMtfEnergyPlotsTiny = 1e-40;
 constexpr double kRmsToFrequency = 0.22507907903927654;  // 1 / (pi sqrt 2)
 constexpr double kMtfEnergyPlotsAiryRadii = 5.0;
 constexpr int kMtfEnergyPlotsLeastGrid = 4;
@@ -117,7 +117,7 @@ double frequency_limit(int direction, double dz) {
     const double unit = mtf_unit_factor();
     const double sigma2 = lens_data().afocal ? a : (a * dz * dz + 2.0 * b * dz + c) * unit * unit;
     const double cutoff = current_cutoff(direction);
-    if (!(sigma2 > kMtfEnergyPlotsTiny)) return cutoff;
+    if (!(sigma2 > kTiny)) return cutoff;
     const double limit = 2.0 * kRmsToFrequency / std::sqrt(sigma2);
     if (limit > cutoff) return cutoff;
     return std::max(limit, kLeastFrequencyLimit);
@@ -126,9 +126,9 @@ double frequency_limit(int direction, double dz) {
 // The frequency of the through-focus MTF: given, SDTF, or a tenth of the stepped cut-off.
 double through_focus_frequency() {
     double f = arg_double(kMtfFrequency);
-    if (f >= kMtfEnergyPlotsTiny) return f;
+    if (f >= kTiny) return f;
     f = lens_data().spot_settings->through_focus_frequency;
-    if (f >= kMtfEnergyPlotsTiny) return f;
+    if (f >= kTiny) return f;
     return plot_scale_step(std::min(current_cutoff(0), current_cutoff(1)), 10) * 0.1;
 }
 
@@ -144,7 +144,7 @@ double mtf_energy_plots_choose_scale(int command) {
                            : arg_int(kMtfKind) == 1             ? kMtfFocusScale
                                                                 : kMtfFrequencyScale;
     const double given = arg_double(scale_cell);
-    if (given >= kMtfEnergyPlotsTiny) {
+    if (given >= kTiny) {
         set_setting_double(kSetGraphicsCurrentScale, given, 0, 0);
         return given;
     }
@@ -186,7 +186,7 @@ int geometric_energy(bool radial, double s, double dz, int n, int marker, bool s
                                    marker, curve.data());
     }
     double weight = spot_stats().weight;
-    if (std::fabs(weight) < kMtfEnergyPlotsTiny) weight = 1.0;
+    if (std::fabs(weight) < kTiny) weight = 1.0;
     const std::size_t points = static_cast<std::size_t>(st.ray_count) + 1;
     std::vector<double> x(points), y(points);
     for (std::size_t i = 0; i < points; ++i) {

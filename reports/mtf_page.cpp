@@ -8,6 +8,7 @@
 #include "evaluation/spot_store.h"
 #include "graphics/draw_primitives.h"
 #include "lens/lens_data.h"
+#include "numeric/constants.h"
 #include "reports/plot_frame.h"
 #include "reports/report_page.h"
 #include "runtime/arg_cells.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr double kMtfPageTiny = 1e-40;
 constexpr double kHuge = 1e40;
 constexpr int kCaptionNumber = 6;
 constexpr int kMtfPageLeastPoints = 2;
@@ -108,8 +108,7 @@ int cmd_report_mtf_page() {
     m.through_focus = through_focus_command && !lens.afocal;
     m.frequency = arg_double(0);
     if (through_focus_command) {
-        if (m.frequency < kMtfPageTiny && m.through_focus)
-            m.frequency = settings.through_focus_frequency;
+        if (m.frequency < kTiny && m.through_focus) m.frequency = settings.through_focus_frequency;
         m.range = arg_double(1);
         m.points = arg_int(2);
     } else {
@@ -141,7 +140,7 @@ int cmd_report_mtf_page() {
         }
     }
     const bool geometric = pv > settings.mtf_path_limit;
-    settings.mtf_path_limit = geometric ? -kMtfPageTiny : kHuge;
+    settings.mtf_path_limit = geometric ? -kTiny : kHuge;
     if (!m.chromatic) m.wave = spot_store().reference_wavelength + 1;
 
     gfx_set_color(1);

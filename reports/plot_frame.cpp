@@ -9,6 +9,7 @@
 #include "graphics/graphics_text.h"
 #include "graphics/graphics_window.h"
 #include "lens/lens_data.h"
+#include "numeric/constants.h"
 #include "numeric/cubic_spline.h"
 #include "platform/state_reset.h"
 #include "runtime/messages.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr double kPlotFrameTiny = 1e-40;
 constexpr double kDefaultTickFraction = 0.2;
 constexpr double kDefaultTickLength = 0.025;
 constexpr double kFallbackPlotAspect = 0.625;
@@ -60,7 +60,7 @@ bool marked(int i, int n, int marker) {
 }
 
 double clean(double v) {
-    return std::fabs(v) < kPlotFrameTiny ? 0.0 : v;
+    return std::fabs(v) < kTiny ? 0.0 : v;
 }
 
 // The box curves keep to in the world of the current viewport, when a frame has set one.
@@ -238,8 +238,8 @@ void plot_polyline(const double* x, const double* y, int n) {
 
 void draw_plot_axes(double xmin, double xmax, double ymin, double ymax, double fraction,
                     double length) {
-    if (std::fabs(fraction) < kPlotFrameTiny) fraction = kDefaultTickFraction;
-    if (std::fabs(length) < kPlotFrameTiny) length = kDefaultTickLength;
+    if (std::fabs(fraction) < kTiny) fraction = kDefaultTickFraction;
+    if (std::fabs(length) < kTiny) length = kDefaultTickLength;
     const double width = xmax - xmin;
     const double height = ymax - ymin;
 
@@ -256,15 +256,15 @@ void draw_plot_axes(double xmin, double xmax, double ymin, double ymax, double f
         gfx_frame(2, 1, &viewport);
         const double world_width = world.xmax - world.xmin;
         const double world_aspect =
-            std::fabs(world_width) < kPlotFrameTiny ? 1.0 : (world.ymax - world.ymin) / world_width;
-        half = length * kFallbackPlotAspect /
-               (std::fabs(world_aspect) < kPlotFrameTiny ? 1.0 : world_aspect);
+            std::fabs(world_width) < kTiny ? 1.0 : (world.ymax - world.ymin) / world_width;
+        half =
+            length * kFallbackPlotAspect / (std::fabs(world_aspect) < kTiny ? 1.0 : world_aspect);
         int w = 0, h = 0;
         graphwin_get_size(&w, &h);
         const double vw = (viewport.xmax - viewport.xmin) * w;
         const double vh = (viewport.ymax - viewport.ymin) * h;
         if (w > 0 && h > 0 && vw > 0.0 && vh > 0.0) half = length / (vh / vw);
-        if (std::fabs(width) >= kPlotFrameTiny && std::fabs(height / width) < 1.0) {
+        if (std::fabs(width) >= kTiny && std::fabs(height / width) < 1.0) {
             half *= std::fabs(height / width);
         }
     }
@@ -289,7 +289,7 @@ void draw_plot_axes(double xmin, double xmax, double ymin, double ymax, double f
 void spline_uniform_coefficients(int n, double h, bool* failed, const double* values,
                                  double* second) {
     *failed = false;
-    if (n < 2 || !(std::fabs(h) >= kPlotFrameTiny)) {
+    if (n < 2 || !(std::fabs(h) >= kTiny)) {
         *failed = true;
         return;
     }
@@ -338,7 +338,7 @@ int plot_curve_sample_count(int n, int subdivisions) {
 int plot_curve(int n, double x0, double dx, int subdivisions, double scale, int mode, int marker,
                const double* values, const double* start_slope, std::span<double> out) {
     if (n < 1 || values == nullptr) return 0;
-    if (std::fabs(scale) < kPlotFrameTiny) scale = 1.0;
+    if (std::fabs(scale) < kTiny) scale = 1.0;
     if (subdivisions < 1) subdivisions = 1;
     if (n < 3) {
         straight_curve(n, x0, dx, subdivisions, scale, mode, values, out);
@@ -393,9 +393,9 @@ int plot_curve(int n, double x0, double dx, int subdivisions, double scale, int 
 int plot_monotone_curve(int n, double x0, double dx, int subdivisions, double scale, int mode,
                         int marker, const double* values) {
     if (n < 1 || values == nullptr || mode == kCurveSampled) return 0;
-    if (std::fabs(scale) < kPlotFrameTiny) scale = 1.0;
+    if (std::fabs(scale) < kTiny) scale = 1.0;
     if (subdivisions < 1) subdivisions = 1;
-    if (n < 3 || !(std::fabs(dx) >= kPlotFrameTiny)) {
+    if (n < 3 || !(std::fabs(dx) >= kTiny)) {
         straight_curve(n, x0, dx, subdivisions, scale, mode, values, {});
         place_markers(n, x0, dx, scale, mode, marker, values, n < 3);
         flush_pending_polyline();
@@ -438,7 +438,7 @@ int plot_monotone_curve(int n, double x0, double dx, int subdivisions, double sc
 void plot_straight_curve(int n, double x0, double dx, double scale, int mode,
                          const double* values) {
     if (n < 1 || values == nullptr || mode == kCurveSampled) return;
-    if (std::fabs(scale) < kPlotFrameTiny) scale = 1.0;
+    if (std::fabs(scale) < kTiny) scale = 1.0;
     straight_curve(n, x0, dx, 1, scale, mode, values, {});
     flush_pending_polyline();
 }
@@ -446,7 +446,7 @@ void plot_straight_curve(int n, double x0, double dx, double scale, int mode,
 void plot_curve_markers(int n, double x0, double dx, double scale, int mode, int marker,
                         const double* values) {
     if (n < 1 || values == nullptr || mode == kCurveSampled) return;
-    if (std::fabs(scale) < kPlotFrameTiny) scale = 1.0;
+    if (std::fabs(scale) < kTiny) scale = 1.0;
     place_markers(n, x0, dx, scale, mode, marker, values, n < 3);
     flush_pending_polyline();
 }

@@ -8,6 +8,7 @@
 #include "evaluation/psf.h"
 #include "graphics/draw_primitives.h"
 #include "lens/lens_data.h"
+#include "numeric/constants.h"
 #include "platform/state_reset.h"
 #include "reports/image_plot_frame.h"
 #include "reports/plot_frame.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr double kPsfPageTiny = 1e-40;
 constexpr int kLeastSamples = 16;
 constexpr int kDefaultSamples = 64;
 constexpr int kSectionPoints = 41;
@@ -204,14 +204,14 @@ int cmd_report_psf_page() {
         }
         const double spacing = image.spacing();
         int window = a.window;
-        if (patch > kPsfPageTiny && spacing > kPsfPageTiny) {
+        if (patch > kTiny && spacing > kTiny) {
             const double cells = std::floor(patch / spacing + 0.5) + 1.0;
             if (cells < window) window = static_cast<int>(cells);
             if (window % 2 == 0) --window;
         }
         window = std::max(window, kLeastWindow);
         if (!captioned) {
-            if (patch < kPsfPageTiny) patch = (window - 1) * spacing;
+            if (patch < kTiny) patch = (window - 1) * spacing;
             set_setting_double(kSetGraphicsCurrentScale, patch, 0, 0);
             draw_bottom_captions(patch);
             captioned = true;
@@ -221,7 +221,7 @@ int cmd_report_psf_page() {
         // listings give it, so that its perspective and its section reach 1 only there.
         if (a.mode == kPsfNormalisationPeak) normalisation = image.peak_value(window);
         if (a.mode == kPsfNormalisationValue) normalisation = a.value;
-        if (normalisation < kPsfPageTiny) normalisation = 1.0;
+        if (normalisation < kTiny) normalisation = 1.0;
 
         page_viewport(f.x0, f.x1, f.y0, f.y1, 1);
         gfx_set_color(f.colour);

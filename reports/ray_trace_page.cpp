@@ -7,6 +7,7 @@
 
 #include "graphics/draw_primitives.h"
 #include "lens/lens_data.h"
+#include "numeric/constants.h"
 #include "numeric/math_functions.h"
 #include "reports/field_plots.h"
 #include "reports/report_page.h"
@@ -19,12 +20,11 @@
 
 namespace {
 
-constexpr double kRayTracePageTiny = 1e-40;
 constexpr double kRayTracePageCaptionSize = 0.6;
 constexpr double kTitleSize = 0.7;
 
 double tangent_of(double a, double n) {
-    return std::fabs(n) < kRayTracePageTiny ? 0.0 : a / n;
+    return std::fabs(n) < kTiny ? 0.0 : a / n;
 }
 
 struct FanRow {
@@ -147,7 +147,7 @@ int cmd_report_ray_trace_page() {
     draw_captions(opd);
     gfx_set_color(-1);
 
-    if (lens.htnu != 0 && std::fabs(abscissa_scale) < kRayTracePageTiny) {
+    if (lens.htnu != 0 && std::fabs(abscissa_scale) < kTiny) {
         if (!page_reference_ray(0.0, false)) return 0;
         abscissa_scale = report_fan_abscissa_scale(opd);
     }

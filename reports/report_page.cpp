@@ -10,6 +10,7 @@
 #include "graphics/graphics_text.h"
 #include "graphics/graphics_window.h"
 #include "lens/lens_data.h"
+#include "numeric/constants.h"
 #include "platform/state_reset.h"
 #include "platform/ui.h"
 #include "reports/plot_frame.h"
@@ -19,6 +20,7 @@
 #include "runtime/state_flags.h"
 #include "runtime/text_output.h"
 #include "tables/table_names.h"
+#include "trace/paraxial_trace.h"
 #include "trace/ray_record.h"
 
 namespace {
@@ -27,10 +29,6 @@ namespace {
 constexpr int kLegibleWidth = 640;
 constexpr int kLegibleHeight = 480;
 
-constexpr double kReportPageTiny = 1e-40;
-constexpr double kPi = std::numbers::pi;
-constexpr double kInfiniteObject = 9.9e7;
-constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr int kReportPageCaptionNumber = 6;  // three significant digits
 
 struct ReportPageState {
@@ -71,7 +69,7 @@ const char* unit_abbreviation(double millimetres) {
     static constexpr Unit kUnits[] = {
         {1.0, "mm"}, {10.0, "cm"}, {25.4, "in"}, {1000.0, "m "}, {0.001, "mu"}};
     for (const Unit& u : kUnits) {
-        if (std::fabs(millimetres - u.mm) < kReportPageTiny) return u.text;
+        if (std::fabs(millimetres - u.mm) < kTiny) return u.text;
     }
     return "";
 }
@@ -83,7 +81,7 @@ PageField page_field() {
     f.height = lens.object_height;
     f.wide_angle = lens.wide_angle != 0;
     const double t0 = surface(0).thickness;
-    if (std::fabs(t0) > kInfiniteObject) {
+    if (std::fabs(t0) > kFiniteObjectLimit) {
         f.angle = true;
         double theta = std::atan2(-lens.object_height, lens.entrance_pupil_position + t0);
         if (theta > kPi / 2.0) theta -= kPi;
@@ -127,7 +125,7 @@ std::string unit_word(const char* inches_word, const char* other_prefix, const c
     const Unit units[] = {
         {1.0, "mm"}, {10.0, "cm"}, {25.4, inches_word}, {1000.0, "m"}, {0.001, "mu"}};
     for (const Unit& u : units) {
-        if (std::fabs(mm - u.mm) < kReportPageTiny) return u.text;
+        if (std::fabs(mm - u.mm) < kTiny) return u.text;
     }
     return other_prefix + caption_number(mm) + other_suffix;
 }

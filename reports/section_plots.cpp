@@ -16,6 +16,7 @@
 #include "graphics/draw_primitives.h"
 #include "graphics/graphics_window.h"
 #include "lens/lens_data.h"
+#include "numeric/constants.h"
 #include "numeric/memory.h"
 #include "platform/state_reset.h"
 #include "reports/energy_mtf_frame.h"
@@ -33,7 +34,6 @@
 
 namespace {
 
-constexpr double kSectionPlotsTiny = 1e-40;
 constexpr double kInverseESquared = 0.1353352832366127;
 constexpr double kSectionPlotsAiryRadii = 5.0;
 constexpr int kLeastSectionPoints = 5;
@@ -237,7 +237,7 @@ int psf_spread_scale(double window_half, const PsfGridView& view, double& half_w
         held = std::max(held, t);
     }
     double s = window_half;
-    if (held > kSectionPlotsTiny) s = std::min(s, kScaleOverHeld * held);
+    if (held > kTiny) s = std::min(s, kScaleOverHeld * held);
     half_width = plot_scale_step(s, kScaleNearest);
     return 0;
 }
@@ -373,11 +373,10 @@ int cmd_plot_intensity_sections() {
     const int radius_wave = polychromatic ? st.reference_wavelength : wave;
 
     double w = width / 2.0;
-    if (std::fabs(width) < kSectionPlotsTiny)
-        w = kSectionPlotsAiryRadii * st.airy_radius[radius_wave];
+    if (std::fabs(width) < kTiny) w = kSectionPlotsAiryRadii * st.airy_radius[radius_wave];
     w = plot_scale_step(w, 2);
     set_setting_double(kSetGraphicsCurrentScale, 2.0 * w, 0, 0);
-    if (normalisation < kSectionPlotsTiny) normalisation = 1.0;
+    if (normalisation < kTiny) normalisation = 1.0;
 
     IntensitySections& out = g_state.sections;
     out = IntensitySections{};
@@ -549,10 +548,10 @@ int cmd_plot_psf() {
     PsfGrid g(n);
     if (const int rc = fill_psf(g, polychromatic, number, sampling); rc != 0) return rc;
     // A window the user chose is drawn whole; the grid's own window as wide as the image needs.
-    if (!(width > kSectionPlotsTiny) && arg_int(7) == 0 && g.spacing > kSectionPlotsTiny) {
+    if (!(width > kTiny) && arg_int(7) == 0 && g.spacing > kTiny) {
         if (const int rc = psf_perspective_width(g, m, width); rc != 0) return rc;
     }
-    if (width > kSectionPlotsTiny && g.spacing > kSectionPlotsTiny) {
+    if (width > kTiny && g.spacing > kTiny) {
         // Compared as a double first: a width of any size only narrows the window to the grid's.
         const double cells = std::floor(std::fabs(width / g.spacing) + 0.5) + 1.0;
         if (cells < m) m = static_cast<int>(cells);
@@ -561,14 +560,14 @@ int cmd_plot_psf() {
     if (m < kLeastPerspectiveWindow) return kMsgPsfWindowTooSmall;
     const int h = m / 2, c = n / 2;
     double normalisation = 1.0;
-    if (mode == 2 && value >= kSectionPlotsTiny) normalisation = value;
+    if (mode == 2 && value >= kTiny) normalisation = value;
     if (mode == 1) {
         normalisation = 0.0;
         for (int r = c - h; r <= c + h; ++r) {
             for (int k = c - h; k <= c + h; ++k)
                 normalisation = std::max(normalisation, g.rows[r][k]);
         }
-        if (normalisation < kSectionPlotsTiny) normalisation = 1.0;
+        if (normalisation < kTiny) normalisation = 1.0;
     }
     g_state.psf_spacing = g.spacing;
     g_state.psf_central_row.assign(g.rows[c] + (c - h), g.rows[c] + (c + h + 1));
@@ -621,7 +620,7 @@ int cmd_plot_psf_energy() {
     PsfEnergyProfile profile;
     if (const int rc = profile.build(view, command != kCmdPlotPsfEncircled); rc != 0) return rc;
     double scale;
-    if (given > kSectionPlotsTiny) {
+    if (given > kTiny) {
         scale = given;
         set_setting_double(kSetGraphicsCurrentScale, scale, 0, 0);
     } else {
@@ -632,12 +631,12 @@ int cmd_plot_psf_energy() {
         double s = (m - 1) * spacing;
         if (command == kCmdPlotPsfEncircled) s /= 2.0;
         const double held = profile.size_at(kScaleEnergy) * view.spacing;
-        if (held > kSectionPlotsTiny) s = std::min(s, kScaleOverHeld * held);
+        if (held > kTiny) s = std::min(s, kScaleOverHeld * held);
         scale = plot_scale_step(s, kScaleNearest);
     }
     curve.scale = scale;
     curve.spacing = spacing;
-    const double cells = view.spacing > kSectionPlotsTiny ? scale / view.spacing : 0.0;
+    const double cells = view.spacing > kTiny ? scale / view.spacing : 0.0;
     const auto energy = [&](double t) { return profile.energy_at(t * cells); };
     for (int i = 0; i < kEnergyPoints; ++i) curve.values[i] = energy(i * kEnergyStep);
     draw_energy_mtf_frame(0.0);
@@ -672,7 +671,7 @@ int cmd_plot_line_spread() {
         dz = arg_double(3);
         bins = arg_int(4);
         if (const int rc = section_plots_ensure_spot(); rc != 0) return rc;
-        if (half_width < kSectionPlotsTiny) {
+        if (half_width < kTiny) {
             const SpotStore& st = spot_store();
             double y_ref = 0.0, x_ref = 0.0;
             spot_reference_offset(st.wavelength_capacity, y_ref, x_ref, dz);
@@ -703,7 +702,7 @@ int cmd_plot_line_spread() {
         }
         // The sections of the image the grid's samples fix, about its centroid.
         view = image.view(window);
-        if (half_width < kSectionPlotsTiny) {
+        if (half_width < kTiny) {
             const int m = 2 * psf_window_half(n, window) + 1;
             if (const int rc = psf_spread_scale((m / 2) * image.spacing(), view, half_width);
                 rc != 0) {

@@ -12,6 +12,7 @@
 #include "lens/lens_data.h"
 #include "lens/refractive_index.h"
 #include "lens/surface_groups.h"
+#include "numeric/constants.h"
 #include "platform/state_reset.h"
 #include "reports/plot_scopes.h"
 #include "runtime/dispatch.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-constexpr double kSliderDesignTiny = 1e-40;
 constexpr int kSliderDesignCaptionNumber = 6;  // three significant digits
 
 SliderDesignState g_slider_design_state;
@@ -71,7 +71,7 @@ void write_model_index(GlassData& g, bool abbe_form, double value) {
     double others = value - v[0];
     if (count >= 3) {
         const double dispersion = v[1] - v[2];
-        if (std::fabs(dispersion) > kSliderDesignTiny) {
+        if (std::fabs(dispersion) > kTiny) {
             const double* k = normal_line_constants(g.model_wavelengths, 3).k;
             const double abbe = (v[0] - 1.0) / dispersion;
             const double offset = (v[1] - v[0]) / dispersion - (k[0] + k[1] * abbe);
@@ -376,7 +376,7 @@ int open_slider_windows() {
          g_slider_design_state.half_range_b},
     };
     for (const Side& side : sides) {
-        if (!(std::fabs(side.half_range) >= kSliderDesignTiny)) continue;
+        if (!(std::fabs(side.half_range) >= kTiny)) continue;
         char caption[32];
         slider_caption(side.kind, side.surface, caption);
         const double v = slider_lens_value(side.kind, side.surface);
@@ -404,7 +404,7 @@ int open_slider_windows() {
                 set_setting_flag(
                     kSetGraphicsAxes,
                     g_slider_design_state.analysis_kind != kSliderAnalysisSpot ? 1 : 0);
-                const bool automatic = !(g_slider_design_state.analysis_scale >= kSliderDesignTiny);
+                const bool automatic = !(g_slider_design_state.analysis_scale >= kTiny);
                 g_slider_design_state.remembered_scale =
                     automatic ? 0.0 : g_slider_design_state.analysis_scale;
                 use_remembered_scale();

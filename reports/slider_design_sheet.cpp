@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "lens/lens_data.h"
+#include "numeric/constants.h"
 #include "platform/state_reset.h"
 #include "reports/slider_design.h"
 #include "runtime/command_levels.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr double kSliderDesignSheetTiny = 1e-40;
 constexpr int kSheetRows = 14;
 constexpr int kItemBits = kGridFieldIdMask;
 constexpr int kDisabled = kGridDisabledBit;
@@ -276,8 +276,7 @@ int level_changed(int end_mode) {
     if (rc != 0 || end_mode != 0) return rc;
     // Accepted: the windows open when there is a slider to show.
     const SliderDesignState& st = slider_design_state();
-    if (!(std::fabs(st.half_range_a) >= kSliderDesignSheetTiny) &&
-        !(std::fabs(st.half_range_b) >= kSliderDesignSheetTiny)) {
+    if (!(std::fabs(st.half_range_a) >= kTiny) && !(std::fabs(st.half_range_b) >= kTiny)) {
         return kMsgSliderNoRange;
     }
     return open_slider_windows();

@@ -8,6 +8,7 @@
 #include "evaluation/spot_store.h"
 #include "graphics/draw_primitives.h"
 #include "lens/lens_data.h"
+#include "numeric/constants.h"
 #include "reports/report_page.h"
 #include "runtime/arg_cells.h"
 #include "runtime/settings.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr double kSpotPageTiny = 1e-40;
 constexpr int kRowDiagrams = 5;
 constexpr double kSpotPageCaptionSize = 0.6;
 constexpr double kFieldSize = 0.7;
@@ -180,7 +180,7 @@ int cmd_report_spot_page() {
     } else {
         scale = arg_double(0);
     }
-    if (std::fabs(scale) < kSpotPageTiny) scale = graphics_scale;
+    if (std::fabs(scale) < kTiny) scale = graphics_scale;
 
     gfx_set_color(1);
     report_page_footer(page_lens_title().c_str(),
@@ -225,8 +225,8 @@ int cmd_report_spot_page() {
             mode == 1 ? "plot_spot_diagram cen sym 0.0 %s" : "plot_spot_diagram cen spt 0.0 %s",
             scale_text.c_str()));
         if (f.fraction <= 0.0) {
-            draw_scale_line(
-                scale > kSpotPageTiny ? scale : get_setting_double(kSetGraphicsCurrentScale, 0, 0));
+            draw_scale_line(scale > kTiny ? scale
+                                          : get_setting_double(kSetGraphicsCurrentScale, 0, 0));
         }
         if (page_escape()) return 0;
         if (!afocal) {

@@ -10,6 +10,7 @@
 #include "evaluation/spot_store.h"
 #include "graphics/draw_primitives.h"
 #include "lens/lens_data.h"
+#include "numeric/constants.h"
 #include "reports/image_plot_frame.h"
 #include "reports/plot_frame.h"
 #include "runtime/arg_cells.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr double kSpotPlotTiny = 1e-40;
 constexpr int kCircleDegrees = 360;
 constexpr int kQuarterTurn = 90;
 
@@ -65,7 +65,7 @@ int cmd_plot_spot_diagram() {
     const int current = std::clamp(lens.current_wavelength, 0, st.wavelength_capacity - 1);
     const double airy_radius = st.airy_radius[current];
     double s = arg_double(3);
-    if (s > kSpotPlotTiny) {
+    if (s > kTiny) {
         set_setting_double(kSetGraphicsCurrentScale, s, 0, 0);
     } else {
         double m = 0.0;

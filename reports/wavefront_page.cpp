@@ -7,6 +7,7 @@
 #include "evaluation/spot_store.h"
 #include "graphics/draw_primitives.h"
 #include "lens/lens_data.h"
+#include "numeric/constants.h"
 #include "reports/report_page.h"
 #include "runtime/arg_cells.h"
 #include "runtime/settings.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr double kWavefrontPageTiny = 1e-40;
 constexpr int kWavesNumber = 7;
 constexpr int kWavefrontPageCaptionNumber = 6;
 
@@ -81,8 +81,7 @@ int cmd_report_wavefront_page() {
             page_stopped(c.name);
             break;
         }
-        if (drawn == 0 && increment < kWavefrontPageTiny)
-            increment = 0.125 * spot_store().reference_pv;
+        if (drawn == 0 && increment < kTiny) increment = 0.125 * spot_store().reference_pv;
 
         page_coordinates();
         gfx_set_color(1);

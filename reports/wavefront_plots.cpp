@@ -14,6 +14,7 @@
 #include "graphics/draw_primitives.h"
 #include "graphics/graphics_window.h"
 #include "lens/lens_data.h"
+#include "numeric/constants.h"
 #include "platform/ui.h"
 #include "reports/floating_horizon.h"
 #include "reports/image_plot_frame.h"
@@ -29,7 +30,6 @@
 
 namespace {
 
-constexpr double kWavefrontPlotsTiny = 1e-40;
 constexpr double kGap = 1e20;
 constexpr int kWavefrontPlotsLeastGrid = 2;
 constexpr int kWavefrontPlotsLargestGrid = 512;
@@ -153,12 +153,12 @@ int plot_wavefront_map() {
     const ShiftedReference ref(w, x_off, y_off, dz);
     const double f = waves_factor(w);
     double d = arg_double(kWavefrontIncrement);
-    if (std::fabs(d) <= kWavefrontPlotsTiny) {
+    if (std::fabs(d) <= kTiny) {
         double low = 0.0, high = 0.0;
         opd_range(w, ref, w0, f, low, high);
         d = (high - low) / 8.0;
     }
-    if (d < kWavefrontPlotsTiny) d = kWavefrontPlotsTiny;
+    if (d < kTiny) d = kTiny;
     draw_image_plot_frame(dz, y_off, x_off, d, w + kWavefrontMapForm);
 
     FrameBox viewport;
@@ -261,7 +261,7 @@ bool shifted_path_difference(const RayRecord& ray, const ShiftedReference& shift
     const double b = d[0] * ray.k + d[1] * ray.l + d[2] * ray.m;
     const double root = std::sqrt(std::max(0.0, b * b - c2));
     const double tt = R > 0.0 ? -b - root : root - b;
-    if (std::fabs(tt) <= kWavefrontPlotsTiny) return false;
+    if (std::fabs(tt) <= kTiny) return false;
     const double s = c2 / tt;
     const double q[3] = {ray.x - s * ray.k - centre[0], ray.y - s * ray.l - centre[1],
                          ray.z - s * ray.m - centre[2]};
@@ -314,13 +314,13 @@ int plot_wavefront_con() {
     }
 
     double S = arg_double(kWavefrontIncrement);
-    if (S <= kWavefrontPlotsTiny) {
+    if (S <= kTiny) {
         double low = 0.0, high = 0.0;
         opd_range(w, shifted, w0, f, low, high);
         S = high - low;
     }
     // A wavefront without any range is drawn flat on a unit scale.
-    if (S <= kWavefrontPlotsTiny) S = 1.0;
+    if (S <= kTiny) S = 1.0;
     set_setting_double(kSetGraphicsCurrentScale, S, 0, 0);
     draw_image_plot_frame(dz, y_off, x_off, S, w);
 

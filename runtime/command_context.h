@@ -7,6 +7,8 @@
 #include "tables/table_names.h"
 
 inline constexpr int kCommandContextLimit = 5;
+// The letter lens entry pushes.
+inline constexpr char kLensEntryContext = 'L';
 
 // A lower-case letter counts as upper case. The letter already on top: nothing happens (0).
 // A sixth letter: -45 and the stack is unchanged.

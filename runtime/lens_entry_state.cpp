@@ -1,5 +1,6 @@
 #include "runtime/lens_entry_state.h"
 
+#include "runtime/command_context.h"
 #include "runtime/dispatch.h"
 #include "runtime/messages.h"
 #include "runtime/settings.h"
@@ -7,12 +8,10 @@
 
 namespace {
 
-constexpr char kLensLetter = 'L';
-
 CommandContextStack without_lens_letter(const CommandContextStack& s) {
     CommandContextStack out;
     for (int k = 0; k < s.depth; ++k) {
-        if (s.letters[k] != kLensLetter) out.letters[out.depth++] = s.letters[k];
+        if (s.letters[k] != kLensEntryContext) out.letters[out.depth++] = s.letters[k];
     }
     return out;
 }
@@ -50,9 +49,10 @@ void restore_lens_entry_state(const LensEntryState& saved) {
         return;
     }
     CommandContextStack kept = others;
-    const bool lens_on_top =
-        saved.contexts.depth > 0 && saved.contexts.letters[saved.contexts.depth - 1] == kLensLetter;
-    if (lens_on_top && kept.depth < kCommandContextLimit) kept.letters[kept.depth++] = kLensLetter;
+    const bool lens_on_top = saved.contexts.depth > 0 &&
+                             saved.contexts.letters[saved.contexts.depth - 1] == kLensEntryContext;
+    if (lens_on_top && kept.depth < kCommandContextLimit)
+        kept.letters[kept.depth++] = kLensEntryContext;
     set_command_context_stack(kept);
 }
 
@@ -71,7 +71,8 @@ BlocksBegun::BlocksBegun(const LineEntryMark& since)
 int BlocksBegun::count() const {
     int n = !entering_before_ && test_state_flag(kFlagLensEntryInProgress) != 0 ? 1 : 0;
     const CommandContextStack now = command_context_stack();
-    for (int k = depth_before_; k < now.depth; ++k) n += now.letters[k] != kLensLetter ? 1 : 0;
+    for (int k = depth_before_; k < now.depth; ++k)
+        n += now.letters[k] != kLensEntryContext ? 1 : 0;
     return n;
 }
 

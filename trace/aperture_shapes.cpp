@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "lens/lens_data.h"
+#include "numeric/constants.h"
 #include "trace/trace_tolerances.h"
 
 namespace {
 
-constexpr double kDegreesToRadians = 0.017453292519943295;
 // Half widths: widened by one part in a million for the trace's action test.
 constexpr double kHalfWidened = 0.5000005;
 constexpr double kHalf = 0.5;
@@ -24,7 +24,7 @@ bool inside_entry(const SpecialAperture& e, double x, double y, double h) {
     const double hx = std::fabs(e.x[1] - e.x[0]) * h, hy = std::fabs(e.y[1] - e.y[0]) * h;
     double u = x - cx, v = y - cy;
     if (e.angle != 0.0) {
-        const double th = e.angle * kDegreesToRadians;
+        const double th = e.angle * kRadiansPerDegree;
         const double ct = std::cos(th), st = std::sin(th);
         const double vr = v * ct - u * st;
         const double ur = v * st + u * ct;

@@ -5,6 +5,7 @@
 #include "lens/lens_data.h"
 #include "lens/lens_value_ranges.h"
 #include "lens/surface_setters.h"
+#include "numeric/constants.h"
 #include "platform/state_reset.h"
 #include "runtime/messages.h"
 #include "runtime/number_checks.h"
@@ -15,9 +16,7 @@
 
 namespace {
 
-constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr double kAfocalMatrix = 1e-10;
-constexpr double kFarObject = 9.9e7;
 constexpr double kLarge = 1e40;
 
 // The conjugate block the listings read, and the state of its computation.
@@ -134,7 +133,7 @@ int solve_paraxial_conjugates() {
     }
 
     const double t0 = surface(0).thickness;
-    const bool far = std::fabs(t0) > kFarObject;
+    const bool far = std::fabs(t0) > kFiniteObjectLimit;
     const double e = l.entrance_pupil_position;
     auto fill_field = [&]() {
         b.lens_field_angle_degrees = l.field_angle * kDegreesPerRadian;
@@ -254,7 +253,7 @@ int enter_conjugate_value(int item, double v) {
             const double u = b.image_slope;
             const double mag = b.magnification;
             auto cos_phi = [&](double q) {
-                if (std::fabs(t0) > kFarObject) return 1.0;
+                if (std::fabs(t0) > kFiniteObjectLimit) return 1.0;
                 const double arg = 1.0 - q * q;
                 return arg > 0.0 ? std::sqrt(arg) : 1.0;
             };

@@ -13,6 +13,7 @@
 #include "lens/private_catalog.h"
 #include "lens/surface_groups.h"
 #include "lens/surface_materials.h"
+#include "numeric/constants.h"
 #include "numeric/memory.h"
 #include "platform/state_reset.h"
 #include "runtime/dispatch.h"
@@ -28,7 +29,6 @@
 
 namespace {
 
-constexpr double kZero = 1e-40;
 constexpr double kTelecentricObjectLimit = 1e8;
 constexpr int kZernikeTerms = 21;  // entered terms k = 0..20
 constexpr int kFlagDerivedResultD = 64;
@@ -84,7 +84,7 @@ void convert_zernike(const double* entered, int entered_count, double* working, 
         }
     }
     SurfaceRecord& s = surface(n);
-    if (std::fabs(s.aperture_radius) < kZero) {
+    if (std::fabs(s.aperture_radius) < kTiny) {
         s.aperture_radius = 1.0;
         s.aperture_kind = kApertureFixedValue;
         msg_box(kMsgZernikeNoRadius);
@@ -114,7 +114,7 @@ void clear_plain() {
 // The shape word of the base surface alone; the special data below may change it.
 void base_shape(SurfaceRecord& s) {
     s.shape = kShapePlane;
-    if (std::fabs(s.curvature) > kZero) s.shape = kShapeSphere;
+    if (std::fabs(s.curvature) > kTiny) s.shape = kShapeSphere;
     if (s.conic != 0.0) s.shape = kShapeConic;
 }
 
@@ -177,7 +177,7 @@ int spline_step(int n) {
     const int check = check_spline_profile(sp);
     if (check == 1) return 0;
     if (check != 0) return check;
-    if (sp.changed != 0 || std::fabs(sp.curvature_profile[0] - s.curvature) > kZero) {
+    if (sp.changed != 0 || std::fabs(sp.curvature_profile[0] - s.curvature) > kTiny) {
         sp.curvature_profile[0] = s.curvature;
         const int rc = derive_spline_profile(sp);
         if (rc != 0) return rc;
@@ -217,10 +217,10 @@ void symmetry_step(int n) {
         if (a.shape == kApertureQuadrilateral) {
             clear_symmetry(true, true);
         } else if (a.shape == kApertureTriangle) {
-            const bool off = a.x[1] != 0.0 || std::fabs(a.x[2] + a.x[0]) > kZero;
+            const bool off = a.x[1] != 0.0 || std::fabs(a.x[2] + a.x[0]) > kTiny;
             clear_symmetry(off, true);
         } else {
-            const bool off = std::fabs(a.x[1] + a.x[0]) > kZero || a.angle != 0.0;
+            const bool off = std::fabs(a.x[1] + a.x[0]) > kTiny || a.angle != 0.0;
             clear_symmetry(off, true);
         }
         set_special_aperture_orientation(a);
@@ -229,10 +229,10 @@ void symmetry_step(int n) {
         clear_symmetry(true, true);
     if (s.hologram != nullptr) {
         const HologramRecord& h = *s.hologram;
-        if (std::fabs(h.first_point[0]) > kZero || std::fabs(h.second_point[0]) > kZero) {
+        if (std::fabs(h.first_point[0]) > kTiny || std::fabs(h.second_point[0]) > kTiny) {
             clear_symmetry(true, true);
         }
-        if (std::fabs(h.first_point[1]) > kZero || std::fabs(h.second_point[1]) > kZero) {
+        if (std::fabs(h.first_point[1]) > kTiny || std::fabs(h.second_point[1]) > kTiny) {
             clear_symmetry(false, true);
         }
         clear_plain();
@@ -472,7 +472,7 @@ void prepare_diffractive_coefficients(int n) {
             break;
         case 4: {
             double units = lens_data().units;
-            if (std::fabs(units) < kZero) units = 1.0;
+            if (std::fabs(units) < kTiny) units = 1.0;
             convert_zernike(d.entered, d.entered_count, d.working, d.working_count, n,
                             d.design_wavelength * 0.001 / units);
             break;
@@ -489,7 +489,7 @@ int check_spline_profile(const SplineRecord& sp) {
     // entered) has no shape yet: the surface keeps its own.
     bool all_tiny = true;
     for (int i = 1; i < sp.count && all_tiny; ++i) {
-        all_tiny = std::fabs(sp.radius[i] - sp.radius[i - 1]) < kZero;
+        all_tiny = std::fabs(sp.radius[i] - sp.radius[i - 1]) < kTiny;
     }
     if (all_tiny) return 1;
     for (int i = 1; i < sp.count; ++i) {
@@ -732,7 +732,7 @@ int setup_pass() {
     l.plane_symmetric = l.rotationally_symmetric = 1;
     l.frames_valid = 0;
     l.plain_lens = 1;
-    if (std::fabs(l.sasd) > kZero) {
+    if (std::fabs(l.sasd) > kTiny) {
         set_state_flag(kFlagSagDifference);
     } else {
         clear_state_flag(kFlagSagDifference);

@@ -6,6 +6,7 @@
 
 #include "lens/lens_data.h"
 #include "lens/surface_groups.h"
+#include "numeric/constants.h"
 #include "runtime/messages.h"
 #include "tables/table_names.h"
 #include "trace/lens_setup.h"
@@ -14,12 +15,10 @@
 
 namespace {
 
-constexpr double kParaxialSetupPassZero = 1e-40;
 // An axial height at the stop this small beside the largest one before it is rounding of a
 // height of 0: the aperture scaled from it would be the rounding's, not the lens's.
 constexpr double kStopHeightRounding = 1e-12;
 constexpr double kTinyObjectDistance = 1e-20;
-constexpr double kParaxialSetupPassDegreesPerRadian = 57.29577951308232;
 constexpr double kNearlyRightAngle = 1.5706217938696971;  // 89.99 degrees
 constexpr double kHyperbolicLimit = 500.0;
 
@@ -80,7 +79,7 @@ double index_ratio(int j, SetupPass& p) {
         double at_vertex = 0;
         if (grin_sample(j, 0.0, &at_vertex, p)) n = at_vertex;
     }
-    if (std::fabs(n) < kParaxialSetupPassZero) return 1.0;
+    if (std::fabs(n) < kTiny) return 1.0;
     return p.n_prev / n;
 }
 
@@ -114,7 +113,7 @@ bool diffractive_power(int j, double* power) {
     if (d != nullptr && (d->kind == kDiffractiveRadial || d->kind == kDiffractiveZernike) &&
         d->entered_count >= 2) {
         *power = 0.0;
-        if (std::fabs(d->design_wavelength) < kParaxialSetupPassZero) {
+        if (std::fabs(d->design_wavelength) < kTiny) {
             msg_box(kMsgZeroDesignWavelength, j);
             return true;
         }
@@ -125,12 +124,12 @@ bool diffractive_power(int j, double* power) {
     if (s.hologram != nullptr) {
         const HologramRecord& h = *s.hologram;
         *power = 0.0;
-        if (std::fabs(h.wavelength) < kParaxialSetupPassZero) {
+        if (std::fabs(h.wavelength) < kTiny) {
             msg_box(kMsgZeroHologramWavelength, j);
             return true;
         }
         auto point = [](double z, int virtual_point) {
-            if (std::fabs(z) < kParaxialSetupPassZero) return 0.0;
+            if (std::fabs(z) < kTiny) return 0.0;
             const double v = 1.0 / std::fabs(z);
             return virtual_point == 0 ? -v : v;
         };
@@ -151,7 +150,7 @@ void refract(int j, double r, SetupPass& p, bool with_x) {
     const double cx = (s.shape == kShapeSpecialBase || s.toric != 0) ? s.x_curvature : c;
     if (s.perfect_lens != nullptr) {
         const double f = s.perfect_lens->focal_length;
-        const double power = std::fabs(f) < kParaxialSetupPassZero ? 0.0 : 1.0 / f;
+        const double power = std::fabs(f) < kTiny ? 0.0 : 1.0 / f;
         p.ua -= p.ya * power;
         p.uc -= p.yc * power;
         if (with_x) {
@@ -164,7 +163,7 @@ void refract(int j, double r, SetupPass& p, bool with_x) {
     if (diffractive_power(j, &power)) {
         const double n = index_at_w1(j);
         const double sign = medium_sign(j);
-        const double inv = std::fabs(n) < kParaxialSetupPassZero ? 0.0 : sign / n;
+        const double inv = std::fabs(n) < kTiny ? 0.0 : sign / n;
         const double phi = (1.0 - r) * c + power * inv;
         const double phi_x = (1.0 - r) * cx + power * inv;
         p.ua = r * p.ua - phi * p.ya;
@@ -189,7 +188,7 @@ void refract(int j, double r, SetupPass& p, bool with_x) {
 bool radial_transfer(double a, double nm, double length, double& y1, double& u1, double& y2,
                      double& u2) {
     const double g = std::sqrt(2.0 * std::fabs(a / nm));
-    if (g < kParaxialSetupPassZero) return false;
+    if (g < kTiny) return false;
     double x = length * g;
     double ch, sh;
     if (a >= 0.0) {
@@ -215,7 +214,7 @@ double reduced_length(double n0, double b1, double b2, double length) {
     if (b2 != 0.0) {
         const double d = 4.0 * b2 * n0 - b1 * b1;
         const double e = 2.0 * b2 * length + b1;
-        if (std::fabs(d) < kParaxialSetupPassZero) return 2.0 / b1 - 2.0 / e;
+        if (std::fabs(d) < kTiny) return 2.0 / b1 - 2.0 / e;
         if (d > 0.0) {
             const double q = std::sqrt(d);
             return 2.0 * (std::atan(e / q) - std::atan(b1 / q)) / q;
@@ -247,7 +246,7 @@ bool transfer(int j, double d, SetupPass& p, bool with_x) {
     const double nm = index_at_w1(j);
     const double a1 = grin_row(g, kGrinRowRadial1);
     if (radial_grin_kind(g.kind) && a1 != 0.0) {
-        if (std::fabs(nm) < kParaxialSetupPassZero) {
+        if (std::fabs(nm) < kTiny) {
             msg_box(kMsgGrinZeroIndex, j);
             plain();
             return false;
@@ -270,7 +269,7 @@ bool transfer(int j, double d, SetupPass& p, bool with_x) {
         return false;
     }
     const bool axial = (axial_grin_kind(g.kind) && a1 == 0.0) || g.kind == kGrinGrd;
-    if (!axial || std::fabs(d) < kParaxialSetupPassZero) {
+    if (!axial || std::fabs(d) < kTiny) {
         plain();
         return false;
     }
@@ -299,11 +298,11 @@ bool transfer(int j, double d, SetupPass& p, bool with_x) {
             n_end = nm + b1 * d + b2 * d * d;
         }
     }
-    if ((b1 == 0.0 && b2 == 0.0) || std::fabs(n_end) < kParaxialSetupPassZero) {
+    if ((b1 == 0.0 && b2 == 0.0) || std::fabs(n_end) < kTiny) {
         plain();
         return false;
     }
-    if (std::fabs(n0) < kParaxialSetupPassZero) {
+    if (std::fabs(n0) < kTiny) {
         msg_box(kMsgGrinZeroIndex, j);
         plain();
         return false;
@@ -354,13 +353,13 @@ double vertex_of_next(int j, int k) {
 // A computed aperture holds both rays; cut_to_hemisphere then keeps it on the sphere once the
 // curvature is settled.
 void size_aperture(SurfaceRecord& s, const SetupPass& p) {
-    s.aperture_radius = std::fabs(p.ya) + std::fabs(p.yc) + kParaxialSetupPassZero;
+    s.aperture_radius = std::fabs(p.ya) + std::fabs(p.yc) + kTiny;
 }
 
 void cut_to_hemisphere(SurfaceRecord& s) {
     const double c = s.curvature;
     if (s.aperture_kind == kApertureComputed && std::fabs(c * s.aperture_radius) >= 1.0) {
-        s.aperture_radius = 1.0 / std::fabs(c) - kParaxialSetupPassZero;
+        s.aperture_radius = 1.0 / std::fabs(c) - kTiny;
     }
 }
 
@@ -490,9 +489,9 @@ void rescale_at_stop(SetupPass& p) {
     p.t -= p.u * q;
     p.uc -= p.ua * q;
     l.entrance_pupil_position =
-        std::fabs(p.t) < kParaxialSetupPassZero ? kInfiniteDistance : -l.chief_start_height / p.t;
+        std::fabs(p.t) < kTiny ? kInfiniteDistance : -l.chief_start_height / p.t;
     l.entrance_pupil_radius = std::fabs((l.entrance_pupil_position + p.t0) * p.u);
-    if (std::fabs(p.xya) < kParaxialSetupPassZero) {
+    if (std::fabs(p.xya) < kTiny) {
         l.x_chief_start_height = l.chief_start_height;
         p.xyc = 0.0;
         p.xuc = p.uc;
@@ -510,7 +509,7 @@ void paraxial_object_setup(SetupPass& p) {
     LensData& l = lens_data();
     SurfaceRecord& s0 = surface(0);
     double n0 = index_at_w1(0);
-    if (std::fabs(n0) < kParaxialSetupPassZero) n0 = 1.0;
+    if (std::fabs(n0) < kTiny) n0 = 1.0;
     p.n0 = n0;
     double t0 = s0.thickness;
     if (std::fabs(t0) < kTinyObjectDistance) t0 = kTinyObjectDistance;
@@ -541,8 +540,8 @@ void paraxial_object_setup(SetupPass& p) {
 
     double t;
     if (l.field_is_angle != 0) {
-        const double degrees = std::fabs(l.field_angle) * kParaxialSetupPassDegreesPerRadian;
-        if (std::fabs(degrees - 90.0) <= kParaxialSetupPassZero) {
+        const double degrees = std::fabs(l.field_angle) * kDegreesPerRadian;
+        if (std::fabs(degrees - 90.0) <= kTiny) {
             t = std::tan(std::copysign(kNearlyRightAngle, l.field_angle));
         } else {
             t = std::tan(l.field_angle);
@@ -683,8 +682,7 @@ int paraxial_setup_pass(SetupPass& p) {
         check_group_ports(j);
         const double height_here = std::fabs(p.ya);
         if (j == l.aperture_stop && !p.telecentric_object) {
-            if (std::fabs(p.ya) < kParaxialSetupPassZero ||
-                std::fabs(p.ya) < kStopHeightRounding * p.ya_largest) {
+            if (std::fabs(p.ya) < kTiny || std::fabs(p.ya) < kStopHeightRounding * p.ya_largest) {
                 l.failing_surface = j;
                 leave_unreached(j);
                 return kMsgZeroStopHeight;
@@ -785,7 +783,7 @@ void paraxial_second_pass(SetupPass& p) {
 void paraxial_exit_pupil(const SetupPass& p) {
     LensData& l = lens_data();
     const int image = l.image_surface;
-    double position = std::fabs(p.uc) < kParaxialSetupPassZero ? kInfiniteDistance : -p.yc / p.uc;
+    double position = std::fabs(p.uc) < kTiny ? kInfiniteDistance : -p.yc / p.uc;
     l.exit_pupil_radius = std::fabs(position * p.ua + p.ya);
     if (image >= 1) position += surface(image - 1).thickness + surface(image).thickness;
     l.exit_pupil_position = position;

@@ -4,6 +4,7 @@
 
 #include "lens/lens_data.h"
 #include "lens/surface_groups.h"
+#include "numeric/constants.h"
 #include "platform/state_reset.h"
 #include "runtime/messages.h"
 #include "runtime/text_output.h"
@@ -19,7 +20,6 @@ struct ParaxialTrace {
 
 ParaxialTrace g_paraxial;
 
-constexpr double kTwoPi = 6.283185307179586;
 constexpr double kCoshLimit = 500.0;
 constexpr double kLargeHeight = 1e10;  // a pupil height this large means a telecentric entrance
 

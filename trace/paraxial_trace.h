@@ -25,6 +25,7 @@ enum ParaxialListing : int {
 inline constexpr double kParaxialZero = 1e-40;  // the zero of denominators
 inline constexpr double kParaxialRatio = 1e40;  // an infinite ratio
 inline constexpr double kAfocalSlope = 1e-5;    // output slope of an afocal lens
+// An object distance past this puts the object at infinity.
 inline constexpr double kFiniteObjectLimit = 9.9e7;
 
 // Indices of the fifth-order arrays (I, D and T run 1..12; T also 13 and 14).

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "lens/lens_data.h"
+#include "numeric/constants.h"
 #include "trace/lane_paths.h"
 #include "trace/lane_trace.h"
 #include "trace/ray_frames.h"
@@ -17,7 +18,6 @@
 namespace {
 
 constexpr int kPupilBoundsPerSlot = 5;
-constexpr double kDegrees = 0.017453292519943295;
 
 // 1 / d for the object distance d, which changes with the object point, not from ray to ray:
 // kept with the bits of the d it came from, so the result is the one the division gives, and the
@@ -580,8 +580,8 @@ void setup_ray_from_angles(RayRecord& ray) {
         }
         seams.tilt_angles_from_direction(normal.nx, normal.ny, normal.nz, angle_a, angle_b);
     }
-    const double b = (angle_b + lens.angle_scale * ray.pup_y) * kDegrees;
-    const double a = (angle_a - lens.angle_scale * ray.pup_x) * kDegrees;
+    const double b = (angle_b + lens.angle_scale * ray.pup_y) * kRadiansPerDegree;
+    const double a = (angle_a - lens.angle_scale * ray.pup_x) * kRadiansPerDegree;
     const double sa = a == 0.0 ? 0.0 : std::sin(a), ca = a == 0.0 ? 1.0 : std::cos(a);
     const double sb = b == 0.0 ? 0.0 : std::sin(b), cb = b == 0.0 ? 1.0 : std::cos(b);
     ray.k = -sa;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "lens/lens_data.h"
+#include "numeric/constants.h"
 #include "runtime/arg_cells.h"
 #include "runtime/dispatch.h"
 #include "runtime/dispatch_slots.h"
@@ -27,7 +28,6 @@
 
 namespace {
 
-constexpr double kSingleRayListingDegreesPerRadian = 57.29577951308232;
 // The surface-number column of a surface line: "%3d" and three blanks.
 constexpr int kLabelWidth = 6;
 
@@ -85,8 +85,8 @@ void list_surface(RayRecord& ray, const ListingOptions& o) {
     single_ray_listing_cell(p[1]);
     single_ray_listing_cell(p[0]);
     single_ray_listing_cell(p[2]);
-    single_ray_listing_cell(ay * kSingleRayListingDegreesPerRadian);
-    single_ray_listing_cell(ax * kSingleRayListingDegreesPerRadian);
+    single_ray_listing_cell(ay * kDegreesPerRadian);
+    single_ray_listing_cell(ax * kDegreesPerRadian);
     single_ray_listing_cell(ray.dist);
     if (o.numbered) single_ray_listing_cell(s);
     text_newline();
@@ -114,8 +114,8 @@ void list_surface(RayRecord& ray, const ListingOptions& o) {
     single_ray_listing_cell(n[1]);
     single_ray_listing_cell(n[0]);
     single_ray_listing_cell(n[2]);
-    single_ray_listing_cell(i * kSingleRayListingDegreesPerRadian);
-    single_ray_listing_cell(r * kSingleRayListingDegreesPerRadian);
+    single_ray_listing_cell(i * kDegreesPerRadian);
+    single_ray_listing_cell(r * kDegreesPerRadian);
     single_ray_listing_cell(ray.opl, true);
 }
 

@@ -6,13 +6,12 @@
 #include "lens/lens_data.h"
 #include "lens/surface_groups.h"
 #include "lens/surface_pickups.h"
+#include "numeric/constants.h"
 #include "numeric/memory.h"
 #include "runtime/messages.h"
 #include "trace/surface_sag.h"
 
 namespace {
-
-constexpr double kSolvesPickupsZero = 1e-40;
 
 int surface_number(const SurfaceRecord& s) {
     return static_cast<int>(&s - surface_array());
@@ -283,33 +282,33 @@ int solve_curvature(int kind, double v, const SolveRay& ray, bool before_stop, d
     switch (kind) {
         case kCurvatureAxialSlope:
             d = (r - 1.0) * ray.ya;
-            if (std::fabs(d) < kSolvesPickupsZero) return kMsgSolveZeroHeight;
+            if (std::fabs(d) < kTiny) return kMsgSolveZeroHeight;
             *c = (v - r * ray.ua) / d;
             return 0;
         case kCurvatureChiefSlope:
             if (before_stop) return kMsgChiefSolveBeforeStop;
             d = (r - 1.0) * ray.yc;
-            if (std::fabs(d) < kSolvesPickupsZero) return kMsgSolveZeroHeight;
+            if (std::fabs(d) < kTiny) return kMsgSolveZeroHeight;
             *c = (v - r * ray.uc) / d;
             return 0;
         case kCurvatureAxialIncidence:
-            if (std::fabs(ray.ya) < kSolvesPickupsZero) return kMsgSolveZeroHeight;
+            if (std::fabs(ray.ya) < kTiny) return kMsgSolveZeroHeight;
             *c = (v - ray.ua) / ray.ya;
             return 0;
         case kCurvatureChiefIncidence:
             if (before_stop) return kMsgChiefSolveBeforeStop;
-            if (std::fabs(ray.yc) < kSolvesPickupsZero) return kMsgSolveZeroHeight;
+            if (std::fabs(ray.yc) < kTiny) return kMsgSolveZeroHeight;
             *c = (v - ray.uc) / ray.yc;
             return 0;
         case kCurvatureAxialAplanatic:
             d = (r - 1.0) * ray.ya;
-            if (std::fabs(d) < kSolvesPickupsZero) return kMsgSolveZeroHeight;
+            if (std::fabs(d) < kTiny) return kMsgSolveZeroHeight;
             *c = ((1.0 / r - r) * ray.ua) / d;
             return 0;
         case kCurvatureChiefAplanatic:
             if (before_stop) return kMsgChiefSolveBeforeStop;
             d = (r - 1.0) * ray.yc;
-            if (std::fabs(d) < kSolvesPickupsZero) return kMsgSolveZeroHeight;
+            if (std::fabs(d) < kTiny) return kMsgSolveZeroHeight;
             *c = ((1.0 / r - r) * ray.uc) / d;
             return 0;
         default:
@@ -319,13 +318,13 @@ int solve_curvature(int kind, double v, const SolveRay& ray, bool before_stop, d
 
 int solve_height_thickness(int kind, double v, const SolveRay& ray, bool before_stop, double* t) {
     if (kind == kThicknessAxialHeight) {
-        if (std::fabs(ray.ua) < kSolvesPickupsZero) return kMsgSolveZeroSlope;
+        if (std::fabs(ray.ua) < kTiny) return kMsgSolveZeroSlope;
         *t = (v - ray.ya) / ray.ua;
         return 0;
     }
     if (kind == kThicknessChiefHeight) {
         if (before_stop) return kMsgChiefSolveBeforeStop;
-        if (std::fabs(ray.uc) < kSolvesPickupsZero) return kMsgSolveZeroSlope;
+        if (std::fabs(ray.uc) < kTiny) return kMsgSolveZeroSlope;
         *t = (v - ray.yc) / ray.uc;
     }
     return 0;
@@ -340,7 +339,7 @@ double edge_sag(int n, double h) {
     surface_sag_normal(s, 0.0, h, p);
     if (p.beyond_edge == 0) return p.z;
     const double c = s.curvature;
-    if (std::fabs(c) > kSolvesPickupsZero && h >= 1.0 / c) return 1.0 / c;
+    if (std::fabs(c) > kTiny && h >= 1.0 / c) return 1.0 / c;
     return 0.0;
 }
 
@@ -357,11 +356,10 @@ int solve_edge_thickness(int j, int k, bool before_stop, void (*refresh)(int sur
     SurfaceRecord& next = surface(k);
     if (next_curvature_is_solved(next.curvature_kind)) return kMsgEdgeSolveNextSolved;
     const double entered = s.thickness_solve_value;
-    if (s.aperture_kind == kApertureComputed && before_stop &&
-        std::fabs(entered) < kSolvesPickupsZero) {
+    if (s.aperture_kind == kApertureComputed && before_stop && std::fabs(entered) < kTiny) {
         return kMsgEdgeSolveNoHeight;
     }
-    const double h = std::fabs(entered) < kSolvesPickupsZero ? s.aperture_radius : entered;
+    const double h = std::fabs(entered) < kTiny ? s.aperture_radius : entered;
     if (next.curvature_kind == kCurvaturePickup || next.curvature_kind == kCurvaturePickupNegated) {
         if (solves_pickups_in_lens(next.curvature_source)) {
             const int rc = apply_curvature_pickup(surface(next.curvature_source), next);
@@ -372,8 +370,7 @@ int solve_edge_thickness(int j, int k, bool before_stop, void (*refresh)(int sur
     // the surface as it was before the change that this set-up follows.
     if (refresh != nullptr) refresh(k);
     double thickness = edge_sag(j, h) - edge_sag(k, h);
-    if (std::fabs(s.thickness_solve_value2) > kSolvesPickupsZero)
-        thickness += s.thickness_solve_value2;
+    if (std::fabs(s.thickness_solve_value2) > kTiny) thickness += s.thickness_solve_value2;
     *t = thickness;
     return 0;
 }

@@ -4,11 +4,10 @@
 #include <cmath>
 
 #include "lens/lens_data.h"
+#include "numeric/constants.h"
 
 namespace {
 
-constexpr double kSurfaceFramesDegreesToRadians = 0.017453292519943295;
-constexpr double kRadiansToDegrees = 57.29577951308232;
 // Matrix elements and direction components below this count as zero.
 constexpr double kRotationZero = 1e-10;
 constexpr int kAngleDigits = 10;
@@ -236,14 +235,14 @@ int tilt_matrix_from_angles(double a, double b, double& c, double m[9], int orde
     if (order == 0) c = 0.0;
     if (b == 0.0 && c == 0.0) {
         if (a == 0.0) return 0;
-        const double ar = a * kSurfaceFramesDegreesToRadians;
+        const double ar = a * kRadiansPerDegree;
         m[4] = std::cos(ar);
         m[5] = -std::sin(ar);
         m[7] = std::sin(ar);
         m[8] = std::cos(ar);
         return 1;
     }
-    const double ar = a * kSurfaceFramesDegreesToRadians, br = b * kSurfaceFramesDegreesToRadians;
+    const double ar = a * kRadiansPerDegree, br = b * kRadiansPerDegree;
     if (order == 0) {
         if (a == 0.0) {
             c = 0.0;
@@ -255,7 +254,7 @@ int tilt_matrix_from_angles(double a, double b, double& c, double m[9], int orde
                     : angle_from_sin_cos(-std::sin(ar) * std::sin(br) / den, (cb + ca) / den);
         }
     }
-    const double cr = c * kSurfaceFramesDegreesToRadians;
+    const double cr = c * kRadiansPerDegree;
     double mx[9], my[9], mz[9];
     rx(ar, mx);
     ry(br, my);
@@ -272,8 +271,8 @@ int tilt_matrix_from_angles(double a, double b, double& c, double m[9], int orde
 
 double angle_from_sin_cos(double s, double c) {
     const double as = std::fabs(s), ac = std::fabs(c);
-    double r = as <= ac ? std::asin(std::min(as, 1.0)) * kRadiansToDegrees
-                        : 90.0 - std::asin(std::min(ac, 1.0)) * kRadiansToDegrees;
+    double r = as <= ac ? std::asin(std::min(as, 1.0)) * kDegreesPerRadian
+                        : 90.0 - std::asin(std::min(ac, 1.0)) * kDegreesPerRadian;
     if (c < 0.0) r = 180.0 - r;
     if (s < 0.0) r = -r;
     if (std::fabs(r) < kRotationZero) return 0.0;
@@ -312,8 +311,7 @@ void view_rotation_from_angles(int which) {
         out = g_views.other_view;
     }
     auto tidy = [](double v) { return std::fabs(v) < kRotationZero ? 0.0 : v; };
-    const double r1 = (a1 % 360) * kSurfaceFramesDegreesToRadians,
-                 r2 = (a2 % 360) * kSurfaceFramesDegreesToRadians;
+    const double r1 = (a1 % 360) * kRadiansPerDegree, r2 = (a2 % 360) * kRadiansPerDegree;
     const double s1 = tidy(std::sin(r1)), c1 = tidy(std::cos(r1));
     const double s2 = tidy(std::sin(r2)), c2 = tidy(std::cos(r2));
     const double v[9] = {c2, 0.0, -s2, -s2 * s1, c1, -c2 * s1, s2 * c1, s1, c2 * c1};

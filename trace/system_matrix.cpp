@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "lens/lens_data.h"
+#include "numeric/constants.h"
 #include "trace/paraxial_trace.h"
 
 namespace {
 
-constexpr double kSystemMatrixTwoPi = 6.283185307179586;
 constexpr double kSystemMatrixHyperbolicLimit = 500.0;
 
 struct Arrays {
@@ -58,7 +58,7 @@ void apply_gap_matrix(SystemMatrix& m, double reduced, double index, double radi
         s = -std::sinh(theta) * g * n;
         b = -std::sinh(theta) / (g * n);
     } else {
-        theta = std::fmod(theta, kSystemMatrixTwoPi);
+        theta = std::fmod(theta, kTwoPi);
         k = std::cos(theta);
         s = std::sin(theta) * g * n;
         b = -std::sin(theta) / (g * n);

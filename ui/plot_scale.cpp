@@ -2,11 +2,11 @@
 
 #include <cmath>
 
+#include "numeric/constants.h"
 #include "numeric/scale_step.h"
 #include "runtime/settings.h"
 
 namespace {
-constexpr double kTiny = 1e-40;
 constexpr int kLookOnly = 10;
 }  // namespace
 

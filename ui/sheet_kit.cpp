@@ -26,7 +26,6 @@ static_assert(kGridActionCut == kLevelEventRowsCut && kGridActionPaste == kLevel
 
 namespace {
 
-constexpr char kLensContext = 'L';
 constexpr int kInactive = 0x8000;
 
 SheetKitGlobals g_kit;
@@ -95,8 +94,8 @@ int sheet_open(SheetKit& kit) {
     kit.shown = true;
     set_state_flag(kFlagSingleCommandUpdate);
     // A letter already on top is not pushed again, and so not taken off on closing.
-    if (!kit.context_pushed && command_context_letter() != kLensContext) {
-        kit.context_pushed = push_command_context(kLensContext) == 0;
+    if (!kit.context_pushed && command_context_letter() != kLensEntryContext) {
+        kit.context_pushed = push_command_context(kLensEntryContext) == 0;
     }
     return sheet_rewrite(kit);
 }
@@ -136,10 +135,11 @@ int sheet_run_line(const GridEvent& event) {
 }
 
 bool sheet_line_reads_only_outside(const char* line) {
-    if (command_context_letter() != kLensContext || line_compiles_as_command(line)) return false;
+    if (command_context_letter() != kLensEntryContext || line_compiles_as_command(line))
+        return false;
     pop_command_context();
     const bool outside = line_compiles_as_command(line);
-    push_command_context(kLensContext);
+    push_command_context(kLensEntryContext);
     return outside;
 }
 
