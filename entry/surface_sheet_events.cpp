@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -175,7 +176,16 @@ int paste(const GridEvent& event) {
     std::string failing;
     // The clipboard may hold any text: only lens-data commands with constant values run.
     LensDataScope lens_data_only;
+    // The lines are read in bulk, so that a module's lines build it, yet each is set up as it
+    // would be typed: a line the lens cannot be set up with is refused and the lens put back as
+    // it was before it. A module's lines are set up together at its LME.
+    std::optional<LensBefore> before;
     for (const std::string& line : lines) {
+        if (!before) {
+            clear_state_flag(kFlagLensReadInBulk);
+            before.emplace();
+            set_state_flag(kFlagLensReadInBulk);
+        }
         if (begins_with(line, "NXT")) {
             if (l.image_surface >= get_setting_int(kSetSurfaceLimit, 0, 0) ||
                 l.image_surface >= surface_limit()) {
@@ -189,6 +199,12 @@ int paste(const GridEvent& event) {
             LensLineRun lens_line(line.c_str());
             rc = run_command_string(line.c_str(), 0);
             lens_line.finish(rc);
+        }
+        if (rc == 0 && l.group_kind_pending == 0) {
+            clear_state_flag(kFlagLensReadInBulk);
+            rc = entry_lens_setup_or_undo(*before);
+            set_state_flag(kFlagLensReadInBulk);
+            before.reset();
         }
         if (rc != 0) {
             failing = line;

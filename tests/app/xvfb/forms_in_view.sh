@@ -1,0 +1,202 @@
+#!/usr/bin/env bash
+# The Choices window and the forms over the windows of a usual start, on a virtual X display of
+# 1280 x 1024 with a window manager (openbox), after a console session of the same
+# installation: the Choices window of the special data (gto 7, specialspr) comes up whole on
+# the screen, and the Lens drawing form (Ctrl+D) with graphics window 2 open comes up on none of
+# the windows in sight (graphics windows 1 and 2, text window 1), while the area has room beside
+# them, so that no title bar, button or tool of theirs is under it. Keys go to the program only
+# when it waits for them. The places of the windows inside the frame are read from the settings
+# file the program writes at its end; the Choices window's from the window manager.
+# Usage: forms_in_view.sh <built tavolt>. Exit 77 (skipped) when the X tools are missing or the
+# X server cannot start. TAVO_KEEP_SCREENSHOTS=<folder> keeps the screenshots.
+set -uo pipefail
+program="$1"
+[[ -x "$program" ]] || { echo "FAILED: no program $program"; exit 1; }
+for tool in Xvfb openbox xdotool xprop xwininfo import timeout; do
+    command -v "$tool" > /dev/null 2>&1 || { echo "skipped: $tool is missing"; exit 77; }
+done
+source "$(cd "$(dirname "$0")" && pwd)/waits.sh"
+work="$(mktemp -d)"
+server=""
+wm=""
+pid=""
+finish() {
+    [[ -n "$pid" ]] && kill "$pid" 2> /dev/null
+    [[ -n "$wm" ]] && kill "$wm" 2> /dev/null
+    [[ -n "$server" ]] && kill "$server" 2> /dev/null
+    if [[ -n "${TAVO_KEEP_SCREENSHOTS:-}" ]]; then
+        mkdir -p "$TAVO_KEEP_SCREENSHOTS" && cp "$work"/*.png "$TAVO_KEEP_SCREENSHOTS"/ 2> /dev/null
+    fi
+    rm -rf "$work"
+}
+trap finish EXIT
+
+mkdir -p "$work/data"
+printf '[TAVO LT 5.40]\nTVDATA=%s\n' "$work/data" > "$work/profile.ini"
+export TAVO_PROFILE="$work/profile.ini"
+unset TAVO_UI QT_QPA_PLATFORM
+lens="$work/cooke_triplet.len"
+cp "$(dirname "$program")/public/len/cooke_triplet.len" "$lens" || { echo "FAILED: no lens"; exit 1; }
+
+step() { echo "-- $*"; }
+fail() {
+    echo "FAILED: $*"
+    [[ -n "$server" ]] && import -window root "$work/failed.png" 2> /dev/null
+    tail -30 "$work/program.out" 2> /dev/null
+    exit 1
+}
+
+step "a console session of the same installation"
+printf 'exit\n' | TAVO_UI=console "$program" > "$work/console.out" 2>&1 ||
+    fail "the console run ended with status $?"
+[[ -s "$work/data/tavo.ini" ]] || fail "the console run wrote no settings file"
+
+# The server names its display once it takes clients (see windows_in_view.sh).
+exec 3> "$work/display"
+Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+server=$!
+exec 3>&-
+display_written() {
+    (($(wc -l < "$work/display") > 0)) || ! kill -0 "$server" 2> /dev/null
+}
+wait_until 120 display_written
+if ! grep -qx '[0-9][0-9]*' "$work/display" || ! kill -0 "$server" 2> /dev/null ||
+    [[ "$(DISPLAY=":$(head -1 "$work/display")" xdotool getdisplaygeometry 2> /dev/null)" != \
+        "1280 1024" ]]; then
+    echo "skipped: Xvfb could not start"
+    cat "$work/xvfb.log"
+    exit 77
+fi
+export DISPLAY=":$(head -1 "$work/display")"
+openbox > "$work/openbox.log" 2>&1 &
+wm=$!
+
+wait_for() {
+    wait_until 120 eval "$1" || fail "$2"
+}
+shot() { import -window root "$work/$1.png"; }
+managed() {
+    xprop -root _NET_CLIENT_LIST 2> /dev/null | tr -d ',' | tr ' ' '\n' | grep '^0x' |
+        while read -r w; do printf '%d\n' "$w"; done | grep -qx "$1"
+}
+at_rest() {
+    program_at_rest 120 || fail "the program did not come to rest"
+}
+keyboard_with_frame() {
+    [[ "$(xdotool getwindowfocus 2> /dev/null)" == "$frame" ]]
+}
+type_line() {
+    at_rest
+    wait_for keyboard_with_frame "the keyboard is not with the frame"
+    xdotool type --delay 20 "$1"
+    xdotool key Return
+}
+keys() {
+    at_rest
+    xdotool key --clearmodifiers --delay 60 "$@"
+}
+# A line that saves the lens to a file of its own: it runs only when the line typed before it
+# has run and the keyboard is with the command line again.
+probe=0
+runs_next_line() {
+    probe=$((probe + 1))
+    type_line "save_as . \"$work/probe$probe\""
+    wait_for '[[ -s "$work/probe$probe.len" ]]' "a line typed after $1 did not run"
+}
+# The window's outer place with the window manager's border and title bar: x y width height.
+outer_place_of() {
+    local x y w h left right top bottom
+    read -r x y w h < <(xwininfo -id "$1" | awk -F: '
+        /Absolute upper-left X/ { x = $2 } /Absolute upper-left Y/ { y = $2 }
+        /^ *Width/ { w = $2 } /^ *Height/ { h = $2 } END { print x, y, w, h }')
+    read -r left right top bottom < <(xprop -id "$1" _NET_FRAME_EXTENTS |
+        sed -n 's/.*= *//p' | tr -d ',')
+    echo "$((x - ${left:-0})) $((y - ${top:-0})) $((w + ${left:-0} + ${right:-0}))" \
+        "$((h + ${top:-0} + ${bottom:-0}))"
+}
+
+PATH="$work" "$program" "$lens" > "$work/program.out" 2>&1 &
+pid=$!
+PROGRAM_PID=$pid
+frame_shown() {
+    ! kill -0 "$pid" 2> /dev/null ||
+        [[ -n "$(xdotool search --onlyvisible --name '^TAVO LT - .*cooke_triplet\.len' 2> /dev/null)" ]]
+}
+wait_for frame_shown "no frame named after the lens"
+kill -0 "$pid" 2> /dev/null || fail "the program ended at its start"
+frame="$(xdotool search --onlyvisible --name '^TAVO LT - .*cooke_triplet\.len' | head -1)"
+wait_for "managed $frame" "the window manager did not take in the frame"
+wait_for '[[ -z "$(xdotool search --onlyvisible --name "^tavolt$" 2> /dev/null)" ]]' \
+    "the splash stayed"
+xdotool windowactivate --sync "$frame" 2> /dev/null || true
+
+step "the Choices window of surface 7's special data"
+type_line 'gto 7'
+type_line 'specialspr'
+wait_for '[[ -n "$(xdotool search --onlyvisible --name "^Choices$" 2> /dev/null)" ]]' \
+    "no Choices window"
+choices="$(xdotool search --onlyvisible --name '^Choices$' | head -1)"
+wait_for "managed $choices" "the window manager did not take in the Choices window"
+at_rest
+read -r cx cy cw ch <<< "$(outer_place_of "$choices")"
+echo "   Choices: $cw x $ch at $cx,$cy"
+((cx >= 0 && cy >= 0 && cx + cw <= 1280 && cy + ch <= 1024)) ||
+    fail "the Choices window is not whole in view"
+shot choices
+# The question given up: the Choices window goes, and the next line runs.
+xdotool windowactivate --sync "$choices" 2> /dev/null || true
+keys Escape
+wait_for '[[ -z "$(xdotool search --onlyvisible --name "^Choices$" 2> /dev/null)" ]]' \
+    "the Choices window stayed"
+xdotool windowactivate --sync "$frame" 2> /dev/null || true
+runs_next_line "the Choices window"
+
+step "the Lens drawing form with graphics window 2 open"
+type_line 'graphwin_open 2'
+runs_next_line "graphwin_open"
+keys ctrl+d
+at_rest
+shot lens_drawing
+type_line 'exit_levels'
+runs_next_line "the Lens drawing form"
+
+step "exit"
+type_line 'exit'
+status=124
+for _ in $(seq 1 150); do
+    if ! kill -0 "$pid" 2> /dev/null; then
+        wait "$pid"
+        status=$?
+        break
+    fi
+    box="$(xdotool search --onlyvisible --name '^TAVO LT$' 2> /dev/null | head -1)"
+    [[ -n "$box" ]] && xdotool windowactivate --sync "$box" key --clearmodifiers alt+n
+    sleep 0.2
+done
+pid_left="$pid"
+pid=""
+if [[ $status -eq 124 ]]; then
+    kill "$pid_left" 2> /dev/null
+    fail "the program did not end"
+fi
+[[ $status -eq 0 ]] || fail "the program ended with status $status"
+
+step "the places the program kept"
+row() {
+    grep "^Window_geometry_$1=" "$work/data/tavo.ini" | cut -d= -f2
+}
+names=([1]="text window 1" [3]="the Lens drawing form" [7]="graphics 1" [8]="graphics 2")
+for n in 1 3 7 8; do
+    read -r x y w h <<< "$(row $n)"
+    echo "   ${names[$n]}: $w x $h at $x,$y"
+    ((w > 0 && h > 0)) || fail "no place kept for ${names[$n]}"
+done
+# The form lies on none of the others: the area has room for it beside them.
+read -r fx fy fw fh <<< "$(row 3)"
+for n in 1 7 8; do
+    read -r x y w h <<< "$(row $n)"
+    if ((fx < x + w && x < fx + fw && fy < y + h && y < fy + fh)); then
+        fail "the Lens drawing form ($fx $fy $fw $fh) lies on ${names[$n]} ($x $y $w $h)"
+    fi
+done
+echo "passed"
