@@ -10,12 +10,13 @@
 //         tavo_test::sweep_part_name);
 //
 // A part runs its rows in one session of the program where the oracle allows. In the
-// sanitizer build a part runs a fixed sample of its rows (sampled_rows), the same on every run:
+// sanitizer build a part runs a fixed sample of its rows (rows_of), the same on every run:
 // every class of row still runs there, and every row runs in the normal build.
 #pragma once
 
 #include <cstddef>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,13 @@ struct SweepPart {
 // The parts of a table of `rows` rows, each at most `per_part` rows long.
 std::vector<SweepPart> sweep_parts(std::size_t rows, std::size_t per_part);
 
+// The rows of a part of a sweep sampled by classes (rows_of with class_of): where the sanitizer
+// build runs only the sample, its parts are three times as long, so that what a part sets up
+// (a session, a lens, the windows) is paid a third as often; its parts are no longer than before.
+constexpr std::size_t sampled_part_rows(std::size_t per_part) {
+    return sanitizer_build() ? 3 * per_part : per_part;
+}
+
 // The test name of a part ("Part07"), for INSTANTIATE_TEST_SUITE_P.
 std::string sweep_part_name(const ::testing::TestParamInfo<SweepPart>& info);
 
@@ -59,6 +67,27 @@ std::vector<Row> rows_of(const std::vector<Row>& all, const SweepPart& part,
         part.first + part.count < all.size() ? part.first + part.count : all.size();
     for (std::size_t i = part.first; i < end; ++i) {
         const bool sampled = (i - part.first) % stride == 0 || i + 1 == end;
+        if (!sanitizer_build() || sampled) rows.push_back(all[i]);
+    }
+    return rows;
+}
+
+// The same for a table whose rows fall in classes, class_of(row) naming a row's class (a way
+// out, a kind of number): in the sanitizer build the sample is drawn over the whole table, the
+// first row of every class, every `stride`-th row and the first row of each part, and a part
+// runs those of them that are its own. Every class runs there however rarely it comes in the
+// table, and the sample does not grow with the number of parts; the normal build runs every row.
+template <class Row, class ClassOf>
+std::vector<Row> rows_of(const std::vector<Row>& all, const SweepPart& part, std::size_t stride,
+                         ClassOf class_of) {
+    std::vector<Row> rows;
+    const std::size_t end =
+        part.first + part.count < all.size() ? part.first + part.count : all.size();
+    std::set<std::string> seen;
+    for (std::size_t i = 0; i < part.first && i < all.size(); ++i) seen.insert(class_of(all[i]));
+    for (std::size_t i = part.first; i < end; ++i) {
+        const bool first_of_class = seen.insert(class_of(all[i])).second;
+        const bool sampled = first_of_class || i % stride == 0 || i == part.first;
         if (!sanitizer_build() || sampled) rows.push_back(all[i]);
     }
     return rows;

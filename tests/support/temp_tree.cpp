@@ -97,4 +97,12 @@ fs::path built_root() {
     return fs::path(TAVO_INSTALL_DIR);
 }
 
+fs::path with_cooke_triplet(const TempTree& tree) {
+    const fs::path lenses = tree.data() / "len";
+    fs::create_directories(lenses);
+    fs::copy_file(built_root() / "public" / "len" / "cooke_triplet.len",
+                  lenses / "cooke_triplet.len", fs::copy_options::overwrite_existing);
+    return lenses;
+}
+
 }  // namespace tavo_test

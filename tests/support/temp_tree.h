@@ -45,4 +45,8 @@ std::string read_file(const std::filesystem::path& path);
 // The built installation tree (ROOT of the build), for tests that need built tables.
 std::filesystem::path built_root();
 
+// The shipped Cooke triplet (public/len/cooke_triplet.len of the build) copied into the tree's
+// DATA/len, where a session opens it by `open "<folder>" cooke_triplet`; returns that folder.
+std::filesystem::path with_cooke_triplet(const TempTree& tree);
+
 }  // namespace tavo_test

@@ -27,10 +27,7 @@ std::string left_print_mark(const char* what, std::size_t k) {
 
 TEST(SheetEndConsole, EndLeavesAnUntouchedSpecialDataSheetAndTheLensAsItWas) {
     tavo_test::TempTree tree;
-    const fs::path lenses = tree.data() / "len";
-    fs::create_directories(lenses);
-    const fs::path shipped = tavo_test::built_root() / "public" / "len" / "cooke_triplet.len";
-    fs::copy_file(shipped, lenses / "cooke_triplet.len");
+    const fs::path lenses = tavo_test::with_cooke_triplet(tree);
     std::string lines;
     for (std::size_t k = 0; k < std::size(kSheets); ++k) {
         lines += "open \"" + lenses.string() + "\" \"cooke_triplet\" 0\ngto 2\n";
@@ -41,7 +38,8 @@ TEST(SheetEndConsole, EndLeavesAnUntouchedSpecialDataSheetAndTheLensAsItWas) {
     }
     const tavo_test::TavoltRun run = tavo_test::run_tavolt(tree, lines);
     ASSERT_EQ(run.exit_code, 0) << run.shown;
-    const std::string want = tavo_test::read_file(shipped);
+    const std::string want =
+        tavo_test::read_file(tavo_test::built_root() / "public" / "len" / "cooke_triplet.len");
     ASSERT_FALSE(want.empty());
     for (std::size_t k = 0; k < std::size(kSheets); ++k) {
         SCOPED_TRACE("specialspr " + std::to_string(kSheets[k]));
@@ -77,10 +75,7 @@ const BlockCase kBlockCases[] = {
 
 TEST(SheetEndConsole, NewLensTypedInASheetOfTheOldLensKeepsItsBlockOpen) {
     tavo_test::TempTree tree;
-    const fs::path lenses = tree.data() / "len";
-    fs::create_directories(lenses);
-    fs::copy_file(tavo_test::built_root() / "public" / "len" / "cooke_triplet.len",
-                  lenses / "cooke_triplet.len");
+    const fs::path lenses = tavo_test::with_cooke_triplet(tree);
     std::string lines;
     for (std::size_t k = 0; k < std::size(kBlockCases); ++k) {
         const BlockCase& c = kBlockCases[k];

@@ -77,6 +77,14 @@ const std::vector<Row>& all_rows() {
 
 constexpr std::size_t kRowsPerPart = 16;
 
+// A row's class, for the sanitizer build's sample: its way out, whether the tool is a command's
+// form, and whether it stays open as a level. Each class runs there, beside every eighth row.
+constexpr std::size_t kSampleStride = 8;
+
+std::string row_class(const Row& r) {
+    return std::string(r.way.name) + (r.tool.form ? " form" : "") + (r.level ? " level" : "");
+}
+
 std::string mark(const char* what, std::size_t k) {
     return "==" + std::string(what) + " " + std::to_string(k) + "\n";
 }
@@ -93,13 +101,11 @@ const char kUnknownEnd[] = "Unknown name end";
 class ToolExitsConsole : public ::testing::TestWithParam<tavo_test::SweepPart> {};
 
 TEST_P(ToolExitsConsole, EveryWayOutGivesTheUsersTracesBack) {
-    const std::vector<Row> rows = tavo_test::rows_of(all_rows(), GetParam());
+    const std::vector<Row> rows =
+        tavo_test::rows_of(all_rows(), GetParam(), kSampleStride, row_class);
     ASSERT_FALSE(rows.empty());
     tavo_test::TempTree tree;
-    const fs::path lenses = tree.data() / "len";
-    fs::create_directories(lenses);
-    fs::copy_file(tavo_test::built_root() / "public" / "len" / "cooke_triplet.len",
-                  lenses / "cooke_triplet.len");
+    const fs::path lenses = tavo_test::with_cooke_triplet(tree);
     std::string lines;
     for (std::size_t k = 0; k < rows.size(); ++k) {
         const Row& r = rows[k];
@@ -163,8 +169,8 @@ TEST_P(ToolExitsConsole, EveryWayOutGivesTheUsersTracesBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, ToolExitsConsole,
-                         ::testing::ValuesIn(tavo_test::sweep_parts(all_rows().size(),
-                                                                    kRowsPerPart)),
+                         ::testing::ValuesIn(tavo_test::sweep_parts(
+                             all_rows().size(), tavo_test::sampled_part_rows(kRowsPerPart))),
                          tavo_test::sweep_part_name);
 
 }  // namespace
@@ -188,10 +194,7 @@ const InBlock kInBlock[] = {
 
 TEST(ToolExitsConsoleInBlock, AToolOpenedInALensBlockGivesNoDiagramOfTheLensBefore) {
     tavo_test::TempTree tree;
-    const fs::path lenses = tree.data() / "len";
-    fs::create_directories(lenses);
-    fs::copy_file(tavo_test::built_root() / "public" / "len" / "cooke_triplet.len",
-                  lenses / "cooke_triplet.len");
+    const fs::path lenses = tavo_test::with_cooke_triplet(tree);
     std::string lines;
     for (std::size_t k = 0; k < std::size(kInBlock); ++k) {
         lines += "open \"" + lenses.string() + "\" \"cooke_triplet\" 0\n";

@@ -102,6 +102,14 @@ const std::vector<Row>& all_rows() {
 
 constexpr std::size_t kRowsPerPart = 24;
 
+// A row's class, for the sanitizer build's sample: its way out, and whether the tool is a
+// command's form. Each class runs there, beside every eighth row.
+constexpr std::size_t kSampleStride = 8;
+
+std::string row_class(const Row& r) {
+    return std::string(way_name(r.way)) + (r.tool.form ? " form" : "");
+}
+
 // The question Cancel asks of a tool whose lens differs from the copy it keeps is answered OK;
 // no other box may show.
 class BoxAnswers : public tavo_test::ModalAnswers {
@@ -130,10 +138,7 @@ protected:
         QtSheet::SetUp();
         // The frame's menus, as the program starts with them: Ctrl+D is their accelerator.
         ASSERT_NE(tavo_test::menu_item("Drawing", "Lens drawing"), nullptr);
-        lenses_ = run_.tree.data() / "len";
-        fs::create_directories(lenses_);
-        fs::copy_file(tavo_test::built_root() / "public" / "len" / "cooke_triplet.len",
-                      lenses_ / "cooke_triplet.len");
+        lenses_ = tavo_test::with_cooke_triplet(run_.tree);
     }
 
     // A line typed into the command box and entered.
@@ -239,7 +244,7 @@ protected:
 
 TEST_P(ToolExitsQt, EveryWayOutGivesTheUsersTracesBack) {
     BoxAnswers answers;
-    for (const Row& r : tavo_test::rows_of(all_rows(), GetParam())) {
+    for (const Row& r : tavo_test::rows_of(all_rows(), GetParam(), kSampleStride, row_class)) {
         SCOPED_TRACE(r.tool.open + " / " + way_name(r.way));
         const std::string retrace = "trace_ref_ray 0.7 0 0 0 0; ";
         const std::string settings =
@@ -274,8 +279,8 @@ TEST_P(ToolExitsQt, EveryWayOutGivesTheUsersTracesBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, ToolExitsQt,
-                         ::testing::ValuesIn(tavo_test::sweep_parts(all_rows().size(),
-                                                                    kRowsPerPart)),
+                         ::testing::ValuesIn(tavo_test::sweep_parts(
+                             all_rows().size(), tavo_test::sampled_part_rows(kRowsPerPart))),
                          tavo_test::sweep_part_name);
 
 }  // namespace

@@ -27,10 +27,7 @@ const Case kCases[] = {
 
 TEST(NewLensTraces, TheReplacedLensesDiagramIsNotTheNewLenses) {
     tavo_test::TempTree tree;
-    const fs::path lenses = tree.data() / "len";
-    fs::create_directories(lenses);
-    fs::copy_file(tavo_test::built_root() / "public" / "len" / "cooke_triplet.len",
-                  lenses / "cooke_triplet.len");
+    const fs::path lenses = tavo_test::with_cooke_triplet(tree);
     std::string lines;
     for (std::size_t k = 0; k < std::size(kCases); ++k) {
         const std::string n = std::to_string(k);

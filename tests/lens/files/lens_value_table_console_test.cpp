@@ -359,8 +359,14 @@ std::string fault_of(const std::string& way, const Case& c,
 }
 
 const std::vector<SourceCommand>& commands() {
-    static const std::vector<SourceCommand> kCommands = tavo_test::read_definition_sources();
-    return kCommands;
+    return tavo_test::read_definition_sources();
+}
+
+// Every keyword's cells, found once a process: each process ctest starts registers the parts of
+// all three ways.
+const std::vector<Cell>& all_cells() {
+    static const std::vector<Cell> kCells = keyword_cells(commands());
+    return kCells;
 }
 
 // The cells that come in one way, in the order of the definitions.
@@ -369,7 +375,7 @@ const std::vector<Cell>& cells_of(const std::string& way) {
     const auto known = ways.find(way);
     if (known != ways.end()) return known->second;
     std::vector<Cell>& cells = ways[way];
-    for (const Cell& cell : keyword_cells(commands())) {
+    for (const Cell& cell : all_cells()) {
         if (std::find(cell.ways.begin(), cell.ways.end(), way) != cell.ways.end()) {
             cells.push_back(cell);
         }
@@ -381,10 +387,28 @@ const std::vector<Cell>& cells_of(const std::string& way) {
 // each. The cells of a part are neighbours in the definitions.
 constexpr std::size_t kCellsPerPart = 24;
 
+// A cell's class, for the sanitizer build's sample: its kind of number, whether a list names its
+// values, whether it has bounds of its own, the block it belongs to, and whether its keyword's
+// sizes are narrower than a lens's numbers. Each class runs there on every way in, beside every
+// eighth cell.
+constexpr std::size_t kSampleStride = 8;
+
+std::string cell_class(const Cell& cell) {
+    const SourceCommand& c = *cell.command;
+    const SourceParam& p = c.params[cell.param];
+    const Sizes plain;
+    const Sizes own = sizes_of(c.names.front());
+    return p.kind + (p.list_number() != 0 ? " listed" : "") +
+           (has_key(p, "lower") || has_key(p, "upper") ? " bounded" : "") +
+           (c.keys.count("context") != 0 ? " context " + c.keys.at("context") : "") +
+           (own.low != plain.low || own.high != plain.high ? " sized" : "");
+}
+
 void sweep(const std::string& way, const tavo_test::SweepPart& share) {
-    ASSERT_GT(keyword_cells(commands()).size(), 400u);
+    ASSERT_GT(all_cells().size(), 400u);
     const auto lists = tavo_test::read_source_lists();
-    const std::vector<Cell> cells = tavo_test::rows_of(cells_of(way), share);
+    const std::vector<Cell> cells =
+        tavo_test::rows_of(cells_of(way), share, kSampleStride, cell_class);
     ASSERT_FALSE(cells.empty());
 
     tavo_test::TempTree tree(tavo_test::memory_temp_folder());
@@ -488,17 +512,19 @@ TEST_P(LensValueInAFile, EveryKeywordValueIsRefusedOrSavesAndOpensAsItLists) {
     sweep("file", GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Keywords, LensValueTyped,
-                         ::testing::ValuesIn(tavo_test::sweep_parts(cells_of("typed").size(),
-                                                                    kCellsPerPart)),
-                         tavo_test::sweep_part_name);
-INSTANTIATE_TEST_SUITE_P(Keywords, LensValueInABlock,
-                         ::testing::ValuesIn(tavo_test::sweep_parts(cells_of("block").size(),
-                                                                    kCellsPerPart)),
-                         tavo_test::sweep_part_name);
+INSTANTIATE_TEST_SUITE_P(
+    Keywords, LensValueTyped,
+    ::testing::ValuesIn(tavo_test::sweep_parts(cells_of("typed").size(),
+                                               tavo_test::sampled_part_rows(kCellsPerPart))),
+    tavo_test::sweep_part_name);
+INSTANTIATE_TEST_SUITE_P(
+    Keywords, LensValueInABlock,
+    ::testing::ValuesIn(tavo_test::sweep_parts(cells_of("block").size(),
+                                               tavo_test::sampled_part_rows(kCellsPerPart))),
+    tavo_test::sweep_part_name);
 INSTANTIATE_TEST_SUITE_P(Keywords, LensValueInAFile,
-                         ::testing::ValuesIn(tavo_test::sweep_parts(cells_of("file").size(),
-                                                                    kCellsPerPart)),
+                         ::testing::ValuesIn(tavo_test::sweep_parts(
+                             cells_of("file").size(), tavo_test::sampled_part_rows(kCellsPerPart))),
                          tavo_test::sweep_part_name);
 
 }  // namespace

@@ -273,20 +273,34 @@ class SettingsFileSweep : public ::testing::TestWithParam<tavo_test::SweepPart> 
 
 TEST_P(SettingsFileSweep, AFileValueBeyondItsRangeStartsWithTheDefaultAndSaysWhichItPutBack) {
     const std::vector<Row> part = tavo_test::rows_of(rows(true), GetParam());
-    for (const Row& row : part) {
+    const auto show_of = [](const Row& row) {
+        return "show_setting " + row.range.name + file_index_of(row.range) + "\n";
+    };
+    // Each setting as a start without a settings file gives it: one such start shows them all.
+    std::vector<double> fallbacks;
+    {
+        tavo_test::TempTree tree;
+        tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+        std::string lines;
+        for (std::size_t k = 0; k < part.size(); ++k) {
+            lines += mark("shown" + std::to_string(k)) + show_of(part[k]);
+        }
+        const tavo_test::TavoltRun plain = tavo_test::run_tavolt_in_tree(tree, lines, 60);
+        for (std::size_t k = 0; k < part.size(); ++k) {
+            fallbacks.push_back(shown_value(tavo_test::shown_between(
+                plain.shown, "==shown" + std::to_string(k) + "==", "\n\n")));
+        }
+    }
+    for (std::size_t k = 0; k < part.size(); ++k) {
+        const Row& row = part[k];
         SCOPED_TRACE(row.range.name + " " + row.value);
         tavo_test::TempTree tree;
         tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
-        const std::string show = "show_setting " + row.range.name + file_index_of(row.range) + "\n";
-        // The setting as a start without the key gives it.
-        const tavo_test::TavoltRun plain =
-            tavo_test::run_tavolt_in_tree(tree, mark("shown") + show, 30);
         tree.write_file("data/tavo.ini", file_of(row));
         const tavo_test::TavoltRun run =
-            tavo_test::run_tavolt_in_tree(tree, mark("shown") + show, 30);
+            tavo_test::run_tavolt_in_tree(tree, mark("shown") + show_of(row), 30);
         const double shown = shown_value(tavo_test::shown_between(run.shown, "==shown==", "\n\n"));
-        const double fallback =
-            shown_value(tavo_test::shown_between(plain.shown, "==shown==", "\n\n"));
+        const double fallback = fallbacks[k];
         // A number beyond the range is named with its range; a text that is no number (or no
         // whole number, for a whole-number setting) as the file gives it, with the range.
         const double v = std::strtod(row.value.c_str(), nullptr);
