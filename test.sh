@@ -21,9 +21,10 @@ program_limit=900    # seconds, a test program or a shard of one (sanitizer buil
 echo "== format"
 time tools/check_format.sh
 
-# The builds here only run the tests: line tables are all the debug information they need.
+# The builds here only run the tests: line tables are all the debug information they need, and
+# the program is compiled at -O1 (CMakeLists.txt, TAVO_TESTS_ONLY_BUILD).
 echo "== normal build"
-time tools/build.sh build -DTAVO_WERROR=ON -DTAVO_DEBUG_INFO=lines
+time tools/build.sh build -DTAVO_WERROR=ON -DTAVO_DEBUG_INFO=lines -DTAVO_TESTS_ONLY_BUILD=ON
 echo "== normal tests"
 time ctest --test-dir build --output-on-failure -j "$jobs" --timeout "$test_limit"
 
