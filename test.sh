@@ -21,9 +21,10 @@ program_limit=900    # seconds, a test program or a shard of one (sanitizer buil
 echo "== format"
 time tools/check_format.sh
 
-# The builds here only run the tests: line tables are all the debug information they need.
+# The builds here only run the tests: line tables are all the debug information they need, and
+# the program is compiled at -O1 (CMakeLists.txt, TAVO_TESTS_ONLY_BUILD).
 echo "== normal build"
-time tools/build.sh build -DTAVO_WERROR=ON -DTAVO_DEBUG_INFO=lines
+time tools/build.sh build -DTAVO_WERROR=ON -DTAVO_DEBUG_INFO=lines -DTAVO_TESTS_ONLY_BUILD=ON
 echo "== normal tests"
 time ctest --test-dir build --output-on-failure -j "$jobs" --timeout "$test_limit"
 
@@ -100,12 +101,11 @@ echo "${#programs[@]} test programs passed shuffled"
 
 # One clang build serves the sanitizers and the fuzzers: its program code carries both, and
 # each test program runs as one test (its output names the test a report belongs to), the
-# longest in shards side by side (tests/CMakeLists.txt). Its libraries are compiled file by file,
-# for the check that every file keeping state registers its reset, which reads them so.
+# longest in shards side by side (tests/CMakeLists.txt).
 echo "== sanitizer and fuzzer build"
 time tools/build.sh build-asan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DTAVO_SANITIZE=ON -DTAVO_FUZZ=ON -DTAVO_TESTS_PER_PROGRAM=ON -DTAVO_WITH_BENCH=OFF \
-    -DTAVO_WERROR=ON -DTAVO_UNITY_LIBRARIES=OFF
+    -DTAVO_WERROR=ON
 # Freed memory waits in a quarantine of 64 MB before it is used again, a quarter of the default
 # (a block used after it was freed is still found while 64 MB of other frees come after it; the
 # full one made every test program and session touch fresh memory, a third of the stage's
