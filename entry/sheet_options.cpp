@@ -11,6 +11,7 @@
 #include "entry/glass_entry.h"
 #include "entry/glass_sheets.h"
 #include "entry/special_aperture_sheet.h"
+#include "lens/glass_catalog.h"
 #include "lens/lens_data.h"
 #include "lens/optimise_links.h"
 #include "lens/surface_groups.h"
@@ -190,7 +191,7 @@ int model_glass_choice(int s) {
     while (!name.empty() && name.back() == ' ') name.pop_back();
     while (!name.empty() && name.front() == ' ') name.erase(0, 1);
     if (name.empty()) name = "GLASS" + std::to_string(s);
-    if (name.size() > kMediumNameLength) name.resize(kMediumNameLength);
+    if (const int rc = refuse_long_glass_name(name); rc != 0) return rc;
     const double* index = r.index;
     const int count = l.wavelength_count;
     int rc = 0;
