@@ -570,8 +570,13 @@ int glass_choice(int s, int c) {
 int cmd_sheet_cell_action() {
     int c = 0;
     if (arg_count() < 1) return set_error_msg(kMsgSettingRefused);
-    if (const int refused = choice_code(&c); refused != 0) return refused;
     const int s = lens_data().current_surface;
+    // The object's distance has choices of its own (objthkopt): a solve or pickup of a thickness
+    // has nothing before surface 0 to act on, and is refused before it asks for anything.
+    if (s == 0 && current_command() == kCmdThkopt) {
+        return set_error_msg(kMsgThicknessChoiceOnObject);
+    }
+    if (const int refused = choice_code(&c); refused != 0) return refused;
     switch (current_command()) {
         case kCmdAperopt:
             return aperture_choice(s, c);
