@@ -125,8 +125,13 @@ bool names_mirror(const std::string& name) {
 int enter_glass(int n, int command) {
     if (command == kCmdGlassIndicesFrom) return continue_model_glass(n);
     const bool model = arg_int(0) != 0;
-    std::string name = entry_text(1, kMediumNameLength);
+    std::string name = entry_text(1, std::string::npos);
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    // Air and mirrors are named by how their names begin; any other name is a glass's, whole.
+    if (!names_mirror(name) && !starts(name, "AIR") && !starts(name, "FIX")) {
+        if (const int rc = refuse_long_glass_name(name); rc != 0) return rc;
+    }
+    if (name.size() > kMediumNameLength) name.resize(kMediumNameLength);
     if (names_mirror(name)) {
         // The object surface cannot reflect: its medium stays.
         return n >= 1 ? set_surface_medium(n, kMediumMirror, name.c_str(), 0) : 0;

@@ -11,6 +11,7 @@
 #include "entry/glass_entry.h"
 #include "entry/glass_sheets.h"
 #include "entry/special_aperture_sheet.h"
+#include "lens/glass_catalog.h"
 #include "lens/lens_data.h"
 #include "lens/optimise_links.h"
 #include "lens/surface_groups.h"
@@ -188,7 +189,7 @@ int model_glass_choice(int s) {
     while (!name.empty() && name.back() == ' ') name.pop_back();
     while (!name.empty() && name.front() == ' ') name.erase(0, 1);
     if (name.empty()) name = "GLASS" + std::to_string(s);
-    if (name.size() > kMediumNameLength) name.resize(kMediumNameLength);
+    if (const int rc = refuse_long_glass_name(name); rc != 0) return rc;
     const double* index = r.index;
     const int count = l.wavelength_count;
     int rc = 0;
@@ -567,8 +568,13 @@ int glass_choice(int s, int c) {
 int cmd_sheet_cell_action() {
     int c = 0;
     if (arg_count() < 1) return set_error_msg(kMsgSettingRefused);
-    if (const int refused = choice_code(&c); refused != 0) return refused;
     const int s = lens_data().current_surface;
+    // The object's distance has choices of its own (objthkopt): a solve or pickup of a thickness
+    // has nothing before surface 0 to act on, and is refused before it asks for anything.
+    if (s == 0 && current_command() == kCmdThkopt) {
+        return set_error_msg(kMsgThicknessChoiceOnObject);
+    }
+    if (const int refused = choice_code(&c); refused != 0) return refused;
     switch (current_command()) {
         case kCmdAperopt:
             return aperture_choice(s, c);

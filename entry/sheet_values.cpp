@@ -223,6 +223,7 @@ struct Choice {
     std::string text;
     std::string value;
     bool keep = true;
+    bool never = false;  // no surface is offered it
 };
 
 // Asphere kinds entries 10, 11, 13, 15, 19 and 21 stand for.
@@ -273,8 +274,9 @@ std::vector<Choice> special_data_choices(bool as_inner = false) {
     const bool starts_element =
         element_starts_at(n, s.group_role == kRoleFirst && s.group_kind != 1);
 
-    for (int k : {3, 4, 12, 14, 16, 17, 18, 20, 22, 28, 30, 32, 33}) list[k].keep = false;
-    for (int k = 39; k <= 53; ++k) list[k].keep = false;
+    for (int k : {3, 4, 12, 14, 16, 17, 18, 20, 22, 28, 30, 32, 33}) list[k].never = true;
+    for (int k = 39; k <= 53; ++k) list[k].never = true;
+    for (Choice& c : list) c.keep = !c.never;
 
     mark(list[0], s.note != nullptr && s.note[0] != '\0');
     list[1].value = "$" + std::to_string(starts_element ? 2 : 1);
@@ -352,6 +354,13 @@ int cmd_special_data_menu() {
     start_built_list();
     for (const Choice& c : list) {
         if (c.keep) add_built_list_entry(c.text, c.value);
+    }
+    // What the surface does not take is still named by its words: a line naming it is refused
+    // with the reason, as its number is.
+    for (const Choice& c : list) {
+        if (!c.keep && !c.never && !c.value.empty() && c.value[0] != '$') {
+            add_unoffered_list_entry(c.text, c.value);
+        }
     }
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "entry/surface_data.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -145,22 +146,31 @@ struct WholeSurfaceMedium {
 };
 
 int whole_surface_medium(int cur, WholeSurfaceMedium& m) {
-    m.name = arg_given(2) ? entry_text(2, kMediumNameLength) : std::string("AIR");
+    m.name = arg_given(2) ? entry_text(2, std::string::npos) : std::string("AIR");
     for (char& c : m.name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (m.name.compare(0, 3, "AIR") == 0) return 0;
+    if (m.name.compare(0, 3, "AIR") == 0) {
+        m.name.resize(std::min<std::size_t>(m.name.size(), kMediumNameLength));
+        return 0;
+    }
     if (m.name.compare(0, 3, "RFL") == 0 || m.name.compare(0, 7, "REFLECT") == 0) {
+        m.name.resize(std::min<std::size_t>(m.name.size(), kMediumNameLength));
         m.kind = kMediumMirror;
         m.keep = cur < 1;
         return 0;
     }
+    // A name longer than a glass's is no catalogue's, whole: never the glass it would be cut to.
+    const bool too_long = !glass_name_fits(m.name);
     int catalog = 0;
     char padded[kGlassNameLength + 1];
     pad_glass_name(m.name.c_str(), padded);
-    if (find_glass(padded, catalog) >= 0) {
+    if (!too_long && find_glass(padded, catalog) >= 0) {
         m.kind = kMediumGlass;
         return 0;
     }
-    if (!whole_surface_line_steps()) return set_error_msg(kMsgGlassNotInCatalogue, m.name.c_str());
+    if (!whole_surface_line_steps()) {
+        return too_long ? refuse_long_glass_name(m.name)
+                        : set_error_msg(kMsgGlassNotInCatalogue, m.name.c_str());
+    }
     m.missing = true;
     return 0;
 }

@@ -324,10 +324,14 @@ int medium_entered(const GridEvent& event, int n) {
     char name[kMediumNameLength + 1];
     const char* surface_sheet_events_typed = sheet_event_text(event);
     std::string upper;
-    for (const char* p = surface_sheet_events_typed; *p != '\0' && upper.size() < kMediumNameLength;
-         ++p) {
+    for (const char* p = surface_sheet_events_typed; *p != '\0'; ++p) {
         upper += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
     }
+    // Air and mirrors are named by how their names begin; a glass's name is taken whole, never
+    // cut to the name of another glass.
+    const std::string whole = upper;
+    const bool fits = glass_name_fits(whole);
+    if (upper.size() > kMediumNameLength) upper.resize(kMediumNameLength);
     std::snprintf(name, sizeof name, "%-10s", upper.c_str());
     if (std::strncmp(name, "RFL", 3) == 0) {
         if (n == 0) return set_error_msg(kMsgNoObjectSurfaceEntry);
@@ -336,7 +340,7 @@ int medium_entered(const GridEvent& event, int n) {
         set_surface_medium(n, kMediumAir, name, 0);
     } else {
         int catalogue = 0;
-        if (find_glass(name, catalogue) >= 0) {
+        if (fits && find_glass(name, catalogue) >= 0) {
             set_surface_medium(n, kMediumGlass, name, 0);
         } else {
             const bool push = command_context_letter() != kLensEntryContext;
@@ -345,7 +349,10 @@ int medium_entered(const GridEvent& event, int n) {
             if (push) pop_command_context();
             // A glass command that refused says why; a line that is no command names no glass.
             if (rc == kErrorTextReady) return rc;
-            if (rc != 0) return set_error_msg(kMsgGlassNotFound, upper.c_str());
+            if (rc != 0) {
+                return fits ? set_error_msg(kMsgGlassNotFound, upper.c_str())
+                            : refuse_long_glass_name(whole);
+            }
         }
     }
     lens_flags().materials_changed = 1;

@@ -1299,7 +1299,21 @@ int Compiler::list_word(const ArgumentSlot& a, std::uint32_t* allowed) {
     Variable v;
     int index = -1;
     const char* value = nullptr;
-    if (select_value_list(*d) == 0) value = match_list_word(word, &index);
+    if (select_value_list(*d) == 0) {
+        value = match_list_word(word, &index);
+        const bool a_name = find_variable(word, &v) || find_symbol(word) >= 0;
+        // A word of a choice the list leaves out in the present state (a hologram on the image
+        // surface) stands for its value all the same: the command refuses that value with its
+        // reason, as it refuses the number typed. A word that several choices show is refused
+        // with their values; neither is an unknown name.
+        if (value == nullptr && !a_name) value = match_unoffered_word(word, &index);
+        if (value == nullptr && !a_name && !is_text) {
+            if (const std::string several = values_showing(word); !several.empty()) {
+                std::snprintf(lx.text, sizeof lx.text, "%s", word);
+                return set_error_msg(kMsgChoiceWordAmbiguous, word, several.c_str());
+            }
+        }
+    }
     if (value != nullptr) {
         value = strip_value_mask(value);
         *allowed &= value_text_mask();

@@ -323,6 +323,9 @@ int read_string(KplLexer& lx) {
         lx.text[n++] = c;
         return true;
     };
+    // A text longer than a token holds is said to be too long, with the limit: nothing is short
+    // of memory.
+    const auto too_long = [&]() { return kpl_lexer_fail(lx, kMsgTokenTextTooLong); };
     for (;;) {
         char c = get(lx);
         if (c == '\0') return incomplete(lx);
@@ -331,24 +334,24 @@ int read_string(KplLexer& lx) {
             const char d = get(lx);
             if (d == '\0') return incomplete(lx);
             if (d == '"' || d == '\\') {
-                if (!add(d)) return kpl_lexer_fail(lx, kMsgOutOfMemory);
+                if (!add(d)) return too_long();
             } else if (d == '\n') {
                 if (lx.count_lines) ++lx.line;
             } else {
-                if (!add(c) || !add(d)) return kpl_lexer_fail(lx, kMsgOutOfMemory);
+                if (!add(c) || !add(d)) return too_long();
             }
             continue;
         }
         if (c == '\n') {
             if (lx.count_lines) ++lx.line;
-            if (!add(' ')) return kpl_lexer_fail(lx, kMsgOutOfMemory);
+            if (!add(' ')) return too_long();
             while ((c = get(lx)) == ' ' || c == '\t') {
             }
             if (unget(lx, c) != 0) return kpl_lexer_fail(lx, kMsgOutOfMemory);
             continue;
         }
         if (c == '\r') continue;
-        if (!add(c)) return kpl_lexer_fail(lx, kMsgOutOfMemory);
+        if (!add(c)) return too_long();
     }
     lx.text[n] = '\0';
     return set_token(lx, kTokString, static_cast<std::int64_t>(n));
@@ -441,7 +444,7 @@ int kpl_read_bare_word(KplLexer& lx) {
             }
             --depth;
         }
-        if (n >= kKplTokenTextMax) return kpl_lexer_fail(lx, kMsgOutOfMemory);
+        if (n >= kKplTokenTextMax) return kpl_lexer_fail(lx, kMsgTokenTextTooLong);
         lx.text[n++] = c;
     }
     lx.text[n] = '\0';

@@ -400,6 +400,17 @@ std::string shown_glass_name(const char* name) {
     return text;
 }
 
+bool glass_name_fits(const std::string& name) {
+    const std::size_t end = name.find_last_not_of(' ');
+    return end == std::string::npos || end < static_cast<std::size_t>(kGlassNameLength);
+}
+
+int refuse_long_glass_name(const std::string& name) {
+    if (glass_name_fits(name)) return 0;
+    const std::string shown = name.substr(0, name.find_last_not_of(' ') + 1);
+    return set_error_msg(kMsgGlassNameTooLong, kGlassNameLength, shown.c_str());
+}
+
 void pad_glass_name(const char* text, char (&name)[kGlassNameLength + 1]) {
     int i = 0;
     for (; i < kGlassNameLength && text[i] != '\0'; ++i) name[i] = text[i];

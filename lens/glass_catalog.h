@@ -138,6 +138,11 @@ int read_glass_data(std::int32_t position, int catalog, GlassData& glass);
 
 // Blank-pads text to a 10-character glass name (longer text is cut).
 void pad_glass_name(const char* text, char (&name)[kGlassNameLength + 1]);
+// A glass name is at most kGlassNameLength characters, as every catalogue and lens file holds
+// it: a longer one (blanks after it aside) is refused whole, never cut to another glass's name.
+// 0, or -9998 with the reason in the error buffer.
+int refuse_long_glass_name(const std::string& name);
+bool glass_name_fits(const std::string& name);
 // A glass name as messages show it: at most 10 characters, without the padding blanks.
 std::string shown_glass_name(const char* name);
 

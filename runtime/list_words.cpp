@@ -30,6 +30,9 @@ struct ListWordsState {
     bool from_table = true;
     bool building = false;
     std::vector<std::pair<std::string, std::string>> built;
+    // The entries of the whole list a handler left out of the one it built for the present
+    // state: still words of it, never shown or offered.
+    std::vector<std::pair<std::string, std::string>> unoffered;
     std::uint32_t mask = 0xFFFFFFFFu;
     std::string match_value;
     char symbol_buffer[kSymbolNameBufferSize] = {};
@@ -191,12 +194,14 @@ bool value_list_from_table() {
 
 void select_table_value_list(int n) {
     g_words.built.clear();
+    g_words.unoffered.clear();
     g_words.from_table = true;
     select_list(n);
 }
 
 void clear_value_list() {
     g_words.built.clear();
+    g_words.unoffered.clear();
     g_words.from_table = true;
     select_list(-1);
 }
@@ -204,12 +209,50 @@ void clear_value_list() {
 void start_built_list() {
     select_list(-1);
     g_words.built.clear();
+    g_words.unoffered.clear();
     g_words.from_table = false;
 }
 
 void add_built_list_entry(std::string_view first, std::string_view second) {
     if (g_words.from_table) start_built_list();
     g_words.built.emplace_back(std::string(first), std::string(second));
+}
+
+void add_unoffered_list_entry(std::string_view first, std::string_view second) {
+    if (g_words.from_table) return;
+    g_words.unoffered.emplace_back(std::string(first), std::string(second));
+}
+
+std::string values_showing(const char* typed) {
+    std::string named;
+    const auto name_them = [&]() {
+        const std::vector<int> showing = list_entries_showing(typed);
+        if (showing.size() < 2) return;
+        for (const int entry : showing) {
+            const char* value = strip_value_mask(value_list_second(entry));
+            std::string one = value != nullptr && *value != '\0'
+                                  ? std::string(value)
+                                  : std::string(list_entry_word(value_list_first(entry)));
+            named += (named.empty() ? "" : ", ") + one;
+        }
+    };
+    name_them();
+    if (named.empty() && !g_words.from_table && !g_words.unoffered.empty()) {
+        g_words.built.swap(g_words.unoffered);
+        name_them();
+        g_words.built.swap(g_words.unoffered);
+    }
+    return named;
+}
+
+const char* match_unoffered_word(const char* word, int* index) {
+    if (index != nullptr) *index = -1;
+    if (g_words.from_table || g_words.unoffered.empty()) return nullptr;
+    g_words.built.swap(g_words.unoffered);
+    const char* value = match_list_word(word, index);
+    g_words.built.swap(g_words.unoffered);
+    if (index != nullptr) *index = -1;
+    return value;
 }
 
 bool building_value_list() {
@@ -274,13 +317,16 @@ const char* match_word_in_list(int list, const char* word, int* index) {
     const bool saved_from_table = g_words.from_table;
     const int saved_list = current_list();
     std::vector<std::pair<std::string, std::string>> saved_built;
+    std::vector<std::pair<std::string, std::string>> saved_unoffered;
     saved_built.swap(g_words.built);
+    saved_unoffered.swap(g_words.unoffered);
     g_words.from_table = true;
     select_list(list);
     const char* value = list < 0 ? nullptr : match_list_word(word, index);
     if (list < 0 && index != nullptr) *index = -1;
     g_words.from_table = saved_from_table;
     g_words.built.swap(saved_built);
+    g_words.unoffered.swap(saved_unoffered);
     select_list(saved_from_table ? saved_list : -1);
     return value;
 }

@@ -29,6 +29,11 @@ void clear_value_list();
 // the list and adds its entries here.
 void start_built_list();
 void add_built_list_entry(std::string_view first, std::string_view second);
+// An entry of the whole list that the handler leaves out of the list it builds, for the state it
+// builds it in (a choice the current surface does not take): never shown, counted or matched as
+// the list's, only by match_unoffered_word, so that a line naming it gets the reason the command
+// gives for its value rather than an unknown name.
+void add_unoffered_list_entry(std::string_view first, std::string_view second);
 bool building_value_list();
 void set_building_value_list(bool building);
 
@@ -47,6 +52,14 @@ std::uint32_t value_text_mask();
 // "012" appended), or null when nothing matches. index gets the entry number or -1. A word
 // ending in '_' never matches. The text lives until the next call.
 const char* match_list_word(const char* word, int* index);
+// The same against the entries the handler that built the current list left out
+// (add_unoffered_list_entry); null when it left none out or none matches. index gets -1: the
+// entry has no place in the current list.
+const char* match_unoffered_word(const char* word, int* index);
+// The values of the entries that show the typed word when it names more than one of the current
+// list ("35, 36, 37, 38" for "gradient"), else of the entries left out; empty when it names
+// fewer than two of either.
+std::string values_showing(const char* typed);
 
 // The entries of the current list that stand for a number (a choice) and show the typed text as
 // the user reads them: the entry's whole text, its marks and punctuation aside ("Radial gradient

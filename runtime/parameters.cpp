@@ -1210,6 +1210,9 @@ int evaluate_answer(const ParamDescriptor& d, char* text, std::size_t size, ArgC
     if (value_list_count() > 0) {
         int index = -1;
         const char* value = match_list_word(text, &index);
+        // The word of a choice the list leaves out in the present state stands for its value,
+        // which is refused as that number typed is, with the choices there are.
+        if (value == nullptr && !text_param) value = match_unoffered_word(text, &index);
         if (value == nullptr) {
             // A word that several choices show was meant as one of them: the question asks again.
             if (const std::string several = choices_showing(d, text); !several.empty()) {

@@ -56,8 +56,7 @@ TEST_F(Entry, GlassLinesStoreNameAndKind) {
         {"GLA REFL_HATCH", kMediumMirror, "REFL_HATCH"},
         {"GLF N-SF6", kMediumGlassFixed, "N-SF6     "},
         {"GLA \"MY GLASS\" 1.52 1.53 1.51", kMediumModelGlass, "MY GLASS  "},
-        // Twelve characters are cut to ten.
-        {"GLA \"ABCDEFGHIJKL\" 1.6", kMediumModelGlass, "ABCDEFGHIJ"},
+        {"GLA \"ABCDEFGHIJ\" 1.6", kMediumModelGlass, "ABCDEFGHIJ"},
         {"GLA MOD SRF3GL 1.5168 64.17", kMediumModelIndexAbbe, "SRF3GL    "},
         {"GLA mod low 1.5 60", kMediumModelIndexAbbe, "LOW       "},
     };
@@ -68,6 +67,19 @@ TEST_F(Entry, GlassLinesStoreNameAndKind) {
         EXPECT_EQ(surface(2).medium_kind, c.kind) << c.line;
         run_all({"END"});
         EXPECT_EQ(name_of(surface(2)), c.name) << c.line;
+    }
+    // More than ten characters are no glass's name: refused whole, never cut to ten (a model
+    // glass and a catalogue glass alike), and the medium stays as it was.
+    for (const char* line :
+         {"GLA \"ABCDEFGHIJKL\" 1.6", "GLA MOD ABCDEFGHIJK 1.5 60", "GLA MC-TAFD3055"}) {
+        run_all(kSmallLens);
+        run_all({"LEN", "GTO 2"});
+        const std::string before = name_of(surface(2));
+        EXPECT_NE(run(line), 0) << line;
+        EXPECT_NE(error_text().find("A glass name has at most 10 characters"), std::string::npos)
+            << line << ": " << error_text();
+        EXPECT_EQ(name_of(surface(2)), before) << line;
+        run_all({"END"});
     }
 }
 

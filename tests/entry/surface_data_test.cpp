@@ -126,11 +126,12 @@ TEST_F(Entry, SurfaceDataEdgeCases) {
     EXPECT_EQ(surface(2).aperture_radius, kept.aperture_radius);
     EXPECT_EQ(lens_data().current_surface, 3);
     ASSERT_EQ(run("gto 2"), 0) << error_text();
-    // A glass no catalogue holds, in a block: air in its place, said so, and the rest of the
-    // surface entered before the step to the next.
+    // A glass no catalogue holds, in a block: air in its place, said so by its whole name (one
+    // longer than a glass name is no catalogue's), and the rest of the surface entered before the
+    // step to the next.
     take_output();
     ASSERT_EQ(run("SRF 30 2 NOSUCHGLASS12 7"), 0) << error_text();
-    EXPECT_NE(take_output().find("Glass NOSUCHGLAS is in no catalogue: surface 2 is air\nAIR\n"),
+    EXPECT_NE(take_output().find("Glass NOSUCHGLASS12 is in no catalogue: surface 2 is air\nAIR\n"),
               std::string::npos);
     EXPECT_EQ(surface(2).medium_kind, kMediumAir);
     EXPECT_EQ(surface(2).curvature, 1.0 / 30);
@@ -142,6 +143,8 @@ TEST_F(Entry, SurfaceDataEdgeCases) {
     // shown the failure: its result is the quiet stop).
     const SurfaceRecord entered = surface(2);
     EXPECT_NE(run("srf 2 40 3 \"NOSUCHGLASS12\" 0"), 0);
+    EXPECT_EQ(error_text(), "A glass name has at most 10 characters: NOSUCHGLASS12 is not taken");
+    EXPECT_NE(run("srf 2 40 3 \"NOSUCHGLAS\" 0"), 0);
     EXPECT_EQ(error_text(), "Glass NOSUCHGLAS is in no catalogue");
     EXPECT_EQ(surface(2).curvature, entered.curvature);
     EXPECT_EQ(surface(2).thickness, entered.thickness);

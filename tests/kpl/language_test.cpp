@@ -213,11 +213,18 @@ TEST_F(Kpl, LexerLimits) {
     const std::string s253(253, 'x'), s254(254, 'x');
     EXPECT_EQ(run_line(("show \"" + s253 + "\" 1").c_str()), 0);
     EXPECT_EQ(calls.show_label, s253);
-    EXPECT_EQ(compile_error(("show \"" + s254 + "\" 1").c_str()), kMsgOutOfMemory);
+    // A text longer than a token holds is said to be too long, not short of memory: quoted, with
+    // escapes that each stand for one character, or a bare word where a text is taken.
+    EXPECT_EQ(compile_error(("show \"" + s254 + "\" 1").c_str()), kMsgTokenTextTooLong);
+    std::string escaped;
+    for (int k = 0; k < 127; ++k) escaped += "\\\"\\\\";
+    EXPECT_EQ(compile_error(("show \"" + escaped + "\" 1").c_str()), kMsgTokenTextTooLong);
+    EXPECT_EQ(run_line(("show \"" + escaped.substr(2) + "\" 1").c_str()), 0);
+    EXPECT_EQ(compile_error(("show " + s254 + " 1").c_str()), kMsgTokenTextTooLong);
     // An identifier of 60 characters is read with its first 47.
     const std::string long_name = "vi" + std::string(58, 'q');
     EXPECT_EQ(compile_error((long_name + " = 1").c_str()), kMsgUnknownName);
-    EXPECT_EQ(compile_error(("\"" + std::string(300, 'y') + "\"").c_str()), kMsgOutOfMemory);
+    EXPECT_EQ(compile_error(("\"" + std::string(300, 'y') + "\"").c_str()), kMsgTokenTextTooLong);
     // A number longer than a number's text is an invalid number, as a number too large is.
     EXPECT_EQ(compile_error(("vd = 1." + std::string(300, '5')).c_str()), kMsgBadNumber);
     EXPECT_EQ(compile_error(("vd = " + std::string(255, '1')).c_str()), kMsgBadNumber);

@@ -2,6 +2,7 @@
 // nothing, an empty text by its quotes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -36,3 +37,33 @@ TEST(SyntaxPlaces, ASyntaxErrorNamesWhereItIs) {
 }
 
 }  // namespace
+
+// A text of a procedure's source longer than a text holds is refused with the limit, never said
+// to be out of memory; one of the limit runs.
+TEST(SyntaxPlaces, ATextTooLongForTheLanguageSaysItsLimit) {
+    const struct {
+        std::size_t length;
+        bool taken;
+    } cases[] = {{253, true}, {254, false}, {400, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        tavo_test::TempTree tree;
+        tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+        const std::string text(c.length, 'q');
+        tree.write_file("data/kpl/mine.kpl",
+                        "procedure plong\n  body \"print \\\"" + text + "\\\"\"\n");
+        const tavo_test::TavoltRun run = tavo_test::run_tavolt(tree, "compile 1 100\nplong\n");
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_EQ(run.shown.find("Out of memory"), std::string::npos) << run.shown;
+        const bool refused =
+            run.shown.find("A text has at most 253 characters") != std::string::npos;
+        EXPECT_EQ(refused, !c.taken) << run.shown;
+        // The text printed (a long line is wrapped) is the whole text, or nothing of it runs.
+        if (c.taken) {
+            const auto printed = std::count(run.shown.begin(), run.shown.end(), 'q');
+            EXPECT_EQ(static_cast<std::size_t>(printed), c.length) << run.shown;
+        } else {
+            EXPECT_EQ(run.shown.find("\nqqqqqqqqqq"), std::string::npos) << run.shown;
+        }
+    }
+}

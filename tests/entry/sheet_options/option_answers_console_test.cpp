@@ -40,3 +40,29 @@ TEST(OptionAnswers, AChoiceNotOfferedIsRefusedAndAskedAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// A thickness choice on the object surface, whose distance has choices of its own, is refused
+// with the reason before it asks for anything.
+TEST(OptionAnswers, AThicknessChoiceOnTheObjectSurfaceIsRefusedWithItsReason) {
+    const char* const cases[] = {"thkopt py", "thkopt 5", "thkopt pk_th"};
+    for (const char* line : cases) {
+        SCOPED_TRACE(line);
+        tavo_test::TempTree tree;
+        tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+        const tavo_test::TavoltRun run = tavo_test::run_tavolt(
+            tree, "open \"" TAVO_INSTALL_DIR "/public/len/cooke_triplet.len\"\ngto 0\n" +
+                      std::string(line) + "\nprint \"after\"\n");
+        EXPECT_EQ(run.exit_code, 0) << run.shown;
+        EXPECT_NE(run.shown.find("Surface 0 is the object surface: its distance is chosen with "
+                                 "objthkopt, not thkopt"),
+                  std::string::npos)
+            << run.shown;
+        EXPECT_EQ(run.shown.find("Enter"), std::string::npos) << run.shown;
+        EXPECT_NE(run.shown.find("after\n"), std::string::npos) << run.shown;
+        EXPECT_EQ(run.shown.find("PY "), std::string::npos) << run.shown;
+    }
+}
+
+}  // namespace

@@ -409,20 +409,95 @@ TEST(LensEntryPathsConsole, AModuleOpenedFromAFileListsTheSameSavedAndReopened) 
 }
 
 // The special-data sheet of a number the menu does not offer on the surface is refused, saying
-// why: no hologram on the image surface, no grating on the object surface.
-TEST(LensEntryPathsConsole, ASpecialSheetTheMenuRefusesIsRefusedByNumber) {
-    const Session run(Lines{
-        {"image", "gto 7\nspecialspr 27\n"}, {"object", "gto 0\nspecialspr 26\n"}, {"none", ""}});
+// why: no hologram on the image surface, no grating on the object surface. A word of its text
+// names it as its number does (never an unknown name), on the command line and at the question,
+// which asks again; a word that several choices show is refused with their numbers.
+TEST(LensEntryPathsConsole, ASpecialSheetTheMenuRefusesIsRefusedByNumberOrWord) {
+    const char* const image =
+        "Surface 7 is the image surface: special data 27, Hologram, is not taken";
+    const char* const object =
+        "Surface 0 is the object surface: special data 26, Grating, is not taken";
+    const struct {
+        const char* name;
+        const char* typed;
+        const char* said;
+    } cases[] = {
+        {"image", "gto 7\nspecialspr 27\n", image},
+        {"object", "gto 0\nspecialspr 26\n", object},
+        {"image word", "gto 7\nspecialspr hologram\n", image},
+        {"image word upper", "gto 7\nspecialspr HOLOGRAM\n", image},
+        {"object word", "gto 0\nspecialspr grating\n", object},
+        {"asked sheet", "special_data_sheet 7\nhologram\n",
+         "hologram is not one of the choices: 1, 3, 7, 10,"},
+        {"image several", "gto 7\nspecialspr gradient\n",
+         "gradient names more than one choice: 36, 37, 38, 39"},
+        {"inner several", "gto 3\nspecialspr gradient\n",
+         "gradient names more than one choice: 36, 37, 38, 39"},
+        {"question", "gto 7\nspecialspr\nhologram\n",
+         "hologram is not one of the choices: 1, 3, 7, 10,"},
+    };
+    Lines lines;
+    for (const auto& c : cases) lines.emplace_back(c.name, c.typed);
+    lines.emplace_back("none", "");
+    const Session run(lines);
     EXPECT_EQ(run.exit_code, 0);
     ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
-    const std::pair<const char*, const char*> said[] = {
-        {"image", "Surface 7 is the image surface: special data 27, Hologram, is not taken"},
-        {"object", "Surface 0 is the object surface: special data 26, Grating, is not taken"},
-    };
-    for (const auto& [name, text] : said) {
-        EXPECT_NE(run.said(name).find(text), std::string::npos) << run.said(name);
-        EXPECT_EQ(run.listing(name), run.listing("none"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string said = run.said(c.name);
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_EQ(said.find("Unknown name"), std::string::npos) << said;
+        EXPECT_EQ(said.find("Construction point"), std::string::npos) << said;
+        EXPECT_EQ(run.listing(c.name), run.listing("none"));
     }
+}
+
+// A glass name is at most ten characters, as the catalogues and the lens file hold it: a longer
+// one is refused whole (or, on a line that ends its surface, is the glass no catalogue has), on
+// every path, never cut to the name of another glass (MC-TAFD305 is one).
+TEST(LensEntryPathsConsole, AGlassNameLongerThanAGlassHoldsIsNeverCut) {
+    const char* const too_long = "A glass name has at most 10 characters: MC-TAFD3055 is not taken";
+    const char* const no_glass = "Glass MC-TAFD3055 is in no catalogue: surface 1 is air";
+    const std::string file =
+        "// TAVO 5.40 0 0 0\nLEN NEW \"Long\"\nEBR 6.25\nANG 20\nNXT\nGLA MC-TAFD3055\nRD "
+        "21.48\nTH 2\nNXT\n"
+        "SRF -124.1 5.26 AIR 10\nAST\nSRF -19.1 1.25 N-F2 8\nSRF 22 4.69 AIR 8\n"
+        "SRF 328.9 2.25 N-SK16 10\nSRF -16.7 43 AIR 10\nEND\n";
+    const struct {
+        const char* name;
+        const char* typed;
+        const char* said;  // null: the glass of ten characters is taken
+    } cases[] = {
+        {"typed", "gto 1\ngla MC-TAFD3055\n", too_long},
+        {"typed lower", "gto 1\ngla mc-tafd3055\n", too_long},
+        {"model", "gto 1\ngla mod \"LONGMODELNAME1\" 1.6 40\n",
+         "A glass name has at most 10 characters: LONGMODELNAME1 is not taken"},
+        {"block", "LEN\ngto 1\nSRF 21.48 2 MC-TAFD3055 10\nEND\n", no_glass},
+        {"sheet", "surface_sheet\ngto 1\nSRF 21.48 2 MC-TAFD3055 10\nexit_levels\n", no_glass},
+        {"file", "open @ \"long.len\" no\n", too_long},
+        {"ten", "gto 1\ngla MC-TAFD305\n", nullptr},
+    };
+    Lines lines;
+    for (const auto& c : cases) lines.emplace_back(c.name, c.typed);
+    lines.emplace_back("none", "");
+    const Session run(lines, Lines{{"long.len", file}});
+    EXPECT_EQ(run.exit_code, 0);
+    ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string said = run.said(c.name);
+        const std::string listing = run.listing(c.name);
+        if (c.said == nullptr) {
+            EXPECT_NE(listing.find("MC-TAFD305 C"), std::string::npos) << listing;
+            continue;
+        }
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_EQ(listing.find("MC-TAFD305"), std::string::npos) << listing;
+        EXPECT_EQ(listing.find("LONGMODELN"), std::string::npos) << listing;
+    }
+    // Refused typed, the line leaves the lens as it was.
+    for (const char* name : {"typed", "typed lower", "model"})
+        EXPECT_EQ(run.listing(name), run.listing("none")) << name;
 }
 
 // A radius is the inverse of the curvature the lens holds: the language reads rd[n] and sets the
