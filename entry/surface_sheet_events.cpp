@@ -342,6 +342,9 @@ int medium_entered(const GridEvent& event, int n) {
         int catalogue = 0;
         if (fits && find_glass(name, catalogue) >= 0) {
             set_surface_medium(n, kMediumGlass, name, 0);
+        } else if (event.quoted) {
+            // A name in quotes is the glass's name alone, however it reads as a command ("end").
+            return set_error_msg(kMsgGlassNotFound, upper.c_str());
         } else {
             const bool push = command_context_letter() != kLensEntryContext;
             if (push) push_command_context(kLensEntryContext);

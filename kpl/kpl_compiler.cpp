@@ -1546,8 +1546,12 @@ int Compiler::call_arguments(int symbol, const KplSymbolInfo& info, bool stateme
             if (r == 1) continue;
             if (tok() != kTokComma) break;
             const char n = kpl_peek_char(lx);
-            if (n == ';' || n == '\0' || n == '}' || (lx.lines_end_statements && lx.crossed_line)) {
-                break;
+            if (n == ';' || n == '\0' || n == '}') break;
+            if (lx.lines_end_statements && lx.crossed_line) {
+                // A procedure's body line that ends in a comma leaves its arguments open for the
+                // next line; a script's line closes them there.
+                if (!opt->procedure) break;
+                lx.crossed_line = false;
             }
         }
         lx.argument_mode = false;

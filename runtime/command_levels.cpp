@@ -489,17 +489,38 @@ void level_command_text(const char* text) {
     }
 }
 
-bool is_end_line(const char* line) {
-    std::string_view v(line);
-    while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
-    while (!v.empty() && (v.back() == ' ' || v.back() == '\t' || v.back() == '\r')) {
-        v.remove_suffix(1);
+namespace {
+
+// The text after the blanks and comments at its start, skipped as the command language skips
+// them: "// ..." runs to the end of the line, "/* ... */" to its close (an unclosed one is left).
+std::string_view after_blanks_and_comments(std::string_view v) {
+    for (;;) {
+        while (!v.empty() && (static_cast<unsigned char>(v.front()) <= ' ' || v.front() == 127)) {
+            v.remove_prefix(1);
+        }
+        if (v.starts_with("//")) return {};
+        if (!v.starts_with("/*")) return v;
+        const std::size_t close = v.find("*/", 2);
+        if (close == std::string_view::npos) return v;
+        v.remove_prefix(close + 2);
     }
-    if (v.size() != 3) return false;
+}
+
+}  // namespace
+
+bool is_end_line(const char* line) {
+    std::string_view v = after_blanks_and_comments(line);
+    if (v.size() < 3) return false;
     for (std::size_t i = 0; i < 3; ++i) {
         if (std::toupper(static_cast<unsigned char>(v[i])) != "END"[i]) return false;
     }
-    return true;
+    v.remove_prefix(3);
+    // END runs into a name ("ENDX") unless a blank or a comment follows it.
+    if (!v.empty() &&
+        !(static_cast<unsigned char>(v.front()) <= ' ' || v.front() == 127 || v.starts_with("/"))) {
+        return false;
+    }
+    return after_blanks_and_comments(v).empty();
 }
 
 bool is_level_command_line(const char* text) {

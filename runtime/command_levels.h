@@ -51,6 +51,8 @@ struct GridEvent {
     char* text = nullptr;  // the event's text buffer (code 19: the command text, 256 bytes)
     double pick_x = 0;     // a pick of the interactive window, in its world coordinates
     double pick_y = 0;
+    // A text cell's text typed in quotes: the cell's text, which no handler runs as a command.
+    bool quoted = false;
 };
 
 using LevelHandler = int (*)(GridEvent& event);
@@ -112,8 +114,8 @@ void pop_command_level(bool by_escape);
 // end that block; else it leaves the level, as Cancel does when the user did nothing there and
 // as OK does after a change.
 int run_command_level(GridEvent& event);
-// END typed alone (blanks around it, any case): the one way out of every level, never an entry
-// for a cell or a field of it, which a text in quotes ("end") is.
+// END typed alone (blanks and comments around it, any case): the one way out of every level,
+// never an entry for a cell or a field of it, which a text in quotes ("end") is.
 bool is_end_line(const char* line);
 // A LEN block ends (END, or a lens that replaced its own) while levels opened inside it are
 // still open: they are left into the state after the block, with the contexts the block began

@@ -38,9 +38,32 @@ struct ScriptCommandsState {
     // Levels of nesting that a ScriptCodeKept scope added: no entry runs there.
     int kept_depth = 0;
     std::string running_file;
+    // Blocks left open by entries that have ended and named themselves for them.
+    int blocks_named = 0;
 };
 
 ScriptCommandsState g_scripts;
+
+// Runs an entry's text or kept code one level deeper. A block the entry's own lines began and
+// left open stays open, but the user typed no line that began it: the entry says so as it ends,
+// naming itself. A block an entry run within it left open was named by that entry, and an entry
+// that failed is its line's to end, with a word of its own.
+int run_entry(const std::string& call, const char* text, int flags) {
+    const BlocksBegun blocks;
+    const int errors_before = typed_line_errors_mark();
+    const int named_before = g_scripts.blocks_named;
+    ++g_scripts.nesting;
+    const int result = run_command_string(text, flags);
+    --g_scripts.nesting;
+    const int open = blocks.count();
+    const int named_within = std::min(open, g_scripts.blocks_named - named_before);
+    const bool ran =
+        !is_error_code(result) && result != kStopped && typed_line_errors_mark() == errors_before;
+    if (ran && open > named_within) msg_box(kMsgScriptBlockOpen, call.c_str());
+    g_scripts.blocks_named =
+        g_scripts.nesting == 0 ? 0 : named_before + (ran ? open : named_within);
+    return result;
+}
 
 struct FileCloser {
     void operator()(std::FILE* f) const {
@@ -187,10 +210,7 @@ int cmd_run_script_entry() {
         // An entry run before within the running one runs its kept code: no file is read.
         if (const int k = hooks.kept_line(call.c_str()); k > 0) {
             const platform::GivenBackLinesHeld held;
-            ++g_scripts.nesting;
-            const int result = run_command_string(kKeptLineText, -k);
-            --g_scripts.nesting;
-            return result;
+            return run_entry(call, kKeptLineText, -k);
         }
     }
     const std::size_t colon = call.find(':');
@@ -250,18 +270,7 @@ int cmd_run_script_entry() {
     const int flags = std::max(lines, 1) | (outermost ? 0 : kRunKeepCode);
     // A line typed that was no answer to a question of the entry runs after the entry.
     const platform::GivenBackLinesHeld held;
-    const BlocksBegun blocks;
-    const int errors_before = typed_line_errors_mark();
-    ++g_scripts.nesting;
-    const int result = run_command_string(text.c_str(), -flags);
-    --g_scripts.nesting;
-    // A block the entry began and left open stays open, but the user typed no line that began
-    // it: said once the outermost entry has run to its end. An entry that failed is its line's
-    // to end, with a word of its own.
-    if (outermost && !is_error_code(result) && result != kStopped &&
-        typed_line_errors_mark() == errors_before && blocks.count() > 0) {
-        msg_box(kMsgScriptBlockOpen, call.c_str());
-    }
+    const int result = run_entry(call, text.c_str(), -flags);
     if (first_entry) g_scripts.running_file = saved_file;
     if (outermost) {
         if (hooks.release_kept_lines_to != nullptr) hooks.release_kept_lines_to(mark);

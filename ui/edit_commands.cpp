@@ -130,11 +130,16 @@ bool reads_as_value(std::string_view typed) {
     return line_value(platform::typed_name(typed), &value) == 0;
 }
 
+// The lines of the text as the user reads them: a line feed at the text's end ends its last
+// line and begins none after it. An empty text is one empty line, where the caret stands.
+int text_lines(const std::string& text) {
+    const int breaks = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+    return std::max(1, breaks + (!text.empty() && text.back() == '\n' ? 0 : 1));
+}
+
 // The refusal of an answer that names no line: the answer and the lines there are.
 int refuse_line(platform::UiBackend& ui, const std::string& answer) {
-    const std::string text = ui.edit_text(kEdit);
-    const int lines = static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
-    return set_error_msg(kMsgEditLineOutside, answer.c_str(), lines);
+    return set_error_msg(kMsgEditLineOutside, answer.c_str(), text_lines(ui.edit_text(kEdit)));
 }
 
 // The answer read as every question of a whole number reads its line: '?' and '*' alone were
@@ -223,17 +228,16 @@ int go_to_line(platform::UiBackend& ui) {
     }
     if (line < 1) return 0;
     const std::string text = ui.edit_text(kEdit);
+    const int lines = text_lines(text);
+    if (line > lines) {
+        msg_box(kMsgEditLinePastEnd, lines, lines == 1 ? "" : "s");
+        return 0;
+    }
     int offset = 0;
     int reached = 1;
     while (reached < line) {
-        const std::size_t next = text.find('\n', static_cast<std::size_t>(offset));
-        if (next == std::string::npos) break;
-        offset = static_cast<int>(next) + 1;
+        offset = static_cast<int>(text.find('\n', static_cast<std::size_t>(offset))) + 1;
         ++reached;
-    }
-    if (reached < line) {
-        msg_box(kMsgEditLinePastEnd, reached, reached == 1 ? "" : "s");
-        return 0;
     }
     ui.set_edit_selection(kEdit, offset, offset);
     ui.set_edit_top_line(kEdit, reached - 1);

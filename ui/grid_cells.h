@@ -139,6 +139,9 @@ struct GridState {
     // code and index), until that event.
     char entered_text[kGridTextBufferSize] = {};
     bool entered_whole = false;
+    // A text cell's entry typed in quotes: a text, which the cell's next event hands on as such,
+    // never to be run as a command. Kept for the cell it was entered into, as above.
+    bool entered_quoted = false;
     std::int32_t entered_code = 0;
     std::int32_t entered_index = 0;
     int edit_scroll = 0;  // offset of the edit text inside the cell

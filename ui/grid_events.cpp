@@ -372,7 +372,11 @@ int grid_dispatch_event(int code) {
         copy_cell_text(c, g.event_text, sizeof g.event_text);
         e.value.text = g.event_text;
     }
+    e.quoted = event_code != kLevelEventTypedText && c.value_type == kGridValueText &&
+               g.entered_quoted && g.entered_code == c.field_code &&
+               g.entered_index == c.field_index;
     g.entered_whole = false;
+    g.entered_quoted = false;
     if (code >= 9 && code <= 11) {
         e.code = code;
         const int r = call_level(e);

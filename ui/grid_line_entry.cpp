@@ -73,11 +73,12 @@ int store_cell_text(const char* text) {
     const std::size_t width = cell.width > 0 ? static_cast<std::size_t>(cell.width) : 0;
     const bool field = grid_entry_argument_group(cell.field_index) >= 0;
     grid.entered_whole = field;
+    grid.entered_quoted = text[0] == '"';
+    grid.entered_code = cell.field_code;
+    grid.entered_index = cell.field_index;
     int rc = 0;
     if (field) {
         std::snprintf(grid.entered_text, sizeof grid.entered_text, "%s", stored.c_str());
-        grid.entered_code = cell.field_code;
-        grid.entered_index = cell.field_index;
         if (stored.size() >= sizeof grid.entered_text) rc = kMsgCellTextTooLong;
     } else if (stored.size() > width) {
         rc = kMsgCellTextTooLong;

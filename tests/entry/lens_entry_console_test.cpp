@@ -256,18 +256,26 @@ TEST(LensEntryConsole, AScriptEntryEndingInsideItsBlockSaysTheBlockIsOpen) {
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
     tree.write_file("data/scp/blk.scp",
                     "*opens\nLEN\nGTO 2\nRD 44\n*closes\nLEN\nGTO 2\nRD 45\nEND\n*inside\nGTO 2\n"
-                    "RD 46\n*fails\nLEN\nGTO 2\nRD 47\ngto 99\nEND\n*other\n");
+                    "RD 46\n*fails\nLEN\nGTO 2\nRD 47\ngto 99\nEND\n*nest\nscript \"opens:blk\"\n"
+                    "print \"nest-after\"\n*nestown\nscript \"closes:blk\"\nLEN\nGTO 2\nRD 48\n"
+                    "*other\n");
     const std::string opened = "open . \"" TAVO_INSTALL_DIR "/public/len/cooke_triplet.len\" no\n";
     const std::string open_word = "ended inside a block it began; the block stays open";
     const struct {
         const char* lines;
         const char* said;  // once, or nullptr for no word of an open block
         const char* radius;
+        const char* later;  // shown after the word: the rest of the entry that ran the one named
     } cases[] = {
-        {"script \"opens:blk\"\nprint \"R\" rd[2]\nEND\n", "The script entry opens:blk ", "44"},
-        {"script \"closes:blk\"\nprint \"R\" rd[2]\n", nullptr, "45"},
-        {"LEN\nscript \"inside:blk\"\nEND\nprint \"R\" rd[2]\n", nullptr, "46"},
-        {"script \"fails:blk\"\nprint \"R\" rd[2]\n", nullptr, "47"},
+        {"script \"opens:blk\"\nprint \"R\" rd[2]\nEND\n", "The script entry opens:blk ", "44",
+         nullptr},
+        {"script \"closes:blk\"\nprint \"R\" rd[2]\n", nullptr, "45", nullptr},
+        {"LEN\nscript \"inside:blk\"\nEND\nprint \"R\" rd[2]\n", nullptr, "46", nullptr},
+        {"script \"fails:blk\"\nprint \"R\" rd[2]\n", nullptr, "47", nullptr},
+        {"script \"nest:blk\"\nprint \"R\" rd[2]\nEND\n", "The script entry opens:blk ", "44",
+         "nest-after"},
+        {"script \"nestown:blk\"\nprint \"R\" rd[2]\nEND\n", "The script entry nestown:blk ", "48",
+         nullptr},
     };
     std::vector<std::string> case_lines;
     for (const auto& c : cases) case_lines.push_back(opened + c.lines);
@@ -278,15 +286,20 @@ TEST(LensEntryConsole, AScriptEntryEndingInsideItsBlockSaysTheBlockIsOpen) {
         const std::string& s = shown[k];
         EXPECT_EQ(tavo_test::times_shown(s, open_word), cases[k].said != nullptr ? 1 : 0) << s;
         if (cases[k].said != nullptr) {
-            EXPECT_NE(s.find(std::string(cases[k].said) + open_word), std::string::npos) << s;
+            const std::size_t word = s.find(std::string(cases[k].said) + open_word);
+            EXPECT_NE(word, std::string::npos) << s;
+            if (cases[k].later != nullptr) {
+                EXPECT_NE(s.find(cases[k].later, word), std::string::npos) << s;
+            }
         }
         EXPECT_NE(s.find(std::string("R   ") + cases[k].radius + ".000000"), std::string::npos)
             << s;
     }
     // The failing entry's block was ended as a line cut short ends it.
-    EXPECT_NE(shown.back().find("The line stopped inside a block it began (script \"fails:blk\")"),
+    const std::string& failed = shown[3];
+    EXPECT_NE(failed.find("The line stopped inside a block it began (script \"fails:blk\")"),
               std::string::npos)
-        << shown.back();
+        << failed;
 }
 
 }  // namespace lens_entry_console

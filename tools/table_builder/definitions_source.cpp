@@ -681,6 +681,8 @@ bool compile_procedures(const std::vector<Command>& procedures, const BuildNames
         o.local_types = local_types.data();
         o.local_count = static_cast<int>(local_names.size());
         o.result_type = c.kind;
+        // Each body is a line of its own: its end closes a statement as a typed line's does.
+        o.lines_end_statements = true;
         // Line counting changes no code; it places a fault in a user's source.
         o.count_lines = true;
         static std::uint8_t buffer[kKplLineArea];

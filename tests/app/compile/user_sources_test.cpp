@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "tests/app/compile/installation.h"
 
@@ -86,6 +87,66 @@ TEST(UserSources, AListOfTheUsersOwnServesAProcedureParameter) {
     EXPECT_THAT(seen, HasSubstr("picked 3\npicked 2\n")) << seen;
     EXPECT_EQ(tavo_test::read_file(install.root / "bin/amo/tvalists.amo"), shipped);
     EXPECT_THAT(seen, Not(HasSubstr("Error"))) << seen;
+}
+
+// Each body is a line of the command language: its end closes the statement and a command's
+// arguments, as the end of a typed line does, while a line left open (a brace, an operator, a
+// comma between arguments) goes on in the next.
+TEST(UserSources, EachBodyLineEndsItsStatement) {
+    const struct {
+        const char* name;
+        std::vector<const char*> body;
+        const char* call;
+        const char* shown;  // what the call shows
+    } cases[] = {
+        {"two_cmds", {"gto 2", "printf \"at %d\\n\", 7"}, "two_cmds", "at 7\n"},
+        {"block_lines",
+         {"LEN", "gto 2", "rd 50", "end", "printf \"rd %.1f\\n\", rd[2]"},
+         "block_lines",
+         "rd 50.0\n"},
+        {"ended", {"gto 1;", "printf \"ended %d\\n\", 3;"}, "ended", "ended 3\n"},
+        {"leading", {"gto 1", ";printf \"lead %d\\n\", 4"}, "leading", "lead 4\n"},
+        {"branches",
+         {"param n int", "if (n > 1) {", "  printf \"big %d\\n\",", "    n", "}", "else",
+          "  printf \"small\\n\""},
+         "branches 5\nbranches 0",
+         "big 5\nsmall\n"},
+        {"sum", {"x = 1 +", "  2", "printf \"x %.1f\\n\", x"}, "sum", "x 3.0\n"},
+    };
+    std::string source;
+    std::string lines = std::string(kLens) + "compile 1 100\n";
+    for (const auto& c : cases) {
+        source += std::string("procedure ") + c.name + "\n";
+        for (const char* line : c.body) {
+            const std::string text = line;
+            if (text.rfind("param ", 0) == 0) {
+                source += "  " + text + "\n";
+                continue;
+            }
+            std::string quoted;
+            for (const char ch : text) {
+                if (ch == '"' || ch == '\\') quoted += '\\';
+                quoted += ch;
+            }
+            source += "  body \"" + quoted + "\"\n";
+        }
+        lines += std::string("print \"<") + c.name + ">\"\n" + c.call + "\nprint \"</" + c.name +
+                 ">\"\n";
+    }
+    Installation install;
+    write(install.tree.data() / "kpl/mine.kpl", source);
+    const std::string seen = install.run(lines);
+    ASSERT_THAT(seen, HasSubstr("Compile complete")) << seen;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string open = std::string("<") + c.name + ">\n";
+        const std::size_t from = seen.find(open);
+        const std::size_t to = seen.find(std::string("</") + c.name + ">", from);
+        ASSERT_NE(to, std::string::npos) << seen;
+        const std::string shown = seen.substr(from + open.size(), to - from - open.size());
+        EXPECT_THAT(shown, HasSubstr(c.shown)) << shown;
+        EXPECT_THAT(shown, Not(HasSubstr("Error"))) << shown;
+    }
 }
 
 }  // namespace

@@ -179,6 +179,45 @@ TEST_F(EditCommands, GoToLinePutsTheCaretAtTheLineOrSaysHowManyThereAre) {
     EXPECT_FALSE(shown("1 lines")) << errors();
 }
 
+// The lines are the lines a user reads: a line feed at the text's end ends its last line and
+// begins none; a line feed after it ends an empty line of its own.
+TEST_F(EditCommands, GoToLineCountsTheLinesTheTextShows) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> answers;
+        int caret;         // where the caret goes, or -1 where it stays
+        std::string said;  // what the first answer was told, or nothing
+    };
+    const std::vector<Case> cases = {
+        {"a\nbb\nccc\n", {"3"}, 5, ""},
+        {"a\nbb\nccc\n", {"4"}, -1, "The text has only 3 lines"},
+        {"a\nbb\nccc\n", {"-1", "0"}, -1, "-1 is no line of the text: its lines are 1 to 3"},
+        {"a\nbb\nccc\n\n", {"4"}, 9, ""},
+        {"a\nbb\nccc\n\n", {"5"}, -1, "The text has only 4 lines"},
+        {"a\r\nbb\r\n", {"2"}, 3, ""},
+        {"a\r\nbb\r\n", {"3"}, -1, "The text has only 2 lines"},
+        {"\n", {"1"}, 0, ""},
+        {"\n", {"2"}, -1, "The text has only 1 line"},
+        {"", {"1"}, 0, ""},
+        {"", {"2"}, -1, "The text has only 1 line"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("\"" + c.text + "\" at " + c.answers.front());
+        ui().set_edit_text(kEdit, c.text);
+        const int end = static_cast<int>(c.text.size());
+        ui().set_edit_selection(kEdit, 0, end);
+        run_.errors.str("");
+        type_answered("edit_goto", c.answers);
+        EXPECT_EQ(selection(), c.caret < 0 ? Selection(0, end) : Selection(c.caret, c.caret));
+        if (!c.said.empty()) {
+            EXPECT_TRUE(shown(c.said)) << errors();
+        } else {
+            EXPECT_FALSE(shown("The text has only")) << errors();
+            EXPECT_FALSE(shown("no line of the text")) << errors();
+        }
+    }
+}
+
 TEST_F(EditCommands, ClipboardCommandsUndoAndSelectAll) {
     ui().set_edit_text(kEdit, "hello world");
     ui().set_clipboard_text("");

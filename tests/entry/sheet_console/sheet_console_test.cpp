@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/tavolt_run.h"
 #include "tests/support/temp_tree.h"
@@ -49,6 +50,56 @@ TEST(SheetConsole, TypedLinesEditTheNewLensAndTheWayOutDecidesWhetherTheyStay) {
             << shown;
         EXPECT_EQ(shown.find("Error"), std::string::npos) << shown;
     }
+}
+
+// END with a comment after it is END: in a sheet it leaves the sheet, or ends the lens block open
+// in it, and shows what END alone shows there; a word that only begins with END is no way out.
+TEST(SheetConsole, EndWithACommentIsEnd) {
+    const std::string lens = TAVO_INSTALL_DIR "/public/len/cooke_triplet.len";
+    // {E} stands for the END line.
+    const struct {
+        const char* lines;
+        int closed;  // times the surface sheet says it is closed
+    } ways[] = {
+        {"surface_sheet\n{E}\nrd 40 2\n", 1},
+        {"LEN\nsurface_sheet\n{E}\nprint \"after the block\"\n{E}\nrd[2]\n", 1},
+        {"gto 2\nspecialspr 1\n{E}\nrd 40\n", 0},
+    };
+    // END alone first, the others after it.
+    const char* const ends[] = {"END", "END // c", "end /* c */", "  End//c", "END /* a */ // b"};
+    std::vector<std::string> case_lines;
+    for (const auto& way : ways) {
+        for (const char* end : ends) {
+            std::string lines = way.lines;
+            for (std::size_t at = lines.find("{E}"); at != std::string::npos;
+                 at = lines.find("{E}")) {
+                lines.replace(at, 3, end);
+            }
+            case_lines.push_back("open . \"" + lens + "\" no\n" + lines);
+        }
+    }
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    const std::vector<std::string> shown = tavo_test::shown_by_case(tree, "", case_lines);
+    const std::size_t per_way = std::size(ends);
+    ASSERT_EQ(shown.size(), std::size(ways) * per_way);
+    for (std::size_t w = 0; w < std::size(ways); ++w) {
+        const std::string& alone = shown[w * per_way];
+        EXPECT_EQ(alone.find("Error"), std::string::npos) << alone;
+        EXPECT_EQ(tavo_test::times_shown(alone, "The surface spreadsheet is closed"),
+                  ways[w].closed)
+            << alone;
+        for (std::size_t e = 1; e < per_way; ++e) {
+            SCOPED_TRACE(std::string(ways[w].lines) + " with " + ends[e]);
+            EXPECT_EQ(shown[w * per_way + e], alone);
+        }
+    }
+    // A word that runs on from END is a name of its own.
+    const std::vector<std::string> other = tavo_test::shown_by_case(
+        tree, "", {"open . \"" + lens + "\" no\nsurface_sheet\nENDX // c\nprint \"open\"\n"});
+    ASSERT_EQ(other.size(), 1u);
+    EXPECT_NE(other[0].find("Unknown name endx"), std::string::npos) << other[0];
+    EXPECT_EQ(other[0].find("is closed"), std::string::npos) << other[0];
 }
 
 }  // namespace

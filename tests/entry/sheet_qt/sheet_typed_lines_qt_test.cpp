@@ -74,4 +74,39 @@ TEST_F(QtSheetTypedLines, ALineNamingItsSurfaceRunsAsOutsideAndAFailedOneComesBa
     }
 }
 
+// A name typed in quotes at the medium cell is the cell's text, a glass name and never a command,
+// however it reads ("end" is END unquoted): one in no catalogue is refused with its reason on the
+// status line, and the surface keeps its medium.
+TEST_F(QtSheetTypedLines, AQuotedNameAtTheMediumCellIsAGlassName) {
+    const struct {
+        const char* typed;
+        const char* medium;  // surface 2's medium afterwards
+        const char* reason;  // on the status line, or null
+    } cases[] = {
+        {"\"end\"", "AIR", "Glass END is in no glass catalogue"},
+        {"\"xyz\"", "AIR", "Glass XYZ is in no glass catalogue"},
+        {"\"n-sf6\"", "N-SF6", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        lens_and_sheet_by_key();
+        click(kGridKindTextNoCommand | kFieldMedium, 2);
+        type_line(c.typed);
+        settle();
+        EXPECT_EQ(level_count(), 1);
+        EXPECT_EQ(std::string(surface(2).medium_name).rfind(c.medium, 0), 0u)
+            << surface(2).medium_name;
+        const std::string status = qt_->status_text();
+        if (c.reason != nullptr) {
+            EXPECT_NE(status.find(c.reason), std::string::npos) << status;
+        } else {
+            EXPECT_EQ(status.find("rror"), std::string::npos) << status;
+        }
+        // END alone is the way out from the cell still in edit.
+        type_line("END");
+        settle();
+        ASSERT_EQ(level_count(), 0);
+    }
+}
+
 }  // namespace sheet_typed_lines_test

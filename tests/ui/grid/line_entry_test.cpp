@@ -268,6 +268,8 @@ TEST_F(LineEntry, EndAloneGoesToTheLevelFromEveryCell) {
         {kGridValueText, kGridKindText, "end", true, "old   "},
         {kGridValueText, kGridKindTextNoCommand, " End ", true, "old   "},
         {kGridValueText, kGridKindPlain, "END", true, "old   "},
+        {kGridValueText, kGridKindText, "END // c", true, "old   "},
+        {kGridValueText, kGridKindTextNoCommand, "end /* c */ ", true, "old   "},
         {kGridValueText, kGridKindTextNoCommand, "\"end\"", false, "end   "},
         {kGridValueText, kGridKindTextNoCommand, "ends", false, "ends  "},
         {kGridValueInt, kGridKindPlain, "end", true, "old   "},
