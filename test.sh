@@ -101,11 +101,12 @@ echo "${#programs[@]} test programs passed shuffled"
 
 # One clang build serves the sanitizers and the fuzzers: its program code carries both, and
 # each test program runs as one test (its output names the test a report belongs to), the
-# longest in shards side by side (tests/CMakeLists.txt).
+# longest in shards side by side (tests/CMakeLists.txt). Line tables are all the debug
+# information its reports need: no split debug files to write, no debugger's index at each link.
 echo "== sanitizer and fuzzer build"
 time tools/build.sh build-asan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DTAVO_SANITIZE=ON -DTAVO_FUZZ=ON -DTAVO_TESTS_PER_PROGRAM=ON -DTAVO_WITH_BENCH=OFF \
-    -DTAVO_WERROR=ON
+    -DTAVO_WERROR=ON -DTAVO_DEBUG_INFO=lines
 # Freed memory waits in a quarantine of 64 MB before it is used again, a quarter of the default
 # (a block used after it was freed is still found while 64 MB of other frees come after it; the
 # full one made every test program and session touch fresh memory, a third of the stage's

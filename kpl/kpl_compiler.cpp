@@ -1086,8 +1086,9 @@ int Compiler::argument(int symbol, int arg, bool command_form, bool* asked,
 int Compiler::quoted_for_number(const ArgumentSlot& a) {
     const ParamDescriptor* d = a.d;
     if (d == nullptr || a.c != '"' || a.is_text || a.by_reference) return kArgumentGoesOn;
+    // A switch's On and Off are words, never quoted texts, and it takes 1 and 0 as well.
     const int type = d->type_flags & kParamTypeMask;
-    if (type != kKplInt && type != kKplDouble) return kArgumentGoesOn;
+    if (type != kKplInt && type != kKplDouble && type != kKplChar) return kArgumentGoesOn;
     if (next() != 0) return tok();
     return kMsgTextForNumber;
 }

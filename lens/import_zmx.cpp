@@ -208,10 +208,14 @@ std::size_t surf_number_at(const std::string& line) {
     return at;
 }
 
-// A SURF line's number, and whether it is a whole number a count holds.
+// A SURF line's number, and whether it is a whole number a count holds. The line itself is read
+// as a command line, where 0x begins a hexadecimal number: the count reads it so too.
 bool surf_number(const std::string& line, std::size_t at, long long* number) {
+    const std::size_t from = line.find_first_not_of(" \t", at);
+    const char* text = line.c_str() + (from == std::string::npos ? at : from);
+    const bool hex = text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
     errno = 0;
-    *number = std::strtoll(line.c_str() + at, nullptr, 10);
+    *number = std::strtoll(text, nullptr, hex ? 16 : 10);
     return errno != ERANGE && *number >= INT32_MIN && *number <= INT32_MAX;
 }
 

@@ -1018,25 +1018,27 @@ int check_whole_item(int item, int i, int j, double value) {
     if (value > 2147483647.0) return set_error_msg(kMsgAboveIntBound, 2147483647);
     if (value < -2147483648.0) return set_error_msg(kMsgBelowIntBound, -2147483647 - 1);
     if (std::trunc(value) != value) return kMsgDoubleForInt;
+    // Whole and inside the integers from here: said as the whole number typed.
+    const int whole = static_cast<int>(value);
     if (item == kItemTiltMode) {
         // DT writes the order of the tilts as -1 or 1; a bent surface tilts in order.
         const SurfaceRecord* s = surface_at(i);
         if (value == -1.0 && s != nullptr && s->bend != 0) {
             return set_error_msg(kMsgBendNegativeTilt);
         }
-        return value == -1.0 || value == 1.0 ? 0 : set_error_msg(kMsgLensItemRange, value, -1, 1);
+        return value == -1.0 || value == 1.0 ? 0 : set_error_msg(kMsgLensItemRange, whole, -1, 1);
     }
     if (item == kItemSaAction) {
         // AAC reads 1 and 2 as they are and any other number as 4.
         return value == 1.0 || value == 2.0 || value == 4.0
                    ? 0
-                   : set_error_msg(kMsgSpecialApertureAction, value);
+                   : set_error_msg(kMsgSpecialApertureAction, whole);
     }
     const WholeRange r = whole_range(item);
     if (!r.limited) return 0;
-    if (r.kind) return set_error_msg(kMsgLensItemKind, value);
+    if (r.kind) return set_error_msg(kMsgLensItemKind, whole);
     if (value >= r.low && value <= r.high) return 0;
-    return set_error_msg(kMsgLensItemRange, value, r.low, r.high);
+    return set_error_msg(kMsgLensItemRange, whole, r.low, r.high);
 }
 
 }  // namespace

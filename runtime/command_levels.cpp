@@ -515,12 +515,14 @@ bool is_end_line(const char* line) {
         if (std::toupper(static_cast<unsigned char>(v[i])) != "END"[i]) return false;
     }
     v.remove_prefix(3);
-    // END runs into a name ("ENDX") unless a blank or a comment follows it.
-    if (!v.empty() &&
-        !(static_cast<unsigned char>(v.front()) <= ' ' || v.front() == 127 || v.starts_with("/"))) {
+    // END runs into a name ("ENDX") unless a blank, a comment or the statement's end follows it.
+    if (!v.empty() && !(static_cast<unsigned char>(v.front()) <= ' ' || v.front() == 127 ||
+                        v.starts_with("/") || v.front() == ';')) {
         return false;
     }
-    return after_blanks_and_comments(v).empty();
+    v = after_blanks_and_comments(v);
+    if (v.starts_with(";")) v = after_blanks_and_comments(v.substr(1));
+    return v.empty();
 }
 
 bool is_level_command_line(const char* text) {

@@ -66,7 +66,8 @@ TEST(SheetConsole, EndWithACommentIsEnd) {
         {"gto 2\nspecialspr 1\n{E}\nrd 40\n", 0},
     };
     // END alone first, the others after it.
-    const char* const ends[] = {"END", "END // c", "end /* c */", "  End//c", "END /* a */ // b"};
+    const char* const ends[] = {"END",  "END // c",  "end /* c */", "  End//c", "END /* a */ // b",
+                                "END;", "END ; // c"};
     std::vector<std::string> case_lines;
     for (const auto& way : ways) {
         for (const char* end : ends) {

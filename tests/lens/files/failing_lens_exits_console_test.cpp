@@ -249,9 +249,11 @@ TEST(FailingLensExitsConsole, TheElementSheetGoesWhenItsElementDoes) {
         const std::string said = tavo_test::shown_between(shown[k], "==typed==", "==left==");
         const std::string left = tavo_test::shown_between(shown[k], "==left==", "==listed==");
         const std::string listed = tavo_test::shown_between(shown[k], "==listed==", "\n@@none@@");
-        EXPECT_EQ(said.find("The element sheet is closed: surface 1 begins no element now") !=
-                      std::string::npos,
-                  lines[k].closes)
+        EXPECT_EQ(
+            said.find(
+                "The element sheet is closed: the element it showed, from surface 1, is gone") !=
+                std::string::npos,
+            lines[k].closes)
             << said;
         EXPECT_EQ(left.find("The command is not available now") != std::string::npos,
                   lines[k].closes)

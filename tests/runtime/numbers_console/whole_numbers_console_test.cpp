@@ -81,7 +81,9 @@ TEST(WholeNumbersConsole, TheLeastIntegerIsAWholeNumberWhereverOneIsWanted) {
         {"gto -2147483648", "Surface -2147483648 is outside 0..12", "A whole number is needed"},
         {"specialspr -2147483648", "has no sheet numbered -2147483648", "A whole number is needed"},
         {"lens_note_line -2147483648", "The value must not be below 1", "A whole number is needed"},
-        {"ast = -2147483648", "this item takes 1 to 7", "too large"},
+        {"ast = -2147483648", "The value -2147483648 is not taken here: this item takes 1 to 7",
+         "too large"},
+        {"ast = 1234567", "The value 1234567 is not taken here", "e+"},
         // In a lens block a stop at or below 0 is the object surface, refused as such.
         {"len\nast -2147483648\nend", "The aperture stop cannot be surface 0",
          "A whole number is needed"},
@@ -108,6 +110,10 @@ TEST(WholeNumbersConsole, AForeignSurfaceNumberPastTheIntegersIsNamedWithItsLine
         {"-2147483649", "line 10: SURF -2147483649 is no surface number"},
         {"99999999999999999999", "line 10: SURF 99999999999999999999 is no surface number"},
         {"50", "describes a lens of 50 surfaces; this program holds at most 12"},
+        // Read as the command line reads it, where 0x begins a hexadecimal number.
+        {"0xd", "describes a lens of 13 surfaces; this program holds at most 12"},
+        {"0x7fffffff", "describes a lens of 2147483647 surfaces"},
+        {"0x80000000", "line 10: SURF 0x80000000 is no surface number"},
     };
     tavo_test::TempTree tree;
     std::vector<Case> cases;
@@ -156,6 +162,11 @@ TEST(WholeNumbersConsole, ASwitchSettingRefusesANumberByItsTwoStates) {
          "Syntax error at x: a quoted text stands where a number is wanted", ""},
         {"gto \"2\"", "Syntax error at 2: a quoted text stands where a number is wanted",
          "CURRENT SURFACE"},
+        {"set_setting Graphics_axes \"On\"",
+         "Syntax error at On: a quoted text stands where a number is wanted", ""},
+        {"set_setting(30, \"1\")",
+         "Syntax error at 1: a quoted text stands where a number is wanted", ""},
+        {"wam \"On\"", "Syntax error at On: a quoted text stands where a number is wanted", ""},
     };
     tavo_test::TempTree tree;
     const std::vector<std::string> shown =
