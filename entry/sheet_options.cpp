@@ -70,7 +70,7 @@ constexpr int kGroupRemovedMediumEntry = 2;
 constexpr int kAllEntries = 1 << 20;
 
 // The option command's arguments: the choice and the answers that may follow it.
-constexpr int kOptionArguments = 4;
+constexpr int kOptionArguments = 5;
 
 int several() {
     return lens_data().configuration_count >= 2 ? 1 : 0;
