@@ -19,6 +19,7 @@
 #include "numeric/constants.h"
 #include "runtime/arg_cells.h"
 #include "runtime/command_context.h"
+#include "runtime/command_history.h"
 #include "runtime/dispatch.h"
 #include "runtime/dispatch_slots.h"
 #include "runtime/list_words.h"
@@ -26,6 +27,7 @@
 #include "runtime/parameters.h"
 #include "runtime/plain_error_reports.h"
 #include "runtime/text_case.h"
+#include "runtime/text_output.h"
 #include "tables/table_names.h"
 #include "trace/lens_setup.h"
 #include "trace/paraxial_trace.h"
@@ -66,6 +68,9 @@ constexpr int kObjectMediumBaseKept = 12;
 constexpr int kGroupRemovedMediumEntry = 2;
 
 constexpr int kAllEntries = 1 << 20;
+
+// The option command's arguments: the choice and the answers that may follow it.
+constexpr int kOptionArguments = 5;
 
 int several() {
     return lens_data().configuration_count >= 2 ? 1 : 0;
@@ -125,6 +130,58 @@ int aperture_state(int n, const SurfaceRecord& s) {
     return s.aperture_kind;
 }
 
+// The lens-entry line a curvature or thickness choice runs, asking for its values: null for a
+// choice that runs none of them.
+const char* curvature_line(int c) {
+    static constexpr struct {
+        int choice;
+        const char* line;
+    } kLines[] = {{1, "PK CV ?"}, {2, "PK CVM ?"}, {3, "PU ?"}, {4, "PUC ?"},
+                  {8, "PI ?"},    {9, "PIC ?"},    {10, "AL"},  {11, "ALC"}};
+    for (const auto& k : kLines) {
+        if (k.choice == c) return k.line;
+    }
+    return nullptr;
+}
+
+const char* thickness_line(int c) {
+    static constexpr const char* kLines[] = {nullptr,      "PK TH ?", "PK THM ?", "PK LN ? ?",
+                                             "PK LNM ? ?", "PY ?",    "PYC ?"};
+    return c >= 1 && c <= 6 ? kLines[c] : c == 9 ? "ET ? ?" : nullptr;
+}
+
+int marks_in(const char* line) {
+    int n = 0;
+    for (const char* p = line; p != nullptr && *p != '\0'; ++p) n += *p == '?' ? 1 : 0;
+    return n;
+}
+
+// How many answers choice c of an option command may take, on the current surface: answers
+// given beyond them are refused before anything changes. A line that asks for values takes as
+// many as its command does.
+int answers_asked(int command, int c) {
+    switch (command) {
+        case kCmdAperopt:
+            return c == kApertureChoicePickup ? 1 : 0;
+        case kCmdCurvopt:
+        case kCmdObjcurvopt:
+        case kCmdImgcurvopt:
+            return marks_in(curvature_line(c)) > 0 ? kOptionArguments : 0;
+        case kCmdThkopt:
+        case kCmdObjthkopt:
+        case kCmdImsthkopt:
+            return marks_in(thickness_line(c)) > 0 ? kOptionArguments : 0;
+        case kCmdGlassopt:
+        case kCmdObjglassopt:
+            if (c == kMediumChoiceModel) return lens_data().wavelength_count >= 2 ? 3 : 2;
+            return c == 2 || c == kMediumChoicePkGla ? 1 : 0;
+        case kCmdTdcpkpopt:
+            return c >= 1 ? 1 : 0;
+        default:
+            return 0;
+    }
+}
+
 // A variable's line: "Add_variable_in_spreadsheet <entry> set <surface> <flag> <kind>..."
 int add_variable(int s, int c, const char* kind_and_bounds) {
     char line[160];
@@ -142,11 +199,94 @@ int delete_variable(int index) {
     return run_choice_line(line);
 }
 
+// The answers written after the choice on the option command's line, handed to its questions
+// in the order they are asked, and the answers its questions took from the user meanwhile: those
+// join the command's own line, so that the line typed again asks nothing.
+struct GivenAnswer {
+    ArgCell cell{};
+    std::string text;  // a text's characters, which the cell points to when handed on
+};
+struct OptionAnswers {
+    std::vector<GivenAnswer> given;
+    std::size_t used = 0;
+    std::vector<std::pair<std::string, bool>> taken;
+};
+OptionAnswers* g_answers = nullptr;
+
+void capture_answer(const char* answer, bool quoted, const ParamDescriptor&) {
+    if (g_answers != nullptr && answer != nullptr) g_answers->taken.emplace_back(answer, quoted);
+}
+
+// A given answer as a command line writes it: a number by every digit it needs, a text quoted.
+std::string answer_text(const GivenAnswer& a) {
+    switch (a.cell.type) {
+        case kArgInt:
+            return std::to_string(a.cell.value.i);
+        case kArgDouble:
+            return shortest_number_text(a.cell.value.d);
+        default: {
+            std::string out = "\"";
+            for (const char c : a.text) {
+                if (c == '"' || c == '\\') out += '\\';
+                out += c;
+            }
+            return out + '"';
+        }
+    }
+}
+
+// A question of the running option command: the next answer given on its line, checked as the
+// question checks it, or else asked.
+int option_prompt(int param, ArgCell* cell) {
+    if (g_answers == nullptr || g_answers->used >= g_answers->given.size()) {
+        return prompt_param(param, cell);
+    }
+    GivenAnswer& a = g_answers->given[g_answers->used++];
+    const ParamDescriptor* d = param_descriptor(param);
+    if (d == nullptr) return kStopped;
+    if ((d->type_flags & (kParamText | kParamPlainText)) != 0) {
+        // A text question takes a number given as the text it is written as.
+        const bool text = a.cell.type == kArgChar && a.cell.text_length > 0;
+        if (!text) a.text = answer_text(a);
+        if (const int rc = check_text_bounds(*d, a.text.c_str()); rc != 0) return rc;
+        *cell = ArgCell{};
+        cell->type = kArgChar;
+        cell->text_length = static_cast<decltype(cell->text_length)>(a.text.size() + 1);
+        cell->value.text = a.text.data();
+    } else {
+        ArgCell value = a.cell;
+        if (value.type == kArgChar && value.text_length > 0) value.value.text = a.text.data();
+        if (const int rc = store_param_value(d, value, cell); rc != 0) return rc;
+    }
+    cell->status = kArgGiven;
+    return 0;
+}
+
+// A line of a choice that asks for values, with the answers given on the option command's line
+// in the place of its '?'s, and those beyond them after it: the line's command takes them as it
+// takes them typed (a pickup's offset), or refuses them before it changes anything.
+std::string with_given_answers(const char* line) {
+    std::string out;
+    bool asks = false;
+    for (const char* c = line; *c != '\0'; ++c) {
+        asks = asks || *c == '?';
+        if (*c == '?' && g_answers != nullptr && g_answers->used < g_answers->given.size()) {
+            out += answer_text(g_answers->given[g_answers->used++]);
+        } else {
+            out += *c;
+        }
+    }
+    while (asks && g_answers != nullptr && g_answers->used < g_answers->given.size()) {
+        out += ' ' + answer_text(g_answers->given[g_answers->used++]);
+    }
+    return out;
+}
+
 // Asks for a source surface before s: 0 with it, -512 (s) for one that is not, or the prompt's
 // failure.
 int ask_source(int s, int* source) {
     ArgCell cell{};
-    if (const int rc = prompt_param(kParamSourceSurface, &cell); rc != 0) return rc;
+    if (const int rc = option_prompt(kParamSourceSurface, &cell); rc != 0) return rc;
     const int n = int_in_cell(cell);
     if (n < 0 || n >= s) return set_error_msg(kMsgPickupSource, s);
     *source = n;
@@ -155,7 +295,7 @@ int ask_source(int s, int* source) {
 
 double ask_number(int param, double present, int* rc) {
     ArgCell cell{};
-    *rc = prompt_param(param, &cell);
+    *rc = option_prompt(param, &cell);
     if (*rc != 0) return 0.0;
     const double v = cell.type == kArgDouble ? cell.value.d : cell.value.i;
     return v == 0.0 ? present : v;
@@ -182,7 +322,7 @@ int model_glass_choice(int s) {
     const LensData& l = lens_data();
     ArgCell name_cell{};
     std::string name;
-    if (const int rc = prompt_param(kParamModelGlassName, &name_cell); rc != 0) return rc;
+    if (const int rc = option_prompt(kParamModelGlassName, &name_cell); rc != 0) return rc;
     if (name_cell.type == kArgChar && name_cell.text_length > 0 && name_cell.value.text) {
         name = name_cell.value.text;
     }
@@ -252,7 +392,7 @@ int decentre_pickup_choice(int s, int c) {
         return 0;
     }
     ArgCell cell{};
-    if (const int rc = prompt_param(kParamSourceSurface, &cell); rc != 0) return rc;
+    if (const int rc = option_prompt(kParamSourceSurface, &cell); rc != 0) return rc;
     const int source = int_in_cell(cell);
     char line[48];
     std::snprintf(line, sizeof line, "PK %s %d", c == 2 ? "TDM" : "TD", source);
@@ -323,7 +463,7 @@ int run_choice_line(const char* line) {
         UpdateOutputSwitch output;
         // The line runs on the user's behalf: a refusal reads as the line typed in the sheet.
         const bool plain = set_plain_error_reports(true);
-        rc = run_command_string(line, 0);
+        rc = run_command_string(with_given_answers(line).c_str(), 0);
         set_plain_error_reports(plain);
     }
     if (push) pop_command_context();
@@ -464,20 +604,12 @@ int aperture_choice(int s, int c) {
 }
 
 int curvature_choice(int s, int c) {
-    static constexpr struct {
-        int choice;
-        const char* line;
-    } kLines[] = {{1, "PK CV ?"}, {2, "PK CVM ?"}, {3, "PU ?"}, {4, "PUC ?"},
-                  {8, "PI ?"},    {9, "PIC ?"},    {10, "AL"},  {11, "ALC"}};
     int rc = 0;
     if (c >= kChoiceVariable && c <= kChoiceVariableConfiguration) {
         if (s >= 1) rc = run_choice_line("CSD");
         return rc != 0 ? rc : add_variable(s, c, "CV");
     }
-    const char* line = nullptr;
-    for (const auto& k : kLines) {
-        if (k.choice == c) line = k.line;
-    }
+    const char* line = curvature_line(c);
     if (line == nullptr && c != 5) return 0;
     // A curvature that is a variable takes no solve or pickup: the variable goes first.
     int index = 0;
@@ -491,8 +623,6 @@ int curvature_choice(int s, int c) {
 }
 
 int thickness_choice(int s, int c) {
-    static constexpr const char* kLines[] = {nullptr,      "PK TH ?", "PK THM ?", "PK LN ? ?",
-                                             "PK LNM ? ?", "PY ?",    "PYC ?"};
     int rc = 0;
     if (c >= kChoiceVariable && c <= kChoiceVariableConfiguration) {
         if (s >= 1) rc = run_choice_line("TSD");
@@ -514,7 +644,7 @@ int thickness_choice(int s, int c) {
         std::snprintf(bounds, sizeof bounds, "TH %.8e %.8e", lower, upper);
         return add_variable(s, c, bounds);
     }
-    const char* line = c >= 1 && c <= 6 ? kLines[c] : c == 9 ? "ET ? ?" : nullptr;
+    const char* line = thickness_line(c);
     if (line == nullptr && c != 7 && c != kChoiceFixedThickness) return 0;
     // A thickness that is a variable takes no solve or pickup: the variable goes first.
     int index = 0;
@@ -549,7 +679,7 @@ int glass_choice(int s, int c) {
     if (c >= 100 && c <= 107) return open_glass_list(c - 100);
     if (c == 2) {
         ArgCell cell{};
-        if (const int rc = prompt_param(kParamOneGlassCatalog, &cell); rc != 0) return rc;
+        if (const int rc = option_prompt(kParamOneGlassCatalog, &cell); rc != 0) return rc;
         const int catalogue = int_in_cell(cell);
         if (catalogue < 0 || catalogue >= kAllCatalogs) return set_error_msg(kMsgOneCatalogueOnly);
         return open_glass_list(catalogue);
@@ -565,6 +695,10 @@ int glass_choice(int s, int c) {
     return 0;
 }
 
+namespace {
+int option_choice(int command, int s, int c);
+}  // namespace
+
 int cmd_sheet_cell_action() {
     int c = 0;
     if (arg_count() < 1) return set_error_msg(kMsgSettingRefused);
@@ -575,7 +709,48 @@ int cmd_sheet_cell_action() {
         return set_error_msg(kMsgThicknessChoiceOnObject);
     }
     if (const int refused = choice_code(&c); refused != 0) return refused;
-    switch (current_command()) {
+    const int command = current_command();
+    OptionAnswers answers;
+    for (int k = 1; k < kOptionArguments; ++k) {
+        const ArgCell* cell = arg_cell(k);
+        if (cell == nullptr || cell->status != kArgGiven) break;
+        GivenAnswer a;
+        a.cell = *cell;
+        if (cell->type == kArgChar && cell->text_length > 0 && cell->value.text != nullptr) {
+            a.text = cell->value.text;
+        }
+        answers.given.push_back(std::move(a));
+    }
+    if (static_cast<int>(answers.given.size()) > answers_asked(command, c)) {
+        return set_error_msg(kMsgTooManyArgs);
+    }
+    // The questions the choice asks, its own and those of the lines it runs, are the command's:
+    // their answers are held and join its line once the choice has been carried out.
+    const int collecting = answer_collection_index();
+    ParamHooks& hooks = param_hooks();
+    const auto collect = hooks.collect_answer;
+    hooks.collect_answer = capture_answer;
+    g_answers = &answers;
+    const int rc = option_choice(command, s, c);
+    g_answers = nullptr;
+    hooks.collect_answer = collect;
+    if (rc != 0) return rc;
+    if (collecting >= 0 && collect != nullptr && !answers.taken.empty()) {
+        resume_answer_collection(collecting);
+        int arg = 1 + static_cast<int>(answers.given.size());
+        for (const auto& [text, quoted] : answers.taken) {
+            const ParamDescriptor* d = param_descriptor(param_descriptor_index(command, arg++));
+            if (d == nullptr) break;
+            collect(text.c_str(), quoted, *d);
+        }
+    }
+    return 0;
+}
+
+namespace {
+
+int option_choice(int command, int s, int c) {
+    switch (command) {
         case kCmdAperopt:
             return aperture_choice(s, c);
         case kCmdCurvopt:
@@ -595,6 +770,8 @@ int cmd_sheet_cell_action() {
             return 0;
     }
 }
+
+}  // namespace
 
 // The decentre pickup the surface has is the starred choice: "*" keeps it.
 int cmd_decentre_pickup_choices() {

@@ -229,6 +229,10 @@ void stop_answer_collection() {
     g.collection = -1;
 }
 
+void resume_answer_collection(int index) {
+    if (index >= 0 && (g.has_pending || g.held)) g.collection = index;
+}
+
 int answer_collection_index() {
     return g.collection;
 }

@@ -49,6 +49,9 @@ void place_answer(const char* answer, bool quoted, std::size_t at, bool replaces
 void hold_pending_line();
 void finish_held_line();
 void stop_answer_collection();
+// Takes the collection up again where it stood (index from answer_collection_index): a command
+// whose questions were asked by a line it ran itself joins their answers to its own line.
+void resume_answer_collection(int index);
 // The typed line whose answers are being joined: a sheet that runs it runs the user's line.
 bool is_collected_line(const char* text);
 // Whether an answer was placed in the pending line for argument arg at offset at of the line
