@@ -17,6 +17,7 @@
 #include "lens/surface_groups.h"
 #include "lens/surface_setters.h"
 #include "numeric/constants.h"
+#include "platform/state_reset.h"
 #include "runtime/arg_cells.h"
 #include "runtime/command_context.h"
 #include "runtime/command_history.h"
@@ -211,7 +212,10 @@ struct OptionAnswers {
     std::size_t used = 0;
     std::vector<std::pair<std::string, bool>> taken;
 };
+// Set only while an option command carries out its choice, to its own answers.
 OptionAnswers* g_answers = nullptr;
+const platform::StateReset sheet_options_state_reset{
+    "entry/sheet_options", [] { g_answers = nullptr; }, platform::ResetLayer::feature};
 
 void capture_answer(const char* answer, bool quoted, const ParamDescriptor&) {
     if (g_answers != nullptr && answer != nullptr) g_answers->taken.emplace_back(answer, quoted);
