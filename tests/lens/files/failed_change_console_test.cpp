@@ -5,9 +5,6 @@
 // the command language.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,13 +29,6 @@ const char* const kUndone = "The command is undone: the lens stays as it was";
 
 std::string mark(const std::string& name) {
     return "printf \"==" + name + "==\\n\"\n";
-}
-
-std::string read_text(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 struct Change {
@@ -116,9 +106,9 @@ TEST(FailedChangeConsole, IsUndoneWholeAndTheListingAndFileAreAsBefore) {
             tavo_test::shown_between(run.shown, "==after " + n + "==\n", "==end " + n + "==");
         ASSERT_NE(before.find("FOCAL LENGTH"), std::string::npos) << before;
         EXPECT_EQ(after, before);
-        const std::string saved_before = read_text(tree.base() / ("a" + n + ".len"));
+        const std::string saved_before = tavo_test::read_file(tree.base() / ("a" + n + ".len"));
         ASSERT_NE(saved_before.find("LEN NEW"), std::string::npos) << saved_before;
-        EXPECT_EQ(read_text(tree.base() / ("b" + n + ".len")), saved_before);
+        EXPECT_EQ(tavo_test::read_file(tree.base() / ("b" + n + ".len")), saved_before);
         const std::size_t undone = said.rfind(kUndone);
         ASSERT_NE(undone, std::string::npos) << said;
         EXPECT_NE(said.find("Zero axial ray height at the aperture stop", undone),
