@@ -442,8 +442,11 @@ int set_surface_medium(int n, int kind, const char* name, std::int16_t source) {
     if (test_state_flag(kFlagSingleCommandUpdate) == 0 && find_glass_variable(n, &variable)) {
         return set_error_msg(kMsgGlassIsVariable, n);
     }
+    // Air is named by how its name begins, and there is one air: "AIRX" kept as typed would
+    // be looked up as a glass by the set-up, and the file would give back "AIR".
+    const bool air = kind == kMediumAir || kind == kMediumAirFixed;
     char padded[kGlassNameLength + 1];
-    pad_glass_name(name != nullptr ? name : "", padded);
+    pad_glass_name(air ? "AIR" : name != nullptr ? name : "", padded);
     for (int i = 0; i < kMediumNameLength; ++i) {
         padded[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(padded[i])));
     }

@@ -170,8 +170,10 @@ TEST_F(SetterTest, ModelGlassEnteredTwiceUsesOneCacheEntry) {
 
 TEST_F(SetterTest, MediumNamesAreCutToTenCharactersAndTceFollowsTheKind) {
     make_surfaces(3);
-    ASSERT_EQ(set_surface_medium(1, kMediumAir, "air", 0), 0);
+    ASSERT_EQ(set_surface_medium(1, kMediumAir, "airN-BK7", 0), 0);
     EXPECT_DOUBLE_EQ(surface(1).medium_tce, 236.0);
+    // One air, whatever follows its name: the set-up finds it and the file gives it back.
+    EXPECT_STREQ(surface(1).medium_name, "AIR       ");
     ASSERT_EQ(set_surface_medium(0, kMediumAirFixed, "AIR", 0), 0);
     EXPECT_DOUBLE_EQ(surface(0).medium_tce, 0.0);
     ASSERT_EQ(set_surface_medium(2, kMediumMirror, "a-much-too-long-name", 0), 0);
