@@ -144,20 +144,17 @@ UpdateOutputSwitch::~UpdateOutputSwitch() {
     if (active_) set_setting_flag(kSetOutputOn, g_update_output.after_update);
 }
 
-int refuse_group_curvature() {
-    const int n = current_surface();
+int refuse_group_curvature(int n) {
     if (surface(n).curvature_kind == kCurvatureFixed) return set_error_msg(kMsgGroupCurvature, n);
     return 0;
 }
 
-int refuse_group_thickness() {
-    const int n = current_surface();
+int refuse_group_thickness(int n) {
     if (surface(n).thickness_kind == kThicknessFixed) return set_error_msg(kMsgGroupThickness, n);
     return 0;
 }
 
-int refuse_group_aperture() {
-    const int n = current_surface();
+int refuse_group_aperture(int n) {
     if (surface(n).aperture_kind == kApertureFixedByGroup) {
         return set_error_msg(kMsgGroupAperture, n);
     }

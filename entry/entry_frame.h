@@ -105,11 +105,11 @@ private:
     bool active_;
 };
 
-// The refusals of a value that a group fixes on the current surface: 0 or -9998 with the
-// message (argument the current surface) in the error buffer.
-int refuse_group_curvature();
-int refuse_group_thickness();
-int refuse_group_aperture();
+// The refusals of a value that a group fixes on surface n (the current surface unless said): 0
+// or -9998 with the message (argument the surface) in the error buffer.
+int refuse_group_curvature(int n = current_surface());
+int refuse_group_thickness(int n = current_surface());
+int refuse_group_aperture(int n = current_surface());
 int refuse_group_medium();
 // A thickness inside a group of kind 1 that is not the group's last surface.
 bool inside_non_sequential_group(int n);

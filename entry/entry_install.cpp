@@ -1,5 +1,8 @@
 #include "entry/entry_install.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "entry/entry_frame.h"
 #include "entry/general_data.h"
 #include "entry/grin_prepare.h"
@@ -49,17 +52,117 @@ void lens_item_follow_up(int item, int i, int) {
     }
 }
 
+// What the surface-data commands change on a surface besides the value itself: the kinds and
+// sources of its solves and pickups. An item entered as its command enters it is put back by
+// these when the lens cannot be set up with it.
+struct SurfaceEntryValues {
+    double curvature = 0.0;
+    double conic = 0.0;
+    double curvature_solve_value = 0.0;
+    double thickness = 0.0;
+    double thickness_solve_value = 0.0;
+    double thickness_solve_value2 = 0.0;
+    double aperture_radius = 0.0;
+    std::int16_t curvature_source = 0;
+    std::int16_t thickness_source = 0;
+    std::int16_t thickness_source2 = 0;
+    std::int16_t aperture_source = 0;
+    std::uint8_t curvature_kind = 0;
+    std::uint8_t thickness_kind = 0;
+    std::uint8_t aperture_kind = 0;
+    std::uint8_t aperture_check = 0;
+    std::uint8_t plain_mark = 0;
+
+    static SurfaceEntryValues of(const SurfaceRecord& s) {
+        return {s.curvature,
+                s.conic,
+                s.curvature_solve_value,
+                s.thickness,
+                s.thickness_solve_value,
+                s.thickness_solve_value2,
+                s.aperture_radius,
+                s.curvature_source,
+                s.thickness_source,
+                s.thickness_source2,
+                s.aperture_source,
+                s.curvature_kind,
+                s.thickness_kind,
+                s.aperture_kind,
+                s.aperture_check,
+                s.plain_mark};
+    }
+    void put_into(SurfaceRecord& s) const {
+        s.curvature = curvature;
+        s.conic = conic;
+        s.curvature_solve_value = curvature_solve_value;
+        s.thickness = thickness;
+        s.thickness_solve_value = thickness_solve_value;
+        s.thickness_solve_value2 = thickness_solve_value2;
+        s.aperture_radius = aperture_radius;
+        s.curvature_source = curvature_source;
+        s.thickness_source = thickness_source;
+        s.thickness_source2 = thickness_source2;
+        s.aperture_source = aperture_source;
+        s.curvature_kind = curvature_kind;
+        s.thickness_kind = thickness_kind;
+        s.aperture_kind = aperture_kind;
+        s.aperture_check = aperture_check;
+        s.plain_mark = plain_mark;
+    }
+};
+
+// The value an item of a surface-data command was given, read from the element it was stored
+// into; false for any other item or surface.
+bool surface_entry_value(int item, int i, const LensItemUndo& undo, double* value) {
+    const LensData& l = lens_data();
+    if (i < 0 || i > l.image_surface || i > surface_limit() || undo.address == nullptr ||
+        undo.size != static_cast<int>(sizeof(double))) {
+        return false;
+    }
+    if (item != kItemCurvature && item != kItemThickness && item != kItemApertureRadius &&
+        item != kItemConic) {
+        return false;
+    }
+    std::memcpy(value, undo.after, sizeof(double));
+    return true;
+}
+
 // After the follow-up, the lens is set up with the item as after the typed line; the item is
-// refused and put back when it cannot be.
-int lens_item_set_up_or_refuse(int item, int, int, const LensItemUndo& undo) {
+// refused and put back when it cannot be. A value a surface-data command sets goes through that
+// command's code first, so that the item does what its typed line does at that surface.
+int lens_item_set_up_or_refuse(int item, int i, int, const LensItemUndo& undo) {
+    double value = 0.0;
+    const bool surface_value = surface_entry_value(item, i, undo, &value);
+    SurfaceEntryValues before;
+    SurfaceEntryValues after;
+    if (surface_value) {
+        undo.put_back(true);
+        before = SurfaceEntryValues::of(surface(i));
+        bool entered = false;
+        if (const int rc = enter_surface_item(item, i, value, &entered); rc != 0) {
+            before.put_into(surface(i));
+            return rc;
+        }
+        after = SurfaceEntryValues::of(surface(i));
+    }
     // A lens being entered (a block, a file) is set up at its end.
     if (!item_sets_up(item) || entry_deferred() || lens_flags().reading_lens_file != 0) return 0;
     return entry_setup_or_put_back(
         [&] {
-            undo.put_back(true);
+            if (surface_value) {
+                before.put_into(surface(i));
+            } else {
+                undo.put_back(true);
+            }
             return true;
         },
-        [&] { undo.put_back(false); });
+        [&] {
+            if (surface_value) {
+                after.put_into(surface(i));
+            } else {
+                undo.put_back(false);
+            }
+        });
 }
 
 int lens_command_begins(int) {

@@ -260,7 +260,7 @@ int option_prompt(int param, ArgCell* cell) {
     } else {
         ArgCell value = a.cell;
         if (value.type == kArgChar && value.text_length > 0) value.value.text = a.text.data();
-        if (const int rc = store_param_value(d, value, cell); rc != 0) return rc;
+        if (const int rc = store_entered_value(d, value, cell); rc != 0) return rc;
     }
     cell->status = kArgGiven;
     return 0;
@@ -515,6 +515,14 @@ int cmd_image_curvature_choices() {
 }
 
 int cmd_thickness_choices() {
+    // thkopt on the object surface is refused before its choices are offered (while its
+    // arguments are read, before it is the current command), as a choice given on its line is:
+    // none of them applies there.
+    const int command =
+        current_command() >= 0 ? current_command() : message_location().builtin_command;
+    if (lens_data().current_surface == 0 && command == kCmdThkopt) {
+        return set_error_msg(kMsgThicknessChoiceOnObject);
+    }
     const SurfaceRecord& s = sheet_options_current();
     return provide(kListThickness[several()], kParamThicknessChoice, s.thickness_kind,
                    s.thickness_variable ? kThicknessKept : kAllEntries);

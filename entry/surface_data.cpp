@@ -11,6 +11,7 @@
 #include "lens/glass_catalog.h"
 #include "lens/lens_data.h"
 #include "lens/lens_echo.h"
+#include "lens/lens_items.h"
 #include "lens/lens_value_ranges.h"
 #include "lens/surface_setters.h"
 #include "numeric/memory.h"
@@ -23,61 +24,80 @@
 
 namespace {
 
-// CV, RD and their group-fixed forms; the echo shows the value as typed.
-int curvature(int command, double value, bool from_radius) {
-    const int cur = current_surface();
+// CV, RD and their group-fixed forms on surface n, without the echo.
+int enter_curvature(int n, int command, double value, bool from_radius) {
     std::uint8_t kind = kCurvaturePlain;
     if (command == kCmdCurvatureFixed || command == kCmdRadiusFixed) kind = kCurvatureFixed;
     if (command == kCmdCurvatureFixedRtf || command == kCmdRadiusFixedRtf) {
         kind = kCurvatureFixedRtf;
     }
     if (kind == kCurvaturePlain) {
-        if (const int rc = refuse_group_curvature(); rc != 0) return rc;
+        if (const int rc = refuse_group_curvature(n); rc != 0) return rc;
     }
     // A radius is refused as typed, not as the curvature it would give.
     if (from_radius) {
         if (const int rc = refuse_radius(value); rc != 0) return rc;
     }
-    if (const int rc = set_curvature_data(cur, kind, 0, 0.0,
-                                          from_radius ? curvature_of_held_radius(value) : value);
-        rc != 0) {
+    return set_curvature_data(n, kind, 0, 0.0,
+                              from_radius ? curvature_of_held_radius(value) : value);
+}
+
+// The echo shows the value as typed.
+int curvature(int command, double value, bool from_radius) {
+    if (const int rc = enter_curvature(current_surface(), command, value, from_radius); rc != 0) {
         return rc;
     }
-    print_message_and_number(kind == kCurvaturePlain ? "%s  " : "%s ", command, value);
+    const bool plain = command == kCmdCurvature || command == kCmdRadius;
+    print_message_and_number(plain ? "%s  " : "%s ", command, value);
     return 0;
 }
 
-int thickness(int command, double t) {
-    const int cur = current_surface();
+int enter_thickness(int n, int command, double t) {
     if (command == kCmdThickness) {
-        if (const int rc = refuse_group_thickness(); rc != 0) return rc;
+        if (const int rc = refuse_group_thickness(n); rc != 0) return rc;
     }
     if ((update_mode() || test_state_flag(kFlagEntryAtSurface) != 0) &&
-        inside_non_sequential_group(cur)) {
-        return set_error_msg(kMsgGroupNonSequentialThickness, cur);
+        inside_non_sequential_group(n)) {
+        return set_error_msg(kMsgGroupNonSequentialThickness, n);
     }
     const std::uint8_t kind = command == kCmdThickness ? kThicknessPlain : kThicknessFixed;
-    if (const int rc = set_thickness_data(cur, kind, 0, 0, 0.0, 0.0, t); rc != 0) return rc;
+    return set_thickness_data(n, kind, 0, 0, 0.0, 0.0, t);
+}
+
+int thickness(int command, double t) {
+    if (const int rc = enter_thickness(current_surface(), command, t); rc != 0) return rc;
     print_message_and_number(command == kCmdThickness ? "%s  " : "%s ", command, t);
+    return 0;
+}
+
+// AP r on surface n; check 1 is AP CHK, which on a picked-up aperture only marks it checked
+// (*check_only set).
+int enter_aperture(int n, int command, double r, int check, bool* check_only) {
+    SurfaceRecord& s = surface(n);
+    if (command == kCmdAperture) {
+        if (const int rc = refuse_group_aperture(n); rc != 0) return rc;
+        if (s.aperture_kind == kAperturePickup && check == 1) {
+            s.aperture_check = 1;
+            *check_only = true;
+            return 0;
+        }
+    }
+    std::uint8_t kind = kApertureComputed;
+    if (r != 0.0) kind = command == kCmdAperture ? kApertureFixedValue : kApertureFixedByGroup;
+    if (const int rc = set_aperture_data(n, kind, 0, r); rc != 0) return rc;
+    s.aperture_check = check == 1 ? 1 : 0;
     return 0;
 }
 
 int aperture(int command, int check) {
     const int cur = current_surface();
-    SurfaceRecord& s = surface(cur);
-    if (command == kCmdAperture) {
-        if (const int rc = refuse_group_aperture(); rc != 0) return rc;
-        if (s.aperture_kind == kAperturePickup && check == 1) {
-            s.aperture_check = 1;
-            print_message_text("%s CHK\n", command);
-            return 0;
-        }
+    const double r = arg_given(1) ? arg_double(1) : surface(cur).aperture_radius;
+    bool check_only = false;
+    if (const int rc = enter_aperture(cur, command, r, check, &check_only); rc != 0) return rc;
+    if (check_only) {
+        print_message_text("%s CHK\n", command);
+        return 0;
     }
-    const double r = arg_given(1) ? arg_double(1) : s.aperture_radius;
-    std::uint8_t kind = kApertureComputed;
-    if (r != 0.0) kind = command == kCmdAperture ? kApertureFixedValue : kApertureFixedByGroup;
-    if (const int rc = set_aperture_data(cur, kind, 0, r); rc != 0) return rc;
-    s.aperture_check = check == 1 ? 1 : 0;
     const char* format = check == 1 ? "%s CHK " : command == kCmdAperture ? "%s  " : "%s ";
     print_message_and_number(format, command, r);
     return 0;
@@ -325,6 +345,31 @@ int surface_data_run_case(int command, const ValuePair& v) {
 }
 
 }  // namespace
+
+int enter_surface_item(int item, int n, double value, bool* entered) {
+    *entered = true;
+    bool check_only = false;
+    int rc = 0;
+    switch (item) {
+        case kItemCurvature:
+            rc = enter_curvature(n, kCmdCurvature, value, false);
+            break;
+        case kItemThickness:
+            rc = enter_thickness(n, kCmdThickness, value);
+            break;
+        case kItemApertureRadius:
+            rc = enter_aperture(n, kCmdAperture, value, 0, &check_only);
+            break;
+        case kItemConic:
+            rc = set_conic_constant(n, value);
+            break;
+        default:
+            *entered = false;
+            return 0;
+    }
+    if (rc == 0) mark_surface_changed(n);
+    return rc;
+}
 
 int cmd_surface_data() {
     const ValuePair v = decode_value_pair();

@@ -210,13 +210,20 @@ int element_address(const Target& t, std::uint8_t*& out, int* lens_i = nullptr,
     if (t.dim1 <= 0) return fail(kMsgBadCode);
     KplValue v{};
     int i = 0, j = 0;
-    if (eval_expression(&v, 0) != 0 || expect_terminator() != 0) return g_interp.run.error;
-    const int first_size = t.dim1;
-    if (check_index(v, first_size, &i) != 0) return fail(kMsgIndexRange);
-    if (t.dim2 > 0) {
+    // A lens item names one surface, wavelength or entry: th[5.5] is no surface at all, where an
+    // array of the language's own takes its index cut to the whole number.
+    const KplSysVar* bound = t.sysvar >= 0 ? kpl_sysvar(t.sysvar) : nullptr;
+    const bool lens_index = t.data == nullptr || (bound != nullptr && bound->lens_data);
+    auto index_of = [&](int size, int* index) {
         if (eval_expression(&v, 0) != 0 || expect_terminator() != 0) return g_interp.run.error;
-        if (check_index(v, t.dim2, &j) != 0) return fail(kMsgIndexRange);
-    }
+        if (lens_index && v.type == kKplDouble && std::isfinite(v.v.d) &&
+            std::trunc(v.v.d) != v.v.d) {
+            return fail(kMsgDoubleForInt);
+        }
+        return check_index(v, size, index) != 0 ? fail(kMsgIndexRange) : 0;
+    };
+    if (index_of(t.dim1, &i) != 0) return g_interp.run.error;
+    if (t.dim2 > 0 && index_of(t.dim2, &j) != 0) return g_interp.run.error;
     if (t.data == nullptr) {
         // The lens checks item indices against the lens as it is now.
         if (lens_i != nullptr) *lens_i = i;
@@ -320,8 +327,13 @@ int variable_operand(std::uint8_t ref, KplValue* out) {
     const LensItemUndo undo = undo_before(target, type);
     const int rc = operate_on_variable(static_cast<std::uint8_t*>(target), type, out,
                                        LensItemRef{t.sysvar, lens_i, lens_j});
-    const int stored = stored_or_refused(t.sysvar, lens_i, lens_j, undo);
-    return rc != 0 ? rc : stored;
+    if (rc != 0) {
+        // Nothing was stored: the lens lets go of what it held for the store, and is not set
+        // up (nor its command's code run) for a value it never took.
+        handler_table().lens_item_stored(t.sysvar, lens_i, lens_j);
+        return rc;
+    }
+    return stored_or_refused(t.sysvar, lens_i, lens_j, undo);
 }
 
 // Reads the variable at address, with the increments and the assignment that follow it.
@@ -811,7 +823,7 @@ int fill_argument(int symbol, int i, int count, int cell_index, WriteBacks& writ
     --g_interp.run.pc;
     KplValue v{};
     if (eval_expression(&v, 0) != 0 || expect_terminator() != 0) return g_interp.run.error;
-    return store_param_value(d, value_cell(v), cell);
+    return store_entered_value(d, value_cell(v), cell);
 }
 
 // Runs the command on the count cells from first_cell, in place of the arguments of the

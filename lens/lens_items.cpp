@@ -840,17 +840,6 @@ void item_stored(int item, int i, int j) {
         lens_flags().materials_changed = 1;
         return;
     }
-    // A fixed aperture of 0 is a computed one, as AP 0 and its file line make it (the object
-    // surface's, which the field sizes, stays of the kind every lens gives it).
-    if (item == kItemApertureRadius) {
-        SurfaceRecord* s = i >= 1 ? surface_at(i) : nullptr;
-        if (s != nullptr && s->aperture_radius == 0.0 &&
-            (s->aperture_kind == kApertureFixedValue ||
-             s->aperture_kind == kApertureFixedByGroup)) {
-            s->aperture_kind = kApertureComputed;
-        }
-        return;
-    }
     if (item == kItemWavelengthCount || item == kItemDrawingRaySetCount) {
         update_lens_array_bounds();
         return;

@@ -702,6 +702,21 @@ int store_param_value(const ParamDescriptor* d, const ArgCell& value, ArgCell* c
     }
 }
 
+int store_entered_value(const ParamDescriptor* d, const ArgCell& value, ArgCell* cell) {
+    ArgCell whole = value;
+    const int type = d != nullptr ? param_type(*d) : kArgNone;
+    const bool whole_wanted = type == kArgInt || type == kArgChar;
+    if (whole_wanted && value.type == kArgDouble && value.text_length == 0) {
+        const double v = value.value.d;
+        if (std::isfinite(v) && std::trunc(v) == v && v >= INT32_MIN && v <= INT32_MAX) {
+            whole.type = kArgInt;
+            whole.value = ArgValue{};
+            whole.value.i = static_cast<std::int32_t>(v);
+        }
+    }
+    return store_param_value(d, whole, cell);
+}
+
 int evaluate_default(const ParamDescriptor& d, char* buffer, std::size_t size, ArgCell* cell,
                      char* shown, std::size_t shown_size) {
     parameters_copy_text(shown, shown_size, "");
@@ -905,6 +920,16 @@ std::string choices_showing(const ParamDescriptor& d, const char* typed) {
     return named;
 }
 
+// A choice word or code as a line takes it unquoted: letters, digits and '_' only, starting with
+// a letter or a digit.
+bool plain_choice_word(const char* text) {
+    if (text == nullptr || std::isalnum(static_cast<unsigned char>(text[0])) == 0) return false;
+    for (const char* c = text; *c != '\0'; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c)) == 0 && *c != '_') return false;
+    }
+    return true;
+}
+
 // How an answer stands in the command line the history keeps for the command: a text written
 // in quotes (with its quotes and backslashes escaped), so that the line gives the command the
 // same text again, blanks and all; a number with blanks in brackets, which make it one
@@ -915,6 +940,9 @@ std::string recorded_answer(const ParamDescriptor& d, const char* answer, const 
             cell.type == kArgChar && cell.text_length > 0 && cell.value.text != nullptr
                 ? cell.value.text
                 : answer;
+        // A choice of a coded list is written as the user types it on the line ("thkopt py 7"):
+        // a word or a code, which the line reads back as the same choice.
+        if ((d.type_flags & kParamCodedChoice) != 0 && plain_choice_word(text)) return text;
         std::string out = "\"";
         for (const char* c = text; *c != '\0'; ++c) {
             if (*c == '"' || *c == '\\') out += '\\';
@@ -1262,7 +1290,7 @@ int evaluate_answer(const ParamDescriptor& d, char* text, std::size_t size, ArgC
     if (value.type == kArgDouble) {
         if (const int rc = refuse_non_finite(value.value.d); rc != 0) return rc;
     }
-    return store_param_value(&d, value, cell);
+    return store_entered_value(&d, value, cell);
 }
 
 bool answered_when_left_out(const ArgCell* cell) {
@@ -1441,7 +1469,7 @@ int evaluate_level_field(int command, int arg, const ArgCell& edited, ArgCell* c
         if (const int rc = refuse_non_finite(edited.value.d); rc != 0) return rc;
     }
     if (edited.type == kArgInt || edited.type == kArgDouble) {
-        return store_param_value(d, edited, cell);
+        return store_entered_value(d, edited, cell);
     }
     parameters_copy_text(buffer, size, edited.text_length > 0 ? edited.value.text : "");
     const int r = select_value_list(*d);

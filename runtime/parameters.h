@@ -176,6 +176,10 @@ int evaluate_answer(const ParamDescriptor& d, char* text, std::size_t size, ArgC
                     bool* not_an_answer = nullptr);
 // Stores a number into the cell by d's type with the bound checks (d may be null).
 int store_param_value(const ParamDescriptor* d, const ArgCell& value, ArgCell* cell);
+// The same for a number the user wrote (a typed, block or file line's argument, an answer, a
+// sheet cell): at a whole-number parameter a real that is a whole number inside the integers
+// (1e1, 4.0) is that whole number, as a lens item takes it; a fraction stays refused.
+int store_entered_value(const ParamDescriptor* d, const ArgCell& value, ArgCell* cell);
 // A value edited in a command level's spreadsheet for argument arg of command.
 int evaluate_level_field(int command, int arg, const ArgCell& edited, ArgCell* cell, char* buffer,
                          std::size_t size);

@@ -39,6 +39,11 @@ TEST_F(FormatPrint, TextOutputWithAndWithoutAFormat) {
         // Digits: the C library's formatting; a bare %f: the program's fixed form.
         {"printf(\"%.2f\\n\", 3.14159)", "3.14\n"},
         {"printf(\"%f\\n\", 3.14159)", "   3.141590\n"},
+        // A bare %g: the program's form chosen by size, fixed where %f is, exponential for the
+        // small and the large; a bare %e always exponential.
+        {"printf(\"%g|%g|%g\\n\", 2.5, 1e-6, 123456.0)", "   2.500000| 1.0000e-06| 1.2346e+05\n"},
+        {"printf(\"%f|%e\\n\", 1e-6, 2.5)", "   0.000001| 2.5000e+00\n"},
+        {"printf(\"%.3g|%G\\n\", 2.5e-6, 2.5)", "2.5e-06|   2.500000\n"},
         // A conversion that does not match its value, or has none left, stands as written.
         {"printf(\"%d|%s\\n\", 2.5)", "%d|%s\n"},
         {"printf(\"%5d|%-3s|%x|%c\\n\", 7, \"ab\", 255, 65)", "    7|ab |ff|A\n"},
@@ -72,6 +77,9 @@ TEST_F(FormatPrint, FormattedTextsLandInVariablesAndTheStatusField) {
     EXPECT_EQ(ui().status_text(), "Value: 0");
     type("status_msg(\"%d lenses\", 3)");
     EXPECT_EQ(ui().status_text(), "3 lenses");
+    // Away from the text output a conversion is the C library's, digits or none.
+    type("status_msg(\"%g|%f\", 2.5, 2.5)");
+    EXPECT_EQ(ui().status_text(), "2.5|2.500000");
     EXPECT_TRUE(ui().message_boxes_shown().empty());
 }
 

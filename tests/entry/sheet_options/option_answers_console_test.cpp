@@ -44,9 +44,9 @@ TEST(OptionAnswers, AChoiceNotOfferedIsRefusedAndAskedAgain) {
 namespace {
 
 // A thickness choice on the object surface, whose distance has choices of its own, is refused
-// with the reason before it asks for anything.
+// with the reason before it asks for anything, its choices not offered.
 TEST(OptionAnswers, AThicknessChoiceOnTheObjectSurfaceIsRefusedWithItsReason) {
-    const char* const cases[] = {"thkopt py", "thkopt 5", "thkopt pk_th"};
+    const char* const cases[] = {"thkopt py", "thkopt 5", "thkopt pk_th", "thkopt ?"};
     for (const char* line : cases) {
         SCOPED_TRACE(line);
         tavo_test::TempTree tree;
@@ -62,6 +62,7 @@ TEST(OptionAnswers, AThicknessChoiceOnTheObjectSurfaceIsRefusedWithItsReason) {
         EXPECT_EQ(run.shown.find("Enter"), std::string::npos) << run.shown;
         EXPECT_NE(run.shown.find("after\n"), std::string::npos) << run.shown;
         EXPECT_EQ(run.shown.find("PY "), std::string::npos) << run.shown;
+        EXPECT_EQ(run.shown.find("7 free"), std::string::npos) << run.shown;
     }
 }
 
@@ -81,6 +82,9 @@ TEST(OptionAnswers, AnAnswerJoinsTheOptionLineAndTheLineTakesItTyped) {
         const char* joined;  // the line the history keeps
     } cases[] = {
         {"2", "thkopt py", "5", "thkopt py 5"},
+        // The choice asked for joins the line as it is typed, not as a quoted text.
+        {"2", "thkopt ?", "py\n7", "thkopt py 7"},
+        {"2", "curvopt ?", "3\n-0.05", "curvopt 3 -0.05"},
         {"2", "curvopt pu", "-0.05", "curvopt pu -0.05"},
         {"3", "aperopt 2", "1", "aperopt 2 1"},
         {"3", "glassopt 5", "1", "glassopt 5 1"},
@@ -109,10 +113,13 @@ TEST(OptionAnswers, AnAnswerJoinsTheOptionLineAndTheLineTakesItTyped) {
         EXPECT_EQ(history.find(std::string("\n") + c.asked + "\n"), std::string::npos) << history;
 
         // The same line typed, and the line the history kept, in fresh sessions.
+        // The history's line of the option command: the first that starts with its name.
+        const std::string name =
+            "\n" + std::string(c.joined).substr(0, std::string(c.joined).find(' '));
+        const std::size_t at = history.find(name + " ");
+        ASSERT_NE(at, std::string::npos) << history;
         const std::string history_line =
-            history.substr(history.find(std::string("\n") + c.asked) + 1,
-                           history.find('\n', history.find(std::string("\n") + c.asked) + 1) -
-                               history.find(std::string("\n") + c.asked) - 1);
+            history.substr(at + 1, history.find('\n', at + 1) - at - 1);
         for (const std::string& line : {std::string(c.joined), history_line}) {
             SCOPED_TRACE(line);
             tavo_test::TavoltRun typed;

@@ -263,10 +263,11 @@ TEST(FailingLensExitsConsole, TheElementSheetGoesWhenItsElementDoes) {
     }
 }
 
-// A surface number written as a real is refused alike by every command that takes one, and
-// leaves the current surface where it was: the radius typed next lands on it.
+// A surface number with a fraction is refused alike by every command that takes one, and
+// leaves the current surface where it was: the radius typed next lands on it. (A whole number
+// written as a real, 5.0, is surface 5, as a lens item takes it.)
 TEST(FailingLensExitsConsole, ASurfaceWrittenAsARealIsRefusedAlike) {
-    const char* const lines[] = {"gto 5.0", "rd 50 5.0", "ast 5.0", "ims 6.0", "gto 5.0; rd 50"};
+    const char* const lines[] = {"gto 5.5", "rd 50 5.5", "ast 5.5", "ims 6.5", "gto 5.5; rd 50"};
     tavo_test::TempTree tree;
     write_profile(tree);
     std::vector<std::string> typed;

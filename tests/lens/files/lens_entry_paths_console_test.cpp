@@ -538,5 +538,74 @@ TEST(LensEntryPathsConsole, AReferencePastTheImageInAFileKeepsTheOneBefore) {
         << run.said("file");
 }
 
+// A value of the language's items that a surface-data command sets (th, cv, cc, ap) does at its
+// surface what the command typed there does, on every path a line of the language comes by: a
+// solve or a pickup gives way to the value, a computed aperture becomes a fixed one, a value a
+// group fixes is refused with the command's message and the lens kept.
+TEST(LensEntryPathsConsole, ASurfaceItemDoesWhatItsTypedCommandDoes) {
+    const struct {
+        const char* name;
+        const char* given;  // the lens made so first
+        const char* typed;  // the command at the surface
+        const char* item;
+        const char* refused;  // the message of a refusal ("" taken)
+    } rows[] = {
+        {"height solve", "LEN\ngto 2\nPY 5\nEND\n", "gto 2\nth 30", "th[2] = 30", ""},
+        {"thickness pickup", "LEN\ngto 4\nPK TH -2 0\nEND\n", "gto 4\nth 3", "th[4] = 3", ""},
+        {"slope solve", "LEN\ngto 6\nPU -0.05\nEND\n", "gto 6\ncv -0.05", "cv[6] = -0.05", ""},
+        {"curvature pickup", "LEN\ngto 5\nPK CV -4 0\nEND\n", "gto 5\ncv 0.01", "cv[5] = 0.01", ""},
+        {"conic of a pickup", "LEN\ngto 5\nPK CV -4 0\nEND\n", "gto 5\ncc -1", "cc[5] = -1", ""},
+        {"aperture pickup", "LEN\ngto 5\nPK AP -1\nEND\n", "gto 5\nap 7", "ap[5] = 7", ""},
+        {"computed aperture", "LEN\ngto 4\nAP 0\nEND\n", "gto 4\nap 6", "ap[4] = 6", ""},
+        {"aperture of 0", "", "gto 4\nap 0", "ap[4] = 0", ""},
+        {"group's thickness", "LEN\ngto 2\nTHF 6\nEND\n", "gto 2\nth 30", "th[2] = 30",
+         "is fixed by its group"},
+    };
+    const std::vector<std::pair<std::string, std::string>> paths = {
+        {"item", "@\n"},
+        {"block", "LEN\n@\nEND\n"},
+        {"sheet", "surface_sheet\n@\nexit_levels\n"},
+        {"language", "if (1) { @ }\n"},
+    };
+    Lines cases;
+    for (const auto& r : rows) {
+        const std::string given = r.given;
+        cases.push_back({std::string(r.name) + " given", given + "gto 1\n"});
+        cases.push_back({std::string(r.name) + " typed", given + r.typed + "\ngto 1\n"});
+        for (const auto& [path, lines] : paths) {
+            std::string body = lines;
+            body.replace(body.find('@'), 1, r.item);
+            cases.push_back({std::string(r.name) + " " + path, given + body + "gto 1\n"});
+        }
+    }
+    const Session run(cases);
+    EXPECT_EQ(run.exit_code, 0);
+    ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
+    for (const auto& r : rows) {
+        const std::string name = r.name;
+        SCOPED_TRACE(name);
+        const std::string typed = run.listing(name + " typed");
+        ASSERT_GT(typed.size(), 1000u) << typed;
+        const std::string refused = r.refused;
+        if (refused.empty()) {
+            EXPECT_NE(typed, run.listing(name + " given"));
+        } else {
+            EXPECT_NE(run.said(name + " typed").find(refused), std::string::npos)
+                << run.said(name + " typed");
+            EXPECT_EQ(typed, run.listing(name + " given"));
+        }
+        for (const auto& [path, lines] : paths) {
+            SCOPED_TRACE(path);
+            EXPECT_EQ(run.listing(name + " " + path), typed);
+            const std::string said = run.said(name + " " + path);
+            if (!refused.empty()) {
+                EXPECT_NE(said.find(refused), std::string::npos) << said;
+            } else {
+                EXPECT_EQ(said.find("rror"), std::string::npos) << said;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace lens_entry_paths

@@ -144,6 +144,70 @@ TEST(WholeNumbersConsole, AForeignSurfaceNumberPastTheIntegersIsNamedWithItsLine
     }
 }
 
+// A whole number written with an exponent or a point (1.1e1, 4.0) is that whole number wherever
+// one is wanted: typed, as an item, in a block, in the sheet, from the language, as an answer
+// and as a lens file's line; a fraction so written is refused on each, the value kept.
+TEST(WholeNumbersConsole, AWholeNumberWrittenAsARealIsThatNumberOnEveryPath) {
+    tavo_test::TempTree tree;
+    std::string file =
+        tavo_test::read_file(tavo_test::built_root() / "public" / "len" / "cooke_triplet.len");
+    file.insert(file.find('\n', file.find("LEN NEW")) + 1, "FANR 2.5e1\n");
+    tree.write_file("data/len/fan.len", file);
+    const std::string open_fan = "open \"" + (tree.data() / "len").string() + "\" fan no";
+    const std::string state = "print \"state\", fanr, ast, cc[3]\n";
+    const std::vector<Case> taken = {
+        {"fanr 1.1e1", "state  11   5      --    \n", "Error"},
+        {"fanr = 1.3e1", "state  13   5      --    \n", "Error"},
+        {"len\nfanr 1.5e1\nend", "state  15   5      --    \n", "Error"},
+        {"surface_sheet\nfanr 1.7e1\nexit_levels", "state  17   5      --    \n", "Error"},
+        {"if (1) { fanr 1.9e1 }", "state  19   5      --    \n", "Error"},
+        {"fanr 27.0", "state  27   5      --    \n", "Error"},
+        {open_fan.c_str(), "state  25   5      --    \n", "Error"},
+        {"ast 4e0", "state  25   4      --    \n", "Error"},
+        {"ast = 5.0", "state  25   5      --    \n", "Error"},
+        {"gto ?\n3e0\ncc -0.5", "state  25   5   -0.500000\n", "Error"},
+    };
+    std::vector<std::string> lines;
+    for (const Case& c : taken) lines.push_back(std::string(c.lines) + "\n" + state);
+    expect_said(taken, tavo_test::shown_by_case(tree, open_fan + "\n", lines), "");
+
+    // A fraction is no whole number, however it is written.
+    const char* const whole = "A whole number is needed here";
+    const std::vector<Case> refused = {
+        {"fanr 1.25e1", whole, ""},
+        {"fanr = 1.25e1", whole, ""},
+        {"len\nfanr 1.25e1\nend", whole, ""},
+        {"surface_sheet\nfanr 1.25e1\nexit_levels", whole, ""},
+        {"ast 4.5e0", whole, ""},
+        {"gto ?\n3.5e0", whole, ""},
+    };
+    lines.clear();
+    for (const Case& c : refused)
+        lines.push_back(std::string(c.lines) + "\ncc -0.5\ngto 0\n" + state);
+    expect_said(refused, tavo_test::shown_by_case(tree, open_fan + "\n", lines),
+                "state  25   5      --    \n");
+}
+
+// An index of a lens item names one surface, wavelength or entry: a number with a fraction is
+// refused on every use, read or written, and the lens is kept; a whole number written as a real
+// is that index.
+TEST(WholeNumbersConsole, ALensItemIndexIsAWholeNumber) {
+    const char* const whole = "A whole number is needed here";
+    const std::vector<Case> cases = {
+        {"th[5.5] = 7", whole, ""},
+        {"th[4.5] += 1", whole, ""},
+        {"print th[2.5]", whole, "12.93"},
+        {"cv[1.5] = 0", whole, ""},
+        {"index[1][1.5] = 1.7", whole, ""},
+        {"if (1) { th[5.5] = 7 }", whole, ""},
+        {"len\nth[5.5] = 7\nend", whole, ""},
+        {"print th[5.0], th[1e0]", "   9.850000    5.900000\n", "Error"},
+    };
+    tavo_test::TempTree tree;
+    const std::vector<std::string> shown = run_cases(tree, cases, "print th[5], th[4], cv[1]\n");
+    expect_said(cases, shown, "   9.850000    2.000000    0.026738\n");
+}
+
 TEST(WholeNumbersConsole, ASwitchSettingRefusesANumberByItsTwoStates) {
     const char* const switch_only = "Graphics axes is a switch: it takes On or Off (1 or 0)";
     const std::vector<Case> cases = {
