@@ -57,6 +57,7 @@ void lens_item_follow_up(int item, int i, int) {
 // these when the lens cannot be set up with it.
 struct SurfaceEntryValues {
     double curvature = 0.0;
+    double x_curvature = 0.0;
     double conic = 0.0;
     double curvature_solve_value = 0.0;
     double thickness = 0.0;
@@ -68,6 +69,7 @@ struct SurfaceEntryValues {
     std::int16_t thickness_source2 = 0;
     std::int16_t aperture_source = 0;
     std::uint8_t curvature_kind = 0;
+    std::uint8_t toric = 0;
     std::uint8_t thickness_kind = 0;
     std::uint8_t aperture_kind = 0;
     std::uint8_t aperture_check = 0;
@@ -75,6 +77,7 @@ struct SurfaceEntryValues {
 
     static SurfaceEntryValues of(const SurfaceRecord& s) {
         return {s.curvature,
+                s.x_curvature,
                 s.conic,
                 s.curvature_solve_value,
                 s.thickness,
@@ -86,6 +89,7 @@ struct SurfaceEntryValues {
                 s.thickness_source2,
                 s.aperture_source,
                 s.curvature_kind,
+                s.toric,
                 s.thickness_kind,
                 s.aperture_kind,
                 s.aperture_check,
@@ -93,6 +97,7 @@ struct SurfaceEntryValues {
     }
     void put_into(SurfaceRecord& s) const {
         s.curvature = curvature;
+        s.x_curvature = x_curvature;
         s.conic = conic;
         s.curvature_solve_value = curvature_solve_value;
         s.thickness = thickness;
@@ -104,6 +109,7 @@ struct SurfaceEntryValues {
         s.thickness_source2 = thickness_source2;
         s.aperture_source = aperture_source;
         s.curvature_kind = curvature_kind;
+        s.toric = toric;
         s.thickness_kind = thickness_kind;
         s.aperture_kind = aperture_kind;
         s.aperture_check = aperture_check;
@@ -120,7 +126,7 @@ bool surface_entry_value(int item, int i, const LensItemUndo& undo, double* valu
         return false;
     }
     if (item != kItemCurvature && item != kItemThickness && item != kItemApertureRadius &&
-        item != kItemConic) {
+        item != kItemConic && item != kItemXCurvature) {
         return false;
     }
     std::memcpy(value, undo.after, sizeof(double));

@@ -8,6 +8,7 @@
 
 #include "entry/entry_frame.h"
 #include "entry/lens_block.h"
+#include "entry/toric_hologram_entry.h"
 #include "lens/glass_catalog.h"
 #include "lens/lens_data.h"
 #include "lens/lens_echo.h"
@@ -362,6 +363,9 @@ int enter_surface_item(int item, int n, double value, bool* entered) {
             break;
         case kItemConic:
             rc = set_conic_constant(n, value);
+            break;
+        case kItemXCurvature:
+            rc = enter_toric_curvature(n, value);
             break;
         default:
             *entered = false;

@@ -15,6 +15,15 @@
 #include "runtime/dispatch.h"
 #include "runtime/messages.h"
 
+int enter_toric_curvature(int n, double x_curvature) {
+    const SurfaceRecord& s = surface(n);
+    if (s.curvature_kind == kCurvatureFixed && s.group_kind != kGroupElement &&
+        s.group_kind != kGroupElementGroup) {
+        return set_error_msg(kMsgGroupCurvature, n);
+    }
+    return set_toric_curvature(n, x_curvature);
+}
+
 namespace {
 
 int toric_hologram_entry_finish(const LensBefore& before, int rc, int n) {
@@ -25,7 +34,6 @@ int toric_hologram_entry_finish(const LensBefore& before, int rc, int n) {
 }
 
 int toric(int command, int n) {
-    SurfaceRecord& s = surface(n);
     if (command == kCmdToricDelete) {
         remove_toric(n);
         print_message_text("%s\n", command);
@@ -33,14 +41,10 @@ int toric(int command, int n) {
     }
     const ArgCell* a = arg_cell(0);
     if (a == nullptr || a->type != kArgDouble) return set_error_msg(kMsgValueLeftOut);
-    if (s.curvature_kind == kCurvatureFixed && s.group_kind != kGroupElement &&
-        s.group_kind != kGroupElementGroup) {
-        return set_error_msg(kMsgGroupCurvature, n);
-    }
     const double d = a->value.d;
     double c = d;
     if (command == kCmdToricRadius) c = std::fabs(d) <= kTiny ? 0.0 : 1.0 / d;
-    if (const int rc = set_toric_curvature(n, c); rc != 0) return rc;
+    if (const int rc = enter_toric_curvature(n, c); rc != 0) return rc;
     print_message_and_number("%s ", command, d);
     return 0;
 }

@@ -14,6 +14,10 @@ inline constexpr int kCmdHologramX1 = kCmdHx1L;
 inline constexpr int kCmdHologramZ2 = kCmdHz2L;
 inline constexpr int kCmdHologramDelete = kCmdHodL;
 
+// CVX at surface n without its echo: the surface becomes toric with that x-curvature (a
+// curvature pickup given up), refused where a group fixes the curvature. 0 or the refusal.
+int enter_toric_curvature(int n, double x_curvature);
+
 // kSlotToricCurvature.
 int cmd_toric_curvature();
 // kSlotHologramData.

@@ -538,8 +538,8 @@ TEST(LensEntryPathsConsole, AReferencePastTheImageInAFileKeepsTheOneBefore) {
         << run.said("file");
 }
 
-// A value of the language's items that a surface-data command sets (th, cv, cc, ap) does at its
-// surface what the command typed there does, on every path a line of the language comes by: a
+// A value of the language's items that a surface-data command sets (th, cv, cc, cvx, ap) does at
+// its surface what the command typed there does, on every path a line of the language comes by: a
 // solve or a pickup gives way to the value, a computed aperture becomes a fixed one, a value a
 // group fixes is refused with the command's message and the lens kept.
 TEST(LensEntryPathsConsole, ASurfaceItemDoesWhatItsTypedCommandDoes) {
@@ -555,6 +555,9 @@ TEST(LensEntryPathsConsole, ASurfaceItemDoesWhatItsTypedCommandDoes) {
         {"slope solve", "LEN\ngto 6\nPU -0.05\nEND\n", "gto 6\ncv -0.05", "cv[6] = -0.05", ""},
         {"curvature pickup", "LEN\ngto 5\nPK CV -4 0\nEND\n", "gto 5\ncv 0.01", "cv[5] = 0.01", ""},
         {"conic of a pickup", "LEN\ngto 5\nPK CV -4 0\nEND\n", "gto 5\ncc -1", "cc[5] = -1", ""},
+        {"toric of a pickup", "LEN\ngto 5\nPK CV -4 0\nEND\n", "gto 5\ncvx 0.01", "cvx[5] = 0.01",
+         ""},
+        {"toric", "", "gto 4\ncvx 0.02", "cvx[4] = 0.02", ""},
         {"aperture pickup", "LEN\ngto 5\nPK AP -1\nEND\n", "gto 5\nap 7", "ap[5] = 7", ""},
         {"computed aperture", "LEN\ngto 4\nAP 0\nEND\n", "gto 4\nap 6", "ap[4] = 6", ""},
         {"aperture of 0", "", "gto 4\nap 0", "ap[4] = 0", ""},
