@@ -320,14 +320,12 @@ int leave_level_by_end(CommandLevel* level, GridEvent& event, const EndStatement
         only.text = text;
         only.value.text = text;
         const int rc = run_level_handler(level, only);
-        if (rc != 0 || run_state() != 0 || top_level() != level) return rc;
-        level->touched = true;
+        if (rc != 0 || top_level() != level) return rc;
+        // The level's END may have asked to leave already; anything else it asked for stands.
+        const int state = run_state();
+        if (state != 0 && state != kRunStateCloseLevel && state != kRunStateEscapeLevel) return 0;
     }
-    if (level->touched) {
-        end_command_level();
-    } else {
-        escape_command_level();
-    }
+    leave_top_level_by_end(!end.argument.empty());
     if (!end.rest.empty()) platform::give_back_unanswered(end.rest);
     return 0;
 }
@@ -400,6 +398,18 @@ int run_level_handler(CommandLevel* level, GridEvent& event) {
 
 bool level_handler_running() {
     return g_levels.in_handler;
+}
+
+void leave_top_level_by_end(bool changed) {
+    CommandLevel* level = top_level();
+    if (level == nullptr) return;
+    if (changed) level->touched = true;
+    if (run_state() != 0) return;
+    if (level->touched) {
+        end_command_level();
+    } else {
+        escape_command_level();
+    }
 }
 
 void end_command_level() {

@@ -127,6 +127,9 @@ struct EndStatement {
     std::string rest;  // empty when nothing but blanks and comments follows
 };
 EndStatement read_end_statement(const char* line);
+// The top level left as END leaves it, when nothing else has been asked for meanwhile: as OK
+// after a change (changed, or one made there before), else as Cancel.
+void leave_top_level_by_end(bool changed);
 // A line that begins with the END statement: the one way out of every level, never an entry for
 // a cell or a field of it, on every way a line reaches a level (typed, in a cell, in a sheet).
 bool is_end_line(const char* line);
