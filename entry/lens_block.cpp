@@ -373,7 +373,16 @@ int end_block(bool given, int n) {
 }  // namespace
 
 int cmd_lens_end() {
-    return end_block(arg_given(0), arg_int(0));
+    // With no block open, END run in a sheet (END n typed there, a line of a script entry run
+    // there) is the sheet's way out, as END typed there is, once the image surface it names is
+    // set.
+    const LensFlags& f = lens_flags();
+    const bool leaves_level = test_state_flag(kFlagLensEntryInProgress) == 0 && level_count() > 0 &&
+                              f.reading_lens_file == 0 && f.reading_own_file == 0 &&
+                              f.reading_sheet_copy == 0;
+    const int rc = end_block(arg_given(0), arg_int(0));
+    if (leaves_level && rc == 0) leave_top_level_by_end(arg_given(0));
+    return rc;
 }
 
 int end_open_block_before_saving() {

@@ -378,6 +378,16 @@ bool line_compiles_as_command(const char* text) {
                        options_for(false), &r) == 0;
 }
 
+namespace {
+bool program_compiles(const char* text, int lines) {
+    KplState& s = kpl_state();
+    if (s.code == nullptr && kpl_setup_work_areas() != 0) return false;
+    KplCompileResult r;
+    return kpl_compile(text, s.code + g_lines.line_top, kKplLineArea - g_lines.line_top,
+                       options_for(false, std::max(lines, 1)), &r) == 0;
+}
+}  // namespace
+
 TypedAnswer typed_answer_place(const ParamDescriptor& d, KplArgumentPlace* place) {
     const long code = kpl_typed_argument_code(d, g_lines.top_base);
     if (code == kKplQuestionNested) return TypedAnswer::nested;
@@ -458,6 +468,7 @@ int kpl_install() {
     h.run_top_line = run_top_line;
     h.run_nested_line = run_nested_hook;
     h.kept_line = find_kept_line;
+    h.program_compiles = program_compiles;
     h.kept_lines_mark = kept_lines_mark;
     h.release_kept_lines_to = release_kept_lines_to;
     h.kpl_depth = kpl_depth;

@@ -126,6 +126,58 @@ int split_text_lines(std::string_view text, std::vector<std::string>& lines) {
     return kOk;
 }
 
+namespace {
+
+// The length of the line end at the offset: 2 for CR LF, 1 for LF or CR alone, 0 for none.
+std::size_t line_end_at(std::string_view text, std::size_t at) {
+    if (at >= text.size()) return 0;
+    if (text[at] == '\n') return 1;
+    if (text[at] != '\r') return 0;
+    return at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
+}
+
+}  // namespace
+
+std::vector<ShownLine> shown_lines(std::string_view text) {
+    std::vector<ShownLine> lines;
+    std::size_t start = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = line_end_at(text, at);
+        if (end == 0) {
+            ++at;
+            continue;
+        }
+        lines.push_back({start, at - start});
+        at += end;
+        start = at;
+    }
+    if (start < text.size() || lines.empty()) lines.push_back({start, text.size() - start});
+    return lines;
+}
+
+int shown_line_of(std::string_view text, std::size_t offset) {
+    const std::vector<ShownLine> lines = shown_lines(text);
+    int line = 0;
+    for (std::size_t i = 1; i < lines.size() && lines[i].start <= offset; ++i) {
+        line = static_cast<int>(i);
+    }
+    return line;
+}
+
+std::string with_line_feeds(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        if (const std::size_t end = line_end_at(text, at); end != 0) {
+            out += '\n';
+            at += end;
+        } else {
+            out += text[at++];
+        }
+    }
+    return out;
+}
+
 int read_text_lines(const std::string& path, std::vector<std::string>& lines) {
     lines.clear();
     std::string bytes;

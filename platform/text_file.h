@@ -64,6 +64,21 @@ int read_file_bytes(const std::string& path, std::string& bytes);
 // byte, kNoMemory: lines then empty.
 int split_text_lines(std::string_view text, std::vector<std::string>& lines);
 
+// The lines of a text as its reader sees them on the screen: CR LF, LF and CR alone (a text from
+// an older system) each end one line, and a line end at the text's end begins no line after it;
+// an empty text is one empty line, where the caret stands. Each line is where it starts and its
+// length without its line end. Every place that numbers or splits lines for the user (the edit
+// window's "Go to line:", its find, its print and running its selection) reads them here.
+struct ShownLine {
+    std::size_t start = 0;
+    std::size_t length = 0;
+};
+std::vector<ShownLine> shown_lines(std::string_view text);
+// The 0-based line of shown_lines that holds the byte offset (clamped into the text).
+int shown_line_of(std::string_view text, std::size_t offset);
+// The text with each of its line ends as one line feed.
+std::string with_line_feeds(std::string_view text);
+
 // Writes a file by way of a temporary file in the same folder. Nothing reaches the target until
 // commit() succeeds; destroying an uncommitted writer removes the temporary file. Every file the
 // program writes goes through here.

@@ -304,18 +304,47 @@ void pop_command_level(bool by_escape) {
     give_back_traces();
 }
 
+namespace {
+
+int run_level_handler(CommandLevel* level, GridEvent& event);
+
+// END read from a line typed in a level with no lens block open: the level is left. END n names
+// the image surface first, through the level's own END as at a block's end; refused, the level
+// stays and nothing after it runs. The statements after END run once the level is left, as the
+// next line typed.
+int leave_level_by_end(CommandLevel* level, GridEvent& event, const EndStatement& end) {
+    if (!end.argument.empty()) {
+        char text[kHistoryLineSize] = {};
+        std::snprintf(text, sizeof text, "%s", end.statement.c_str());
+        GridEvent only = event;
+        only.text = text;
+        only.value.text = text;
+        const int rc = run_level_handler(level, only);
+        if (rc != 0 || top_level() != level) return rc;
+        // The level's END may have asked to leave already; anything else it asked for stands.
+        const int state = run_state();
+        if (state != 0 && state != kRunStateCloseLevel && state != kRunStateEscapeLevel) return 0;
+    }
+    leave_top_level_by_end(!end.argument.empty());
+    if (!end.rest.empty()) platform::give_back_unanswered(end.rest);
+    return 0;
+}
+
+}  // namespace
+
 int run_command_level(GridEvent& event) {
     CommandLevel* level = top_level();
     if (level == nullptr || level->handler == nullptr || g_levels.in_handler) return 0;
-    if (typed_event(event) && is_end_line(typed_text(event)) &&
-        test_state_flag(kFlagLensEntryInProgress) == 0) {
-        if (level->touched) {
-            end_command_level();
-        } else {
-            escape_command_level();
-        }
-        return 0;
+    if (typed_event(event) && test_state_flag(kFlagLensEntryInProgress) == 0) {
+        const EndStatement end = read_end_statement(typed_text(event));
+        if (end.found) return leave_level_by_end(level, event, end);
     }
+    return run_level_handler(level, event);
+}
+
+namespace {
+
+int run_level_handler(CommandLevel* level, GridEvent& event) {
     SavedCall* call = current_call();
     // A line typed counts once it has changed something the level shows; looked at only while
     // the level has not been changed already.
@@ -365,8 +394,22 @@ int run_command_level(GridEvent& event) {
     return result;
 }
 
+}  // namespace
+
 bool level_handler_running() {
     return g_levels.in_handler;
+}
+
+void leave_top_level_by_end(bool changed) {
+    CommandLevel* level = top_level();
+    if (level == nullptr) return;
+    if (changed) level->touched = true;
+    if (run_state() != 0) return;
+    if (level->touched) {
+        end_command_level();
+    } else {
+        escape_command_level();
+    }
 }
 
 void end_command_level() {
@@ -508,21 +551,67 @@ std::string_view after_blanks_and_comments(std::string_view v) {
 
 }  // namespace
 
-bool is_end_line(const char* line) {
+EndStatement read_end_statement(const char* line) {
+    EndStatement end;
+    if (line == nullptr) return end;
     std::string_view v = after_blanks_and_comments(line);
-    if (v.size() < 3) return false;
+    if (v.size() < 3) return end;
     for (std::size_t i = 0; i < 3; ++i) {
-        if (std::toupper(static_cast<unsigned char>(v[i])) != "END"[i]) return false;
+        if (std::toupper(static_cast<unsigned char>(v[i])) != "END"[i]) return end;
     }
+    const std::string_view word = v.substr(0, 3);
     v.remove_prefix(3);
     // END runs into a name ("ENDX") unless a blank, a comment or the statement's end follows it.
     if (!v.empty() && !(static_cast<unsigned char>(v.front()) <= ' ' || v.front() == 127 ||
                         v.starts_with("/") || v.front() == ';')) {
-        return false;
+        return end;
     }
-    v = after_blanks_and_comments(v);
-    if (v.starts_with(";")) v = after_blanks_and_comments(v.substr(1));
-    return v.empty();
+    // What END is given runs to the statement's ';' outside a text in quotes; a comment is no
+    // part of it, and one from "//" takes the rest of the line with it.
+    std::string argument;
+    std::string_view rest;
+    bool quoted = false;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const char c = v[i];
+        if (quoted) {
+            argument += c;
+            if (c == '\\' && i + 1 < v.size()) {
+                argument += v[++i];
+            } else if (c == '"') {
+                quoted = false;
+            }
+            continue;
+        }
+        if (v.substr(i).starts_with("//")) break;
+        if (v.substr(i).starts_with("/*")) {
+            const std::size_t close = v.find("*/", i + 2);
+            if (close == std::string_view::npos) break;
+            argument += ' ';
+            i = close + 1;
+            continue;
+        }
+        if (c == ';') {
+            rest = v.substr(i + 1);
+            break;
+        }
+        quoted = c == '"';
+        argument += c;
+    }
+    const std::size_t first = argument.find_first_not_of(" \t");
+    argument = first == std::string::npos
+                   ? std::string()
+                   : argument.substr(first, argument.find_last_not_of(" \t") + 1 - first);
+    // A variable of that name given a value is no END.
+    if (argument.starts_with("=") && !argument.starts_with("==")) return end;
+    end.found = true;
+    end.statement = std::string(word) + (argument.empty() ? "" : " " + argument);
+    end.argument = argument;
+    if (!after_blanks_and_comments(rest).empty()) end.rest = std::string(rest);
+    return end;
+}
+
+bool is_end_line(const char* line) {
+    return read_end_statement(line).found;
 }
 
 bool is_level_command_line(const char* text) {

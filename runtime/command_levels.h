@@ -109,13 +109,29 @@ void show_top_level_prompt();
 // Closes the top level and gives back the lens-entry state it was opened in. A level pushed
 // meanwhile and not yet built takes the closed level's place, so that it still opens.
 void pop_command_level(bool by_escape);
-// Hands the event to the top level's handler. END typed alone is one way out for every level,
-// whatever its handler: with a lens block open (begun in the level or before it) it goes on to
-// end that block; else it leaves the level, as Cancel does when the user did nothing there and
-// as OK does after a change.
+// Hands the event to the top level's handler. A line that begins with END is one way out for
+// every level, whatever its handler: with a lens block open (begun in the level or before it) it
+// goes on to end that block, as the same line does typed outside; else it leaves the level, as
+// Cancel does when the user did nothing there and as OK does after a change. END n names the
+// image surface there first, as it does at a block's end (refused, the level stays), and the
+// statements after END run once the level is left.
 int run_command_level(GridEvent& event);
-// END typed alone (blanks and comments around it, any case): the one way out of every level,
-// never an entry for a cell or a field of it, which a text in quotes ("end") is.
+// A line read as the END statement: END (any case, blanks and comments before it) with what it
+// is given up to the statement's ';' (comments left out), and the statements after that ';'
+// ("END 8 // c" gives 8, "END ; print 5" the rest print 5). Not found for a name that only begins
+// with END ("ENDX"), an assignment to one (end = 5) or a text in quotes ("end").
+struct EndStatement {
+    bool found = false;
+    std::string statement;  // END and what it is given, without comments
+    std::string argument;
+    std::string rest;  // empty when nothing but blanks and comments follows
+};
+EndStatement read_end_statement(const char* line);
+// The top level left as END leaves it, when nothing else has been asked for meanwhile: as OK
+// after a change (changed, or one made there before), else as Cancel.
+void leave_top_level_by_end(bool changed);
+// A line that begins with the END statement: the one way out of every level, never an entry for
+// a cell or a field of it, on every way a line reaches a level (typed, in a cell, in a sheet).
 bool is_end_line(const char* line);
 // A LEN block ends (END, or a lens that replaced its own) while levels opened inside it are
 // still open: they are left into the state after the block, with the contexts the block began

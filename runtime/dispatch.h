@@ -90,6 +90,9 @@ struct LineRunnerHooks {
     // name (without regard to case), 0 when none; a mark of the kept entries, and the release
     // of every entry kept since a mark (no code kept since may still be running).
     int (*kept_line)(const char* name);
+    // Whether a text of lines (their count, as kRunLineCountMask counts them) compiles in the
+    // command context now, without running it or saying why not.
+    bool (*program_compiles)(const char* text, int lines);
     std::size_t (*kept_lines_mark)();
     void (*release_kept_lines_to)(std::size_t mark);
 };

@@ -3,9 +3,11 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "platform/state_reset.h"
@@ -44,6 +46,105 @@ struct ScriptCommandsState {
 
 ScriptCommandsState g_scripts;
 
+bool starts_word(std::string_view line, std::string_view word) {
+    return line.size() >= word.size() && strncasecmp(line.data(), word.data(), word.size()) == 0 &&
+           (line.size() == word.size() ||
+            !(std::isalnum(static_cast<unsigned char>(line[word.size()])) != 0 ||
+              line[word.size()] == '_'));
+}
+
+// Where an entry's text may be cut so that what follows a call of another entry is read after
+// that entry has run: the offsets just past each line that begins with such a call ("script
+// ..." or "*name") and ends outside any bracket, comment or text in quotes, unless an "else"
+// goes on with it.
+std::vector<std::size_t> nested_call_ends(const std::string& text) {
+    std::vector<std::size_t> ends;
+    int depth = 0;
+    bool comment = false;
+    bool quoted = false;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t eol = text.find('\n', at);
+        if (eol == std::string::npos) eol = text.size();
+        std::string_view line(text.data() + at, eol - at);
+        line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
+        const bool calls =
+            depth == 0 && !comment && !quoted &&
+            (starts_word(line, "script") || starts_word(line, "execute_scpfile") ||
+             (line.size() > 1 && line[0] == '*' &&
+              (std::isalpha(static_cast<unsigned char>(line[1])) != 0 || line[1] == '_')));
+        for (std::size_t i = at; i < eol; ++i) {
+            const char c = text[i];
+            const char next = i + 1 < eol ? text[i + 1] : '\0';
+            if (comment) {
+                if (c == '*' && next == '/') {
+                    comment = false;
+                    ++i;
+                }
+            } else if (quoted) {
+                if (c == '\\') {
+                    ++i;
+                } else if (c == '"') {
+                    quoted = false;
+                }
+            } else if (c == '"') {
+                quoted = true;
+            } else if (c == '/' && next == '/') {
+                break;
+            } else if (c == '/' && next == '*') {
+                comment = true;
+                ++i;
+            } else if (c == '{' || c == '(' || c == '[') {
+                ++depth;
+            } else if (c == '}' || c == ')' || c == ']') {
+                --depth;
+            }
+        }
+        at = eol + 1;
+        if (!calls || depth != 0 || comment || quoted) continue;
+        const std::size_t next_line = text.find_first_not_of(" \t\r\n", std::min(at, text.size()));
+        if (next_line != std::string::npos &&
+            starts_word(std::string_view(text).substr(next_line), "else")) {
+            continue;
+        }
+        ends.push_back(std::min(at, text.size()));
+    }
+    return ends;
+}
+
+// Runs the entry's text, or its kept code. A text that reads on after a call of another entry
+// as that entry leaves it (the END of a block the other entry began) is read in parts: each
+// part is compiled once the part before it has run, in the command context it left, as the
+// same lines typed one after another are. The part numbers its lines as the entry does.
+int run_entry_text(const char* text, int flags) {
+    const int lines = flags & kRunLineCountMask;
+    const LineRunnerHooks& hooks = line_runner_hooks();
+    const std::string whole = text;
+    if (lines == 0 || std::strcmp(text, kKeptLineText) == 0 || hooks.program_compiles == nullptr) {
+        return run_command_string(text, -flags);
+    }
+    std::vector<std::size_t> ends = nested_call_ends(whole);
+    while (!ends.empty() && ends.back() >= whole.size()) ends.pop_back();
+    if (ends.empty() || hooks.program_compiles(text, lines)) {
+        return run_command_string(text, -flags);
+    }
+    // Code read in parts is no one program to keep: a later call reads the entry again.
+    std::size_t from = 0;
+    int lines_before = 0;
+    for (std::size_t k = 0; k <= ends.size(); ++k) {
+        const std::size_t to = k < ends.size() ? ends[k] : whole.size();
+        const std::string part = whole.substr(from, to - from);
+        if (part.find_first_not_of(" \t\r\n") != std::string::npos) {
+            const std::string numbered =
+                std::string(static_cast<std::size_t>(lines_before), '\n') + part;
+            const int result = run_command_string(numbered.c_str(), -std::max(lines, 1));
+            if (result != 0) return result;
+        }
+        lines_before += static_cast<int>(std::count(part.begin(), part.end(), '\n'));
+        from = to;
+    }
+    return 0;
+}
+
 // Runs an entry's text or kept code one level deeper. A block the entry's own lines began and
 // left open stays open, but the user typed no line that began it: the entry says so as it ends,
 // naming itself. A block an entry run within it left open was named by that entry, and an entry
@@ -53,7 +154,7 @@ int run_entry(const std::string& call, const char* text, int flags) {
     const int errors_before = typed_line_errors_mark();
     const int named_before = g_scripts.blocks_named;
     ++g_scripts.nesting;
-    const int result = run_command_string(text, flags);
+    const int result = run_entry_text(text, flags);
     --g_scripts.nesting;
     const int open = blocks.count();
     const int named_within = std::min(open, g_scripts.blocks_named - named_before);
@@ -210,7 +311,7 @@ int cmd_run_script_entry() {
         // An entry run before within the running one runs its kept code: no file is read.
         if (const int k = hooks.kept_line(call.c_str()); k > 0) {
             const platform::GivenBackLinesHeld held;
-            return run_entry(call, kKeptLineText, -k);
+            return run_entry(call, kKeptLineText, k);
         }
     }
     const std::size_t colon = call.find(':');
@@ -270,7 +371,7 @@ int cmd_run_script_entry() {
     const int flags = std::max(lines, 1) | (outermost ? 0 : kRunKeepCode);
     // A line typed that was no answer to a question of the entry runs after the entry.
     const platform::GivenBackLinesHeld held;
-    const int result = run_entry(call, text.c_str(), -flags);
+    const int result = run_entry(call, text.c_str(), flags);
     if (first_entry) g_scripts.running_file = saved_file;
     if (outermost) {
         if (hooks.release_kept_lines_to != nullptr) hooks.release_kept_lines_to(mark);

@@ -8,6 +8,7 @@
 
 #include "platform/field_values.h"
 #include "platform/state_reset.h"
+#include "platform/text_file.h"
 #include "platform/ui.h"
 #include "runtime/arg_cells.h"
 #include "runtime/command_history.h"
@@ -47,8 +48,7 @@ std::string kept(std::string text) {
 
 // The 0-based line holding byte offset.
 int line_of(const std::string& text, int offset) {
-    const auto end = text.begin() + std::clamp(offset, 0, static_cast<int>(text.size()));
-    return static_cast<int>(std::count(text.begin(), end, '\n'));
+    return platform::shown_line_of(text, static_cast<std::size_t>(std::max(offset, 0)));
 }
 
 // Asks through dialog 500 or 600; false when cancelled or the dialog could not open (which
@@ -130,11 +130,8 @@ bool reads_as_value(std::string_view typed) {
     return line_value(platform::typed_name(typed), &value) == 0;
 }
 
-// The lines of the text as the user reads them: a line feed at the text's end ends its last
-// line and begins none after it. An empty text is one empty line, where the caret stands.
 int text_lines(const std::string& text) {
-    const int breaks = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-    return std::max(1, breaks + (!text.empty() && text.back() == '\n' ? 0 : 1));
+    return static_cast<int>(platform::shown_lines(text).size());
 }
 
 // The refusal of an answer that names no line: the answer and the lines there are.
@@ -227,18 +224,14 @@ int go_to_line(platform::UiBackend& ui) {
         break;
     }
     if (line < 1) return 0;
-    const std::string text = ui.edit_text(kEdit);
-    const int lines = text_lines(text);
+    const std::vector<platform::ShownLine> shown = platform::shown_lines(ui.edit_text(kEdit));
+    const int lines = static_cast<int>(shown.size());
     if (line > lines) {
         msg_box(kMsgEditLinePastEnd, lines, lines == 1 ? "" : "s");
         return 0;
     }
-    int offset = 0;
-    int reached = 1;
-    while (reached < line) {
-        offset = static_cast<int>(text.find('\n', static_cast<std::size_t>(offset))) + 1;
-        ++reached;
-    }
+    const int reached = static_cast<int>(line);
+    const int offset = static_cast<int>(shown[static_cast<std::size_t>(reached - 1)].start);
     ui.set_edit_selection(kEdit, offset, offset);
     ui.set_edit_top_line(kEdit, reached - 1);
     return 0;
@@ -379,18 +372,9 @@ bool run_edit_selection() {
     std::string line = ui->edit_text(kEdit).substr(static_cast<std::size_t>(start),
                                                    static_cast<std::size_t>(end - start));
     // The selection runs as the lines it holds (take_edit_run_lines); the history keeps it as
-    // one command line, its line breaks separating statements, in the same places. A line may
-    // end in CR LF or, in a text from an older system, in CR alone: each ends one line, so that
-    // the words of two lines are never run glued together as one.
-    std::string lines;
-    for (std::size_t k = 0; k < line.size(); ++k) {
-        if (line[k] != '\r') {
-            lines += line[k];
-        } else if (k + 1 == line.size() || line[k + 1] != '\n') {
-            lines += '\n';
-        }
-    }
-    line = std::move(lines);
+    // one command line, its line breaks separating statements, in the same places. Its lines are
+    // the lines the window shows, so that the words of two lines are never run glued together.
+    line = platform::with_line_feeds(line);
     state().run_lines = line;
     std::replace(line.begin(), line.end(), '\n', ';');
     ui->set_edit_selection(kEdit, start, start);

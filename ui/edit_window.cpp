@@ -1,7 +1,9 @@
 #include "ui/edit_window.h"
 
 #include <algorithm>
+#include <string_view>
 
+#include "platform/text_file.h"
 #include "runtime/messages.h"
 #include "runtime/output_options.h"
 #include "runtime/state_flags.h"
@@ -119,23 +121,21 @@ std::vector<std::string> edit_window_lines(bool selection) {
         const std::size_t end = clamp(to);
         text = end > start ? text.substr(start, end - start) : std::string();
     }
-    std::string line;
-    auto finish = [&] {
+    if (text.empty()) return lines;
+    // The lines printed are the lines the window shows, however each ends.
+    for (const platform::ShownLine& shown : platform::shown_lines(text)) {
+        std::string line;
+        for (const char c : std::string_view(text).substr(shown.start, shown.length)) {
+            if (c == '\t') {
+                line.append(kEditTabColumns - line.size() % kEditTabColumns, ' ');
+            } else {
+                line += c;
+            }
+        }
         if (line.size() > static_cast<std::size_t>(kEditPrintColumns))
             line.resize(kEditPrintColumns);
         lines.push_back(line);
-        line.clear();
-    };
-    for (const char c : text) {
-        if (c == '\n') {
-            finish();
-        } else if (c == '\t') {
-            line.append(kEditTabColumns - line.size() % kEditTabColumns, ' ');
-        } else if (c != '\r') {
-            line += c;
-        }
     }
-    if (!line.empty()) finish();
     return lines;
 }
 

@@ -250,7 +250,8 @@ TEST(LensEntryConsole, ALineCutShortGivesTheOutputSwitchBackAndEndsItsBlock) {
 // A script entry that begins a lens block and ends without its END leaves the block open, as a
 // typed LEN does, and says so once the entry has run: the user typed no line that began it. An
 // entry that ends its block, or runs inside a block begun before it, says nothing; one that
-// fails has its block ended, with the word of a line cut short.
+// fails has its block ended, with the word of a line cut short. The entry that ran it goes on in
+// the block, up to its END.
 TEST(LensEntryConsole, AScriptEntryEndingInsideItsBlockSaysTheBlockIsOpen) {
     tavo_test::TempTree tree;
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
@@ -258,6 +259,8 @@ TEST(LensEntryConsole, AScriptEntryEndingInsideItsBlockSaysTheBlockIsOpen) {
                     "*opens\nLEN\nGTO 2\nRD 44\n*closes\nLEN\nGTO 2\nRD 45\nEND\n*inside\nGTO 2\n"
                     "RD 46\n*fails\nLEN\nGTO 2\nRD 47\ngto 99\nEND\n*nest\nscript \"opens:blk\"\n"
                     "print \"nest-after\"\n*nestown\nscript \"closes:blk\"\nLEN\nGTO 2\nRD 48\n"
+                    "*nestend\nscript \"opens:blk\"\nprint \"nest-after\"\nEND\n"
+                    "*nestmid\nscript \"opens:blk\" // c\nRD 49\nEND\nprint \"nest-after\"\n"
                     "*other\n");
     const std::string opened = "open . \"" TAVO_INSTALL_DIR "/public/len/cooke_triplet.len\" no\n";
     const std::string open_word = "ended inside a block it began; the block stays open";
@@ -276,6 +279,12 @@ TEST(LensEntryConsole, AScriptEntryEndingInsideItsBlockSaysTheBlockIsOpen) {
          "nest-after"},
         {"script \"nestown:blk\"\nprint \"R\" rd[2]\nEND\n", "The script entry nestown:blk ", "48",
          nullptr},
+        // The lines after an entry that began a block are read in the block it left open: its
+        // END, and a surface line, are the block's.
+        {"script \"nestend:blk\"\nprint \"R\" rd[2]\n", "The script entry opens:blk ", "44",
+         "END            8"},
+        {"script \"nestmid:blk\"\nprint \"R\" rd[2]\n", "The script entry opens:blk ", "49",
+         "nest-after"},
     };
     std::vector<std::string> case_lines;
     for (const auto& c : cases) case_lines.push_back(opened + c.lines);
@@ -294,6 +303,7 @@ TEST(LensEntryConsole, AScriptEntryEndingInsideItsBlockSaysTheBlockIsOpen) {
         }
         EXPECT_NE(s.find(std::string("R   ") + cases[k].radius + ".000000"), std::string::npos)
             << s;
+        EXPECT_EQ(s.find("Error while compiling"), std::string::npos) << s;
     }
     // The failing entry's block was ended as a line cut short ends it.
     const std::string& failed = shown[3];

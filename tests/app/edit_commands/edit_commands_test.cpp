@@ -196,6 +196,14 @@ TEST_F(EditCommands, GoToLineCountsTheLinesTheTextShows) {
         {"a\nbb\nccc\n\n", {"5"}, -1, "The text has only 4 lines"},
         {"a\r\nbb\r\n", {"2"}, 3, ""},
         {"a\r\nbb\r\n", {"3"}, -1, "The text has only 2 lines"},
+        // CR alone, as a text from an older system ends its lines, ends one line too, and so
+        // does each end of a text that mixes them.
+        {"a\rbb\rccc", {"3"}, 5, ""},
+        {"a\rbb\rccc\r", {"4"}, -1, "The text has only 3 lines"},
+        {"a\r\nbb\rccc\n", {"3"}, 6, ""},
+        {"a\r\r\n", {"2"}, 2, ""},
+        {"a\r\r\n", {"3"}, -1, "The text has only 2 lines"},
+        {"\r", {"2"}, -1, "The text has only 1 line"},
         {"\n", {"1"}, 0, ""},
         {"\n", {"2"}, -1, "The text has only 1 line"},
         {"", {"1"}, 0, ""},
@@ -215,6 +223,34 @@ TEST_F(EditCommands, GoToLineCountsTheLinesTheTextShows) {
             EXPECT_FALSE(shown("The text has only")) << errors();
             EXPECT_FALSE(shown("no line of the text")) << errors();
         }
+    }
+}
+
+// Each way a line can end is one line end for every command that goes by lines: a find scrolls
+// its line to the top, "Go to line:" reaches it, and the selection runs line by line.
+TEST_F(EditCommands, EveryLineEndEndsOneLineForFindGoToAndRun) {
+    for (const std::string end : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(end == "\r" ? "CR" : end == "\n" ? "LF" : "CR LF");
+        const std::string lines = "print 7007" + end + "print 8008" + end + "alpha" + end;
+        const int third = static_cast<int>(2 * (10 + end.size()));
+        ui().set_edit_text(kEdit, lines);
+        ui().set_edit_selection(kEdit, 0, 0);
+        ui().set_edit_top_line(kEdit, 0);
+        type_answered("edit_find", {"alpha"});
+        EXPECT_EQ(selection(), Selection(third, third + 5));
+        EXPECT_EQ(ui().edit_top_line(kEdit), 2);
+        type_answered("edit_goto", {"2"});
+        EXPECT_EQ(selection(), Selection(third / 2, third / 2));
+        EXPECT_EQ(ui().edit_top_line(kEdit), 1);
+        run_.output.str("");
+        ui().set_edit_selection(kEdit, 0, third);
+        type("edit_run");
+        main_loop_pass(false);
+        const std::string out = output();
+        const std::size_t first = out.find("7007");
+        ASSERT_NE(first, std::string::npos) << out << errors();
+        EXPECT_NE(out.find("8008", first), std::string::npos) << out << errors();
+        EXPECT_EQ(text(), lines);
     }
 }
 

@@ -3,6 +3,7 @@
 // surface of the cell's row, and the way the sheet is left decides whether the edits stay.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,100 @@ TEST(SheetConsole, EndWithACommentIsEnd) {
     ASSERT_EQ(other.size(), 1u);
     EXPECT_NE(other[0].find("Unknown name endx"), std::string::npos) << other[0];
     EXPECT_EQ(other[0].find("is closed"), std::string::npos) << other[0];
+}
+
+// END given a number, or followed by statements, is END on every way in: in a sheet with no block
+// open it leaves the sheet as the same line ends a block typed outside one, typed in the sheet
+// or run there as a line of a script entry, the number naming the image surface and the
+// statements after it running once. Refused, the sheet stays as the block does, and nothing
+// after it on the line runs.
+TEST(SheetConsole, EndWithANumberOrStatementsAfterItEndsASheetAsItEndsABlock) {
+    const std::string lens = TAVO_INSTALL_DIR "/public/len/cooke_triplet.len";
+    const struct {
+        const char* end;
+        bool refused;
+    } ends[] = {
+        {"END ; print 505", false},
+        {"END 8 // c", false},
+        {"end 7;print 505", false},
+        {"END 6 /* c */ ; print 505 ; print 404", false},
+        // The comment takes the rest of the line with it.
+        {"END 7 // c ; print 505", false},
+        {"END 99 ; print 505", true},
+    };
+    // The block typed first; {E} stands for the END line, {S} for a script entry holding it.
+    const char* const ways[] = {"LEN\n{E}\nprint 303\n", "surface_sheet\n{E}\nprint 303\n",
+                                "surface_sheet\nscript \"{S}:ends\"\nprint 303\n"};
+    const char* const closers[] = {"END\n", "exit_levels\n", "exit_levels\n"};
+    constexpr std::size_t kWays = std::size(ways);
+    std::string entries;
+    std::vector<std::string> case_lines;
+    for (std::size_t e = 0; e < std::size(ends); ++e) {
+        const std::string entry = "e" + std::to_string(e);
+        entries += "*" + entry + "\n" + ends[e].end + "\n";
+        for (std::size_t w = 0; w < kWays; ++w) {
+            std::string lines = ways[w];
+            if (const std::size_t at = lines.find("{E}"); at != std::string::npos) {
+                lines.replace(at, 3, ends[e].end);
+            } else {
+                lines.replace(lines.find("{S}"), 3, entry);
+            }
+            if (ends[e].refused) lines += closers[w];
+            case_lines.push_back("open . \"" + lens + "\" no\n" + lines + "list_radii\n");
+        }
+    }
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    tree.write_file("data/scp/ends.scp", entries);
+    const std::vector<std::string> shown = tavo_test::shown_by_case(tree, "", case_lines);
+    ASSERT_EQ(shown.size(), std::size(ends) * kWays);
+    // The numbers printed, in order, and the lens listed at the end.
+    const auto printed = [](const std::string& text) {
+        std::string numbers;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) {
+            const std::size_t first = line.find_first_not_of(' ');
+            if (first != std::string::npos &&
+                line.find_first_not_of("0123456789", first) == std::string::npos) {
+                numbers += line.substr(first) + ";";
+            }
+        }
+        return numbers;
+    };
+    const auto listed = [](const std::string& text) {
+        const std::size_t at = text.rfind("RADIUS DATA");
+        return at == std::string::npos ? std::string("(no listing)") : text.substr(at);
+    };
+    for (std::size_t e = 0; e < std::size(ends); ++e) {
+        const std::string& block = shown[e * kWays];
+        for (std::size_t w = 1; w < kWays; ++w) {
+            SCOPED_TRACE(std::string(ends[e].end) + " in " + ways[w]);
+            const std::string& sheet = shown[e * kWays + w];
+            EXPECT_EQ(printed(sheet), printed(block)) << block << sheet;
+            EXPECT_EQ(listed(sheet), listed(block));
+            const std::size_t closed = sheet.find("The surface spreadsheet is closed");
+            ASSERT_NE(closed, std::string::npos) << sheet;
+            if (ends[e].refused) {
+                EXPECT_EQ(printed(block), "303;") << block;
+                for (const std::string& s : {block, sheet}) {
+                    EXPECT_NE(s.find("The image surface 99 is outside 1..12"), std::string::npos)
+                        << s;
+                }
+                // Still open when the next line runs.
+                EXPECT_LT(sheet.find("\n303\n"), closed) << sheet;
+            } else {
+                EXPECT_EQ(block.find("Error"), std::string::npos) << block;
+                EXPECT_EQ(sheet.find("Error"), std::string::npos) << sheet;
+                EXPECT_GT(sheet.find("\n303\n"), closed) << sheet;
+            }
+        }
+    }
+    // The image surface each number names, and the statements that ran.
+    EXPECT_EQ(printed(shown[0]), "505;303;");
+    EXPECT_NE(listed(shown[2 * kWays]).find(" IMS   -37.050000"), std::string::npos)
+        << shown[2 * kWays];
+    EXPECT_EQ(printed(shown[3 * kWays]), "505;404;303;");
+    EXPECT_EQ(printed(shown[4 * kWays]), "303;");
 }
 
 }  // namespace

@@ -435,6 +435,14 @@ TEST(LensEntryPathsConsole, ASpecialSheetTheMenuRefusesIsRefusedByNumberOrWord) 
          "gradient names more than one choice: 36, 37, 38, 39"},
         {"question", "gto 7\nspecialspr\nhologram\n",
          "hologram is not one of the choices: 1, 3, 7, 10,"},
+        // The sheet of a surface named with the command: its choice, a number or a word, is
+        // judged on that surface, wherever the user is.
+        {"surface given", "special_data_sheet 7 27\n", image},
+        {"surface given word", "special_data_sheet 7 hologram\n", image},
+        {"surface given from inside", "gto 3\nspecial_data_sheet 7 HOLOGRAM\n", image},
+        {"object given word", "gto 7\nspecial_data_sheet 0 grating\n", object},
+        {"surface given several", "special_data_sheet 7 gradient\n",
+         "gradient names more than one choice: 36, 37, 38, 39"},
     };
     Lines lines;
     for (const auto& c : cases) lines.emplace_back(c.name, c.typed);
