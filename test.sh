@@ -22,9 +22,13 @@ echo "== format"
 time tools/check_format.sh
 
 # The builds here only run the tests: line tables are all the debug information they need, and
-# the program is compiled at -O1 (CMakeLists.txt, TAVO_TESTS_ONLY_BUILD).
+# the program is compiled at -O1 (CMakeLists.txt, TAVO_TESTS_ONLY_BUILD). Each library of the
+# program is one combined source (TAVO_UNITY_BATCH=0): a library of four took half the processor
+# time in one, where the inline code of the headers was compiled once instead of four times (a
+# developer's build keeps smaller ones, so that a changed source recompiles less).
 echo "== normal build"
-time tools/build.sh build -DTAVO_WERROR=ON -DTAVO_DEBUG_INFO=lines -DTAVO_TESTS_ONLY_BUILD=ON
+time tools/build.sh build -DTAVO_WERROR=ON -DTAVO_DEBUG_INFO=lines -DTAVO_TESTS_ONLY_BUILD=ON \
+    -DTAVO_UNITY_BATCH=0
 echo "== normal tests"
 time ctest --test-dir build --output-on-failure -j "$jobs" --timeout "$test_limit"
 
@@ -106,7 +110,7 @@ echo "${#programs[@]} test programs passed shuffled"
 echo "== sanitizer and fuzzer build"
 time tools/build.sh build-asan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DTAVO_SANITIZE=ON -DTAVO_FUZZ=ON -DTAVO_TESTS_PER_PROGRAM=ON -DTAVO_WITH_BENCH=OFF \
-    -DTAVO_WERROR=ON -DTAVO_DEBUG_INFO=lines
+    -DTAVO_WERROR=ON -DTAVO_DEBUG_INFO=lines -DTAVO_UNITY_BATCH=0
 # Freed memory waits in a quarantine of 64 MB before it is used again, a quarter of the default
 # (a block used after it was freed is still found while 64 MB of other frees come after it; the
 # full one made every test program and session touch fresh memory, a third of the stage's

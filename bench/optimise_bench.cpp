@@ -29,7 +29,7 @@ namespace {
 
 constexpr int kFields = 3;
 
-std::vector<std::string> triplet_lines() {
+std::vector<std::string> optimised_triplet_lines() {
     std::vector<std::string> lines = cooke_triplet_lines(CookeTriplet{});
     lines.insert(lines.end(), {"END", "OPE NEW", "O 1 \"OP1\" CON 50 \"efl\""});
     // Thirty-nine minimisation operands over the slots 2 .. 18, plain and combined.
@@ -57,7 +57,7 @@ std::vector<std::string> triplet_lines() {
 }
 
 bool enter_problem() {
-    if (!type_bench_lines(triplet_lines())) return false;
+    if (!type_bench_lines(optimised_triplet_lines())) return false;
     const OptimiseTables& t = optimise_tables();
     return lens_data().image_surface == 7 && t.operand_count == 40 && t.highest_variable == 9;
 }

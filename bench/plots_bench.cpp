@@ -27,7 +27,7 @@
 
 namespace {
 
-std::vector<std::string> triplet_lines() {
+std::vector<std::string> plotted_triplet_lines() {
     CookeTriplet t;
     t.wavelengths = "0.58756 0.48613 0.65627";
     t.beam_radius = 10.0;
@@ -37,7 +37,7 @@ std::vector<std::string> triplet_lines() {
     lines.insert(lines.end(), {"FANR 21", "END", "trr 0.7 0 0 0 0"});
     return lines;
 }
-const std::vector<std::string> kTriplet = triplet_lines();
+const std::vector<std::string> kTriplet = plotted_triplet_lines();
 const std::vector<std::string> kParaboloid = {"LEN NEW \"Paraboloid\"",
                                               "EBR 10",
                                               "ANG 0",

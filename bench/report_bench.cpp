@@ -21,7 +21,7 @@
 
 namespace {
 
-std::vector<std::string> triplet_lines() {
+std::vector<std::string> reported_triplet_lines() {
     CookeTriplet t;
     t.wavelengths = "0.58756 0.48613 0.65627";
     t.beam_radius = 10.0;
@@ -33,7 +33,7 @@ std::vector<std::string> triplet_lines() {
 }
 
 bool prepare(benchmark::State& state) {
-    if (!prepare_bench_window(state, triplet_lines())) return false;
+    if (!prepare_bench_window(state, reported_triplet_lines())) return false;
     set_setting_flag(kSetGraphicsLabels, 1);
     return true;
 }

@@ -19,17 +19,18 @@
 
 namespace {
 
-constexpr int kSurfaces = 8;
+constexpr int kSpecialSurfaces = 8;
 
 // Saves the records the benchmark changes and puts them back when it ends.
 class LensRestore {
 public:
     LensRestore() : lens_(lens_data()) {
-        for (int n = 0; n < kSurfaces; ++n) surfaces_.push_back(surface(n));
+        for (int n = 0; n < kSpecialSurfaces; ++n) surfaces_.push_back(surface(n));
     }
     ~LensRestore() {
         lens_data() = lens_;
-        for (int n = 0; n < kSurfaces; ++n) surface(n) = surfaces_[static_cast<std::size_t>(n)];
+        for (int n = 0; n < kSpecialSurfaces; ++n)
+            surface(n) = surfaces_[static_cast<std::size_t>(n)];
     }
 
 private:
@@ -55,7 +56,7 @@ void make_triplet(Media& m) {
     const double radius[] = {21.48, -124.1, -19.1, 22.0, 328.9, -16.7};
     const double thick[] = {2.0, 5.26, 1.25, 4.69, 2.25, 43.0};
     double* media[] = {m.glass_a, m.air, m.glass_b, m.air, m.glass_a, m.air};
-    for (int n = 0; n < kSurfaces; ++n) {
+    for (int n = 0; n < kSpecialSurfaces; ++n) {
         SurfaceRecord& s = surface(n);
         s.curvature = 0.0;
         s.conic = 0.0;

@@ -17,12 +17,12 @@
 
 namespace {
 
-constexpr int kSurfaces = 12;
+constexpr int kSheetSurfaces = 12;
 
 bool enter_twelve_surfaces() {
     std::vector<std::string> lines = {"LEN NEW \"Twelve surfaces\"", "EBR 5", "ANG 5", "NXT"};
     // Six singlets; each SRF line fills the current surface and steps to the next.
-    for (int k = 1; k <= kSurfaces / 2; ++k) {
+    for (int k = 1; k <= kSheetSurfaces / 2; ++k) {
         if (k == 4) lines.push_back("AST");
         lines.push_back("SRF 80 4 N-BK7 12");
         lines.push_back("SRF -120 1.5 AIR 12");
@@ -31,7 +31,7 @@ bool enter_twelve_surfaces() {
     for (const std::string& line : lines) {
         if (run_command_string(line.c_str(), 0) != 0) return false;
     }
-    return lens_data().image_surface == kSurfaces + 1;
+    return lens_data().image_surface == kSheetSurfaces + 1;
 }
 
 void BM_SheetEdit(benchmark::State& state) {

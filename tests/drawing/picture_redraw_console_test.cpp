@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kLens = TAVO_INSTALL_DIR "/public/len/cooke_triplet.len";
+const std::string kTripletFile = TAVO_INSTALL_DIR "/public/len/cooke_triplet.len";
 
 class PictureRedraw : public ::testing::Test {
 protected:
@@ -25,7 +25,7 @@ protected:
     // The lines after the lens is opened; the run's output.
     std::string run(const std::string& lines) {
         const tavo_test::TavoltRun r =
-            tavo_test::run_tavolt(tree_, "open . \"" + kLens + "\" no\n" + lines + "exit\n");
+            tavo_test::run_tavolt(tree_, "open . \"" + kTripletFile + "\" no\n" + lines + "exit\n");
         EXPECT_EQ(r.exit_code, 0) << r.shown;
         return r.shown;
     }

@@ -18,7 +18,7 @@ namespace {
 using entry_test::Entry;
 
 // n(lambda) of a glass from its Sellmeier coefficients: n^2 - 1 = sum B l^2 / (l^2 - C).
-double sellmeier(const double b[3], const double c[3], double l) {
+double sellmeier_index(const double b[3], const double c[3], double l) {
     double s = 1.0;
     for (int k = 0; k < 3; ++k) s += b[k] * l * l / (l * l - c[k]);
     return std::sqrt(s);
@@ -140,8 +140,8 @@ TEST_F(Entry, CatalogueGlassIndicesFollowTheSellmeierFormula) {
     run_all({"LEN", "GTO 1", "GLA N-SF6", "GTO 3", "GLF n-lak9", "END"});
     for (int w = 0; w < 3; ++w) {
         const double l = lens_data().wavelengths[w].wavelength;
-        EXPECT_NEAR(surface(1).index[w], sellmeier(kSf6B, kSf6C, l), 2e-5) << w;
-        EXPECT_NEAR(surface(3).index[w], sellmeier(kLak9B, kLak9C, l), 2e-5) << w;
+        EXPECT_NEAR(surface(1).index[w], sellmeier_index(kSf6B, kSf6C, l), 2e-5) << w;
+        EXPECT_NEAR(surface(3).index[w], sellmeier_index(kLak9B, kLak9C, l), 2e-5) << w;
     }
 }
 
@@ -178,8 +178,9 @@ TEST_F(Entry, NearestGlassOfAModelGlass) {
     double wv[3];
     for (int w = 0; w < 3; ++w) wv[w] = lens_data().wavelengths[w].wavelength;
     l = wv;
-    std::snprintf(line, sizeof line, "GLA \"COPY\" %.8f %.8f %.8f", sellmeier(kSf6B, kSf6C, l[0]),
-                  sellmeier(kSf6B, kSf6C, l[1]), sellmeier(kSf6B, kSf6C, l[2]));
+    std::snprintf(line, sizeof line, "GLA \"COPY\" %.8f %.8f %.8f",
+                  sellmeier_index(kSf6B, kSf6C, l[0]), sellmeier_index(kSf6B, kSf6C, l[1]),
+                  sellmeier_index(kSf6B, kSf6C, l[2]));
     lines.push_back(line);
     lines.push_back("NEAREST_GLASS 5");
     lines.push_back("END");
@@ -195,7 +196,8 @@ TEST_F(Entry, NearestGlassWithTwoWavelengthsByIndexAlone) {
     run_all({"LEN", "WV 0.58756 0.48613", "END"});
     ASSERT_EQ(lens_data().wavelength_count, 2);
     char line[200];
-    std::snprintf(line, sizeof line, "GLA \"ODD\" %.8f 1.2", sellmeier(kLak9B, kLak9C, 0.58756));
+    std::snprintf(line, sizeof line, "GLA \"ODD\" %.8f 1.2",
+                  sellmeier_index(kLak9B, kLak9C, 0.58756));
     run_all({"LEN", "GTO 3", line, "NEAREST_GLASS 5", "END"});
     EXPECT_EQ(name_of(surface(3)), "N-LAK9    ");
 }
@@ -206,8 +208,8 @@ TEST_F(Entry, FixAsksBeforeReplacing) {
     char line[200];
     run_all(kSmallLens);
     std::snprintf(line, sizeof line, "GLA \"COPY\" %.8f %.8f %.8f",
-                  sellmeier(kSf6B, kSf6C, 0.58756), sellmeier(kSf6B, kSf6C, 0.48613),
-                  sellmeier(kSf6B, kSf6C, 0.65627));
+                  sellmeier_index(kSf6B, kSf6C, 0.58756), sellmeier_index(kSf6B, kSf6C, 0.48613),
+                  sellmeier_index(kSf6B, kSf6C, 0.65627));
     run_all({"LEN", "GTO 3", line});
     ui().queue_message_box_answer(platform::MessageAnswer::cancel);
     ui().enter_command_line("5");
@@ -241,14 +243,14 @@ TEST_F(Entry, TripletWithGlaLinesKeepsItsFocalLength) {
     const double sk16_c[3] = {0.00704687339, 0.0229005, 92.7508526};
     const double f2_b[3] = {1.39757037, 0.159201403, 1.2686543};
     const double f2_c[3] = {0.00995906143, 0.0546931752, 119.248346};
-    EXPECT_NEAR(surface(1).index[0], sellmeier(sk16_b, sk16_c, 0.58756), 2e-5);
-    EXPECT_NEAR(surface(3).index[0], sellmeier(f2_b, f2_c, 0.58756), 2e-5);
+    EXPECT_NEAR(surface(1).index[0], sellmeier_index(sk16_b, sk16_c, 0.58756), 2e-5);
+    EXPECT_NEAR(surface(3).index[0], sellmeier_index(f2_b, f2_c, 0.58756), 2e-5);
     // The focal length of a y-nu trace with the formula's indices (the hand
     // computation of the console triplet test), about 50 mm.
     const double radius[6] = {21.48, -124.1, -19.1, 22, 328.9, -16.7};
     const double thickness[5] = {2, 5.26, 1.25, 4.69, 2.25};
-    const double sk16 = sellmeier(sk16_b, sk16_c, 0.58756);
-    const double f2 = sellmeier(f2_b, f2_c, 0.58756);
+    const double sk16 = sellmeier_index(sk16_b, sk16_c, 0.58756);
+    const double f2 = sellmeier_index(f2_b, f2_c, 0.58756);
     const double index[7] = {1, sk16, 1, f2, 1, sk16, 1};
     double y = 1.0;
     double nu = 0.0;

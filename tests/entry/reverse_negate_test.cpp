@@ -15,15 +15,15 @@ namespace {
 
 using entry_test::Entry;
 
-const std::vector<std::string> kTriplet = {"LEN NEW \"Cooke\"",
-                                           "NXT",
-                                           "SRF 21.48 2 N-SK16 10",
-                                           "SRF -124.1 5.26 AIR 10",
-                                           "SRF -19.1 1.25 N-F2 8",
-                                           "SRF 22 4.69 AIR 8",
-                                           "SRF 328.9 2.25 N-SK16 10",
-                                           "SRF -16.7 43 AIR 10",
-                                           "END"};
+const std::vector<std::string> kSrfTriplet = {"LEN NEW \"Cooke\"",
+                                              "NXT",
+                                              "SRF 21.48 2 N-SK16 10",
+                                              "SRF -124.1 5.26 AIR 10",
+                                              "SRF -19.1 1.25 N-F2 8",
+                                              "SRF 22 4.69 AIR 8",
+                                              "SRF 328.9 2.25 N-SK16 10",
+                                              "SRF -16.7 43 AIR 10",
+                                              "END"};
 
 struct Snapshot {
     double curvature, conic, thickness, aperture;
@@ -61,7 +61,7 @@ void expect_same(const std::vector<Snapshot>& x, const std::vector<Snapshot>& y)
 
 // A lens turned round has the same focal length.
 TEST_F(Entry, ReversedTripletKeepsItsFocalLength) {
-    run_all(kTriplet);
+    run_all(kSrfTriplet);
     const double efl = ynu_trace(6, 0).efl;
     run_all({"reverse_surfaces 1 6"});
     EXPECT_NEAR(ynu_trace(6, 0).efl, efl, 1e-9);
@@ -75,7 +75,7 @@ TEST_F(Entry, ReversedTripletKeepsItsFocalLength) {
 
 // Reversing or negating twice gives back every record of a lens without pickups or solves.
 TEST_F(Entry, TwiceGivesBackEveryRecord) {
-    run_all(kTriplet);
+    run_all(kSrfTriplet);
     run_all({"LEN", "GTO 2", "CC -0.5", "ASP ASR 6", "AS2 1e-5", "AS3 -2e-8", "END"});
     const std::vector<Snapshot> before = snapshot();
     run_all({"reverse_surfaces 1 6"});
@@ -104,7 +104,7 @@ TEST_F(Entry, ReversingPartsOfALens) {
 
     // 2..4 of the triplet: 2 and 4 change places, 3 stays with its curvature negated, the gaps
     // after 2 and 3 exchange.
-    run_all(kTriplet);
+    run_all(kSrfTriplet);
     run_all({"reverse_surfaces 2 4"});
     EXPECT_EQ(surface(2).curvature, -1.0 / 22);
     EXPECT_EQ(surface(3).curvature, 1.0 / 19.1);
@@ -147,7 +147,7 @@ TEST_F(Entry, ReversalRefusalsLeaveTheLens) {
          "Surface 4 is a mirror or picks up its glass: the range cannot be reversed"},
     };
     for (const Case& c : cases) {
-        run_all(kTriplet);
+        run_all(kSrfTriplet);
         run_all(c.setup);
         const std::vector<Snapshot> before = snapshot();
         EXPECT_EQ(run(c.line), kErrorTextReady) << c.line;
@@ -181,7 +181,7 @@ TEST_F(Entry, RangesGivenEitherWayAreCheckedAtBothEnds) {
         {"negate_surfaces 2 400", "The range cannot end at surface 400: at most 7"},
     };
     for (const Refused& c : refused) {
-        run_all(kTriplet);
+        run_all(kSrfTriplet);
         const std::vector<Snapshot> before = snapshot();
         EXPECT_EQ(run(c.line), kErrorTextReady) << c.line;
         EXPECT_EQ(error_text(), c.message) << c.line;
@@ -194,10 +194,10 @@ TEST_F(Entry, RangesGivenEitherWayAreCheckedAtBothEnds) {
         {"negate_surfaces 7 5", "negate_surfaces 5 7"},
     };
     for (const auto& [backwards, forwards] : same) {
-        run_all(kTriplet);
+        run_all(kSrfTriplet);
         run_all({forwards});
         const std::vector<Snapshot> expected = snapshot();
-        run_all(kTriplet);
+        run_all(kSrfTriplet);
         run_all({backwards});
         expect_same(snapshot(), expected);
     }
