@@ -11,77 +11,17 @@
 # X server cannot start. TAVO_KEEP_SCREENSHOTS=<folder> keeps the screenshots.
 set -uo pipefail
 program="$1"
-[[ -x "$program" ]] || { echo "FAILED: no program $program"; exit 1; }
-for tool in Xvfb openbox xdotool xprop xwininfo import timeout; do
-    command -v "$tool" > /dev/null 2>&1 || { echo "skipped: $tool is missing"; exit 77; }
-done
-source "$(cd "$(dirname "$0")" && pwd)/waits.sh"
-work="$(mktemp -d)"
-server=""
-wm=""
-pid=""
-finish() {
-    [[ -n "$pid" ]] && kill "$pid" 2> /dev/null
-    [[ -n "$wm" ]] && kill "$wm" 2> /dev/null
-    [[ -n "$server" ]] && kill "$server" 2> /dev/null
-    if [[ -n "${TAVO_KEEP_SCREENSHOTS:-}" ]]; then
-        mkdir -p "$TAVO_KEEP_SCREENSHOTS" && cp "$work"/*.png "$TAVO_KEEP_SCREENSHOTS"/ 2> /dev/null
-    fi
-    rm -rf "$work"
-}
-trap finish EXIT
-
-mkdir -p "$work/data"
-printf '[TAVO LT 5.40]\nTVDATA=%s\n' "$work/data" > "$work/profile.ini"
-export TAVO_PROFILE="$work/profile.ini"
-unset TAVO_UI QT_QPA_PLATFORM
+source "$(cd "$(dirname "$0")" && pwd)/session.sh" xprop xwininfo
 lens="$work/cooke_triplet.len"
 cp "$(dirname "$program")/public/len/cooke_triplet.len" "$lens" || { echo "FAILED: no lens"; exit 1; }
-
-step() { echo "-- $*"; }
-fail() {
-    echo "FAILED: $*"
-    [[ -n "$server" ]] && import -window root "$work/failed.png" 2> /dev/null
-    tail -30 "$work/program.out" 2> /dev/null
-    exit 1
-}
 
 step "a console session of the same installation"
 printf 'exit\n' | TAVO_UI=console "$program" > "$work/console.out" 2>&1 ||
     fail "the console run ended with status $?"
 [[ -s "$work/data/tavo.ini" ]] || fail "the console run wrote no settings file"
 
-# The server names its display once it takes clients (see windows_in_view.sh).
-exec 3> "$work/display"
-Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-server=$!
-exec 3>&-
-display_written() {
-    (($(wc -l < "$work/display") > 0)) || ! kill -0 "$server" 2> /dev/null
-}
-wait_until 120 display_written
-if ! grep -qx '[0-9][0-9]*' "$work/display" || ! kill -0 "$server" 2> /dev/null ||
-    [[ "$(DISPLAY=":$(head -1 "$work/display")" xdotool getdisplaygeometry 2> /dev/null)" != \
-        "1280 1024" ]]; then
-    echo "skipped: Xvfb could not start"
-    cat "$work/xvfb.log"
-    exit 77
-fi
-export DISPLAY=":$(head -1 "$work/display")"
-openbox > "$work/openbox.log" 2>&1 &
-wm=$!
+start_display 1280x1024
 
-wait_for() {
-    wait_until 120 eval "$1" || fail "$2"
-}
-shot() { import -window root "$work/$1.png"; }
-managed() {
-    xprop -root _NET_CLIENT_LIST 2> /dev/null | tr -d ',' | tr ' ' '\n' | grep '^0x' |
-        while read -r w; do printf '%d\n' "$w"; done | grep -qx "$1"
-}
-at_rest() {
-    program_at_rest 120 || fail "the program did not come to rest"
-}
 keyboard_with_frame() {
     [[ "$(xdotool getwindowfocus 2> /dev/null)" == "$frame" ]]
 }
@@ -102,17 +42,6 @@ runs_next_line() {
     probe=$((probe + 1))
     type_line "save_as . \"$work/probe$probe\""
     wait_for '[[ -s "$work/probe$probe.len" ]]' "a line typed after $1 did not run"
-}
-# The window's outer place with the window manager's border and title bar: x y width height.
-outer_place_of() {
-    local x y w h left right top bottom
-    read -r x y w h < <(xwininfo -id "$1" | awk -F: '
-        /Absolute upper-left X/ { x = $2 } /Absolute upper-left Y/ { y = $2 }
-        /^ *Width/ { w = $2 } /^ *Height/ { h = $2 } END { print x, y, w, h }')
-    read -r left right top bottom < <(xprop -id "$1" _NET_FRAME_EXTENTS |
-        sed -n 's/.*= *//p' | tr -d ',')
-    echo "$((x - ${left:-0})) $((y - ${top:-0})) $((w + ${left:-0} + ${right:-0}))" \
-        "$((h + ${top:-0} + ${bottom:-0}))"
 }
 
 PATH="$work" "$program" "$lens" > "$work/program.out" 2>&1 &
@@ -175,6 +104,7 @@ for _ in $(seq 1 150); do
 done
 pid_left="$pid"
 pid=""
+PROGRAM_PID=""
 if [[ $status -eq 124 ]]; then
     kill "$pid_left" 2> /dev/null
     fail "the program did not end"
