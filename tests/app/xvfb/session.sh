@@ -74,7 +74,8 @@ outer_place_of() {
         "$((h + ${top:-0} + ${bottom:-0}))"
 }
 
-# The X server has named its display: the number is written whole once its line has ended; a server that ended writes none.
+# The X server has named its display: the number is written whole once its line has ended;
+# a server that ended writes none.
 display_written() {
     (($(wc -l < "$work/display") > 0)) || ! kill -0 "$server" 2> /dev/null
 }
