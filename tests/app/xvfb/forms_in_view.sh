@@ -2,11 +2,12 @@
 # The Choices window and the forms over the windows of a usual start, on a virtual X display of
 # 1280 x 1024 with a window manager (openbox), after a console session of the same
 # installation: the Choices window of the special data (gto 7, specialspr) comes up whole on
-# the screen, and the Lens drawing form (Ctrl+D) with graphics window 2 open comes up on none of
-# the windows in sight (graphics windows 1 and 2, text window 1), while the area has room beside
-# them, so that no title bar, button or tool of theirs is under it. Keys go to the program only
-# when it waits for them. The places of the windows inside the frame are read from the settings
-# file the program writes at its end; the Choices window's from the window manager.
+# the screen, and it and the Lens drawing form (Ctrl+D) with graphics window 2 open come up on
+# none of the windows in sight (graphics windows 1 and 2, text window 1), while the screen and
+# the area have room beside them, so that no title bar, button or tool of theirs is under them.
+# Keys go to the program only when it waits for them. The places of the windows inside the frame
+# are read from the settings file the program writes at its end, and put on the screen by the
+# place of the frame's window area; the Choices window's from the window manager.
 # Usage: forms_in_view.sh <built tavolt>. Exit 77 (skipped) when the X tools are missing or the
 # X server cannot start. TAVO_KEEP_SCREENSHOTS=<folder> keeps the screenshots.
 set -uo pipefail
@@ -58,6 +59,15 @@ wait_for "managed $frame" "the window manager did not take in the frame"
 wait_for '[[ -z "$(xdotool search --onlyvisible --name "^tavolt$" 2> /dev/null)" ]]' \
     "the splash stayed"
 xdotool windowactivate --sync "$frame" 2> /dev/null || true
+
+step "the size of the frame's window area"
+type_line 'print client_width, client_height'
+type_line "print_text 1 \"$work/area.txt\" 1"
+wait_for '[[ -s "$work/area.txt" ]]' "text window 1 was not written"
+read -r area_w area_h < <(grep -E '^ *[0-9]+ +[0-9]+ *$' "$work/area.txt" | tail -1)
+((${area_w:-0} > 0 && ${area_h:-0} > 0)) || fail "no size of the window area: $(cat "$work/area.txt")"
+read -r ox oy <<< "$(area_origin "$frame" "$area_w" "$area_h")"
+echo "   window area: $area_w x $area_h at $ox,$oy"
 
 step "the Choices window of surface 7's special data"
 type_line 'gto 7'
@@ -116,6 +126,14 @@ row() {
     grep "^Window_geometry_$1=" "$work/data/tavo.ini" | cut -d= -f2
 }
 names=([1]="text window 1" [3]="the Lens drawing form" [7]="graphics 1" [8]="graphics 2")
+# The Choices window lay on none of the windows in sight with it (text window 1 below graphics
+# window 1): the screen had room beside them.
+for n in 1 7; do
+    read -r x y w h <<< "$(row $n)"
+    if overlap "$cx" "$cy" "$cw" "$ch" $((ox + x)) $((oy + y)) "$w" "$h"; then
+        fail "the Choices window ($cx $cy $cw $ch) lies on ${names[$n]} ($((ox + x)) $((oy + y)) $w $h)"
+    fi
+done
 for n in 1 3 7 8; do
     read -r x y w h <<< "$(row $n)"
     echo "   ${names[$n]}: $w x $h at $x,$y"

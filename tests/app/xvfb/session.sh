@@ -74,6 +74,21 @@ outer_place_of() {
         "$((h + ${top:-0} + ${bottom:-0}))"
 }
 
+# area_origin FRAME WIDTH HEIGHT: the screen place of the top left corner of the frame's window
+# area, whose places the settings file keeps, from the frame's window and the area's size (the
+# program's client_width and client_height): the area fills the frame's inside below its bars.
+area_origin() {
+    local x y w h
+    read -r x y w h < <(xwininfo -id "$1" | awk -F: '
+        /Absolute upper-left X/ { x = $2 } /Absolute upper-left Y/ { y = $2 }
+        /^ *Width/ { w = $2 } /^ *Height/ { h = $2 } END { print x, y, w, h }')
+    echo "$((x + w - $2)) $((y + h - $3))"
+}
+# overlap AX AY AW AH BX BY BW BH: the two places share a pixel.
+overlap() {
+    (($1 < $5 + $7 && $5 < $1 + $3 && $2 < $6 + $8 && $6 < $2 + $4))
+}
+
 # The X server has named its display: the number is written whole once its line has ended;
 # a server that ended writes none.
 display_written() {
