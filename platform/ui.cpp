@@ -1004,7 +1004,7 @@ bool UiBackend::close_enabled(int window) const {
 int UiBackend::set_window_rect(int window, Rect) {
     return window_exists(window) ? 0 : kUiBadWindow;
 }
-int UiBackend::offer_window_rect(int window, Rect outer) {
+int UiBackend::offer_window_rect(int window, Rect outer, Size) {
     return set_window_rect(window, outer);
 }
 

@@ -632,8 +632,10 @@ public:
     // A place the program chooses for the window (where it was when the program last ended
     // with it, or a place of its own): where a window system keeps its windows off one another,
     // the window that shows there on another window's title bar or controls, or with its own
-    // under a window in front, moves to where it hides none. Elsewhere as set_window_rect.
-    virtual int offer_window_rect(int window, Rect outer);
+    // under a window in front, moves to where it hides none, made smaller for that where it
+    // must, down to `least` (the size it can still be used at; an empty size: never smaller).
+    // Elsewhere as set_window_rect.
+    virtual int offer_window_rect(int window, Rect outer, Size least = {});
     virtual Rect window_rect(int window) const;
     // Where the window goes back to from minimised or maximised: its place as the user left it
     // before (its present place when it is neither).

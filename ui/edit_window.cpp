@@ -96,9 +96,12 @@ int create_edit_window() {
             x = frame.left + 40;
             y = frame.top + kEditWindowTop;
         }
+        // Where the windows in sight leave it no room at its size off their title bars and
+        // buttons, it comes up smaller, as long as it still holds a procedure's lines.
         ui->offer_window_rect(
             platform::kWindowEdit,
-            placement_in_view(platform::kWindowEdit, {x, y, x + width, y + height}, screen));
+            placement_in_view(platform::kWindowEdit, {x, y, x + width, y + height}, screen),
+            usable_window_size(platform::kWindowEdit));
     }
     if (output_option(kOptionMenubar) != 0) {
         build_menu(msg_text(kMsgEditMenuList), platform::kWindowEdit, false);

@@ -368,7 +368,7 @@ public:
     void set_command_history(const std::vector<std::string>& newest_first) override;
 
     int set_window_rect(int window, Rect outer) override;
-    int offer_window_rect(int window, Rect outer) override;
+    int offer_window_rect(int window, Rect outer, Size least = {}) override;
     Rect window_rect(int window) const override;
     Rect normal_window_rect(int window) const override;
     Size screen_size() const override;
@@ -429,6 +429,9 @@ private:
         // rule) is the program's choice, made again when the window comes back into view on
         // another's title bar or controls or under a window in front.
         bool asked = false;
+        // The least outer size the program makes the window to place it clear of the others'
+        // title bars and controls (empty: it keeps its size), given with the place it offered.
+        QSize least;
     };
 
     int add_strip_button(int window, const ToolButton& button);
@@ -892,7 +895,8 @@ void QtBackend::place_among_others(int window, bool near_its_place) {
     if (QMdiSubWindow* sub = slots_[window].sub) {
         const QRect room(QPoint(0, 0), mdi_->viewport()->size());
         const QRect r = sub->geometry();
-        sub->setGeometry(qt::place_among(r.size(), handle, windows_in_sight(window, false), room,
+        sub->setGeometry(qt::place_among(r.size(), slots_[window].least, handle,
+                                         windows_in_sight(window, false), room,
                                          near_its_place ? &r : nullptr, r));
         return;
     }
@@ -902,10 +906,11 @@ void QtBackend::place_among_others(int window, bool near_its_place) {
     }
     if (room.isEmpty()) return;
     const QRect r = qt::outer_rect(w, frame_);
-    qt::set_outer_rect(w,
-                       qt::place_among(r.size(), handle, windows_in_sight(window, true), room,
-                                       near_its_place ? &r : nullptr, r),
-                       frame_);
+    qt::set_outer_rect(
+        w,
+        qt::place_among(r.size(), slots_[window].least, handle, windows_in_sight(window, true),
+                        room, near_its_place ? &r : nullptr, r),
+        frame_);
 }
 
 void QtBackend::came_into_view(int window) {
@@ -939,8 +944,17 @@ void QtBackend::came_into_view(int window) {
         place_among_others(window, true);
     }
     // A window of its own is placed again by its own border and title bar, which are known
-    // only once the window system has framed it.
-    if (slot.sub == nullptr) qt::fit_once_framed(slot.outer);
+    // only once the window system has framed it: fitted into the screen, and where the program
+    // chose its place, off the title bars and controls that a border guessed narrower (from the
+    // frame's, which loses its borders when maximised) put it on.
+    if (slot.sub == nullptr) {
+        qt::fit_once_framed(slot.outer, [this, window] {
+            if (window != kWindowFrame && window_exists(window) && !slots_[window].asked &&
+                slots_[window].outer->isVisible() && hides_a_handle(window)) {
+                place_among_others(window, true);
+            }
+        });
+    }
 }
 
 std::string QtBackend::shown_title(int window) const {
@@ -1789,9 +1803,12 @@ int QtBackend::set_window_rect(int window, Rect outer) {
     return 0;
 }
 
-int QtBackend::offer_window_rect(int window, Rect outer) {
+int QtBackend::offer_window_rect(int window, Rect outer, Size least) {
     const int result = set_window_rect(window, outer);
-    if (result == 0) slots_[window].asked = false;
+    if (result == 0) {
+        slots_[window].asked = false;
+        slots_[window].least = QSize(least.width, least.height);
+    }
     return result;
 }
 

@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <QWidget>
 #include <algorithm>
+#include <utility>
 
 namespace platform::qt {
 
@@ -82,8 +83,9 @@ struct PlaceCost {
 
 }  // namespace
 
-QRect place_among(const QSize& size, int handle_height, const std::vector<Neighbour>& others,
-                  const QRect& room, const QRect* near, const QRect& otherwise) {
+QRect place_among(const QSize& size, const QSize& least, int handle_height,
+                  const std::vector<Neighbour>& others, const QRect& room, const QRect* near,
+                  const QRect& otherwise) {
     const int w = size.width();
     const int h = size.height();
     const auto clamp_x = [&](int x) {
@@ -94,6 +96,9 @@ QRect place_among(const QSize& size, int handle_height, const std::vector<Neighb
     };
     std::vector<int> xs = {room.left(), room.right() + 1 - w};
     std::vector<int> ys = {room.top(), room.bottom() + 1 - h};
+    // Where a window made smaller can end: the room's edges and the near edges of the others.
+    std::vector<int> rights = {room.right() + 1};
+    std::vector<int> bottoms = {room.bottom() + 1};
     if (near != nullptr) {
         xs.push_back(clamp_x(near->left()));
         ys.push_back(clamp_y(near->top()));
@@ -103,11 +108,15 @@ QRect place_among(const QSize& size, int handle_height, const std::vector<Neighb
         xs.insert(xs.end(), {t.right() + 1, t.left() - w, t.left(), t.right() + 1 - w});
         ys.insert(ys.end(), {t.bottom() + 1, t.top() - h, t.top(), t.bottom() + 1 - h,
                              o.handle.bottom() + 1});
+        rights.push_back(t.left());
+        bottoms.push_back(t.top());
     }
-    std::sort(xs.begin(), xs.end());
-    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
-    std::sort(ys.begin(), ys.end());
-    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    const auto sorted = [](std::vector<int>& v) {
+        std::sort(v.begin(), v.end());
+        v.erase(std::unique(v.begin(), v.end()), v.end());
+    };
+    sorted(xs);
+    sorted(ys);
     const auto cost = [&](const QRect& q) {
         PlaceCost c;
         const QRect own = handle_band(q, handle_height);
@@ -134,21 +143,77 @@ QRect place_among(const QSize& size, int handle_height, const std::vector<Neighb
         return c;
     };
     QRect best = otherwise;
-    PlaceCost least;
+    PlaceCost least_cost;
     bool found = false;
     for (const int y : ys) {
         for (const int x : xs) {
             const QRect q(x, y, w, h);
             if (!room.contains(q)) continue;
             const PlaceCost c = cost(q);
-            if (!found || c < least) {
+            if (!found || c < least_cost) {
                 best = q;
-                least = c;
+                least_cost = c;
                 found = true;
             }
         }
     }
-    return best;
+    if (!found || least_cost.hidden == 0 || least.isEmpty() ||
+        (least.width() >= w && least.height() >= h)) {
+        return best;
+    }
+    // Made smaller: at each place tried, as wide and as tall as room and the others beside
+    // it leave, one edge at a time, never below least nor above its own size.
+    std::vector<int> left_edges = xs;
+    std::vector<int> top_edges = ys;
+    for (const Neighbour& o : others) {
+        left_edges.push_back(o.place.right() + 1);
+        top_edges.push_back(o.place.bottom() + 1);
+        top_edges.push_back(o.handle.bottom() + 1);
+    }
+    left_edges.push_back(room.left());
+    top_edges.push_back(room.top());
+    sorted(left_edges);
+    sorted(top_edges);
+    sorted(rights);
+    sorted(bottoms);
+    const auto lengths = [](int from, int own, int lowest, const std::vector<int>& ends) {
+        std::vector<int> v = {own};
+        for (const int end : ends) {
+            const int length = std::min(own, end - from);
+            if (length >= lowest) v.push_back(length);
+        }
+        return v;
+    };
+    QRect smaller;
+    PlaceCost smaller_cost;
+    long long smaller_area = 0;
+    bool any = false;
+    for (const int y : top_edges) {
+        const std::vector<int> heights = lengths(y, h, least.height(), bottoms);
+        for (const int x : left_edges) {
+            const std::vector<int> widths = lengths(x, w, least.width(), rights);
+            for (const int height : heights) {
+                for (const int width : widths) {
+                    const QRect q(x, y, width, height);
+                    if (!room.contains(q)) continue;
+                    const PlaceCost c = cost(q);
+                    if (c.hidden != 0) continue;
+                    const long long area = static_cast<long long>(width) * height;
+                    const bool better =
+                        !any || c.tier < smaller_cost.tier ||
+                        (c.tier == smaller_cost.tier &&
+                         (area > smaller_area || (area == smaller_area && c < smaller_cost)));
+                    if (better) {
+                        smaller = q;
+                        smaller_cost = c;
+                        smaller_area = area;
+                        any = true;
+                    }
+                }
+            }
+        }
+    }
+    return any ? smaller : best;
 }
 
 void fit_into_screen(QWidget* w) {
@@ -168,7 +233,8 @@ constexpr const char* kFitPending = "tavo_fit_pending";
 // Watches one window until its first paint after being shown, then fits it once and goes.
 class FitOnceFramed : public QObject {
 public:
-    explicit FitOnceFramed(QWidget* w) : QObject(w), window_(w) {
+    FitOnceFramed(QWidget* w, std::function<void()> then)
+        : QObject(w), window_(w), then_(std::move(then)) {
         w->setProperty(kFitPending, true);
         w->installEventFilter(this);
     }
@@ -178,7 +244,10 @@ public:
             window_->removeEventFilter(this);
             window_->setProperty(kFitPending, false);
             // Placed after the paint: a window is not moved from inside its own paint.
-            QTimer::singleShot(0, window_, [w = window_] { fit_into_screen(w); });
+            QTimer::singleShot(0, window_, [w = window_, then = std::move(then_)] {
+                fit_into_screen(w);
+                if (then) then();
+            });
             deleteLater();
         }
         return false;
@@ -186,13 +255,14 @@ public:
 
 private:
     QWidget* window_;
+    std::function<void()> then_;
 };
 
 }  // namespace
 
-void fit_once_framed(QWidget* w) {
+void fit_once_framed(QWidget* w, std::function<void()> then) {
     if (w == nullptr || !w->isWindow() || w->property(kFitPending).toBool()) return;
-    new FitOnceFramed(w);
+    new FitOnceFramed(w, std::move(then));
 }
 
 }  // namespace platform::qt

@@ -4,6 +4,7 @@
 
 #include <QMargins>
 #include <QRect>
+#include <functional>
 #include <vector>
 
 class QWidget;
@@ -45,15 +46,21 @@ QRect handle_band(const QRect& place, int height);
 // of the others and of itself (under windows in front). Between equals, the one nearest to
 // `near`, or without it the first from the top and then from the left. `otherwise` when none of
 // them fits in room (a window larger than room).
-QRect place_among(const QSize& size, int handle_height, const std::vector<Neighbour>& others,
-                  const QRect& room, const QRect* near, const QRect& otherwise);
+// Where every place at its size hides a title bar or controls, the window is made smaller, down
+// to `least` (the size it can still be used at; an empty size: not smaller), when that gives it
+// a place that hides none: of those places, by the same order, the largest before the others
+// of a tier, so that it gives up no more of its size than the room in sight asks.
+QRect place_among(const QSize& size, const QSize& least, int handle_height,
+                  const std::vector<Neighbour>& others, const QRect& room, const QRect* near,
+                  const QRect& otherwise);
 // w, shown and framed, moved and cut into its screen's free area by its own border and title
 // bar; a maximised or full-screen window stays as it is.
 void fit_into_screen(QWidget* w);
 // Once the window system has framed w and shows it (w's first paint after it is shown), w is
 // moved and cut into its screen's free area by its own border and title bar. Placed before
 // they were known, a window could reach past the screen's edge by them, or lie lower by them
-// where the system put its frame at the place asked for its inside.
-void fit_once_framed(QWidget* w);
+// where the system put its frame at the place asked for its inside. `then` runs after the fit,
+// when it is given: the place can be chosen again by the border and title bar now known.
+void fit_once_framed(QWidget* w, std::function<void()> then = {});
 
 }  // namespace platform::qt

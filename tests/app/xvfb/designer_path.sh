@@ -8,30 +8,8 @@
 # X server cannot start. TAVO_KEEP_SCREENSHOTS=<folder> keeps the screenshots.
 set -uo pipefail
 program="$1"
-[[ -x "$program" ]] || { echo "FAILED: no program $program"; exit 1; }
-for tool in Xvfb openbox xdotool import convert python3 timeout; do
-    command -v "$tool" > /dev/null 2>&1 || { echo "skipped: $tool is missing"; exit 77; }
-done
-source "$(cd "$(dirname "$0")" && pwd)/waits.sh"
-work="$(mktemp -d)"
-server=""
-wm=""
-PROGRAM_PID=""
-finish() {
-    [[ -n "$PROGRAM_PID" ]] && kill "$PROGRAM_PID" 2> /dev/null
-    [[ -n "$wm" ]] && kill "$wm" 2> /dev/null
-    [[ -n "$server" ]] && kill "$server" 2> /dev/null
-    if [[ -n "${TAVO_KEEP_SCREENSHOTS:-}" ]]; then
-        mkdir -p "$TAVO_KEEP_SCREENSHOTS" && cp "$work"/*.png "$TAVO_KEEP_SCREENSHOTS"/ 2> /dev/null
-    fi
-    rm -rf "$work"
-}
-trap finish EXIT
-
-mkdir -p "$work/data" "$work/lenses"
-printf '[TAVO LT 5.40]\nTVDATA=%s\n' "$work/data" > "$work/profile.ini"
-export TAVO_PROFILE="$work/profile.ini"
-unset TAVO_UI QT_QPA_PLATFORM
+source "$(cd "$(dirname "$0")" && pwd)/session.sh" convert python3
+mkdir -p "$work/lenses"
 lens="$work/lenses/path.len"
 cat > "$lens" <<'LENS'
 // TAVO 5.40 0 0 0
@@ -48,30 +26,8 @@ NXT
 END 3
 LENS
 
-# The X server picks a free display and names it. It does not start over when its last client
-# leaves: a search for a window that comes and goes before the program has connected would
-# drop the program's connection.
-exec 3> "$work/display"
-Xvfb -displayfd 3 -noreset -screen 0 1600x1000x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-server=$!
-wait_until 120 test -s "$work/display"
-exec 3>&-
-if [[ ! -s "$work/display" ]] || ! kill -0 "$server" 2> /dev/null; then
-    echo "skipped: Xvfb could not start"
-    cat "$work/xvfb.log"
-    exit 77
-fi
-export DISPLAY=":$(head -1 "$work/display")"
-openbox > "$work/openbox.log" 2>&1 &
-wm=$!
+start_display 1600x1000
 
-step() { echo "-- $*"; }
-fail() {
-    echo "FAILED: $*"
-    import -window root "$work/failed.png" 2> /dev/null
-    tail -30 "$work/program.out" 2> /dev/null
-    exit 1
-}
 # The id of the visible window whose name matches, once it shows, or failure.
 window() {
     local id
@@ -79,15 +35,6 @@ window() {
     [[ -n "$id" ]] || fail "no window named '$1'"
     echo "$id"
 }
-# Until a condition holds, or failure.
-wait_for() {
-    wait_until 120 eval "$1" || fail "$2"
-}
-# Until the program waits for input again after what it was sent, or failure.
-at_rest() {
-    program_at_rest 120 || fail "the program did not come to rest $1"
-}
-shot() { import -window root "$work/$1.png"; }
 # A message box (titled as the program, where the frame adds the lens) means a step failed.
 no_message_box() {
     if [[ -n "$(xdotool search --onlyvisible --name '^TAVO LT$' 2> /dev/null)" ]]; then

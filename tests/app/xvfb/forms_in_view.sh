@@ -2,86 +2,27 @@
 # The Choices window and the forms over the windows of a usual start, on a virtual X display of
 # 1280 x 1024 with a window manager (openbox), after a console session of the same
 # installation: the Choices window of the special data (gto 7, specialspr) comes up whole on
-# the screen, and the Lens drawing form (Ctrl+D) with graphics window 2 open comes up on none of
-# the windows in sight (graphics windows 1 and 2, text window 1), while the area has room beside
-# them, so that no title bar, button or tool of theirs is under it. Keys go to the program only
-# when it waits for them. The places of the windows inside the frame are read from the settings
-# file the program writes at its end; the Choices window's from the window manager.
+# the screen, and it and the Lens drawing form (Ctrl+D) with graphics window 2 open come up on
+# none of the windows in sight (graphics windows 1 and 2, text window 1), while the screen and
+# the area have room beside them, so that no title bar, button or tool of theirs is under them.
+# Keys go to the program only when it waits for them. The places of the windows inside the frame
+# are read from the settings file the program writes at its end, and put on the screen by the
+# place of the frame's window area; the Choices window's from the window manager.
 # Usage: forms_in_view.sh <built tavolt>. Exit 77 (skipped) when the X tools are missing or the
 # X server cannot start. TAVO_KEEP_SCREENSHOTS=<folder> keeps the screenshots.
 set -uo pipefail
 program="$1"
-[[ -x "$program" ]] || { echo "FAILED: no program $program"; exit 1; }
-for tool in Xvfb openbox xdotool xprop xwininfo import timeout; do
-    command -v "$tool" > /dev/null 2>&1 || { echo "skipped: $tool is missing"; exit 77; }
-done
-source "$(cd "$(dirname "$0")" && pwd)/waits.sh"
-work="$(mktemp -d)"
-server=""
-wm=""
-pid=""
-finish() {
-    [[ -n "$pid" ]] && kill "$pid" 2> /dev/null
-    [[ -n "$wm" ]] && kill "$wm" 2> /dev/null
-    [[ -n "$server" ]] && kill "$server" 2> /dev/null
-    if [[ -n "${TAVO_KEEP_SCREENSHOTS:-}" ]]; then
-        mkdir -p "$TAVO_KEEP_SCREENSHOTS" && cp "$work"/*.png "$TAVO_KEEP_SCREENSHOTS"/ 2> /dev/null
-    fi
-    rm -rf "$work"
-}
-trap finish EXIT
-
-mkdir -p "$work/data"
-printf '[TAVO LT 5.40]\nTVDATA=%s\n' "$work/data" > "$work/profile.ini"
-export TAVO_PROFILE="$work/profile.ini"
-unset TAVO_UI QT_QPA_PLATFORM
+source "$(cd "$(dirname "$0")" && pwd)/session.sh" xprop xwininfo
 lens="$work/cooke_triplet.len"
 cp "$(dirname "$program")/public/len/cooke_triplet.len" "$lens" || { echo "FAILED: no lens"; exit 1; }
-
-step() { echo "-- $*"; }
-fail() {
-    echo "FAILED: $*"
-    [[ -n "$server" ]] && import -window root "$work/failed.png" 2> /dev/null
-    tail -30 "$work/program.out" 2> /dev/null
-    exit 1
-}
 
 step "a console session of the same installation"
 printf 'exit\n' | TAVO_UI=console "$program" > "$work/console.out" 2>&1 ||
     fail "the console run ended with status $?"
 [[ -s "$work/data/tavo.ini" ]] || fail "the console run wrote no settings file"
 
-# The server names its display once it takes clients (see windows_in_view.sh).
-exec 3> "$work/display"
-Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-server=$!
-exec 3>&-
-display_written() {
-    (($(wc -l < "$work/display") > 0)) || ! kill -0 "$server" 2> /dev/null
-}
-wait_until 120 display_written
-if ! grep -qx '[0-9][0-9]*' "$work/display" || ! kill -0 "$server" 2> /dev/null ||
-    [[ "$(DISPLAY=":$(head -1 "$work/display")" xdotool getdisplaygeometry 2> /dev/null)" != \
-        "1280 1024" ]]; then
-    echo "skipped: Xvfb could not start"
-    cat "$work/xvfb.log"
-    exit 77
-fi
-export DISPLAY=":$(head -1 "$work/display")"
-openbox > "$work/openbox.log" 2>&1 &
-wm=$!
+start_display 1280x1024
 
-wait_for() {
-    wait_until 120 eval "$1" || fail "$2"
-}
-shot() { import -window root "$work/$1.png"; }
-managed() {
-    xprop -root _NET_CLIENT_LIST 2> /dev/null | tr -d ',' | tr ' ' '\n' | grep '^0x' |
-        while read -r w; do printf '%d\n' "$w"; done | grep -qx "$1"
-}
-at_rest() {
-    program_at_rest 120 || fail "the program did not come to rest"
-}
 keyboard_with_frame() {
     [[ "$(xdotool getwindowfocus 2> /dev/null)" == "$frame" ]]
 }
@@ -103,17 +44,6 @@ runs_next_line() {
     type_line "save_as . \"$work/probe$probe\""
     wait_for '[[ -s "$work/probe$probe.len" ]]' "a line typed after $1 did not run"
 }
-# The window's outer place with the window manager's border and title bar: x y width height.
-outer_place_of() {
-    local x y w h left right top bottom
-    read -r x y w h < <(xwininfo -id "$1" | awk -F: '
-        /Absolute upper-left X/ { x = $2 } /Absolute upper-left Y/ { y = $2 }
-        /^ *Width/ { w = $2 } /^ *Height/ { h = $2 } END { print x, y, w, h }')
-    read -r left right top bottom < <(xprop -id "$1" _NET_FRAME_EXTENTS |
-        sed -n 's/.*= *//p' | tr -d ',')
-    echo "$((x - ${left:-0})) $((y - ${top:-0})) $((w + ${left:-0} + ${right:-0}))" \
-        "$((h + ${top:-0} + ${bottom:-0}))"
-}
 
 PATH="$work" "$program" "$lens" > "$work/program.out" 2>&1 &
 pid=$!
@@ -129,6 +59,15 @@ wait_for "managed $frame" "the window manager did not take in the frame"
 wait_for '[[ -z "$(xdotool search --onlyvisible --name "^tavolt$" 2> /dev/null)" ]]' \
     "the splash stayed"
 xdotool windowactivate --sync "$frame" 2> /dev/null || true
+
+step "the size of the frame's window area"
+type_line 'print client_width, client_height'
+type_line "print_text 1 \"$work/area.txt\" 1"
+wait_for '[[ -s "$work/area.txt" ]]' "text window 1 was not written"
+read -r area_w area_h < <(grep -E '^ *[0-9]+ +[0-9]+ *$' "$work/area.txt" | tail -1)
+((${area_w:-0} > 0 && ${area_h:-0} > 0)) || fail "no size of the window area: $(cat "$work/area.txt")"
+read -r ox oy <<< "$(area_origin "$frame" "$area_w" "$area_h")"
+echo "   window area: $area_w x $area_h at $ox,$oy"
 
 step "the Choices window of surface 7's special data"
 type_line 'gto 7'
@@ -175,6 +114,7 @@ for _ in $(seq 1 150); do
 done
 pid_left="$pid"
 pid=""
+PROGRAM_PID=""
 if [[ $status -eq 124 ]]; then
     kill "$pid_left" 2> /dev/null
     fail "the program did not end"
@@ -186,6 +126,14 @@ row() {
     grep "^Window_geometry_$1=" "$work/data/tavo.ini" | cut -d= -f2
 }
 names=([1]="text window 1" [3]="the Lens drawing form" [7]="graphics 1" [8]="graphics 2")
+# The Choices window lay on none of the windows in sight with it (text window 1 below graphics
+# window 1): the screen had room beside them.
+for n in 1 7; do
+    read -r x y w h <<< "$(row $n)"
+    if overlap "$cx" "$cy" "$cw" "$ch" $((ox + x)) $((oy + y)) "$w" "$h"; then
+        fail "the Choices window ($cx $cy $cw $ch) lies on ${names[$n]} ($((ox + x)) $((oy + y)) $w $h)"
+    fi
+done
 for n in 1 3 7 8; do
     read -r x y w h <<< "$(row $n)"
     echo "   ${names[$n]}: $w x $h at $x,$y"

@@ -16,45 +16,12 @@
 # the X server cannot start. TAVO_KEEP_SCREENSHOTS=<folder> keeps the screenshots.
 set -uo pipefail
 program="$1"
-[[ -x "$program" ]] || { echo "FAILED: no program $program"; exit 1; }
-for tool in Xvfb openbox xdotool xprop xwininfo import timeout; do
-    command -v "$tool" > /dev/null 2>&1 || { echo "skipped: $tool is missing"; exit 77; }
-done
-source "$(cd "$(dirname "$0")" && pwd)/waits.sh"
-work="$(mktemp -d)"
-server=""
-wm=""
-pid=""
-finish() {
-    [[ -n "$pid" ]] && kill "$pid" 2> /dev/null
-    [[ -n "$wm" ]] && kill "$wm" 2> /dev/null
-    [[ -n "$server" ]] && kill "$server" 2> /dev/null
-    if [[ -n "${TAVO_KEEP_SCREENSHOTS:-}" ]]; then
-        mkdir -p "$TAVO_KEEP_SCREENSHOTS" && cp "$work"/*.png "$TAVO_KEEP_SCREENSHOTS"/ 2> /dev/null
-    fi
-    rm -rf "$work"
-}
-trap finish EXIT
-
+source "$(cd "$(dirname "$0")" && pwd)/session.sh" xprop xwininfo
 # An empty folder is the program's PATH: no browser, the program shows its help itself.
-mkdir -p "$work/data" "$work/nobrowser"
-printf '[TAVO LT 5.40]\nTVDATA=%s\n' "$work/data" > "$work/profile.ini"
-export TAVO_PROFILE="$work/profile.ini"
-unset TAVO_UI QT_QPA_PLATFORM
+mkdir -p "$work/nobrowser"
 lens="$work/double_gauss.len"
 cp "$(dirname "$program")/public/len/double_gauss.len" "$lens" || { echo "FAILED: no lens"; exit 1; }
 printf 'first line\nsecond line\n' > "$work/data/e.txt"
-
-step() { echo "-- $*"; }
-fail() {
-    echo "FAILED: $*"
-    if [[ -n "$server" ]]; then
-        import -window root "$work/failed.png" 2> /dev/null
-        echo "the keyboard is with: $(xdotool getwindowfocus getwindowname 2> /dev/null)"
-    fi
-    tail -30 "$work/program.out" 2> /dev/null
-    exit 1
-}
 
 step "a console session of the same installation"
 printf 'edit_file "e.txt"\nexit\n' | TAVO_UI=console "$program" > "$work/console.out" 2>&1 ||
@@ -71,35 +38,8 @@ sed -i -e 's/^Window_geometry_5=.*/Window_geometry_5=2000 1500 640 480/' \
     -e 's/^Window_geometry_3=.*/Window_geometry_3=2000 1200 700 400/' \
     -e 's/^Window_geometry_6=.*/Window_geometry_6=2200 1300 400 150/' "$work/data/tavo.ini"
 
-# The X server picks a free display and names it once it takes clients. It does not start
-# over when its last client leaves: the searches for a window come and go before the window
-# manager and the program have connected, and a server starting over drops a client connecting
-# meanwhile ("could not connect to display"). The display named answers, at its size, before
-# the window manager and the program are started on it.
-exec 3> "$work/display"
-Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-server=$!
-exec 3>&-
-# The number is written whole once its line has ended; a server that ended writes none.
-display_written() {
-    (($(wc -l < "$work/display") > 0)) || ! kill -0 "$server" 2> /dev/null
-}
-wait_until 120 display_written
-if ! grep -qx '[0-9][0-9]*' "$work/display" || ! kill -0 "$server" 2> /dev/null ||
-    [[ "$(DISPLAY=":$(head -1 "$work/display")" xdotool getdisplaygeometry 2> /dev/null)" != \
-        "1280 1024" ]]; then
-    echo "skipped: Xvfb could not start"
-    cat "$work/xvfb.log"
-    exit 77
-fi
-export DISPLAY=":$(head -1 "$work/display")"
-openbox > "$work/openbox.log" 2>&1 &
-wm=$!
+start_display 1280x1024
 
-# Until a condition holds (within two minutes): the program answers when it is ready.
-wait_for() {
-    wait_until 120 eval "$1" || fail "$2"
-}
 # The id of the visible window whose name matches, once it shows, in the variable named. A
 # search that meets a window going away fails: it is made again.
 wait_window() {
@@ -112,23 +52,12 @@ wait_window() {
     [[ -n "$id" ]] || fail "no window named '$2'"
     printf -v "$1" '%s' "$id"
 }
-shot() { import -window root "$work/$1.png"; }
-# The window manager has taken the window in: it is in the manager's list of windows, which the
-# manager sets once it has framed, shown and (or not) focused it.
-managed() {
-    xprop -root _NET_CLIENT_LIST 2> /dev/null | tr -d ',' | tr ' ' '\n' | grep '^0x' |
-        while read -r w; do printf '%d\n' "$w"; done | grep -qx "$1"
-}
 wait_managed() {
     wait_for "managed $1" "the window manager did not take in $2"
 }
 # The keyboard is with the frame, whose command line has it.
 keyboard_with_frame() {
     [[ "$(xdotool getwindowfocus 2> /dev/null)" == "$frame" ]]
-}
-# The program waits for input: keys sent while a line runs are dropped with its Escape poll.
-at_rest() {
-    program_at_rest 120 || fail "the program did not come to rest"
 }
 # A line typed into the command line, which has the keyboard, once the program is at rest.
 type_line() {
@@ -155,18 +84,6 @@ place_of() {
     local X=-1 Y=-1 WIDTH=0 HEIGHT=0
     eval "$(xdotool getwindowgeometry --shell "$1")"
     echo "$X $Y $WIDTH $HEIGHT"
-}
-# The window's outer place with the window manager's border and title bar: x y width height.
-# (xdotool's position of a framed window is off by the frame's offset.)
-outer_place_of() {
-    local x y w h left right top bottom
-    read -r x y w h < <(xwininfo -id "$1" | awk -F: '
-        /Absolute upper-left X/ { x = $2 } /Absolute upper-left Y/ { y = $2 }
-        /^ *Width/ { w = $2 } /^ *Height/ { h = $2 } END { print x, y, w, h }')
-    read -r left right top bottom < <(xprop -id "$1" _NET_FRAME_EXTENTS |
-        sed -n 's/.*= *//p' | tr -d ',')
-    echo "$((x - ${left:-0})) $((y - ${top:-0})) $((w + ${left:-0} + ${right:-0}))" \
-        "$((h + ${top:-0} + ${bottom:-0}))"
 }
 # x y width height inside the screen and at least the least width and height.
 in_view() {
@@ -287,6 +204,7 @@ for _ in $(seq 1 150); do
 done
 pid_left="$pid"
 pid=""
+PROGRAM_PID=""
 if [[ $status -eq 124 ]]; then
     kill "$pid_left" 2> /dev/null
     fail "the program did not end"

@@ -583,4 +583,86 @@ TEST(QtMdiClient, TheChoicesWindowComesUpOffATitleBar) {
         QRect(QPoint(0, 0), QSize(screen.width, screen.height)).contains(list->frameGeometry()));
 }
 
+// A window of its own that finds no place at its size off the title bars and buttons in sight
+// (the edit window with text window 1 below graphics window 1 and the slider design's sheet at
+// the top right) comes up smaller where the program gave it the size it can still be used at:
+// in the room right of text window 1 and below the sheet, as large as that room, no smaller than
+// that size. Offered without one it keeps its size.
+TEST(QtMdiClient, AWindowWithoutRoomAtItsSizeComesUpSmallerOffTheTitleBars) {
+    std::unique_ptr<platform::UiBackend> ui = tavo_test::make_test_qt_backend();
+    const auto settle = [&] {
+        for (int i = 0; i < 5; ++i) ui->process_one_event(false);
+    };
+    ASSERT_EQ(ui->create_frame("TAVO LT", nullptr), 0);
+    const platform::Size screen = ui->screen_size();
+    ASSERT_EQ(ui->set_window_rect(0, {0, 0, screen.width, screen.height}), 0);
+    settle();
+    auto* mdi = tavo_test::find_widget<QMdiArea>("tavo_mdi");
+    ASSERT_NE(mdi, nullptr);
+    const QPoint origin = mdi->viewport()->mapToGlobal(QPoint(0, 0));
+    const platform::Size area = ui->mdi_client_size();
+    const QRect room = QRect(origin, QSize(area.width, area.height))
+                           .intersected(QRect(0, 0, screen.width, screen.height));
+    const int graphics = platform::kWindowGraphicsFirst;
+    const auto make = [&](int window, const char* title, int strip, platform::Rect r) {
+        ASSERT_EQ(ui->create_window(window, title, nullptr), 0);
+        if (strip > 0) {
+            ASSERT_EQ(ui->create_tool_strip(window, strip), 0);
+        }
+        ASSERT_EQ(ui->set_window_rect(window, r), 0);
+        ASSERT_EQ(ui->show_window(window, true), 0);
+        settle();
+    };
+    const int middle = area.width / 2 + 20;
+    const int sheet_bottom = area.height * 2 / 5 + 10;
+    make(graphics, "Graphics window 1", 30, {0, 0, area.width * 3 / 8, area.height * 2 / 5});
+    make(platform::kWindowText1, "Text window 1", 0,
+         {5, area.height * 2 / 5, middle, area.height * 3 / 4});
+    make(platform::kWindowSpreadsheet, "Slider design", 30,
+         {middle, 0, area.width - 10, sheet_bottom});
+    ASSERT_EQ(ui->create_window(platform::kWindowEdit, "Edit window", nullptr), 0);
+    ASSERT_EQ(ui->show_window(platform::kWindowEdit, false), 0);
+    const QSize size(area.width / 2 + 30, area.height * 3 / 5);
+    const platform::Size least{area.width / 2 - 80, area.height / 3};
+    const QRect offered(origin + QPoint(40, 100), size);
+    const platform::Rect offered_rect{offered.left(), offered.top(), offered.right() + 1,
+                                      offered.bottom() + 1};
+    const auto rect_of = [&](int window) {
+        const platform::Rect r = ui->window_rect(window);
+        return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    };
+    const auto band_of = [&](const char* name) {
+        auto* sub = tavo_test::find_widget<QMdiSubWindow>(name);
+        return sub == nullptr ? QRect() : title_and_strip(*ui, sub).translated(origin);
+    };
+
+    ASSERT_EQ(ui->offer_window_rect(platform::kWindowEdit, offered_rect, least), 0);
+    ASSERT_EQ(ui->show_window(platform::kWindowEdit, true), 0);
+    settle();
+    const QRect edit = rect_of(platform::kWindowEdit);
+    for (const char* name : {"tavo_window_1", "tavo_window_3", "tavo_window_7"}) {
+        const QRect band = band_of(name);
+        ASSERT_FALSE(band.isEmpty()) << name;
+        EXPECT_FALSE(edit.intersects(band))
+            << "the edit window " << edit.x() << "," << edit.y() << " " << edit.width() << "x"
+            << edit.height() << " lies on the title bar of " << name;
+    }
+    EXPECT_EQ(edit.left(), origin.x() + middle);
+    EXPECT_EQ(edit.top(), origin.y() + sheet_bottom);
+    EXPECT_EQ(edit.width(), room.right() + 1 - edit.left());
+    EXPECT_EQ(edit.height(), std::min(size.height(), room.bottom() + 1 - edit.top()));
+    EXPECT_GE(edit.width(), least.width);
+    EXPECT_GE(edit.height(), least.height);
+
+    // Offered again without the size it can be used at, it keeps its own.
+    ASSERT_EQ(ui->show_window(platform::kWindowEdit, false), 0);
+    ASSERT_EQ(ui->destroy_window(platform::kWindowEdit), 0);
+    ASSERT_EQ(ui->create_window(platform::kWindowEdit, "Edit window", nullptr), 0);
+    ASSERT_EQ(ui->show_window(platform::kWindowEdit, false), 0);
+    ASSERT_EQ(ui->offer_window_rect(platform::kWindowEdit, offered_rect), 0);
+    ASSERT_EQ(ui->show_window(platform::kWindowEdit, true), 0);
+    settle();
+    EXPECT_EQ(rect_of(platform::kWindowEdit).size(), size);
+}
+
 }  // namespace

@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# The edit window opened with the slider design's sheet open, at a usual start after a console
+# session of the same installation, on a virtual X display of 1280 x 1024 with a window manager
+# (openbox). Graphics window 1, text window 1 below it and the sheet at the top right leave the
+# edit window no room at its own size off their title bars and buttons: it comes up smaller,
+# whole on the screen and still usable (400 x 300 at least), on none of them (so on no title bar,
+# button, tool or field of theirs), and a line typed after it runs. The places of the windows
+# inside the frame are read from the settings file the program writes at its end, and put on the
+# screen by the place of the frame's window area; the edit window's from the window manager.
+# Usage: edit_window_in_view.sh <built tavolt>. Exit 77 (skipped) when the X tools are missing or
+# the X server cannot start. TAVO_KEEP_SCREENSHOTS=<folder> keeps the screenshots.
+set -uo pipefail
+program="$1"
+source "$(cd "$(dirname "$0")" && pwd)/session.sh" xprop xwininfo
+lens="$work/double_gauss.len"
+cp "$(dirname "$program")/public/len/double_gauss.len" "$lens" || { echo "FAILED: no lens"; exit 1; }
+
+step "a console session of the same installation"
+printf 'exit\n' | TAVO_UI=console "$program" > "$work/console.out" 2>&1 ||
+    fail "the console run ended with status $?"
+[[ -s "$work/data/tavo.ini" ]] || fail "the console run wrote no settings file"
+
+start_display 1280x1024
+
+keyboard_with_frame() {
+    [[ "$(xdotool getwindowfocus 2> /dev/null)" == "$frame" ]]
+}
+type_line() {
+    at_rest
+    wait_for keyboard_with_frame "the keyboard is not with the frame"
+    xdotool type --delay 20 "$1"
+    xdotool key Return
+}
+# A line that saves the lens to a file of its own: it runs only when the line typed before it
+# has run and the keyboard is with the command line again.
+probe=0
+runs_next_line() {
+    probe=$((probe + 1))
+    type_line "save_as . \"$work/probe$probe\""
+    wait_for '[[ -s "$work/probe$probe.len" ]]' "a line typed after $1 did not run"
+}
+
+PATH="$work" "$program" "$lens" > "$work/program.out" 2>&1 &
+PROGRAM_PID=$!
+frame_shown() {
+    ! kill -0 "$PROGRAM_PID" 2> /dev/null ||
+        [[ -n "$(xdotool search --onlyvisible --name '^TAVO LT - .*double_gauss\.len' 2> /dev/null)" ]]
+}
+wait_for frame_shown "no frame named after the lens"
+kill -0 "$PROGRAM_PID" 2> /dev/null || fail "the program ended at its start"
+frame="$(xdotool search --onlyvisible --name '^TAVO LT - .*double_gauss\.len' | head -1)"
+wait_for "managed $frame" "the window manager did not take in the frame"
+wait_for '[[ -z "$(xdotool search --onlyvisible --name "^tavolt$" 2> /dev/null)" ]]' \
+    "the splash stayed"
+xdotool windowactivate --sync "$frame" 2> /dev/null || true
+
+step "the size of the frame's window area"
+type_line 'print client_width, client_height'
+type_line "print_text 1 \"$work/area.txt\" 1"
+wait_for '[[ -s "$work/area.txt" ]]' "text window 1 was not written"
+read -r area_w area_h < <(grep -E '^ *[0-9]+ +[0-9]+ *$' "$work/area.txt" | tail -1)
+((${area_w:-0} > 0 && ${area_h:-0} > 0)) || fail "no size of the window area: $(cat "$work/area.txt")"
+read -r ox oy <<< "$(area_origin "$frame" "$area_w" "$area_h")"
+echo "   window area: $area_w x $area_h at $ox,$oy"
+
+step "the slider design's sheet, then the edit window"
+type_line 'slider_design'
+runs_next_line "slider_design"
+type_line 'editwin_show'
+wait_for '[[ -n "$(xdotool search --onlyvisible --name "^Edit window$" 2> /dev/null)" ]]' \
+    "no edit window"
+editor="$(xdotool search --onlyvisible --name '^Edit window$' | head -1)"
+wait_for "managed $editor" "the window manager did not take in the edit window"
+at_rest
+read -r ex ey ew eh <<< "$(outer_place_of "$editor")"
+echo "   edit window: $ew x $eh at $ex,$ey"
+((ex >= 0 && ey >= 0 && ex + ew <= 1280 && ey + eh <= 1024)) ||
+    fail "the edit window is not whole in view"
+((ew >= 400 && eh >= 300)) || fail "the edit window is $ew x $eh, below 400 x 300"
+shot edit_window
+runs_next_line "editwin_show"
+type_line 'exit_levels'
+# Left with no range given, the design says in a box that it has no slider to show.
+at_rest
+box="$(xdotool search --onlyvisible --name '^TAVO LT$' 2> /dev/null | head -1)"
+[[ -n "$box" ]] && xdotool windowactivate --sync "$box" key --clearmodifiers Return
+xdotool windowactivate --sync "$frame" 2> /dev/null || true
+runs_next_line "the slider design"
+
+step "exit"
+type_line 'exit'
+status=124
+for _ in $(seq 1 150); do
+    if ! kill -0 "$PROGRAM_PID" 2> /dev/null; then
+        wait "$PROGRAM_PID"
+        status=$?
+        break
+    fi
+    box="$(xdotool search --onlyvisible --name '^TAVO LT$' 2> /dev/null | head -1)"
+    [[ -n "$box" ]] && xdotool windowactivate --sync "$box" key --clearmodifiers alt+n
+    sleep 0.2
+done
+[[ $status -eq 124 ]] && fail "the program did not end"
+PROGRAM_PID=""
+[[ $status -eq 0 ]] || fail "the program ended with status $status"
+
+step "the places the program kept"
+row() {
+    grep "^Window_geometry_$1=" "$work/data/tavo.ini" | cut -d= -f2
+}
+names=([1]="text window 1" [3]="the slider design's sheet" [7]="graphics 1")
+for n in 1 3 7; do
+    read -r x y w h <<< "$(row "$n")"
+    echo "   ${names[$n]}: $w x $h at $x,$y"
+    ((w > 0 && h > 0)) || fail "no place kept for ${names[$n]}"
+    if overlap "$ex" "$ey" "$ew" "$eh" $((ox + x)) $((oy + y)) "$w" "$h"; then
+        fail "the edit window ($ex $ey $ew $eh) lies on ${names[$n]} ($((ox + x)) $((oy + y)) $w $h)"
+    fi
+done
+echo "passed"
