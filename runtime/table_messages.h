@@ -1,5 +1,5 @@
 // The program's message table: opened once at start-up (private user table, public user table,
-// then the base table), read one text at a time into a small ring of texts.
+// then the base table), held in memory, each text looked up copied into a small ring of texts.
 #pragma once
 
 #include <cstddef>

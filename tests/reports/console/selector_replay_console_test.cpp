@@ -195,11 +195,8 @@ std::string plot_line(const fs::path& file) {
 
 TEST(SelectorReplay, EveryRecordedLineTypedInAFreshSessionShowsWhatTheDialogShowed) {
     tavo_test::TempTree tree;
-    const fs::path lens = tree.data() / "len" / "cooke_triplet.len";
-    tree.write_file(
-        lens.lexically_relative(tree.base()),
-        tavo_test::read_file(tavo_test::built_root() / "public" / "len" / "cooke_triplet.len"));
-    const std::string open = "open \"" + lens.parent_path().string() + "\" cooke_triplet no\n";
+    const fs::path lenses = tavo_test::with_cooke_triplet(tree);
+    const std::string open = "open \"" + lenses.string() + "\" cooke_triplet no\n";
     std::string lines;
     std::size_t index = 0;
     for (const Case& c : kCases) {
@@ -242,12 +239,9 @@ TEST(SelectorReplay, EveryRecordedLineTypedInAFreshSessionShowsWhatTheDialogShow
 // what the dialog refuses itself, under the dialog's.
 TEST(SelectorReplay, AFailureIsReportedUnderTheCommandThatFailed) {
     tavo_test::TempTree tree;
-    const fs::path lens = tree.data() / "len" / "cooke_triplet.len";
-    tree.write_file(
-        lens.lexically_relative(tree.base()),
-        tavo_test::read_file(tavo_test::built_root() / "public" / "len" / "cooke_triplet.len"));
+    const fs::path lenses = tavo_test::with_cooke_triplet(tree);
     const std::string shown = run_console(
-        tree, "open \"" + lens.parent_path().string() +
+        tree, "open \"" + lenses.string() +
                   "\" cooke_triplet no\nselect_energy 0 0.0000001\nselect_mtf tfr mon 9\n");
     EXPECT_NE(shown.find("Error in the call of encircled_energy: \nThe energy step gives more"),
               std::string::npos)

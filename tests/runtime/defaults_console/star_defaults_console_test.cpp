@@ -256,18 +256,34 @@ TEST(StarDefaults, AStarAnywhereGivesWhatTheDefaultWrittenOutGives) {
         EXPECT_GT(pairs.size(), before);
     }
 
+    // A line written out is the same for every parameter of its row whose given value is the
+    // default already: it runs once, followed by every line with '*' it stands for.
+    std::vector<std::string> written_lines;
+    std::map<std::string, std::vector<std::size_t>> stars_of;  // by the written line
+    for (std::size_t j = 0; j < pairs.size(); ++j) {
+        const std::string key = pairs[j].before + pairs[j].written + (pairs[j].plot ? "\n" : "");
+        if (stars_of.find(key) == stars_of.end()) written_lines.push_back(key);
+        stars_of[key].push_back(j);
+    }
     std::vector<tavo_test::TypedLine> typed;
-    for (const Pair& p : pairs) {
-        typed.push_back({p.before + p.written, p.plot});
-        typed.push_back({p.before + p.star, p.plot});
+    std::vector<std::size_t> written_at(pairs.size()), star_at(pairs.size());
+    for (const std::string& key : written_lines) {
+        const std::vector<std::size_t>& stars = stars_of[key];
+        const Pair& first = pairs[stars.front()];
+        for (const std::size_t j : stars) written_at[j] = typed.size();
+        typed.push_back({first.before + first.written, first.plot});
+        for (const std::size_t j : stars) {
+            star_at[j] = typed.size();
+            typed.push_back({pairs[j].before + pairs[j].star, pairs[j].plot});
+        }
     }
     const tavo_test::TripletRun run = tavo_test::run_on_triplet(typed);
     EXPECT_EQ(run.exit_code, 0);
     for (std::size_t j = 0; j < pairs.size(); ++j) {
         const Pair& p = pairs[j];
         SCOPED_TRACE(p.star + "  against  " + p.written);
-        const tavo_test::LineShown& written = run.lines[2 * j];
-        const tavo_test::LineShown& star = run.lines[2 * j + 1];
+        const tavo_test::LineShown& written = run.lines[written_at[j]];
+        const tavo_test::LineShown& star = run.lines[star_at[j]];
         EXPECT_EQ(written.shown.find("Error"), std::string::npos) << written.shown;
         if (p.plot) {
             EXPECT_GT(written.drawn.size(), 100u);

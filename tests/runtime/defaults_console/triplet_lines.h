@@ -35,14 +35,12 @@ inline TripletRun run_on_triplet(const std::vector<TypedLine>& typed) {
     namespace fs = std::filesystem;
     const auto marker = [](std::size_t k) { return "==[" + std::to_string(k) + "]=="; };
     TempTree tree;
-    const fs::path lens = tree.data() / "len" / "cooke_triplet.len";
-    tree.write_file(lens.lexically_relative(tree.base()),
-                    read_file(built_root() / "public" / "len" / "cooke_triplet.len"));
+    const fs::path lenses = with_cooke_triplet(tree);
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
     const auto picture = [&tree](std::size_t k) {
         return tree.base() / (std::to_string(k) + ".hgl");
     };
-    std::string lines = "open \"" + lens.parent_path().string() + "\" cooke_triplet no\n";
+    std::string lines = "open \"" + lenses.string() + "\" cooke_triplet no\n";
     for (std::size_t k = 0; k < typed.size(); ++k) {
         lines += "printf \"" + marker(k) + "\\n\"\n" + typed[k].line + "\n";
         if (typed[k].plot) lines += "plot 1 \"" + picture(k).string() + "\"\n";

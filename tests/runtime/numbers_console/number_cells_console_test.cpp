@@ -124,14 +124,11 @@ TEST(NumberCellsConsole, EveryCellTakesInfinitiesNansAndLargeNumbersWithoutHarm)
 
     tavo_test::TempTree tree;
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
-    const std::filesystem::path lens = tree.data() / "len" / "cooke_triplet.len";
-    tree.write_file(
-        lens.lexically_relative(tree.base()),
-        tavo_test::read_file(tavo_test::built_root() / "public" / "len" / "cooke_triplet.len"));
+    const std::filesystem::path lenses = tavo_test::with_cooke_triplet(tree);
     // Each command starts on the triplet as the file has it: what an accepted value did to the
     // lens before does not carry over.
     const std::string reopen =
-        "printf \"==reopen==\\n\"\nopen \"" + lens.parent_path().string() + "\" cooke_triplet no\n";
+        "printf \"==reopen==\\n\"\nopen \"" + lenses.string() + "\" cooke_triplet no\n";
 
     // Many commands to a program run, each run with a time limit: a command that spins fails
     // its run's exit code, and its marker names it.

@@ -87,11 +87,8 @@ std::string marker(std::size_t k) {
 TEST(NumberRefusalsConsole, RefusalsNameTheValueAndWhatIsTakenOpensAgainAsSaved) {
     tavo_test::TempTree tree;
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
-    const std::filesystem::path lens = tree.data() / "len" / "cooke_triplet.len";
-    tree.write_file(
-        lens.lexically_relative(tree.base()),
-        tavo_test::read_file(tavo_test::built_root() / "public" / "len" / "cooke_triplet.len"));
-    const std::string folder = "\"" + lens.parent_path().string() + "\"";
+    const std::filesystem::path lenses = tavo_test::with_cooke_triplet(tree);
+    const std::string folder = "\"" + lenses.string() + "\"";
     std::string lines = "open " + folder +
                         " cooke_triplet no\nh = 1e30\np = h*h*h*h*h*h*h*h*h*h*h\nn = -p\n"
                         "q = p - p\nb = h*h*h*h*h*h*h*h*h*h\n";
@@ -131,7 +128,7 @@ TEST(NumberRefusalsConsole, RefusalsNameTheValueAndWhatIsTakenOpensAgainAsSaved)
     EXPECT_EQ(shown.substr(opened + 11, kept.size()), kept);
     const std::string opening = shown.substr(kept_at, opened - kept_at);
     EXPECT_EQ(opening.find("Error"), std::string::npos) << opening;
-    const std::string file = tavo_test::read_file(lens.parent_path() / "kept.len");
+    const std::string file = tavo_test::read_file(lenses / "kept.len");
     EXPECT_TRUE(file.find("\nCV   1.0e+40\n") != std::string::npos ||
                 file.find("\nRD   1.0e-40\n") != std::string::npos)
         << file;
