@@ -224,10 +224,13 @@ int save_edit_text_if_changed() {
 }
 
 int show_text_file(const std::string& path, bool remember) {
+    // The window shows the lines as every line command counts them: a CR alone ends a line there,
+    // so that one is never taken as the first half of the CR LF after it.
+    std::string bytes;
     std::vector<std::string> lines;
-    if (const int status = platform::read_text_lines(path, lines); status != 0) {
-        return report_read_failure(kMsgTextFileUnreadable, path, status);
-    }
+    int status = platform::read_file_bytes(path, bytes);
+    if (status == 0) status = platform::split_text_lines(platform::with_line_feeds(bytes), lines);
+    if (status != 0) return report_read_failure(kMsgTextFileUnreadable, path, status);
     // Typed text is not replaced unasked; a file that cannot be read asks nothing.
     if (const int kept = save_edit_text_if_changed(); kept != 0) return kept;
     std::string text;

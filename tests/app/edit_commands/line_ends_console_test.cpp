@@ -14,7 +14,12 @@ TEST(EditLineEnds, EveryLineOfTheTextRunsAsALine) {
     const struct {
         const char* what;
         const char* ends;
-    } cases[] = {{"LF", "\n"}, {"CR LF", "\r\n"}, {"CR alone", "\r"}};
+        int lines;  // as "Go to line:" counts them
+    } cases[] = {{"LF", "\n", 3},
+                 {"CR LF", "\r\n", 3},
+                 {"CR alone", "\r", 3},
+                 // A CR alone ends one line, and the CR LF after it the next (an empty one).
+                 {"CR CR LF", "\r\r\n", 6}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         tavo_test::TempTree tree;
@@ -22,13 +27,19 @@ TEST(EditLineEnds, EveryLineOfTheTextRunsAsALine) {
         const std::string ends = c.ends;
         const auto file = tree.write_file(
             "steps.txt", "a = 7" + ends + "print a*11" + ends + "print \"two\"" + ends);
+        const std::string last = std::to_string(c.lines);
         const tavo_test::TavoltRun run = tavo_test::run_tavolt(
-            tree, "edit_file \"" + file.string() + "\"\nedit_select_all\nedit_run\nexit\n");
+            tree, "edit_file \"" + file.string() + "\"\nedit_select_all\nedit_run\nedit_goto\n" +
+                      last + "\nedit_goto\n" + std::to_string(c.lines + 1) + "\nexit\n");
         EXPECT_EQ(run.exit_code, 0) << run.shown;
         const std::size_t first = run.shown.find("77");
         EXPECT_NE(first, std::string::npos) << run.shown;
         EXPECT_NE(run.shown.find("two", first), std::string::npos) << run.shown;
         EXPECT_EQ(run.shown.find("rror"), std::string::npos) << run.shown;
+        // The last line is reached; one past it is refused with the count.
+        EXPECT_EQ(tavo_test::times_shown(run.shown, "The text has only"), 1) << run.shown;
+        EXPECT_NE(run.shown.find("The text has only " + last + " lines"), std::string::npos)
+            << run.shown;
     }
 }
 
