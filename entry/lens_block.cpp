@@ -57,6 +57,14 @@ void note_glass_at_start() {
     }
 }
 
+// What END gives back or keeps as it was when the block opened (with no block open, the lens as
+// it stands).
+void note_lens_at_start() {
+    g_reference_at_start = lens_data().reference_surface;
+    note_glass_at_start();
+    g_references_replaced.clear();
+}
+
 bool image_glass_held_before() {
     const int n = lens_data().image_surface;
     if (n < 0 || static_cast<std::size_t>(n) >= g_glass_at_start.size()) return false;
@@ -113,9 +121,7 @@ void open_block() {
         g_block.open = true;
         g_block.in_sheet = test_state_flag(kFlagSpreadsheetOpen) != 0;
         push_command_context(kLensEntryContext);
-        g_reference_at_start = lens_data().reference_surface;
-        note_glass_at_start();
-        g_references_replaced.clear();
+        note_lens_at_start();
     }
     g_block.lens = lens_flags().replacements;
     set_state_flag(kFlagLensEntryInProgress);
@@ -380,6 +386,9 @@ int cmd_lens_end() {
     const bool leaves_level = test_state_flag(kFlagLensEntryInProgress) == 0 && level_count() > 0 &&
                               f.reading_lens_file == 0 && f.reading_own_file == 0 &&
                               f.reading_sheet_copy == 0;
+    // With no block open END enters nothing: the image surface it names keeps its glass, as IMS
+    // leaves it, and what a block gives back at its end is the lens as it stands.
+    if (test_state_flag(kFlagLensEntryInProgress) == 0) note_lens_at_start();
     const int rc = end_block(arg_given(0), arg_int(0));
     if (leaves_level && rc == 0) leave_top_level_by_end(arg_given(0));
     return rc;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/state_reset.h"
 #include "platform/ui.h"
@@ -52,6 +53,11 @@ struct Levels {
     int (*output_preparer)() = nullptr;
     LevelTraceKeeper traces;
     LevelStateProbe state_probe = nullptr;
+    // While a typed line runs in a level not yet changed: the level and what it showed before the
+    // line, so that the line's own END (after a change on the same line, or in a script it runs)
+    // finds the change before the line is over.
+    const CommandLevel* probed_level = nullptr;
+    const std::string* probed_before = nullptr;
 };
 
 Levels g_levels;
@@ -379,7 +385,12 @@ int run_level_handler(CommandLevel* level, GridEvent& event) {
     }
     if (result == 0) {
         g_levels.in_handler = true;
+        const CommandLevel* const outer_level = std::exchange(g_levels.probed_level, level);
+        const std::string* const outer_before =
+            std::exchange(g_levels.probed_before, probed ? &state_before : nullptr);
         result = level->handler(event);
+        g_levels.probed_level = outer_level;
+        g_levels.probed_before = outer_before;
         g_levels.in_handler = false;
     }
     // A level that is closing gives the traces back once it is gone (pop_command_level).
@@ -404,6 +415,10 @@ void leave_top_level_by_end(bool changed) {
     CommandLevel* level = top_level();
     if (level == nullptr) return;
     if (changed) level->touched = true;
+    if (!level->touched && g_levels.probed_level == level && g_levels.probed_before != nullptr &&
+        level_state(current_call()) != *g_levels.probed_before) {
+        level->touched = true;
+    }
     if (run_state() != 0) return;
     if (level->touched) {
         end_command_level();

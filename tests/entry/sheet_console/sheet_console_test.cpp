@@ -144,11 +144,35 @@ TEST(SheetConsole, EndWithANumberOrStatementsAfterItEndsASheetAsItEndsABlock) {
             case_lines.push_back("open . \"" + lens + "\" no\n" + lines + "list_radii\n");
         }
     }
+    // END on every way out of a level with no block open leaves the lens as the same change typed
+    // outside: the image surface it names keeps its glass (as IMS leaves it), and a change made
+    // before it on its line or in its script is kept, nothing asked.
+    const struct {
+        const char* lines;
+        const char* typed;  // the same change typed outside any level
+    } kept[] = {
+        {"surface_sheet\nEND 6\n", "ims 6\n"},
+        {"wavelength_sheet\nEND 6\n", "ims 6\n"},
+        {"special_data_sheet 2 3\nEND 6\n", "ims 6\n"},
+        {"tolerance_sheet\nEND 6\n", "ims 6\n"},
+        {"element_sheet 1\nEND 6\n", "ims 6\n"},
+        {"surface_sheet\nscript \"six:ends\"\n", "ims 6\n"},
+        {"surface_sheet\nif (1) { END 6 }\n", "ims 6\n"},
+        {"surface_sheet\ngto 2\nrd 63 ; END\n", "gto 2\nrd 63\n"},
+        {"surface_sheet\ngto 2\nif (1) { rd 63 ; END 6 }\n", "gto 2\nrd 63\nims 6\n"},
+        {"surface_sheet\ngto 2\nscript \"kept:ends\"\n", "gto 2\nrd 63\n"},
+    };
+    entries += "*six\nEND 6\n*kept\nrd 63\nEND\n";
+    for (const auto& k : kept) {
+        for (const char* lines : {k.lines, k.typed}) {
+            case_lines.push_back("open . \"" + lens + "\" no\n" + lines + "ims 8\nlist_radii\n");
+        }
+    }
     tavo_test::TempTree tree;
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
     tree.write_file("data/scp/ends.scp", entries);
     const std::vector<std::string> shown = tavo_test::shown_by_case(tree, "", case_lines);
-    ASSERT_EQ(shown.size(), std::size(ends) * kWays);
+    ASSERT_EQ(shown.size(), std::size(ends) * kWays + 2 * std::size(kept));
     // The numbers printed, in order, and the lens listed at the end.
     const auto printed = [](const std::string& text) {
         std::string numbers;
@@ -196,6 +220,16 @@ TEST(SheetConsole, EndWithANumberOrStatementsAfterItEndsASheetAsItEndsABlock) {
         << shown[2 * kWays];
     EXPECT_EQ(printed(shown[3 * kWays]), "505;404;303;");
     EXPECT_EQ(printed(shown[4 * kWays]), "303;");
+    for (std::size_t k = 0; k < std::size(kept); ++k) {
+        SCOPED_TRACE(kept[k].lines);
+        const std::string& in_level = shown[std::size(ends) * kWays + 2 * k];
+        const std::string& typed = shown[std::size(ends) * kWays + 2 * k + 1];
+        EXPECT_NE(listed(typed).find("N-SK4"), std::string::npos) << typed;
+        EXPECT_EQ(listed(in_level), listed(typed)) << in_level;
+        for (const char* never : {"takes no glass", "differs from the copy", "Error"}) {
+            EXPECT_EQ(in_level.find(never), std::string::npos) << in_level;
+        }
+    }
 }
 
 }  // namespace
