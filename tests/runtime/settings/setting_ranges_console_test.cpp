@@ -181,6 +181,9 @@ std::string fault_of(const Row& row, const std::string& said, double before, dou
         if (said.find(range_said(row.range)) == std::string::npos)
             return "refused without its range";
         if (!same(after, before)) return "refused, yet the setting changed";
+        // The empty answer after the refusal takes the value offered, not the one refused.
+        if (row.way == "question" && said.find("Error in the call") != std::string::npos)
+            return "the empty answer after the refusal failed";
         return "";
     }
     if (said.find(" takes a ") != std::string::npos) return "refused inside its range";
