@@ -25,6 +25,7 @@
 #include "runtime/dispatch_slots.h"
 #include "runtime/list_words.h"
 #include "runtime/messages.h"
+#include "runtime/number_checks.h"
 #include "runtime/parameters.h"
 #include "runtime/plain_error_reports.h"
 #include "runtime/text_case.h"
@@ -426,9 +427,9 @@ int choice_code(int* code) {
         if (end == value || *end != '\0') continue;
         choices.emplace_back(static_cast<int>(number), list_entry_word(first));
     }
-    char* end = nullptr;
-    const long number = std::strtol(text.c_str(), &end, 10);
-    const bool numeric = !text.empty() && end != nullptr && *end == '\0';
+    // A code written as a real (5.0, 1e1) is that code.
+    long number = 0;
+    const bool numeric = whole_number_text(text.c_str(), &number);
     for (const auto& [value, word] : choices) {
         if ((numeric && value == number) || (!numeric && lower_text(word) == lower_text(text))) {
             *code = value;
@@ -440,6 +441,7 @@ int choice_code(int* code) {
         int index = -1;
         const char* value = match_list_word(text.c_str(), &index);
         const char* digits = value != nullptr ? strip_value_mask(value) : "";
+        char* end = nullptr;
         const long matched = std::strtol(digits, &end, 10);
         for (const auto& choice : choices) {
             if (end != digits && *end == '\0' && choice.first == matched) {

@@ -345,9 +345,7 @@ int surface_data_run_case(int command, const ValuePair& v) {
     }
 }
 
-}  // namespace
-
-int enter_surface_item(int item, int n, double value, bool* entered) {
+int enter_surface_item_value(int item, int n, double value, bool* entered) {
     *entered = true;
     bool check_only = false;
     int rc = 0;
@@ -372,6 +370,18 @@ int enter_surface_item(int item, int n, double value, bool* entered) {
             return 0;
     }
     if (rc == 0) mark_surface_changed(n);
+    return rc;
+}
+
+}  // namespace
+
+int enter_surface_item(int item, int n, double value, bool* entered) {
+    // An item names its surface, as a command run at a surface does: the checks such a line
+    // meets there (a thickness inside a non-sequential group) are the item's too.
+    const bool at_surface = test_state_flag(kFlagEntryAtSurface) != 0;
+    if (!at_surface) set_state_flag(kFlagEntryAtSurface);
+    const int rc = enter_surface_item_value(item, n, value, entered);
+    if (!at_surface) clear_state_flag(kFlagEntryAtSurface);
     return rc;
 }
 

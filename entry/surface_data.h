@@ -40,6 +40,7 @@ int cmd_surface_data();
 
 // A command-language item of surface n that a surface-data command sets (cv, th, ap, cc, cvx) takes
 // value through that command's own code, as the typed line does at its current surface: a solve
-// or pickup gives way to the value, a value a group fixes is refused. *entered false for any
-// other item (nothing done). 0, or the refusal with nothing changed.
+// or pickup gives way to the value, a value a group fixes is refused, and so is a thickness
+// inside a non-sequential group. *entered false for any other item (nothing done). 0, or the
+// refusal with nothing changed.
 int enter_surface_item(int item, int n, double value, bool* entered);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "runtime/arg_cells.h"
 #include "runtime/messages.h"
@@ -54,4 +56,24 @@ int refuse_unusable_cell(int command, bool lens_data, int i) {
     const ParamDescriptor* d = param_descriptor(param_descriptor_index(command, i));
     if (d != nullptr && takes_any_number(*d)) return 0;
     return refuse_non_finite_argument(v);
+}
+
+bool whole_number_text(const char* text, long* number) {
+    if (text == nullptr || text[0] == '\0') return false;
+    char* end = nullptr;
+    const long digits = std::strtol(text, &end, 10);
+    if (*end == '\0') {
+        *number = digits;
+        return std::labs(digits) < 2147483648L;
+    }
+    // strtod reads hexadecimal numbers, inf and nan as well: only decimal writing is a number
+    // here, as the command language reads it.
+    if (std::strspn(text, " +-.0123456789eE") != std::strlen(text)) return false;
+    const double value = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !std::isfinite(value) || std::trunc(value) != value ||
+        std::fabs(value) >= 2147483648.0) {
+        return false;
+    }
+    *number = static_cast<long>(value);
+    return true;
 }

@@ -29,3 +29,7 @@ bool takes_any_number(const ParamDescriptor& d);
 // Cell i of the running command, when it holds a number its command cannot take: the message
 // that refuses it (a lens-data command's by what a lens holds), else 0.
 int refuse_unusable_cell(int command, bool lens_data, int i);
+// Whether text writes a whole number inside the 32-bit integers, as digits or as a real that is
+// one ("5", "5.0", "1e1"); the number in *number. A word, a fraction or a number written
+// otherwise (hexadecimal, inf) is none.
+bool whole_number_text(const char* text, long* number);

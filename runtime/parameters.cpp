@@ -872,9 +872,9 @@ int refuse_unlisted_number(const std::vector<std::string>& numbers, const char* 
 std::string choices_not_named(const ParamDescriptor& d, const char* answer) {
     int entry = -1;
     if (match_list_word(answer, &entry) != nullptr) return {};
-    char* end = nullptr;
-    const long typed = std::strtol(answer, &end, 10);
-    const bool numeric = answer[0] != '\0' && end != nullptr && *end == '\0';
+    // A code written as a real (5.0, 1e1) names the choice of that code.
+    long typed = 0;
+    const bool numeric = whole_number_text(answer, &typed);
     std::string choices;
     for (int i = 0; i < value_list_count(); ++i) {
         const char* first = value_list_first(i);
@@ -942,7 +942,11 @@ std::string recorded_answer(const ParamDescriptor& d, const char* answer, const 
                 : answer;
         // A choice of a coded list is written as the user types it on the line ("thkopt py 7"):
         // a word or a code, which the line reads back as the same choice.
-        if ((d.type_flags & kParamCodedChoice) != 0 && plain_choice_word(text)) return text;
+        if ((d.type_flags & kParamCodedChoice) != 0) {
+            if (plain_choice_word(text)) return text;
+            // A code written as a real ("5.0") is kept as the code it stands for.
+            if (long code = 0; whole_number_text(text, &code)) return std::to_string(code);
+        }
         std::string out = "\"";
         for (const char* c = text; *c != '\0'; ++c) {
             if (*c == '"' || *c == '\\') out += '\\';
@@ -1097,6 +1101,10 @@ private:
     }
 
     Step value(const std::string& typed, const std::string& name) {
+        // What the question offers, put back when the answer is refused: '*' or Enter after a
+        // refusal takes the value offered, never the one refused.
+        const ArgCell offered = *cell_;
+        const std::string offered_text(buffer_, strnlen(buffer_, size_));
         char answer[kArgTextSize];
         parameters_copy_text(answer, sizeof answer, name.c_str());
         parameters_copy_text(buffer_, size_, answer);
@@ -1122,6 +1130,8 @@ private:
             forgive_typed_line_errors(refusals_from_);
             return done(0);
         }
+        *cell_ = offered;
+        parameters_copy_text(buffer_, size_, offered_text.c_str());
         if (result == kStopped || result == kMsgOutOfMemory || running_flag() == 0) {
             return done(result);
         }

@@ -88,6 +88,11 @@ TEST(OptionAnswers, AnAnswerJoinsTheOptionLineAndTheLineTakesItTyped) {
         {"2", "curvopt pu", "-0.05", "curvopt pu -0.05"},
         {"3", "aperopt 2", "1", "aperopt 2 1"},
         {"3", "glassopt 5", "1", "glassopt 5 1"},
+        // A code written as a real is the code, typed and answered (and kept as the code).
+        {"2", "thkopt ?", "5.0\n7", "thkopt 5 7"},
+        {"2", "curvopt 3.0", "-0.05", "curvopt 3.0 -0.05"},
+        {"3", "aperopt 2e0", "1", "aperopt 2e0 1"},
+        {"3", "glassopt 5.0", "1", "glassopt 5.0 1"},
     };
     const std::string open = "open \"" TAVO_INSTALL_DIR "/public/len/cooke_triplet.len\"\ngto ";
     const auto lens_after = [&](const std::string& lines, tavo_test::TavoltRun* run) {

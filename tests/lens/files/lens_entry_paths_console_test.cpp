@@ -571,6 +571,10 @@ TEST(LensEntryPathsConsole, ASurfaceItemDoesWhatItsTypedCommandDoes) {
         {"aperture of 0", "", "gto 4\nap 0", "ap[4] = 0", ""},
         {"group's thickness", "LEN\ngto 2\nTHF 6\nEND\n", "gto 2\nth 30", "th[2] = 30",
          "is fixed by its group"},
+        {"thickness in a non-sequential group", "LEN\ngto 2\nlmo 1\nNXT\nNXT\nlme\nEND\n",
+         "gto 3\nth 5", "th[3] = 5", "lies inside a non-sequential group"},
+        {"thickness of a non-sequential group's first", "LEN\ngto 2\nlmo 1\nNXT\nNXT\nlme\nEND\n",
+         "gto 2\nth 6", "th[2] = 6", "lies inside a non-sequential group"},
     };
     const std::vector<std::pair<std::string, std::string>> paths = {
         {"item", "@\n"},

@@ -2,7 +2,8 @@
 // end, at 0, -1 and 2147483647, set by its number, by its name and at its question in the
 // console program, and held by the settings file the program starts with: a value inside the
 // range is taken (a capacity at the next start), one beyond it is refused with the range and
-// the setting keeps its value; a settings file holding one beyond starts the program with the
+// the setting keeps its value (at its question the empty answer after the refusal keeps it
+// without a failure); a settings file holding one beyond starts the program with the
 // setting's default and says which setting it put back, with the range.
 #include <gtest/gtest.h>
 
@@ -181,6 +182,9 @@ std::string fault_of(const Row& row, const std::string& said, double before, dou
         if (said.find(range_said(row.range)) == std::string::npos)
             return "refused without its range";
         if (!same(after, before)) return "refused, yet the setting changed";
+        // The empty answer after the refusal takes the value offered, not the one refused.
+        if (row.way == "question" && said.find("Error in the call") != std::string::npos)
+            return "the empty answer after the refusal failed";
         return "";
     }
     if (said.find(" takes a ") != std::string::npos) return "refused inside its range";
