@@ -22,46 +22,11 @@ printf 'exit\n' | TAVO_UI=console "$program" > "$work/console.out" 2>&1 ||
 
 start_display 1280x1024
 
-keyboard_with_frame() {
-    [[ "$(xdotool getwindowfocus 2> /dev/null)" == "$frame" ]]
-}
-type_line() {
-    at_rest
-    wait_for keyboard_with_frame "the keyboard is not with the frame"
-    xdotool type --delay 20 "$1"
-    xdotool key Return
-}
-# A line that saves the lens to a file of its own: it runs only when the line typed before it
-# has run and the keyboard is with the command line again.
-probe=0
-runs_next_line() {
-    probe=$((probe + 1))
-    type_line "save_as . \"$work/probe$probe\""
-    wait_for '[[ -s "$work/probe$probe.len" ]]' "a line typed after $1 did not run"
-}
 
-PATH="$work" "$program" "$lens" > "$work/program.out" 2>&1 &
-PROGRAM_PID=$!
-frame_shown() {
-    ! kill -0 "$PROGRAM_PID" 2> /dev/null ||
-        [[ -n "$(xdotool search --onlyvisible --name '^TAVO LT - .*double_gauss\.len' 2> /dev/null)" ]]
-}
-wait_for frame_shown "no frame named after the lens"
-kill -0 "$PROGRAM_PID" 2> /dev/null || fail "the program ended at its start"
-frame="$(xdotool search --onlyvisible --name '^TAVO LT - .*double_gauss\.len' | head -1)"
-wait_for "managed $frame" "the window manager did not take in the frame"
-wait_for '[[ -z "$(xdotool search --onlyvisible --name "^tavolt$" 2> /dev/null)" ]]' \
-    "the splash stayed"
-xdotool windowactivate --sync "$frame" 2> /dev/null || true
+start_program "$lens" '^TAVO LT - .*double_gauss\.len'
 
 step "the size of the frame's window area"
-type_line 'print client_width, client_height'
-type_line "print_text 1 \"$work/area.txt\" 1"
-wait_for '[[ -s "$work/area.txt" ]]' "text window 1 was not written"
-read -r area_w area_h < <(grep -E '^ *[0-9]+ +[0-9]+ *$' "$work/area.txt" | tail -1)
-((${area_w:-0} > 0 && ${area_h:-0} > 0)) || fail "no size of the window area: $(cat "$work/area.txt")"
-read -r ox oy <<< "$(area_origin "$frame" "$area_w" "$area_h")"
-echo "   window area: $area_w x $area_h at $ox,$oy"
+read_window_area
 
 step "the slider design's sheet, then the edit window"
 type_line 'slider_design'
@@ -88,21 +53,7 @@ xdotool windowactivate --sync "$frame" 2> /dev/null || true
 runs_next_line "the slider design"
 
 step "exit"
-type_line 'exit'
-status=124
-for _ in $(seq 1 150); do
-    if ! kill -0 "$PROGRAM_PID" 2> /dev/null; then
-        wait "$PROGRAM_PID"
-        status=$?
-        break
-    fi
-    box="$(xdotool search --onlyvisible --name '^TAVO LT$' 2> /dev/null | head -1)"
-    [[ -n "$box" ]] && xdotool windowactivate --sync "$box" key --clearmodifiers alt+n
-    sleep 0.2
-done
-[[ $status -eq 124 ]] && fail "the program did not end"
-PROGRAM_PID=""
-[[ $status -eq 0 ]] || fail "the program ended with status $status"
+exit_program
 
 step "the places the program kept"
 row() {

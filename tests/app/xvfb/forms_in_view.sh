@@ -23,51 +23,15 @@ printf 'exit\n' | TAVO_UI=console "$program" > "$work/console.out" 2>&1 ||
 
 start_display 1280x1024
 
-keyboard_with_frame() {
-    [[ "$(xdotool getwindowfocus 2> /dev/null)" == "$frame" ]]
-}
-type_line() {
-    at_rest
-    wait_for keyboard_with_frame "the keyboard is not with the frame"
-    xdotool type --delay 20 "$1"
-    xdotool key Return
-}
 keys() {
     at_rest
     xdotool key --clearmodifiers --delay 60 "$@"
 }
-# A line that saves the lens to a file of its own: it runs only when the line typed before it
-# has run and the keyboard is with the command line again.
-probe=0
-runs_next_line() {
-    probe=$((probe + 1))
-    type_line "save_as . \"$work/probe$probe\""
-    wait_for '[[ -s "$work/probe$probe.len" ]]' "a line typed after $1 did not run"
-}
 
-PATH="$work" "$program" "$lens" > "$work/program.out" 2>&1 &
-pid=$!
-PROGRAM_PID=$pid
-frame_shown() {
-    ! kill -0 "$pid" 2> /dev/null ||
-        [[ -n "$(xdotool search --onlyvisible --name '^TAVO LT - .*cooke_triplet\.len' 2> /dev/null)" ]]
-}
-wait_for frame_shown "no frame named after the lens"
-kill -0 "$pid" 2> /dev/null || fail "the program ended at its start"
-frame="$(xdotool search --onlyvisible --name '^TAVO LT - .*cooke_triplet\.len' | head -1)"
-wait_for "managed $frame" "the window manager did not take in the frame"
-wait_for '[[ -z "$(xdotool search --onlyvisible --name "^tavolt$" 2> /dev/null)" ]]' \
-    "the splash stayed"
-xdotool windowactivate --sync "$frame" 2> /dev/null || true
+start_program "$lens" '^TAVO LT - .*cooke_triplet\.len'
 
 step "the size of the frame's window area"
-type_line 'print client_width, client_height'
-type_line "print_text 1 \"$work/area.txt\" 1"
-wait_for '[[ -s "$work/area.txt" ]]' "text window 1 was not written"
-read -r area_w area_h < <(grep -E '^ *[0-9]+ +[0-9]+ *$' "$work/area.txt" | tail -1)
-((${area_w:-0} > 0 && ${area_h:-0} > 0)) || fail "no size of the window area: $(cat "$work/area.txt")"
-read -r ox oy <<< "$(area_origin "$frame" "$area_w" "$area_h")"
-echo "   window area: $area_w x $area_h at $ox,$oy"
+read_window_area
 
 step "the Choices window of surface 7's special data"
 type_line 'gto 7'
@@ -100,26 +64,7 @@ type_line 'exit_levels'
 runs_next_line "the Lens drawing form"
 
 step "exit"
-type_line 'exit'
-status=124
-for _ in $(seq 1 150); do
-    if ! kill -0 "$pid" 2> /dev/null; then
-        wait "$pid"
-        status=$?
-        break
-    fi
-    box="$(xdotool search --onlyvisible --name '^TAVO LT$' 2> /dev/null | head -1)"
-    [[ -n "$box" ]] && xdotool windowactivate --sync "$box" key --clearmodifiers alt+n
-    sleep 0.2
-done
-pid_left="$pid"
-pid=""
-PROGRAM_PID=""
-if [[ $status -eq 124 ]]; then
-    kill "$pid_left" 2> /dev/null
-    fail "the program did not end"
-fi
-[[ $status -eq 0 ]] || fail "the program ended with status $status"
+exit_program
 
 step "the places the program kept"
 row() {

@@ -118,3 +118,83 @@ start_display() {
     openbox > "$work/openbox.log" 2>&1 &
     wm=$!
 }
+
+# The keyboard is with the frame, whose command line has it.
+keyboard_with_frame() {
+    [[ "$(xdotool getwindowfocus 2> /dev/null)" == "$frame" ]]
+}
+# A line typed into the command line, which has the keyboard, once the program is at rest.
+type_line() {
+    at_rest
+    wait_for keyboard_with_frame "the keyboard is not with the frame"
+    xdotool type --delay 20 "$1"
+    xdotool key Return
+}
+# A line that saves the lens to a file of its own: it runs only when the line typed before it
+# has run and the keyboard is with the command line again.
+probe=0
+runs_next_line() {
+    probe=$((probe + 1))
+    type_line "save_as . \"$work/probe$probe\""
+    wait_for '[[ -s "$work/probe$probe.len" ]]' "a line typed after $1 did not run"
+}
+
+# start_program LENS NAME: the program started on the lens, its process id in PROGRAM_PID, and
+# `frame` its window once that is named after the lens (NAME, a pattern): the splash (named as
+# the program) would take the first key while it shows. A program that ended meanwhile fails the
+# walk at once, with what it said.
+frame_name=""
+frame_shown() {
+    ! kill -0 "$PROGRAM_PID" 2> /dev/null ||
+        [[ -n "$(xdotool search --onlyvisible --name "$frame_name" 2> /dev/null)" ]]
+}
+start_program() {
+    PATH="$work" "$program" "$1" > "$work/program.out" 2>&1 &
+    PROGRAM_PID=$!
+    frame_name="$2"
+    wait_for frame_shown "no frame named after the lens"
+    kill -0 "$PROGRAM_PID" 2> /dev/null || fail "the program ended at its start"
+    frame="$(xdotool search --onlyvisible --name "$2" | head -1)"
+    wait_for "managed $frame" "the window manager did not take in the frame"
+    wait_for '[[ -z "$(xdotool search --onlyvisible --name "^tavolt$" 2> /dev/null)" ]]' \
+        "the splash stayed"
+    xdotool windowactivate --sync "$frame" 2> /dev/null || true
+}
+
+# The size of the frame's window area in area_w and area_h, as the program gives it
+# (client_width, client_height, printed to a file), and its top left corner on the screen in ox
+# and oy.
+read_window_area() {
+    type_line 'print client_width, client_height'
+    type_line "print_text 1 \"$work/area.txt\" 1"
+    wait_for '[[ -s "$work/area.txt" ]]' "text window 1 was not written"
+    read -r area_w area_h < <(grep -E '^ *[0-9]+ +[0-9]+ *$' "$work/area.txt" | tail -1)
+    ((${area_w:-0} > 0 && ${area_h:-0} > 0)) ||
+        fail "no size of the window area: $(cat "$work/area.txt")"
+    read -r ox oy <<< "$(area_origin "$frame" "$area_w" "$area_h")"
+    echo "   window area: $area_w x $area_h at $ox,$oy"
+}
+
+# `exit` typed; a question about changes not saved is answered No. The program must end, with
+# status 0.
+exit_program() {
+    type_line 'exit'
+    local status=124 box left
+    for _ in $(seq 1 150); do
+        if ! kill -0 "$PROGRAM_PID" 2> /dev/null; then
+            wait "$PROGRAM_PID"
+            status=$?
+            break
+        fi
+        box="$(xdotool search --onlyvisible --name '^TAVO LT$' 2> /dev/null | head -1)"
+        [[ -n "$box" ]] && xdotool windowactivate --sync "$box" key --clearmodifiers alt+n
+        sleep 0.2
+    done
+    left="$PROGRAM_PID"
+    PROGRAM_PID=""
+    if ((status == 124)); then
+        kill "$left" 2> /dev/null
+        fail "the program did not end"
+    fi
+    ((status == 0)) || fail "the program ended with status $status"
+}

@@ -55,29 +55,10 @@ wait_window() {
 wait_managed() {
     wait_for "managed $1" "the window manager did not take in $2"
 }
-# The keyboard is with the frame, whose command line has it.
-keyboard_with_frame() {
-    [[ "$(xdotool getwindowfocus 2> /dev/null)" == "$frame" ]]
-}
-# A line typed into the command line, which has the keyboard, once the program is at rest.
-type_line() {
-    at_rest
-    wait_for keyboard_with_frame "the keyboard is not with the frame"
-    xdotool type --delay 20 "$1"
-    xdotool key Return
-}
 # Keys, once the program is at rest.
 keys() {
     at_rest
     xdotool key --delay 60 "$@"
-}
-# A line that saves the lens to a file of its own: it runs only when the line typed before it
-# has run and the keyboard is still with the command line.
-probe=0
-runs_next_line() {
-    probe=$((probe + 1))
-    type_line "save_as . \"$work/probe$probe\""
-    wait_for '[[ -s "$work/probe$probe.len" ]]' "a line typed after $1 did not run"
 }
 # The window's outer place on the screen: x y width height.
 place_of() {
@@ -94,17 +75,16 @@ in_view() {
 }
 
 PATH="$work/nobrowser" "$program" "$lens" > "$work/program.out" 2>&1 &
-pid=$!
-PROGRAM_PID=$pid
+PROGRAM_PID=$!
 # The frame names the lens once the start has opened it, after the splash; the splash (named
 # as the program) would take the first key while it shows. A program that ended meanwhile
 # fails the walk at once, with what it said.
 frame_shown() {
-    ! kill -0 "$pid" 2> /dev/null ||
+    ! kill -0 "$PROGRAM_PID" 2> /dev/null ||
         [[ -n "$(xdotool search --onlyvisible --name '^TAVO LT - .*double_gauss\.len' 2> /dev/null)" ]]
 }
 wait_for frame_shown "no frame named after the lens"
-kill -0 "$pid" 2> /dev/null || fail "the program ended at its start"
+kill -0 "$PROGRAM_PID" 2> /dev/null || fail "the program ended at its start"
 wait_window frame '^TAVO LT - .*double_gauss\.len'
 wait_managed "$frame" "the frame"
 wait_for '[[ -z "$(xdotool search --onlyvisible --name "^tavolt$" 2> /dev/null)" ]]' \
@@ -189,27 +169,7 @@ runs_next_line "editwin_show after the sliders"
 shot sliders_again
 
 step "exit"
-type_line 'exit'
-status=124
-for _ in $(seq 1 150); do
-    if ! kill -0 "$pid" 2> /dev/null; then
-        wait "$pid"
-        status=$?
-        break
-    fi
-    # A question about changes not saved is answered No.
-    box="$(xdotool search --onlyvisible --name '^TAVO LT$' 2> /dev/null | head -1)"
-    [[ -n "$box" ]] && xdotool windowactivate --sync "$box" key --clearmodifiers alt+n
-    sleep 0.2
-done
-pid_left="$pid"
-pid=""
-PROGRAM_PID=""
-if [[ $status -eq 124 ]]; then
-    kill "$pid_left" 2> /dev/null
-    fail "the program did not end"
-fi
-[[ $status -eq 0 ]] || fail "the program ended with status $status"
+exit_program
 
 step "the places the program kept"
 row() {
