@@ -16,10 +16,7 @@ source "$(cd "$(dirname "$0")" && pwd)/session.sh" xprop xwininfo
 lens="$work/cooke_triplet.len"
 cp "$(dirname "$program")/public/len/cooke_triplet.len" "$lens" || { echo "FAILED: no lens"; exit 1; }
 
-step "a console session of the same installation"
-printf 'exit\n' | TAVO_UI=console "$program" > "$work/console.out" 2>&1 ||
-    fail "the console run ended with status $?"
-[[ -s "$work/data/tavo.ini" ]] || fail "the console run wrote no settings file"
+console_session 'exit\n'
 
 start_display 1280x1024
 

@@ -198,3 +198,13 @@ exit_program() {
     fi
     ((status == 0)) || fail "the program ended with status $status"
 }
+
+# console_session LINES: a console session of the same installation first, the lines typed
+# (printf's format); it ends as typed and writes the settings file the graphical start reads.
+console_session() {
+    step "a console session of the same installation"
+    # shellcheck disable=SC2059
+    printf "$1" | TAVO_UI=console "$program" > "$work/console.out" 2>&1 ||
+        fail "the console run ended with status $?"
+    [[ -s "$work/data/tavo.ini" ]] || fail "the console run wrote no settings file"
+}

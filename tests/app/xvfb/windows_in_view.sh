@@ -23,10 +23,7 @@ lens="$work/double_gauss.len"
 cp "$(dirname "$program")/public/len/double_gauss.len" "$lens" || { echo "FAILED: no lens"; exit 1; }
 printf 'first line\nsecond line\n' > "$work/data/e.txt"
 
-step "a console session of the same installation"
-printf 'edit_file "e.txt"\nexit\n' | TAVO_UI=console "$program" > "$work/console.out" 2>&1 ||
-    fail "the console run ended with status $?"
-[[ -s "$work/data/tavo.ini" ]] || fail "the console run wrote no settings file"
+console_session 'edit_file "e.txt"\nexit\n'
 grep -q '^Window_geometry_5=0 0 0 0$' "$work/data/tavo.ini" ||
     fail "the console run kept a place for the edit window: $(grep Window_geometry_5 "$work/data/tavo.ini")"
 # The edit window's place as a larger screen left it: it opens on this one, title bar and
