@@ -138,7 +138,12 @@ int enter_glass(int n, int command) {
     }
     if (starts(name, "AIR")) return set_surface_medium(n, kMediumAir, name.c_str(), 0);
     if (const int rc = refuse_glass_on_image(n); rc != 0) return rc;
-    if (model) return set_surface_medium(n, kMediumModelIndexAbbe, name.c_str(), 0);
+    if (model) {
+        // The second value is an Abbe number, or a place between two normal lines: any number.
+        // The index is what the glass's values at other wavelengths are derived from.
+        if (const int rc = refuse_unfit_model_index(arg_double(2)); rc != 0) return rc;
+        return set_surface_medium(n, kMediumModelIndexAbbe, name.c_str(), 0);
+    }
     if (starts(name, "FIX")) return fix_model_glass(n, -1);
     if (arg_given(2)) return set_surface_medium(n, kMediumModelGlass, name.c_str(), 0);
     return catalogue_glass(n, command, name);
@@ -184,6 +189,11 @@ bool names_other_medium(const std::string& name) {
     std::string upper = name;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return names_mirror(upper) || starts(upper, "AIR") || starts(upper, "FIX");
+}
+
+int refuse_unfit_model_index(double index) {
+    if (index >= kLeastModelIndex) return 0;  // and a NaN is refused
+    return set_error_msg(kMsgTableIndexTooSmall, kLeastModelIndex);
 }
 
 bool is_model_glass_kind(int kind) {

@@ -33,7 +33,6 @@
 
 namespace {
 
-constexpr double kLeastIndex = 1e-20;
 constexpr int kListHelpTopic = -kHelpTopicGlassListSheet;
 constexpr int kTableHelpTopic = -kHelpTopicTableGlassSheet;
 constexpr int kListInactive = 0x8000;
@@ -311,8 +310,8 @@ int table_value(const GridEvent& event) {
     GlassData* e = table_entry();
     if (e == nullptr || w < 0 || w >= lens().wavelength_count) return 0;
     const double v = event.value_type == kGridValueInt ? event.value.i : event.value.d;
-    if (!(v >= kLeastIndex)) {
-        msg_box(kMsgTableIndexTooSmall, kLeastIndex);
+    if (!(v >= kLeastModelIndex)) {
+        msg_box(kMsgTableIndexTooSmall, kLeastModelIndex);
         return 0;
     }
     e->model_indices[w] = v;

@@ -180,14 +180,22 @@ void write_model_glass(const SurfaceRecord& s) {
             }
             std::vector<double> at(static_cast<std::size_t>(std::max(l.wavelength_count, 0)));
             const LensWavelengths lens = current_lens_wavelengths();
+            int count = l.wavelength_count;
             if (!own &&
                 model_glass_at_wavelengths(g, lens.wavelengths, lens.count, at.data()) != 0) {
-                // As the surface has it: the defining values, one per wavelength.
-                for (int w = 0; w < l.wavelength_count; ++w) at[w] = g.model_indices[w];
+                // As the surface has it: the defining values, one per wavelength. Given at the
+                // first wavelengths alone, they are written as given: the glass read back
+                // fails as this one did and has what the surface has, where the filling
+                // beyond them, read as values, would be interpolated.
+                int given = 0;
+                while (given < count && g.model_wavelengths[given] > 0.0 &&
+                       g.model_wavelengths[given] == l.wavelengths[given].wavelength) {
+                    ++given;
+                }
+                if (given > 0 && g.model_wavelengths[given] <= 0.0) count = given;
+                for (int w = 0; w < count; ++w) at[w] = g.model_indices[w];
             }
-            for (int w = 0; w < l.wavelength_count; ++w) {
-                indices.push_back(own ? g.model_indices[w] : at[w]);
-            }
+            for (int w = 0; w < count; ++w) indices.push_back(own ? g.model_indices[w] : at[w]);
         }
     } else if (s.index != nullptr && !by_abbe) {
         for (int w = 0; w < l.wavelength_count; ++w) indices.push_back(s.index[w]);

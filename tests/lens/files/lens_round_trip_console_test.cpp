@@ -156,6 +156,15 @@ const std::vector<Case>& cases() {
         {"model glass of no indices here beside the catalogue glass",
          "gla 2 N-SF6 1.5 0.1 1.5\nwv 0.3 0.5 0.9\ngla 4 N-SF6\n", ""},
         {"index and Abbe number", "gla mod 2 MA 1.6 40\n", ""},
+        // Zero is no index: a model glass reads it as a value not given.
+        {"index and Abbe number of index 0", "gla mod 2 MA 0 0\n",
+         "An index must be at least 1e-20: the index is not taken"},
+        {"index and Abbe number of an index below 0", "gla mod 2 MA -1.5 30\n",
+         "An index must be at least 1e-20"},
+        // Given at the first wavelengths alone and not interpolated at the others (two lens
+        // wavelengths alike), the glass has its values there and 1.0 beyond them.
+        {"model glass of indices at the first wavelengths, twin wavelengths",
+         "wv 0.5875618 0.58756 4.86e6 0.6562725 0.58756\ngla 2 MC 1.5168 1.52237 1.51432\n", ""},
         {"index and Abbe number named again", "gla mod 2 MA 1.6 40\ngla mod 4 MA 1.6 50\n",
          "Surface 2 has the model glass MA", "index and Abbe number"},
         {"index and Abbe number named again by indices", "gla mod 2 MA 1.6 40\ngla 4 MA 1.6\n",
