@@ -1,11 +1,14 @@
 // What the Qt test programs share: the Qt backend started with a program name of its own, a
-// widget found by its object name among the top-level windows and their children, and the
-// answers a user gives at the program's question boxes and dialogs.
+// widget found by its object name among the top-level windows and their children (the frame's
+// command line kept once found), and the answers a user gives at the program's question boxes
+// and dialogs.
 #pragma once
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QMessageBox>
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -39,6 +42,16 @@ T* find_widget(const char* name) {
         if (T* w = top->findChild<T*>(name)) return w;
     }
     return nullptr;
+}
+
+// The frame's command line. It lives as long as the frame, which the backend makes once and
+// deletes with itself, so it is looked up again only once it is gone: a lookup by name walks
+// every object of every window, menus and their items too, and the tests that type key by key
+// spent a sixth of their time in it.
+inline QComboBox* command_line() {
+    static QPointer<QComboBox> kept;
+    if (kept.isNull()) kept = find_widget<QComboBox>("tavo_command_line");
+    return kept.data();
 }
 
 // The modal window the program waits on (a dialog, a question box), as T, or null.

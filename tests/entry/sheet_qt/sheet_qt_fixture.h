@@ -152,7 +152,7 @@ protected:
     }
     // Keys typed into the command line, which has the keyboard, as a user types them.
     static QLineEdit* line_edit() {
-        auto* combo = tavo_test::find_widget<QComboBox>("tavo_command_line");
+        QComboBox* combo = tavo_test::command_line();
         return combo != nullptr ? combo->lineEdit() : nullptr;
     }
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
@@ -231,7 +231,7 @@ protected:
     static constexpr int kThicknessCell = 3;
 
     void enter_value(const char* value) {
-        auto* combo = find_widget<QComboBox>("tavo_command_line");
+        QComboBox* combo = command_line();
         ASSERT_NE(combo, nullptr);
         combo->lineEdit()->clear();
         for (const char c : std::string(value)) {

@@ -7,6 +7,7 @@
 #include <QMdiSubWindow>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,15 +16,41 @@
 
 namespace {
 
-TEST(QtMdiClient, LiesInsideTheFrameAndFollowsItsSize) {
-    std::unique_ptr<platform::UiBackend> ui = tavo_test::make_test_qt_backend();
-    const auto settle = [&] {
+// Each test's backend, with the frame its windows lie in.
+class QtMdiClient : public ::testing::Test {
+protected:
+    // A backend of the test's own: the one before goes first.
+    void start() {
+        ui.reset();
+        ui = tavo_test::make_test_qt_backend();
+    }
+    // The frame at place, or filling the screen as it does without a place of its own; settled,
+    // and its window area found. Call with ASSERT_NO_FATAL_FAILURE.
+    void open_frame(std::optional<platform::Rect> place = std::nullopt) {
+        if (ui == nullptr) start();
+        ASSERT_EQ(ui->create_frame("TAVO LT", nullptr), 0);
+        screen = ui->screen_size();
+        const platform::Rect whole{0, 0, screen.width, screen.height};
+        ASSERT_EQ(ui->set_window_rect(0, place.value_or(whole)), 0);
+        settle();
+        mdi = tavo_test::find_widget<QMdiArea>("tavo_mdi");
+        ASSERT_NE(mdi, nullptr);
+    }
+    void settle() {
         for (int i = 0; i < 5; ++i) ui->process_one_event(false);
-    };
+    }
+    // The window area's top left corner on the screen.
+    QPoint area_origin() const { return mdi->viewport()->mapToGlobal(QPoint(0, 0)); }
+
+    std::unique_ptr<platform::UiBackend> ui;
+    platform::Size screen{};
+    QMdiArea* mdi = nullptr;
+};
+
+TEST_F(QtMdiClient, LiesInsideTheFrameAndFollowsItsSize) {
+    start();
     EXPECT_EQ(ui->mdi_client_size().width, 0);  // no frame yet
-    ASSERT_EQ(ui->create_frame("TAVO LT", nullptr), 0);
-    ASSERT_EQ(ui->set_window_rect(0, {0, 0, 800, 600}), 0);
-    settle();
+    ASSERT_NO_FATAL_FAILURE(open_frame(platform::Rect{0, 0, 800, 600}));
     const platform::Size small = ui->mdi_client_size();
     EXPECT_GT(small.width, 0);
     EXPECT_GT(small.height, 0);
@@ -41,11 +68,8 @@ TEST(QtMdiClient, LiesInsideTheFrameAndFollowsItsSize) {
 // While the user has a child maximised, a window the program shows comes up at its own size
 // and inside the area, not maximised behind a title that names it; a place the program gives
 // the maximised child leaves it filling the area.
-TEST(QtMdiClient, AMaximisedChildLeavesTheProgramsWindowsInView) {
-    std::unique_ptr<platform::UiBackend> ui = tavo_test::make_test_qt_backend();
-    const auto settle = [&] {
-        for (int i = 0; i < 5; ++i) ui->process_one_event(false);
-    };
+TEST_F(QtMdiClient, AMaximisedChildLeavesTheProgramsWindowsInView) {
+    start();
     ASSERT_EQ(ui->create_frame("TAVO LT", nullptr), 0);
     ASSERT_EQ(ui->set_window_rect(0, {0, 0, 1000, 700}), 0);
     // The frame is the active window, as the user's is: its area then gives a child brought
@@ -91,7 +115,7 @@ TEST(QtMdiClient, AMaximisedChildLeavesTheProgramsWindowsInView) {
 // Windows whose places lie beyond the area (kept from a larger frame) come into view beside one
 // another where the area has room, with a child maximised or without: pushed to the same edge
 // they would lie on one another. A place inside the area, chosen by the user, stays as it is.
-TEST(QtMdiClient, WindowsPlacedBeyondTheAreaComeIntoViewBesideOneAnother) {
+TEST_F(QtMdiClient, WindowsPlacedBeyondTheAreaComeIntoViewBesideOneAnother) {
     const auto inside = [](const platform::Rect& r, const platform::Size& area) {
         return r.left >= 0 && r.top >= 0 && r.right <= area.width && r.bottom <= area.height;
     };
@@ -100,13 +124,8 @@ TEST(QtMdiClient, WindowsPlacedBeyondTheAreaComeIntoViewBesideOneAnother) {
     };
     for (const bool maximised : {true, false}) {
         SCOPED_TRACE(maximised ? "graphics 1 maximised" : "graphics 1 at its size");
-        std::unique_ptr<platform::UiBackend> ui = tavo_test::make_test_qt_backend();
-        const auto settle = [&] {
-            for (int i = 0; i < 5; ++i) ui->process_one_event(false);
-        };
-        ASSERT_EQ(ui->create_frame("TAVO LT", nullptr), 0);
-        ASSERT_EQ(ui->set_window_rect(0, {0, 0, 1280, 1000}), 0);
-        settle();
+        start();
+        ASSERT_NO_FATAL_FAILURE(open_frame(platform::Rect{0, 0, 1280, 1000}));
         const int first = platform::kWindowGraphicsFirst;
         ASSERT_EQ(ui->create_window(first, "Graphics window 1", nullptr), 0);
         ASSERT_EQ(ui->set_window_rect(first, {0, 0, 400, 300}), 0);
@@ -156,7 +175,7 @@ TEST(QtMdiClient, WindowsPlacedBeyondTheAreaComeIntoViewBesideOneAnother) {
 // come in at the nearest edge where that puts them on no window in sight; where it would put
 // them on one, they come up beside the windows in sight instead, at their own size: in from the
 // same corner, they would lie on one another.
-TEST(QtMdiClient, WindowsKeptPartlyBeyondTheAreaComeInOnNoOtherWindow) {
+TEST_F(QtMdiClient, WindowsKeptPartlyBeyondTheAreaComeInOnNoOtherWindow) {
     const auto overlap = [](const platform::Rect& a, const platform::Rect& b) {
         return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
     };
@@ -164,13 +183,7 @@ TEST(QtMdiClient, WindowsKeptPartlyBeyondTheAreaComeInOnNoOtherWindow) {
         return std::to_string(r.left) + "," + std::to_string(r.top) + " " +
                std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top);
     };
-    std::unique_ptr<platform::UiBackend> ui = tavo_test::make_test_qt_backend();
-    const auto settle = [&] {
-        for (int i = 0; i < 5; ++i) ui->process_one_event(false);
-    };
-    ASSERT_EQ(ui->create_frame("TAVO LT", nullptr), 0);
-    ASSERT_EQ(ui->set_window_rect(0, {0, 0, 1280, 1000}), 0);
-    settle();
+    ASSERT_NO_FATAL_FAILURE(open_frame(platform::Rect{0, 0, 1280, 1000}));
     const int graphics = platform::kWindowGraphicsFirst;
     ASSERT_EQ(ui->create_window(graphics, "Graphics window 1", nullptr), 0);
     ASSERT_EQ(ui->set_window_rect(graphics, {0, 0, 400, 300}), 0);
@@ -229,7 +242,7 @@ TEST(QtMdiClient, WindowsKeptPartlyBeyondTheAreaComeInOnNoOtherWindow) {
 // its own, keeps to the frame's window area and off the windows in it. Graphics windows opened
 // for the first time, with no place of their own (as the slider design opens 7 and 8), move off
 // the windows the area put them over.
-TEST(QtMdiClient, WindowsKeptBeyondTheScreenComeUpBesideTheWindowsInSight) {
+TEST_F(QtMdiClient, WindowsKeptBeyondTheScreenComeUpBesideTheWindowsInSight) {
     const auto overlap = [](const platform::Rect& a, const platform::Rect& b) {
         return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
     };
@@ -237,15 +250,8 @@ TEST(QtMdiClient, WindowsKeptBeyondTheScreenComeUpBesideTheWindowsInSight) {
         return std::to_string(r.left) + "," + std::to_string(r.top) + " " +
                std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top);
     };
-    std::unique_ptr<platform::UiBackend> ui = tavo_test::make_test_qt_backend();
-    const auto settle = [&] {
-        for (int i = 0; i < 5; ++i) ui->process_one_event(false);
-    };
     // The frame fills the screen, as it does without a place of its own.
-    ASSERT_EQ(ui->create_frame("TAVO LT", nullptr), 0);
-    const platform::Size screen = ui->screen_size();
-    ASSERT_EQ(ui->set_window_rect(0, {0, 0, screen.width, screen.height}), 0);
-    settle();
+    ASSERT_NO_FATAL_FAILURE(open_frame());
     const platform::Size area = ui->mdi_client_size();
     // Windows a third of the area's width and height: room for three in a row.
     const int w = area.width / 3;
@@ -276,9 +282,7 @@ TEST(QtMdiClient, WindowsKeptBeyondTheScreenComeUpBesideTheWindowsInSight) {
     }
     std::vector<platform::Rect> in_sight = {ui->window_rect(graphics)};
     // The window area's place on the screen, for the edit window's.
-    auto* mdi = tavo_test::find_widget<QMdiArea>("tavo_mdi");
-    ASSERT_NE(mdi, nullptr);
-    const QPoint origin = mdi->viewport()->mapToGlobal(QPoint(0, 0));
+    const QPoint origin = area_origin();
     for (const Kept& k : kept) {
         SCOPED_TRACE("window " + std::to_string(k.window));
         ASSERT_EQ(ui->show_window(k.window, true), 0);
@@ -367,14 +371,8 @@ void expect_title_bars_in_sight(const platform::UiBackend& ui, const std::string
 // comes up off it; a graphics window kept partly beyond the area comes in at its nearest edge,
 // and, where that edge puts it on the sheet's strip, clear of it; the sliders keep their title bar
 // out from under a window of its own (the edit window), which stands in front of the area.
-TEST(QtMdiClient, AWindowTheProgramPlacesLiesOnNoTitleBarOrStripWhileTheAreaHasRoom) {
-    std::unique_ptr<platform::UiBackend> ui = tavo_test::make_test_qt_backend();
-    const auto settle = [&] {
-        for (int i = 0; i < 5; ++i) ui->process_one_event(false);
-    };
-    ASSERT_EQ(ui->create_frame("TAVO LT", nullptr), 0);
-    ASSERT_EQ(ui->set_window_rect(0, {0, 0, 1280, 1000}), 0);
-    settle();
+TEST_F(QtMdiClient, AWindowTheProgramPlacesLiesOnNoTitleBarOrStripWhileTheAreaHasRoom) {
+    ASSERT_NO_FATAL_FAILURE(open_frame(platform::Rect{0, 0, 1280, 1000}));
     const platform::Size area = ui->mdi_client_size();
     const int graphics = platform::kWindowGraphicsFirst;
     const auto make = [&](int window, const char* title, int strip) {
@@ -439,9 +437,7 @@ TEST(QtMdiClient, AWindowTheProgramPlacesLiesOnNoTitleBarOrStripWhileTheAreaHasR
 
     // The edit window, a window of its own, stands in front of the area's left half below
     // graphics window 1; the sliders, offered a place under it, keep their title bar in sight.
-    auto* mdi = tavo_test::find_widget<QMdiArea>("tavo_mdi");
-    ASSERT_NE(mdi, nullptr);
-    const QPoint origin = mdi->viewport()->mapToGlobal(QPoint(0, 0));
+    const QPoint origin = area_origin();
     make(platform::kWindowEdit, "Edit window", 0);
     ASSERT_EQ(
         ui->set_window_rect(platform::kWindowEdit, {origin.x(), origin.y() + 400, origin.x() + 640,
@@ -467,14 +463,8 @@ TEST(QtMdiClient, AWindowTheProgramPlacesLiesOnNoTitleBarOrStripWhileTheAreaHasR
 // where it stood, comes up off that window's title bar and tools, and shown again where the edit
 // window (a window of its own, in front of the area) now stands, with none of its fields under
 // it while the area has room elsewhere.
-TEST(QtMdiClient, TheSheetShownAgainIsPlacedAgainByTheRule) {
-    std::unique_ptr<platform::UiBackend> ui = tavo_test::make_test_qt_backend();
-    const auto settle = [&] {
-        for (int i = 0; i < 5; ++i) ui->process_one_event(false);
-    };
-    ASSERT_EQ(ui->create_frame("TAVO LT", nullptr), 0);
-    ASSERT_EQ(ui->set_window_rect(0, {0, 0, 1280, 1000}), 0);
-    settle();
+TEST_F(QtMdiClient, TheSheetShownAgainIsPlacedAgainByTheRule) {
+    ASSERT_NO_FATAL_FAILURE(open_frame(platform::Rect{0, 0, 1280, 1000}));
     const int graphics = platform::kWindowGraphicsFirst;
     const int sheet = platform::kWindowSpreadsheet;
     const auto make = [&](int window, const char* title, int strip) {
@@ -517,9 +507,7 @@ TEST(QtMdiClient, TheSheetShownAgainIsPlacedAgainByTheRule) {
     ASSERT_EQ(ui->show_window(sheet, false), 0);
 
     // The edit window in front of the sheet's place.
-    auto* mdi = tavo_test::find_widget<QMdiArea>("tavo_mdi");
-    ASSERT_NE(mdi, nullptr);
-    const QPoint origin = mdi->viewport()->mapToGlobal(QPoint(0, 0));
+    const QPoint origin = area_origin();
     make(platform::kWindowEdit, "Edit window", 0);
     const QRect under(origin + QPoint(again.left, again.top + 60), QSize(640, 400));
     ASSERT_EQ(ui->set_window_rect(platform::kWindowEdit, {under.left(), under.top(),
@@ -541,18 +529,9 @@ TEST(QtMdiClient, TheSheetShownAgainIsPlacedAgainByTheRule) {
 // The Choices window, a window of its own that the program first shows near the middle of the
 // screen, comes up off the title bar and buttons of a text window lying there, where the screen
 // has room beside it.
-TEST(QtMdiClient, TheChoicesWindowComesUpOffATitleBar) {
-    std::unique_ptr<platform::UiBackend> ui = tavo_test::make_test_qt_backend();
-    const auto settle = [&] {
-        for (int i = 0; i < 5; ++i) ui->process_one_event(false);
-    };
-    ASSERT_EQ(ui->create_frame("TAVO LT", nullptr), 0);
-    const platform::Size screen = ui->screen_size();
-    ASSERT_EQ(ui->set_window_rect(0, {0, 0, screen.width, screen.height}), 0);
-    settle();
-    auto* mdi = tavo_test::find_widget<QMdiArea>("tavo_mdi");
-    ASSERT_NE(mdi, nullptr);
-    const QPoint origin = mdi->viewport()->mapToGlobal(QPoint(0, 0));
+TEST_F(QtMdiClient, TheChoicesWindowComesUpOffATitleBar) {
+    ASSERT_NO_FATAL_FAILURE(open_frame());
+    const QPoint origin = area_origin();
     // Text window 1 with its title bar across the middle of the screen, its buttons at its right.
     const QPoint middle = QPoint(screen.width / 2, screen.height / 2) - origin;
     ASSERT_EQ(ui->create_window(platform::kWindowText1, "Text window 1", nullptr), 0);
@@ -588,18 +567,9 @@ TEST(QtMdiClient, TheChoicesWindowComesUpOffATitleBar) {
 // the top right) comes up smaller where the program gave it the size it can still be used at:
 // in the room right of text window 1 and below the sheet, as large as that room, no smaller than
 // that size. Offered without one it keeps its size.
-TEST(QtMdiClient, AWindowWithoutRoomAtItsSizeComesUpSmallerOffTheTitleBars) {
-    std::unique_ptr<platform::UiBackend> ui = tavo_test::make_test_qt_backend();
-    const auto settle = [&] {
-        for (int i = 0; i < 5; ++i) ui->process_one_event(false);
-    };
-    ASSERT_EQ(ui->create_frame("TAVO LT", nullptr), 0);
-    const platform::Size screen = ui->screen_size();
-    ASSERT_EQ(ui->set_window_rect(0, {0, 0, screen.width, screen.height}), 0);
-    settle();
-    auto* mdi = tavo_test::find_widget<QMdiArea>("tavo_mdi");
-    ASSERT_NE(mdi, nullptr);
-    const QPoint origin = mdi->viewport()->mapToGlobal(QPoint(0, 0));
+TEST_F(QtMdiClient, AWindowWithoutRoomAtItsSizeComesUpSmallerOffTheTitleBars) {
+    ASSERT_NO_FATAL_FAILURE(open_frame());
+    const QPoint origin = area_origin();
     const platform::Size area = ui->mdi_client_size();
     const QRect room = QRect(origin, QSize(area.width, area.height))
                            .intersected(QRect(0, 0, screen.width, screen.height));
