@@ -443,6 +443,10 @@ TEST(LensEntryPathsConsole, ASpecialSheetTheMenuRefusesIsRefusedByNumberOrWord) 
         {"object given word", "gto 7\nspecial_data_sheet 0 grating\n", object},
         {"surface given several", "special_data_sheet 7 gradient\n",
          "gradient names more than one choice: 36, 37, 38, 39"},
+        // A number below the list's is no sheet of it, whichever command names it.
+        {"typed below", "specialspr -1\n", "The special-data list has no sheet numbered -1"},
+        {"surface given below", "special_data_sheet 7 -1\n",
+         "The special-data list has no sheet numbered -1"},
     };
     Lines lines;
     for (const auto& c : cases) lines.emplace_back(c.name, c.typed);
