@@ -252,6 +252,15 @@ int delete_refusal(int a, int b) {
     return 0;
 }
 
+// Closing a module at its first surface would leave it none, without a word: going elsewhere,
+// inserting or deleting waits until it holds a second surface (or LME gives it up).
+int lone_module_refusal() {
+    const LensData& l = lens_data();
+    if (l.group_kind_pending == 0 || l.group_pending == 0 || l.current_surface != l.group_start)
+        return 0;
+    return set_error_msg(kMsgModuleAlone, l.group_start);
+}
+
 int go_to_refusal(int n) {
     if (n > surface_limit()) return set_error_msg(kMsgSurfaceLimit, surface_limit());
     if (n < 0) return set_error_msg(kMsgSurfaceOutside, n, surface_limit());
@@ -328,6 +337,7 @@ int cmd_insert_delete_surface() {
              : deleting                   ? delete_refusal(first, arg_int(1))
              : command == kCmdGoToSurface ? go_to_refusal(arg_int(0))
                                           : 0;
+        if (rc == 0) rc = lone_module_refusal();
         if (rc != 0) return rc;
         close_pending_group();
         if (inserting) rc = insert_at(first);

@@ -877,9 +877,15 @@ int Compiler::identifier(std::uint8_t prefix, std::uint8_t pre_increment, int en
     if (!forced_variable && symbol >= 0) {
         is_call = !is_variable || (info.result_type == 0 && statement_level && prefix == 0);
     }
+    // A sign with a number right after it is that number's, as after any command word (RD -5):
+    // "DLNF -5" gives -5, not the value read less 5.
+    const bool signed_number =
+        (c == '-' || c == '+') && rest != nullptr &&
+        (std::isdigit(static_cast<unsigned char>(rest[1])) != 0 || rest[1] == '.');
     if (!is_call && is_variable && !v.local && context_depth == 0 && statement_level &&
         prefix == 0 && pre_increment == 0 &&
-        (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '"' || c == '_')) {
+        (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '"' || c == '_' ||
+         signed_number)) {
         // Outside lens entry a lens-entry word such as SDMS names the variable that reads the
         // value; a value after it can only mean the lens-entry command, which sets it.
         char entry_name[kKplIdentMax + 4];

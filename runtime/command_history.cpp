@@ -115,7 +115,10 @@ void add_to_history() {
     g.recording = 0;
     char line[kHistoryLineSize];
     std::memcpy(line, g.pending, sizeof line);
-    strip_question_mark(line);
+    // Answers take the place of the '?' that asked them; a line none joined (refused before it
+    // asked, cancelled at its question, or taking its defaults) is kept as typed, so that typed
+    // again it does what it did: "rd ?" cancelled is no "rd", which would make the surface flat.
+    if (g.typed != line) strip_question_mark(line);
     if (line[std::strspn(line, " ")] == '\0') return;
     if (g.count > 0 && std::strcmp(g.lines[slot_of(g.count - 1)], line) == 0) return;
     if (echo_now && output_option(kOptionEcho) != 0) {

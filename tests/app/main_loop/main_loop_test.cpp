@@ -33,7 +33,10 @@ TEST(CommandHistory, RepeatsAreStoredOnceAndTheFortyFirstLineReplacesTheOldest) 
     record("x = 1");
     record("x = 1");
     EXPECT_EQ(history_count(), 1);
-    record("x = 2 ?  ");  // a trailing question mark goes with the blanks around it
+    // The answer takes the place of the '?' that asked it, and of the blanks around it.
+    ASSERT_EQ(set_pending_line("x = ?  "), 0);
+    collect_answer("2", false);
+    add_to_history();
     EXPECT_STREQ(history_line(1), "x = 2");
     record("   ");
     EXPECT_EQ(history_count(), 2);  // nothing but blanks is not recorded
@@ -53,6 +56,10 @@ TEST(CommandHistory, RepeatsAreStoredOnceAndTheFortyFirstLineReplacesTheOldest) 
     EXPECT_STREQ(history_next(), "x = 41");
     EXPECT_STREQ(history_next(), "typed");
     EXPECT_EQ(history_next(), nullptr);
+
+    // No answer joined this one: it is kept as typed.
+    record("x = 42 ?  ");
+    EXPECT_STREQ(history_line(kHistoryLines - 1), "x = 42 ?  ");
 }
 
 TEST(CommandHistory, LinesLongerThan255CharactersAreRefused) {

@@ -340,6 +340,9 @@ TEST_F(Loop, AWordThatIsNoChoiceIsRefusedWithTheChoicesAndALensEntryWordSetsItsV
     EXPECT_DOUBLE_EQ(lens_data().spot_settings->mtf_path_limit, 0.01);
     type("sdms DEF");
     EXPECT_DOUBLE_EQ(lens_data().spot_settings->mtf_path_limit, 1000.0);
+    // A signed number right after it is the value, as after any command word.
+    type("sdms +0.25");
+    EXPECT_DOUBLE_EQ(lens_data().spot_settings->mtf_path_limit, 0.25);
 }
 
 TEST_F(Loop, ASettingShownByNameTakesOnlyItsOwnIndices) {

@@ -408,6 +408,34 @@ TEST(LensEntryPathsConsole, AModuleOpenedFromAFileListsTheSameSavedAndReopened) 
         EXPECT_NE(saved.find(kept), std::string::npos) << kept << "\n" << saved;
 }
 
+// A module being entered that holds its first surface alone is neither lost nor left without a
+// word by a line that would close it there (going to, inserting or deleting a surface): the line
+// is refused with the reason, in a block as in a file, and the module grows on with NXT.
+TEST(LensEntryPathsConsole, AModuleOfItsFirstSurfaceAloneIsKeptByALineThatWouldCloseIt) {
+    const char* const lines = "GTO 1\nLMO 2\nGTO 4\nINS 3\nDEL 2\nGTO 1\nNXT\nLME\n";
+    std::string file = "// TAVO 5.40 0 0 0\n" + kCooke;
+    file.insert(file.rfind("END\n"), lines);
+    const Session run(Lines{{"ended", "LEN\nGTO 1\nLMO 2\nNXT\nLME\nEND\n"},
+                            {"block", std::string("LEN\n") + lines + "END\n"},
+                            {"file", "open @ element no\n"}},
+                      Lines{{"element.len", file}});
+    EXPECT_EQ(run.exit_code, 0);
+    ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
+    const std::string ended = run.listing("ended");
+    EXPECT_NE(ended.find("ELEMENT"), std::string::npos) << ended;
+    const char* const alone = "The lens module begun at surface 1 holds that surface alone";
+    for (const char* name : {"block", "file"}) {
+        SCOPED_TRACE(name);
+        const std::string said = run.said(name);
+        std::size_t refused = 0;
+        for (std::size_t at = said.find(alone); at != std::string::npos;
+             at = said.find(alone, at + 1))
+            ++refused;
+        EXPECT_EQ(refused, 4u) << said;
+        EXPECT_EQ(run.listing(name), ended);
+    }
+}
+
 // The special-data sheet of a number the menu does not offer on the surface is refused, saying
 // why: no hologram on the image surface, no grating on the object surface. A word of its text
 // names it as its number does (never an unknown name), on the command line and at the question,
@@ -443,6 +471,10 @@ TEST(LensEntryPathsConsole, ASpecialSheetTheMenuRefusesIsRefusedByNumberOrWord) 
         {"object given word", "gto 7\nspecial_data_sheet 0 grating\n", object},
         {"surface given several", "special_data_sheet 7 gradient\n",
          "gradient names more than one choice: 36, 37, 38, 39"},
+        // A number below the list's is no sheet of it, whichever command names it.
+        {"typed below", "specialspr -1\n", "The special-data list has no sheet numbered -1"},
+        {"surface given below", "special_data_sheet 7 -1\n",
+         "The special-data list has no sheet numbered -1"},
     };
     Lines lines;
     for (const auto& c : cases) lines.emplace_back(c.name, c.typed);

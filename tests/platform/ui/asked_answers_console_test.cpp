@@ -426,7 +426,8 @@ TEST(AskedAnswersTable, AFileGivenAsEmptyQuotesIsRefusedNotAskedFor) {
 // The line the history keeps of an answered command, as a command line writes it: each answer
 // where its argument stands, the arguments left out before it as '*' (so that the answer is not
 // taken for theirs), in brackets where the line has them; a line that would no longer fit a
-// history line stays as it was typed.
+// history line stays as it was typed, as does one no answer joined (refused before it asks,
+// cancelled at its question), its '?' kept so that typed again it does what it did.
 TEST(AskedAnswersTable, AnAnswerJoinsTheLineWhereItsArgumentStands) {
     struct Case {
         std::string line;
@@ -448,6 +449,9 @@ TEST(AskedAnswersTable, AnAnswerJoinsTheLineWhereItsArgumentStands) {
         {"specialspr", {"10"}, "specialspr 10"},
         {"element_sheet", {"1"}, "element_sheet 1"},
         {"save_as", {"@", long_name}, "save_as"},
+        {"gto 0\nclear_history\nthkopt ?", {}, "thkopt ?"},
+        {"rd ?", {""}, "rd ?"},
+        {"x = 2 ?", {}, "x = 2 ?"},
     };
     tavo_test::TempTree tree;
     write_tree(tree);

@@ -166,6 +166,10 @@ TEST(WholeNumbersConsole, AWholeNumberWrittenAsARealIsThatNumberOnEveryPath) {
         {"ast 4e0", "state  25   4      --    \n", "Error"},
         {"ast = 5.0", "state  25   5      --    \n", "Error"},
         {"gto ?\n3e0\ncc -0.5", "state  25   5   -0.500000\n", "Error"},
+        // '?' asks for a value its command would otherwise take as left out.
+        {"fanr ?\n2.3e1", "state  23   5   -0.500000\n", "Error"},
+        {"ast ?\n3e0", "state  23   3   -0.500000\n", "Error"},
+        {"len\nast ?\n2.0\nend", "state  23   2   -0.500000\n", "Error"},
     };
     std::vector<std::string> lines;
     for (const Case& c : taken) lines.push_back(std::string(c.lines) + "\n" + state);
