@@ -88,9 +88,12 @@ void write_pieces(Kept& k) {
     errno = saved_errno;
 }
 
-void append(int fd, const char* data, std::size_t size, bool write_now) {
+// A whole message is written at once where lines are not kept in blocks, ended by a line feed
+// or not.
+void keep_text(int fd, const char* data, std::size_t size, bool whole_message) {
     Kept& k = kept();
     std::lock_guard<std::mutex> lock(k.mutex);
+    const bool write_now = whole_message && !k.blocks;
     k.busy.store(true);
     k.text.append(data, size);
     if (!k.pieces.empty() && k.pieces.back().fd == fd) {
@@ -103,10 +106,11 @@ void append(int fd, const char* data, std::size_t size, bool write_now) {
     k.busy.store(false);
 }
 
-void write_out(bool only_lines) {
+// Writes out the kept text; a stream's flush does so only where lines are not kept in blocks.
+void write_kept(bool stream_flush) {
     Kept& k = kept();
     std::lock_guard<std::mutex> lock(k.mutex);
-    if (k.text.empty() || (only_lines && k.blocks)) return;
+    if (k.text.empty() || (stream_flush && k.blocks)) return;
     k.busy.store(true);
     write_pieces(k);
     k.busy.store(false);
@@ -122,15 +126,15 @@ protected:
     int_type overflow(int_type c) override {
         if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
         const char ch = traits_type::to_char_type(c);
-        append(fd_, &ch, 1, false);
+        keep_text(fd_, &ch, 1, false);
         return c;
     }
     std::streamsize xsputn(const char* s, std::streamsize n) override {
-        if (n > 0) append(fd_, s, static_cast<std::size_t>(n), false);
+        if (n > 0) keep_text(fd_, s, static_cast<std::size_t>(n), false);
         return n;
     }
     int sync() override {
-        write_out(true);
+        write_kept(true);
         return 0;
     }
 
@@ -141,7 +145,7 @@ private:
 // --- the end of the program --------------------------------------------------------------
 
 void write_out_at_exit() {
-    write_out(false);
+    write_kept(false);
 }
 
 // From a signal handler or a sanitizer's hook: nothing when the text is busy.
@@ -217,7 +221,7 @@ std::ostream& console_error_stream() {
 }
 
 void write_to_standard_error(std::string_view text) {
-    append(STDERR_FILENO, text.data(), text.size(), !kept().blocks);
+    keep_text(STDERR_FILENO, text.data(), text.size(), true);
 }
 
 void keep_console_output_in_blocks() {
@@ -236,7 +240,7 @@ void keep_console_output_in_blocks() {
 }
 
 void write_out_console_output() {
-    write_out(false);
+    write_kept(false);
 }
 
 }  // namespace platform
