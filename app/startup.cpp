@@ -26,6 +26,7 @@
 #include "lens/lens_items.h"
 #include "lens/lens_text_commands.h"
 #include "lens/stock_lenses.h"
+#include "platform/console/console_output.h"
 #include "platform/environment.h"
 #include "platform/paths.h"
 #include "platform/state_reset.h"
@@ -104,7 +105,7 @@ void show_fixed_text(const std::string& text) {
     splash_close();
     platform::UiBackend* ui = startup_ui_or_null();
     if (ui == nullptr) {
-        std::fprintf(stderr, "%s: %s\n", kProgramTitle, text.c_str());
+        platform::write_to_standard_error(std::string(kProgramTitle) + ": " + text + "\n");
         return;
     }
     platform::MessageBoxRequest request;

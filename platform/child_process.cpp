@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "platform/clock.h"
+#include "platform/console/console_output.h"
 
 extern char** environ;
 
@@ -60,6 +61,8 @@ pid_t spawn(const std::vector<std::string>& argv) {
     // Input stays with this program (the console backend reads its commands from it).
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
 
+    // The child writes to the same output: what this program wrote comes before it.
+    write_out_console_output();
     pid_t pid = -1;
     const int error = posix_spawnp(&pid, args.front(), &actions, &attributes, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);

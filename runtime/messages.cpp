@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/console/console_output.h"
 #include "platform/state_reset.h"
 #include "platform/ui.h"
 #include "runtime/definitions.h"
@@ -86,7 +87,7 @@ int start_up_box(const char* text, platform::MessageButtons buttons, platform::M
     if (g_messages.before_start_up_box != nullptr) g_messages.before_start_up_box();
     platform::UiBackend* ui = platform::current_ui();
     if (ui == nullptr) {
-        std::fprintf(stderr, "%s: %s\n", kProgramTitle, text);
+        platform::write_to_standard_error(std::string(kProgramTitle) + ": " + text + "\n");
         return buttons == platform::MessageButtons::ok ? 0 : kStopped;
     }
     platform::MessageBoxRequest request;
@@ -158,7 +159,7 @@ int show_message_text(int kind, const char* text) {
     if (g_messages.status_shower != nullptr) return g_messages.status_shower(kind, text);
     platform::UiBackend* ui = platform::current_ui();
     if (ui == nullptr) {
-        std::fprintf(stderr, "%s\n", text);
+        platform::write_to_standard_error(std::string(text) + "\n");
         return 0;
     }
     return show_message_on(*ui, kind, text);

@@ -10,11 +10,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <istream>
 #include <limits>
 #include <ostream>
 
+#include "platform/console/console_output.h"
 #include "platform/field_values.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -50,11 +50,15 @@ void keep_recent(std::vector<T>& record, std::size_t limit) {
 
 ConsoleBackend::ConsoleBackend(ConsoleOptions options)
     : options_(options),
-      out_(options.output != nullptr ? options.output : &std::cout),
-      err_(options.errors != nullptr ? options.errors : &std::cerr),
-      start_ns_(steady_ns()) {}
+      out_(options.output != nullptr ? options.output : &console_output_stream()),
+      err_(options.errors != nullptr ? options.errors : &console_error_stream()),
+      start_ns_(steady_ns()) {
+    if (options.output == nullptr && options.errors == nullptr) keep_console_output_in_blocks();
+}
 
-ConsoleBackend::~ConsoleBackend() = default;
+ConsoleBackend::~ConsoleBackend() {
+    write_out_console_output();
+}
 
 // --- windows ---------------------------------------------------------------------------------
 
@@ -211,6 +215,7 @@ bool ConsoleBackend::read_input_line(int timeout_ms) {
 
 bool ConsoleBackend::read_stream_line(int timeout_ms) {
     if (options_.input == nullptr) return read_fd_line(timeout_ms);
+    write_out_console_output();
     std::string line;
     if (!std::getline(*options_.input, line)) {
         end_of_input();
@@ -247,7 +252,13 @@ bool ConsoleBackend::read_fd_line(int timeout_ms) {
             return true;
         }
         pollfd pfd{STDIN_FILENO, POLLIN, 0};
-        const int ready = ::poll(&pfd, 1, timeout_ms);
+        int ready = ::poll(&pfd, 1, 0);
+        if (ready == 0 && timeout_ms != 0) {
+            // The program waits for a line: what it wrote shows first, the question before
+            // its answer is read.
+            write_out_console_output();
+            ready = ::poll(&pfd, 1, timeout_ms);
+        }
         if (ready < 0 && errno == EINTR) continue;
         if (ready == 0) return false;
         if (ready < 0) {
@@ -910,6 +921,7 @@ bool ConsoleBackend::process_one_event(bool wait) {
         if (has_input) {
             if (read_input_line(timeout_ms)) return true;
         } else {
+            write_out_console_output();
             ::usleep(static_cast<useconds_t>(timeout_ms) * 1000);
         }
         if (fire_due_timer()) return true;

@@ -22,7 +22,9 @@
 namespace platform {
 
 struct ConsoleOptions {
-    std::istream* input = nullptr;   // null: standard input, read without blocking timers
+    std::istream* input = nullptr;  // null: standard input, read without blocking timers
+    // Null for both: standard output and standard error, written in blocks in the order written
+    // (platform/console/console_output.h).
     std::ostream* output = nullptr;  // null: standard output
     std::ostream* errors = nullptr;  // null: standard error
     bool manual_clock = false;       // true: the clock moves only through advance_clock()
