@@ -471,8 +471,7 @@ int cmd_plot_graphics() {
         return printed;
     }
     // Only a name left out is asked for: one given that holds none ("") is refused as such.
-    const ArgCell* given = arg_cell(1);
-    if (name.empty() && (given == nullptr || given->status != kArgGiven)) {
+    if (name.empty() && arg_left_out(1)) {
         const int asked = ask_graphics_file_name(name);
         if (asked == kFileDialogCancelledCode) return 0;
         if (asked != 0) return asked;

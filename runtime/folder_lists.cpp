@@ -292,6 +292,10 @@ int refuse_name_of_no_file(const std::string& name, NamedFor use) {
     return platform::names_no_file(name) ? name_refusal(name, use) : 0;
 }
 
+int refuse_given_name_of_no_file(int arg, const std::string& name, NamedFor use) {
+    return arg_left_out(arg) ? 0 : refuse_name_of_no_file(name, use);
+}
+
 bool FileNameArguments::names_no_file() const {
     return platform::names_no_file(platform::join_path(folder == "." ? "" : folder, name));
 }

@@ -63,6 +63,9 @@ enum class NamedFor { reading, writing, deleting };
 // a file's name, else kErrorTextReady with the message that nothing is read, written or deleted
 // by it ("\"x.\" names no file: nothing is deleted"), the name as the user gave it.
 int refuse_name_of_no_file(const std::string& name, NamedFor use);
+// Only a file argument left out is asked for: one given on the line that holds no file's name
+// ("") is refused by the rule above. 0 when argument arg was left out or names a file.
+int refuse_given_name_of_no_file(int arg, const std::string& name, NamedFor use);
 
 struct FileNameArguments {
     std::string folder;

@@ -51,23 +51,48 @@ int line_of(const std::string& text, int offset) {
     return platform::shown_line_of(text, static_cast<std::size_t>(std::max(offset, 0)));
 }
 
+// What the one rule of a question's line makes of a typed line longer than a line holds.
+enum class LongLine { fits, asked_again, cancelled };
+
+// A script's line was its answer, and its command is cancelled; a user at the screen is told as
+// at the command line and asked again. A line that fits goes on to the question's own reading.
+LongLine long_line(platform::UiBackend& ui, const std::string& prompt, const std::string& typed) {
+    if (typed.size() <= platform::kTypedLineLimit) return LongLine::fits;
+    if (ui.answers_from_script()) {
+        msg_box(kMsgAnswerTooLong, prompt.c_str(), static_cast<int>(platform::kTypedLineLimit));
+        return LongLine::cancelled;
+    }
+    show_error(kMsgCommandLineTooLong);
+    return LongLine::asked_again;
+}
+
 // Asks through dialog 500 or 600; false when cancelled or the dialog could not open (which
-// beeps).
+// beeps). A line that fits is a text its field takes, cut to the field's length as the field
+// cuts what is pasted into it.
 bool ask_find_texts(platform::UiBackend& ui, bool replace) {
     platform::UiBackend::TextFieldsDialog dialog;
-    dialog.id = replace ? kDialogEditReplace : kDialogEditFind;
-    dialog.title = replace ? "Replace Text" : "Find Text";
-    dialog.labels = {"Find what:"};
-    dialog.values = {state().find};
-    if (replace) {
-        dialog.labels.push_back("Replace with:");
-        dialog.values.push_back(state().replacement);
-        dialog.buttons = {"Replace &all"};
+    for (bool asked = false; !asked;) {
+        dialog = {};
+        dialog.id = replace ? kDialogEditReplace : kDialogEditFind;
+        dialog.title = replace ? "Replace Text" : "Find Text";
+        dialog.labels = {"Find what:"};
+        dialog.values = {state().find};
+        if (replace) {
+            dialog.labels.push_back("Replace with:");
+            dialog.values.push_back(state().replacement);
+            dialog.buttons = {"Replace &all"};
+        }
+        dialog.max_length = kEditKeptTextSize;
+        const platform::DialogResult r = ui.text_fields_dialog(dialog);
+        if (r == platform::DialogResult::failed) ui.beep();
+        if (r != platform::DialogResult::ok || dialog.values.empty()) return false;
+        asked = true;
+        for (std::size_t k = 0; k < dialog.typed.size() && k < dialog.labels.size() && asked; ++k) {
+            const LongLine read = long_line(ui, dialog.labels[k], dialog.typed[k]);
+            if (read == LongLine::cancelled) return false;
+            asked = read == LongLine::fits;
+        }
     }
-    dialog.max_length = kEditKeptTextSize;
-    const platform::DialogResult r = ui.text_fields_dialog(dialog);
-    if (r == platform::DialogResult::failed) ui.beep();
-    if (r != platform::DialogResult::ok || dialog.values.empty()) return false;
     state().find = kept(dialog.values[0]);
     if (replace) {
         state().replacement = kept(dialog.values.size() > 1 ? dialog.values[1] : std::string());
@@ -148,15 +173,8 @@ int refuse_line(platform::UiBackend& ui, const std::string& answer) {
 // the end.
 LineAnswer read_line_answer(platform::UiBackend& ui, const std::string& prompt,
                             const std::string& answer, const std::string& typed) {
-    if (typed.size() > platform::kTypedLineLimit) {
-        // A script's line was its answer, and its command is cancelled; a user at the screen is
-        // told as at the command line and asked again.
-        if (ui.answers_from_script()) {
-            msg_box(kMsgAnswerTooLong, prompt.c_str(), static_cast<int>(platform::kTypedLineLimit));
-            return {};
-        }
-        show_error(kMsgCommandLineTooLong);
-        return {true, 0};
+    if (const LongLine read = long_line(ui, prompt, typed); read != LongLine::fits) {
+        return {read == LongLine::asked_again, 0};
     }
     if (const char sign = platform::answer_sign(typed); sign != '\0') {
         show_error(sign == '?' ? kMsgEmptyList

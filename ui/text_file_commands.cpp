@@ -320,10 +320,8 @@ bool text_file_command(int command, int* result) {
         case kCmdEditFile: {
             // A named file lies in the text folder unless its name is absolute.
             const std::string named = arg_string(0);
-            if (!named.empty()) {
-                *result = refuse_name_of_no_file(named, NamedFor::reading);
-                if (*result != 0) return true;
-            }
+            *result = refuse_given_name_of_no_file(0, named, NamedFor::reading);
+            if (*result != 0) return true;
             const std::string file =
                 named.empty() ? setting_text(kSetEditFile)
                               : platform::join_path(setting_text(kSetCurrentTextDirectory), named);

@@ -668,12 +668,23 @@ DialogResult ConsoleBackend::text_fields_dialog(TextFieldsDialog& dialog) {
             return DialogResult::cancelled;
         }
         dialog.typed.push_back(answer);
+        // A line longer than a line holds answers nothing: the caller says so at once, and the
+        // fields after it are not asked for (their lines would be the script's next ones).
+        const bool too_long = answer.size() > kTypedLineLimit;
         // Quotes keep the blanks a text begins or ends with; without them those go.
         answer = typed_name(answer);
         if (static_cast<int>(answer.size()) > dialog.max_length) {
             answer.resize(static_cast<std::size_t>(std::max(dialog.max_length, 0)));
         }
         answers.push_back(std::move(answer));
+        if (too_long) {
+            for (std::size_t rest = k + 1; rest < dialog.labels.size(); ++rest) {
+                answers.push_back(rest < dialog.values.size() ? dialog.values[rest]
+                                                              : std::string());
+            }
+            dialog.values = std::move(answers);
+            return DialogResult::ok;
+        }
     }
     int button = 0;
     if (!dialog.buttons.empty()) {

@@ -588,6 +588,35 @@ TEST_F(SliderDesign, ASpotDiagramMadeByHandIsDrawnAgainAfterIt) {
     EXPECT_EQ(moved, texts(1));
 }
 
+// The sheet's prompt is the sheet's: left by Escape or Cancel, by OK (the windows opened or not)
+// or by END typed, the status line no longer asks to choose surfaces.
+TEST_F(SliderDesign, TheSheetsPromptGoesWithIt) {
+    const std::string prompt = "Choose surfaces, parameters and ranges; then OK";
+    const struct {
+        const char* way;
+        std::function<void()> leave;
+    } ways[] = {
+        {"Escape or Cancel", [] { pop_command_level(true); }},
+        {"OK untouched", [] { pop_command_level(false); }},
+        {"OK on a range",
+         [] {
+             side(0, kSliderCurvature, 1, 0.005);
+             pop_command_level(false);
+         }},
+        {"END", [this] { type("END"); }},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        open();
+        ASSERT_NE(ui().status_text().find(prompt), std::string::npos) << ui().status_text();
+        w.leave();
+        for (int k = 0; k < 4; ++k) main_loop_pass(false);
+        EXPECT_EQ(level_count(), 0);
+        EXPECT_EQ(ui().status_text().find(prompt), std::string::npos) << ui().status_text();
+        while (level_count() > 0) pop_command_level(true);
+    }
+}
+
 // Another lens read while the windows are open: a side that lost its surface or its model
 // glass refuses the move with its message, and nothing is written.
 TEST_F(SliderDesign, AMoveOnALensThatNoLongerAllowsTheSideIsRefused) {

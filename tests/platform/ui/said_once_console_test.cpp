@@ -105,6 +105,20 @@ TEST(SaidOnceConsole, ARefusedLineIsSaidOnceAndTheLinesAfterItRun) {
         {"edit_goto\n" + std::string(255, '9') + "\nprint \"after\"\n",
          {"The text has only 1 line", "after\n"},
          {"Out of memory", "Invalid number", "No answer to"}},
+        // A line longer than a line holds answers no question of the edit window: each says so
+        // as every question does, and the line typed next runs once.
+        {"edit_find\n" + std::string(256, 'f') + "\nprint \"after\"\n",
+         {"The line answering \"Find what:\" is longer than 255 characters", "after\n"},
+         {"Not an answer", "not found"}},
+        {"edit_replace\n" + long_line + "\nprint \"after\"\n",
+         {"The line answering \"Find what:\" is longer than 255 characters", "after\n"},
+         {"Not an answer", "not found"}},
+        {"edit_goto\n" + std::string(256, '9') + "\nprint \"after\"\n",
+         {"The line answering \"Go to line:\" is longer than 255 characters", "after\n"},
+         {"The text has only", "Not an answer"}},
+        {"edit_goto\n" + long_line + "\nprint \"after\"\n",
+         {"The line answering \"Go to line:\" is longer than 255 characters", "after\n"},
+         {"no line of the text", "Not an answer"}},
         // A surface before the object is refused with its reason.
         {"gto\n-1\nprint \"after\"\n", {"Surface -1 is outside 0..12", "after\n"}, {"Value:"}},
         // Lines ended by CR alone are one line: the file is refused, and nothing of it runs.
