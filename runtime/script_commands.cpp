@@ -16,6 +16,7 @@
 #include "platform/ui.h"
 #include "runtime/arg_cells.h"
 #include "runtime/child_run.h"
+#include "runtime/command_levels.h"
 #include "runtime/dispatch.h"
 #include "runtime/dispatch_slots.h"
 #include "runtime/folder_lists.h"
@@ -53,11 +54,14 @@ bool starts_word(std::string_view line, std::string_view word) {
               line[word.size()] == '_'));
 }
 
-// Where an entry's text may be cut so that what follows a call of another entry is read after
-// that entry has run: the offsets just past each line that begins with such a call ("script
+// Where an entry's text may be cut so that what follows a call of another entry, or an END, is
+// read after it has run: the offsets just past each line that begins with such a call ("script
 // ..." or "*name") and ends outside any bracket, comment or text in quotes, unless an "else"
-// goes on with it.
-std::vector<std::size_t> nested_call_ends(const std::string& text) {
+// goes on with it; and just past the END statement of a line that begins with one, before the
+// statements after it on its line. What END ends (a block, a sheet) is known only once it has
+// run: END n refused leaves the block or the sheet open, and the END after it ends it, as the
+// same lines typed.
+std::vector<std::size_t> part_ends(const std::string& text) {
     std::vector<std::size_t> ends;
     int depth = 0;
     bool comment = false;
@@ -67,9 +71,18 @@ std::vector<std::size_t> nested_call_ends(const std::string& text) {
         if (eol == std::string::npos) eol = text.size();
         std::string_view line(text.data() + at, eol - at);
         line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
+        const bool outside = depth == 0 && !comment && !quoted;
+        const EndStatement end =
+            outside ? read_end_statement(std::string(line).c_str()) : EndStatement{};
+        if (!end.rest.empty()) {
+            // The statements after END's ';' begin the next part: the line goes on there.
+            at = eol - end.rest.size();
+            ends.push_back(at);
+            continue;
+        }
         const bool calls =
-            depth == 0 && !comment && !quoted &&
-            (starts_word(line, "script") || starts_word(line, "execute_scpfile") ||
+            outside &&
+            (end.found || starts_word(line, "script") || starts_word(line, "execute_scpfile") ||
              (line.size() > 1 && line[0] == '*' &&
               (std::isalpha(static_cast<unsigned char>(line[1])) != 0 || line[1] == '_')));
         for (std::size_t i = at; i < eol; ++i) {
@@ -122,7 +135,7 @@ int run_entry_text(const char* text, int flags) {
     if (lines == 0 || std::strcmp(text, kKeptLineText) == 0 || hooks.program_compiles == nullptr) {
         return run_command_string(text, -flags);
     }
-    std::vector<std::size_t> ends = nested_call_ends(whole);
+    std::vector<std::size_t> ends = part_ends(whole);
     while (!ends.empty() && ends.back() >= whole.size()) ends.pop_back();
     if (ends.empty() || hooks.program_compiles(text, lines)) {
         return run_command_string(text, -flags);

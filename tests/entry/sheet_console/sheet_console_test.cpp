@@ -168,11 +168,29 @@ TEST(SheetConsole, EndWithANumberOrStatementsAfterItEndsASheetAsItEndsABlock) {
             case_lines.push_back("open . \"" + lens + "\" no\n" + lines + "ims 8\nlist_radii\n");
         }
     }
+    // A refused END n in a script entry is refused as typed, the lines before it taken: what it
+    // ends is known only once it has run. The entry stops at the refused line, as it stops at
+    // every refused line, and leaves the block ended with a word or the sheet open.
+    const struct {
+        const char* lines;
+        const char* typed;
+    } refused_in_entry[] = {
+        {"surface_sheet\nscript \"refused:ends\"\nexit_levels\n",
+         "surface_sheet\nrd 52\nEND 99\nEND\n"},
+        {"script \"block:ends\"\n", "LEN\nrd 52\nEND 99\nEND\n"},
+    };
+    entries += "*refused\nrd 52\nEND 99\nEND\n*block\nLEN\nrd 52\nEND 99\nEND\n";
+    for (const auto& r : refused_in_entry) {
+        for (const char* lines : {r.lines, r.typed}) {
+            case_lines.push_back("open . \"" + lens + "\" no\n" + lines + "list_radii\n");
+        }
+    }
     tavo_test::TempTree tree;
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
     tree.write_file("data/scp/ends.scp", entries);
     const std::vector<std::string> shown = tavo_test::shown_by_case(tree, "", case_lines);
-    ASSERT_EQ(shown.size(), std::size(ends) * kWays + 2 * std::size(kept));
+    ASSERT_EQ(shown.size(),
+              std::size(ends) * kWays + 2 * std::size(kept) + 2 * std::size(refused_in_entry));
     // The numbers printed, in order, and the lens listed at the end.
     const auto printed = [](const std::string& text) {
         std::string numbers;
@@ -229,6 +247,17 @@ TEST(SheetConsole, EndWithANumberOrStatementsAfterItEndsASheetAsItEndsABlock) {
         for (const char* never : {"takes no glass", "differs from the copy", "Error"}) {
             EXPECT_EQ(in_level.find(never), std::string::npos) << in_level;
         }
+    }
+    for (std::size_t r = 0; r < std::size(refused_in_entry); ++r) {
+        SCOPED_TRACE(refused_in_entry[r].lines);
+        const std::size_t at = std::size(ends) * kWays + 2 * std::size(kept) + 2 * r;
+        const std::string& in_entry = shown[at];
+        const std::string& typed = shown[at + 1];
+        EXPECT_NE(listed(typed).find("52.000000"), std::string::npos) << typed;
+        EXPECT_EQ(listed(in_entry), listed(typed)) << in_entry;
+        EXPECT_NE(in_entry.find("The image surface 99 is outside 1..12"), std::string::npos)
+            << in_entry;
+        EXPECT_EQ(in_entry.find("Unknown name"), std::string::npos) << in_entry;
     }
 }
 
