@@ -185,12 +185,29 @@ TEST(SheetConsole, EndWithANumberOrStatementsAfterItEndsASheetAsItEndsABlock) {
             case_lines.push_back("open . \"" + lens + "\" no\n" + lines + "list_radii\n");
         }
     }
+    // What follows an END that leaves the sheet runs once the sheet is gone, in a script entry as
+    // typed: the rest of its line and the entry's lines after it. An END that ends a block begun
+    // in the sheet leaves the sheet open.
+    const char* const after_end[] = {
+        "END ; print 505\nprint 606\n",
+        "END 6 // c\nprint 606\nprint 707\n",
+        "LEN\nEND ; print 505\nEND ; print 606\nprint 707\n",
+    };
+    for (std::size_t a = 0; a < std::size(after_end); ++a) {
+        const std::string entry = "after" + std::to_string(a);
+        entries += "*" + entry + "\n" + after_end[a];
+        for (const std::string& lines :
+             {"script \"" + entry + ":ends\"\n", std::string(after_end[a])}) {
+            case_lines.push_back("open . \"" + lens + "\" no\nsurface_sheet\n" + lines +
+                                 "print 303\nlist_radii\n");
+        }
+    }
     tavo_test::TempTree tree;
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
     tree.write_file("data/scp/ends.scp", entries);
     const std::vector<std::string> shown = tavo_test::shown_by_case(tree, "", case_lines);
-    ASSERT_EQ(shown.size(),
-              std::size(ends) * kWays + 2 * std::size(kept) + 2 * std::size(refused_in_entry));
+    ASSERT_EQ(shown.size(), std::size(ends) * kWays + 2 * std::size(kept) +
+                                2 * std::size(refused_in_entry) + 2 * std::size(after_end));
     // The numbers printed, in order, and the lens listed at the end.
     const auto printed = [](const std::string& text) {
         std::string numbers;
@@ -229,6 +246,9 @@ TEST(SheetConsole, EndWithANumberOrStatementsAfterItEndsASheetAsItEndsABlock) {
                 EXPECT_EQ(block.find("Error"), std::string::npos) << block;
                 EXPECT_EQ(sheet.find("Error"), std::string::npos) << sheet;
                 EXPECT_GT(sheet.find("\n303\n"), closed) << sheet;
+                if (printed(block).starts_with("505;")) {
+                    EXPECT_GT(sheet.find("\n505\n"), closed) << sheet;
+                }
             }
         }
     }
@@ -247,6 +267,32 @@ TEST(SheetConsole, EndWithANumberOrStatementsAfterItEndsASheetAsItEndsABlock) {
         for (const char* never : {"takes no glass", "differs from the copy", "Error"}) {
             EXPECT_EQ(in_level.find(never), std::string::npos) << in_level;
         }
+    }
+    // The numbers printed and the sheet's closing, in order.
+    const auto in_order = [](const std::string& text) {
+        std::string order;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) {
+            const std::size_t first = line.find_first_not_of(' ');
+            if (line.find("The surface spreadsheet is closed") != std::string::npos) {
+                order += "closed;";
+            } else if (first != std::string::npos &&
+                       line.find_first_not_of("0123456789", first) == std::string::npos) {
+                order += line.substr(first) + ";";
+            }
+        }
+        return order;
+    };
+    const std::size_t after_at =
+        std::size(ends) * kWays + 2 * std::size(kept) + 2 * std::size(refused_in_entry);
+    for (std::size_t a = 0; a < std::size(after_end); ++a) {
+        SCOPED_TRACE(after_end[a]);
+        const std::string& in_entry = shown[after_at + 2 * a];
+        const std::string& typed = shown[after_at + 2 * a + 1];
+        EXPECT_EQ(in_order(in_entry), in_order(typed)) << in_entry << typed;
+        EXPECT_NE(in_order(typed).find("closed;"), std::string::npos) << typed;
+        EXPECT_EQ(listed(in_entry), listed(typed));
+        EXPECT_EQ(in_entry.find("Error"), std::string::npos) << in_entry;
     }
     for (std::size_t r = 0; r < std::size(refused_in_entry); ++r) {
         SCOPED_TRACE(refused_in_entry[r].lines);
