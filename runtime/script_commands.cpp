@@ -75,10 +75,10 @@ bool starts_word(std::string_view line, std::string_view word) {
 // Where an entry's text may be cut so that what follows a call of another entry, or an END, is
 // read after it has run: the offsets just past each line that begins with such a call ("script
 // ..." or "*name") and ends outside any bracket, comment or text in quotes, unless an "else"
-// goes on with it; and just past the END statement of a line that begins with one, before the
-// statements after it on its line. What END ends (a block, a sheet) is known only once it has
-// run: END n refused leaves the block or the sheet open, and the END after it ends it, as the
-// same lines typed.
+// goes on with it; and before and just past the END statement of a line that begins with one,
+// before the statements after it on its line. What END ends (a block, a sheet) is known only
+// once it has run: END n refused leaves the block or the sheet open, and the END after it ends
+// it, as the same lines typed.
 struct PartEnd {
     std::size_t at = 0;
     bool after_end = false;  // the part ends with an END statement
@@ -96,6 +96,11 @@ std::vector<PartEnd> part_ends(const std::string& text) {
         const bool outside = depth == 0 && !comment && !quoted;
         const EndStatement end =
             outside ? read_end_statement(std::string(line).c_str()) : EndStatement{};
+        // An END begins a part too: it is read in the context the lines before it left (a sheet
+        // they opened is there once it has been built).
+        if (end.found && at > 0 && (ends.empty() || ends.back().at != at)) {
+            ends.push_back({at, false});
+        }
         if (!end.rest.empty()) {
             // The statements after END's ';' begin the next part: the line goes on there.
             at = eol - end.rest.size();
@@ -146,11 +151,11 @@ std::vector<PartEnd> part_ends(const std::string& text) {
     return ends;
 }
 
-// An END run in the part just run has left a sheet (or is leaving it): nothing after it may
-// run in the sheet.
-bool leaving_level() {
+// An END run in the part just run has left a sheet (or is leaving it), or the part has opened
+// one that is not built yet: what follows runs once the change is made, as the next line typed.
+bool level_change_waits() {
     const int state = run_state();
-    return state == kRunStateCloseLevel || state == kRunStateEscapeLevel;
+    return state == kRunStateCloseLevel || state == kRunStateEscapeLevel || level_push_pending();
 }
 
 // Runs the entry's text, or its kept code. A text that reads on after a call of another entry
@@ -158,7 +163,8 @@ bool leaving_level() {
 // part is compiled once the part before it has run, in the command context it left, as the
 // same lines typed one after another are. The part numbers its lines as the entry does. In a
 // sheet, an END may leave the sheet: the entry is read in parts there, and what follows the
-// END that left it waits until the sheet is gone, as the same lines typed run after it.
+// END that left it waits until the sheet is gone, as the same lines typed run after it; what
+// follows a part that opened a sheet waits until the sheet is there.
 int run_entry_text(const std::string& call, const char* text, int flags) {
     const int lines = flags & kRunLineCountMask;
     const LineRunnerHooks& hooks = line_runner_hooks();
@@ -202,7 +208,7 @@ int run_entry_text(const std::string& call, const char* text, int flags) {
         lines_before += static_cast<int>(std::count(part.begin(), part.end(), '\n'));
         from = to;
         // What follows waits, also behind the rest of an entry this part called.
-        if (k < ends.size() && (leaving_level() || g_scripts.rests.size() > rests_before)) {
+        if (k < ends.size() && (level_change_waits() || g_scripts.rests.size() > rests_before)) {
             g_scripts.rests.push_back(
                 {call,
                  std::string(static_cast<std::size_t>(lines_before), '\n') + whole.substr(from),

@@ -187,18 +187,23 @@ TEST(SheetConsole, EndWithANumberOrStatementsAfterItEndsASheetAsItEndsABlock) {
     }
     // What follows an END that leaves the sheet runs once the sheet is gone, in a script entry as
     // typed: the rest of its line and the entry's lines after it. An END that ends a block begun
-    // in the sheet leaves the sheet open.
-    const char* const after_end[] = {
-        "END ; print 505\nprint 606\n",
-        "END 6 // c\nprint 606\nprint 707\n",
-        "LEN\nEND ; print 505\nEND ; print 606\nprint 707\n",
+    // in the sheet leaves the sheet open; a sheet the entry opens is there for the END after it.
+    const struct {
+        const char* before;  // typed before the entry
+        const char* entry;
+    } after_end[] = {
+        {"surface_sheet\n", "END ; print 505\nprint 606\n"},
+        {"surface_sheet\n", "END 6 // c\nprint 606\nprint 707\n"},
+        {"surface_sheet\n", "LEN\nEND ; print 505\nEND ; print 606\nprint 707\n"},
+        {"", "surface_sheet\nEND 6 ; print 505\nprint 606\n"},
+        {"", "print 101\nsurface_sheet\ngto 2\nrd 63\nEND\n"},
     };
     for (std::size_t a = 0; a < std::size(after_end); ++a) {
         const std::string entry = "after" + std::to_string(a);
-        entries += "*" + entry + "\n" + after_end[a];
+        entries += "*" + entry + "\n" + after_end[a].entry;
         for (const std::string& lines :
-             {"script \"" + entry + ":ends\"\n", std::string(after_end[a])}) {
-            case_lines.push_back("open . \"" + lens + "\" no\nsurface_sheet\n" + lines +
+             {"script \"" + entry + ":ends\"\n", std::string(after_end[a].entry)}) {
+            case_lines.push_back("open . \"" + lens + "\" no\n" + after_end[a].before + lines +
                                  "print 303\nlist_radii\n");
         }
     }
@@ -286,7 +291,7 @@ TEST(SheetConsole, EndWithANumberOrStatementsAfterItEndsASheetAsItEndsABlock) {
     const std::size_t after_at =
         std::size(ends) * kWays + 2 * std::size(kept) + 2 * std::size(refused_in_entry);
     for (std::size_t a = 0; a < std::size(after_end); ++a) {
-        SCOPED_TRACE(after_end[a]);
+        SCOPED_TRACE(after_end[a].entry);
         const std::string& in_entry = shown[after_at + 2 * a];
         const std::string& typed = shown[after_at + 2 * a + 1];
         EXPECT_EQ(in_order(in_entry), in_order(typed)) << in_entry << typed;
