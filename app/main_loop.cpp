@@ -49,6 +49,7 @@
 #include "runtime/messages.h"
 #include "runtime/output_options.h"
 #include "runtime/parameters.h"
+#include "runtime/script_commands.h"
 #include "runtime/settings.h"
 #include "runtime/settings_commands.h"
 #include "runtime/state_flags.h"
@@ -640,7 +641,9 @@ bool main_loop_pass(bool wait) {
     run_requested_grid_action();
     if (output_option(kOptionPageMode) != 0) set_page_full_check_armed(true);
     if (pending_line() == nullptr && run_state() == 0 && !level_push_pending()) {
-        if (const std::string after = take_line_after_question(); !after.empty()) {
+        if (const std::string rest = entry_rest_line(); !rest.empty()) {
+            set_program_line(rest.c_str());
+        } else if (const std::string after = take_line_after_question(); !after.empty()) {
             submit_command_line(after.c_str());
         }
     }

@@ -16,12 +16,15 @@
 #include "platform/ui.h"
 #include "runtime/arg_cells.h"
 #include "runtime/child_run.h"
+#include "runtime/command_history.h"
+#include "runtime/command_levels.h"
 #include "runtime/dispatch.h"
 #include "runtime/dispatch_slots.h"
 #include "runtime/folder_lists.h"
 #include "runtime/lens_data_guard.h"
 #include "runtime/lens_entry_state.h"
 #include "runtime/messages.h"
+#include "runtime/run_state.h"
 #include "runtime/table_files.h"
 
 namespace {
@@ -33,6 +36,16 @@ struct FileKind {
 };
 constexpr FileKind kKinds[] = {{"mov", "bin/mov", "bin/mov"}, {"scp", "scp", "public/scp"}};
 
+// The lines of an entry after an END that left a sheet, numbered as in the entry, with what
+// they run with: the entry's call, its file and its parameters.
+struct EntryRest {
+    std::string call;
+    std::string text;
+    int lines = 0;
+    std::string file;
+    ScriptParameters parameters{};
+};
+
 // The running script's parameters, how deep scripts nest, and the file whose entries run.
 struct ScriptCommandsState {
     ScriptParameters parameters{};
@@ -42,6 +55,12 @@ struct ScriptCommandsState {
     std::string running_file;
     // Blocks left open by entries that have ended and named themselves for them.
     int blocks_named = 0;
+    // What entries left to run once the sheet their END left is gone: the innermost entry's
+    // rest first, then the rest of each entry that called it.
+    std::vector<EntryRest> rests;
+    // The rests handed to the line that runs them, which is the next line to run: taken once,
+    // so that a line that does not run them leaves none behind for a later call.
+    std::vector<EntryRest> handed;
 };
 
 ScriptCommandsState g_scripts;
@@ -53,12 +72,19 @@ bool starts_word(std::string_view line, std::string_view word) {
               line[word.size()] == '_'));
 }
 
-// Where an entry's text may be cut so that what follows a call of another entry is read after
-// that entry has run: the offsets just past each line that begins with such a call ("script
+// Where an entry's text may be cut so that what follows a call of another entry, or an END, is
+// read after it has run: the offsets just past each line that begins with such a call ("script
 // ..." or "*name") and ends outside any bracket, comment or text in quotes, unless an "else"
-// goes on with it.
-std::vector<std::size_t> nested_call_ends(const std::string& text) {
-    std::vector<std::size_t> ends;
+// goes on with it; and before and just past the END statement of a line that begins with one,
+// before the statements after it on its line. What END ends (a block, a sheet) is known only
+// once it has run: END n refused leaves the block or the sheet open, and the END after it ends
+// it, as the same lines typed.
+struct PartEnd {
+    std::size_t at = 0;
+    bool after_end = false;  // the part ends with an END statement
+};
+std::vector<PartEnd> part_ends(const std::string& text) {
+    std::vector<PartEnd> ends;
     int depth = 0;
     bool comment = false;
     bool quoted = false;
@@ -67,9 +93,23 @@ std::vector<std::size_t> nested_call_ends(const std::string& text) {
         if (eol == std::string::npos) eol = text.size();
         std::string_view line(text.data() + at, eol - at);
         line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
+        const bool outside = depth == 0 && !comment && !quoted;
+        const EndStatement end =
+            outside ? read_end_statement(std::string(line).c_str()) : EndStatement{};
+        // An END begins a part too: it is read in the context the lines before it left (a sheet
+        // they opened is there once it has been built).
+        if (end.found && at > 0 && (ends.empty() || ends.back().at != at)) {
+            ends.push_back({at, false});
+        }
+        if (!end.rest.empty()) {
+            // The statements after END's ';' begin the next part: the line goes on there.
+            at = eol - end.rest.size();
+            ends.push_back({at, true});
+            continue;
+        }
         const bool calls =
-            depth == 0 && !comment && !quoted &&
-            (starts_word(line, "script") || starts_word(line, "execute_scpfile") ||
+            outside &&
+            (end.found || starts_word(line, "script") || starts_word(line, "execute_scpfile") ||
              (line.size() > 1 && line[0] == '*' &&
               (std::isalpha(static_cast<unsigned char>(line[1])) != 0 || line[1] == '_')));
         for (std::size_t i = at; i < eol; ++i) {
@@ -106,33 +146,59 @@ std::vector<std::size_t> nested_call_ends(const std::string& text) {
             starts_word(std::string_view(text).substr(next_line), "else")) {
             continue;
         }
-        ends.push_back(std::min(at, text.size()));
+        ends.push_back({std::min(at, text.size()), end.found});
     }
     return ends;
+}
+
+// An END run in the part just run has left a sheet (or is leaving it), or the part has opened
+// one that is not built yet: what follows runs once the change is made, as the next line typed.
+bool level_change_waits() {
+    const int state = run_state();
+    return state == kRunStateCloseLevel || state == kRunStateEscapeLevel || level_push_pending();
 }
 
 // Runs the entry's text, or its kept code. A text that reads on after a call of another entry
 // as that entry leaves it (the END of a block the other entry began) is read in parts: each
 // part is compiled once the part before it has run, in the command context it left, as the
-// same lines typed one after another are. The part numbers its lines as the entry does.
-int run_entry_text(const char* text, int flags) {
+// same lines typed one after another are. The part numbers its lines as the entry does. In a
+// sheet, an END may leave the sheet: the entry is read in parts there, and what follows the
+// END that left it waits until the sheet is gone, as the same lines typed run after it; what
+// follows a part that opened a sheet waits until the sheet is there.
+int run_entry_text(const std::string& call, const char* text, int flags) {
     const int lines = flags & kRunLineCountMask;
     const LineRunnerHooks& hooks = line_runner_hooks();
     const std::string whole = text;
     if (lines == 0 || std::strcmp(text, kKeptLineText) == 0 || hooks.program_compiles == nullptr) {
         return run_command_string(text, -flags);
     }
-    std::vector<std::size_t> ends = nested_call_ends(whole);
-    while (!ends.empty() && ends.back() >= whole.size()) ends.pop_back();
-    if (ends.empty() || hooks.program_compiles(text, lines)) {
+    std::vector<PartEnd> ends = part_ends(whole);
+    while (!ends.empty() && ends.back().at >= whole.size()) ends.pop_back();
+    // Each part is read alone: a part that needs what an earlier one declared reads only in
+    // the whole, which runs as one program then, as it did before.
+    const auto parts_compile = [&] {
+        std::size_t from = 0;
+        for (const PartEnd& e : ends) {
+            const std::string part = whole.substr(from, e.at - from);
+            if (!hooks.program_compiles(part.c_str(), std::max(lines, 1))) return false;
+            from = e.at;
+        }
+        return hooks.program_compiles(whole.c_str() + from, std::max(lines, 1));
+    };
+    const bool may_leave_level =
+        level_count() > 0 &&
+        std::any_of(ends.begin(), ends.end(), [](const PartEnd& e) { return e.after_end; });
+    if (ends.empty() ||
+        (hooks.program_compiles(text, lines) && !(may_leave_level && parts_compile()))) {
         return run_command_string(text, -flags);
     }
     // Code read in parts is no one program to keep: a later call reads the entry again.
     std::size_t from = 0;
     int lines_before = 0;
     for (std::size_t k = 0; k <= ends.size(); ++k) {
-        const std::size_t to = k < ends.size() ? ends[k] : whole.size();
+        const std::size_t to = k < ends.size() ? ends[k].at : whole.size();
         const std::string part = whole.substr(from, to - from);
+        const std::size_t rests_before = g_scripts.rests.size();
         if (part.find_first_not_of(" \t\r\n") != std::string::npos) {
             const std::string numbered =
                 std::string(static_cast<std::size_t>(lines_before), '\n') + part;
@@ -141,6 +207,14 @@ int run_entry_text(const char* text, int flags) {
         }
         lines_before += static_cast<int>(std::count(part.begin(), part.end(), '\n'));
         from = to;
+        // What follows waits, also behind the rest of an entry this part called.
+        if (k < ends.size() && (level_change_waits() || g_scripts.rests.size() > rests_before)) {
+            g_scripts.rests.push_back(
+                {call,
+                 std::string(static_cast<std::size_t>(lines_before), '\n') + whole.substr(from),
+                 lines, g_scripts.running_file, g_scripts.parameters});
+            return 0;
+        }
     }
     return 0;
 }
@@ -154,7 +228,7 @@ int run_entry(const std::string& call, const char* text, int flags) {
     const int errors_before = typed_line_errors_mark();
     const int named_before = g_scripts.blocks_named;
     ++g_scripts.nesting;
-    const int result = run_entry_text(text, flags);
+    const int result = run_entry_text(call, text, flags);
     --g_scripts.nesting;
     const int open = blocks.count();
     const int named_within = std::min(open, g_scripts.blocks_named - named_before);
@@ -164,6 +238,35 @@ int run_entry(const std::string& call, const char* text, int flags) {
     g_scripts.blocks_named =
         g_scripts.nesting == 0 ? 0 : named_before + (ran ? open : named_within);
     return result;
+}
+
+// Runs the rests of entries whose END left a sheet, innermost first. A rest that fails stops the
+// rests of the entries that called it, as a failed entry stops them; one whose own END leaves
+// a sheet again has the others wait behind what it left.
+int run_entry_rests() {
+    std::vector<EntryRest> waiting = std::exchange(g_scripts.handed, {});
+    const LineRunnerHooks& hooks = line_runner_hooks();
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+        const EntryRest& rest = waiting[i];
+        g_scripts.parameters = rest.parameters;
+        const std::string saved_file = std::exchange(g_scripts.running_file, rest.file);
+        const std::size_t mark = hooks.kept_lines_mark != nullptr ? hooks.kept_lines_mark() : 0;
+        int result = 0;
+        {
+            const platform::GivenBackLinesHeld held;
+            result = run_entry(rest.call, rest.text.c_str(), std::max(rest.lines, 1));
+        }
+        g_scripts.running_file = saved_file;
+        if (hooks.release_kept_lines_to != nullptr) hooks.release_kept_lines_to(mark);
+        if (result != 0) return result;
+        if (!g_scripts.rests.empty()) {
+            g_scripts.rests.insert(g_scripts.rests.end(),
+                                   waiting.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                   waiting.end());
+            return 0;
+        }
+    }
+    return 0;
 }
 
 struct FileCloser {
@@ -289,6 +392,8 @@ bool is_entry_heading(const char* line, const char* name) {
 }
 
 int cmd_run_script_entry() {
+    // The line that runs what entries left after an END that left a sheet, the sheet now gone.
+    if (!g_scripts.handed.empty() && g_scripts.nesting == 0) return run_entry_rests();
     if (const int r = refuse_while_reading_lens_data(); r != 0) return r;
     const ArgCell* c = arg_cell(0);
     // An entry given as "" names no file to read the entry from, as at every file argument.
@@ -417,6 +522,19 @@ void install_script_commands() {
     set_handler(kSlotRunScriptEntry, cmd_run_script_entry);
     set_handler(kSlotStopwatch, cmd_stopwatch);
     set_handler(kSlotScreenSize, cmd_screen_size);
+}
+
+std::string entry_rest_line() {
+    if (g_scripts.rests.empty() || g_scripts.nesting > 0) return {};
+    g_scripts.handed = std::exchange(g_scripts.rests, {});
+    // The line names the entry, as its messages do: a name that does not fit is shortened.
+    std::string line = "script \"";
+    for (const char c : g_scripts.handed.front().call) {
+        const std::string piece = c == '"' || c == '\\' ? std::string{'\\', c} : std::string{c};
+        if (line.size() + piece.size() + 1 > kCommandLineLimit) break;
+        line += piece;
+    }
+    return line + "\"";
 }
 
 ScriptCodeKept::ScriptCodeKept() {

@@ -57,6 +57,13 @@ private:
     std::size_t mark_ = 0;
 };
 
+// An END run in a script entry that left a sheet leaves the entry's lines after it (and the
+// rest of each entry that called it) to run once the sheet is gone, as the same lines typed
+// run after it; an entry read in parts that opened a sheet leaves the rest to run once the
+// sheet is there. The line that runs them, for the main loop to run as a line of its own once
+// no level change waits; empty when nothing waits.
+std::string entry_rest_line();
+
 int cmd_run_script_entry();
 int cmd_stopwatch();
 int cmd_screen_size();

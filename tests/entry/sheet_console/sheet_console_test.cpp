@@ -168,11 +168,51 @@ TEST(SheetConsole, EndWithANumberOrStatementsAfterItEndsASheetAsItEndsABlock) {
             case_lines.push_back("open . \"" + lens + "\" no\n" + lines + "ims 8\nlist_radii\n");
         }
     }
+    // A refused END n in a script entry is refused as typed, the lines before it taken: what it
+    // ends is known only once it has run. The entry stops at the refused line, as it stops at
+    // every refused line, and leaves the block ended with a word or the sheet open.
+    const struct {
+        const char* lines;
+        const char* typed;
+    } refused_in_entry[] = {
+        {"surface_sheet\nscript \"refused:ends\"\nexit_levels\n",
+         "surface_sheet\nrd 52\nEND 99\nEND\n"},
+        {"script \"block:ends\"\n", "LEN\nrd 52\nEND 99\nEND\n"},
+    };
+    entries += "*refused\nrd 52\nEND 99\nEND\n*block\nLEN\nrd 52\nEND 99\nEND\n";
+    for (const auto& r : refused_in_entry) {
+        for (const char* lines : {r.lines, r.typed}) {
+            case_lines.push_back("open . \"" + lens + "\" no\n" + lines + "list_radii\n");
+        }
+    }
+    // What follows an END that leaves the sheet runs once the sheet is gone, in a script entry as
+    // typed: the rest of its line and the entry's lines after it. An END that ends a block begun
+    // in the sheet leaves the sheet open; a sheet the entry opens is there for the END after it.
+    const struct {
+        const char* before;  // typed before the entry
+        const char* entry;
+    } after_end[] = {
+        {"surface_sheet\n", "END ; print 505\nprint 606\n"},
+        {"surface_sheet\n", "END 6 // c\nprint 606\nprint 707\n"},
+        {"surface_sheet\n", "LEN\nEND ; print 505\nEND ; print 606\nprint 707\n"},
+        {"", "surface_sheet\nEND 6 ; print 505\nprint 606\n"},
+        {"", "print 101\nsurface_sheet\ngto 2\nrd 63\nEND\n"},
+    };
+    for (std::size_t a = 0; a < std::size(after_end); ++a) {
+        const std::string entry = "after" + std::to_string(a);
+        entries += "*" + entry + "\n" + after_end[a].entry;
+        for (const std::string& lines :
+             {"script \"" + entry + ":ends\"\n", std::string(after_end[a].entry)}) {
+            case_lines.push_back("open . \"" + lens + "\" no\n" + after_end[a].before + lines +
+                                 "print 303\nlist_radii\n");
+        }
+    }
     tavo_test::TempTree tree;
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
     tree.write_file("data/scp/ends.scp", entries);
     const std::vector<std::string> shown = tavo_test::shown_by_case(tree, "", case_lines);
-    ASSERT_EQ(shown.size(), std::size(ends) * kWays + 2 * std::size(kept));
+    ASSERT_EQ(shown.size(), std::size(ends) * kWays + 2 * std::size(kept) +
+                                2 * std::size(refused_in_entry) + 2 * std::size(after_end));
     // The numbers printed, in order, and the lens listed at the end.
     const auto printed = [](const std::string& text) {
         std::string numbers;
@@ -211,6 +251,9 @@ TEST(SheetConsole, EndWithANumberOrStatementsAfterItEndsASheetAsItEndsABlock) {
                 EXPECT_EQ(block.find("Error"), std::string::npos) << block;
                 EXPECT_EQ(sheet.find("Error"), std::string::npos) << sheet;
                 EXPECT_GT(sheet.find("\n303\n"), closed) << sheet;
+                if (printed(block).starts_with("505;")) {
+                    EXPECT_GT(sheet.find("\n505\n"), closed) << sheet;
+                }
             }
         }
     }
@@ -229,6 +272,43 @@ TEST(SheetConsole, EndWithANumberOrStatementsAfterItEndsASheetAsItEndsABlock) {
         for (const char* never : {"takes no glass", "differs from the copy", "Error"}) {
             EXPECT_EQ(in_level.find(never), std::string::npos) << in_level;
         }
+    }
+    // The numbers printed and the sheet's closing, in order.
+    const auto in_order = [](const std::string& text) {
+        std::string order;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) {
+            const std::size_t first = line.find_first_not_of(' ');
+            if (line.find("The surface spreadsheet is closed") != std::string::npos) {
+                order += "closed;";
+            } else if (first != std::string::npos &&
+                       line.find_first_not_of("0123456789", first) == std::string::npos) {
+                order += line.substr(first) + ";";
+            }
+        }
+        return order;
+    };
+    const std::size_t after_at =
+        std::size(ends) * kWays + 2 * std::size(kept) + 2 * std::size(refused_in_entry);
+    for (std::size_t a = 0; a < std::size(after_end); ++a) {
+        SCOPED_TRACE(after_end[a].entry);
+        const std::string& in_entry = shown[after_at + 2 * a];
+        const std::string& typed = shown[after_at + 2 * a + 1];
+        EXPECT_EQ(in_order(in_entry), in_order(typed)) << in_entry << typed;
+        EXPECT_NE(in_order(typed).find("closed;"), std::string::npos) << typed;
+        EXPECT_EQ(listed(in_entry), listed(typed));
+        EXPECT_EQ(in_entry.find("Error"), std::string::npos) << in_entry;
+    }
+    for (std::size_t r = 0; r < std::size(refused_in_entry); ++r) {
+        SCOPED_TRACE(refused_in_entry[r].lines);
+        const std::size_t at = std::size(ends) * kWays + 2 * std::size(kept) + 2 * r;
+        const std::string& in_entry = shown[at];
+        const std::string& typed = shown[at + 1];
+        EXPECT_NE(listed(typed).find("52.000000"), std::string::npos) << typed;
+        EXPECT_EQ(listed(in_entry), listed(typed)) << in_entry;
+        EXPECT_NE(in_entry.find("The image surface 99 is outside 1..12"), std::string::npos)
+            << in_entry;
+        EXPECT_EQ(in_entry.find("Unknown name"), std::string::npos) << in_entry;
     }
 }
 
