@@ -21,13 +21,14 @@ program_limit=900    # seconds, a test program or a shard of one (sanitizer buil
 echo "== format"
 time tools/check_format.sh
 
-# The builds here only run the tests: line tables are all the debug information they need, and
-# the program is compiled at -O1 (CMakeLists.txt, TAVO_TESTS_ONLY_BUILD). Each library of the
+# The builds here only run the tests, and the program is compiled at -O1 (CMakeLists.txt,
+# TAVO_TESTS_ONLY_BUILD). A failure of this build is read from the tests' own messages: it
+# carries no debug information (the line tables took a tenth of its compile). Each library of the
 # program is one combined source (TAVO_UNITY_BATCH=0): a library of four took half the processor
 # time in one, where the inline code of the headers was compiled once instead of four times (a
 # developer's build keeps smaller ones, so that a changed source recompiles less).
 echo "== normal build"
-time tools/build.sh build -DTAVO_WERROR=ON -DTAVO_DEBUG_INFO=lines -DTAVO_TESTS_ONLY_BUILD=ON \
+time tools/build.sh build -DTAVO_WERROR=ON -DTAVO_DEBUG_INFO=none -DTAVO_TESTS_ONLY_BUILD=ON \
     -DTAVO_UNITY_BATCH=0
 echo "== normal tests"
 time ctest --test-dir build --output-on-failure -j "$jobs" --timeout "$test_limit"
@@ -107,6 +108,8 @@ echo "${#programs[@]} test programs passed shuffled"
 # each test program runs as one test (its output names the test a report belongs to), the
 # longest in shards side by side (tests/CMakeLists.txt). Line tables are all the debug
 # information its reports need: no split debug files to write, no debugger's index at each link.
+# Its programs are linked at a fixed address (CMakeLists.txt): no loader rewrites their tables
+# of addresses at each start.
 echo "== sanitizer and fuzzer build"
 time tools/build.sh build-asan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DTAVO_SANITIZE=ON -DTAVO_FUZZ=ON -DTAVO_TESTS_PER_PROGRAM=ON -DTAVO_WITH_BENCH=OFF \

@@ -7,25 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "tests/support/session_options.h"
 #include "tests/support/sweep_parts.h"
 
 namespace tavo_test {
 
 namespace {
-
-// Where the program carries the sanitizers, a session is short and starts afresh: a small
-// quarantine of freed memory still finds a block used after it was freed, where the full one
-// only makes the session touch fresh memory it never gives back, and eight frames name where
-// a block was taken. Leaks are looked for in the first session a test program starts and in
-// every eighth after it, a fixed sample; the test programs themselves look for theirs always.
-std::string sanitizer_options() {
-    if (!sanitizer_build()) return {};
-    static int sessions = 0;
-    const bool leaks = sessions++ % 8 == 0;
-    return std::string(
-               "ASAN_OPTIONS=\"$ASAN_OPTIONS:quarantine_size_mb=16:malloc_context_size=8:") +
-           (leaks ? "detect_leaks=1" : "detect_leaks=0") + "\" ";
-}
 
 TavoltRun run(const TempTree& tree, const std::string& lines, const std::string& folder,
               int seconds, const std::string& arguments = {}) {
@@ -33,10 +20,10 @@ TavoltRun run(const TempTree& tree, const std::string& lines, const std::string&
     const std::filesystem::path output = tree.base() / "out.txt";
     // A program that never ends by itself (a loop that spins) is stopped, and the test fails
     // on its exit code, rather than hanging until ctest gives up on the whole program.
-    const std::string command = folder + sanitizer_options() + "TAVO_UI=console timeout -k 10 " +
-                                std::to_string(seconds) + " '" TAVO_INSTALL_DIR "/tavolt' " +
-                                arguments + " < '" + input.string() + "' > '" + output.string() +
-                                "' 2>&1";
+    const std::string command = folder + session_sanitizer_options() +
+                                "TAVO_UI=console timeout -k 10 " + std::to_string(seconds) +
+                                " '" TAVO_INSTALL_DIR "/tavolt' " + arguments + " < '" +
+                                input.string() + "' > '" + output.string() + "' 2>&1";
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status));
     const int exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -46,6 +33,20 @@ TavoltRun run(const TempTree& tree, const std::string& lines, const std::string&
 }
 
 }  // namespace
+
+// Where the program carries the sanitizers, a session is short and starts afresh: a small
+// quarantine of freed memory still finds a block used after it was freed, where the full one
+// only makes the session touch fresh memory it never gives back, and eight frames name where
+// a block was taken. Leaks are looked for in the first session a test program starts and in
+// every eighth after it, a fixed sample; the test programs themselves look for theirs always.
+std::string session_sanitizer_options() {
+    if (!sanitizer_build()) return {};
+    static int sessions = 0;
+    const bool leaks = sessions++ % 8 == 0;
+    return std::string(
+               "ASAN_OPTIONS=\"$ASAN_OPTIONS:quarantine_size_mb=16:malloc_context_size=8:") +
+           (leaks ? "detect_leaks=1" : "detect_leaks=0") + "\" ";
+}
 
 TavoltRun run_tavolt(const TempTree& tree, const std::string& lines) {
     return run(tree, lines, "", 300);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/session_options.h"
 #include "tests/support/temp_tree.h"
 
 namespace tavo_test {
@@ -40,9 +41,9 @@ struct Installation {
     std::string run_with_arguments(const std::string& lines, const std::string& arguments) {
         const fs::path input = tree.write_file("in.txt", lines);
         const fs::path output = tree.base() / "out.txt";
-        const std::string command = "TAVO_UI=console '" + (root / "tavolt").string() + "' " +
-                                    arguments + " < '" + input.string() + "' > '" +
-                                    output.string() + "' 2>&1";
+        const std::string command = session_sanitizer_options() + "TAVO_UI=console '" +
+                                    (root / "tavolt").string() + "' " + arguments + " < '" +
+                                    input.string() + "' > '" + output.string() + "' 2>&1";
         const int status = std::system(command.c_str());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         return tavo_test::read_file(output);
