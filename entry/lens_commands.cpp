@@ -16,7 +16,6 @@
 #include "platform/ui.h"
 #include "runtime/arg_cells.h"
 #include "runtime/command_context.h"
-#include "runtime/command_levels.h"
 #include "runtime/definitions.h"
 #include "runtime/dispatch.h"
 #include "runtime/folder_lists.h"
@@ -161,14 +160,6 @@ int new_lens() {
     // Read before the save question, which runs commands of its own.
     NewLensRequest request = read_request(command);
     if (const int rc = refuse_new_lens_surfaces(request); rc != 0) return rc;
-    // The name field of the form, left empty, is a name left out: the Save dialog asks for it.
-    // "" on a line names no file, and is refused as at every file argument.
-    const bool form_fields = saved_level_arg_count() > 0 && arg_cell(0) == saved_level_cell(0);
-    if (!form_fields) {
-        if (const int rc = refuse_given_name_of_no_file(0, request.file_name, NamedFor::writing);
-            rc != 0)
-            return rc;
-    }
     // A new lens named in the Save dialog is made at the user's hand (a script names its lens):
     // a changed lens is offered for saving first, unless the form that runs this asked already,
     // and a cancelled or failed save keeps it.
