@@ -636,6 +636,12 @@ public:
     // must, down to `least` (the size it can still be used at; an empty size: never smaller).
     // Elsewhere as set_window_rect.
     virtual int offer_window_rect(int window, Rect outer, Size least = {});
+    // A window in view that shows something else (the sheet shown as another form or sheet)
+    // comes up as a window shown anew: where its place is the program's and it lies on another
+    // window's title bar or controls, or has any of itself under a window in front, it moves to
+    // the place the placing rule gives it. A place asked for stays; nothing without a window
+    // system.
+    virtual void shown_anew(int window) { (void)window; }
     virtual Rect window_rect(int window) const;
     // Where the window goes back to from minimised or maximised: its place as the user left it
     // before (its present place when it is neither).

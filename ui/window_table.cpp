@@ -562,8 +562,11 @@ int show_spreadsheet_window(int rows, int mode) {
     platform::UiBackend* ui = window_table_ui_or_null();
     if (ui == nullptr || !ui->window_exists(platform::kWindowSpreadsheet)) return -1;
     set_state_flag(kFlagSpreadsheetShown);
+    const bool in_view = ui->window_visible(platform::kWindowSpreadsheet);
     if (const int rc = resize_spreadsheet_window(rows, mode); rc != 0) return rc;
     ui->show_window(platform::kWindowSpreadsheet, true);
+    // Grown in place into another form, the sheet could now lie on the windows beside it.
+    if (in_view) ui->shown_anew(platform::kWindowSpreadsheet);
     ui->activate_window(platform::kWindowSpreadsheet);
     return 0;
 }
@@ -618,7 +621,14 @@ void fit_spreadsheet_to_lines() {
     if (r.right - r.left <= now.right - now.left && r.bottom <= now.bottom) return;
     r.right = std::max(r.right, r.left + (now.right - now.left));
     r.bottom = std::max(r.bottom, now.bottom);
-    ui->set_window_rect(platform::kWindowSpreadsheet, r);
+    // Moved left to show it whole, its place is the program's, not one asked for; grown, it
+    // could now lie on a window beside it.
+    if (r.left != now.left) {
+        ui->offer_window_rect(platform::kWindowSpreadsheet, r);
+    } else {
+        ui->set_window_rect(platform::kWindowSpreadsheet, r);
+    }
+    ui->shown_anew(platform::kWindowSpreadsheet);
 }
 
 void hide_spreadsheet_window() {

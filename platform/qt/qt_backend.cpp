@@ -369,6 +369,7 @@ public:
 
     int set_window_rect(int window, Rect outer) override;
     int offer_window_rect(int window, Rect outer, Size least = {}) override;
+    void shown_anew(int window) override;
     Rect window_rect(int window) const override;
     Rect normal_window_rect(int window) const override;
     Size screen_size() const override;
@@ -840,8 +841,11 @@ std::vector<qt::Neighbour> QtBackend::windows_in_sight(int window, bool on_scree
         }
         const int n = window_of(other);
         const QRect r = on_screen ? other->geometry().translated(origin) : other->geometry();
-        taken.push_back({r, qt::handle_band(r, handle_height(n)),
-                         of_the_area && n == kWindowControl && window != kWindowControl});
+        // The sheet of the forms and sheets is controls from top to bottom (its cells, its
+        // buttons, its scroll bars): a window on any of it hides some.
+        const QRect handle = n == kWindowSpreadsheet ? r : qt::handle_band(r, handle_height(n));
+        taken.push_back(
+            {r, handle, of_the_area && n == kWindowControl && window != kWindowControl});
     }
     for (int n = 1; n < kWindowCount; ++n) {
         const Slot& other = slots_[n];
@@ -1810,6 +1814,13 @@ int QtBackend::offer_window_rect(int window, Rect outer, Size least) {
         slots_[window].least = QSize(least.width, least.height);
     }
     return result;
+}
+
+void QtBackend::shown_anew(int window) {
+    if (!window_exists(window) || is_pane(window) || window == kWindowFrame) return;
+    const Slot& slot = slots_[window];
+    if (slot.asked || !slot.outer->isVisible()) return;
+    if (hides_a_handle(window)) place_among_others(window, true);
 }
 
 Rect QtBackend::window_rect(int window) const {

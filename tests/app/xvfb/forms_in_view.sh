@@ -5,6 +5,10 @@
 # the screen, and it and the Lens drawing form (Ctrl+D) with graphics window 2 open come up on
 # none of the windows in sight (graphics windows 1 and 2, text window 1), while the screen and
 # the area have room beside them, so that no title bar, button or tool of theirs is under them.
+# Started again on the places kept: the Choices window asked again with the Hologram sheet open
+# (specialspr, 27, specialspr) lies on none of the sheet; and the slider design shown in the
+# surface sheet (Ctrl+E) after a file opened in the edit window is placed again as it grows into
+# the form: off text window 1's title bar, its own title bar and strip not under the edit window.
 # Keys go to the program only when it waits for them. The places of the windows inside the frame
 # are read from the settings file the program writes at its end, and put on the screen by the
 # place of the frame's window area; the Choices window's from the window manager.
@@ -72,7 +76,9 @@ names=([1]="text window 1" [3]="the Lens drawing form" [7]="graphics 1" [8]="gra
 # window 1): the screen had room beside them.
 for n in 1 7; do
     read -r x y w h <<< "$(row $n)"
-    if overlap "$cx" "$cy" "$cw" "$ch" $((ox + x)) $((oy + y)) "$w" "$h"; then
+    # The area's place, read from the frame's outer size, can lie a pixel above the area's own (its
+# border): the sheet is taken a pixel lower at its top, as the Choices window may end right above.
+if overlap "$cx" "$cy" "$cw" "$ch" $((ox + x)) $((oy + y + 1)) "$w" $((h - 1)); then
         fail "the Choices window ($cx $cy $cw $ch) lies on ${names[$n]} ($((ox + x)) $((oy + y)) $w $h)"
     fi
 done
@@ -89,4 +95,79 @@ for n in 1 7 8; do
         fail "the Lens drawing form ($fx $fy $fw $fh) lies on ${names[$n]} ($x $y $w $h)"
     fi
 done
+
+# Started again on the places kept: the Choices window asked again with the Hologram sheet open
+# at the top right comes up on none of the sheet (its cells, buttons and scroll bars), the screen
+# having room below it.
+start_program "$lens" '^TAVO LT - .*cooke_triplet\.len'
+step "the Choices window over the Hologram sheet"
+read_window_area
+type_line 'gto 7'
+type_line 'specialspr'
+wait_for '[[ -n "$(xdotool search --onlyvisible --name "^Choices$" 2> /dev/null)" ]]' \
+    "no Choices window"
+type_line '27'
+wait_for '[[ -z "$(xdotool search --onlyvisible --name "^Choices$" 2> /dev/null)" ]]' \
+    "the Choices window stayed after 27"
+type_line 'specialspr'
+wait_for '[[ -n "$(xdotool search --onlyvisible --name "^Choices$" 2> /dev/null)" ]]' \
+    "no Choices window over the sheet"
+choices="$(xdotool search --onlyvisible --name '^Choices$' | head -1)"
+wait_for "managed $choices" "the window manager did not take in the Choices window"
+at_rest
+read -r cx cy cw ch <<< "$(outer_place_of "$choices")"
+echo "   Choices: $cw x $ch at $cx,$cy"
+shot choices_over_sheet
+xdotool windowactivate --sync "$choices" 2> /dev/null || true
+keys Escape
+wait_for '[[ -z "$(xdotool search --onlyvisible --name "^Choices$" 2> /dev/null)" ]]' \
+    "the Choices window stayed"
+xdotool windowactivate --sync "$frame" 2> /dev/null || true
+runs_next_line "the Choices window over the sheet"
+exit_program
+read -r x y w h <<< "$(row 3)"
+echo "   the Hologram sheet: $w x $h at $x,$y"
+((w > 0 && h > 0)) || fail "no place kept for the Hologram sheet"
+# The area's place, read from the frame's outer size, can lie a pixel above the area's own (its
+# border): the sheet is taken a pixel lower at its top, as the Choices window may end right above.
+if overlap "$cx" "$cy" "$cw" "$ch" $((ox + x)) $((oy + y + 1)) "$w" $((h - 1)); then
+    fail "the Choices window ($cx $cy $cw $ch) lies on the Hologram sheet ($((ox + x)) $((oy + y)) $w $h)"
+fi
+
+# Started again: the surface sheet (Ctrl+E), a file in the edit window, then the slider design
+# shown in the sheet, which grows into it: placed again as it shows as the form, it lies on
+# neither text window 1's title bar and buttons nor under the edit window by its own.
+printf 'line 1\nline 2\n' > "$work/notes.txt"
+start_program "$lens" '^TAVO LT - .*cooke_triplet\.len'
+step "the slider design grown from the surface sheet beside the edit window"
+read_window_area
+keys ctrl+e
+type_line "edit_file \"$work/notes.txt\""
+wait_for '[[ -n "$(xdotool search --onlyvisible --name "notes\.txt" 2> /dev/null)" ]]' \
+    "no edit window"
+editor="$(xdotool search --onlyvisible --name 'notes\.txt' | head -1)"
+wait_for "managed $editor" "the window manager did not take in the edit window"
+xdotool windowactivate --sync "$frame" 2> /dev/null || true
+type_line 'slider_design'
+runs_next_line "slider_design"
+read -r ex ey ew eh <<< "$(outer_place_of "$editor")"
+echo "   edit window: $ew x $eh at $ex,$ey"
+shot slider_design_grown
+type_line 'exit_levels'
+at_rest
+box="$(xdotool search --onlyvisible --name '^TAVO LT$' 2> /dev/null | head -1)"
+[[ -n "$box" ]] && xdotool windowactivate --sync "$box" key --clearmodifiers Return
+xdotool windowactivate --sync "$frame" 2> /dev/null || true
+runs_next_line "the slider design"
+exit_program
+read -r sx sy sw sh <<< "$(row 3)"
+read -r tx ty tw th <<< "$(row 1)"
+echo "   the slider design: $sw x $sh at $sx,$sy; text window 1: $tw x $th at $tx,$ty"
+# Text window 1's title bar and buttons, and the sheet's own with its strip of OK and Cancel.
+if overlap "$sx" "$sy" "$sw" "$sh" "$tx" "$ty" "$tw" 20; then
+    fail "the slider design ($sx $sy $sw $sh) lies on text window 1's title bar ($tx $ty $tw)"
+fi
+if overlap "$ex" "$ey" "$ew" "$eh" $((ox + sx)) $((oy + sy)) "$sw" 50; then
+    fail "the edit window ($ex $ey $ew $eh) lies on the slider design's title bar ($((ox + sx)) $((oy + sy)) $sw)"
+fi
 echo "passed"

@@ -635,4 +635,99 @@ TEST_F(QtMdiClient, AWindowWithoutRoomAtItsSizeComesUpSmallerOffTheTitleBars) {
     EXPECT_EQ(rect_of(platform::kWindowEdit).size(), size);
 }
 
+// The sheet of the forms and sheets is controls over all of it (cells, buttons, scroll bars):
+// the Choices window shown again where the sheet now stands, on its cells but not on its title
+// bar, comes up off the whole sheet while the screen has room beside it. And the sheet grown in
+// place into a form taller than the sheet it was comes up off text window 1's title bar below it
+// once it shows as the form, as a window shown anew; grown where the user put it, it stays.
+TEST(QtMdiClient, TheChoicesWindowAndAFormGrownInPlaceComeUpOffTheSheetAndTitleBars) {
+    std::unique_ptr<platform::UiBackend> ui = tavo_test::make_test_qt_backend();
+    const auto settle = [&] {
+        for (int i = 0; i < 5; ++i) ui->process_one_event(false);
+    };
+    ASSERT_EQ(ui->create_frame("TAVO LT", nullptr), 0);
+    const platform::Size screen = ui->screen_size();
+    ASSERT_EQ(ui->set_window_rect(0, {0, 0, screen.width, screen.height}), 0);
+    settle();
+    auto* mdi = tavo_test::find_widget<QMdiArea>("tavo_mdi");
+    ASSERT_NE(mdi, nullptr);
+    const QPoint origin = mdi->viewport()->mapToGlobal(QPoint(0, 0));
+    const platform::Size area = ui->mdi_client_size();
+    const int sheet = platform::kWindowSpreadsheet;
+    const auto rect_of = [&](int window) {
+        const platform::Rect r = ui->window_rect(window);
+        return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    };
+    ASSERT_EQ(ui->create_window(platform::kWindowText1, "Text window 1", nullptr), 0);
+    ASSERT_EQ(ui->set_window_rect(platform::kWindowText1,
+                                  {5, area.height / 2, area.width * 2 / 3, area.height * 3 / 4}),
+              0);
+    ASSERT_EQ(ui->show_window(platform::kWindowText1, true), 0);
+    ASSERT_EQ(ui->create_window(sheet, "Hologram", nullptr), 0);
+    ASSERT_EQ(ui->create_tool_strip(sheet, 30), 0);
+    ASSERT_EQ(ui->show_window(sheet, false), 0);
+    settle();
+
+    std::vector<std::string> items;
+    std::vector<std::string> numbers;
+    for (int k = 1; k <= 12; ++k) {
+        items.push_back("~ Choice " + std::to_string(k));
+        numbers.push_back(std::to_string(k));
+    }
+    ui->show_choice_list(items, 0, numbers);
+    ui->set_choice_list_size({200, 150});
+    settle();
+    auto* list = tavo_test::find_widget<QWidget>("tavo_window_4");
+    ASSERT_NE(list, nullptr);
+    const QRect choices = list->frameGeometry().translated(-origin);
+    ui->hide_choice_list();
+    settle();
+    // The sheet's cells over the Choices window's place, its title bar and strip above it.
+    const QRect cells(choices.left() - 40, choices.top() - 120, choices.width() + 80,
+                      choices.height() + 160);
+    ASSERT_GE(cells.top(), 0);
+    ASSERT_EQ(ui->set_window_rect(
+                  sheet, {cells.left(), cells.top(), cells.right() + 1, cells.bottom() + 1}),
+              0);
+    ASSERT_EQ(ui->show_window(sheet, true), 0);
+    settle();
+    ASSERT_EQ(rect_of(sheet), cells);
+    ui->show_choice_list(items, 0, numbers);
+    ui->set_choice_list_size({200, 150});
+    settle();
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_FALSE(list->frameGeometry().intersects(cells.translated(origin)))
+        << list->frameGeometry().x() << "," << list->frameGeometry().y();
+    ui->hide_choice_list();
+
+    // The sheet at the top right, offered there; grown downwards in place over text window 1's
+    // title bar, then shown as the form.
+    auto* text = tavo_test::find_widget<QMdiSubWindow>("tavo_window_1");
+    ASSERT_NE(text, nullptr);
+    const QRect text_band = title_and_strip(*ui, text);
+    const int left = area.width / 2;
+    const int right = left + area.width / 3 - 20;
+    ASSERT_EQ(ui->offer_window_rect(sheet, {left, 0, right, area.height / 2 - 40}), 0);
+    settle();
+    ASSERT_FALSE(rect_of(sheet).intersects(text_band));
+    const platform::Rect grown{left, 0, right, area.height / 2 + 60};
+    for (const bool user_placed : {false, true}) {
+        if (user_placed) {
+            // The user's place: asked for, where the sheet now stands.
+            ASSERT_EQ(ui->set_window_rect(sheet, {left + 1, 0, right + 1, 200}), 0);
+            ASSERT_EQ(ui->set_window_rect(sheet, {left, 0, right, 200}), 0);
+        }
+        ASSERT_EQ(ui->set_window_rect(sheet, grown), 0);
+        ui->shown_anew(sheet);
+        settle();
+        const QRect r = rect_of(sheet);
+        if (user_placed) {
+            EXPECT_EQ(r.topLeft(), QPoint(left, 0));
+        } else {
+            EXPECT_FALSE(r.intersects(text_band)) << r.x() << "," << r.y();
+            expect_title_bars_in_sight(*ui, "the form grown in place");
+        }
+    }
+}
+
 }  // namespace
