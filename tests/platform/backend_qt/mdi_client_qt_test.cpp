@@ -640,18 +640,9 @@ TEST_F(QtMdiClient, AWindowWithoutRoomAtItsSizeComesUpSmallerOffTheTitleBars) {
 // bar, comes up off the whole sheet while the screen has room beside it. And the sheet grown in
 // place into a form taller than the sheet it was comes up off text window 1's title bar below it
 // once it shows as the form, as a window shown anew; grown where the user put it, it stays.
-TEST(QtMdiClient, TheChoicesWindowAndAFormGrownInPlaceComeUpOffTheSheetAndTitleBars) {
-    std::unique_ptr<platform::UiBackend> ui = tavo_test::make_test_qt_backend();
-    const auto settle = [&] {
-        for (int i = 0; i < 5; ++i) ui->process_one_event(false);
-    };
-    ASSERT_EQ(ui->create_frame("TAVO LT", nullptr), 0);
-    const platform::Size screen = ui->screen_size();
-    ASSERT_EQ(ui->set_window_rect(0, {0, 0, screen.width, screen.height}), 0);
-    settle();
-    auto* mdi = tavo_test::find_widget<QMdiArea>("tavo_mdi");
-    ASSERT_NE(mdi, nullptr);
-    const QPoint origin = mdi->viewport()->mapToGlobal(QPoint(0, 0));
+TEST_F(QtMdiClient, TheChoicesWindowAndAFormGrownInPlaceComeUpOffTheSheetAndTitleBars) {
+    ASSERT_NO_FATAL_FAILURE(open_frame());
+    const QPoint origin = area_origin();
     const platform::Size area = ui->mdi_client_size();
     const int sheet = platform::kWindowSpreadsheet;
     const auto rect_of = [&](int window) {
