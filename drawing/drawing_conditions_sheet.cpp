@@ -171,7 +171,7 @@ int value_entered(const GridEvent& event) {
     if ((cell == kCmdDlriL || cell == kCmdDlspL) && (n < -kRingLimit || n > kRingLimit)) {
         return set_error_msg(kMsgDrawingSheetMesh, n, kRingLimit, kRingLimit);
     }
-    if (cell == kCmdDlnfL && n < 0) return set_error_msg(kMsgBadValue, std::to_string(n).c_str());
+    if (cell == kCmdDlnfL && n < 0) return set_error_msg(kMsgBelowIntBound, 0);
     const bool whole = cell == kCmdDlfsL || cell == kCmdDllsL || cell == kCmdDlvaL ||
                        cell == kCmdDlhaL || cell == kCmdDlriL || cell == kCmdDlnfL ||
                        cell == kCmdDlspL || cell == kCmdDlnrL || cell == kCmdDlwnL;

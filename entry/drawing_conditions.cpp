@@ -40,7 +40,7 @@ void echo_switch(int command, int value) {
 
 // 457: the rows grow to n, the old rows kept, the new ones drawn with wavelength 1.
 int set_row_count(DrawingConditions& dc, int n) {
-    if (n < 0) return set_error_msg(kMsgBadValue, std::to_string(n).c_str());
+    if (n < 0) return set_error_msg(kMsgBelowIntBound, 0);
     if (n > dc.row_capacity) {
         auto* rows = static_cast<DrawingRaySet*>(
             mem_realloc(dc.rows, static_cast<std::size_t>(n), sizeof(DrawingRaySet)));

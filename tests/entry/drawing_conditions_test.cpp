@@ -94,7 +94,8 @@ TEST_F(Drawing, RowsGrowKeepingTheOldOnes) {
     EXPECT_NE(error_text().find("outside 0..1"), std::string::npos) << error_text();
     EXPECT_NE(run("DLFP -1 0.1"), 0);
     EXPECT_NE(run("DLNF -2"), 0);
-    EXPECT_NE(error_text().find("Value: -2"), std::string::npos) << error_text();
+    EXPECT_NE(error_text().find("The value must not be below 0"), std::string::npos)
+        << error_text();
     EXPECT_EQ(dc().row_count, 2);
 }
 

@@ -65,6 +65,7 @@ const Case kCases[] = {
     // A signed number after the word is its value, as after any command word (rd -5), not the
     // value read and the number added to it.
     {"dlnf +5", "DLNF                      5", "Error"},
+    {"dlnf -5", "value: The value must not be below 0", "DLNF"},
     {"fanr 2000000000\nray_fan 1\nfanr DEF", "A ray fan lists at most 100000 rays: 1000000001",
      "RAY FAN"},
     {"th[2] = b", "The value 1e+300 is beyond what a lens holds", ""},
