@@ -46,8 +46,15 @@ SurfaceRecord& hologram_grin_sheets_current() {
 bool hologram_empty() {
     const HologramRecord* h = hologram_grin_sheets_current().hologram;
     if (h == nullptr) return false;
+    const HologramRecord& made = g_hologram_grin_sheets_sheets.offered;
+    if (h->order != made.order || h->wavelength != made.wavelength ||
+        h->first_point_virtual != made.first_point_virtual ||
+        h->second_point_virtual != made.second_point_virtual) {
+        return false;
+    }
     for (int k = 0; k < 3; ++k) {
-        if (h->first_point[k] != 0.0 || h->second_point[k] != 0.0) return false;
+        if (h->first_point[k] != made.first_point[k] || h->second_point[k] != made.second_point[k])
+            return false;
     }
     return true;
 }
@@ -124,6 +131,7 @@ int hologram_opening() {
         *h = {};
         s.hologram = h;
         reset_hologram_record(n);
+        g_hologram_grin_sheets_sheets.offered = *h;
     }
     return 0;
 }

@@ -324,6 +324,11 @@ TEST(SpecialSheetConsole, OkKeepsWhatWasTypedIntoANewRecord) {
         {"specialspr 8\npfl 50\npfl 0", ""},
         {"specialspr 20\ncns 0.5", "CNS  0.5"},
         {"specialspr 12\nas_ 1 1e-5", "AS1 0.00001"},
+        // Every value of a new hologram counts, not its construction points alone.
+        {"specialspr 27\nhwv 0.6", "HWV  0.6"},
+        {"specialspr 27\nhor 1", "HOR  1"},
+        {"specialspr 27\nhv2 1", "HV2  1"},
+        {"specialspr 27\nhwv 0.6\nhwv 0.58756", ""},
     };
     tavo_test::TempTree tree;
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
