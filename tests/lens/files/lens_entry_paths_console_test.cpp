@@ -386,9 +386,9 @@ TEST(LensEntryPathsConsole, ABlockWithinOneLineNamesThatLine) {
     }
 }
 
-// A non-sequential module begun in a file and never ended: the distances typed on its inner
-// surfaces are the lens's, so its file written and read back lists the lens opened, and keeps
-// every one of them.
+// A non-sequential module begun in a file and never ended: it ends before the image surface, as
+// said, and the lens keeps its size; the distances typed on its inner surfaces are the lens's,
+// so its file written and read back lists the lens opened, and keeps every one of them.
 TEST(LensEntryPathsConsole, AModuleOpenedFromAFileListsTheSameSavedAndReopened) {
     const std::string file =
         "// TAVO 5.40 0 0 0\nLEN NEW \"Module\"\nEBR 6.25\nANG 20\nNXT\nSRF 21.48 2 N-SK16 10\n"
@@ -401,10 +401,17 @@ TEST(LensEntryPathsConsole, AModuleOpenedFromAFileListsTheSameSavedAndReopened) 
     ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
     const std::string opened = run.listing("opened");
     EXPECT_NE(opened.find("LMO NSS"), std::string::npos) << opened;
-    EXPECT_NE(opened.find("LENS LENGTH          57.200000"), std::string::npos) << opened;
+    EXPECT_NE(opened.find("LMO NSS  (4 surfaces)"), std::string::npos) << opened;
+    EXPECT_NE(opened.find("LENS LENGTH          14.200000"), std::string::npos) << opened;
+    EXPECT_NE(run.said("opened").find("The lens module begun at surface 3 is still open at END on "
+                                      "the image surface, which lies in no module: it ends at "
+                                      "surface 6"),
+              std::string::npos)
+        << run.said("opened");
     EXPECT_EQ(run.listing("reopened"), opened);
     const std::string saved = tavo_test::read_file(run.tree.base() / "again.len");
-    for (const char* kept : {"TH   4.69\n", "TH   2.25\n", "TH   43.0\n", "DCZ  1.25\n"})
+    for (const char* kept :
+         {"TH   4.69\n", "TH   2.25\n", "TH   43.0\n", "DCZ  1.25\n", "LME\n", "\nEND  7\n"})
         EXPECT_NE(saved.find(kept), std::string::npos) << kept << "\n" << saved;
 }
 
