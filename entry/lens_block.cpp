@@ -1,5 +1,6 @@
 #include "entry/lens_block.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -270,6 +271,36 @@ void forget_derived_values() {
 
 namespace {
 
+// A module still being built at END ends there, as LME would end it, at the current surface.
+// The image surface lies in no module, so a module that reached it ends on the surface before;
+// a module left holding its first surface alone is none. Either is said: the lens then differs
+// from the lines that gave it, and never grows a surface to hold the module.
+void end_open_module() {
+    if (!group_being_built()) return;
+    LensData& l = lens_data();
+    const int start = l.group_start;
+    const int reached = std::max(l.current_surface, start);
+    const int last = std::min(reached, l.image_surface - 1);
+    if (last == reached && last > start) {
+        close_pending_group();
+        return;
+    }
+    const int from = last > start ? last + 1 : start;
+    for (int s = from; s <= reached; ++s) {
+        surface(s).group_kind = kGroupNone;
+        surface(s).group_role = 0;
+    }
+    if (last > start) {
+        surface(last).group_kind = static_cast<std::uint8_t>(l.group_kind_pending);
+        surface(last).group_role = kRoleLast;
+        msg_box(kMsgModuleEndedBeforeImage, start, last);
+    } else {
+        msg_box(kMsgModuleDroppedAtEnd, start);
+    }
+    lens_flags().changed_in_reading = 1;
+    clear_group_selection();
+}
+
 int end_block(bool given, int n) {
     LensData& l = lens_data();
     setup_cause_running_line_so_far();
@@ -278,16 +309,7 @@ int end_block(bool given, int n) {
         return set_error_msg(kMsgImageSurfaceRange, n, surface_limit());
     }
     int result = 0;
-    if (group_being_built()) {
-        if (l.current_surface == l.image_surface) {
-            if (l.image_surface >= surface_limit()) {
-                result = set_error_msg(kMsgSurfaceLimit, surface_limit());
-            } else {
-                ++l.image_surface;
-            }
-        }
-        close_pending_group();
-    }
+    end_open_module();
     // A lens file's END names the image surface its lens was saved with, as END typed does: a
     // lens of no surface before its image reads back so, not as the new lens it begins as.
     if (given && (get_setting_flag(kSetOutputOn) != 0 || lens_flags().reading_own_file != 0)) {

@@ -361,11 +361,11 @@ int not_a_dat_lens(const std::vector<std::string>& lines) {
 }
 
 // Line 5 gives the number of surfaces between the object and the image.
-int dat_surfaces_needed(const std::vector<std::string>& lines) {
+double dat_surfaces_needed(const std::vector<std::string>& lines) {
     if (lines.size() < 5) return 0;
     const double count = std::strtod(token(lines[4], 1).c_str(), nullptr);
     if (!std::isfinite(count) || !lens_keeps_value(count)) return 0;
-    return static_cast<int>(std::clamp(count, 0.0, 1e6)) + 1;
+    return std::floor(std::max(count, 0.0)) + 1;
 }
 
 // A count of surfaces past the whole numbers (the image follows them): named with its line,

@@ -430,6 +430,9 @@ int import_model_glass(int n, const std::string& name, bool abbe, const double* 
     if (rc == 0 && abbe) g_frame.current.abbe_glass_surfaces.push_back(n);
     if (!flag) clear_state_flag(kFlagLensEntryInProgress);
     set_current_surface(saved);
+    // A glass the command refuses (an index no glass has) leaves the surface's medium: the line
+    // is one the lens does not hold, said and counted as such.
+    import_taken(rc);
     return rc;
 }
 
@@ -873,9 +876,12 @@ int read_import_lines(const ImportReader& reader, const std::string& path) {
     }
     if (reader.surfaces_needed != nullptr) {
         // Refused before the lens is replaced: a lens cut at the limit would be a different lens.
-        const int needed = reader.surfaces_needed(lines);
+        const double needed = reader.surfaces_needed(lines);
         if (needed > surface_limit()) {
-            return set_error_msg(kMsgImportTooManySurfaces, path.c_str(), needed, surface_limit());
+            // Whole as a count is written, however large: never cut to some other size.
+            char count[40];
+            std::snprintf(count, sizeof count, needed < 1e15 ? "%.0f" : "%.10g", needed);
+            return set_error_msg(kMsgImportTooManySurfaces, path.c_str(), count, surface_limit());
         }
     }
     LensData& l = lens_data();

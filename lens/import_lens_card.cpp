@@ -258,7 +258,7 @@ int not_a_card_lens(const std::vector<std::string>& lines) {
 // Every line that closes a surface (a medium line or a glass pickup) opens the next, the last
 // of them the image: their count is the highest surface the lens needs. The lines counted are
 // those the reading takes, after the LENS line and its title.
-int card_surfaces_needed(const std::vector<std::string>& lines) {
+double card_surfaces_needed(const std::vector<std::string>& lines) {
     const std::size_t search = std::min(lines.size(), static_cast<std::size_t>(kSearchLines));
     std::size_t from = search;
     for (std::size_t k = 0; k < search; ++k) {

@@ -280,29 +280,28 @@ int not_a_lns_lens(const std::vector<std::string>& lines) {
 
 // The highest surface the first configuration needs: its count (NSURF, the object not counted)
 // and the numbers its SURFACE lines give, up to ENDFILE.
-int lns_surfaces_needed(const std::vector<std::string>& lines) {
-    long needed = 0;
-    long configurations = 1;
-    long configuration = 1;
-    // A number no lens holds is left out of its line, and counts for nothing here either.
+double lns_surfaces_needed(const std::vector<std::string>& lines) {
+    double needed = 0;
+    double configurations = 1;
+    double configuration = 1;
+    // A number no lens holds is left out of its line, and counts for nothing here either; the
+    // others count whole, as large as the file gives them.
     const auto whole = [](const std::string& line, int n) {
         const double v = std::strtod(field(line, n).c_str(), nullptr);
-        return std::isfinite(v) && lens_keeps_value(v) ? std::clamp(v, -1e6, 1e6) : 0.0;
+        return std::isfinite(v) && lens_keeps_value(v) ? std::trunc(v) : 0.0;
     };
     for (const std::string& line : lines) {
         const std::string word = upper_text(line.substr(0, line.find(',')));
         if (word == "ENDFILE") break;
-        if (word == "NCONFIG") configurations = std::max(1L, static_cast<long>(whole(line, 2)));
+        if (word == "NCONFIG") configurations = std::max(1.0, whole(line, 2));
         if (word == "CONFIG") {
-            const long c = static_cast<long>(whole(line, 2));
+            const double c = whole(line, 2);
             if (c >= 1 && c <= configurations) configuration = c;
         }
-        if (word == "NSURF") needed = std::max(needed, static_cast<long>(whole(line, 2)) + 1);
-        if (word == "SURFACE" && configuration == 1) {
-            needed = std::max(needed, static_cast<long>(whole(line, 2)));
-        }
+        if (word == "NSURF") needed = std::max(needed, whole(line, 2) + 1);
+        if (word == "SURFACE" && configuration == 1) needed = std::max(needed, whole(line, 2));
     }
-    return static_cast<int>(needed);
+    return needed;
 }
 
 }  // namespace

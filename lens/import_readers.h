@@ -19,8 +19,9 @@ struct ImportReader {
     // is one command.
     void (*pieces)(const std::string& line, std::vector<std::string>& out) = nullptr;
     // The highest surface number the file's lens needs, counted before anything is read, so
-    // that a lens larger than the program holds is refused whole; null: not counted.
-    int (*surfaces_needed)(const std::vector<std::string>& lines) = nullptr;
+    // that a lens larger than the program holds is refused whole, named as the file asks for
+    // it; null: not counted.
+    double (*surfaces_needed)(const std::vector<std::string>& lines) = nullptr;
     // The line (from 1) of the first surface number that no lens could have, past the whole
     // numbers a count holds, with that number's text; 0 when every one could be. Looked at
     // before the count, whose highest number would say nothing true of such a file.

@@ -209,7 +209,7 @@ bool has_values(const std::string& command) {
 
 // The object is surface 0; every S line (and STO with values) adds a surface; the image
 // follows the last.
-int seq_surfaces_needed(const std::vector<std::string>& lines) {
+double seq_surfaces_needed(const std::vector<std::string>& lines) {
     int count = 0;
     std::vector<std::string> commands;
     for (const std::string& line : lines) {

@@ -222,7 +222,7 @@ bool surf_number(const std::string& line, std::size_t at, long long* number) {
 }  // namespace
 
 // The highest surface number a SURF line names (the image is the import_zmx_last).
-int zmx_surfaces_needed(const std::vector<std::string>& lines) {
+double zmx_surfaces_needed(const std::vector<std::string>& lines) {
     long long highest = 0;
     for (const std::string& line : lines) {
         const std::size_t at = surf_number_at(line);
@@ -230,7 +230,7 @@ int zmx_surfaces_needed(const std::vector<std::string>& lines) {
         if (at == std::string::npos || !surf_number(line, at, &number)) continue;
         highest = std::max(highest, number);
     }
-    return static_cast<int>(highest);
+    return static_cast<double>(highest);
 }
 
 namespace {

@@ -266,6 +266,9 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
             lens_line_ended(line.c_str(), number, line_begun);
             if (ran != 0) {
                 report_line(number, line);
+                // Without what the line gives, the lens opened is not the file's: closing it
+                // asks to save, as after a value the reading had to change.
+                lens_flags().changed_in_reading = 1;
                 if (begins_lens && !lens_begun) {
                     // Its other lines would change the lens in hand, which would then go by the
                     // file's name and be saved over it.

@@ -63,6 +63,37 @@ TEST(FailingLensExitsConsole, AFileOpenedAndLeftIsNotOfferedForSaving) {
     }
 }
 
+// A lens file with a line the reading refuses opens a lens that is not the file's: leaving it
+// asks whether to save it, whatever the line was.
+TEST(FailingLensExitsConsole, AFileWithARefusedLineIsOfferedForSaving) {
+    const struct {
+        const char* name;
+        const char* line;
+        const char* said;
+    } lines[] = {
+        {"glass", "GLA N-F2X\n", "Glass N-F2X is in no catalogue"},
+        {"model glass", "GLA MOD \"ZZZ\" 1e-25 40\n", "An index must be at least 1e-20"},
+        {"radius", "RD 1e-50\n", "The radius 1e-50 is not taken"},
+        {"word", "XYZZY 3\n", "Error at line"},
+    };
+    for (const auto& l : lines) {
+        SCOPED_TRACE(l.name);
+        tavo_test::TempTree tree;
+        write_profile(tree);
+        std::string text = "// TAVO 5.40\n" + kCooke + "END\n";
+        text.insert(text.find("SRF 22 "), l.line);
+        tree.write_file("refused.len", text);
+        const std::string folder = "\"" + tree.base().string() + "\"";
+        const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(
+            tree, "open " + folder + " refused no\n" + mark("opened") + "exit\nno\n", 60);
+        EXPECT_EQ(run.exit_code, 0);
+        const std::size_t at = run.shown.find("==opened==");
+        ASSERT_NE(at, std::string::npos) << run.shown;
+        EXPECT_NE(run.shown.substr(0, at).find(l.said), std::string::npos) << run.shown;
+        EXPECT_EQ(tavo_test::times_shown(run.shown.substr(at), kSaveQuestion), 1) << run.shown;
+    }
+}
+
 struct Case {
     const char* name;
     const char* lines;                // typed on the triplet

@@ -386,9 +386,9 @@ TEST(LensEntryPathsConsole, ABlockWithinOneLineNamesThatLine) {
     }
 }
 
-// A non-sequential module begun in a file and never ended: the distances typed on its inner
-// surfaces are the lens's, so its file written and read back lists the lens opened, and keeps
-// every one of them.
+// A non-sequential module begun in a file and never ended: it ends before the image surface, as
+// said, and the lens keeps its size; the distances typed on its inner surfaces are the lens's,
+// so its file written and read back lists the lens opened, and keeps every one of them.
 TEST(LensEntryPathsConsole, AModuleOpenedFromAFileListsTheSameSavedAndReopened) {
     const std::string file =
         "// TAVO 5.40 0 0 0\nLEN NEW \"Module\"\nEBR 6.25\nANG 20\nNXT\nSRF 21.48 2 N-SK16 10\n"
@@ -401,10 +401,17 @@ TEST(LensEntryPathsConsole, AModuleOpenedFromAFileListsTheSameSavedAndReopened) 
     ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
     const std::string opened = run.listing("opened");
     EXPECT_NE(opened.find("LMO NSS"), std::string::npos) << opened;
-    EXPECT_NE(opened.find("LENS LENGTH          57.200000"), std::string::npos) << opened;
+    EXPECT_NE(opened.find("LMO NSS  (4 surfaces)"), std::string::npos) << opened;
+    EXPECT_NE(opened.find("LENS LENGTH          14.200000"), std::string::npos) << opened;
+    EXPECT_NE(run.said("opened").find("The lens module begun at surface 3 is still open at END on "
+                                      "the image surface, which lies in no module: it ends at "
+                                      "surface 6"),
+              std::string::npos)
+        << run.said("opened");
     EXPECT_EQ(run.listing("reopened"), opened);
     const std::string saved = tavo_test::read_file(run.tree.base() / "again.len");
-    for (const char* kept : {"TH   4.69\n", "TH   2.25\n", "TH   43.0\n", "DCZ  1.25\n"})
+    for (const char* kept :
+         {"TH   4.69\n", "TH   2.25\n", "TH   43.0\n", "DCZ  1.25\n", "LME\n", "\nEND  7\n"})
         EXPECT_NE(saved.find(kept), std::string::npos) << kept << "\n" << saved;
 }
 
@@ -434,6 +441,63 @@ TEST(LensEntryPathsConsole, AModuleOfItsFirstSurfaceAloneIsKeptByALineThatWouldC
         EXPECT_EQ(refused, 4u) << said;
         EXPECT_EQ(run.listing(name), ended);
     }
+}
+
+// A module still open at END, on every way a line reaches END (a line of several commands, a
+// block, the surface sheet, a script's entry, a lens file): one of its first surface alone is
+// dropped, and one that reached the image surface ends on the surface before it, each said once;
+// the lens never grows a surface to hold it, and its file saved and reopened lists the same.
+TEST(LensEntryPathsConsole, AModuleStillOpenAtEndIsEndedOrDroppedWithAWord) {
+    const std::string alone = "LEN\ngto 3\nLMO EGR\nEND\n";
+    const std::string reached = "LEN\ngto 5\nLMO ELE\nNXT\nNXT\nEND\n";
+    std::string alone_file = "// TAVO 5.40 0 0 0\n" + kCooke;
+    alone_file.insert(alone_file.rfind("END\n"), "GTO 3\nLMO EGR\n");
+    std::string reached_file = "// TAVO 5.40 0 0 0\n" + kCooke;
+    reached_file.insert(reached_file.find("SRF 328.9"), "LMO ELE\n");
+    const Session run(
+        Lines{{"none", ""},
+              {"ended", "LEN\ngto 5\nLMO ELE\nNXT\nLME\nEND\n"},
+              {"alone line", "len ; gto 3 ; lmo egr ; end\n"},
+              {"alone block", alone},
+              {"alone sheet", "surface_sheet\n" + alone + "exit_levels\n"},
+              {"alone sheet left", "surface_sheet\nLEN\ngto 3\nLMO EGR\nexit_levels\n"},
+              {"alone script", "script alone\n"},
+              {"alone file", "open @ alone no\n"},
+              {"reached line", "len ; gto 5 ; lmo ele ; nxt ; nxt ; end\n"},
+              {"reached block", reached},
+              {"reached sheet", "surface_sheet\n" + reached + "exit_levels\n"},
+              {"reached script", "script reached\n"},
+              {"reached file", "open @ reached no\n"},
+              {"reached file saved", "open @ reached no\nsave_as @ again\nopen @ again no\n"}},
+        Lines{{"data/scp/alone.scp", "*alone\n" + alone},
+              {"data/scp/reached.scp", "*reached\n" + reached},
+              {"alone.len", alone_file},
+              {"reached.len", reached_file}});
+    EXPECT_EQ(run.exit_code, 0);
+    ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
+    const std::string none = run.listing("none");
+    const std::string ended = run.listing("ended");
+    ASSERT_NE(ended.find("  5     LMO ELE  (2 surfaces)"), std::string::npos) << ended;
+    const char* const dropped =
+        "The lens module begun at surface 3 is still open at END and holds that surface alone, "
+        "which is no module: it is dropped";
+    const char* const before_image =
+        "The lens module begun at surface 5 is still open at END on the image surface, which "
+        "lies in no module: it ends at surface 6";
+    for (const char* way : {"line", "block", "sheet", "sheet left", "script", "file"}) {
+        SCOPED_TRACE(way);
+        const std::string name = std::string("alone ") + way;
+        EXPECT_EQ(tavo_test::times_shown(run.said(name), dropped), 1) << run.said(name);
+        EXPECT_EQ(run.listing(name), none);
+    }
+    for (const char* way : {"line", "block", "sheet", "script", "file", "file saved"}) {
+        SCOPED_TRACE(way);
+        const std::string name = std::string("reached ") + way;
+        EXPECT_EQ(tavo_test::times_shown(run.said(name), before_image), 1) << run.said(name);
+        EXPECT_EQ(run.listing(name), ended);
+    }
+    const std::string saved = tavo_test::read_file(run.tree.base() / "again.len");
+    EXPECT_NE(saved.find("LME\nNXT  // SRF 7\nAIR \nEND  7\n"), std::string::npos) << saved;
 }
 
 // The special-data sheet of a number the menu does not offer on the surface is refused, saying

@@ -346,6 +346,9 @@ TEST(ImportConsole, AValueBeyondItsRangeIsLeftOutAndTheLensSavesAsItLists) {
          "Line 10: A solve cannot be put on the object surface (surface 0)"},
         {"card pickup on the object", "n.txt", kCardDoublet, 5, "PTH 1", "",
          "Line 5: A pickup cannot be put on the object surface"},
+        // A model glass of an index no glass has leaves the surface's medium, as typed.
+        {"zmx model glass index", "o.zmx", cylinder, 41, "  GLAS ZZZ 0 0 1.0e-25 40", "",
+         "Line 41: An index must be at least 1e-20: the index is not taken"},
         // The object surface is never the stop, as AST typed there is refused.
         {"seq stop on the object", "k.seq", triplet, 10, "SO 0.0 1e10;STO", "SO 0.0 1e10",
          "Line 10: The aperture stop cannot be surface 0, the object surface: it stays at "
@@ -488,6 +491,13 @@ TEST(ImportConsole, ALensLargerThanTheProgramHoldsIsRefusedInEveryKind) {
         {"many.txt", card, "a lens of 15 surfaces"},
         {"many.len", lns, "a lens of 14 surfaces"},
         {"many.lns", "Many\nNSURF,20\nSURFACE,1\nCURV,0.01,0,10\n", "a lens of 21 surfaces"},
+        // Named as the file asks for it, however many more than the program holds.
+        {"more.lns", "Many\nNSURF,5000000\nSURFACE,1\nCURV,0.01,0,10\n",
+         "a lens of 5000001 surfaces"},
+        {"most.lns", "Many\nNSURF,3\nSURFACE,1\nSURFACE,1e12\nCURV,0.01,0,10\n",
+         "a lens of 1000000000000 surfaces"},
+        {"more.dat", dat.substr(0, dat.find("13,")) + "3000000" + dat.substr(dat.find("13,") + 2),
+         "a lens of 3000001 surfaces"},
         {"many.dat", dat, "a lens of 14 surfaces"},
         {"too_many_surfaces.seq", fixture_text("too_many_surfaces.seq"), "a lens of"},
         {"too_many_surfaces.zmx", fixture_text("too_many_surfaces.zmx"), "a lens of"},
