@@ -314,8 +314,7 @@ void show_compile_error_of(const KplCompileResult& r, int lines) {
 
 int cell_expression(const char* text, bool double_cell, int width, KplValue* value, bool* accepted,
                     KplCompileResult* compiled) {
-    return expression_value(text, options_for(true), double_cell, width, value, accepted,
-                            compiled);
+    return expression_value(text, options_for(true), double_cell, width, value, accepted, compiled);
 }
 
 namespace {
