@@ -148,6 +148,9 @@ struct Compiler {
     std::uint8_t declared_types[kKplDeclaredLimit];
     int declared_count = 0;
     bool lens_only = false;  // compiling a line of lens data
+    // An answer's first operand, read as a statement would read it: a word that a statement
+    // calls as its lens-entry command is no value there.
+    bool answer_head = false;
     // The lines of a text run as lines (a script entry, a text run from the edit window, a
     // procedure of several lines) are marked where each begins: a command cancelled by a
     // question that took no answer ends its own line, and the run goes on at the mark's target.
@@ -280,6 +283,7 @@ struct Compiler {
     int find_symbol(const char* name);
     bool find_variable(const char* name, Variable* v);
     int numbered_form(const char* name, bool statement_level, bool* rewritten);
+    int lens_entry_command(const char* name, KplSymbolInfo* info);
 };
 
 // A text with something on a line after its first (a procedure's body lines end in line ends).
@@ -296,6 +300,18 @@ bool holds_several_lines(const char* text) {
 bool ends_expression(int t, int end) {
     return t == kTokRBracket || t == kTokComma || t == kTokSemicolon || t == kTokRParen ||
            t == end || t == kTokEnd;
+}
+
+// Whether what follows a word (c, the next character, and rest, the text from it) is a value given
+// to it, as a command's argument. A sign with a number right after it is that number's, as after
+// any command word (RD -5): "DLNF -5" gives -5, not the value read less 5, while "DLNF - 5" is
+// that difference.
+bool value_follows(char c, const char* rest) {
+    const bool signed_number =
+        (c == '-' || c == '+') && rest != nullptr &&
+        (std::isdigit(static_cast<unsigned char>(rest[1])) != 0 || rest[1] == '.');
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' || c == '"' || c == '_' ||
+           signed_number;
 }
 
 int Compiler::find_symbol(const char* name) {
@@ -754,6 +770,8 @@ int Compiler::chain(int end, bool statement_level) {
 }
 
 int Compiler::operand(int end, bool statement_level) {
+    // Only the answer's very first operand stands where a statement's command word would.
+    const bool head = std::exchange(answer_head, false);
     std::uint8_t prefix = 0;
     if (tok() == kTokUnary) {
         prefix = static_cast<std::uint8_t>(lx.value);
@@ -822,6 +840,7 @@ int Compiler::operand(int end, bool statement_level) {
             return kMsgStrPrefInExpression;
         case kTokIdent:
             if (lens_only && (pre_increment != 0 || !statement_level)) return kMsgRefusedInLensData;
+            answer_head = head;
             return identifier(prefix, pre_increment, end, statement_level);
         default:
             return unexpected();
@@ -877,24 +896,20 @@ int Compiler::identifier(std::uint8_t prefix, std::uint8_t pre_increment, int en
     if (!forced_variable && symbol >= 0) {
         is_call = !is_variable || (info.result_type == 0 && statement_level && prefix == 0);
     }
-    // A sign with a number right after it is that number's, as after any command word (RD -5):
-    // "DLNF -5" gives -5, not the value read less 5.
-    const bool signed_number =
-        (c == '-' || c == '+') && rest != nullptr &&
-        (std::isdigit(static_cast<unsigned char>(rest[1])) != 0 || rest[1] == '.');
-    if (!is_call && is_variable && !v.local && context_depth == 0 && statement_level &&
-        prefix == 0 && pre_increment == 0 &&
-        (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '"' || c == '_' ||
-         signed_number)) {
+    const bool head = std::exchange(answer_head, false);
+    if (!is_call && is_variable && !v.local && context_depth == 0 && prefix == 0 &&
+        pre_increment == 0 && (statement_level || head) && value_follows(c, rest)) {
         // Outside lens entry a lens-entry word such as SDMS names the variable that reads the
         // value; a value after it can only mean the lens-entry command, which sets it.
-        char entry_name[kKplIdentMax + 4];
-        std::snprintf(entry_name, sizeof entry_name, "%s_l", name);
-        const int entry = names->find_symbol(entry_name);
         KplSymbolInfo entry_info;
-        if (entry >= 0 && names->symbol_info(entry, &entry_info) && !entry_info.user &&
-            entry_info.lens_data) {
-            return call(entry, entry_info, prefix, true);
+        const int entry = lens_entry_command(name, &entry_info);
+        if (statement_level && entry >= 0) return call(entry, entry_info, prefix, true);
+        // An answer that a statement reads as a command given a value (the lens-entry command,
+        // or a command that a variable is named as) is that command: typed again, the line
+        // sets the value it would read.
+        if (!statement_level && (entry >= 0 || (symbol >= 0 && info.result_type == 0))) {
+            std::snprintf(lx.text, sizeof lx.text, "%s", name);
+            return kMsgCommandNotValue;
         }
     }
     if (is_call) {
@@ -907,6 +922,17 @@ int Compiler::identifier(std::uint8_t prefix, std::uint8_t pre_increment, int en
     }
     if (next() != 0) return tok();
     return variable(v, name, prefix, pre_increment, end);
+}
+
+// The lens-entry command of a word that also names the variable reading its value (SDMS and
+// SDMS_L), or -1.
+int Compiler::lens_entry_command(const char* name, KplSymbolInfo* info) {
+    char entry_name[kKplIdentMax + 4];
+    std::snprintf(entry_name, sizeof entry_name, "%s_l", name);
+    const int entry = names->find_symbol(entry_name);
+    if (entry >= 0 && names->symbol_info(entry, info) && !info->user && info->lens_data)
+        return entry;
+    return -1;
 }
 
 int Compiler::variable(const Variable& v, const char* name, std::uint8_t prefix,
@@ -1658,6 +1684,7 @@ int kpl_compile(const char* text, std::uint8_t* base, std::size_t room,
     c.effect = false;
     c.declared_count = 0;
     c.lens_only = in_lens_data_scope() && !options.expression_only && !options.procedure;
+    c.answer_head = options.expression_only && options.answer;
     c.marking = !options.expression_only && (options.lines_end_statements || options.procedure) &&
                 (!options.procedure || holds_several_lines(text));
     c.marked_line = -1;

@@ -68,6 +68,10 @@ struct KplArgumentPlace {
 struct KplCompileOptions {
     const KplNameSource* names = nullptr;  // null: the definitions table
     bool expression_only = false;          // one expression without kOp_expression, no assignments
+    // The expression is an answer typed at a question: a line that a statement reads as a
+    // lens-entry command given its value ("EBR -3") is that command, no value
+    // (kMsgCommandNotValue).
+    bool answer = false;
     bool count_lines = false;
     // Procedure bodies (table builder): locals are the parameters, slot i for name i, and
     // "return" ends the procedure (with a value when result_type is not 0).

@@ -124,6 +124,10 @@ KplCompileOptions options_for(bool expression_only, int lines = 0) {
     return o;
 }
 
+// An expression compiled by options and run for its value, as a numeric cell takes it.
+int expression_value(const char* text, const KplCompileOptions& options, bool double_cell,
+                     int width, KplValue* value, bool* accepted, KplCompileResult* compiled);
+
 // The interpreter state that a nested run saves and restores.
 struct SavedRun {
     std::uint8_t* base;
@@ -221,7 +225,10 @@ int evaluate_answer_text(const char* text, ArgCell* cell) {
     KplValue v{};
     bool accepted = true;
     KplCompileResult compiled;
-    const int r = cell_expression(text, false, 20, &v, &accepted, &compiled);
+    // Read as the same line typed is read: "EBR -3" is the command, whose value it would set.
+    KplCompileOptions options = options_for(true);
+    options.answer = true;
+    const int r = expression_value(text, options, false, 20, &v, &accepted, &compiled);
     // The message names what the compiler stopped at ("Unknown name banana").
     if (compiled.error != 0) set_pending_name(compiled.token);
     if (r != 0) return r;
@@ -307,6 +314,12 @@ void show_compile_error_of(const KplCompileResult& r, int lines) {
 
 int cell_expression(const char* text, bool double_cell, int width, KplValue* value, bool* accepted,
                     KplCompileResult* compiled) {
+    return expression_value(text, options_for(true), double_cell, width, value, accepted, compiled);
+}
+
+namespace {
+int expression_value(const char* text, const KplCompileOptions& options, bool double_cell,
+                     int width, KplValue* value, bool* accepted, KplCompileResult* compiled) {
     KplState& s = kpl_state();
     if (s.code == nullptr && kpl_setup_work_areas() != 0) return kMsgOutOfMemory;
     *accepted = false;
@@ -314,7 +327,7 @@ int cell_expression(const char* text, bool double_cell, int width, KplValue* val
     std::uint8_t* base = s.code + g_lines.line_top;
     KplCompileResult& r = *compiled;
     r.error = 0;
-    if (kpl_compile(text, base, kKplLineArea - g_lines.line_top, options_for(true), &r) != 0) {
+    if (kpl_compile(text, base, kKplLineArea - g_lines.line_top, options, &r) != 0) {
         return r.error;
     }
     g_lines.line_top += r.size;
@@ -342,6 +355,7 @@ int cell_expression(const char* text, bool double_cell, int width, KplValue* val
     *value = v;
     return 0;
 }
+}  // namespace
 
 KplValue& kpl_run_result() {
     return g_lines.run_result;

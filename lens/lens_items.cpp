@@ -21,7 +21,9 @@
 #include "runtime/dispatch.h"
 #include "runtime/messages.h"
 #include "runtime/number_checks.h"
+#include "runtime/parameters.h"
 #include "runtime/state_flags.h"
+#include "tables/table_names.h"
 
 namespace {
 
@@ -944,6 +946,13 @@ WholeRange whole_range(int item) {
         case kItemDrawingFirstSurface:
         case kItemDrawingLastSurface:
             return range(0, l.image_surface - 1);
+        case kItemFanRays: {
+            // The counts its command takes, which a lens file's line gives back.
+            int low = 0;
+            int high = 0;
+            if (!argument_int_bounds(kCmdFanr, 1, &low, &high)) return WholeRange{};
+            return range(low, high);
+        }
         case kItemAfocalMode:
         case kItemWrsp:
             return range(0, 2);

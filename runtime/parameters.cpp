@@ -580,6 +580,18 @@ int param_upper_bound(int n) {
     return t > INT32_MAX ? INT32_MAX : t < INT32_MIN ? INT32_MIN : static_cast<int>(t);
 }
 
+bool argument_int_bounds(int command, int arg, int* low, int* high) {
+    const ParamDescriptor* d = param_descriptor(param_descriptor_index(command, arg));
+    if (d == nullptr || d->lower_handle == 0 || d->upper_handle == 0) return false;
+    double lo = 0;
+    double hi = 0;
+    if (!read_bound(d->lower_handle, kArgInt, &lo) || !read_bound(d->upper_handle, kArgInt, &hi))
+        return false;
+    *low = shown_int(truncated(lo));
+    *high = shown_int(truncated(hi));
+    return true;
+}
+
 int refuse_non_finite(double value) {
     if (std::isfinite(value)) return 0;
     return set_error_msg(kMsgNotFinite, std::isnan(value) ? "nan" : value > 0.0 ? "inf" : "-inf");

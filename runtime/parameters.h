@@ -105,6 +105,8 @@ int param_choices_first_only(int choices, bool first_only);
 int param_value_kind(int n);
 // The upper bound as an int; 0 when there is none or it cannot be read.
 int param_upper_bound(int n);
+// The whole numbers argument arg of command takes by its bounds: false unless it has both.
+bool argument_int_bounds(int command, int arg, int* low, int* high);
 
 // An argument of a call that was omitted (mode kPromptingOmitted, or kPromptingCompleting for
 // the rest of the call) or marked to be asked (kPromptingMarked): its value list made current

@@ -66,8 +66,22 @@ const Case kCases[] = {
     // value read and the number added to it.
     {"dlnf +5", "DLNF                      5", "Error"},
     {"dlnf -5", "value: The value must not be below 0", "DLNF"},
-    {"fanr 2000000000\nray_fan 1\nfanr DEF", "A ray fan lists at most 100000 rays: 1000000001",
-     "RAY FAN"},
+    // Answered at a number's question, such a line is the command it is typed alone, which the
+    // question does not take: no value read less the number.
+    {"gto 2\nrd ?\nebr -3", "The entrance beam radius -3 is not taken", "RD "},
+    {"gto 2\nrd ?\ndlnf -5", "value: The value must not be below 0", "RD "},
+    {"tem ?\nebr -3", "No answer to \"Enter temperature:\"", "TEM "},
+    {"gto 2\nrd ?\nebr +2\nprint ebr\nebr 14.6", "   2.000000\n", "RD "},
+    // A sign apart from its number is the expression it reads as.
+    {"gto 2\nrd ?\nebr - 3\nrd -341.48", "RD     11.600000", "EBR "},
+    // A lens's fan-ray count is one that a fan of rays can be: typed, as an item and in a block.
+    {"fanr 2000000000", "value: The value must not be above 100000", "FANR "},
+    {"fanr 0", "value: The value must not be below 1", "FANR "},
+    {"fanr -5", "value: The value must not be below 1", "FANR "},
+    {"fanr 2147483647", "value: The value must not be above 100000", "FANR "},
+    {"fanr = 0", "this item takes 1 to 100000", "FANR "},
+    {"len\nfanr 0\nend\nprint fanr", "value: The value must not be below 1", "FANR "},
+    {"fanr 5\nfanr", "FANR                     21", "Error"},
     {"th[2] = b", "The value 1e+300 is beyond what a lens holds", ""},
     {"th[2] = 1e-101", "The value 1e-101 is beyond what a lens holds", ""},
     {"field_angle = 1e100", "The value 5.729577951e+101 is beyond what a lens holds", ""},

@@ -184,12 +184,31 @@ TEST(WholeNumbersConsole, AWholeNumberWrittenAsARealIsThatNumberOnEveryPath) {
         {"surface_sheet\nfanr 1.25e1\nexit_levels", whole, ""},
         {"ast 4.5e0", whole, ""},
         {"gto ?\n3.5e0", whole, ""},
+        // A fan-ray count that no fan can be is refused on every path, the count kept; at its
+        // question it is asked again.
+        {"fanr 0", "value: The value must not be below 1", ""},
+        {"fanr = -5", "The value -5 is not taken here: this item takes 1 to 100000", ""},
+        {"len\nfanr 2147483647\nend", "value: The value must not be above 100000", ""},
+        {"surface_sheet\nfanr 0\nexit_levels", "value: The value must not be below 1", ""},
+        {"if (1) { fanr -1 }", "value: The value must not be below 1", ""},
+        {"fanr ?\n0\n25", "value: The value must not be below 1", ""},
     };
     lines.clear();
     for (const Case& c : refused)
         lines.push_back(std::string(c.lines) + "\ncc -0.5\ngto 0\n" + state);
     expect_said(refused, tavo_test::shown_by_case(tree, open_fan + "\n", lines),
                 "state  25   5      --    \n");
+
+    // A lens file's line is refused alike, naming its line; the lens keeps its default count.
+    file.replace(file.find("FANR 2.5e1"), 10, "FANR 0");
+    tree.write_file("data/len/fan0.len", file);
+    const std::string open_fan0 = "open \"" + (tree.data() / "len").string() + "\" fan0 no";
+    const std::vector<Case> file_line = {
+        {open_fan0.c_str(), "Error at line 3:\n  FANR 0", ""},
+    };
+    lines = {std::string(file_line[0].lines) + "\n" + state};
+    expect_said(file_line, tavo_test::shown_by_case(tree, "", lines),
+                "state  21   5      --    \n");
 }
 
 // An index of a lens item names one surface, wavelength or entry: a number with a fraction is
