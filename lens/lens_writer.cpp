@@ -18,6 +18,7 @@
 #include "lens/lens_file_format.h"
 #include "lens/lens_value_ranges.h"
 #include "lens/optimise_links.h"
+#include "lens/refractive_index.h"
 #include "lens/surface_setters.h"
 #include "lens/surface_tolerances.h"
 #include "numeric/constants.h"
@@ -137,6 +138,52 @@ void emit_pickup(const char* word, int source, int second, double value, int s) 
     emit(line + " " + lens_writer_number(value));
 }
 
+// The indices a model glass has at the lens wavelengths before the air of the lens corrects
+// them, as the set-up gives them: interpolated through its defining values, or where that
+// fails, those values place by place (*interpolated says which).
+std::vector<double> model_glass_indices_held(const GlassData& g, const LensWavelengths& lens,
+                                             bool* interpolated) {
+    const int count = lens.count;
+    std::vector<double> at(static_cast<std::size_t>(count), 0.0);
+    *interpolated = model_glass_at_wavelengths(g, lens.wavelengths, count, at.data()) == 0;
+    if (!*interpolated) {
+        for (int w = 0; w < count; ++w) at[static_cast<std::size_t>(w)] = g.model_indices[w];
+    }
+    return at;
+}
+
+// Whether a GLA line of these values gives the glass back as held: read, each value defines
+// the glass at the lens wavelength of its place, and a place beyond them holds 1.0. Where the
+// air of the lens is not the catalogues', an interpolated glass is corrected for it and a
+// glass of values place by place is not: both must be the same kind again.
+bool model_values_read_back(const GlassData& g, const std::vector<double>& values,
+                            const LensWavelengths& lens, const std::vector<double>& held,
+                            bool interpolated) {
+    const std::size_t count = held.size();
+    const std::size_t size =
+        std::max(static_cast<std::size_t>(std::max(glass_cache().max_wavelengths, 0)), count) + 1;
+    std::vector<double> wavelengths(size, 0.0);
+    std::vector<double> defining(size, 0.0);
+    for (std::size_t w = 0; w < count; ++w) {
+        defining[w] = 1.0;
+        if (w < values.size()) {
+            wavelengths[w] = lens.wavelengths[w];
+            defining[w] = values[w];
+        }
+    }
+    GlassData read = {};
+    std::memcpy(read.name, g.name, sizeof read.name);
+    read.dispersion_kind = g.dispersion_kind;
+    read.model_wavelengths = wavelengths.data();
+    read.model_indices = defining.data();
+    bool read_interpolated = false;
+    const std::vector<double> again = model_glass_indices_held(read, lens, &read_interpolated);
+    const bool corrected =
+        lens.temperature != kReferenceTemperature || lens.pressure != kReferencePressure;
+    if (corrected && read_interpolated != interpolated) return false;
+    return again == held;
+}
+
 // A model glass is written where it stands, bound to the wavelengths written before the
 // surfaces: by index and Abbe lens_writer_number when so entered, else by its index at every
 // wavelength.
@@ -170,32 +217,48 @@ void write_model_glass(const SurfaceRecord& s) {
             if (further.size() == 1 && further[0] == 0.0) further.clear();
             for (double v : further) line += " " + lens_writer_number(v);
         } else {
-            // The defining values where they were given at the lens wavelengths; else the
-            // index the glass has at each lens wavelength, as its defining values give it
-            // there. The cache's indices carry the corrections for temperature and pressure,
-            // which the glass read back would take a second time.
-            bool own = true;
-            for (int w = 0; w < l.wavelength_count && own; ++w) {
-                own = g.model_wavelengths[w] == l.wavelengths[w].wavelength;
-            }
-            std::vector<double> at(static_cast<std::size_t>(std::max(l.wavelength_count, 0)));
+            // The defining values where they were given at the lens wavelengths and nowhere
+            // else; else the index the glass has at each lens wavelength, as its defining
+            // values give it there. The cache's indices carry the corrections for temperature
+            // and pressure, which the glass read back would take a second time. A value defined
+            // beyond the lens wavelengths is left out of the file, yet shapes the glass: two
+            // values at one wavelength are one point, the later one's.
             const LensWavelengths lens = current_lens_wavelengths();
-            int count = l.wavelength_count;
-            if (!own &&
-                model_glass_at_wavelengths(g, lens.wavelengths, lens.count, at.data()) != 0) {
+            const int lens_count = lens.count;
+            bool own = g.model_wavelengths[lens_count] <= kModelGlassCutoff;
+            for (int w = 0; w < lens_count && own; ++w) {
+                own = g.model_wavelengths[w] == lens.wavelengths[w];
+            }
+            bool interpolated = false;
+            const std::vector<double> held = model_glass_indices_held(g, lens, &interpolated);
+            int count = lens_count;
+            if (!own && !interpolated) {
                 // As the surface has it: the defining values, one per wavelength. Given at the
                 // first wavelengths alone, they are written as given: the glass read back
                 // fails as this one did and has what the surface has, where the filling
                 // beyond them, read as values, would be interpolated.
                 int given = 0;
                 while (given < count && g.model_wavelengths[given] > 0.0 &&
-                       g.model_wavelengths[given] == l.wavelengths[given].wavelength) {
+                       g.model_wavelengths[given] == lens.wavelengths[given]) {
                     ++given;
                 }
                 if (given > 0 && g.model_wavelengths[given] <= 0.0) count = given;
-                for (int w = 0; w < count; ++w) at[w] = g.model_indices[w];
             }
-            for (int w = 0; w < count; ++w) indices.push_back(own ? g.model_indices[w] : at[w]);
+            for (int w = 0; w < count; ++w) indices.push_back(own ? g.model_indices[w] : held[w]);
+            if (!own && !model_values_read_back(g, indices, lens, held, interpolated)) {
+                // Two lens wavelengths alike whose indices differ (the glass defined elsewhere
+                // and not interpolated here) are one point to the values read back: fewer
+                // values, the places left out holding the 1.0 a value not given reads as, may
+                // fail to interpolate as this glass does and give each place its own again.
+                for (int k = lens_count - 1; k >= 1 && held[static_cast<std::size_t>(k)] == 1.0;
+                     --k) {
+                    std::vector<double> fewer(held.begin(), held.begin() + k);
+                    if (model_values_read_back(g, fewer, lens, held, interpolated)) {
+                        indices = std::move(fewer);
+                        break;
+                    }
+                }
+            }
         }
     } else if (s.index != nullptr && !by_abbe) {
         for (int w = 0; w < l.wavelength_count; ++w) indices.push_back(s.index[w]);

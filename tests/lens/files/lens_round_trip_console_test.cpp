@@ -165,6 +165,17 @@ const std::vector<Case>& cases() {
         // wavelengths alike), the glass has its values there and 1.0 beyond them.
         {"model glass of indices at the first wavelengths, twin wavelengths",
          "wv 0.5875618 0.58756 4.86e6 0.6562725 0.58756\ngla 2 MC 1.5168 1.52237 1.51432\n", ""},
+        // Then one of those wavelengths changed: the glass is defined where the lens no longer
+        // is, and its values place by place differ at the two alike, which values at the lens
+        // wavelengths would make one point.
+        {"model glass not interpolated, defined off the twin wavelengths",
+         "LEN\nwv 0.5875618 0.58756 4861327 0.6562725 0.58756\ngto 2\n"
+         "gla MC 1.5168 1.52237 1.51432\nwv 0.5875618 0.58756 861327 0.6562725 0.58756\nEND\n",
+         ""},
+        // Defined at two wavelengths alike (the later value is the glass's there), then at one
+        // of them alone: the index it has there, not the first value given.
+        {"model glass of twin wavelengths at one of them",
+         "wv 0.58756 0.58756 861327\ngla 2 MD 1.5168 1.52237 1.51432\nwv 0.58756\n", ""},
         {"index and Abbe number named again", "gla mod 2 MA 1.6 40\ngla mod 4 MA 1.6 50\n",
          "Surface 2 has the model glass MA", "index and Abbe number"},
         {"index and Abbe number named again by indices", "gla mod 2 MA 1.6 40\ngla 4 MA 1.6\n",
