@@ -29,10 +29,8 @@ step "the slider design's sheet, then the edit window"
 type_line 'slider_design'
 runs_next_line "slider_design"
 type_line 'editwin_show'
-wait_for '[[ -n "$(xdotool search --onlyvisible --name "^Edit window$" 2> /dev/null)" ]]' \
-    "no edit window"
-editor="$(xdotool search --onlyvisible --name '^Edit window$' | head -1)"
-wait_for "managed $editor" "the window manager did not take in the edit window"
+shown_window '^Edit window$' "edit window"
+editor="$shown"
 at_rest
 read -r ex ey ew eh <<< "$(outer_place_of "$editor")"
 echo "   edit window: $ew x $eh at $ex,$ey"
@@ -41,24 +39,15 @@ echo "   edit window: $ew x $eh at $ex,$ey"
 ((ew >= 400 && eh >= 300)) || fail "the edit window is $ew x $eh, below 400 x 300"
 shot edit_window
 runs_next_line "editwin_show"
-type_line 'exit_levels'
-# Left with no range given, the design says in a box that it has no slider to show.
-at_rest
-box="$(xdotool search --onlyvisible --name '^TAVO LT$' 2> /dev/null | head -1)"
-[[ -n "$box" ]] && xdotool windowactivate --sync "$box" key --clearmodifiers Return
-xdotool windowactivate --sync "$frame" 2> /dev/null || true
-runs_next_line "the slider design"
+leave_slider_design
 
 step "exit"
 exit_program
 
 step "the places the program kept"
-row() {
-    grep "^Window_geometry_$1=" "$work/data/tavo.ini" | cut -d= -f2
-}
 names=([1]="text window 1" [3]="the slider design's sheet" [7]="graphics 1")
 for n in 1 3 7; do
-    read -r x y w h <<< "$(row "$n")"
+    read -r x y w h <<< "$(kept_place "$n")"
     echo "   ${names[$n]}: $w x $h at $x,$y"
     ((w > 0 && h > 0)) || fail "no place kept for ${names[$n]}"
     if overlap "$ex" "$ey" "$ew" "$eh" $((ox + x)) $((oy + y)) "$w" "$h"; then
