@@ -32,10 +32,7 @@ type_line 'slider_design'
 runs_next_line "slider_design"
 type_line 'editwin_show'
 shown_window '^Edit window$' "edit window"
-editor="$shown"
-at_rest
-read -r ex ey ew eh <<< "$(outer_place_of "$editor")"
-echo "   edit window: $ew x $eh at $ex,$ey"
+read -r ex ey ew eh <<< "$shown_place"
 ((ex >= 0 && ey >= 0 && ex + ew <= 1280 && ey + eh <= 1024)) ||
     fail "the edit window is not whole in view"
 ((ew >= 400 && eh >= 300)) || fail "the edit window is $ew x $eh, below 400 x 300"
@@ -67,10 +64,7 @@ step "the edit window in a frame of 1000 x 760"
 read_window_area
 type_line "edit_file \"$work/notes.txt\""
 shown_window 'notes\.txt' "edit window"
-editor="$shown"
-at_rest
-read -r ex ey ew eh <<< "$(outer_place_of "$editor")"
-echo "   edit window: $ew x $eh at $ex,$ey"
+read -r ex ey ew eh <<< "$shown_place"
 shot edit_window_small_frame
 xdotool windowactivate --sync "$frame" 2> /dev/null || true
 runs_next_line "edit_file"

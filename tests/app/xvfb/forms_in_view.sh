@@ -39,9 +39,7 @@ type_line 'gto 7'
 type_line 'specialspr'
 shown_window '^Choices$' "Choices window"
 choices="$shown"
-at_rest
-read -r cx cy cw ch <<< "$(outer_place_of "$choices")"
-echo "   Choices: $cw x $ch at $cx,$cy"
+read -r cx cy cw ch <<< "$shown_place"
 ((cx >= 0 && cy >= 0 && cx + cw <= 1280 && cy + ch <= 1024)) ||
     fail "the Choices window is not whole in view"
 shot choices
@@ -107,9 +105,7 @@ wait_for '[[ -z "$(xdotool search --onlyvisible --name "^Choices$" 2> /dev/null)
 type_line 'specialspr'
 shown_window '^Choices$' "Choices window over the sheet"
 choices="$shown"
-at_rest
-read -r cx cy cw ch <<< "$(outer_place_of "$choices")"
-echo "   Choices: $cw x $ch at $cx,$cy"
+read -r cx cy cw ch <<< "$shown_place"
 shot choices_over_sheet
 xdotool windowactivate --sync "$choices" 2> /dev/null || true
 keys Escape

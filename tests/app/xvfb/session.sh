@@ -209,12 +209,18 @@ console_session() {
     [[ -s "$work/data/tavo.ini" ]] || fail "the console run wrote no settings file"
 }
 
-# shown_window NAME WHAT: once the window named NAME (a pattern) shows and the window manager
-# has taken it in, its id in `shown`; WHAT names it in a failure.
+# shown_window NAME WHAT: once the window named NAME (a pattern) shows, the window manager has
+# taken it in and the program is at rest, its id in `shown` and its outer place in `shown_place`
+# (x y width height), said; WHAT names it.
 shown_window() {
     wait_for "[[ -n \"\$(xdotool search --onlyvisible --name '$1' 2> /dev/null)\" ]]" "no $2"
     shown="$(xdotool search --onlyvisible --name "$1" | head -1)"
     wait_for "managed $shown" "the window manager did not take in the $2"
+    at_rest
+    shown_place="$(outer_place_of "$shown")"
+    local x y w h
+    read -r x y w h <<< "$shown_place"
+    echo "   $2: $w x $h at $x,$y"
 }
 
 # The slider design left by exit_levels: with no range given it says in a box that it has no
