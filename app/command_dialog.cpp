@@ -114,6 +114,18 @@ void keep_form_fields(int command) {
     }
 }
 
+// The new lens's name field left empty asks for the name in the Save dialog: the line the form
+// composes leaves the name out ("new_lens * 0 4"), as a line typed without it does, where ""
+// would name no file and be refused. The field itself stays as the user left it.
+void leave_out_empty_lens_name(int command) {
+    if (command < kCmdNewLens || command > kCmdNewLensValue) return;
+    ArgCell* name = saved_level_cell(0);
+    if (name != nullptr && is_text_field(*name) &&
+        (name->value.text == nullptr || name->value.text[0] == '\0')) {
+        name->status = kArgDefaultTaken;
+    }
+}
+
 // A form opened again starts from the fields it last ran with, except where the caller gave a
 // value of its own; a field whose kind has changed since (the tables were built again) keeps
 // its default.
@@ -574,6 +586,7 @@ int command_dialog_event(GridEvent& event) {
             if (event.text == nullptr) return 0;
             if (!rewrite_dialog_command(command, event.text, 256)) return kStopped;
             keep_form_fields(command);
+            leave_out_empty_lens_name(command);
             return 0;
         case kLevelEventActivate:
         case kLevelEventEdited: {

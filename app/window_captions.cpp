@@ -182,8 +182,11 @@ void place_child_windows() {
             continue;  // graphics windows place themselves when they are first opened
         }
         // A placement kept by an earlier run (maybe on another screen) opens usable and on the
-        // screen; a child of the frame's window area is kept inside it when it shows.
-        ui->offer_window_rect(n, placement_in_view(n, r, ui->screen_size()));
+        // screen; a child of the frame's window area is kept inside it when it shows. The edit
+        // window may come up smaller off the title bars in sight, as when it is made.
+        const platform::Size least =
+            n == platform::kWindowEdit ? usable_window_size(n) : platform::Size{};
+        ui->offer_window_rect(n, placement_in_view(n, r, ui->screen_size()), least);
     }
 }
 

@@ -78,9 +78,10 @@ int ask_cad_file(int mode, std::string& path) {
 }
 
 int CadExportFile::open(const std::string& name, int mode, int file_arg) {
-    const ArgCell* given = arg_cell(file_arg);
-    const bool left_out = given == nullptr || given->status != kArgGiven;
-    if (left_out && name.find_first_not_of(' ') == std::string::npos) {
+    if (const int refused = refuse_given_name_of_no_file(file_arg, name, NamedFor::writing);
+        refused != 0)
+        return refused;
+    if (arg_left_out(file_arg) && name.find_first_not_of(' ') == std::string::npos) {
         std::string chosen;
         const int asked = ask_cad_file(mode, chosen);
         if (asked == 1) return kCadExportCancelled;
@@ -88,8 +89,6 @@ int CadExportFile::open(const std::string& name, int mode, int file_arg) {
         join_argument_answer(file_arg, chosen);
         path_ = cad_export_path(chosen);
     } else {
-        if (const int refused = refuse_name_of_no_file(name, NamedFor::writing); refused != 0)
-            return refused;
         path_ = cad_export_path(name);
     }
     had_file_ = platform::path_exists(path_) && !platform::is_folder(path_);

@@ -160,6 +160,14 @@ int new_lens() {
     // Read before the save question, which runs commands of its own.
     NewLensRequest request = read_request(command);
     if (const int rc = refuse_new_lens_surfaces(request); rc != 0) return rc;
+    // Only a name left out is asked for (the form leaves out the name its field was left
+    // without): "" typed on the line names no file. A name with more in it that names no file
+    // ("folder/") is the lens path's to refuse, as no usable lens file name.
+    if (request.file_name.find_first_not_of(" \t") == std::string::npos) {
+        if (const int rc = refuse_given_name_of_no_file(0, request.file_name, NamedFor::writing);
+            rc != 0)
+            return rc;
+    }
     // A new lens named in the Save dialog is made at the user's hand (a script names its lens):
     // a changed lens is offered for saving first, unless the form that runs this asked already,
     // and a cancelled or failed save keeps it.

@@ -471,14 +471,14 @@ int cmd_plot_graphics() {
         return printed;
     }
     // Only a name left out is asked for: one given that holds none ("") is refused as such.
-    if (name.empty() && arg_left_out(1)) {
+    if (const int refused = refuse_given_name_of_no_file(1, name, NamedFor::writing); refused != 0)
+        return refused;
+    if (name.empty()) {
         const int asked = ask_graphics_file_name(name);
         if (asked == kFileDialogCancelledCode) return 0;
         if (asked != 0) return asked;
         join_argument_answer(1, name);
     }
-    if (const int refused = refuse_name_of_no_file(name, NamedFor::writing); refused != 0)
-        return refused;
     const int result = save_graphics_to_file(name);
     if (result == 0 && graphics_files_cell_text(1)[0] != '\0') {
         set_setting_int(kSettingPlotDestination, destination, 0, 0);

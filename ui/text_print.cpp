@@ -304,8 +304,10 @@ int cmd_print_or_plot() {
     const int window = arg_int(2);
     // A file given that names none ("") is refused; only one left out is asked for, and the
     // answer then joins the line the history keeps.
-    if (destination != 0 && name[0] == '\0' && file != nullptr && file->status == kArgGiven) {
-        return refuse_name_of_no_file(name, NamedFor::writing);
+    if (destination != 0) {
+        if (const int refused = refuse_given_name_of_no_file(1, name, NamedFor::writing);
+            refused != 0)
+            return refused;
     }
     text_print_g.joins_asked_file = destination != 0;
     const int result = print_text_window(window, destination, 0, name);

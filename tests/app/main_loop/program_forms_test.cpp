@@ -9,6 +9,7 @@
 #include "lens/lens_data.h"
 #include "runtime/command_history.h"
 #include "runtime/command_levels.h"
+#include "runtime/settings.h"
 #include "tests/app/main_loop/loop_fixture.h"
 #include "ui/menus.h"
 
@@ -79,6 +80,31 @@ TEST_F(ProgramForms, TheNewLensFormMakesTheLensItsFieldsDescribe) {
     EXPECT_EQ(last_history().rfind("new_lens \"formlens\" 0 4", 0), 0u) << last_history();
     EXPECT_EQ(lens_data().image_surface, 5) << errors();
 }
+
+// The name field left empty, untouched or cleared, is the name left out: the Save dialog asks
+// for it and the lens is made under the answer; the line the history keeps leaves the name out
+// too, so that typed again it asks as the form did ("" typed names no file and is refused).
+class NewLensFormWithoutAName : public ProgramForms,
+                                public ::testing::WithParamInterface<std::vector<const char*>> {};
+
+TEST_P(NewLensFormWithoutAName, AsksForTheName) {
+    ASSERT_TRUE(open_form("new_lens")) << errors();
+    for (const char* field : GetParam()) type(field);
+    ui().queue_dialog_answer("dialoglens");
+    accept();
+    settle();
+    EXPECT_NE(errors().find("File name of the new lens"), std::string::npos) << errors();
+    EXPECT_EQ(errors().find("names no file"), std::string::npos) << errors();
+    EXPECT_EQ(last_history().rfind("new_lens * 0 4", 0), 0u) << last_history();
+    EXPECT_EQ(lens_data().image_surface, 5) << errors();
+    const std::string file = get_setting_text(kSetLensFile, 0);
+    EXPECT_NE(file.find("dialoglens.len"), std::string::npos) << file;
+}
+
+INSTANTIATE_TEST_SUITE_P(UntouchedOrCleared, NewLensFormWithoutAName,
+                         ::testing::Values(std::vector<const char*>{"1 0", "2 4"},
+                                           std::vector<const char*>{"0 typed", "0 ", "1 0",
+                                                                    "2 4"}));
 
 TEST_F(ProgramForms, ThePrivateGlassFormRecordsTheEditItRan) {
     ASSERT_TRUE(open_form("private_glass_form")) << errors();

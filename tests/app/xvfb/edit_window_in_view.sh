@@ -7,6 +7,8 @@
 # button, tool or field of theirs), and a line typed after it runs. The places of the windows
 # inside the frame are read from the settings file the program writes at its end, and put on the
 # screen by the place of the frame's window area; the edit window's from the window manager.
+# Started again in a frame made smaller (1000 x 760) on the places kept, the edit window opened
+# on a file comes up off the title bars of text window 1 and graphics window 1.
 # Usage: edit_window_in_view.sh <built tavolt>. Exit 77 (skipped) when the X tools are missing or
 # the X server cannot start. TAVO_KEEP_SCREENSHOTS=<folder> keeps the screenshots.
 set -uo pipefail
@@ -29,40 +31,50 @@ step "the slider design's sheet, then the edit window"
 type_line 'slider_design'
 runs_next_line "slider_design"
 type_line 'editwin_show'
-wait_for '[[ -n "$(xdotool search --onlyvisible --name "^Edit window$" 2> /dev/null)" ]]' \
-    "no edit window"
-editor="$(xdotool search --onlyvisible --name '^Edit window$' | head -1)"
-wait_for "managed $editor" "the window manager did not take in the edit window"
-at_rest
-read -r ex ey ew eh <<< "$(outer_place_of "$editor")"
-echo "   edit window: $ew x $eh at $ex,$ey"
+shown_window '^Edit window$' "edit window"
+read -r ex ey ew eh <<< "$shown_place"
 ((ex >= 0 && ey >= 0 && ex + ew <= 1280 && ey + eh <= 1024)) ||
     fail "the edit window is not whole in view"
 ((ew >= 400 && eh >= 300)) || fail "the edit window is $ew x $eh, below 400 x 300"
 shot edit_window
 runs_next_line "editwin_show"
-type_line 'exit_levels'
-# Left with no range given, the design says in a box that it has no slider to show.
-at_rest
-box="$(xdotool search --onlyvisible --name '^TAVO LT$' 2> /dev/null | head -1)"
-[[ -n "$box" ]] && xdotool windowactivate --sync "$box" key --clearmodifiers Return
-xdotool windowactivate --sync "$frame" 2> /dev/null || true
-runs_next_line "the slider design"
+leave_slider_design
 
 step "exit"
 exit_program
 
 step "the places the program kept"
-row() {
-    grep "^Window_geometry_$1=" "$work/data/tavo.ini" | cut -d= -f2
-}
 names=([1]="text window 1" [3]="the slider design's sheet" [7]="graphics 1")
 for n in 1 3 7; do
-    read -r x y w h <<< "$(row "$n")"
+    read -r x y w h <<< "$(kept_place "$n")"
     echo "   ${names[$n]}: $w x $h at $x,$y"
     ((w > 0 && h > 0)) || fail "no place kept for ${names[$n]}"
     if overlap "$ex" "$ey" "$ew" "$eh" $((ox + x)) $((oy + y)) "$w" "$h"; then
         fail "the edit window ($ex $ey $ew $eh) lies on ${names[$n]} ($((ox + x)) $((oy + y)) $w $h)"
+    fi
+done
+
+# Started again on the places kept, in a frame made 1000 x 760: the edit window opened on a file
+# finds no room at its kept size off the title bars in the smaller area, and comes up smaller
+# where it hides neither text window 1's title bar and buttons nor graphics window 1's.
+sed -i 's/^Window_geometry_0=.*/Window_geometry_0=0 0 1000 760/' "$work/data/tavo.ini"
+printf 'line 1\nline 2\n' > "$work/notes.txt"
+start_program "$lens" '^TAVO LT - .*double_gauss\.len'
+step "the edit window in a frame of 1000 x 760"
+read_window_area
+type_line "edit_file \"$work/notes.txt\""
+shown_window 'notes\.txt' "edit window"
+read -r ex ey ew eh <<< "$shown_place"
+shot edit_window_small_frame
+xdotool windowactivate --sync "$frame" 2> /dev/null || true
+runs_next_line "edit_file"
+exit_program
+for n in 1 7; do
+    read -r x y w h <<< "$(kept_place "$n")"
+    echo "   ${names[$n]}: $w x $h at $x,$y"
+    # The title bar and buttons: the top of the window, a title bar high.
+    if overlap "$ex" "$ey" "$ew" "$eh" $((ox + x)) $((oy + y)) "$w" 24; then
+        fail "the edit window ($ex $ey $ew $eh) lies on the title bar of ${names[$n]} ($((ox + x)) $((oy + y)) $w)"
     fi
 done
 echo "passed"

@@ -37,13 +37,9 @@ read_window_area
 step "the Choices window of surface 7's special data"
 type_line 'gto 7'
 type_line 'specialspr'
-wait_for '[[ -n "$(xdotool search --onlyvisible --name "^Choices$" 2> /dev/null)" ]]' \
-    "no Choices window"
-choices="$(xdotool search --onlyvisible --name '^Choices$' | head -1)"
-wait_for "managed $choices" "the window manager did not take in the Choices window"
-at_rest
-read -r cx cy cw ch <<< "$(outer_place_of "$choices")"
-echo "   Choices: $cw x $ch at $cx,$cy"
+shown_window '^Choices$' "Choices window"
+choices="$shown"
+read -r cx cy cw ch <<< "$shown_place"
 ((cx >= 0 && cy >= 0 && cx + cw <= 1280 && cy + ch <= 1024)) ||
     fail "the Choices window is not whole in view"
 shot choices
@@ -68,14 +64,11 @@ step "exit"
 exit_program
 
 step "the places the program kept"
-row() {
-    grep "^Window_geometry_$1=" "$work/data/tavo.ini" | cut -d= -f2
-}
 names=([1]="text window 1" [3]="the Lens drawing form" [7]="graphics 1" [8]="graphics 2")
 # The Choices window lay on none of the windows in sight with it (text window 1 below graphics
 # window 1): the screen had room beside them.
 for n in 1 7; do
-    read -r x y w h <<< "$(row $n)"
+    read -r x y w h <<< "$(kept_place $n)"
     # The area's place, read from the frame's outer size, can lie a pixel above the area's own (its
 # border): the sheet is taken a pixel lower at its top, as the Choices window may end right above.
 if overlap "$cx" "$cy" "$cw" "$ch" $((ox + x)) $((oy + y + 1)) "$w" $((h - 1)); then
@@ -83,14 +76,14 @@ if overlap "$cx" "$cy" "$cw" "$ch" $((ox + x)) $((oy + y + 1)) "$w" $((h - 1)); 
     fi
 done
 for n in 1 3 7 8; do
-    read -r x y w h <<< "$(row $n)"
+    read -r x y w h <<< "$(kept_place $n)"
     echo "   ${names[$n]}: $w x $h at $x,$y"
     ((w > 0 && h > 0)) || fail "no place kept for ${names[$n]}"
 done
 # The form lies on none of the others: the area has room for it beside them.
-read -r fx fy fw fh <<< "$(row 3)"
+read -r fx fy fw fh <<< "$(kept_place 3)"
 for n in 1 7 8; do
-    read -r x y w h <<< "$(row $n)"
+    read -r x y w h <<< "$(kept_place $n)"
     if ((fx < x + w && x < fx + fw && fy < y + h && y < fy + fh)); then
         fail "the Lens drawing form ($fx $fy $fw $fh) lies on ${names[$n]} ($x $y $w $h)"
     fi
@@ -110,13 +103,9 @@ type_line '27'
 wait_for '[[ -z "$(xdotool search --onlyvisible --name "^Choices$" 2> /dev/null)" ]]' \
     "the Choices window stayed after 27"
 type_line 'specialspr'
-wait_for '[[ -n "$(xdotool search --onlyvisible --name "^Choices$" 2> /dev/null)" ]]' \
-    "no Choices window over the sheet"
-choices="$(xdotool search --onlyvisible --name '^Choices$' | head -1)"
-wait_for "managed $choices" "the window manager did not take in the Choices window"
-at_rest
-read -r cx cy cw ch <<< "$(outer_place_of "$choices")"
-echo "   Choices: $cw x $ch at $cx,$cy"
+shown_window '^Choices$' "Choices window over the sheet"
+choices="$shown"
+read -r cx cy cw ch <<< "$shown_place"
 shot choices_over_sheet
 xdotool windowactivate --sync "$choices" 2> /dev/null || true
 keys Escape
@@ -125,7 +114,7 @@ wait_for '[[ -z "$(xdotool search --onlyvisible --name "^Choices$" 2> /dev/null)
 xdotool windowactivate --sync "$frame" 2> /dev/null || true
 runs_next_line "the Choices window over the sheet"
 exit_program
-read -r x y w h <<< "$(row 3)"
+read -r x y w h <<< "$(kept_place 3)"
 echo "   the Hologram sheet: $w x $h at $x,$y"
 ((w > 0 && h > 0)) || fail "no place kept for the Hologram sheet"
 # The area's place, read from the frame's outer size, can lie a pixel above the area's own (its
@@ -143,25 +132,18 @@ step "the slider design grown from the surface sheet beside the edit window"
 read_window_area
 keys ctrl+e
 type_line "edit_file \"$work/notes.txt\""
-wait_for '[[ -n "$(xdotool search --onlyvisible --name "notes\.txt" 2> /dev/null)" ]]' \
-    "no edit window"
-editor="$(xdotool search --onlyvisible --name 'notes\.txt' | head -1)"
-wait_for "managed $editor" "the window manager did not take in the edit window"
+shown_window 'notes\.txt' "edit window"
+editor="$shown"
 xdotool windowactivate --sync "$frame" 2> /dev/null || true
 type_line 'slider_design'
 runs_next_line "slider_design"
 read -r ex ey ew eh <<< "$(outer_place_of "$editor")"
 echo "   edit window: $ew x $eh at $ex,$ey"
 shot slider_design_grown
-type_line 'exit_levels'
-at_rest
-box="$(xdotool search --onlyvisible --name '^TAVO LT$' 2> /dev/null | head -1)"
-[[ -n "$box" ]] && xdotool windowactivate --sync "$box" key --clearmodifiers Return
-xdotool windowactivate --sync "$frame" 2> /dev/null || true
-runs_next_line "the slider design"
+leave_slider_design
 exit_program
-read -r sx sy sw sh <<< "$(row 3)"
-read -r tx ty tw th <<< "$(row 1)"
+read -r sx sy sw sh <<< "$(kept_place 3)"
+read -r tx ty tw th <<< "$(kept_place 1)"
 echo "   the slider design: $sw x $sh at $sx,$sy; text window 1: $tw x $th at $tx,$ty"
 # Text window 1's title bar and buttons, and the sheet's own with its strip of OK and Cancel.
 if overlap "$sx" "$sy" "$sw" "$sh" "$tx" "$ty" "$tw" 20; then

@@ -208,3 +208,35 @@ console_session() {
         fail "the console run ended with status $?"
     [[ -s "$work/data/tavo.ini" ]] || fail "the console run wrote no settings file"
 }
+
+# shown_window NAME WHAT: once the window named NAME (a pattern) shows, the window manager has
+# taken it in and the program is at rest, its id in `shown` and its outer place in `shown_place`
+# (x y width height), said; WHAT names it.
+shown_window() {
+    wait_for "[[ -n \"\$(xdotool search --onlyvisible --name '$1' 2> /dev/null)\" ]]" "no $2"
+    shown="$(xdotool search --onlyvisible --name "$1" | head -1)"
+    wait_for "managed $shown" "the window manager did not take in the $2"
+    at_rest
+    shown_place="$(outer_place_of "$shown")"
+    local x y w h
+    read -r x y w h <<< "$shown_place"
+    echo "   $2: $w x $h at $x,$y"
+}
+
+# The slider design left by exit_levels: with no range given it says in a box that it has no
+# slider to show, which is closed; the line typed next runs.
+leave_slider_design() {
+    type_line 'exit_levels'
+    at_rest
+    local box
+    box="$(xdotool search --onlyvisible --name '^TAVO LT$' 2> /dev/null | head -1)"
+    [[ -n "$box" ]] && xdotool windowactivate --sync "$box" key --clearmodifiers Return
+    xdotool windowactivate --sync "$frame" 2> /dev/null || true
+    runs_next_line "the slider design"
+}
+
+# kept_place N: the place the program kept for window N in the settings file it wrote at its
+# end, inside the frame's window area: x y width height.
+kept_place() {
+    grep "^Window_geometry_$1=" "$work/data/tavo.ini" | cut -d= -f2
+}

@@ -169,19 +169,16 @@ step "exit"
 exit_program
 
 step "the places the program kept"
-row() {
-    grep "^Window_geometry_$1=" "$work/data/tavo.ini" | cut -d= -f2
-}
-read -r fx fy fw fh <<< "$(row 0)"
+read -r fx fy fw fh <<< "$(kept_place 0)"
 # The frame's window area below its bars (a maximised frame keeps zeros: the whole screen).
 area_h=1024
 ((fh > 0)) && area_h=$fh
-read -r ex ey ew eh <<< "$(row 5)"
+read -r ex ey ew eh <<< "$(kept_place 5)"
 in_view "edit window (kept)" "$ex" "$ey" "$ew" "$eh" 480 300
-read -r sx sy sw sh <<< "$(row 6)"
+read -r sx sy sw sh <<< "$(kept_place 6)"
 in_view "sliders" "$sx" "$sy" "$sw" "$sh" 400 50 "$area_h"
 for n in 13 14; do
-    read -r gx gy gw gh <<< "$(row $n)"
+    read -r gx gy gw gh <<< "$(kept_place $n)"
     in_view "graphics $((n - 6))" "$gx" "$gy" "$gw" "$gh" 328 228 "$area_h"
     # The sliders cover no graphics window of the design.
     if ((sx < gx + gw && gx < sx + sw && sy < gy + gh && gy < sy + sh)); then
@@ -198,24 +195,24 @@ names=([1]="text window 1" [3]="the sheet" [6]="sliders" [7]="graphics 1" [13]="
     [14]="graphics 8")
 apart() {
     local ax ay aw ah bx by bw bh
-    read -r ax ay aw ah <<< "$(row "$1")"
-    read -r bx by bw bh <<< "$(row "$2")"
+    read -r ax ay aw ah <<< "$(kept_place "$1")"
+    read -r bx by bw bh <<< "$(kept_place "$2")"
     if ((ax < bx + bw && bx < ax + aw && ay < by + bh && by < ay + ah)); then
         fail "${names[$1]} ($ax $ay $aw $ah) lies on ${names[$2]} ($bx $by $bw $bh)"
     fi
 }
 off_title_bar() {
     local ax ay aw ah bx by bw bh
-    read -r ax ay aw ah <<< "$(row "$1")"
-    read -r bx by bw bh <<< "$(row "$2")"
+    read -r ax ay aw ah <<< "$(kept_place "$1")"
+    read -r bx by bw bh <<< "$(kept_place "$2")"
     if ((ax < bx + bw && bx < ax + aw && ay < by + bh && by < ay + ah)) &&
         ((ay - by < 20 && by - ay < 20)); then
         fail "${names[$1]} ($ax $ay $aw $ah) lies on the title bar of ${names[$2]} ($bx $by $bw $bh)"
     fi
 }
-read -r tx ty tw th <<< "$(row 1)"
+read -r tx ty tw th <<< "$(kept_place 1)"
 in_view "text window 1" "$tx" "$ty" "$tw" "$th" 328 150 "$area_h"
-read -r qx qy qw qh <<< "$(row 3)"
+read -r qx qy qw qh <<< "$(kept_place 3)"
 in_view "the sheet" "$qx" "$qy" "$qw" "$qh" 328 150 "$area_h"
 for pair in "1 7" "6 1" "6 7" "6 3"; do
     apart $pair
@@ -226,7 +223,7 @@ for a in 1 3 6 7 13 14; do
     done
 done
 # The text window came up beside graphics window 1, at its right or below it.
-read -r g1x g1y g1w g1h <<< "$(row 7)"
+read -r g1x g1y g1w g1h <<< "$(kept_place 7)"
 ((tx == g1x + g1w || ty == g1y + g1h)) ||
     fail "text window 1 ($tx $ty) is not beside graphics 1 ($g1x $g1y $g1w $g1h)"
 echo "passed"

@@ -39,6 +39,19 @@ protected:
     void settle() {
         for (int i = 0; i < 5; ++i) ui->process_one_event(false);
     }
+    // The Choices window of twelve choices shown at 200 x 150, settled; null when it is missing.
+    QWidget* show_twelve_choices() {
+        std::vector<std::string> items;
+        std::vector<std::string> numbers;
+        for (int k = 1; k <= 12; ++k) {
+            items.push_back("~ Choice " + std::to_string(k));
+            numbers.push_back(std::to_string(k));
+        }
+        ui->show_choice_list(items, 0, numbers);
+        ui->set_choice_list_size({200, 150});
+        settle();
+        return tavo_test::find_widget<QWidget>("tavo_window_4");
+    }
     // The window area's top left corner on the screen.
     QPoint area_origin() const { return mdi->viewport()->mapToGlobal(QPoint(0, 0)); }
 
@@ -540,16 +553,7 @@ TEST_F(QtMdiClient, TheChoicesWindowComesUpOffATitleBar) {
               0);
     ASSERT_EQ(ui->show_window(platform::kWindowText1, true), 0);
     settle();
-    std::vector<std::string> items;
-    std::vector<std::string> numbers;
-    for (int k = 1; k <= 12; ++k) {
-        items.push_back("~ Choice " + std::to_string(k));
-        numbers.push_back(std::to_string(k));
-    }
-    ui->show_choice_list(items, 0, numbers);
-    ui->set_choice_list_size({200, 150});
-    settle();
-    auto* list = tavo_test::find_widget<QWidget>("tavo_window_4");
+    QWidget* list = show_twelve_choices();
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(list->isVisible());
     auto* text = tavo_test::find_widget<QMdiSubWindow>("tavo_window_1");
@@ -659,16 +663,7 @@ TEST_F(QtMdiClient, TheChoicesWindowAndAFormGrownInPlaceComeUpOffTheSheetAndTitl
     ASSERT_EQ(ui->show_window(sheet, false), 0);
     settle();
 
-    std::vector<std::string> items;
-    std::vector<std::string> numbers;
-    for (int k = 1; k <= 12; ++k) {
-        items.push_back("~ Choice " + std::to_string(k));
-        numbers.push_back(std::to_string(k));
-    }
-    ui->show_choice_list(items, 0, numbers);
-    ui->set_choice_list_size({200, 150});
-    settle();
-    auto* list = tavo_test::find_widget<QWidget>("tavo_window_4");
+    QWidget* list = show_twelve_choices();
     ASSERT_NE(list, nullptr);
     const QRect choices = list->frameGeometry().translated(-origin);
     ui->hide_choice_list();
@@ -683,9 +678,7 @@ TEST_F(QtMdiClient, TheChoicesWindowAndAFormGrownInPlaceComeUpOffTheSheetAndTitl
     ASSERT_EQ(ui->show_window(sheet, true), 0);
     settle();
     ASSERT_EQ(rect_of(sheet), cells);
-    ui->show_choice_list(items, 0, numbers);
-    ui->set_choice_list_size({200, 150});
-    settle();
+    ASSERT_EQ(show_twelve_choices(), list);
     ASSERT_TRUE(list->isVisible());
     EXPECT_FALSE(list->frameGeometry().intersects(cells.translated(origin)))
         << list->frameGeometry().x() << "," << list->frameGeometry().y();

@@ -399,6 +399,7 @@ TEST(AskedAnswersTable, AFileGivenAsEmptyQuotesIsRefusedNotAskedFor) {
         {"export_dxf 1 0 0 0 0 \"\"", written},
         {"export_iges 1 0 0 0 \"\"", written},
         {"save_as \"W\" \"\"", written},
+        {"new_lens \"\" 0 4", written},
         {"edit_file \"\"", read},
         // Its refusal names the command as the user knows it.
         {"script \"\"", read},
