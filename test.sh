@@ -42,17 +42,18 @@ time ctest --test-dir build --output-on-failure -j "$jobs" --timeout "$test_limi
 # (build/tests/session_programs.txt), the generated sweeps' parts ("*/PartNN") are left out: a part
 # holds nothing in the test's process but the tables it reads, each of its rows runs in a session
 # and a tree of its own, and every part ran in the normal tests; their other tests run. The stage
-# goes no narrower: nine programs include no header of the program at all (their tests reach it only
-# through the sessions they start), so no state of the program outlives a test in their process, but
+# goes no narrower: nine programs include no header of the program (their tests reach it only
+# through the sessions they start), so no state of the program outlives a test in their process; but
 # a session can still leave a file behind that a later session of the same program reads (one
-# written beside the working folder rather than in its tree, a settings file the program writes at
-# exit), and the test's own helpers keep the environment they change; their tests other than the
-# parts are few and short. The programs get the working folder and environment ctest gives them
-# (tests/CMakeLists.txt); a failing program's output names the random number of the shuffle that
-# reproduces its order. The longest programs run in the shards the sanitizer build runs them in
-# (build/tests/program_shards.txt), each shard a job of its own, first, so that they run side by
-# side with the rest; a failing shard is named with the variables that run it alone. A shard that
-# does not end within its limit is stopped; the last test it started is the one that hung.
+# written in the working folder rather than in its tree, the settings the program writes at exit),
+# and the tests' helpers set variables of the environment that must be put back. Those programs take
+# about 50 of the stage's 300 processor-seconds, and run. The programs get the working folder and
+# environment ctest gives them (tests/CMakeLists.txt); a failing program's output names the random
+# number of the shuffle that reproduces its order. The longest programs run in the shards the
+# sanitizer build runs them in (build/tests/program_shards.txt), each shard a job of its own, first,
+# so that they run side by side with the rest; a failing shard is named with the variables that run
+# it alone. A shard that does not end within its limit is stopped; the last test it started is the
+# one that hung.
 repeat_shuffled() {
     local program="$1" index="$2" shards="$3" filter="$4" log status=0 name
     local environment=TAVO_UI=console
