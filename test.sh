@@ -33,21 +33,26 @@ time tools/build.sh build -DTAVO_WERROR=ON -DTAVO_DEBUG_INFO=none -DTAVO_TESTS_O
 echo "== normal tests"
 time ctest --test-dir build --output-on-failure -j "$jobs" --timeout "$test_limit"
 
-# Every test program of the normal build once more, in one process, its tests in a shuffled
-# order: a test that passes only in its usual place shows state that outlives a test (the normal
-# tests ran each test alone in a process of its own, so there each test ran first). Each test
-# runs after a different draw of the others on every run, and each program runs once: a second
-# round doubled the stage for what the shuffle already shows (a test that leaves state behind
-# is seen by the tests that come after it). In the programs whose tests run the program in
-# sessions of their own (build/tests/session_programs.txt), the generated sweeps' parts
-# ("*/PartNN") are left out: a part holds nothing in the test's process but the tables it reads,
-# each of its rows runs in a session and a tree of its own, and every part ran in the normal
-# tests; their other tests run. The programs get the working folder and environment ctest gives
-# them (tests/CMakeLists.txt); a failing program's output names the random number of the
-# shuffle that reproduces its order. The longest programs run in the shards the sanitizer build
-# runs them in (build/tests/program_shards.txt), each shard a job of its own, first, so that
-# they run side by side with the rest; a failing shard is named with the variables that run it
-# alone. A shard that does not end within its limit is stopped; the last test it started is the
+# Every test program of the normal build once more, in one process, its tests in a shuffled order: a
+# test that passes only in its usual place shows state that outlives a test (the normal tests ran
+# each test alone in a process of its own, so there each test ran first). Each test runs after a
+# different draw of the others on every run, and each program runs once: a second round doubled the
+# stage for what the shuffle already shows (a test that leaves state behind is seen by the tests
+# that come after it). In the programs whose tests run the program in sessions of their own
+# (build/tests/session_programs.txt), the generated sweeps' parts ("*/PartNN") are left out: a part
+# holds nothing in the test's process but the tables it reads, each of its rows runs in a session
+# and a tree of its own, and every part ran in the normal tests; their other tests run. The stage
+# goes no narrower: nine programs include no header of the program (their tests reach it only
+# through the sessions they start), so no state of the program outlives a test in their process; but
+# a session can still leave a file behind that a later session of the same program reads (one
+# written in the working folder rather than in its tree, the settings the program writes at exit),
+# and the tests' helpers set variables of the environment that must be put back. Those programs take
+# about 50 of the stage's 300 processor-seconds, and run. The programs get the working folder and
+# environment ctest gives them (tests/CMakeLists.txt); a failing program's output names the random
+# number of the shuffle that reproduces its order. The longest programs run in the shards the
+# sanitizer build runs them in (build/tests/program_shards.txt), each shard a job of its own, first,
+# so that they run side by side with the rest; a failing shard is named with the variables that run
+# it alone. A shard that does not end within its limit is stopped; the last test it started is the
 # one that hung.
 repeat_shuffled() {
     local program="$1" index="$2" shards="$3" filter="$4" log status=0 name

@@ -9,4 +9,8 @@ namespace tavo_test {
 // assignment followed by a blank ("" where the program carries no sanitizers).
 std::string session_sanitizer_options();
 
+// The same options as they follow the ones the test runs with in ASAN_OPTIONS, for a session
+// started with an environment of its own ("" where the program carries no sanitizers).
+std::string session_sanitizer_settings();
+
 }  // namespace tavo_test

@@ -40,12 +40,16 @@ TavoltRun run(const TempTree& tree, const std::string& lines, const std::string&
 // a block was taken. Leaks are looked for in the first session a test program starts and in
 // every eighth after it, a fixed sample; the test programs themselves look for theirs always.
 std::string session_sanitizer_options() {
+    const std::string added = session_sanitizer_settings();
+    return added.empty() ? added : "ASAN_OPTIONS=\"$ASAN_OPTIONS:" + added + "\" ";
+}
+
+std::string session_sanitizer_settings() {
     if (!sanitizer_build()) return {};
     static int sessions = 0;
     const bool leaks = sessions++ % 8 == 0;
-    return std::string(
-               "ASAN_OPTIONS=\"$ASAN_OPTIONS:quarantine_size_mb=16:malloc_context_size=8:") +
-           (leaks ? "detect_leaks=1" : "detect_leaks=0") + "\" ";
+    return std::string("quarantine_size_mb=16:malloc_context_size=8:") +
+           (leaks ? "detect_leaks=1" : "detect_leaks=0");
 }
 
 TavoltRun run_tavolt(const TempTree& tree, const std::string& lines) {

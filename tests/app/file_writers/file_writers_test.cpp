@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/session_options.h"
 #include "tests/support/temp_tree.h"
 
 namespace {
@@ -156,7 +157,7 @@ protected:
         const fs::path output = tree_.base() / "out.txt";
         const fs::path exit_code = tree_.base() / "exit.txt";
         std::string program = "'" TAVO_INSTALL_DIR "/tavolt'";
-        std::string command = "TAVO_UI=console ";
+        std::string command = tavo_test::session_sanitizer_options() + "TAVO_UI=console ";
         other_user_ = as == As::unprivileged && ::geteuid() == 0;
         if (other_user_) {
             program = "'" + program_for_others().string() + "'";

@@ -18,6 +18,7 @@
 #include "runtime/table_format.h"
 #include "runtime/table_help.h"
 #include "tests/app/startup/started_runtime.h"
+#include "tests/support/session_options.h"
 #include "tests/support/tavolt_run.h"
 #include "tests/support/temp_tree.h"
 
@@ -178,10 +179,10 @@ TEST(HelpFile, TheConsoleProgramWritesTopicsAndTheContents) {
     tavo_test::TempTree tree;
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
     const fs::path output = tree.base() / "out.txt";
-    const std::string command = "printf 'help 1 " + std::to_string(kCommandHelpTopicBase + 737) +
-                                "\\nhelp 0\\nhelp 2\\n' | TAVO_UI=console '" TAVO_INSTALL_DIR
-                                "/tavolt' > '" +
-                                output.string() + "' 2>&1";
+    const std::string command =
+        "printf 'help 1 " + std::to_string(kCommandHelpTopicBase + 737) +
+        "\\nhelp 0\\nhelp 2\\n' | " + tavo_test::session_sanitizer_options() +
+        "TAVO_UI=console '" TAVO_INSTALL_DIR "/tavolt' > '" + output.string() + "' 2>&1";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);

@@ -17,6 +17,7 @@
 #include "runtime/settings_commands.h"
 #include "runtime/text_output.h"
 #include "tests/app/main_loop/loop_fixture.h"
+#include "tests/support/session_options.h"
 #include "ui/text_area.h"
 #include "ui/window_table.h"
 
@@ -357,9 +358,9 @@ TEST(BuiltProgram, RunsLinesFromStandardInputAndEndsThroughTheExitLine) {
     tavo_test::TempTree tree;
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
     const std::filesystem::path output = tree.base() / "out.txt";
-    const std::string command = "printf 'a = 2\\na*3\\n' | TAVO_UI=console '" TAVO_INSTALL_DIR
-                                "/tavolt' > '" +
-                                output.string() + "' 2>&1";
+    const std::string command =
+        "printf 'a = 2\\na*3\\n' | " + tavo_test::session_sanitizer_options() +
+        "TAVO_UI=console '" TAVO_INSTALL_DIR "/tavolt' > '" + output.string() + "' 2>&1";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);

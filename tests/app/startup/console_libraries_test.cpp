@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/backend_module.h"
+#include "tests/support/session_options.h"
 #include "tests/support/temp_tree.h"
 
 namespace {
@@ -212,7 +213,8 @@ TEST(GraphicalStart, AModuleThatCannotBeLoadedIsNamedWithTheLoadersReasonAndTheS
         const fs::path input = tree.write_file("lines.txt", "print \"a line that ran\"\n");
         const fs::path output = tree.base() / "out.txt";
         // A display is reachable for the toolkit (its offscreen one), so the start is graphical.
-        const std::string command = "env -u TAVO_UI QT_QPA_PLATFORM=offscreen '" +
+        const std::string command = tavo_test::session_sanitizer_options() +
+                                    "env -u TAVO_UI QT_QPA_PLATFORM=offscreen '" +
                                     (tree.root() / "tavolt").string() + "' < '" + input.string() +
                                     "' > '" + output.string() + "' 2>&1";
         const int status = std::system(command.c_str());

@@ -12,6 +12,7 @@
 #include "runtime/table_files.h"
 #include "tables/table_names.h"
 #include "tests/app/startup/started_runtime.h"
+#include "tests/support/session_options.h"
 
 namespace {
 
@@ -254,8 +255,9 @@ TEST(StartupRun, BuiltProgramStartsAndWritesItsSettingsAtEndOfInput) {
     tavo_test::TempTree tree;
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
     const fs::path output = tree.base() / "out.txt";
-    const std::string command =
-        "echo | TAVO_UI=console '" TAVO_INSTALL_DIR "/tavolt' > '" + output.string() + "' 2>&1";
+    const std::string command = "echo | " + tavo_test::session_sanitizer_options() +
+                                "TAVO_UI=console '" TAVO_INSTALL_DIR "/tavolt' > '" +
+                                output.string() + "' 2>&1";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/sweep_parts.h"
 #include "tests/support/tavolt_run.h"
 #include "tests/support/temp_tree.h"
 
@@ -246,7 +247,55 @@ const char* const kTypedTriplet =
 // the triplet typed afterwards echoes as it does after a fresh start, and its saved file is the
 // file saved after a fresh start. The sheets edit in update mode; none may leave it (or its
 // quiet output, or its context) behind. One run of the program holds every row, each marked.
-TEST(SpecialSheetConsole, ALensTypedAfterAnySheetIsTheLensOfAFreshStart) {
+// A way to leave a sheet.
+struct Way {
+    const char* name;
+    bool over_lens_sheet;
+    const char* end;
+    bool asks_when_changed;  // the lens differs from a copy the end gives back
+};
+
+const Way kWays[] = {
+    {"left", false, "exit_levels", false},
+    {"cancelled", false, "exit_levels 1", true},
+    {"left with the lens sheet", true, "exit_levels", false},
+    // OK on the sheet on top, then Cancel on the lens's sheet.
+    {"OK, the lens sheet cancelled", true, "exit_levels 1", true},
+};
+
+// A row: a sheet, left one way, changed or untouched.
+struct SheetRow {
+    int sheet;
+    const Way* way;
+    bool changed;
+};
+
+std::vector<SheetRow> sheet_rows() {
+    // The list values of the sheets that open on surface 1 (the first of an element).
+    std::vector<int> sheets = {1, 3, 6, 7, 8, 10, 11, 12, 14, 16, 20, 22, 24, 26, 27, 28, 30, 32};
+    for (int v = 36; v <= 47; ++v) sheets.push_back(v);
+    std::vector<SheetRow> rows;
+    for (const int v : sheets) {
+        for (const Way& way : kWays) {
+            for (const bool changed : {false, true}) rows.push_back({v, &way, changed});
+        }
+    }
+    return rows;
+}
+
+// The rows of a part run in one session, after a session of a fresh start.
+constexpr std::size_t kSheetRowsPerPart = 40;
+// The sanitizer build's sample: the first row of every way and change, and every fifth.
+constexpr std::size_t kSheetSampleStride = 5;
+
+class LensAfterSheetSweep : public ::testing::TestWithParam<tavo_test::SweepPart> {};
+
+TEST_P(LensAfterSheetSweep, ALensTypedAfterAnySheetIsTheLensOfAFreshStart) {
+    const std::vector<SheetRow> part =
+        tavo_test::rows_of(sheet_rows(), GetParam(), kSheetSampleStride, [](const SheetRow& r) {
+            return std::string(r.way->name) + (r.changed ? ", changed" : ", untouched");
+        });
+    ASSERT_FALSE(part.empty());
     tavo_test::TempTree tree;
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
     const auto saved = [&](const std::string& name) { return (tree.base() / name).string(); };
@@ -270,37 +319,18 @@ TEST(SpecialSheetConsole, ALensTypedAfterAnySheetIsTheLensOfAFreshStart) {
         << fresh_echo;
     ASSERT_NE(fresh_file.find("\nAST \n"), std::string::npos) << fresh_file;
 
-    // The list values of the sheets that open on surface 1 (the first of an element).
-    std::vector<int> sheets = {1, 3, 6, 7, 8, 10, 11, 12, 14, 16, 20, 22, 24, 26, 27, 28, 30, 32};
-    for (int v = 36; v <= 47; ++v) sheets.push_back(v);
-    struct Way {
-        const char* name;
-        bool over_lens_sheet;
-        const char* end;
-        bool asks_when_changed;  // the lens differs from a copy the end gives back
-    };
-    const Way ways[] = {
-        {"left", false, "exit_levels", false},
-        {"cancelled", false, "exit_levels 1", true},
-        {"left with the lens sheet", true, "exit_levels", false},
-        // OK on the sheet on top, then Cancel on the lens's sheet.
-        {"OK, the lens sheet cancelled", true, "exit_levels 1", true},
-    };
     const std::string opened =
         "open . \"" TAVO_INSTALL_DIR "/public/len/cooke_triplet.len\" no\ngto 1\n";
     std::string script;
     std::vector<std::string> rows;
-    for (const int v : sheets) {
-        for (const Way& way : ways) {
-            for (const bool changed : {false, true}) {
-                const std::string row = "row " + std::to_string(rows.size());
-                rows.push_back("sheet " + std::to_string(v) + " " + way.name +
-                               (changed ? ", changed" : ", untouched"));
-                script += opened + (way.over_lens_sheet ? "surface_sheet\n" : "") + "specialspr " +
-                          std::to_string(v) + "\n" + (changed ? "TH 6\n" : "") + way.end + "\n" +
-                          (changed && way.asks_when_changed ? "ok\n" : "") + typed(row);
-            }
-        }
+    for (const SheetRow& r : part) {
+        const Way& way = *r.way;
+        const std::string row = "row " + std::to_string(rows.size());
+        rows.push_back("sheet " + std::to_string(r.sheet) + " " + way.name +
+                       (r.changed ? ", changed" : ", untouched"));
+        script += opened + (way.over_lens_sheet ? "surface_sheet\n" : "") + "specialspr " +
+                  std::to_string(r.sheet) + "\n" + (r.changed ? "TH 6\n" : "") + way.end + "\n" +
+                  (r.changed && way.asks_when_changed ? "ok\n" : "") + typed(row);
     }
     const tavo_test::TavoltRun run = tavo_test::run_tavolt(tree, script);
     EXPECT_EQ(run.exit_code, 0);
@@ -311,6 +341,11 @@ TEST(SpecialSheetConsole, ALensTypedAfterAnySheetIsTheLensOfAFreshStart) {
         EXPECT_EQ(tavo_test::read_file(saved(row) + ".len"), fresh_file);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Sheets, LensAfterSheetSweep,
+                         ::testing::ValuesIn(tavo_test::sweep_parts(
+                             sheet_rows().size(), tavo_test::sampled_part_rows(kSheetRowsPerPart))),
+                         tavo_test::sweep_part_name);
 
 // What is typed into a sheet whose opening made its record stays with OK; typed back to what the
 // sheet first showed, the sheet was left untouched, and the surface keeps its radius.

@@ -28,6 +28,7 @@
 #include "runtime/state_flags.h"
 #include "runtime/text_output.h"
 #include "tests/app/main_loop/loop_fixture.h"
+#include "tests/support/session_options.h"
 #include "tests/support/temp_tree.h"
 
 namespace loop_test {
@@ -404,7 +405,8 @@ TEST(BeamSheetConsole, ATypedNumberGoesToTheCurrentCell) {
         "LEN NEW \"Air\"\nWV 0.6328\nTH 100\nEBR 1\nNXT\nSRF 0 50 AIR 5\nEND\ngaussian_beam\n"
         "2\nexit_levels\n");
     const std::filesystem::path output = tree.base() / "out.txt";
-    const std::string command = "TAVO_UI=console '" TAVO_INSTALL_DIR "/tavolt' < '" +
+    const std::string command = tavo_test::session_sanitizer_options() +
+                                "TAVO_UI=console '" TAVO_INSTALL_DIR "/tavolt' < '" +
                                 input.string() + "' > '" + output.string() + "' 2>&1";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));

@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "tests/support/session_options.h"
 #include "tests/support/tavolt_run.h"
 #include "tests/support/temp_tree.h"
 
@@ -120,8 +122,17 @@ public:
         posix_spawn_file_actions_addclose(&actions, in[1]);
         posix_spawn_file_actions_addclose(&actions, out[0]);
         std::vector<std::string> env = {"TAVO_UI=console"};
+        const std::string sanitizer = tavo_test::session_sanitizer_settings();
+        if (!sanitizer.empty()) {
+            const char* given = std::getenv("ASAN_OPTIONS");
+            env.push_back("ASAN_OPTIONS=" + std::string(given != nullptr ? given : "") + ":" +
+                          sanitizer);
+        }
         for (char** e = environ; *e != nullptr; ++e) {
-            if (std::string(*e).rfind("TAVO_UI=", 0) != 0) env.emplace_back(*e);
+            const std::string name = std::string(*e).substr(0, std::string(*e).find('=') + 1);
+            if (name != "TAVO_UI=" && (sanitizer.empty() || name != "ASAN_OPTIONS=")) {
+                env.emplace_back(*e);
+            }
         }
         std::vector<char*> envp;
         for (std::string& e : env) envp.push_back(e.data());

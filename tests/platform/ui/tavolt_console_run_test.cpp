@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/session_options.h"
 #include "tests/support/temp_tree.h"
 
 namespace {
@@ -26,7 +27,7 @@ TEST(TavoltConsole, EndsCleanlyAtEndOfInputAfterShowingItsTitle) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string command = std::string(c.before) +
+        const std::string command = std::string(c.before) + tavo_test::session_sanitizer_options() +
                                     "TAVO_UI=console '" TAVO_INSTALL_DIR "/tavolt'" + c.after +
                                     " > '" + output.string() + "' 2>&1";
         const int status = std::system(command.c_str());
@@ -66,7 +67,8 @@ TEST(TavoltConsole, OverLongInputLineIsRefusedWholeAndTheNextLineRuns) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::filesystem::path input = tree.write_file("in.txt", c.input);
-        const std::string command = "TAVO_UI=console '" TAVO_INSTALL_DIR "/tavolt' < '" +
+        const std::string command = tavo_test::session_sanitizer_options() +
+                                    "TAVO_UI=console '" TAVO_INSTALL_DIR "/tavolt' < '" +
                                     input.string() + "' > '" + output.string() + "' 2>&1";
         const int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status));
@@ -100,7 +102,8 @@ ConsoleQuestionRun run_console(tavo_test::TempTree& tree, const std::string& typ
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
     const std::filesystem::path input = tree.write_file("in.txt", typed);
     const std::filesystem::path output = tree.base() / "out.txt";
-    const std::string command = "TAVO_UI=console '" TAVO_INSTALL_DIR "/tavolt'" + arguments +
+    const std::string command = tavo_test::session_sanitizer_options() +
+                                "TAVO_UI=console '" TAVO_INSTALL_DIR "/tavolt'" + arguments +
                                 " < '" + input.string() + "' > '" + output.string() + "' 2>&1";
     ConsoleQuestionRun run;
     const int status = std::system(command.c_str());

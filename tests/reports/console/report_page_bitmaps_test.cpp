@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/reports/slider_lenses.h"
+#include "tests/support/session_options.h"
 #include "tests/support/temp_tree.h"
 
 namespace {
@@ -144,7 +145,8 @@ TEST(ReportPageBitmaps, EveryViewportIsInkedAndTheMarginsStayEmpty) {
     }
     const auto input = tree.write_file("lines.txt", lines);
     const std::string shown_file = (tree.base() / "out.txt").string();
-    const int status = std::system(("TAVO_UI=console '" TAVO_INSTALL_DIR "/tavolt' < '" +
+    const int status = std::system((tavo_test::session_sanitizer_options() +
+                                    "TAVO_UI=console '" TAVO_INSTALL_DIR "/tavolt' < '" +
                                     input.string() + "' > '" + shown_file + "' 2>&1")
                                        .c_str());
     ASSERT_TRUE(WIFEXITED(status));

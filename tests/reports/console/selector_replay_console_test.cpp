@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/sweep_parts.h"
 #include "tests/support/tavolt_run.h"
 #include "tests/support/temp_tree.h"
 
@@ -193,13 +194,35 @@ std::string plot_line(const fs::path& file) {
     return "plot 1 \"" + file.string() + "\"\n";
 }
 
-TEST(SelectorReplay, EveryRecordedLineTypedInAFreshSessionShowsWhatTheDialogShowed) {
+// A class of case: the command, and whether its line leaves fields to the dialog's defaults.
+std::string case_class(const Case& c) {
+    const std::string line = c.dialog;
+    const bool defaults = line.find('*') != std::string::npos ||
+                          line.find(' ', line.find(' ') + 1) == std::string::npos;
+    return command_word(line) + (defaults ? " defaults" : "");
+}
+
+std::vector<Case> all_cases() {
+    return std::vector<Case>(std::begin(kCases), std::end(kCases));
+}
+
+// Every case and its replay are a session each; the dialogs of a part share one.
+constexpr std::size_t kCasesPerPart = 12;
+// The sanitizer build's sample: the first case of every class and every sixth.
+constexpr std::size_t kSampleStride = 6;
+
+class SelectorReplaySweep : public ::testing::TestWithParam<tavo_test::SweepPart> {};
+
+TEST_P(SelectorReplaySweep, EveryRecordedLineTypedInAFreshSessionShowsWhatTheDialogShowed) {
+    const std::vector<Case> cases =
+        tavo_test::rows_of(all_cases(), GetParam(), kSampleStride, case_class);
+    ASSERT_FALSE(cases.empty());
     tavo_test::TempTree tree;
     const fs::path lenses = tavo_test::with_cooke_triplet(tree);
     const std::string open = "open \"" + lenses.string() + "\" cooke_triplet no\n";
     std::string lines;
     std::size_t index = 0;
-    for (const Case& c : kCases) {
+    for (const Case& c : cases) {
         lines += open + c.dialog + "\n";
         if (c.plot) lines += plot_line(tree.base() / ("dialog" + std::to_string(index) + ".hgl"));
         lines += kLeftInTheLens + "history\n";
@@ -207,9 +230,9 @@ TEST(SelectorReplay, EveryRecordedLineTypedInAFreshSessionShowsWhatTheDialogShow
     }
     const std::string shown = run_console(tree, lines);
     const std::vector<Shown> dialogs = shown_after_openings(shown);
-    ASSERT_EQ(dialogs.size(), std::size(kCases)) << shown;
+    ASSERT_EQ(dialogs.size(), cases.size()) << shown;
     index = 0;
-    for (const Case& c : kCases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.dialog);
         const Shown& dialog = dialogs[index];
         // The command the dialog ran, not the dialog.
@@ -234,6 +257,11 @@ TEST(SelectorReplay, EveryRecordedLineTypedInAFreshSessionShowsWhatTheDialogShow
         ++index;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, SelectorReplaySweep,
+                         ::testing::ValuesIn(tavo_test::sweep_parts(
+                             std::size(kCases), tavo_test::sampled_part_rows(kCasesPerPart))),
+                         tavo_test::sweep_part_name);
 
 // A command a dialog runs that fails is reported under its own name, as the history keeps it;
 // what the dialog refuses itself, under the dialog's.

@@ -17,6 +17,7 @@
 
 #include "tests/runtime/defaults_console/triplet_lines.h"
 #include "tests/support/definition_sources.h"
+#include "tests/support/sweep_parts.h"
 #include "tests/support/tavolt_run.h"
 #include "tests/support/temp_tree.h"
 
@@ -130,7 +131,13 @@ struct Pair {
     bool plot = false;
 };
 
-TEST(ListNumbers, AChoiceByNumberGivesWhatItsWordGivesWithTheArgumentsAfterItInPlace) {
+// The pairs of every row, by row, and the commands whose rows swept a word.
+struct Sweep {
+    std::vector<std::vector<Pair>> pairs;  // by row of kRows
+    std::set<std::string> swept;
+};
+
+Sweep sweep_rows() {
     const std::vector<tavo_test::SourceCommand> commands = tavo_test::read_definition_sources();
     const std::map<int, Entries> lists = read_lists();
     std::map<std::string, const tavo_test::SourceCommand*> by_name;
@@ -164,13 +171,14 @@ TEST(ListNumbers, AChoiceByNumberGivesWhatItsWordGivesWithTheArgumentsAfterItInP
         return false;
     };
 
-    std::vector<Pair> pairs;
-    std::set<std::string> swept;
+    Sweep out;
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.line);
+        std::vector<Pair>& pairs = out.pairs.emplace_back();
         const std::vector<std::string> words = words_of(row.line);
         const auto command = by_name.find(words[0]);
-        ASSERT_NE(command, by_name.end());
+        EXPECT_NE(command, by_name.end());
+        if (command == by_name.end()) continue;
         const std::vector<tavo_test::SourceParam>& params = command->second->params;
         // Each word of the line is matched to its parameter as the program reads it: a word of
         // a list whose entry leaves positions out moves the next words past them; where that
@@ -193,8 +201,8 @@ TEST(ListNumbers, AChoiceByNumberGivesWhatItsWordGivesWithTheArgumentsAfterItInP
         };
         std::vector<std::size_t> at_of = placed(true);
         if (at_of.empty()) at_of = placed(false);
-        ASSERT_FALSE(at_of.empty());
-        const std::size_t before = pairs.size();
+        EXPECT_FALSE(at_of.empty());
+        if (at_of.empty()) continue;
         for (std::size_t w = 1; w < words.size(); ++w) {
             const tavo_test::SourceParam& param = params[at_of[w]];
             const Entries* entries = numbered_list(param);
@@ -207,7 +215,7 @@ TEST(ListNumbers, AChoiceByNumberGivesWhatItsWordGivesWithTheArgumentsAfterItInP
                 !optional_choice(param)) {
                 continue;
             }
-            swept.insert(command->second->names[0]);
+            out.swept.insert(command->second->names[0]);
             for (std::size_t e = 0; e < entries->size(); ++e) {
                 const std::string number = question_number(*entries, e);
                 if (number.starts_with("$") || (*entries)[e].first.starts_with("@")) continue;
@@ -221,15 +229,47 @@ TEST(ListNumbers, AChoiceByNumberGivesWhatItsWordGivesWithTheArgumentsAfterItInP
                 pairs.push_back({by_word, by_number, row.plot});
             }
         }
-        EXPECT_GT(pairs.size(), before) << "no list word swept";
+        EXPECT_FALSE(pairs.empty()) << "no list word swept";
     }
     // Every command with a word that may be left out and that names a choice by number is swept.
     for (const auto& c : commands) {
         for (const auto& p : c.params) {
             if (optional_choice(p)) {
-                EXPECT_EQ(swept.count(c.names[0]), 1u) << c.names[0] << " has no row";
+                EXPECT_EQ(out.swept.count(c.names[0]), 1u) << c.names[0] << " has no row";
             }
         }
+    }
+    return out;
+}
+
+TEST(ListNumbers, EveryRowSweepsAWordAndEveryNumberedChoiceThatMayBeLeftOutHasARow) {
+    EXPECT_EQ(sweep_rows().pairs.size(), std::size(kRows));
+}
+
+// A class of row: a listing or a plot, and whether it is an analysis dialog.
+std::string row_class(const std::size_t& row) {
+    return std::string(kRows[row].plot ? "plot" : "listing") +
+           (std::string(kRows[row].line).starts_with("select_") ? " dialog" : "");
+}
+
+// The rows of a part run in one session.
+constexpr std::size_t kRowsPerPart = 6;
+// The sanitizer build's sample: the first row of every class and every fourth.
+constexpr std::size_t kSampleStride = 4;
+
+class ListNumbersSweep : public ::testing::TestWithParam<tavo_test::SweepPart> {};
+
+TEST_P(ListNumbersSweep, AChoiceByNumberGivesWhatItsWordGivesWithTheArgumentsAfterItInPlace) {
+    std::vector<std::size_t> all(std::size(kRows));
+    for (std::size_t k = 0; k < all.size(); ++k) all[k] = k;
+    const std::vector<std::size_t> rows =
+        tavo_test::rows_of(all, GetParam(), kSampleStride, row_class);
+    ASSERT_FALSE(rows.empty());
+    const Sweep sweep = sweep_rows();
+    ASSERT_EQ(sweep.pairs.size(), std::size(kRows));
+    std::vector<Pair> pairs;
+    for (const std::size_t row : rows) {
+        pairs.insert(pairs.end(), sweep.pairs[row].begin(), sweep.pairs[row].end());
     }
 
     std::vector<tavo_test::TypedLine> typed;
@@ -253,6 +293,11 @@ TEST(ListNumbers, AChoiceByNumberGivesWhatItsWordGivesWithTheArgumentsAfterItInP
         EXPECT_EQ(by_number.shown, by_word.shown);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Lines, ListNumbersSweep,
+                         ::testing::ValuesIn(tavo_test::sweep_parts(
+                             std::size(kRows), tavo_test::sampled_part_rows(kRowsPerPart))),
+                         tavo_test::sweep_part_name);
 
 }  // namespace
 }  // namespace list_numbers

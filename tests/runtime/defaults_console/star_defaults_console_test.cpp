@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/runtime/defaults_console/triplet_lines.h"
+#include "tests/support/sweep_parts.h"
 #include "tests/support/tavolt_run.h"
 #include "tests/support/temp_tree.h"
 
@@ -228,34 +229,36 @@ const Pair kSeveral[] = {
     {"plot_psf_encircled * * * * * 0.4", "plot_psf_encircled mon 0 64 128 0 0.4", true},
 };
 
-TEST(StarDefaults, AStarAnywhereGivesWhatTheDefaultWrittenOutGives) {
-    const Definitions defs = read_definitions();
-    std::vector<Pair> pairs(std::begin(kSeveral), std::end(kSeveral));
-    for (const Row& row : kRows) {
-        SCOPED_TRACE(row.line);
-        const std::vector<std::string> words = words_of(row.line);
-        const auto command = defs.commands.find(words[0]);
-        ASSERT_NE(command, defs.commands.end());
-        const std::vector<Param>& params = command->second;
-        ASSERT_LT(words.size(), params.size() + 2);
-        const std::size_t before = pairs.size();
-        for (std::size_t i = 1; i < words.size(); ++i) {
-            const auto means = row.left_out_means.find(static_cast<int>(i));
-            const std::optional<std::string> value = means != row.left_out_means.end()
-                                                         ? std::optional<std::string>(means->second)
-                                                         : written_default(defs, params[i - 1]);
-            if (!value) continue;
-            std::string star = words[0], written = words[0];
-            for (std::size_t k = 1; k < words.size(); ++k) {
-                star += " " + (k == i ? std::string("*") : words[k]);
-                written += " " + (k == i ? *value : words[k]);
-            }
-            pairs.push_back({star, written, row.plot, row.before});
+// A row's lines, one with '*' for each parameter that has a default, and each with that default
+// written out.
+std::vector<Pair> pairs_of(const Definitions& defs, const Row& row) {
+    std::vector<Pair> pairs;
+    const std::vector<std::string> words = words_of(row.line);
+    const auto command = defs.commands.find(words[0]);
+    EXPECT_NE(command, defs.commands.end());
+    if (command == defs.commands.end()) return pairs;
+    const std::vector<Param>& params = command->second;
+    EXPECT_LT(words.size(), params.size() + 2);
+    if (words.size() >= params.size() + 2) return pairs;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        const auto means = row.left_out_means.find(static_cast<int>(i));
+        const std::optional<std::string> value = means != row.left_out_means.end()
+                                                     ? std::optional<std::string>(means->second)
+                                                     : written_default(defs, params[i - 1]);
+        if (!value) continue;
+        std::string star = words[0], written = words[0];
+        for (std::size_t k = 1; k < words.size(); ++k) {
+            star += " " + (k == i ? std::string("*") : words[k]);
+            written += " " + (k == i ? *value : words[k]);
         }
-        // Every row sweeps its parameters: one the sources do not give a default is no row.
-        EXPECT_GT(pairs.size(), before);
+        pairs.push_back({star, written, row.plot, row.before});
     }
+    return pairs;
+}
 
+// Runs the pairs in one session on the triplet: each line with '*' shows and draws what its line
+// written out does.
+void expect_stars_as_written(const std::vector<Pair>& pairs) {
     // A line written out is the same for every parameter of its row whose given value is the
     // default already: it runs once, followed by every line with '*' it stands for.
     std::vector<std::string> written_lines;
@@ -293,6 +296,51 @@ TEST(StarDefaults, AStarAnywhereGivesWhatTheDefaultWrittenOutGives) {
         }
         EXPECT_EQ(star.shown, written.shown);
     }
+}
+
+// A class of row: a listing or a plot, an analysis dialog or not, and whether the command's own
+// rule gives a left-out argument its value.
+std::string row_class(const Row& row) {
+    return std::string(row.plot ? "plot" : "listing") +
+           (std::string(row.line).starts_with("select_") ? " dialog" : "") +
+           (row.left_out_means.empty() ? "" : " rule") + (*row.before != 0 ? " after" : "");
+}
+
+std::vector<Row> all_rows() {
+    return std::vector<Row>(std::begin(kRows), std::end(kRows));
+}
+
+// The rows of a part run in one session.
+constexpr std::size_t kRowsPerPart = 12;
+// The sanitizer build's sample: the first row of every class and every fourth.
+constexpr std::size_t kSampleStride = 4;
+
+class StarDefaultsSweep : public ::testing::TestWithParam<tavo_test::SweepPart> {};
+
+TEST_P(StarDefaultsSweep, AStarAnywhereGivesWhatTheDefaultWrittenOutGives) {
+    const Definitions defs = read_definitions();
+    std::vector<Pair> pairs;
+    const std::vector<Row> rows =
+        tavo_test::rows_of(all_rows(), GetParam(), kSampleStride, row_class);
+    ASSERT_FALSE(rows.empty());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line);
+        const std::size_t before = pairs.size();
+        const std::vector<Pair> more = pairs_of(defs, row);
+        pairs.insert(pairs.end(), more.begin(), more.end());
+        // Every row sweeps its parameters: one the sources do not give a default is no row.
+        EXPECT_GT(pairs.size(), before);
+    }
+    expect_stars_as_written(pairs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, StarDefaultsSweep,
+                         ::testing::ValuesIn(tavo_test::sweep_parts(
+                             std::size(kRows), tavo_test::sampled_part_rows(kRowsPerPart))),
+                         tavo_test::sweep_part_name);
+
+TEST(StarDefaults, SeveralStarsBeforeGivenValuesGiveWhatTheDefaultsWrittenOutGive) {
+    expect_stars_as_written(std::vector<Pair>(std::begin(kSeveral), std::end(kSeveral)));
 }
 
 }  // namespace

@@ -6,11 +6,13 @@
 // left out ('*'), as a user leaves them.
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/definition_sources.h"
+#include "tests/support/sweep_parts.h"
 #include "tests/support/tavolt_run.h"
 #include "tests/support/temp_tree.h"
 
@@ -111,16 +113,48 @@ bool says_something(const std::string& text) {
     return false;
 }
 
-TEST(NumberCellsConsole, EveryCellTakesInfinitiesNansAndLargeNumbersWithoutHarm) {
-    const std::vector<tavo_test::SourceCommand> commands = tavo_test::read_definition_sources();
-    const std::vector<Item> items = sweep_items(commands);
+// The commands read from the definitions' sources, once a process.
+const std::vector<tavo_test::SourceCommand>& all_commands() {
+    static const std::vector<tavo_test::SourceCommand> commands =
+        tavo_test::read_definition_sources();
+    return commands;
+}
+
+const std::vector<Item>& all_items() {
+    static const std::vector<Item> items = sweep_items(all_commands());
+    return items;
+}
+
+// A class of row: the value typed, the kind of the parameter, and whether the value must be
+// refused there.
+std::string item_class(const Item& item) {
+    return std::string(item.value->typed) + " " + item.command->params[item.param].kind +
+           (item.must_refuse ? " refused" : "");
+}
+
+// The items of a part run in one session.
+constexpr std::size_t kItemsPerPart = 800;
+// The sanitizer build's sample: the first item of every class and every sixth (six and the five
+// values have no common divisor, so the sample takes every value in turn).
+constexpr std::size_t kSampleStride = 6;
+
+TEST(NumberCellsConsole, TheSweepReadsTheWholeVocabulary) {
+    const std::vector<Item>& items = all_items();
     std::size_t swept_commands = 0;
     for (std::size_t k = 0; k < items.size(); ++k) {
         if (k == 0 || items[k].command != items[k - 1].command) ++swept_commands;
     }
     // The vocabulary's size, so that a sweep that lost its sources fails.
-    ASSERT_GT(swept_commands, 500u);
-    ASSERT_GT(items.size(), 9000u);
+    EXPECT_GT(swept_commands, 500u);
+    EXPECT_GT(items.size(), 9000u);
+}
+
+class NumberCellsSweep : public ::testing::TestWithParam<tavo_test::SweepPart> {};
+
+TEST_P(NumberCellsSweep, EveryCellTakesInfinitiesNansAndLargeNumbersWithoutHarm) {
+    const std::vector<Item> items =
+        tavo_test::rows_of(all_items(), GetParam(), kSampleStride, item_class);
+    ASSERT_FALSE(items.empty());
 
     tavo_test::TempTree tree;
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
@@ -130,43 +164,45 @@ TEST(NumberCellsConsole, EveryCellTakesInfinitiesNansAndLargeNumbersWithoutHarm)
     const std::string reopen =
         "printf \"==reopen==\\n\"\nopen \"" + lenses.string() + "\" cooke_triplet no\n";
 
-    // Many commands to a program run, each run with a time limit: a command that spins fails
-    // its run's exit code, and its marker names it.
-    constexpr std::size_t kItemsPerRun = 2500;
+    // The part's commands in one run, with a time limit: a command that spins fails the run's
+    // exit code, and its marker names it.
+    const std::size_t last = items.size();
+    std::string lines = kPrologue;
+    for (std::size_t k = 0; k < last; ++k) {
+        if (k == 0 || items[k].command != items[k - 1].command) lines += reopen;
+        lines += "printf \"" + marker(k) + "\\n\"\n" + items[k].line + "\n";
+    }
+    lines += "printf \"" + marker(last) + "\\n\"\n";
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines, 600);
+    SCOPED_TRACE(items.front().line + " .. " + items.back().line);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.shown.find("runtime error"), std::string::npos) << run.shown;
+    EXPECT_EQ(run.shown.find("Sanitizer"), std::string::npos) << run.shown;
+    ASSERT_NE(run.shown.find(marker(last) + "\n"), std::string::npos)
+        << run.shown.substr(run.shown.size() > 3000 ? run.shown.size() - 3000 : 0);
     std::size_t refusals = 0;
-    for (std::size_t first = 0; first < items.size(); first += kItemsPerRun) {
-        const std::size_t last = std::min(items.size(), first + kItemsPerRun);
-        std::string lines = kPrologue;
-        for (std::size_t k = first; k < last; ++k) {
-            if (k == first || items[k].command != items[k - 1].command) lines += reopen;
-            lines += "printf \"" + marker(k) + "\\n\"\n" + items[k].line + "\n";
+    for (std::size_t k = 0; k < last; ++k) {
+        const Item& item = items[k];
+        SCOPED_TRACE(item.line);
+        const std::string shown = shown_for(run.shown, k);
+        if (item.must_refuse) {
+            EXPECT_TRUE(shown.find("is not a finite number") != std::string::npos ||
+                        shown.find("TAVO LT: Error") != std::string::npos)
+                << shown;
         }
-        lines += "printf \"" + marker(last) + "\\n\"\n";
-        const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines, 600);
-        SCOPED_TRACE(items[first].line + " .. " + items[last - 1].line);
-        EXPECT_EQ(run.exit_code, 0);
-        EXPECT_EQ(run.shown.find("runtime error"), std::string::npos) << run.shown;
-        EXPECT_EQ(run.shown.find("Sanitizer"), std::string::npos) << run.shown;
-        ASSERT_NE(run.shown.find(marker(last) + "\n"), std::string::npos)
-            << run.shown.substr(run.shown.size() > 3000 ? run.shown.size() - 3000 : 0);
-        for (std::size_t k = first; k < last; ++k) {
-            const Item& item = items[k];
-            SCOPED_TRACE(item.line);
-            const std::string shown = shown_for(run.shown, k);
-            if (item.must_refuse) {
-                EXPECT_TRUE(shown.find("is not a finite number") != std::string::npos ||
-                            shown.find("TAVO LT: Error") != std::string::npos)
-                    << shown;
-            }
-            if (shown.find("[rc ") != std::string::npos && !stops_silently(*item.command)) {
-                ++refusals;
-                EXPECT_TRUE(says_something(shown)) << shown;
-            }
+        if (shown.find("[rc ") != std::string::npos && !stops_silently(*item.command)) {
+            ++refusals;
+            EXPECT_TRUE(says_something(shown)) << shown;
         }
     }
-    std::cout << "swept " << items.size() << " values in the number cells of " << swept_commands
-              << " commands; " << refusals << " refused by their command\n";
+    std::cout << "swept " << items.size() << " values; " << refusals
+              << " refused by their command\n";
 }
+
+INSTANTIATE_TEST_SUITE_P(Commands, NumberCellsSweep,
+                         ::testing::ValuesIn(tavo_test::sweep_parts(
+                             all_items().size(), tavo_test::sampled_part_rows(kItemsPerPart))),
+                         tavo_test::sweep_part_name);
 
 }  // namespace
 }  // namespace number_cells
