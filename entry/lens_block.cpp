@@ -272,14 +272,26 @@ void forget_derived_values() {
 namespace {
 
 // A module still being built at END ends there, as LME would end it, at the current surface.
-// The image surface lies in no module, so a module that reached it ends on the surface before;
-// a module left holding its first surface alone is none. Either is said: the lens then differs
-// from the lines that gave it, and never grows a surface to hold the module.
+// One that reached the image surface takes it in, and the image surface moves one further, as
+// NXT would move it; on a lens that holds no more surfaces it ends on the surface before. A
+// module left holding its first surface alone is none. Each is said: the lens then differs from
+// the lines that gave it.
 void end_open_module() {
     if (!group_being_built()) return;
     LensData& l = lens_data();
     const int start = l.group_start;
     const int reached = std::max(l.current_surface, start);
+    if (reached >= l.image_surface && reached > start && l.image_surface < surface_limit()) {
+        l.current_surface = reached;
+        l.image_surface = reached + 1;
+        lens_flags().materials_changed = 1;
+        update_lens_array_bounds();
+        close_pending_group();
+        clear_group_selection();
+        msg_box(kMsgModuleTakesImageSurface, start, l.image_surface);
+        lens_flags().changed_in_reading = 1;
+        return;
+    }
     const int last = std::min(reached, l.image_surface - 1);
     if (last == reached && last > start) {
         close_pending_group();

@@ -74,8 +74,7 @@ TEST_F(Entry, NextSurfaceInsertsIntoANonSequentialGroup) {
 }
 
 TEST_F(Entry, EndFixesTheImageSurfaceAroundGroups) {
-    // A group still open on the image surface ends on the surface before it: the image surface
-    // lies in no group, and the lens does not grow to hold one.
+    // A group still open on the image surface takes it in: the image surface moves one further.
     run_all({"LEN NEW \"Groups\"", "NXT", "NXT", "NXT"});
     ASSERT_EQ(lens_data().image_surface, 3);
     run_all({"GTO 1"});
@@ -83,13 +82,14 @@ TEST_F(Entry, EndFixesTheImageSurfaceAroundGroups) {
     run_all({"NXT", "NXT"});
     ASSERT_EQ(lens_data().current_surface, 3);
     ASSERT_EQ(run("END"), 0) << error_text();
-    EXPECT_EQ(lens_data().image_surface, 3);
+    EXPECT_EQ(lens_data().image_surface, 4);
     EXPECT_EQ(surface(1).group_role, kRoleFirst);
-    EXPECT_EQ(surface(2).group_role, kRoleLast);
-    EXPECT_EQ(surface(3).group_kind, kGroupNone);
+    EXPECT_EQ(surface(2).group_role, kRoleInner);
+    EXPECT_EQ(surface(3).group_role, kRoleLast);
+    EXPECT_EQ(surface(4).group_kind, kGroupNone);
 
-    // One that would hold its first surface alone is none, on a full lens as on any other: END
-    // drops it and still closes the block.
+    // On a full lens the image surface cannot move: the group ends on the surface before, and one
+    // that would then hold its first surface alone is none. END still closes the block.
     run_all({"LEN NEW \"Full\""});
     for (int k = 0; k < 12; ++k) ASSERT_EQ(run("NXT"), 0);
     run_all({"GTO 11"});
@@ -100,6 +100,16 @@ TEST_F(Entry, EndFixesTheImageSurfaceAroundGroups) {
     EXPECT_EQ(surface(11).group_kind, kGroupNone);
     EXPECT_EQ(surface(12).group_kind, kGroupNone);
     EXPECT_EQ(test_state_flag(kFlagLensEntryInProgress), 0);
+    run_all({"LEN NEW \"Full\""});
+    for (int k = 0; k < 12; ++k) ASSERT_EQ(run("NXT"), 0);
+    run_all({"GTO 10"});
+    open_group(kGroupElement);
+    run_all({"NXT", "NXT"});
+    EXPECT_EQ(run("END"), 0) << error_text();
+    EXPECT_EQ(lens_data().image_surface, 12);
+    EXPECT_EQ(surface(10).group_role, kRoleFirst);
+    EXPECT_EQ(surface(11).group_role, kRoleLast);
+    EXPECT_EQ(surface(12).group_kind, kGroupNone);
 
     // END n below the image, n inside a group: the first ungrouped surface from n on.
     run_all({"LEN NEW \"Groups\""});

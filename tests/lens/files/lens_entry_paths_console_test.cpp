@@ -386,9 +386,9 @@ TEST(LensEntryPathsConsole, ABlockWithinOneLineNamesThatLine) {
     }
 }
 
-// A non-sequential module begun in a file and never ended: it ends before the image surface, as
-// said, and the lens keeps its size; the distances typed on its inner surfaces are the lens's,
-// so its file written and read back lists the lens opened, and keeps every one of them.
+// A non-sequential module begun in a file and never ended: it takes in the image surface, as
+// said, and the image surface moves one further; the distances typed on its inner surfaces are
+// the lens's, so its file written and read back lists the lens opened, and keeps every one.
 TEST(LensEntryPathsConsole, AModuleOpenedFromAFileListsTheSameSavedAndReopened) {
     const std::string file =
         "// TAVO 5.40 0 0 0\nLEN NEW \"Module\"\nEBR 6.25\nANG 20\nNXT\nSRF 21.48 2 N-SK16 10\n"
@@ -401,17 +401,16 @@ TEST(LensEntryPathsConsole, AModuleOpenedFromAFileListsTheSameSavedAndReopened) 
     ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
     const std::string opened = run.listing("opened");
     EXPECT_NE(opened.find("LMO NSS"), std::string::npos) << opened;
-    EXPECT_NE(opened.find("LMO NSS  (4 surfaces)"), std::string::npos) << opened;
-    EXPECT_NE(opened.find("LENS LENGTH          14.200000"), std::string::npos) << opened;
+    EXPECT_NE(opened.find("LMO NSS  (5 surfaces)"), std::string::npos) << opened;
     EXPECT_NE(run.said("opened").find("The lens module begun at surface 3 is still open at END on "
-                                      "the image surface, which lies in no module: it ends at "
-                                      "surface 6"),
+                                      "the image surface: it ends there, and the image surface "
+                                      "moves to surface 8"),
               std::string::npos)
         << run.said("opened");
     EXPECT_EQ(run.listing("reopened"), opened);
     const std::string saved = tavo_test::read_file(run.tree.base() / "again.len");
     for (const char* kept :
-         {"TH   4.69\n", "TH   2.25\n", "TH   43.0\n", "DCZ  1.25\n", "LME\n", "\nEND  7\n"})
+         {"TH   4.69\n", "TH   2.25\n", "TH   43.0\n", "DCZ  1.25\n", "LME\n", "\nEND  8\n"})
         EXPECT_NE(saved.find(kept), std::string::npos) << kept << "\n" << saved;
 }
 
@@ -481,9 +480,9 @@ TEST(LensEntryPathsConsole, AModuleStillOpenAtEndIsEndedOrDroppedWithAWord) {
     const char* const dropped =
         "The lens module begun at surface 3 is still open at END and holds that surface alone, "
         "which is no module: it is dropped";
-    const char* const before_image =
-        "The lens module begun at surface 5 is still open at END on the image surface, which "
-        "lies in no module: it ends at surface 6";
+    const char* const takes_image =
+        "The lens module begun at surface 5 is still open at END on the image surface: it ends "
+        "there, and the image surface moves to surface 8";
     for (const char* way : {"line", "block", "sheet", "sheet left", "script", "file"}) {
         SCOPED_TRACE(way);
         const std::string name = std::string("alone ") + way;
@@ -493,11 +492,14 @@ TEST(LensEntryPathsConsole, AModuleStillOpenAtEndIsEndedOrDroppedWithAWord) {
     for (const char* way : {"line", "block", "sheet", "script", "file", "file saved"}) {
         SCOPED_TRACE(way);
         const std::string name = std::string("reached ") + way;
-        EXPECT_EQ(tavo_test::times_shown(run.said(name), before_image), 1) << run.said(name);
-        EXPECT_EQ(run.listing(name), ended);
+        EXPECT_EQ(tavo_test::times_shown(run.said(name), takes_image), 1) << run.said(name);
+        EXPECT_EQ(run.listing(name), run.listing("reached block"));
     }
+    const std::string reached_listing = run.listing("reached block");
+    EXPECT_NE(reached_listing.find("  5     LMO ELE  (3 surfaces)"), std::string::npos)
+        << reached_listing;
     const std::string saved = tavo_test::read_file(run.tree.base() / "again.len");
-    EXPECT_NE(saved.find("LME\nNXT  // SRF 7\nAIR \nEND  7\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("LME\nNXT  // SRF 8\nAIR \nEND  8\n"), std::string::npos) << saved;
 }
 
 // The special-data sheet of a number the menu does not offer on the surface is refused, saying
