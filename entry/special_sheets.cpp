@@ -277,25 +277,28 @@ SurfaceShapeFields shape_fields(const SurfaceRecord& s) {
 }
 
 template <typename T>
-void give_back(T& now, const T& offered, const T& before) {
-    if (now == offered) now = before;
+void give_back(T& field, const T& left, const T& offered, const T& before) {
+    field = left == offered ? before : left;
 }
 
-// Every field the sheet left as the opening made it goes back to what the opening found.
-void give_back_fields(SurfaceRecord& s, const SurfaceShapeFields& offered,
-                      const SurfaceShapeFields& before) {
-    give_back(s.curvature, offered.curvature, before.curvature);
-    give_back(s.conic, offered.conic, before.conic);
-    give_back(s.x_curvature, offered.x_curvature, before.x_curvature);
-    give_back(s.x_conic, offered.x_conic, before.x_conic);
-    give_back(s.curvature_solve_value, offered.curvature_solve_value, before.curvature_solve_value);
-    give_back(s.grating_companion, offered.grating_companion, before.grating_companion);
-    give_back(s.diffraction_order, offered.diffraction_order, before.diffraction_order);
-    give_back(s.diffraction_word, offered.diffraction_word, before.diffraction_word);
-    give_back(s.curvature_source, offered.curvature_source, before.curvature_source);
-    give_back(s.curvature_kind, offered.curvature_kind, before.curvature_kind);
-    give_back(s.curvature_variable, offered.curvature_variable, before.curvature_variable);
-    give_back(s.toric, offered.toric, before.toric);
+// Every field the sheet left as the opening made it goes back to what the opening found; the
+// others are as the sheet left them (left), whatever dropping the record cleared.
+void give_back_fields(SurfaceRecord& s, const SurfaceShapeFields& left,
+                      const SurfaceShapeFields& offered, const SurfaceShapeFields& before) {
+#define TAVO_GIVE_BACK(f) give_back(s.f, left.f, offered.f, before.f)
+    TAVO_GIVE_BACK(curvature);
+    TAVO_GIVE_BACK(conic);
+    TAVO_GIVE_BACK(x_curvature);
+    TAVO_GIVE_BACK(x_conic);
+    TAVO_GIVE_BACK(curvature_solve_value);
+    TAVO_GIVE_BACK(grating_companion);
+    TAVO_GIVE_BACK(diffraction_order);
+    TAVO_GIVE_BACK(diffraction_word);
+    TAVO_GIVE_BACK(curvature_source);
+    TAVO_GIVE_BACK(curvature_kind);
+    TAVO_GIVE_BACK(curvature_variable);
+    TAVO_GIVE_BACK(toric);
+#undef TAVO_GIVE_BACK
 }
 
 // One sheet's opening: the surface, what it was before, and what the opening offered.
@@ -350,8 +353,9 @@ bool undo_untyped_opening(const OpeningMark& m) {
     std::vector<double> now;
     m.kind->values(s, now);
     if (!same_values(now, m.offered_values)) return false;
+    const SurfaceShapeFields left = shape_fields(s);
     m.kind->drop(m.surface);
-    give_back_fields(surface(m.surface), m.offered, m.before);
+    give_back_fields(surface(m.surface), left, m.offered, m.before);
     return true;
 }
 
