@@ -51,21 +51,28 @@ double term(const SurfaceRecord& s, int k) {
     return entry < s.asphere->entered_count ? s.asphere->entered[entry] : 0.0;
 }
 
-bool terms_all_zero() {
-    const SurfaceRecord& s = current();
-    if (!standard_asphere(s)) return false;
-    for (int k = 0; k < kTermCount; ++k) {
-        if (term(s, k) != 0.0) return false;
-    }
-    return true;
-}
-
-void free_asphere() {
-    SurfaceRecord& s = current();
+void drop_asphere(int n) {
+    SurfaceRecord& s = surface(n);
     mem_free(s.asphere);
     s.asphere = nullptr;
     lens_flags().bounds_stale = 1;
 }
+
+void free_asphere() {
+    drop_asphere(current_index());
+}
+
+// An asphere's values are its coefficients, whatever its kind: a cone a typed term turned into a
+// standard asphere, its term typed back to 0, holds nothing the user entered.
+const SpecialRecordKind kAsphereKind{
+    [](const SurfaceRecord& s) { return s.asphere != nullptr; },
+    [](const SurfaceRecord& s, std::vector<double>& out) {
+        const AsphereRecord& a = *s.asphere;
+        if (a.entered != nullptr)
+            out.assign(a.entered, a.entered + std::max<int>(0, a.entered_count));
+    },
+    drop_asphere,
+};
 
 // The term a cell stands for: 0..3, or -1.
 int term_of(int field) {
@@ -105,12 +112,14 @@ int standard_opening() {
     const int n = current_index();
     SurfaceRecord& s = current();
     special_sheet_begin(g_sheets.standard_asphere, standard_asphere(s));
+    special_sheet_mark(g_sheets.standard_asphere, kAsphereKind);
     // The asphere's terms are the surface's own: a picked-up curvature becomes plain.
     clear_curvature_pickup(n);
     if (!standard_asphere(s)) {
         if (const int rc = alloc_asphere_record(n, kAsphereEven, 0); rc != 0) return rc;
         lens_setup_or_error();
     }
+    special_sheet_offered(g_sheets.standard_asphere);
     return 0;
 }
 
@@ -147,11 +156,7 @@ const SheetEvents kStandardAsphereEvents = special_sheet_events({
             return special_sheet_typed(g_sheets.standard_asphere, event,
                                        [](int n) { return standard_asphere(surface(n)); });
         },
-    .closing =
-        [](int end_mode) {
-            return special_sheet_end(g_sheets.standard_asphere, end_mode, terms_all_zero(),
-                                     free_asphere);
-        },
+    .closing = [](int end_mode) { return special_sheet_end(g_sheets.standard_asphere, end_mode); },
 });
 
 }  // namespace
@@ -336,6 +341,19 @@ void drop_toric_data(SurfaceRecord& s) {
 
 // --- spline profile ---------------------------------------------------------------------------
 
+// A profile's values are its points' heights and sags; its points at 0 are no profile.
+const SpecialRecordKind kSplineKind{
+    [](const SurfaceRecord& s) { return s.spline != nullptr; },
+    [](const SurfaceRecord& s, std::vector<double>& out) {
+        const SplineRecord& p = *s.spline;
+        for (int i = 0; i < p.count; ++i) {
+            out.push_back(p.radius != nullptr ? p.radius[i] : 0.0);
+            out.push_back(p.slope != nullptr ? p.slope[i] : 0.0);
+        }
+    },
+    free_surface_spline,
+};
+
 int point_count(const SurfaceRecord& s) {
     return s.spline != nullptr ? std::max(0, s.spline->count) : 0;
 }
@@ -391,7 +409,7 @@ int open_asphere_sheet(int choice) {
     // makes it.
     const SpecialRecordMaker maker{[](int n) { return surface(n).asphere != nullptr; },
                                    kind_has_order(c.kind) ? alloc_asphere_record : nullptr, c.kind,
-                                   c.order};
+                                   c.order, &kAsphereKind};
     return special_sheet_open_on(g_sheets.asphere, !kept_as_it_is, maker, asphere_sheet_event, [] {
         const SurfaceRecord& r = current();
         return asphere_sheet_rows(r.asphere->kind, coefficient_count(r));
@@ -407,6 +425,7 @@ int open_spline_sheet() {
     }
     SheetKit& kit = g_sheets.spline;
     special_sheet_begin(kit, s.spline != nullptr);
+    special_sheet_mark(kit, kSplineKind);
     if (s.spline == nullptr) {
         // A new profile has its points still at 0, which the set-up refuses: it runs when the
         // points have been typed and the sheet is left.
@@ -415,6 +434,7 @@ int open_spline_sheet() {
             return rc;
         }
     }
+    special_sheet_offered(kit);
     return push_command_level(spline_sheet_event, spline_sheet_rows(point_count(s)), 0);
 }
 
@@ -531,6 +551,7 @@ const SheetEvents kAsphereEvents = special_sheet_events({
             return special_sheet_typed(g_sheets.asphere, event,
                                        [](int n) { return surface(n).asphere != nullptr; });
         },
+    .closing = [](int end_mode) { return special_sheet_end(g_sheets.asphere, end_mode); },
 });
 
 }  // namespace
@@ -616,9 +637,8 @@ int spline_typed(const char*, const GridEvent& event) {
 // over the sheet finds its points perhaps not typed yet. A profile the opening made and nobody
 // filled in goes: its points at 0 are no profile.
 int spline_closing(int end_mode) {
-    if (end_mode == 1) return special_sheet_end(g_sheets.spline, end_mode, false, nullptr);
-    const int restored = special_sheet_end(g_sheets.spline, end_mode, true,
-                                           [] { free_surface_spline(current_index()); });
+    if (end_mode == 1) return special_sheet_end(g_sheets.spline, end_mode);
+    const int restored = special_sheet_end(g_sheets.spline, end_mode);
     const int setup = lens_setup_or_error();
     return restored != 0 ? restored : setup;
 }
@@ -746,6 +766,21 @@ void free_diffractive(SurfaceRecord& s) {
     lens_flags().bounds_stale = 1;
 }
 
+// A diffractive record's values: its coefficients, the design wavelength, the order and the
+// Zernike switch.
+const SpecialRecordKind kDiffractiveKind{
+    [](const SurfaceRecord& s) { return s.diffractive != nullptr; },
+    [](const SurfaceRecord& s, std::vector<double>& out) {
+        const DiffractiveRecord& d = *s.diffractive;
+        out = {d.design_wavelength, static_cast<double>(s.diffraction_order),
+               static_cast<double>(d.zernike_switch)};
+        if (d.entered != nullptr) {
+            out.insert(out.end(), d.entered, d.entered + std::max<int>(0, d.entered_count));
+        }
+    },
+    [](int n) { free_diffractive(surface(n)); },
+};
+
 }  // namespace
 
 int diffractive_sheet_rows(int kind, int count) {
@@ -762,7 +797,8 @@ int open_diffractive_sheet(int choice) {
         s.diffractive != nullptr && zernike_kind(s.diffractive->kind) == zernike_kind(c.kind);
     const SpecialRecordMaker maker{
         [](int n) { return surface(n).diffractive != nullptr; },
-        diffractive_has_order(c.kind) ? alloc_diffractive_record : nullptr, c.kind, c.order};
+        diffractive_has_order(c.kind) ? alloc_diffractive_record : nullptr, c.kind, c.order,
+        &kDiffractiveKind};
     return special_sheet_open_on(
         g_sheets.diffractive, !kept_as_it_is, maker, diffractive_sheet_event, [] {
             const SurfaceRecord& r = current();
@@ -917,6 +953,7 @@ const SheetEvents kDiffractiveEvents = special_sheet_events({
             return special_sheet_typed(g_sheets.diffractive, event,
                                        [](int n) { return surface(n).diffractive != nullptr; });
         },
+    .closing = [](int end_mode) { return special_sheet_end(g_sheets.diffractive, end_mode); },
 });
 
 }  // namespace

@@ -43,27 +43,29 @@ SurfaceRecord& hologram_grin_sheets_current() {
     return surface(hologram_grin_sheets_current_index());
 }
 
-bool hologram_empty() {
-    const HologramRecord* h = hologram_grin_sheets_current().hologram;
-    if (h == nullptr) return false;
-    const HologramRecord& made = g_hologram_grin_sheets_sheets.offered;
-    if (h->order != made.order || h->wavelength != made.wavelength ||
-        h->first_point_virtual != made.first_point_virtual ||
-        h->second_point_virtual != made.second_point_virtual) {
-        return false;
-    }
-    for (int k = 0; k < 3; ++k) {
-        if (h->first_point[k] != made.first_point[k] || h->second_point[k] != made.second_point[k])
-            return false;
-    }
-    return true;
-}
-
-void free_hologram() {
-    SurfaceRecord& s = hologram_grin_sheets_current();
+void drop_hologram(int n) {
+    SurfaceRecord& s = surface(n);
     mem_free(s.hologram);
     s.hologram = nullptr;
 }
+
+void free_hologram() {
+    drop_hologram(hologram_grin_sheets_current_index());
+}
+
+// Every value of a hologram counts, not its construction points alone.
+const SpecialRecordKind kHologramKind{
+    [](const SurfaceRecord& s) { return s.hologram != nullptr; },
+    [](const SurfaceRecord& s, std::vector<double>& out) {
+        const HologramRecord& h = *s.hologram;
+        out = {static_cast<double>(h.order), h.wavelength,
+               static_cast<double>(h.first_point_virtual),
+               static_cast<double>(h.second_point_virtual)};
+        out.insert(out.end(), h.first_point, h.first_point + 3);
+        out.insert(out.end(), h.second_point, h.second_point + 3);
+    },
+    drop_hologram,
+};
 
 void point_rows(const HologramRecord& h, int p) {
     const int n = hologram_grin_sheets_current_index();
@@ -125,14 +127,15 @@ int hologram_opening() {
     const int n = hologram_grin_sheets_current_index();
     SurfaceRecord& s = hologram_grin_sheets_current();
     special_sheet_begin(g_hologram_grin_sheets_sheets.hologram, s.hologram != nullptr);
+    special_sheet_mark(g_hologram_grin_sheets_sheets.hologram, kHologramKind);
     if (s.hologram == nullptr) {
         auto* h = alloc_array_of<HologramRecord>(1);
         if (h == nullptr) return set_error_msg(kMsgNoSpecialDataMemory);
         *h = {};
         s.hologram = h;
         reset_hologram_record(n);
-        g_hologram_grin_sheets_sheets.offered = *h;
     }
+    special_sheet_offered(g_hologram_grin_sheets_sheets.hologram);
     return 0;
 }
 
@@ -199,8 +202,7 @@ const SheetEvents kHologramEvents = special_sheet_events({
         },
     .closing =
         [](int end_mode) {
-            return special_sheet_end(g_hologram_grin_sheets_sheets.hologram, end_mode,
-                                     hologram_empty(), free_hologram);
+            return special_sheet_end(g_hologram_grin_sheets_sheets.hologram, end_mode);
         },
 });
 
@@ -336,6 +338,28 @@ void axial_series_row(const GrinRecord& g, int label, int first) {
     text_newline();
 }
 
+void grin_values(const SurfaceRecord& s, std::vector<double>& out) {
+    const GrinRecord& g = *s.grin;
+    out = {static_cast<double>(g.kind), g.step, g.gmz, g.goz, g.gwv};
+    out.insert(out.end(), g.aeg_weights, g.aeg_weights + 2);
+    out.insert(out.end(), g.sns_values, g.sns_values + 3);
+    out.insert(out.end(), g.tap_values, g.tap_values + 2);
+    out.insert(out.end(), g.grd, g.grd + kGrinGrdCoefficients);
+    if (g.user_values != nullptr) out.insert(out.end(), g.user_values, g.user_values + g.count);
+    if (g.coefficients == nullptr) return;
+    const int w = wavelength_count();
+    for (int r = 0; r < kGrinCoefficientRows; ++r) {
+        if (g.coefficients[r] != nullptr)
+            out.insert(out.end(), g.coefficients[r], g.coefficients[r] + w);
+    }
+}
+
+const SpecialRecordKind kGrinKind{
+    [](const SurfaceRecord& s) { return s.grin != nullptr; },
+    grin_values,
+    free_surface_grin,
+};
+
 }  // namespace
 
 int grin_sheet_rows(int kind, int count, int wavelengths) {
@@ -352,7 +376,7 @@ int open_grin_sheet(int choice) {
     if (choice < kFirstGrinChoice || choice > kLastGrinChoice) return 0;
     const GrinChoice c = kGrinChoices[choice - kFirstGrinChoice];
     const SpecialRecordMaker maker{[](int n) { return surface(n).grin != nullptr; }, set_grin_kind,
-                                   c.kind, c.count};
+                                   c.kind, c.count, &kGrinKind};
     return special_sheet_open_on(g_hologram_grin_sheets_sheets.grin,
                                  hologram_grin_sheets_current().grin == nullptr, maker,
                                  grin_sheet_event, [] {
@@ -492,10 +516,16 @@ int grin_edited(const GridEvent& event) {
 }
 
 // The medium is made ready for the trace as the sheet is left, whatever the end.
+// A medium the opening made and nobody filled in goes first: what the preparation fills in
+// (the rows at the other wavelengths) is no value the user typed.
 int grin_closing(int end_mode) {
     const int n = hologram_grin_sheets_current_index();
-    if (surface(n).grin != nullptr && !special_sheet_lens_gone()) prepare_grin_record(n);
-    return special_sheet_end(g_hologram_grin_sheets_sheets.grin, end_mode, false, nullptr);
+    const bool gone = special_sheet_lens_gone();
+    const int rc = special_sheet_end(g_hologram_grin_sheets_sheets.grin, end_mode);
+    if (!gone && n <= lens_data().image_surface && surface(n).grin != nullptr) {
+        prepare_grin_record(n);
+    }
+    return rc;
 }
 
 const SheetEvents kGrinEvents = special_sheet_events({

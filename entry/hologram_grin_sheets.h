@@ -3,7 +3,6 @@
 // (its step and per-wavelength coefficients, or the 28 coefficients of the general kind).
 #pragma once
 
-#include "lens/lens_data.h"
 #include "runtime/command_levels.h"
 #include "tables/table_names.h"
 #include "ui/sheet_kit.h"
@@ -17,9 +16,6 @@ inline constexpr int kGrinRevertCopy = -1184;
 struct HologramGrinSheetsState {
     SheetKit hologram{kHologramRevertCopy};
     SheetKit grin{kGrinRevertCopy};
-    // The hologram as the sheet's opening made it: one still equal to it holds nothing the user
-    // entered, on any path (a cell, a button or a typed line).
-    HologramRecord offered{};
 };
 HologramGrinSheetsState& hologram_grin_sheets_state();
 void reset_hologram_grin_sheets();

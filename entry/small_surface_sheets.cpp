@@ -107,16 +107,26 @@ void decentre_row(const DecentreRecord& d, int first_field, const double* values
     newline();
 }
 
-void drop_decentre_if_empty() {
-    drop_empty_decentre(small_surface_sheets_current_index(), false);
-}
-
-bool decentre_empty() {
-    const DecentreRecord* d = small_surface_sheets_current().decentre;
-    if (d == nullptr) return false;
-    return d->dcx == 0.0 && d->dcy == 0.0 && d->dcz == 0.0 && d->tla == 0.0 && d->tlb == 0.0 &&
-           d->tlc == 0.0 && !picked_up(*d);
-}
+// The coordinates' values: the shifts, tilts and their order, the pickup, the bend and a return.
+const SpecialRecordKind kCoordinatesKind{
+    [](const SurfaceRecord& s) { return s.decentre != nullptr; },
+    [](const SurfaceRecord& s, std::vector<double>& out) {
+        const DecentreRecord& d = *s.decentre;
+        out = {d.dcx,
+               d.dcy,
+               d.dcz,
+               d.tla,
+               d.tlb,
+               d.tlc,
+               static_cast<double>(d.tilt_mode),
+               static_cast<double>(d.pickup_source),
+               static_cast<double>(d.pickup_negated),
+               static_cast<double>(s.bend),
+               s.return_coordinates != nullptr ? 1.0 : 0.0,
+               s.return_coordinates != nullptr ? s.return_coordinates->pickup_source : 0.0};
+    },
+    [](int n) { drop_empty_decentre(n, false); },
+};
 
 int coordinates_button(int field) {
     SurfaceRecord& s = small_surface_sheets_current();
@@ -286,16 +296,23 @@ int drawing_control_prompt() {
 
 // --- perfect lens ---------------------------------------------------------------------------
 
-void free_perfect_lens() {
-    SurfaceRecord& s = small_surface_sheets_current();
+void drop_perfect_lens(int n) {
+    SurfaceRecord& s = surface(n);
     mem_free(s.perfect_lens);
     s.perfect_lens = nullptr;
 }
 
-bool perfect_lens_empty() {
-    const PerfectLensRecord* p = small_surface_sheets_current().perfect_lens;
-    return p != nullptr && p->focal_length == 0.0 && p->magnification == 0.0;
+void free_perfect_lens() {
+    drop_perfect_lens(small_surface_sheets_current_index());
 }
+
+const SpecialRecordKind kPerfectLensKind{
+    [](const SurfaceRecord& s) { return s.perfect_lens != nullptr; },
+    [](const SurfaceRecord& s, std::vector<double>& out) {
+        out = {s.perfect_lens->focal_length, s.perfect_lens->magnification};
+    },
+    drop_perfect_lens,
+};
 
 }  // namespace
 
@@ -396,11 +413,13 @@ void print_coordinates_sheet() {
 namespace {
 
 int coordinates_opening() {
-    special_sheet_begin(g_small_surface_sheets_sheets.coordinates,
-                        small_surface_sheets_current().decentre != nullptr);
+    SheetKit& kit = g_small_surface_sheets_sheets.coordinates;
+    special_sheet_begin(kit, small_surface_sheets_current().decentre != nullptr);
+    special_sheet_mark(kit, kCoordinatesKind);
     if (const int made = ensure_decentre_record(small_surface_sheets_current_index()); made != 0)
         return made;
     lens_setup_or_error();
+    special_sheet_offered(kit);
     return 0;
 }
 
@@ -442,8 +461,7 @@ const SheetEvents kCoordinatesEvents = special_sheet_events({
         },
     .closing =
         [](int end_mode) {
-            return special_sheet_end(g_small_surface_sheets_sheets.coordinates, end_mode,
-                                     decentre_empty(), drop_decentre_if_empty);
+            return special_sheet_end(g_small_surface_sheets_sheets.coordinates, end_mode);
         },
 });
 
@@ -838,7 +856,9 @@ namespace {
 
 int perfect_lens_opening() {
     SurfaceRecord& s = small_surface_sheets_current();
-    special_sheet_begin(g_small_surface_sheets_sheets.perfect_lens, s.perfect_lens != nullptr);
+    SheetKit& kit = g_small_surface_sheets_sheets.perfect_lens;
+    special_sheet_begin(kit, s.perfect_lens != nullptr);
+    special_sheet_mark(kit, kPerfectLensKind);
     if (s.perfect_lens == nullptr) {
         auto* p = alloc_array_of<PerfectLensRecord>(1);
         if (p == nullptr) return kMsgOutOfMemory;
@@ -847,6 +867,7 @@ int perfect_lens_opening() {
         set_curvature_data(small_surface_sheets_current_index(), 0, 0, 0.0, 0.0);
         lens_setup_or_error();
     }
+    special_sheet_offered(kit);
     return 0;
 }
 
@@ -890,8 +911,7 @@ const SheetEvents kPerfectLensEvents = special_sheet_events({
         },
     .closing =
         [](int end_mode) {
-            return special_sheet_end(g_small_surface_sheets_sheets.perfect_lens, end_mode,
-                                     perfect_lens_empty(), free_perfect_lens);
+            return special_sheet_end(g_small_surface_sheets_sheets.perfect_lens, end_mode);
         },
 });
 

@@ -1,5 +1,6 @@
 #include "entry/special_sheets.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "entry/small_surface_sheets.h"
 #include "lens/lens_data.h"
 #include "lens/lens_reset.h"
+#include "platform/state_reset.h"
 #include "runtime/arg_cells.h"
 #include "runtime/dispatch.h"
 #include "runtime/dispatch_slots.h"
@@ -239,16 +241,165 @@ bool special_sheet_lens_gone() {
     return level_outlived_lens(top_level());
 }
 
-int special_sheet_end(SheetKit& kit, int end_mode, bool empty_record, void (*drop)()) {
+namespace {
+
+// What of a surface the openings change beside their record: the curvature a perfect lens or a
+// cone puts aside with its conic and toric data, a curvature pickup an asphere makes plain, the
+// diffraction order and what a diffractive pickup copies.
+struct SurfaceShapeFields {
+    double curvature = 0.0;
+    double conic = 0.0;
+    double x_curvature = 0.0;
+    double x_conic = 0.0;
+    double curvature_solve_value = 0.0;
+    double grating_companion = 0.0;
+    std::int32_t diffraction_order = 0;
+    std::int32_t diffraction_word = 0;
+    std::int16_t curvature_source = 0;
+    std::uint8_t curvature_kind = 0;
+    std::uint8_t curvature_variable = 0;
+    std::uint8_t toric = 0;
+};
+
+SurfaceShapeFields shape_fields(const SurfaceRecord& s) {
+    return {s.curvature,
+            s.conic,
+            s.x_curvature,
+            s.x_conic,
+            s.curvature_solve_value,
+            s.grating_companion,
+            s.diffraction_order,
+            s.diffraction_word,
+            s.curvature_source,
+            s.curvature_kind,
+            s.curvature_variable,
+            s.toric};
+}
+
+template <typename T>
+void give_back(T& field, const T& left, const T& offered, const T& before) {
+    field = left == offered ? before : left;
+}
+
+// Every field the sheet left as the opening made it goes back to what the opening found; the
+// others are as the sheet left them (left), whatever dropping the record cleared.
+void give_back_fields(SurfaceRecord& s, const SurfaceShapeFields& left,
+                      const SurfaceShapeFields& offered, const SurfaceShapeFields& before) {
+#define TAVO_GIVE_BACK(f) give_back(s.f, left.f, offered.f, before.f)
+    TAVO_GIVE_BACK(curvature);
+    TAVO_GIVE_BACK(conic);
+    TAVO_GIVE_BACK(x_curvature);
+    TAVO_GIVE_BACK(x_conic);
+    TAVO_GIVE_BACK(curvature_solve_value);
+    TAVO_GIVE_BACK(grating_companion);
+    TAVO_GIVE_BACK(diffraction_order);
+    TAVO_GIVE_BACK(diffraction_word);
+    TAVO_GIVE_BACK(curvature_source);
+    TAVO_GIVE_BACK(curvature_kind);
+    TAVO_GIVE_BACK(curvature_variable);
+    TAVO_GIVE_BACK(toric);
+#undef TAVO_GIVE_BACK
+}
+
+// One sheet's opening: the surface, what it was before, and what the opening offered.
+struct OpeningMark {
+    const SheetKit* kit = nullptr;
+    const SpecialRecordKind* kind = nullptr;
+    int surface = -1;
+    bool made = false;  // the surface had no such record before
+    bool offered_known = false;
+    SurfaceShapeFields before{};
+    SurfaceShapeFields offered{};
+    std::vector<double> offered_values;
+};
+
+std::vector<OpeningMark> g_openings;
+
+void reset_opening_marks() {
+    g_openings.clear();
+}
+
+const platform::StateReset opening_marks_reset{"entry/special_sheets", reset_opening_marks,
+                                               platform::ResetLayer::feature};
+
+OpeningMark* mark_of(const SheetKit& kit) {
+    for (OpeningMark& m : g_openings) {
+        if (m.kit == &kit) return &m;
+    }
+    return nullptr;
+}
+
+void forget_mark(const SheetKit& kit) {
+    std::erase_if(g_openings, [&](const OpeningMark& m) { return m.kit == &kit; });
+}
+
+bool same_values(const std::vector<double>& a, const std::vector<double>& b) {
+    const std::size_t n = std::max(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const double x = i < a.size() ? a[i] : 0.0;
+        const double y = i < b.size() ? b[i] : 0.0;
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// The record of the sheet's opening, made by it and left with every value as it was made, goes
+// with what making it changed. True when it went.
+bool undo_untyped_opening(const OpeningMark& m) {
+    if (!m.made || !m.offered_known || m.kind == nullptr) return false;
+    if (!special_sheets_valid_surface(m.surface)) return false;
+    SurfaceRecord& s = surface(m.surface);
+    if (!m.kind->there(s)) return false;
+    std::vector<double> now;
+    m.kind->values(s, now);
+    if (!same_values(now, m.offered_values)) return false;
+    const SurfaceShapeFields left = shape_fields(s);
+    m.kind->drop(m.surface);
+    give_back_fields(surface(m.surface), left, m.offered, m.before);
+    return true;
+}
+
+}  // namespace
+
+void special_sheet_mark(SheetKit& kit, const SpecialRecordKind& kind) {
+    if (kit.kept || kit.shown) return;
+    forget_mark(kit);
+    const int n = lens_data().current_surface;
+    if (!special_sheets_valid_surface(n)) return;
+    const SurfaceRecord& s = surface(n);
+    OpeningMark m;
+    m.kit = &kit;
+    m.kind = &kind;
+    m.surface = n;
+    m.made = !kind.there(s);
+    m.before = shape_fields(s);
+    g_openings.push_back(std::move(m));
+}
+
+void special_sheet_offered(SheetKit& kit) {
+    OpeningMark* m = mark_of(kit);
+    if (m == nullptr || m->offered_known || !special_sheets_valid_surface(m->surface)) return;
+    const SurfaceRecord& s = surface(m->surface);
+    if (!m->kind->there(s)) return;
+    m->offered = shape_fields(s);
+    m->offered_values.clear();
+    m->kind->values(s, m->offered_values);
+    m->offered_known = true;
+}
+
+int special_sheet_end(SheetKit& kit, int end_mode) {
     int rc = 0;
     // Left as it was opened, the sheet gives the lens it was opened on back from its copy; the
     // record is dropped all the same, for a run that keeps no copies.
     const bool as_opened = end_mode < 1 && sheet_as_opened(kit);
     // The current surface of a lens that replaced the sheet's is none of the sheet's business.
-    if (!kit.changed && end_mode < 1 && empty_record && drop != nullptr &&
-        !special_sheet_lens_gone()) {
-        drop();
-        rc = lens_setup_or_error();
+    if (end_mode != 1) {
+        const OpeningMark* m = mark_of(kit);
+        if (end_mode < 1 && m != nullptr && !special_sheet_lens_gone() &&
+            undo_untyped_opening(*m)) {
+            rc = lens_setup_or_error();
+        }
+        forget_mark(kit);
     }
     const int restored = sheet_close(kit, as_opened ? -1 : end_mode);
     return rc != 0 ? rc : restored;
@@ -285,18 +436,22 @@ int special_sheet_open_on(SheetKit& kit, bool make_it, const SpecialRecordMaker&
     if (!kit.kept && !kit.shown) kit.changed = !make_it;
     kit.undoes_untouched_opening = true;
     sheet_take_copy(kit);
+    if (maker.record != nullptr) special_sheet_mark(kit, *maker.record);
     if (make_it) {
         int rc = maker.make != nullptr ? maker.make(n, maker.kind, maker.size) : 0;
         if (rc == 0 && maker.make != nullptr) rc = lens_setup_or_error();
         if (rc != 0 || maker.make == nullptr) {
             sheet_release_copy(kit, 0);
+            forget_mark(kit);
             return rc != 0 ? rc : set_error_msg(kMsgSpecialSheetNeedsData, n);
         }
     }
     if (!maker.there(n)) {
         sheet_release_copy(kit, 0);
+        forget_mark(kit);
         return set_error_msg(kMsgSpecialSheetNeedsData, n);
     }
+    special_sheet_offered(kit);
     return push_command_level(handler, rows(), 0);
 }
 

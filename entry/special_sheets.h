@@ -4,6 +4,9 @@
 // edits and pushes the sheet's level. The steps every special-data sheet shares are here too.
 #pragma once
 
+#include <vector>
+
+#include "lens/lens_data.h"
 #include "runtime/command_levels.h"
 #include "ui/sheet_kit.h"
 
@@ -58,11 +61,28 @@ void special_sheet_begin(SheetKit& kit, bool had_record);
 // The lens the sheet was opened on has been replaced by another (the sheet is about to be left
 // and touches nothing of the new lens).
 bool special_sheet_lens_gone();
-// Level end: an empty record the sheet made is dropped (drop, then the set-up) unless the sheet
-// changed it or it is kept for a level above; then the revert copy's handling, which gives back
-// the lens the sheet was opened on when the sheet was left as it was opened (sheet_as_opened),
-// OK too. 0 or a failure.
-int special_sheet_end(SheetKit& kit, int end_mode, bool empty_record, void (*drop)());
+// The record a special-data sheet edits, as the one rule of leaving sees it: whether a surface
+// carries it, its values (a kind's number, switches and numbers alike, in a fixed order; trailing
+// zeros count as absent, so that a record grown or changed in kind and typed back reads the same),
+// and how it is dropped from surface n.
+struct SpecialRecordKind {
+    bool (*there)(const SurfaceRecord& s);
+    void (*values)(const SurfaceRecord& s, std::vector<double>& out);
+    void (*drop)(int n);
+};
+// An opening on the current surface marks what it finds before it makes anything (call after
+// special_sheet_begin, ahead of the making), then what it offers once the record is made and set
+// up (special_sheet_offered). A sheet shown again when a level above it closes marks nothing.
+void special_sheet_mark(SheetKit& kit, const SpecialRecordKind& kind);
+void special_sheet_offered(SheetKit& kit);
+// Level end: a record the opening made whose values are all as the opening made it (none typed,
+// or each typed back, on any path: a cell, a button or a typed line) is dropped, and the surface
+// gets back what the opening changed of it (the radius a perfect lens or a cone puts aside, a
+// curvature pickup, a diffraction order) where the sheet left that as the opening made it; then
+// the set-up. Nothing of that for a level above (end mode 1) or a lens that replaced the sheet's.
+// Then the revert copy's handling, which gives back the lens the sheet was opened on when the
+// sheet was left as it was opened (sheet_as_opened), OK too. 0 or a failure.
+int special_sheet_end(SheetKit& kit, int end_mode);
 // The text of a number cell for event 3.
 void special_sheet_number_text(GridEvent& event, double value);
 // A delete button or a typed line that left no record: the set-up runs and the level ends.
@@ -84,6 +104,7 @@ struct SpecialRecordMaker {
     int (*make)(int n, int kind, int size);  // null: the sheet never makes one
     int kind = 0;
     int size = 0;
+    const SpecialRecordKind* record = nullptr;  // the rule of leaving's view of it
 };
 // Opening such a sheet: the revert copy is taken, and with make_it the record is made and the
 // set-up runs; the sheet then undoes its opening when left untouched (sheet_as_opened). A failure

@@ -391,6 +391,68 @@ TEST(SpecialSheetConsole, OkKeepsWhatWasTypedIntoANewRecord) {
     }
 }
 
+// One rule for every kind of special data, left by END: a record the opening made goes when each
+// of its values is as the opening made it (untouched, typed back, or only a line that is none of
+// its values typed), and with it what the opening changed of the surface (the radius a perfect
+// lens or a cone puts aside); a value typed stays. Surface 2 has a radius to lose.
+TEST(SpecialSheetConsole, LeavingANewRecordDropsItUnlessAValueOfItWasTyped) {
+    const struct {
+        int kind;           // the special-data choice
+        const char* typed;  // a value of the record typed
+        const char* back;   // the same value typed back
+        const char* kept;   // a line of the saved lens after typed
+    } kinds[] = {
+        {7, "dcy 1", "dcy 0", "DCY  1.0"},          {8, "pfl 50", "pfl 0", "PFL    50.0"},
+        {11, "ad 1e-6", "ad 0", "AD    1.0e-06"},   {12, "as_ 1 1e-5", "as_ 1 0", "AS1 0.00001"},
+        {12, "ad 1e-6", "ad 0", "AD    1.0e-06"},   {20, "cns 0.5", "cns 0", "CNS  0.5"},
+        {20, "ad 1e-6", "ad 0", "AD    1.0e-06"},   {24, "sh 1 2", "sh 1 0", "SH 1 2.0"},
+        {27, "hwv 0.6", "hwv 0.58756", "HWV  0.6"}, {28, "dwv 0.6", "dwv 0.58756", "DWV  0.6"},
+        {28, "dor 2", "dor 1", "DOR  2"},           {36, "dth 0.2", "dth 0.1", "DTH  0.2"},
+    };
+    enum Way { kUntouched, kTyped, kTypedBack, kThicknessOnly };
+    const char* const way_names[] = {"untouched", "a value typed", "typed back", "th 13 only"};
+    const std::string opened = "open . \"" + kLens + "\" no\n";
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    const auto saved = [&](const std::string& name) { return (tree.base() / name).string(); };
+    // The lens before, and the lens with only the thickness changed, neither through a sheet.
+    std::string script = opened + "save_as . \"" + saved("before") + "\"\n" + opened +
+                         "gto 2\nth 13\nsave_as . \"" + saved("thick") + "\"\n";
+    std::vector<std::string> rows;
+    for (const auto& k : kinds) {
+        for (const Way way : {kUntouched, kTyped, kTypedBack, kThicknessOnly}) {
+            std::string lines = "special_data_sheet 2 " + std::to_string(k.kind) + "\n";
+            if (way == kTyped || way == kTypedBack) lines += std::string(k.typed) + "\n";
+            if (way == kTypedBack) lines += std::string(k.back) + "\n";
+            if (way == kThicknessOnly) lines += "th 13\n";
+            const std::string name = "row" + std::to_string(rows.size());
+            rows.push_back("kind " + std::to_string(k.kind) + " " + k.typed + ", " +
+                           way_names[way]);
+            script += opened + lines + "END\nsave_as . \"" + saved(name) + "\"\n";
+        }
+    }
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt(tree, script);
+    EXPECT_EQ(run.exit_code, 0);
+    const std::string before = tavo_test::read_file(tree.base() / "before.len");
+    const std::string thick = tavo_test::read_file(tree.base() / "thick.len");
+    ASSERT_NE(before.find("RD   -341.48"), std::string::npos) << before;
+    ASSERT_NE(thick.find("TH   13.0"), std::string::npos) << thick;
+    std::size_t k = 0;
+    for (const auto& kind : kinds) {
+        for (const Way way : {kUntouched, kTyped, kTypedBack, kThicknessOnly}) {
+            SCOPED_TRACE(rows[k]);
+            const std::string after =
+                tavo_test::read_file(tree.base() / ("row" + std::to_string(k++) + ".len"));
+            if (way == kTyped) {
+                EXPECT_NE(after.find(std::string("\n") + kind.kept + "\n"), std::string::npos)
+                    << after;
+            } else {
+                EXPECT_EQ(after, way == kThicknessOnly ? thick : before);
+            }
+        }
+    }
+}
+
 // END typed alone at the surface note, a text cell, is the way out of the sheet (or of the lens
 // block open in it), never the note's text: the sheet is left as Cancel when untouched, as OK
 // after a change; a note "end" is typed in quotes. A word typed after the way out is no note,

@@ -788,7 +788,7 @@ TEST_F(SpecialSheet, AHologramLeftUntouchedIsDroppedButAToggledOneStays) {
     const struct {
         int toggles;  // of the first point's virtual switch
         bool kept;
-    } cases[] = {{0, false}, {2, true}};
+    } cases[] = {{0, false}, {1, true}, {2, false}};  // toggled back, it is as the sheet made it
     for (const auto& c : cases) {
         lens_at(2);
         ASSERT_EQ(open_choice(kSpecialHologram), 1) << errors();
@@ -797,7 +797,7 @@ TEST_F(SpecialSheet, AHologramLeftUntouchedIsDroppedButAToggledOneStays) {
         for (int k = 0; k < c.toggles; ++k) {
             ASSERT_EQ(click(kGridKindButton | kCmdHv1L, 2), 0);
         }
-        EXPECT_EQ(line_with("HV1"), shown);
+        EXPECT_EQ(line_with("HV1") == shown, c.toggles % 2 == 0);
         leave(0);
         EXPECT_EQ(surface(2).hologram != nullptr, c.kept) << c.toggles;
     }
