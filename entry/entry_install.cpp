@@ -198,6 +198,8 @@ void install_entry_handlers() {
     set_handler(kSlotSurfaceSolves, cmd_surface_solves);
     set_handler(kSlotWavelengths, cmd_wavelengths);
     set_handler(kSlotGeneralData, cmd_general_data);
+    install_general_data_checks();
+    install_surface_data_checks();
     set_handler(kSlotSystemOptions, cmd_system_options);
     install_special_data_handlers();
     install_listing_handlers();

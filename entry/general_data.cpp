@@ -27,8 +27,9 @@ namespace {
 // The question whether the lens expands from the old temperature (TEM's own second argument).
 constexpr int kParamThermalExpansion = 201;
 
-int surface_number(int command, const ValuePair& v, int lowest) {
-    const int n = v.given ? v.n : current_surface();
+// Why AST, RFS, IMS or GCS cannot name surface n (the image surface is never the object), or 0.
+int surface_refusal(int command, int n) {
+    const int lowest = command == kCmdImageSurface ? 1 : 0;
     if (n < lowest || n > surface_limit()) {
         if (command == kCmdImageSurface) {
             return set_error_msg(-3994, n, surface_limit());
@@ -37,6 +38,17 @@ int surface_number(int command, const ValuePair& v, int lowest) {
     }
     return 0;
 }
+
+int surface_number(int command, const ValuePair& v) {
+    return surface_refusal(command, v.given ? v.n : current_surface());
+}
+
+// The same refusal of the answer at the surface's question, which is then asked again.
+int surface_answer_refusal(const ArgCell& answer, const void* command) {
+    return surface_refusal(*static_cast<const int*>(command), int_in_cell(answer));
+}
+constexpr int kSurfaceCommands[] = {kCmdStop, kCmdReferenceSurface, kCmdImageSurface,
+                                    kCmdGlobalSurface};
 
 void echo_units(double units) {
     print_symbol_name("%s ", kCmdUnits);
@@ -135,7 +147,7 @@ int int_case(int command, const ValuePair& v) {
     const int n = v.given ? v.n : current_surface();
     switch (command) {
         case kCmdStop:
-            if (const int rc = surface_number(command, v, 0); rc != 0) return rc;
+            if (const int rc = surface_number(command, v); rc != 0) return rc;
             // A stop on or past the image surface is no stop a lens file can keep.
             if (n > 0 && whole_lens_entry() &&
                 (n > l.image_surface || (n == l.image_surface && n > 1))) {
@@ -149,7 +161,7 @@ int int_case(int command, const ValuePair& v) {
             print_message_and_integer("%s ", command, l.aperture_stop);
             return 0;
         case kCmdReferenceSurface:
-            if (const int rc = surface_number(command, v, 0); rc != 0) return rc;
+            if (const int rc = surface_number(command, v); rc != 0) return rc;
             if (whole_lens_entry() && n > l.image_surface) {
                 return set_error_msg(kMsgReferenceOutsideLens, n, l.image_surface);
             }
@@ -158,7 +170,7 @@ int int_case(int command, const ValuePair& v) {
             print_message_and_integer("%s ", command, n);
             return 0;
         case kCmdImageSurface:
-            if (const int rc = surface_number(command, v, 1); rc != 0) return rc;
+            if (const int rc = surface_number(command, v); rc != 0) return rc;
             // The surfaces past the image stay in memory, but the stop, the reference surface,
             // the variables and the groups are the lens's own: cut off, a saved lens would read
             // back otherwise.
@@ -174,7 +186,7 @@ int int_case(int command, const ValuePair& v) {
             print_message_and_integer("%s ", command, n);
             return 0;
         case kCmdGlobalSurface:
-            if (const int rc = surface_number(command, v, 0); rc != 0) return rc;
+            if (const int rc = surface_number(command, v); rc != 0) return rc;
             l.global_coordinate_surface = n;
             print_message_and_integer("%s ", command, n);
             return 0;
@@ -265,4 +277,9 @@ int cmd_general_data() {
     rc = entry_lens_setup_or_undo(before);
     l.tolerance_results = 1;
     return rc;
+}
+
+void install_general_data_checks() {
+    for (const int& command : kSurfaceCommands)
+        set_argument_check(command, 0, surface_answer_refusal, &command);
 }

@@ -24,3 +24,5 @@ inline constexpr int kCmdLensNote = kCmdSno_;
 
 // kSlotGeneralData.
 int cmd_general_data();
+// The surface questions of AST, RFS, IMS and GCS refuse what the commands refuse.
+void install_general_data_checks();

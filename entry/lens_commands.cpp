@@ -20,6 +20,7 @@
 #include "runtime/dispatch.h"
 #include "runtime/folder_lists.h"
 #include "runtime/messages.h"
+#include "runtime/parameters.h"
 #include "runtime/run_state.h"
 #include "runtime/settings.h"
 #include "runtime/state_flags.h"
@@ -243,11 +244,15 @@ int new_lens() {
 
 // Why the line is refused, or 0: a refused line changes nothing, the group being built
 // included, so the surfaces are checked before that group is closed.
+int insert_surface_refusal(int n) {
+    if (n < 1 || n > lens_data().image_surface) return set_error_msg(kMsgInsertRefused, n);
+    return 0;
+}
+
 int insert_refusal(int n) {
     const LensData& l = lens_data();
     if (l.image_surface >= surface_limit()) return set_error_msg(kMsgSurfaceLimit, surface_limit());
-    if (n < 1 || n > l.image_surface) return set_error_msg(kMsgInsertRefused, n);
-    return 0;
+    return insert_surface_refusal(n);
 }
 
 int delete_refusal(int a, int b) {
@@ -258,6 +263,17 @@ int delete_refusal(int a, int b) {
         return set_error_msg(kMsgDeleteRangeCannot, a, b);
     }
     return 0;
+}
+
+// The surface questions refuse what their commands refuse of the surface, and ask again: where
+// a surface may go, which one may go, which one can be gone to. A lens too full for one more
+// surface is the command's to say, whatever the answer.
+int insert_answer_refusal(const ArgCell& answer, const void*) {
+    return insert_surface_refusal(int_in_cell(answer));
+}
+int delete_answer_refusal(const ArgCell& answer, const void*) {
+    const int first = int_in_cell(answer);
+    return delete_refusal(first, first);
 }
 
 // Closing a module at its first surface would leave it none, without a word: going elsewhere,
@@ -273,6 +289,9 @@ int go_to_refusal(int n) {
     if (n > surface_limit()) return set_error_msg(kMsgSurfaceLimit, surface_limit());
     if (n < 0) return set_error_msg(kMsgSurfaceOutside, n, surface_limit());
     return 0;
+}
+int go_to_answer_refusal(const ArgCell& answer, const void*) {
+    return go_to_refusal(int_in_cell(answer));
 }
 
 int insert_at(int n) {
@@ -361,6 +380,11 @@ int cmd_insert_delete_surface() {
 void install_lens_handlers() {
     set_handler(kSlotNewLens, cmd_new_lens);
     set_handler(kSlotInsertDeleteSurface, cmd_insert_delete_surface);
+    set_argument_check(kCmdInsertSurface, 0, insert_answer_refusal, nullptr);
+    set_argument_check(kCmdInsertSurfaceShort, 0, insert_answer_refusal, nullptr);
+    set_argument_check(kCmdDeleteSurfaces, 0, delete_answer_refusal, nullptr);
+    set_argument_check(kCmdDeleteSurfacesShort, 0, delete_answer_refusal, nullptr);
+    set_argument_check(kCmdGoToSurface, 0, go_to_answer_refusal, nullptr);
 }
 
 namespace {

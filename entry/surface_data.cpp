@@ -19,6 +19,7 @@
 #include "runtime/arg_cells.h"
 #include "runtime/messages.h"
 #include "runtime/number_checks.h"
+#include "runtime/parameters.h"
 #include "runtime/state_flags.h"
 #include "runtime/text_case.h"
 #include "runtime/text_output.h"
@@ -104,12 +105,23 @@ int aperture(int command, int check) {
     return 0;
 }
 
+// A stop past the surfaces the program holds, or 0.
+int stop_surface_refusal(int n) {
+    if (n > surface_limit()) return set_error_msg(kMsgSurfaceOutside, n, surface_limit());
+    return 0;
+}
+
+// The same refusal of the answer at the stop's question, which is then asked again.
+int stop_answer_refusal(const ArgCell& answer, const void*) {
+    return stop_surface_refusal(int_in_cell(answer));
+}
+
 // AST: the stop moves to n (the current surface when no number is given), the reference
 // surface with it when both were the same.
 int stop_here(const ValuePair& v) {
     LensData& l = lens_data();
     const int n = v.given ? v.n : current_surface();
-    if (n > surface_limit()) return set_error_msg(kMsgSurfaceOutside, n, surface_limit());
+    if (const int rc = stop_surface_refusal(n); rc != 0) return rc;
     // A stop on or past the image surface is no stop a lens file can keep.
     if (n > 0 && whole_lens_entry() && (n > l.image_surface || (n == l.image_surface && n > 1))) {
         return set_error_msg(kMsgStopOutsideLens, n, l.image_surface);
@@ -400,4 +412,8 @@ int cmd_surface_data() {
     mark_surface_changed(cur);
     if (entry_deferred()) return 0;
     return entry_lens_setup_or_undo(before);
+}
+
+void install_surface_data_checks() {
+    set_argument_check(kCmdStopHere, 0, stop_answer_refusal, nullptr);
 }

@@ -37,6 +37,8 @@ inline constexpr int kCmdSkip = kCmdSkpL;
 
 // kSlotSurfaceData.
 int cmd_surface_data();
+// The stop's question refuses the surfaces AST refuses.
+void install_surface_data_checks();
 
 // A command-language item of surface n that a surface-data command sets (cv, th, ap, cc, cvx) takes
 // value through that command's own code, as the typed line does at its current surface: a solve

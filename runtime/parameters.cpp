@@ -48,8 +48,16 @@ struct ParametersState {
     bool asking_name = false;
     // What the command refuses of an answer the parameter takes (prompt_param_checked): the
     // refusal's code, or 0.
-    int (*answer_check)(const ArgCell& answer, const void* context) = nullptr;
+    AnswerCheck answer_check = nullptr;
     const void* answer_check_context = nullptr;
+    // The commands' own checks of their arguments' answers (set_argument_check).
+    struct ArgumentCheck {
+        int command;
+        int arg;
+        AnswerCheck check;
+        const void* context;
+    };
+    std::vector<ArgumentCheck> argument_checks;
     // The cell of the last answer to a question of an argument left out (answered_when_left_out).
     const ArgCell* left_out_answer = nullptr;
     char answer_buffer[kArgTextSize] = {};
@@ -1359,8 +1367,7 @@ int prompt_param_completing(int n, const ArgCell* offered, ArgCell* cell) {
     return asked;
 }
 
-int prompt_param_checked(int n, const ArgCell* offered, ArgCell* cell,
-                         int (*check)(const ArgCell& answer, const void* context),
+int prompt_param_checked(int n, const ArgCell* offered, ArgCell* cell, AnswerCheck check,
                          const void* context) {
     g_params.answer_check = check;
     g_params.answer_check_context = context;
@@ -1368,6 +1375,16 @@ int prompt_param_checked(int n, const ArgCell* offered, ArgCell* cell,
     g_params.answer_check = nullptr;
     g_params.answer_check_context = nullptr;
     return asked;
+}
+
+void set_argument_check(int command, int arg, AnswerCheck check, const void* context) {
+    auto& checks = g_params.argument_checks;
+    checks.erase(std::remove_if(checks.begin(), checks.end(),
+                                [command, arg](const ParametersState::ArgumentCheck& c) {
+                                    return c.command == command && c.arg == arg;
+                                }),
+                 checks.end());
+    if (check != nullptr) checks.push_back({command, arg, check, context});
 }
 
 int prompt_name_completing(int n, ArgCell* cell) {
@@ -1442,7 +1459,24 @@ int prompt_argument(const ParamDescriptor& d, int mode, char* buffer, std::size_
         return r;
     }
     g_params.prompting_word = mode;
+    // The command's own check of the answer, where it has one: a surface it cannot name is
+    // asked again, as a number outside the parameter's bounds is.
+    const auto saved_check = std::make_pair(g_params.answer_check, g_params.answer_check_context);
+    const Definitions& defs = definitions();
+    if (defs.descriptors != nullptr && &d >= defs.descriptors &&
+        &d < defs.descriptors + defs.descriptor_count) {
+        const int n = static_cast<int>(&d - defs.descriptors);
+        for (const ParametersState::ArgumentCheck& c : g_params.argument_checks) {
+            // The handlers install their checks before the tables are read: the descriptor
+            // is looked up as the question comes.
+            if (param_descriptor_index(c.command, c.arg) != n) continue;
+            g_params.answer_check = c.check;
+            g_params.answer_check_context = c.context;
+        }
+    }
     const int result = prompt_loop(d, buffer, size, cell);
+    g_params.answer_check = saved_check.first;
+    g_params.answer_check_context = saved_check.second;
     g_params.prompting_word = kPromptingNone;
     return result;
 }

@@ -131,12 +131,19 @@ int prompt_param_offering(int n, const ArgCell& offered, ArgCell* cell);
 // arguments a line left out: the answer goes on to the line the history keeps, as an
 // argument's answer does, so that the line taken from the history runs whole.
 int prompt_param_completing(int n, const ArgCell* offered, ArgCell* cell);
+// A command's own refusal of a value its parameter takes by type and bounds (a surface past the
+// ones the command may name): the refusal's code, or 0 to take it.
+using AnswerCheck = int (*)(const ArgCell& answer, const void* context);
 // As prompt_param_completing, where the command refuses answers the parameter takes (a row
 // past the setting's rows): check gives the refusal's code, shown beside the question, which
 // is asked again as after a number out of the parameter's range; 0 takes the answer.
-int prompt_param_checked(int n, const ArgCell* offered, ArgCell* cell,
-                         int (*check)(const ArgCell& answer, const void* context),
+int prompt_param_checked(int n, const ArgCell* offered, ArgCell* cell, AnswerCheck check,
                          const void* context);
+// The check that argument arg of command applies at its question, where the interpreter asks for
+// it ('?', or an argument asked when left out): a refused answer is said beside the question,
+// which is asked again, where the command would end with the same message. A typed value is the
+// command's to refuse, with the message the check gives. The handlers install theirs at start.
+void set_argument_check(int command, int arg, AnswerCheck check, const void* context);
 // As prompt_param_completing without an offer, for a file's name the command asks itself:
 // '?' and '*' are refused there, as at a question of a name asked when left out.
 int prompt_name_completing(int n, ArgCell* cell);

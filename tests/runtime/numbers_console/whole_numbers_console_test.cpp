@@ -273,5 +273,64 @@ TEST(WholeNumbersConsole, AFailedCallIsNamedAsItWasWritten) {
     expect_said(cases, shown, kTripletKept);
 }
 
+// A surface asked for and answered with one its command cannot name is refused at the
+// question, with the command's own message, and asked again; the next answer does what the
+// typed command does with it. Typed, the command keeps its refusal.
+TEST(WholeNumbersConsole, ASurfaceAnsweredOutOfRangeIsAskedAgain) {
+    struct Row {
+        const char* lines;
+        const char* said;
+        const char* state;  // stop, reference, global, image surface, conic of surface 3
+    };
+    const char* const kept = "  5   5   1   8      --    \n";
+    const Row rows[] = {
+        {"ast ?\n99\n3", "surface: Surface 99 is outside 0..12", "  3   3   1   8      --    \n"},
+        {"rfs ?\n99\n3", "surface: Surface 99 is outside 0..12", "  5   3   1   8      --    \n"},
+        {"gcs ?\n-1\n3", "surface: Surface -1 is outside 0..12", "  5   5   3   8      --    \n"},
+        {"ims ?\n99\n7", "surface: The image surface 99 is outside 1..12",
+         "  5   5   1   7      --    \n"},
+        {"ims ?\n0\n7", "surface: The image surface 0 is outside 1..12",
+         "  5   5   1   7      --    \n"},
+        {"gto ?\n99\n3\ncc -0.5", "surface: The lens has reached the surface limit 12",
+         "  5   5   1   8   -0.500000\n"},
+        {"gto ?\n-2147483648\n3\ncc -0.5", "surface: Surface -2147483648 is outside 0..12",
+         "  5   5   1   8   -0.500000\n"},
+        {"gto\n99\n3\ncc -0.5", "surface: The lens has reached the surface limit 12",
+         "  5   5   1   8   -0.500000\n"},
+        {"insert_surface ?\n99\n8", "surface: No surface can be inserted before surface 99",
+         "  5   5   1   9      --    \n"},
+        {"delete_surfaces ?\n8\n4", "first: Surface 8 cannot be deleted",
+         "  4   4   1   7      --    \n"},
+        // In a lens block and in the surface sheet the question is the same.
+        {"len\nast ?\n99\n2\nend", "surface: Surface 99 is outside 0..12",
+         "  2   2   1   8      --    \n"},
+        {"surface_sheet\ngto ?\n99\n3\ncc -0.5\nexit_levels",
+         "surface: The lens has reached the surface limit 12", "  5   5   1   8   -0.500000\n"},
+        // Typed, nothing is asked: the command ends with its message.
+        {"ast 99", "Error in the call of ast: \nSurface 99 is outside 0..12", kept},
+        {"ims 99", "Error in the call of ims: \nThe image surface 99 is outside 1..12", kept},
+        {"gto 99", "Error in the call of go_to_surface: \nThe lens has reached the surface limit",
+         kept},
+    };
+    std::vector<Case> cases;
+    for (const Row& r : rows) cases.push_back({r.lines, r.said, ""});
+    // Each row starts from the triplet as it was opened.
+    tavo_test::TempTree tree;
+    const std::string reopen = "open \"" + (tree.data() / "len").string() + "\" cooke_triplet no\n";
+    const std::vector<std::string> shown =
+        run_cases(tree, cases, "print ast, rfs, gcs, image_surface, cc[3]\n" + reopen);
+    expect_said(cases, shown, "");
+    ASSERT_EQ(shown.size(), std::size(rows));
+    for (std::size_t k = 0; k < std::size(rows); ++k) {
+        SCOPED_TRACE(rows[k].lines);
+        EXPECT_NE(shown[k].find(rows[k].state), std::string::npos) << shown[k];
+        const bool asked = std::string(rows[k].lines).find('\n') != std::string::npos;
+        if (asked) {
+            // The refusal is said once, at the question, and no call fails.
+            EXPECT_EQ(shown[k].find("Error in the call of"), std::string::npos) << shown[k];
+        }
+    }
+}
+
 }  // namespace
 }  // namespace whole_numbers
