@@ -198,6 +198,8 @@ int push_command_level(LevelHandler handler, int rows, int size_mode) {
     level.handler = handler;
     level.rows = rows;
     level.size_mode = size_mode;
+    if (const platform::UiBackend* ui = platform::current_ui())
+        level.status_before = ui->status_text();
     g_levels.push_pending = true;
     set_run_state(kRunStatePushLevel);
     return 0;
@@ -269,6 +271,7 @@ void pop_command_level(bool by_escape) {
     }
     // Before the level below is shown again, which switches the state its own way.
     restore_lens_entry_state(g_levels.records[g_levels.count - 1].entry_before);
+    std::string status_before = std::move(g_levels.records[g_levels.count - 1].status_before);
     g_levels.records[g_levels.count - 1] = CommandLevel{};
     g_levels.calls[g_levels.count - 1] = SavedCall{};
     --g_levels.count;
@@ -285,6 +288,8 @@ void pop_command_level(bool by_escape) {
         // shown there; the level below stays covered, as it was.
         g_levels.records[g_levels.count] = g_levels.records[g_levels.count + 1];
         g_levels.records[g_levels.count + 1] = CommandLevel{};
+        // Left, it gives back what the status line showed before the level it replaced.
+        g_levels.records[g_levels.count].status_before = std::move(status_before);
         move_call(g_levels.count + 1, g_levels.count);
         // In the place of the first level it is titled as a first level is.
         if (g_levels.count == 0) reset_sheet_title();
@@ -296,7 +301,13 @@ void pop_command_level(bool by_escape) {
         restore_sheet_title(top->sheet_title, top->sheet_topic);
         top->sheet_title.clear();
         top->sheet_topic = kHelpTopicUnset;
+        // The level's own text goes with it, whichever way it set it: the level shown again
+        // shows its prompt, or else what the status line showed before the level was opened.
         show_level_prompt(top);
+        if (top->prompt[0] == '\0') {
+            if (platform::UiBackend* ui = platform::current_ui())
+                ui->set_status_text(status_before);
+        }
         build_level_display();
         give_back_traces();
         return;

@@ -80,6 +80,9 @@ struct CommandLevel {
     // The spreadsheet's title and help topic of this level while a level pushed over it is open.
     std::string sheet_title;
     int sheet_topic = kHelpTopicUnset;
+    // What the status line showed when the level was asked for: given back when it is left over
+    // a level below that has no prompt of its own, so that its text goes with it.
+    std::string status_before;
     // A level that edits one lens (a surface's special data) holds the stamp of that lens, which
     // the layers above compare with the lens in memory; -1 for a level bound to none.
     std::int64_t lens_stamp = -1;

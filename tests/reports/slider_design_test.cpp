@@ -617,6 +617,36 @@ TEST_F(SliderDesign, TheSheetsPromptGoesWithIt) {
     }
 }
 
+// Opened over another form, the sheet's prompt goes with it all the same: the status line shows
+// again what it showed over the form below, which stays open.
+TEST_F(SliderDesign, ThePromptGoesWithItOverAnotherForm) {
+    const std::string prompt = "Choose surfaces, parameters and ranges; then OK";
+    const struct {
+        const char* way;
+        std::function<void()> leave;
+    } ways[] = {
+        {"Escape or Cancel", [] { pop_command_level(true); }},
+        {"OK untouched", [] { pop_command_level(false); }},
+        {"END", [this] { type("END"); }},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        submit_command_line("lens_picture");
+        for (int k = 0; k < 4 && level_count() == 0; ++k) main_loop_pass(false);
+        ASSERT_EQ(level_count(), 1) << output() << errors();
+        const std::string below = ui().status_text();
+        type("slider_design");
+        for (int k = 0; k < 4 && level_count() == 1; ++k) main_loop_pass(false);
+        ASSERT_EQ(level_count(), 2) << output() << errors();
+        ASSERT_NE(ui().status_text().find(prompt), std::string::npos) << ui().status_text();
+        w.leave();
+        for (int k = 0; k < 4; ++k) main_loop_pass(false);
+        EXPECT_EQ(level_count(), 1);
+        EXPECT_EQ(ui().status_text(), below);
+        while (level_count() > 0) pop_command_level(true);
+    }
+}
+
 // Another lens read while the windows are open: a side that lost its surface or its model
 // glass refuses the move with its message, and nothing is written.
 TEST_F(SliderDesign, AMoveOnALensThatNoLongerAllowsTheSideIsRefused) {
