@@ -319,8 +319,8 @@ void reset_opening_marks() {
     g_openings.clear();
 }
 
-const platform::StateReset opening_marks_reset{"entry/special_sheets", reset_opening_marks,
-                                               platform::ResetLayer::feature};
+const platform::StateReset special_sheets_state_reset{"entry/special_sheets", reset_opening_marks,
+                                                      platform::ResetLayer::feature};
 
 OpeningMark* mark_of(const SheetKit& kit) {
     for (OpeningMark& m : g_openings) {
