@@ -482,12 +482,25 @@ TEST(ImportConsole, ALensLargerThanTheProgramHoldsIsRefusedInEveryKind) {
         lns += "SURFACE," + std::to_string(s) + "\nCURV,0.01,0,10\nTHICK,2\n";
         dat += "S,,,0.01,2,0,0,1,1,1,0,12\n1,0,0,0,0,0,0,0,0,0,AIR,\n";
     }
+    // SURFACE lines written as the reader still takes them: blanks, a star, lower case.
+    std::string spaced = "Many\nWAVL,0.55\nEPR,5\n";
+    std::string starred = spaced;
+    std::string leading = spaced;
+    for (int s = 1; s <= 20; ++s) {
+        const std::string n = std::to_string(s);
+        spaced += "SURFACE " + n + "\nCURV 0.01\nTHICK 1\n";
+        starred += "surface*" + n + "\nCURV,0.01\nTHICK,1\n";
+        leading += " SURFACE," + n + "\nCURV,0.01\nTHICK,1\n";
+    }
     struct Case {
         const char* file;
         std::string text;
         const char* surfaces;
     };
     const Case cases[] = {
+        {"spaced.lns", spaced, "a lens of 20 surfaces"},
+        {"starred.lns", starred, "a lens of 20 surfaces"},
+        {"leading.lns", leading, "a lens of 20 surfaces"},
         {"many.txt", card, "a lens of 15 surfaces"},
         {"many.len", lns, "a lens of 14 surfaces"},
         {"many.lns", "Many\nNSURF,20\nSURFACE,1\nCURV,0.01,0,10\n", "a lens of 21 surfaces"},
