@@ -349,6 +349,8 @@ TEST(ImportConsole, AValueBeyondItsRangeIsLeftOutAndTheLensSavesAsItLists) {
         // A model glass of an index no glass has leaves the surface's medium, as typed.
         {"zmx model glass index", "o.zmx", cylinder, 41, "  GLAS ZZZ 0 0 1.0e-25 40", "",
          "Line 41: An index must be at least 1e-20: the index is not taken"},
+        {"len model glass indices", "p.len", kLnsDoublet, 16, "GLASS,XA,1e-25,1e-25,1e-25", "",
+         "Line 16: An index must be at least 1e-20: the index is not taken"},
         // The object surface is never the stop, as AST typed there is refused.
         {"seq stop on the object", "k.seq", triplet, 10, "SO 0.0 1e10;STO", "SO 0.0 1e10",
          "Line 10: The aperture stop cannot be surface 0, the object surface: it stays at "
