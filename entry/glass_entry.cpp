@@ -191,11 +191,6 @@ bool names_other_medium(const std::string& name) {
     return names_mirror(upper) || starts(upper, "AIR") || starts(upper, "FIX");
 }
 
-int refuse_unfit_model_index(double index) {
-    if (index >= kLeastModelIndex) return 0;  // and a NaN is refused
-    return set_error_msg(kMsgTableIndexTooSmall, kLeastModelIndex);
-}
-
 bool is_model_glass_kind(int kind) {
     return kind == kMediumModelGlass || kind == kMediumModelIndexAbbe ||
            kind == kMediumModelGlassComputed || kind == kMediumModelIndexAbbeComputed;

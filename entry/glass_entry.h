@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "lens/glass_lookup.h"
 #include "tables/table_names.h"
 
 inline constexpr int kCmdGlass = kCmdGlaL;
@@ -22,16 +23,6 @@ bool names_other_medium(const std::string& name);
 
 // Whether a medium kind is one of the model glasses (0, 3, 6, 7).
 bool is_model_glass_kind(int kind);
-
-// The least index a model glass is given by index and Abbe number (GLA MOD), or in a cell of the
-// glass table. Zero above all is no index: the glass reads a zero as a value not given. (The
-// indices of a GLA line without MOD stand as written: a glass's values at far wavelengths,
-// written by the program, may lie below it.)
-inline constexpr double kLeastModelIndex = 1e-20;
-
-// 0, or -9998 with the reason in the error buffer when the index given is below
-// kLeastModelIndex.
-int refuse_unfit_model_index(double index);
 
 // The catalogue glass nearest to the model glass of surface n, by the index at the first lens
 // wavelength and, with three wavelengths or more, the dispersion (n1 - 1) / (n2 - n3). Searches

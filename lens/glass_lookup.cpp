@@ -212,3 +212,8 @@ void reset_glass_lookup() {
 const platform::StateReset glass_lookup_state_reset{"lens/glass_lookup", reset_glass_lookup,
                                                     platform::ResetLayer::lens};
 }  // namespace
+
+int refuse_unfit_model_index(double index) {
+    if (index >= kLeastModelIndex) return 0;  // and a NaN is refused
+    return set_error_msg(kMsgTableIndexTooSmall, kLeastModelIndex);
+}

@@ -7,6 +7,16 @@
 #include "lens/refractive_index.h"
 #include "tables/table_names.h"
 
+// The least index a model glass is given by index and Abbe number (GLA MOD), in a cell of the
+// glass table, or by a list of indices in an imported file. Zero above all is no index: the glass
+// reads a zero as a value not given. (The indices of a GLA line without MOD stand as written: a
+// glass's values at far wavelengths, written by the program, may lie below it.)
+inline constexpr double kLeastModelIndex = 1e-20;
+
+// 0, or -9998 with the reason in the error buffer when the index given is below
+// kLeastModelIndex.
+int refuse_unfit_model_index(double index);
+
 // Parameter of the definitions table whose value list maps "O_" names to catalogue names.
 constexpr int kParamGlassSubstitutions = 841;
 

@@ -414,6 +414,14 @@ int import_run_native(const std::string& line) {
 }
 
 int import_model_glass(int n, const std::string& name, bool abbe, const double* values, int count) {
+    // A file's list of indices is no far-wavelength list the program wrote: an index no glass
+    // has is refused as the index of an index and Abbe number is, and the line is not used.
+    for (int k = 0; !abbe && k < count; ++k) {
+        if (const int rc = refuse_unfit_model_index(values[k]); rc != 0) {
+            import_taken(rc);
+            return rc;
+        }
+    }
     char text[kMediumNameLength + 1] = {};
     std::snprintf(text, sizeof text, "%.*s", kMediumNameLength, name.c_str());
     std::vector<ArgCell> cells;

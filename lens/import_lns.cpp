@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,27 @@ std::string field(const std::string& line, int n) {
     return f.substr(first, f.find_last_not_of(" \t") - first + 1);
 }
 
+std::string with_blanks(std::string line) {
+    for (char& c : line)
+        if (c == ',' || c == '*') c = ' ';
+    return line;
+}
+
+// The words of a line as the import commands take them, the keyword upper-cased: commas, stars
+// and blanks all part them, and blanks may lead.
+std::vector<std::string> lns_words(const std::string& line) {
+    std::vector<std::string> words;
+    std::istringstream in(with_blanks(line));
+    for (std::string w; in >> w;) words.push_back(w);
+    if (!words.empty()) words[0] = upper_text(words[0]);
+    return words;
+}
+
+// The n-th word (from 1) of a line as lns_words parts it; empty when missing.
+std::string lns_word(const std::vector<std::string>& words, std::size_t n) {
+    return n >= 1 && n <= words.size() ? words[n - 1] : std::string{};
+}
+
 double field_number(const std::string& line, int n) {
     const std::string f = field(line, n);
     const double v = std::strtod(f.c_str(), nullptr);
@@ -98,12 +120,6 @@ void import_lns_setup() {
     g_lns.lns = lns;
     push_command_context('K');
     set_current_surface(0);
-}
-
-std::string with_blanks(std::string line) {
-    for (char& c : line)
-        if (c == ',' || c == '*') c = ' ';
-    return line;
 }
 
 LineAction import_lns_repair(std::string& line, int* stop) {
@@ -270,9 +286,10 @@ namespace {
 // comma-separated fields: the keyword, then the number.
 int not_a_lns_lens(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) {
-        const std::string word = upper_text(line.substr(0, line.find(',')));
+        const std::vector<std::string> words = lns_words(line);
+        const std::string word = lns_word(words, 1);
         if (word != "SURFACE" && word != "NSURF") continue;
-        const std::string number = field(line, 2);
+        const std::string number = lns_word(words, 2);
         if (!number.empty() && std::isdigit(static_cast<unsigned char>(number[0]))) return 0;
     }
     return kMsgImportNoLnsLens;
@@ -286,20 +303,22 @@ double lns_surfaces_needed(const std::vector<std::string>& lines) {
     double configuration = 1;
     // A number no lens holds is left out of its line, and counts for nothing here either; the
     // others count whole, as large as the file gives them.
-    const auto whole = [](const std::string& line, int n) {
-        const double v = std::strtod(field(line, n).c_str(), nullptr);
-        return std::isfinite(v) && lens_keeps_value(v) ? std::trunc(v) : 0.0;
-    };
+    // The lines are parted as the reader parts them: a line it runs is counted, however written.
     for (const std::string& line : lines) {
-        const std::string word = upper_text(line.substr(0, line.find(',')));
+        const std::vector<std::string> words = lns_words(line);
+        const auto whole = [&words]() {
+            const double v = std::strtod(lns_word(words, 2).c_str(), nullptr);
+            return std::isfinite(v) && lens_keeps_value(v) ? std::trunc(v) : 0.0;
+        };
+        const std::string word = lns_word(words, 1);
         if (word == "ENDFILE") break;
-        if (word == "NCONFIG") configurations = std::max(1.0, whole(line, 2));
+        if (word == "NCONFIG") configurations = std::max(1.0, whole());
         if (word == "CONFIG") {
-            const double c = whole(line, 2);
+            const double c = whole();
             if (c >= 1 && c <= configurations) configuration = c;
         }
-        if (word == "NSURF") needed = std::max(needed, whole(line, 2) + 1);
-        if (word == "SURFACE" && configuration == 1) needed = std::max(needed, whole(line, 2));
+        if (word == "NSURF") needed = std::max(needed, whole() + 1);
+        if (word == "SURFACE" && configuration == 1) needed = std::max(needed, whole());
     }
     return needed;
 }

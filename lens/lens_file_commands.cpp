@@ -199,9 +199,15 @@ bool lens_changed_since_saved(std::string& version) {
     const bool as_read = g_opened.read.recorded && g_opened.file == file &&
                          file != imported_file() && now == g_opened.read.sums &&
                          last_written(file) == g_opened.written;
+    // A lens the reading changed is not its file's, even where the header's sums, written for
+    // the lines the reading left out, agree with it (a module dropped at END changes no sum).
+    const bool changed_in_reading = !g_opened.read.recorded && g_opened.count != 0 &&
+                                    g_opened.file == file && file != imported_file() &&
+                                    last_written(file) == g_opened.written;
     LensHeader header;
     if (file_header(file, &header)) {
         version = header.version;
+        if (changed_in_reading) return true;
         // An older version's file is offered for saving in this version's form.
         if (as_read && header.version == kProgramVersion) return false;
         return header.sums != now;

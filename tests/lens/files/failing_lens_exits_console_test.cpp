@@ -64,24 +64,31 @@ TEST(FailingLensExitsConsole, AFileOpenedAndLeftIsNotOfferedForSaving) {
 }
 
 // A lens file with a line the reading refuses opens a lens that is not the file's: leaving it
-// asks whether to save it, whatever the line was.
+// asks whether to save it, whatever the line was. The shipped triplet's header holds the sums
+// of its lens: a module the reading drops at END leaves the lens with those very sums.
 TEST(FailingLensExitsConsole, AFileWithARefusedLineIsOfferedForSaving) {
     const struct {
         const char* name;
         const char* line;
         const char* said;
+        bool shipped = false;  // put before the END of the shipped triplet, not into kCooke
     } lines[] = {
         {"glass", "GLA N-F2X\n", "Glass N-F2X is in no catalogue"},
         {"model glass", "GLA MOD \"ZZZ\" 1e-25 40\n", "An index must be at least 1e-20"},
         {"radius", "RD 1e-50\n", "The radius 1e-50 is not taken"},
         {"word", "XYZZY 3\n", "Error at line"},
+        {"module dropped at end", "LMO EGR\n",
+         "The lens module begun at surface 8 is still open at END and holds that surface alone",
+         true},
     };
+    const std::string shipped =
+        tavo_test::read_file(tavo_test::built_root() / "public" / "len" / "cooke_triplet.len");
     for (const auto& l : lines) {
         SCOPED_TRACE(l.name);
         tavo_test::TempTree tree;
         write_profile(tree);
-        std::string text = "// TAVO 5.40\n" + kCooke + "END\n";
-        text.insert(text.find("SRF 22 "), l.line);
+        std::string text = l.shipped ? shipped : "// TAVO 5.40\n" + kCooke + "END\n";
+        text.insert(l.shipped ? text.rfind("END") : text.find("SRF 22 "), l.line);
         tree.write_file("refused.len", text);
         const std::string folder = "\"" + tree.base().string() + "\"";
         const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(

@@ -349,6 +349,8 @@ TEST(ImportConsole, AValueBeyondItsRangeIsLeftOutAndTheLensSavesAsItLists) {
         // A model glass of an index no glass has leaves the surface's medium, as typed.
         {"zmx model glass index", "o.zmx", cylinder, 41, "  GLAS ZZZ 0 0 1.0e-25 40", "",
          "Line 41: An index must be at least 1e-20: the index is not taken"},
+        {"len model glass indices", "p.len", kLnsDoublet, 16, "GLASS,XA,1e-25,1e-25,1e-25", "",
+         "Line 16: An index must be at least 1e-20: the index is not taken"},
         // The object surface is never the stop, as AST typed there is refused.
         {"seq stop on the object", "k.seq", triplet, 10, "SO 0.0 1e10;STO", "SO 0.0 1e10",
          "Line 10: The aperture stop cannot be surface 0, the object surface: it stays at "
@@ -482,12 +484,25 @@ TEST(ImportConsole, ALensLargerThanTheProgramHoldsIsRefusedInEveryKind) {
         lns += "SURFACE," + std::to_string(s) + "\nCURV,0.01,0,10\nTHICK,2\n";
         dat += "S,,,0.01,2,0,0,1,1,1,0,12\n1,0,0,0,0,0,0,0,0,0,AIR,\n";
     }
+    // SURFACE lines written as the reader still takes them: blanks, a star, lower case.
+    std::string spaced = "Many\nWAVL,0.55\nEPR,5\n";
+    std::string starred = spaced;
+    std::string leading = spaced;
+    for (int s = 1; s <= 20; ++s) {
+        const std::string n = std::to_string(s);
+        spaced += "SURFACE " + n + "\nCURV 0.01\nTHICK 1\n";
+        starred += "surface*" + n + "\nCURV,0.01\nTHICK,1\n";
+        leading += " SURFACE," + n + "\nCURV,0.01\nTHICK,1\n";
+    }
     struct Case {
         const char* file;
         std::string text;
         const char* surfaces;
     };
     const Case cases[] = {
+        {"spaced.lns", spaced, "a lens of 20 surfaces"},
+        {"starred.lns", starred, "a lens of 20 surfaces"},
+        {"leading.lns", leading, "a lens of 20 surfaces"},
         {"many.txt", card, "a lens of 15 surfaces"},
         {"many.len", lns, "a lens of 14 surfaces"},
         {"many.lns", "Many\nNSURF,20\nSURFACE,1\nCURV,0.01,0,10\n", "a lens of 21 surfaces"},
