@@ -62,6 +62,14 @@ struct ImportFrameState {
 
 ImportFrameState g_frame;
 
+// Counts a line (from 1) as not used, once. Only the naming below and the words no command
+// takes, named together at the end, come here: no line counts without being named.
+void count_unused_line(int line) {
+    std::vector<int>& lines = g_frame.current.unused_lines;
+    if (line <= 0) return;
+    if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
+}
+
 // The extension after the last '.' of the file part, lower case; empty when there is none.
 std::string extension_of(const std::string& path) {
     const std::size_t slash = path.find_last_of("/\\");
@@ -277,33 +285,27 @@ int import_keyword_allowed(char letter) {
     return 0;
 }
 
-void import_line_not_used() {
-    if (g_frame.current.line <= 0) return;
-    if (g_frame.current.unused_lines.empty() ||
-        g_frame.current.unused_lines.back() != g_frame.current.line) {
-        g_frame.current.unused_lines.push_back(g_frame.current.line);
-    }
+void import_unused_line_args(int line, int code, std::span<const FormatArg> args) {
+    if (line <= 0) line = g_frame.current.line;
+    count_unused_line(line);
+    std::vector<FormatArg> named;
+    named.reserve(args.size() + 1);
+    named.emplace_back(line);
+    named.insert(named.end(), args.begin(), args.end());
+    const OutputOn output_on;
+    print_msg_args(code, named);
 }
 
 void import_note_ignored(const char* what, const char* why) {
-    import_line_not_used();
-    const OutputOn output_on;
-    print_msg(kMsgImportValueIgnored, g_frame.current.line, what, why);
+    import_unused_line(0, kMsgImportValueIgnored, what, why);
 }
 
 bool import_taken(int rc, int line) {
     if (rc == 0) return true;
-    const int saved = g_frame.current.line;
-    if (line > 0) g_frame.current.line = line;
-    import_line_not_used();
     // The setters name the value and its range in the error text; a bare number is a message.
     const std::string why =
         rc == kErrorTextReady ? std::string(error_text_buffer()) : format_message(rc, {});
-    {
-        const OutputOn output_on;
-        print_msg(kMsgImportValueRefused, g_frame.current.line, why.c_str());
-    }
-    g_frame.current.line = saved;
+    import_unused_line(line, kMsgImportValueRefused, why);
     return false;
 }
 
@@ -383,20 +385,7 @@ void import_object_height(double height) {
     import_taken(set_object_height(height));
 }
 
-void import_print(int code, const std::string& text) {
-    if (code != kMsgImportGlassSuccessor) import_line_not_used();
-    const OutputOn output_on;
-    print_msg(code, text.c_str());
-}
-
-void import_print(int code, int number, const std::string& text) {
-    if (code != kMsgImportGlassSuccessor) import_line_not_used();
-    const OutputOn output_on;
-    print_msg(code, number, text.c_str());
-}
-
 void import_print(int code, int number, const std::string& first, const std::string& second) {
-    if (code != kMsgImportGlassSuccessor) import_line_not_used();
     const OutputOn output_on;
     print_msg(code, number, first.c_str(), second.c_str());
 }
@@ -732,7 +721,10 @@ std::string unknown_keyword(const std::string& line) {
     return upper_text(word);
 }
 
+// The line being run starts with a word no command takes: it is named by that word, with the
+// others at the end.
 void note_unknown_keyword(const std::string& word) {
+    count_unused_line(g_frame.current.line);
     std::vector<std::string>& words = g_frame.current.unknown_keywords;
     if (std::find(words.begin(), words.end(), word) == words.end()) words.push_back(word);
 }
@@ -919,9 +911,8 @@ int read_import_lines(const ImportReader& reader, const std::string& path) {
                 print_with_output("Line %4d:  %s\n", number, lines[at]);
             }
             if (lines[at].size() > kLineLimit) {
-                import_line_not_used();
-                print_with_output("Unknown command at line %4d:  %s\n", number,
-                                  lines[at].substr(0, 60) + "...");
+                import_unused_line(number, kMsgImportUnknownCommand,
+                                   lines[at].substr(0, 60) + "...");
                 continue;
             }
             pieces.clear();
@@ -936,7 +927,6 @@ int read_import_lines(const ImportReader& reader, const std::string& path) {
                 if (const std::string word = unknown_keyword(line); !word.empty()) {
                     // Said once at the end with the other words no command takes, not line
                     // by line: files carry many lines of no use to this program.
-                    import_line_not_used();
                     note_unknown_keyword(word);
                     continue;
                 }
@@ -954,14 +944,10 @@ int read_import_lines(const ImportReader& reader, const std::string& path) {
                     symbol >= 0 && lens_data_command(symbol) && !foreign_keyword(symbol);
                 const std::string said_before = error_text_buffer();
                 if (run_command_string(line.c_str(), 0) != 0) {
-                    import_line_not_used();
                     const std::string said = error_text_buffer();
-                    if (lens_entry && !said.empty() && said != said_before) {
-                        const OutputOn output_on;
-                        print_msg(kMsgErrorAtLine, number, line.c_str());
-                    } else {
-                        print_with_output("Unknown command at line %4d:  %s\n", number, line);
-                    }
+                    const bool said_why = lens_entry && !said.empty() && said != said_before;
+                    import_unused_line(number,
+                                       said_why ? kMsgErrorAtLine : kMsgImportUnknownCommand, line);
                 }
                 if (g_frame.current.surface_overflow) stop = 1;
             }

@@ -6,9 +6,11 @@
 // once the whole lens is known.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
+#include "runtime/messages.h"
 #include "tables/table_names.h"
 
 // Kinds of import: 0 chooses by the file name's extension.
@@ -91,8 +93,15 @@ int import_kind_for(int kind, const std::string& path);
 int read_import_file(int kind, const std::string& path);
 
 // Services for the keyword handlers.
-// The line being run was not used (refused, or its data could not be taken).
-void import_line_not_used();
+// The one way a line counts as not used (refused, or its data could not be taken): it is named
+// as it is counted, by the message code, whose first argument is the line (line, or the one
+// being run when 0) and whose others follow. A line counts once, however often it is named.
+void import_unused_line_args(int line, int code, std::span<const FormatArg> args);
+template <typename... Args>
+void import_unused_line(int line, int code, const Args&... args) {
+    const FormatArg list[] = {FormatArg(args)..., FormatArg(0)};
+    import_unused_line_args(line, code, std::span<const FormatArg>(list, sizeof...(Args)));
+}
 // Prints the note on a value the import does not use: the line, what it is, why.
 void import_note_ignored(const char* what, const char* why);
 // Whether the value a setter was given was taken (rc 0). A value beyond the range the lens
@@ -119,9 +128,8 @@ void import_field_angle(double degrees);
 void import_object_height(double height);
 // The field is on axis (a file's image height of 0): the least field angle, with the note.
 void import_field_on_axis();
-// Prints a message with text output switched on for the print.
-void import_print(int code, const std::string& text);
-void import_print(int code, int number, const std::string& text);
+// Prints a note that counts no line (a glass taken under its successor's name), with text
+// output switched on for the print.
 void import_print(int code, int number, const std::string& first, const std::string& second);
 // Runs native lens-entry lines (numbers only) with the lens context: 0 or the first failure.
 int import_run_native(const std::string& line);

@@ -129,7 +129,7 @@ void indices_from(int first, std::vector<double>& values, std::vector<bool>& pre
 // wavelength.
 void model_from_indices(int n, const std::string& name, const std::vector<double>& values,
                         const std::vector<bool>& present) {
-    if (present.empty() || !present[0]) import_print(kMsgGlassMissingAir, name);
+    if (present.empty() || !present[0]) import_unused_line(0, kMsgImportGlassMissingAir, name);
     std::vector<double> indices;
     const int wavelengths = lens_data().wavelength_count;
     // The indices are given by the places of the file's wavelengths.

@@ -617,7 +617,7 @@ int cmd_lns_keyword() {
     }
     if (g_lns.configuration != 1) return 0;
     if (g_lns.surface_unknown && command != kCmdSurfaceK && surface_data_keyword(command)) {
-        import_line_not_used();
+        import_note_ignored("surface data", "the SURFACE line before it gives no surface");
         return 0;
     }
     const int n = std::max(0, lens_data().current_surface);

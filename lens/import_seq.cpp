@@ -108,7 +108,7 @@ void glass(int n, const std::string& text) {
     // Files write the catalogue's names without its hyphens ("NBK7_SCHOTT" for N-BK7).
     const std::string like = catalogue_glass_like(name, catalogs);
     if (!like.empty() && import_catalogue_glass(n, like)) return;
-    import_print(kMsgImportGlassUnknown, n, text);
+    import_unused_line(0, kMsgImportGlassUnknown, n, text);
 }
 
 void surface_arguments(int n) {

@@ -96,7 +96,7 @@ void import_zmx_glass(int n) {
         const double nd = arg_double(3);
         const double vd = arg_double(4);
         if (import_given_count() < 5 || nd == 0.0 || vd == 0.0) {
-            import_print(kMsgImportGlassUnknown, n, cut);
+            import_unused_line(0, kMsgImportGlassUnknown, n, cut);
         } else {
             const double values[2] = {nd, vd};
             import_model_glass(n, cut, true, values, 2);
@@ -584,7 +584,7 @@ int zmx_system_keyword(int command, int /*n*/) {
             break;
         case kCmdPupdZ: {
             const int type = arg_int(1);
-            if (type != 0) import_print(kMsgApodisationNotConverted, st.line, std::string());
+            if (type != 0) import_unused_line(st.line, kMsgApodisationNotConverted);
             if (type == 1 && l.spot_settings != nullptr && import_arg_given(0)) {
                 l.spot_settings->apodisation_on = 1;
                 l.spot_settings->apodisation_width_x = arg_double(0);
@@ -603,7 +603,7 @@ int zmx_system_keyword(int command, int /*n*/) {
             }
             break;
         case kCmdPopdZ:
-            if (arg_int(0) == 0) import_print(kMsgImportNotConverted, st.line, std::string());
+            if (arg_int(0) == 0) import_unused_line(st.line, kMsgImportNotConverted);
             break;
         case kCmdPwavZ:
             if (!import_arg_given(0)) break;

@@ -262,6 +262,19 @@ TEST(ImportConsole, AValueLeftOutSetsNothingTheLensHad) {
          {{7, "0.0005875618,0,0.0006562725,0,0,1,1,1,0,0"}},
          {{7, "0.0005875618,0.00048613,0.0006562725,0,0,1,1,1,0,0"}},
          "Line 7: the wavelength 0 ignored (a wavelength is above 0)"},
+        // A line whose data no surface takes is named as it is counted.
+        {"lns data of a surface left out",
+         "t.len",
+         kLnsDoublet,
+         {{13, "SURFACE,-2"}},
+         {{13, ""}, {14, ""}, {15, ""}, {16, ""}},
+         "Line 15: surface data ignored (the SURFACE line before it gives no surface)"},
+        {"dat glass in no catalogue of no index",
+         "u.dat",
+         kDatDoublet,
+         {{12, "S,,,-0.022401433691756,6,0,0,1,1,1,0,0"}},
+         {{12, "S,,,-0.022401433691756,6,0,0,1,1,1,0,0"}, {13, "1,0,0,0,0,0,0,0,0,0,AIR,"}},
+         "Line 13: Glass XA1 is in no catalogue"},
         {"dat wavelength",
          "k.dat",
          kDatDoublet,
@@ -351,6 +364,18 @@ TEST(ImportConsole, AValueBeyondItsRangeIsLeftOutAndTheLensSavesAsItLists) {
          "Line 41: An index must be at least 1e-20: the index is not taken"},
         {"len model glass indices", "p.len", kLnsDoublet, 16, "GLASS,XA,1e-25,1e-25,1e-25", "",
          "Line 16: An index must be at least 1e-20: the index is not taken"},
+        // A glass no catalogue holds, of which the file gives no index, leaves the surface's
+        // medium: its line is named among those not used, in every kind of file.
+        {"zmx glass in no catalogue", "q.zmx", cylinder, 41, "  GLAS MYG 1 0 0 50", "",
+         "Line 41: surface 1: glass MYG is in no catalogue"},
+        {"zmx glass name alone", "r.zmx", cylinder, 41, "  GLAS MYG", "",
+         "Line 41: surface 1: glass MYG is in no catalogue"},
+        {"seq glass in no catalogue", "s.seq", triplet, 11, "S 100 3 NOSUCHGL", "S 100 3",
+         "Line 11: surface 1: glass NOSUCHGL is in no catalogue"},
+        {"card glass in no catalogue", "t.txt", kCardDoublet, 11, "GLASS NOSUCH", "AIR",
+         "Line 11: Glass NOSUCH is in no catalogue: the medium is air"},
+        {"len glass in no catalogue", "u.len", kLnsDoublet, 16, "GLASS,NOSUCH", "",
+         "Line 16: Glass NOSUCH1 is in no catalogue"},
         // The object surface is never the stop, as AST typed there is refused.
         {"seq stop on the object", "k.seq", triplet, 10, "SO 0.0 1e10;STO", "SO 0.0 1e10",
          "Line 10: The aperture stop cannot be surface 0, the object surface: it stays at "
