@@ -42,10 +42,6 @@ struct LnsWords {
 };
 LnsWords g_lns;
 
-bool starts(const std::string& line, const char* word) {
-    return line.compare(0, std::strlen(word), word) == 0;
-}
-
 // The n-th comma-separated field (from 1), blanks trimmed; empty when missing.
 std::string field(const std::string& line, int n) {
     std::size_t at = 0;
@@ -148,9 +144,13 @@ LineAction import_lns_repair(std::string& line, int* stop) {
         }
         return LineAction::skip;
     }
-    if (starts(line, "NSURF")) {
+    // The keyword as the import commands read it, not as the file happens to write it: in any
+    // case, after leading blanks, parted from its values by commas, stars or blanks.
+    const std::vector<std::string> words = lns_words(line);
+    const std::string keyword = lns_word(words, 1);
+    if (keyword == "NSURF") {
         // A number no lens holds is left out where the line runs, and said there once.
-        const double n = std::strtod(field(line, 2).c_str(), nullptr);
+        const double n = std::strtod(lns_word(words, 2).c_str(), nullptr);
         const bool kept = std::isfinite(n) && lens_keeps_value(n);
         if (kept && n + 1 > surface_limit()) {
             *stop = 1;
@@ -161,7 +161,7 @@ LineAction import_lns_repair(std::string& line, int* stop) {
             import_note_ignored("surface count", "below none");
             return LineAction::skip;
         }
-    } else if (starts(line, "GLASS")) {
+    } else if (keyword == "GLASS") {
         const std::size_t first = line.find(',');
         const std::size_t second = first == std::string::npos ? first : line.find(',', first + 1);
         if (second != std::string::npos) {
@@ -172,22 +172,22 @@ LineAction import_lns_repair(std::string& line, int* stop) {
                 line = "GLASS GLASS " + line.substr(second);
             }
         }
-    } else if (starts(line, "SURFACE")) {
+    } else if (keyword == "SURFACE") {
         const std::size_t import_lns_last = line.rfind(',');
         if (import_lns_last != std::string::npos) {
             for (std::size_t k = import_lns_last + 1; k < line.size(); ++k)
                 if (line[k] == '.') line[k] = ' ';
         }
-    } else if (starts(line, "ENDFILE")) {
+    } else if (keyword == "ENDFILE") {
         g_lns.ended = true;
         return LineAction::skip;
-    } else if (starts(line, "RAY")) {
+    } else if (keyword == "RAY") {
         if (!g_lns.ray_section_seen) {
             g_lns.ray_section_seen = true;
             g_lns.next = LnsWords::Next::ray;
         }
         return LineAction::skip;
-    } else if (starts(line, "OBJECT") && g_lns.configuration == 1) {
+    } else if (keyword == "OBJECT" && g_lns.configuration == 1) {
         g_lns.next = LnsWords::Next::object;
     }
     line = with_blanks(line);

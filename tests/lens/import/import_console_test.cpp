@@ -432,6 +432,63 @@ TEST(ImportConsole, AValueBeyondItsRangeIsLeftOutAndTheLensSavesAsItLists) {
     }
 }
 
+// A .len/.lns line the reader repairs before it runs (air written as a glass of no name, the end,
+// the object and ray sections) is found as the reader reads its keyword: in small letters, after
+// blanks. Each case imports as the file written in capitals does, with the same notes, and no
+// line of it is lost.
+TEST(ImportConsole, ALnsLineIsRepairedHoweverItsKeywordIsWritten) {
+    struct Case {
+        const char* name;
+        int line;             // the line (from 1) replaced
+        const char* written;  // as the file writes it
+        const char* capitals;
+    };
+    const Case cases[] = {
+        {"air in small letters", 24, "glass, ,1.0", "GLASS, ,1.0"},
+        {"air after blanks", 24, "  GLASS, ,1.0", "GLASS, ,1.0"},
+        {"the end in small letters", 28, "endfile\nTHICK,7", "ENDFILE\nTHICK,7"},
+        {"the object section", 10, "FIELD2,-7\n object\n0,0.01,0", "FIELD2,-7\nOBJECT\n0,0.01,0"},
+        {"the ray section", 28, "Ray\n0,0,0,5,0,0,0,2\nENDFILE", "RAY\n0,0,0,5,0,0,0,2\nENDFILE"},
+    };
+    tavo_test::TempTree tree;
+    start_profile(tree);
+    // Each import after the first asks whether to save the lens in hand.
+    const std::string first = tree.write_file("first.len", kLnsDoublet).string();
+    std::string lines = "import_lens \"" + first + "\"\n";
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        const std::string n = std::to_string(k);
+        const fs::path folder = tree.base() / ("case" + n);
+        const std::string written =
+            tree.write_file(folder / "written" / "d.len", with_line(kLnsDoublet, c.line, c.written))
+                .string();
+        const std::string capitals = tree.write_file(folder / "capitals" / "d.len",
+                                                     with_line(kLnsDoublet, c.line, c.capitals))
+                                         .string();
+        lines += mark("written" + n) + "import_lens \"" + written + "\"\nno\n" +
+                 mark("listed" + n) + kListing + mark("capitals" + n) + "import_lens \"" +
+                 capitals + "\"\nno\n" + mark("listed capitals" + n) + kListing + mark("end" + n);
+    }
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines, 120);
+    EXPECT_EQ(run.exit_code, 0);
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(cases[k].name);
+        const std::string n = std::to_string(k);
+        const std::string written = tavo_test::shown_between(run.shown, "==written" + n + "==\n",
+                                                             "The lens was imported from");
+        const std::string capitals = tavo_test::shown_between(run.shown, "==capitals" + n + "==\n",
+                                                              "The lens was imported from");
+        EXPECT_EQ(written, capitals);
+        EXPECT_EQ(written.find("Lines of the file not used"), std::string::npos) << written;
+        const std::string listed =
+            tavo_test::shown_between(run.shown, "==listed" + n + "==\n", "==capitals" + n + "==");
+        const std::string listed_capitals = tavo_test::shown_between(
+            run.shown, "==listed capitals" + n + "==\n", "==end" + n + "==");
+        EXPECT_NE(listed.find("IMS=   4"), std::string::npos) << listed;
+        EXPECT_EQ(listed, listed_capitals);
+    }
+}
+
 // Every kind of foreign file is read under the limit every file the program reads is held to: a
 // line of more than 65536 characters refuses the file at once with its reason, whichever reader
 // the kind chooses, and the lens in hand stays. A line of 65536 characters is read.
