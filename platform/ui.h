@@ -638,9 +638,9 @@ public:
     virtual int offer_window_rect(int window, Rect outer, Size least = {});
     // A window in view that shows something else (the sheet shown as another form or sheet)
     // comes up as a window shown anew: where its place is the program's and it lies on another
-    // window's title bar or controls, or has any of itself under a window in front, it moves to
-    // the place the placing rule gives it. A place asked for stays; nothing without a window
-    // system.
+    // window (its title bar and controls or not: the place was chosen for the size it had), or
+    // has any of itself under a window in front, it moves to the place the placing rule gives
+    // it. A place asked for stays; nothing without a window system.
     virtual void shown_anew(int window) { (void)window; }
     virtual Rect window_rect(int window) const;
     // Where the window goes back to from minimised or maximised: its place as the user left it

@@ -456,6 +456,7 @@ private:
     void note_moved_by_user(const QObject* watched);
     int handle_height(int window) const;
     std::vector<qt::Neighbour> windows_in_sight(int window, bool on_screen) const;
+    std::vector<QRect> scroll_bars_of(int n, const QPoint& origin) const;
     void place_among_others(int window, bool near_its_place);
     void keep_sliders_in_front();
     bool recall_history(const QKeyEvent& key);
@@ -844,8 +845,8 @@ std::vector<qt::Neighbour> QtBackend::windows_in_sight(int window, bool on_scree
         // The sheet of the forms and sheets is controls from top to bottom (its cells, its
         // buttons, its scroll bars): a window on any of it hides some.
         const QRect handle = n == kWindowSpreadsheet ? r : qt::handle_band(r, handle_height(n));
-        taken.push_back(
-            {r, handle, of_the_area && n == kWindowControl && window != kWindowControl});
+        taken.push_back({r, handle, of_the_area && n == kWindowControl && window != kWindowControl,
+                         scroll_bars_of(n, on_screen ? QPoint() : origin)});
     }
     for (int n = 1; n < kWindowCount; ++n) {
         const Slot& other = slots_[n];
@@ -853,9 +854,33 @@ std::vector<qt::Neighbour> QtBackend::windows_in_sight(int window, bool on_scree
         if (!other.outer->isVisible() || other.outer->isMinimized()) continue;
         const QRect outer = qt::outer_rect(other.outer, frame_);
         const QRect r = on_screen ? outer : outer.translated(-origin);
-        taken.push_back({r, qt::handle_band(r, handle_height(n)), of_the_area});
+        taken.push_back({r, qt::handle_band(r, handle_height(n)), of_the_area,
+                         scroll_bars_of(n, on_screen ? QPoint() : origin)});
     }
     return taken;
+}
+
+// The scroll bars in sight of window n and of its panes (the edit window's editor's among them),
+// on the screen less `origin`.
+std::vector<QRect> QtBackend::scroll_bars_of(int n, const QPoint& origin) const {
+    std::vector<QRect> bars;
+    const auto add = [&](const QScrollBar* bar) {
+        if (bar != nullptr && bar->isVisible()) {
+            bars.emplace_back(bar->mapToGlobal(QPoint(0, 0)) - origin, bar->size());
+        }
+    };
+    const auto add_of = [&](const Slot& slot) {
+        for (const QScrollBar* bar : slot.bars) add(bar);
+        if (slot.editor != nullptr) {
+            add(slot.editor->horizontalScrollBar());
+            add(slot.editor->verticalScrollBar());
+        }
+    };
+    add_of(slots_[n]);
+    for (int pane = kPaneFirst; pane < kPaneFirst + kPaneCount; ++pane) {
+        if (pane_window(pane) == n) add_of(slots_[pane]);
+    }
+    return bars;
 }
 
 // Another window in sight lies under a part of window.
@@ -879,7 +904,10 @@ bool QtBackend::hides_a_handle(int window) const {
         on_screen ? qt::outer_rect(slots_[window].outer, frame_) : slots_[window].sub->geometry();
     const std::vector<qt::Neighbour> taken = windows_in_sight(window, on_screen);
     return std::any_of(taken.begin(), taken.end(), [&](const qt::Neighbour& t) {
-        return t.in_front ? r.intersects(t.place) : r.intersects(t.handle);
+        if (t.in_front) return r.intersects(t.place);
+        return r.intersects(t.handle) ||
+               std::any_of(t.controls.begin(), t.controls.end(),
+                           [&](const QRect& control) { return r.intersects(control); });
     });
 }
 
@@ -1820,7 +1848,10 @@ void QtBackend::shown_anew(int window) {
     if (!window_exists(window) || is_pane(window) || window == kWindowFrame) return;
     const Slot& slot = slots_[window];
     if (slot.asked || !slot.outer->isVisible()) return;
-    if (hides_a_handle(window)) place_among_others(window, true);
+    // Grown or shrunk in place into another form (wider to its lines, back from a larger form
+    // over it), the window lies where the program chose for another size: it is placed again
+    // where it now lies on any window, as it would have been placed shown at this size.
+    if (hides_a_handle(window) || lies_on_others(window)) place_among_others(window, true);
 }
 
 Rect QtBackend::window_rect(int window) const {

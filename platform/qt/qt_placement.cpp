@@ -128,6 +128,7 @@ QRect place_among(const QSize& size, const QSize& least, int handle_height,
                 continue;
             }
             c.hidden += area_of(q, o.handle);
+            for (const QRect& control : o.controls) c.hidden += area_of(q, control);
             c.covered += area_of(q, o.place);
             stepped = stepped || (q.left() == o.place.left() && q.top() == o.handle.bottom() + 1);
         }

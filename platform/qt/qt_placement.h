@@ -31,6 +31,9 @@ struct Neighbour {
     QRect place;
     QRect handle;
     bool in_front = false;
+    // Its controls below that band: its scroll bars, which a window over them takes from the
+    // user as much as a title bar.
+    std::vector<QRect> controls = {};
 };
 // The band of a window's place that holds its title bar and controls: its top `height` pixels.
 QRect handle_band(const QRect& place, int height);

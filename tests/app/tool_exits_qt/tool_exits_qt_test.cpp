@@ -6,7 +6,8 @@
 // after a spot diagram made by hand with lines typed into the real command box: the field point,
 // its reference ray and that diagram are the user's afterwards, unless the lens was changed
 // there on purpose, when the next analysis traces the lens as it now is from the same field
-// point. The status line keeps none of the tool's prompts.
+// point. The status line keeps none of the tool's prompts, and gives the tool's back when the
+// form opened over it is left.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -183,7 +184,14 @@ protected:
         // The lens drawing's own form stays as the one form in front.
         EXPECT_EQ(level_count(), t.open == "lens_picture" ? below : below + 1);
     }
-    void leave(const Row& r) {
+    // The lens drawing's form over the tool left: the tool is in front again, and the status line
+    // gives back what it showed for the tool.
+    void expect_tool_back(const ExitTool& t, const std::string& tool_text) {
+        if (t.open == "lens_picture") return;
+        EXPECT_EQ(level_count(), 1);
+        EXPECT_EQ(platform::current_ui()->status_text(), tool_text);
+    }
+    void leave(const Row& r, const std::string& tool_text) {
         switch (r.way) {
             case Way::ok:
                 strip_button(kSheetOkCommand);
@@ -219,11 +227,13 @@ protected:
             case Way::form_over_accepted:
                 lens_drawing_form_over_it(r.tool);
                 strip_button(kSheetOkCommand);
+                expect_tool_back(r.tool, tool_text);
                 strip_button(kSheetCancelCommand);
                 break;
             case Way::form_over_cancelled:
                 lens_drawing_form_over_it(r.tool);
                 press(Qt::Key_Escape);
+                expect_tool_back(r.tool, tool_text);
                 strip_button(kSheetOkCommand);
                 break;
             case Way::block_typed_in_it:
@@ -259,7 +269,7 @@ TEST_P(ToolExitsQt, EveryWayOutGivesTheUsersTracesBack) {
         ASSERT_EQ(level_count(), r.tool.level ? 1 : 0);
         const std::string prompt = platform::current_ui()->status_text();
         const int boxes = answers.boxes;
-        leave(r);
+        leave(r, prompt);
         EXPECT_EQ(level_count(), 0);
         if (r.way != Way::cancel_changed) {
             EXPECT_EQ(answers.boxes, boxes) << "a box was shown";

@@ -9,6 +9,9 @@
 # (specialspr, 27, specialspr) lies on none of the sheet; and the slider design shown in the
 # surface sheet (Ctrl+E) after a file opened in the edit window is placed again as it grows into
 # the form: off text window 1's title bar, its own title bar and strip not under the edit window.
+# Started again with graphics windows 2 and 3 open: the Lens drawing form, placed as it shows and
+# widened to its lines, lies on none of the windows in sight, the area having room below text
+# window 1.
 # Keys go to the program only when it waits for them. The places of the windows inside the frame
 # are read from the settings file the program writes at its end, and put on the screen by the
 # place of the frame's window area; the Choices window's from the window manager.
@@ -152,4 +155,29 @@ fi
 if overlap "$ex" "$ey" "$ew" "$eh" $((ox + sx)) $((oy + sy)) "$sw" 50; then
     fail "the edit window ($ex $ey $ew $eh) lies on the slider design's title bar ($((ox + sx)) $((oy + sy)) $sw)"
 fi
+
+start_program "$lens" '^TAVO LT - .*cooke_triplet\.len'
+step "the Lens drawing form with graphics windows 2 and 3 open"
+read_window_area
+type_line 'graphwin_open 2'
+type_line 'graphwin_open 3'
+runs_next_line "graphwin_open 3"
+keys ctrl+d
+at_rest
+shot lens_drawing_beside_three
+type_line 'exit_levels'
+runs_next_line "the Lens drawing form beside graphics window 3"
+exit_program
+names[9]="graphics 3"
+read -r fx fy fw fh <<< "$(kept_place 3)"
+echo "   the Lens drawing form: $fw x $fh at $fx,$fy"
+((fw > 0 && fh > 0)) || fail "no place kept for the Lens drawing form"
+for n in 1 7 8 9; do
+    read -r x y w h <<< "$(kept_place $n)"
+    echo "   ${names[$n]}: $w x $h at $x,$y"
+    ((w > 0 && h > 0)) || fail "no place kept for ${names[$n]}"
+    if overlap "$fx" "$fy" "$fw" "$fh" "$x" "$y" "$w" "$h"; then
+        fail "the Lens drawing form ($fx $fy $fw $fh) lies on ${names[$n]} ($x $y $w $h)"
+    fi
+done
 echo "passed"

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScrollBar>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -537,6 +538,114 @@ TEST_F(QtMdiClient, TheSheetShownAgainIsPlacedAgainByTheRule) {
         QRect(edit.left, edit.top, edit.right - edit.left, edit.bottom - edit.top)))
         << r.left << "," << r.top << " " << r.right - r.left << "x" << r.bottom - r.top;
     expect_title_bars_in_sight(*ui, "the sheet shown beside the edit window");
+}
+
+// The form of the sheet comes up on no window's title bar, tool strip or scroll bar, and on no
+// window at all while the area has room beside them, however it comes back: shown again at the
+// place the program kept for it over text window 1's scroll bars (the title bar clear); back in
+// place at a smaller size from a larger form the program had placed over text window 1's lower
+// part (the lens drawing after the slider design opened over it); and widened in place to its
+// lines where, placed at its narrower size against graphics window 3, it now reaches over it.
+TEST_F(QtMdiClient, AFormComingBackLiesOnNoWindowWhileTheAreaHasRoom) {
+    ASSERT_NO_FATAL_FAILURE(open_frame(platform::Rect{0, 0, 1280, 1000}));
+    const platform::Size area = ui->mdi_client_size();
+    const int graphics = platform::kWindowGraphicsFirst;
+    const int sheet = platform::kWindowSpreadsheet;
+    const auto make = [&](int window, const char* title, int strip, platform::Rect place) {
+        ASSERT_EQ(ui->create_window(window, title, nullptr), 0);
+        if (strip > 0) {
+            ASSERT_EQ(ui->create_tool_strip(window, strip), 0);
+        }
+        ASSERT_EQ(ui->set_window_rect(window, place), 0);
+        ASSERT_EQ(ui->show_window(window, true), 0);
+    };
+    // The windows of a usual start with graphics windows 2 and 3 open.
+    make(graphics, "Graphics window 1", 30, {0, 0, 480, 360});
+    make(graphics + 1, "Graphics window 2", 30, {480, 0, 960, 360});
+    make(graphics + 2, "Graphics window 3", 30, {800, 360, 1280, 720});
+    make(platform::kWindowText1, "Text window 1", 0, {5, 360, 669, 645});
+    ASSERT_EQ(ui->create_window(sheet, "Lens drawing", nullptr), 0);
+    ASSERT_EQ(ui->create_tool_strip(sheet, 30), 0);
+    ASSERT_EQ(ui->show_window(sheet, false), 0);
+    settle();
+    ASSERT_GE(area.height, 645 + 250);
+    auto* mdi_view = mdi->viewport();
+    // Every window's title bar and strip, and its scroll bars, in the area's coordinates.
+    const auto controls = [&] {
+        std::vector<std::pair<std::string, QRect>> found;
+        for (QMdiSubWindow* sub : mdi->subWindowList()) {
+            if (!sub->isVisible() || sub->objectName() == "tavo_window_3") continue;
+            const std::string name = sub->windowTitle().toStdString();
+            found.emplace_back(name + "'s title bar", title_and_strip(*ui, sub));
+            for (QScrollBar* bar : sub->findChildren<QScrollBar*>()) {
+                if (!bar->isVisible()) continue;
+                found.emplace_back(name + "'s " + bar->objectName().toStdString(),
+                                   QRect(bar->mapTo(mdi_view, QPoint(0, 0)), bar->size()));
+            }
+        }
+        return found;
+    };
+    const auto rect_of = [&](int window) {
+        const platform::Rect r = ui->window_rect(window);
+        return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    };
+    const auto as_rect = [](const QRect& r) {
+        return platform::Rect{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+    };
+    // The text window's lower right corner, where its scroll bars meet.
+    const QRect text = rect_of(platform::kWindowText1);
+    enum class Way { shown_again, back_smaller, wider };
+    struct Case {
+        const char* name;
+        Way way;
+        QRect before;  // the place the program gave it before
+        QSize size;    // its size as it comes back
+    };
+    const Case cases[] = {
+        {"shown again over text window 1's scroll bars", Way::shown_again,
+         QRect(text.right() - 300, text.bottom() - 120, 600, 250), QSize(600, 250)},
+        {"back smaller from a larger form over text window 1's lower part", Way::back_smaller,
+         QRect(60, text.top() + 120, 700, 440), QSize(600, 250)},
+        {"widened to its lines against graphics window 3", Way::wider,
+         QRect(800 - 592, text.bottom() + 1, 592, 250), QSize(605, 250)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(ui->show_window(sheet, false), 0);
+        settle();
+        switch (c.way) {
+            case Way::shown_again:
+                ASSERT_EQ(ui->offer_window_rect(sheet, as_rect(c.before)), 0);
+                ASSERT_EQ(ui->show_window(sheet, true), 0);
+                break;
+            case Way::back_smaller:
+            case Way::wider:
+                // In view at the place the program gave it, then shown at its new size where
+                // it stands, as the sheet shows another form.
+                ASSERT_EQ(ui->show_window(sheet, true), 0);
+                ASSERT_EQ(ui->offer_window_rect(sheet, as_rect(c.before)), 0);
+                settle();
+                ASSERT_EQ(rect_of(sheet), c.before);
+                ASSERT_EQ(ui->set_window_rect(sheet, as_rect(QRect(c.before.topLeft(), c.size))),
+                          0);
+                ui->shown_anew(sheet);
+                break;
+        }
+        settle();
+        const QRect r = rect_of(sheet);
+        EXPECT_EQ(r.size(), c.size);
+        EXPECT_TRUE(QRect(0, 0, area.width, area.height).contains(r));
+        for (const auto& [name, control] : controls()) {
+            EXPECT_FALSE(r.intersects(control))
+                << "the form at " << r.x() << "," << r.y() << " lies on " << name;
+        }
+        for (QMdiSubWindow* sub : mdi->subWindowList()) {
+            if (!sub->isVisible() || sub->objectName() == "tavo_window_3") continue;
+            EXPECT_FALSE(r.intersects(sub->geometry()))
+                << "the form at " << r.x() << "," << r.y() << " " << r.width() << "x" << r.height()
+                << " lies on " << sub->windowTitle().toStdString();
+        }
+    }
 }
 
 // The Choices window, a window of its own that the program first shows near the middle of the
