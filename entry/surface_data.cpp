@@ -105,9 +105,16 @@ int aperture(int command, int check) {
     return 0;
 }
 
-// A stop past the surfaces the program holds, or 0.
+// Why surface n cannot be the stop, or 0: past the surfaces the program holds, on or past the
+// image surface of a lens entered whole (no stop a lens file can keep), or the object surface.
 int stop_surface_refusal(int n) {
+    const LensData& l = lens_data();
     if (n > surface_limit()) return set_error_msg(kMsgSurfaceOutside, n, surface_limit());
+    if (n > 0 && whole_lens_entry() && (n > l.image_surface || (n == l.image_surface && n > 1))) {
+        return set_error_msg(kMsgStopOutsideLens, n, l.image_surface);
+    }
+    // The user who went to surface 0 learns why the stop stays where it was.
+    if (n <= 0) return set_error_msg(kMsgStopOnObject, l.aperture_stop);
     return 0;
 }
 
@@ -122,13 +129,6 @@ int stop_here(const ValuePair& v) {
     LensData& l = lens_data();
     const int n = v.given ? v.n : current_surface();
     if (const int rc = stop_surface_refusal(n); rc != 0) return rc;
-    // A stop on or past the image surface is no stop a lens file can keep.
-    if (n > 0 && whole_lens_entry() && (n > l.image_surface || (n == l.image_surface && n > 1))) {
-        return set_error_msg(kMsgStopOutsideLens, n, l.image_surface);
-    }
-    // The object surface is never the stop: the user who went to surface 0 learns why the stop
-    // stays where it was.
-    if (n <= 0) return set_error_msg(kMsgStopOnObject, l.aperture_stop);
     if (l.reference_surface == l.aperture_stop) l.reference_surface = n;
     l.aperture_stop = n;
     print_message_and_integer("%s ", kCmdStopHere, l.aperture_stop);
