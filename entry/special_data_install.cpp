@@ -72,6 +72,7 @@ void install_special_data_handlers() {
         set_argument_check(command, 0, at_surface_answer_refusal, nullptr);
     for (int command = kCmdNz1; command <= kCmdNr4; ++command)
         set_argument_check(command, 0, at_surface_answer_refusal, nullptr);
+    set_argument_check(kCmdGlobalCoordinates, 0, earlier_surface_answer_refusal, nullptr);
     set_handler(kSlotReverseSurfaces, cmd_reverse_surfaces);
     set_handler(kSlotNegateSurfaceRange, cmd_negate_surface_range);
     set_medium_entry_source(&kTypedMediumSource);

@@ -337,6 +337,9 @@ TEST(WholeNumbersConsole, ASurfaceAnsweredOutOfRangeIsAskedAgain) {
          "DISTANCE FROM SURFACE  1 TO SURFACE  3\n"},
         {"script \"entry:probe\"\n99\n3", "surface: The surface number must lie between 0 and 8",
          "SAG OF SURFACE 3\n"},
+        // The frame a decentre is given in is an earlier surface's.
+        {"len\ngto 4\ngc ?\n99\n2\nend", "surface: Surface 99 is outside 1 and the current surface",
+         "GC             2\n"},
         // In a lens block the object surface is no stop, asked or typed.
         {"len\nast ?\n0\n3\nend",
          "surface: The aperture stop cannot be surface 0, the object surface: it stays at surface "
