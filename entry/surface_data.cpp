@@ -265,15 +265,29 @@ int whole_surface() {
     return cmd_next_surface();
 }
 
+// The surface SKP n names (a file's numbers move with the file's offset), in *target: 0, or
+// why the current surface cannot skip to it.
+int skip_target_refusal(int n, int* target) {
+    const int cur = current_surface();
+    *target = n;
+    if (n != 0 && lens_flags().reading_lens_file != 0) *target += lens_data().file_surface_offset;
+    if (*target != 0 && (*target <= cur || *target > surface_limit())) {
+        return set_error_msg(kMsgSkipTarget, cur, *target);
+    }
+    return 0;
+}
+
+// The same refusal of the answer at SKP's question, which is then asked again.
+int skip_answer_refusal(const ArgCell& answer, const void*) {
+    int target = 0;
+    return skip_target_refusal(int_in_cell(answer), &target);
+}
+
 // SKP n: the paraxial pass and the trace go from this surface straight to n (0 clears).
 int skip_to(const ValuePair& v) {
     const int cur = current_surface();
-    int target = v.n;
-    if (target != 0 && lens_flags().reading_lens_file != 0)
-        target += lens_data().file_surface_offset;
-    if (target != 0 && (target <= cur || target > surface_limit())) {
-        return set_error_msg(kMsgSkipTarget, cur, target);
-    }
+    int target = 0;
+    if (const int rc = skip_target_refusal(v.n, &target); rc != 0) return rc;
     surface(cur).skip_to = target;
     print_message_and_integer("%s ", kCmdSkip, target);
     return 0;
@@ -416,4 +430,5 @@ int cmd_surface_data() {
 
 void install_surface_data_checks() {
     set_argument_check(kCmdStopHere, 0, stop_answer_refusal, nullptr);
+    set_argument_check(kCmdSkip, 0, skip_answer_refusal, nullptr);
 }

@@ -340,6 +340,9 @@ TEST(WholeNumbersConsole, ASurfaceAnsweredOutOfRangeIsAskedAgain) {
         // The frame a decentre is given in is an earlier surface's.
         {"len\ngto 4\ngc ?\n99\n2\nend", "surface: Surface 99 is outside 1 and the current surface",
          "GC             2\n"},
+        // A skip goes to a later surface the program holds.
+        {"len\ngto 4\nskp ?\n99\n6\nend", "surface: Surface 4 cannot skip to surface 99",
+         "SKP            6\n"},
         // In a lens block the object surface is no stop, asked or typed.
         {"len\nast ?\n0\n3\nend",
          "surface: The aperture stop cannot be surface 0, the object surface: it stays at surface "
