@@ -761,7 +761,8 @@ int evaluate_default(const ParamDescriptor& d, char* buffer, std::size_t size, A
             mode = kPromptShowDefault;
         }
     } else {
-        if (mode == kPromptDefaultUnlessAsked) mode = kPromptTakeDefault;
+        if (mode == kPromptDefaultUnlessAsked || mode == kPromptDefaultUnlessMarked)
+            mode = kPromptTakeDefault;
         if (interactive_call() > 0) {
             // The interactive handler asks for what it needs itself.
             mode = kPromptTakeDefault;

@@ -304,6 +304,14 @@ TEST(WholeNumbersConsole, ASurfaceAnsweredOutOfRangeIsAskedAgain) {
          "  5   5   1   9      --    \n"},
         {"delete_surfaces ?\n8\n4", "first: Surface 8 cannot be deleted",
          "  4   4   1   7      --    \n"},
+        // The last surface of a range is asked for when it is itself marked, and refused
+        // alike; a '?' before it leaves it out (the first alone).
+        {"delete_surfaces 2 ?\n99\n3", "last: Surface 99 cannot be deleted",
+         "  3   3   1   6      --    \n"},
+        {"len\ngto 3\ndel 2 ?\n8\n3\nend", "last: Surface 8 cannot be deleted",
+         "  3   3   1   6      --    \n"},
+        {"delete_surfaces(2, ?)\n\n", "DELETED SURFACES           2\n",
+         "  4   4   1   7      --    \n"},
         // In a lens block and in the surface sheet the question is the same.
         {"len\nast ?\n99\n2\nend", "surface: Surface 99 is outside 0..12",
          "  2   2   1   8      --    \n"},
@@ -353,6 +361,8 @@ TEST(WholeNumbersConsole, ASurfaceAnsweredOutOfRangeIsAskedAgain) {
          kept, "Error in the call of ast: \nThe aperture stop cannot be surface 0"},
         // Typed, nothing is asked: the command ends with its message.
         {"surface_sag 99", "Error in the call of surface_sag: \nThe surface number must lie", kept},
+        {"delete_surfaces 2 99", "Error in the call of delete_surfaces: \nSurfaces 2 to 99 cannot",
+         kept},
         {"glass_name 99", "Error in the call of glass_name: \nSurface 99 is outside 0..8", kept},
         {"surface_note 99", "Error in the call of surface_note: \nSurface 99 is outside 0..8",
          kept},
