@@ -649,12 +649,22 @@ const SheetEvents kDefaultsEvents{
         },
 };
 
+// A surface past the lens, which no element begins at, or 0.
+int element_surface_refusal(int n) {
+    if (n < 0 || n > lens_data().image_surface) return set_error_msg(kMsgElementNoSurface, n);
+    return 0;
+}
+
+// The same refusal of the answer at the surface's question, which is then asked again.
+int element_surface_answer_refusal(const ArgCell& answer, const void*) {
+    return element_surface_refusal(int_in_cell(answer));
+}
+
 }  // namespace
 
 int open_element_sheet(int n) {
     ElementSheetsState& st = element_sheets_state();
-    const LensData& l = lens_data();
-    if (n < 0 || n > l.image_surface) return set_error_msg(kMsgElementNoSurface, n);
+    if (const int rc = element_surface_refusal(n); rc != 0) return rc;
     if (!is_element_start(n)) return set_error_msg(kMsgElementNotStart, n);
     SurfaceRecord& s = surface(n);
     const bool had = s.element_drawing != nullptr;
@@ -737,4 +747,5 @@ void reset_element_sheets() {
 void install_element_sheets() {
     set_handler(kSlotOpenElementSheet, cmd_open_element_sheet);
     set_handler(kSlotOpenElementDefaultsSheet, cmd_open_element_defaults_sheet);
+    set_argument_check(kCmdElementSheet, 0, element_surface_answer_refusal, nullptr);
 }

@@ -85,6 +85,14 @@ int checked_surface(int n) {
     return 0;
 }
 
+}  // namespace
+
+int at_surface_answer_refusal(const ArgCell& answer, const void*) {
+    return checked_surface(int_in_cell(answer));
+}
+
+namespace {
+
 // The surface an at-surface argument names: a missing one is the current surface.
 int surface_argument(int k) {
     return arg_given(k) ? arg_int(k) : current_surface();

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "runtime/arg_cells.h"
 #include "tables/table_names.h"
 
 inline constexpr int kCmdGlassAtSurface = kCmdGla;
@@ -22,6 +23,10 @@ bool at_surface_outside_entry();
 // message number. Installed by whoever owns the catalogues; without it -277.
 using CatalogPartsOpener = int (*)();
 void set_catalog_parts_opener(CatalogPartsOpener opener);
+
+// The refusal of a surface past the lens at the question of an at-surface command's surface,
+// which is then asked again (an AnswerCheck).
+int at_surface_answer_refusal(const ArgCell& answer, const void* context);
 
 int cmd_at_surface();            // kSlotAtSurface
 int cmd_at_surface_first_arg();  // kSlotAtSurfaceFirstArg

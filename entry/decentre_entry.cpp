@@ -182,6 +182,11 @@ int decentre_entry_run_case(int command, int cur) {
 
 }  // namespace
 
+int earlier_surface_answer_refusal(const ArgCell& answer, const void*) {
+    int n = 0;
+    return named_earlier_surface(current_surface(), int_in_cell(answer), &n);
+}
+
 int cmd_decentre_tilt() {
     const int cur = current_surface();
     const LensBefore before;

@@ -275,6 +275,13 @@ int delete_answer_refusal(const ArgCell& answer, const void*) {
     const int first = int_in_cell(answer);
     return delete_refusal(first, first);
 }
+// The last surface of a range: one not past the first is the first alone, which its own
+// question or line checked; the image surface and those past it never go.
+int delete_last_answer_refusal(const ArgCell& answer, const void*) {
+    const int last = int_in_cell(answer);
+    if (last >= lens_data().image_surface) return set_error_msg(kMsgDeleteCannot, last);
+    return 0;
+}
 
 // Closing a module at its first surface would leave it none, without a word: going elsewhere,
 // inserting or deleting waits until it holds a second surface (or LME gives it up).
@@ -384,6 +391,8 @@ void install_lens_handlers() {
     set_argument_check(kCmdInsertSurfaceShort, 0, insert_answer_refusal, nullptr);
     set_argument_check(kCmdDeleteSurfaces, 0, delete_answer_refusal, nullptr);
     set_argument_check(kCmdDeleteSurfacesShort, 0, delete_answer_refusal, nullptr);
+    set_argument_check(kCmdDeleteSurfaces, 1, delete_last_answer_refusal, nullptr);
+    set_argument_check(kCmdDeleteSurfacesShort, 1, delete_last_answer_refusal, nullptr);
     set_argument_check(kCmdGoToSurface, 0, go_to_answer_refusal, nullptr);
 }
 

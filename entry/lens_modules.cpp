@@ -11,6 +11,7 @@
 #include "lens/surface_insert_delete.h"
 #include "runtime/arg_cells.h"
 #include "runtime/messages.h"
+#include "runtime/parameters.h"
 #include "runtime/state_flags.h"
 #include "runtime/text_output.h"
 
@@ -36,10 +37,21 @@ int group_range() {
     return 0;
 }
 
+// A surface past the lens starts no group.
+int ungroup_range_refusal(int n) {
+    if (n < 0 || n > lens_data().image_surface) return set_error_msg(kMsgNoGroupStarts, n);
+    return 0;
+}
+
+// The same refusal of the answer at UGR's question, which is then asked again.
+int ungroup_answer_refusal(const ArgCell& answer, const void*) {
+    return ungroup_range_refusal(int_in_cell(answer));
+}
+
 // The module being built at n is a group that starts there: closed, it may hold n alone and
 // so be none, which leaves nothing to ungroup.
 int ungroup(int n) {
-    if (n < 0 || n > lens_data().image_surface || surface(n).group_kind == kGroupNone ||
+    if (ungroup_range_refusal(n) != 0 || surface(n).group_kind == kGroupNone ||
         surface(n).group_role != kRoleFirst) {
         return set_error_msg(kMsgNoGroupStarts, n);
     }
@@ -111,6 +123,10 @@ int cmd_element_group() {
     return current_command() == kCmdGroupRange
                ? group_range()
                : ungroup(arg_given(0) ? arg_int(0) : current_surface());
+}
+
+void install_lens_module_checks() {
+    set_argument_check(kCmdUngroup, 0, ungroup_answer_refusal, nullptr);
 }
 
 int cmd_lens_module() {

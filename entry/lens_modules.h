@@ -13,5 +13,7 @@ inline constexpr int kCmdModuleName = kCmdLmn;
 
 // kSlotElementGroup: GRP, UGR.
 int cmd_element_group();
+// UGR's question asks again after a surface past the lens.
+void install_lens_module_checks();
 // kSlotLensModule: LMO, LME, LMN.
 int cmd_lens_module();

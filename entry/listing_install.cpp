@@ -23,6 +23,7 @@ void install_listing_handlers() {
     set_handler(kSlotDrawingConditions, cmd_drawing_conditions);
     set_handler(kSlotElementGroup, cmd_element_group);
     set_handler(kSlotLensModule, cmd_lens_module);
+    install_lens_module_checks();
     set_handler(kSlotToleranceData, cmd_tolerance_data);
     set_whole_lens_listing(list_whole_lens);
 }

@@ -66,6 +66,13 @@ void install_special_data_handlers() {
     set_handler(kSlotAtSurfaceValues, cmd_at_surface_values);
     set_handler(kSlotPickupAtSurface, cmd_pickup_at_surface);
     set_handler(kSlotCurrentSurface, cmd_current_surface);
+    // The surface asked for of a command run at a surface. (The surface after the value of RD,
+    // CV, TH and CC, and GLA's, take the current surface when '?' marks them: never asked.)
+    for (const int command : {kCmdStockLensAt, kCmdSrf, kCmdPk})
+        set_argument_check(command, 0, at_surface_answer_refusal, nullptr);
+    for (int command = kCmdNz1; command <= kCmdNr4; ++command)
+        set_argument_check(command, 0, at_surface_answer_refusal, nullptr);
+    set_argument_check(kCmdGlobalCoordinates, 0, earlier_surface_answer_refusal, nullptr);
     set_handler(kSlotReverseSurfaces, cmd_reverse_surfaces);
     set_handler(kSlotNegateSurfaceRange, cmd_negate_surface_range);
     set_medium_entry_source(&kTypedMediumSource);

@@ -129,6 +129,19 @@ int open_sheet(int choice) {
     return open_asphere_sheet(choice);
 }
 
+// Why the sheet of surface n cannot open, or 0.
+int sheet_surface_refusal(int n) {
+    if (!special_sheets_valid_surface(n)) {
+        return set_error_msg(kMsgSpecialSheetNoSurface, n, lens_data().image_surface);
+    }
+    return 0;
+}
+
+// The same refusal of the answer at the surface's question, which is then asked again.
+int sheet_surface_answer_refusal(const ArgCell& answer, const void*) {
+    return sheet_surface_refusal(int_in_cell(answer));
+}
+
 // The special-data sheet the command names, at the surface asked for first where it asks.
 int open_special_sheet_asked() {
     const bool asks_surface = current_command() == kCmdSpecialDataSheet;
@@ -146,9 +159,8 @@ int open_special_sheet_asked() {
                 param_descriptor(own) != nullptr ? own : kParamSheetSurface, &offered, &at);
             if (rc != 0) return rc;
         }
-        if (at.type != kArgInt || !special_sheets_valid_surface(at.value.i)) {
-            return set_error_msg(kMsgSpecialSheetNoSurface, at.type == kArgInt ? at.value.i : -1,
-                                 lens_data().image_surface);
+        if (const int rc = sheet_surface_refusal(at.type == kArgInt ? at.value.i : -1); rc != 0) {
+            return rc;
         }
         lens_data().current_surface = at.value.i;
     }
@@ -465,4 +477,5 @@ void special_sheet_yes_no(bool on) {
 
 void install_special_sheets() {
     set_handler(kSlotOpenSpecialSheet, cmd_open_special_sheet);
+    set_argument_check(kCmdSpecialDataSheet, 0, sheet_surface_answer_refusal, nullptr);
 }

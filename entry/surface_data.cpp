@@ -105,9 +105,16 @@ int aperture(int command, int check) {
     return 0;
 }
 
-// A stop past the surfaces the program holds, or 0.
+// Why surface n cannot be the stop, or 0: past the surfaces the program holds, on or past the
+// image surface of a lens entered whole (no stop a lens file can keep), or the object surface.
 int stop_surface_refusal(int n) {
+    const LensData& l = lens_data();
     if (n > surface_limit()) return set_error_msg(kMsgSurfaceOutside, n, surface_limit());
+    if (n > 0 && whole_lens_entry() && (n > l.image_surface || (n == l.image_surface && n > 1))) {
+        return set_error_msg(kMsgStopOutsideLens, n, l.image_surface);
+    }
+    // The user who went to surface 0 learns why the stop stays where it was.
+    if (n <= 0) return set_error_msg(kMsgStopOnObject, l.aperture_stop);
     return 0;
 }
 
@@ -122,13 +129,6 @@ int stop_here(const ValuePair& v) {
     LensData& l = lens_data();
     const int n = v.given ? v.n : current_surface();
     if (const int rc = stop_surface_refusal(n); rc != 0) return rc;
-    // A stop on or past the image surface is no stop a lens file can keep.
-    if (n > 0 && whole_lens_entry() && (n > l.image_surface || (n == l.image_surface && n > 1))) {
-        return set_error_msg(kMsgStopOutsideLens, n, l.image_surface);
-    }
-    // The object surface is never the stop: the user who went to surface 0 learns why the stop
-    // stays where it was.
-    if (n <= 0) return set_error_msg(kMsgStopOnObject, l.aperture_stop);
     if (l.reference_surface == l.aperture_stop) l.reference_surface = n;
     l.aperture_stop = n;
     print_message_and_integer("%s ", kCmdStopHere, l.aperture_stop);
@@ -265,15 +265,29 @@ int whole_surface() {
     return cmd_next_surface();
 }
 
+// The surface SKP n names (a file's numbers move with the file's offset), in *target: 0, or
+// why the current surface cannot skip to it.
+int skip_target_refusal(int n, int* target) {
+    const int cur = current_surface();
+    *target = n;
+    if (n != 0 && lens_flags().reading_lens_file != 0) *target += lens_data().file_surface_offset;
+    if (*target != 0 && (*target <= cur || *target > surface_limit())) {
+        return set_error_msg(kMsgSkipTarget, cur, *target);
+    }
+    return 0;
+}
+
+// The same refusal of the answer at SKP's question, which is then asked again.
+int skip_answer_refusal(const ArgCell& answer, const void*) {
+    int target = 0;
+    return skip_target_refusal(int_in_cell(answer), &target);
+}
+
 // SKP n: the paraxial pass and the trace go from this surface straight to n (0 clears).
 int skip_to(const ValuePair& v) {
     const int cur = current_surface();
-    int target = v.n;
-    if (target != 0 && lens_flags().reading_lens_file != 0)
-        target += lens_data().file_surface_offset;
-    if (target != 0 && (target <= cur || target > surface_limit())) {
-        return set_error_msg(kMsgSkipTarget, cur, target);
-    }
+    int target = 0;
+    if (const int rc = skip_target_refusal(v.n, &target); rc != 0) return rc;
     surface(cur).skip_to = target;
     print_message_and_integer("%s ", kCmdSkip, target);
     return 0;
@@ -416,4 +430,5 @@ int cmd_surface_data() {
 
 void install_surface_data_checks() {
     set_argument_check(kCmdStopHere, 0, stop_answer_refusal, nullptr);
+    set_argument_check(kCmdSkip, 0, skip_answer_refusal, nullptr);
 }

@@ -275,6 +275,7 @@ struct Compiler {
     int plain_value(const ArgumentSlot& a);
     int quoted_for_number(const ArgumentSlot& a);
     bool glass_name_follows(int symbol, int arg);
+    bool asked_only_when_marked(int symbol, int arg);
     int reference(const char* name);
     int not_a_choice(const char* word);
     int inline_text(const char* text, std::size_t length);
@@ -1080,6 +1081,13 @@ bool Compiler::glass_name_follows(int symbol, int arg) {
     return false;
 }
 
+// Whether argument arg left out after a '?' keeps its default, asked only when itself marked.
+bool Compiler::asked_only_when_marked(int symbol, int arg) {
+    bool output = false;
+    const ParamDescriptor* p = names->parameter(symbol, arg, &output);
+    return p != nullptr && p->prompt_mode == kPromptDefaultUnlessMarked;
+}
+
 // argument: omitted | '*' | '?' | list word | text | '&' reference | chain. Compiles one
 // argument of a call with its terminator: 0 (or the lexer's failure) when the argument's text
 // is used up, 1 when the parameter keeps its default and the text read is the next argument's.
@@ -1595,7 +1603,7 @@ int Compiler::call_arguments(int symbol, const KplSymbolInfo& info, bool stateme
         // An argument left out at the end would stand after the last one given.
         for (; given < info.param_count; ++given) {
             place_argument(g.pos, lx.previous_end, false, false, given);
-            if (asked) emit_byte(g, kOp_ask_arg);
+            if (asked && !asked_only_when_marked(symbol, given)) emit_byte(g, kOp_ask_arg);
             emit_byte(g, kArgTerminator);
         }
         return 0;
@@ -1614,7 +1622,7 @@ int Compiler::call_arguments(int symbol, const KplSymbolInfo& info, bool stateme
         } else {
             // Before the closing bracket.
             place_argument(g.pos, lx.token_start, false, true, given);
-            if (asked) emit_byte(g, kOp_ask_arg);
+            if (asked && !asked_only_when_marked(symbol, given)) emit_byte(g, kOp_ask_arg);
         }
         emit_byte(g, kArgTerminator);
     }

@@ -9,6 +9,8 @@
 #include "runtime/arg_cells.h"
 #include "runtime/dispatch.h"
 #include "runtime/messages.h"
+#include "runtime/parameters.h"
+#include "tables/table_names.h"
 
 namespace {
 
@@ -30,11 +32,27 @@ int copy_into_variable(int entry, const char* text) {
     return 0;
 }
 
-// The surface the first argument names; left out, the one the user is at.
-SurfaceRecord* surface_of_cell() {
+// Why surface n has no glass name or note to give, or 0: the message names the surfaces there
+// are.
+int surface_refusal(int n) {
+    if (surface_array() == nullptr) return kMsgIndexRange;
+    if (n < 0 || n > lens_data().image_surface) {
+        return set_error_msg(kMsgSurfaceOutside, n, lens_data().image_surface);
+    }
+    return 0;
+}
+
+// The same refusal of the answer at the surface's question, which is then asked again.
+int surface_answer_refusal(const ArgCell& answer, const void*) {
+    return surface_refusal(int_in_cell(answer));
+}
+
+// The surface the first argument names; left out, the one the user is at. Null with the
+// refusal's code in rc.
+SurfaceRecord* surface_of_cell(int* rc) {
     const int n = arg_left_out(0) ? lens_data().current_surface : arg_int(0);
-    if (surface_array() == nullptr || n < 0 || n > lens_data().image_surface) return nullptr;
-    return &surface(n);
+    *rc = surface_refusal(n);
+    return *rc == 0 ? &surface(n) : nullptr;
 }
 
 }  // namespace
@@ -59,18 +77,22 @@ char* lens_text_variable(int entry, std::size_t* size) {
 void install_lens_text_commands() {
     set_handler(kSlotSurfaceGlassName, cmd_surface_glass_name);
     set_handler(kSlotSurfaceNote, cmd_surface_note);
+    set_argument_check(kCmdGlassName, 0, surface_answer_refusal, nullptr);
+    set_argument_check(kCmdSurfaceNote, 0, surface_answer_refusal, nullptr);
     set_handler(kSlotLensNoteLine, cmd_lens_note_line);
 }
 
 int cmd_surface_glass_name() {
-    const SurfaceRecord* s = surface_of_cell();
-    if (s == nullptr) return kMsgIndexRange;
+    int rc = 0;
+    const SurfaceRecord* s = surface_of_cell(&rc);
+    if (s == nullptr) return rc;
     return copy_into_variable(kSysVarGlassName, s->medium_name);
 }
 
 int cmd_surface_note() {
-    const SurfaceRecord* s = surface_of_cell();
-    if (s == nullptr) return kMsgIndexRange;
+    int rc = 0;
+    const SurfaceRecord* s = surface_of_cell(&rc);
+    if (s == nullptr) return rc;
     return copy_into_variable(kSysVarSurfaceNote, s->note);
 }
 

@@ -761,7 +761,8 @@ int evaluate_default(const ParamDescriptor& d, char* buffer, std::size_t size, A
             mode = kPromptShowDefault;
         }
     } else {
-        if (mode == kPromptDefaultUnlessAsked) mode = kPromptTakeDefault;
+        if (mode == kPromptDefaultUnlessAsked || mode == kPromptDefaultUnlessMarked)
+            mode = kPromptTakeDefault;
         if (interactive_call() > 0) {
             // The interactive handler asks for what it needs itself.
             mode = kPromptTakeDefault;
@@ -1331,11 +1332,31 @@ void forget_left_out_answer() {
     g_params.left_out_answer = nullptr;
 }
 
+namespace {
+
+// The command's own check of the answer at the question of descriptor n, where it has one: a
+// surface it cannot name is asked again, as a number outside the parameter's bounds is.
+void take_argument_check(int n) {
+    for (const ParametersState::ArgumentCheck& c : g_params.argument_checks) {
+        // The handlers install their checks before the tables are read: the descriptor is
+        // looked up as the question comes.
+        if (param_descriptor_index(c.command, c.arg) != n) continue;
+        g_params.answer_check = c.check;
+        g_params.answer_check_context = c.context;
+    }
+}
+
+}  // namespace
+
 int prompt_param(int n, ArgCell* cell) {
     const ParamDescriptor* d = param_descriptor(n);
     if (d == nullptr) return kStopped;
     const int r = make_param_list(n, true);
     if (r != 0) return r;
+    // A handler that asks for its own argument itself refuses what the interpreter's question
+    // of it refuses, unless it brings a check of its own.
+    const auto saved_check = std::make_pair(g_params.answer_check, g_params.answer_check_context);
+    if (g_params.answer_check == nullptr) take_argument_check(n);
     g_params.prompting_word = kPromptingDirect;
     cell->status = kArgGiven;
     const LineRunnerHooks& line = line_runner_hooks();
@@ -1346,6 +1367,8 @@ int prompt_param(int n, ArgCell* cell) {
     g_params.choices_only = numbered_choices(*d);
     const int result = prompt_loop(*d, g_params.answer_buffer, sizeof g_params.answer_buffer, cell);
     g_params.choices_only = false;
+    g_params.answer_check = saved_check.first;
+    g_params.answer_check_context = saved_check.second;
     return result;
 }
 
@@ -1465,14 +1488,7 @@ int prompt_argument(const ParamDescriptor& d, int mode, char* buffer, std::size_
     const Definitions& defs = definitions();
     if (defs.descriptors != nullptr && &d >= defs.descriptors &&
         &d < defs.descriptors + defs.descriptor_count) {
-        const int n = static_cast<int>(&d - defs.descriptors);
-        for (const ParametersState::ArgumentCheck& c : g_params.argument_checks) {
-            // The handlers install their checks before the tables are read: the descriptor
-            // is looked up as the question comes.
-            if (param_descriptor_index(c.command, c.arg) != n) continue;
-            g_params.answer_check = c.check;
-            g_params.answer_check_context = c.context;
-        }
+        take_argument_check(static_cast<int>(&d - defs.descriptors));
     }
     const int result = prompt_loop(d, buffer, size, cell);
     g_params.answer_check = saved_check.first;

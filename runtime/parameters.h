@@ -34,6 +34,9 @@ enum PromptMode : int {
     // Take the default, but offer it whenever the argument is asked for: marked with '?' or
     // asked by a handler.
     kPromptDefaultUnlessAsked = 8,
+    // As kPromptDefaultUnlessAsked, but a '?' that asks for the arguments before it leaves this
+    // one to its default: it is asked only when it is itself marked ("del 2 ?", not "del ?").
+    kPromptDefaultUnlessMarked = 10,
 };
 
 // Prompting states: why an argument is being looked at (the prompting mode word). The

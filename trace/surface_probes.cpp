@@ -9,6 +9,7 @@
 #include "runtime/dispatch.h"
 #include "runtime/dispatch_slots.h"
 #include "runtime/messages.h"
+#include "runtime/parameters.h"
 #include "runtime/text_output.h"
 #include "tables/table_names.h"
 #include "trace/drawing_buffers.h"
@@ -360,6 +361,12 @@ int refuse_outside(int n) {
     return kErrorTextReady;
 }
 
+// The same refusal of the answer at a probe's question of a surface, which is then asked again.
+int probed_answer_refusal(const ArgCell& answer, const void*) {
+    if (surface_in_lens(int_in_cell(answer))) return 0;
+    return set_error_msg(kMsgSurfaceNumberRange, lens_data().image_surface);
+}
+
 int cmd_surface_sag() {
     const int n = probed_surface();
     if (const int rc = refuse_outside(n); rc != 0) return rc;
@@ -424,5 +431,9 @@ void install_surface_probes() {
     set_handler(kSlotSurfaceSag, cmd_surface_sag);
     set_handler(kSlotDiffractivePhase, cmd_diffractive_phase);
     set_handler(kSlotGrinIndex, cmd_grin_index);
+    for (const int command : {kCmdSurfaceSag, kCmdDiffractivePhase, kCmdGrinIndex})
+        set_argument_check(command, 0, probed_answer_refusal, nullptr);
+    set_argument_check(kCmdSurfaceDistance, 0, probed_answer_refusal, nullptr);
+    set_argument_check(kCmdSurfaceDistance, 1, probed_answer_refusal, nullptr);
     paraxial_hooks().grin_index_at = grin_index_at;
 }

@@ -221,7 +221,8 @@ bool parse_handle(State& s, const std::string& text, std::uint16_t& handle, std:
 
 bool is_prompt_mode(long x) {
     return x == kPromptAsk || x == kPromptTakeDefault || x == kPromptTakeDefaultIfEnabled ||
-           x == kPromptShowDefault || x == kPromptDefaultUnlessAsked;
+           x == kPromptShowDefault || x == kPromptDefaultUnlessAsked ||
+           x == kPromptDefaultUnlessMarked;
 }
 
 bool parse_condition_ref(const std::string& text, int& condition, std::string& error) {

@@ -281,6 +281,9 @@ TEST(WholeNumbersConsole, ASurfaceAnsweredOutOfRangeIsAskedAgain) {
         const char* lines;
         const char* said;
         const char* state;  // stop, reference, global, image surface, conic of surface 3
+        // Where the command fails: the reason of its own it gives after it took the answer,
+        // or its refusal of a surface typed on a line of several.
+        const char* fails_after = nullptr;
     };
     const char* const kept = "  5   5   1   8      --    \n";
     const Row rows[] = {
@@ -301,12 +304,68 @@ TEST(WholeNumbersConsole, ASurfaceAnsweredOutOfRangeIsAskedAgain) {
          "  5   5   1   9      --    \n"},
         {"delete_surfaces ?\n8\n4", "first: Surface 8 cannot be deleted",
          "  4   4   1   7      --    \n"},
+        // The last surface of a range is asked for when it is itself marked, and refused
+        // alike; a '?' before it leaves it out (the first alone).
+        {"delete_surfaces 2 ?\n99\n3", "last: Surface 99 cannot be deleted",
+         "  3   3   1   6      --    \n"},
+        {"len\ngto 3\ndel 2 ?\n8\n3\nend", "last: Surface 8 cannot be deleted",
+         "  3   3   1   6      --    \n"},
+        {"delete_surfaces(2, ?)\n\n", "DELETED SURFACES           2\n",
+         "  4   4   1   7      --    \n"},
         // In a lens block and in the surface sheet the question is the same.
         {"len\nast ?\n99\n2\nend", "surface: Surface 99 is outside 0..12",
          "  2   2   1   8      --    \n"},
         {"surface_sheet\ngto ?\n99\n3\ncc -0.5\nexit_levels",
          "surface: The lens has reached the surface limit 12", "  5   5   1   8   -0.500000\n"},
+        // The sheets, the stock lenses, groups and the lens texts of a surface ask again alike.
+        {"special_data_sheet ?\n99\n3\n1\nexit_levels",
+         "The lens has no surface 99: the surfaces are 0 to 8", "Surface 3\nNote (80 characters)"},
+        {"special_data_sheet\n9\n3\n1\nexit_levels",
+         "The lens has no surface 9: the surfaces are 0 to 8", "Surface 3\nNote (80 characters)"},
+        {"element_sheet ?\n99\n3\nexit_levels", "There is no surface 99", "Element Surfaces 3 - 4"},
+        {"stock_lens_at ?\n99\n3", "surface: Surface 99 is outside 0..8", kept,
+         "Error in the call of stock_lens_at: \nThe stock-lens catalogue cannot be opened"},
+        {"grp 3 4\nugr ?\n99\n3", "surface: No group starts at surface 99", "UGR            3"},
+        {"glass_name ?\n99\n3\nprint glass_text", "surface: Surface 99 is outside 0..8", "SF2"},
+        {"len\ngto 3\nnot \"front of crown\"\nend\nsurface_note ?\n99\n3\n"
+         "print surface_note_text",
+         "surface: Surface 99 is outside 0..8", "front of crown"},
+        // A command run at a surface, and the probes of a surface, ask again alike; so does
+        // a script entry's question.
+        {"srf ?\n99\n3\n50\nprint rd[3]", "surface: Surface 99 is outside 0..8", "  50.000000\n"},
+        {"nz1 ?\n99\n3\nWV1\n1.5\n1\nprint nz1[3][1]", "surface: Surface 99 is outside 0..8",
+         "   1.500000\n"},
+        {"surface_sag ?\n99\n3", "surface: The surface number must lie between 0 and 8",
+         "SAG OF SURFACE 3\n"},
+        {"diffractive_phase ?\n-1\n3", "surface: The surface number must lie between 0 and 8",
+         "PHASE OF SURFACE 3\n"},
+        {"grin_index ?\n99\n3", "surface: The surface number must lie between 0 and 8",
+         "INDEX AFTER SURFACE 3 AT"},
+        {"surface_distance 1 ?\n99\n3", "surface j: The surface number must lie between 0 and 8",
+         "DISTANCE FROM SURFACE  1 TO SURFACE  3\n"},
+        {"script \"entry:probe\"\n99\n3", "surface: The surface number must lie between 0 and 8",
+         "SAG OF SURFACE 3\n"},
+        // The frame a decentre is given in is an earlier surface's.
+        {"len\ngto 4\ngc ?\n99\n2\nend", "surface: Surface 99 is outside 1 and the current surface",
+         "GC             2\n"},
+        // A skip goes to a later surface the program holds.
+        {"len\ngto 4\nskp ?\n99\n6\nend", "surface: Surface 4 cannot skip to surface 99",
+         "SKP            6\n"},
+        // In a lens block the object surface is no stop, asked or typed.
+        {"len\nast ?\n0\n3\nend",
+         "surface: The aperture stop cannot be surface 0, the object surface: it stays at surface "
+         "5",
+         "  3   3   1   8      --    \n"},
+        {"len\nast 0\nend",
+         "Error in the call of ast: \nThe aperture stop cannot be surface 0, the object surface",
+         kept, "Error in the call of ast: \nThe aperture stop cannot be surface 0"},
         // Typed, nothing is asked: the command ends with its message.
+        {"surface_sag 99", "Error in the call of surface_sag: \nThe surface number must lie", kept},
+        {"delete_surfaces 2 99", "Error in the call of delete_surfaces: \nSurfaces 2 to 99 cannot",
+         kept},
+        {"glass_name 99", "Error in the call of glass_name: \nSurface 99 is outside 0..8", kept},
+        {"surface_note 99", "Error in the call of surface_note: \nSurface 99 is outside 0..8",
+         kept},
         {"ast 99", "Error in the call of ast: \nSurface 99 is outside 0..12", kept},
         {"ims 99", "Error in the call of ims: \nThe image surface 99 is outside 1..12", kept},
         {"gto 99", "Error in the call of go_to_surface: \nThe lens has reached the surface limit",
@@ -316,6 +375,9 @@ TEST(WholeNumbersConsole, ASurfaceAnsweredOutOfRangeIsAskedAgain) {
     for (const Row& r : rows) cases.push_back({r.lines, r.said, ""});
     // Each row starts from the triplet as it was opened.
     tavo_test::TempTree tree;
+    // A script entry asks as a typed line does; its folder is the profile's.
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    tree.write_file("data/scp/probe.scp", "*entry\nsurface_sag ?\n");
     const std::string reopen = "open \"" + (tree.data() / "len").string() + "\" cooke_triplet no\n";
     const std::vector<std::string> shown =
         run_cases(tree, cases, "print ast, rfs, gcs, image_surface, cc[3]\n" + reopen);
@@ -327,7 +389,14 @@ TEST(WholeNumbersConsole, ASurfaceAnsweredOutOfRangeIsAskedAgain) {
         const bool asked = std::string(rows[k].lines).find('\n') != std::string::npos;
         if (asked) {
             // The refusal is said once, at the question, and no call fails.
-            EXPECT_EQ(shown[k].find("Error in the call of"), std::string::npos) << shown[k];
+            const std::size_t failed = shown[k].find("Error in the call of");
+            if (rows[k].fails_after == nullptr) {
+                EXPECT_EQ(failed, std::string::npos) << shown[k];
+            } else {
+                EXPECT_EQ(failed, shown[k].find(rows[k].fails_after)) << shown[k];
+            }
+            const std::size_t said = shown[k].find(rows[k].said);
+            EXPECT_EQ(shown[k].find(rows[k].said, said + 1), std::string::npos) << shown[k];
         }
     }
 }
