@@ -148,9 +148,11 @@ struct Compiler {
     std::uint8_t declared_types[kKplDeclaredLimit];
     int declared_count = 0;
     bool lens_only = false;  // compiling a line of lens data
-    // An answer's first operand, read as a statement would read it: a word that a statement
-    // calls as its lens-entry command is no value there.
-    bool answer_head = false;
+    // The next operand is the line's first: where the line's first statement calls a command,
+    // whether it gives that command a value (`ebr -3`, `fanr +(2)`) is noted for the result.
+    bool at_head = false;
+    bool head_command_given = false;
+    int call_given = 0;  // the arguments the last call read from the line
     // The lines of a text run as lines (a script entry, a text run from the edit window, a
     // procedure of several lines) are marked where each begins: a command cancelled by a
     // question that took no answer ends its own line, and the run goes on at the mark's target.
@@ -770,8 +772,7 @@ int Compiler::chain(int end, bool statement_level) {
 }
 
 int Compiler::operand(int end, bool statement_level) {
-    // Only the answer's very first operand stands where a statement's command word would.
-    const bool head = std::exchange(answer_head, false);
+    const bool head = std::exchange(at_head, false);
     std::uint8_t prefix = 0;
     if (tok() == kTokUnary) {
         prefix = static_cast<std::uint8_t>(lx.value);
@@ -840,7 +841,7 @@ int Compiler::operand(int end, bool statement_level) {
             return kMsgStrPrefInExpression;
         case kTokIdent:
             if (lens_only && (pre_increment != 0 || !statement_level)) return kMsgRefusedInLensData;
-            answer_head = head;
+            at_head = head;
             return identifier(prefix, pre_increment, end, statement_level);
         default:
             return unexpected();
@@ -896,25 +897,25 @@ int Compiler::identifier(std::uint8_t prefix, std::uint8_t pre_increment, int en
     if (!forced_variable && symbol >= 0) {
         is_call = !is_variable || (info.result_type == 0 && statement_level && prefix == 0);
     }
-    const bool head = std::exchange(answer_head, false);
+    const bool head = std::exchange(at_head, false);
+    // The line's first statement calling a command: whether the line gives it a value.
+    const auto command_call = [&](int called, const KplSymbolInfo& called_info) {
+        const int r = call(called, called_info, prefix, statement_level && prefix == 0);
+        if (r == 0 && head && statement_level && prefix == 0 && called_info.result_type == 0)
+            head_command_given = call_given > 0;
+        return r;
+    };
     if (!is_call && is_variable && !v.local && context_depth == 0 && prefix == 0 &&
-        pre_increment == 0 && (statement_level || head) && value_follows(c, rest)) {
+        pre_increment == 0 && statement_level && value_follows(c, rest)) {
         // Outside lens entry a lens-entry word such as SDMS names the variable that reads the
         // value; a value after it can only mean the lens-entry command, which sets it.
         KplSymbolInfo entry_info;
         const int entry = lens_entry_command(name, &entry_info);
-        if (statement_level && entry >= 0) return call(entry, entry_info, prefix, true);
-        // An answer that a statement reads as a command given a value (the lens-entry command,
-        // or a command that a variable is named as) is that command: typed again, the line
-        // sets the value it would read.
-        if (!statement_level && (entry >= 0 || (symbol >= 0 && info.result_type == 0))) {
-            std::snprintf(lx.text, sizeof lx.text, "%s", name);
-            return kMsgCommandNotValue;
-        }
+        if (entry >= 0) return command_call(entry, entry_info);
     }
     if (is_call) {
         if (pre_increment != 0) return kMsgNoAssignHere;
-        return call(symbol, info, prefix, statement_level && prefix == 0);
+        return command_call(symbol, info);
     }
     if (!is_variable) {
         std::snprintf(lx.text, sizeof lx.text, "%s", name);
@@ -1536,6 +1537,7 @@ int Compiler::call_arguments(int symbol, const KplSymbolInfo& info, bool stateme
     std::uint32_t* const mask = masks ? &allowed : &ignored;
     bool asked = false;
     int given = 0;
+    call_given = 0;
     if (c == '(') {
         if (next() != 0) return tok();
         if (kpl_peek_char(lx) == ')') {
@@ -1546,7 +1548,7 @@ int Compiler::call_arguments(int symbol, const KplSymbolInfo& info, bool stateme
                 ignored = 0xFFFFFFFFu;
                 const int r = argument(symbol, given, false, &asked, mask);
                 if (r < 0) return r;
-                ++given;
+                call_given = ++given;
                 if (r == 1) continue;  // skipped without reading
                 if (tok() == kTokRParen) break;
                 if (tok() != kTokComma) return unexpected();
@@ -1575,7 +1577,7 @@ int Compiler::call_arguments(int symbol, const KplSymbolInfo& info, bool stateme
                 lx.argument_mode = false;
                 return r;
             }
-            ++given;
+            call_given = ++given;
             if (r == 1) continue;
             if (tok() != kTokComma) break;
             const char n = kpl_peek_char(lx);
@@ -1684,7 +1686,9 @@ int kpl_compile(const char* text, std::uint8_t* base, std::size_t room,
     c.effect = false;
     c.declared_count = 0;
     c.lens_only = in_lens_data_scope() && !options.expression_only && !options.procedure;
-    c.answer_head = options.expression_only && options.answer;
+    c.at_head = !options.expression_only;
+    c.head_command_given = false;
+    c.call_given = 0;
     c.marking = !options.expression_only && (options.lines_end_statements || options.procedure) &&
                 (!options.procedure || holds_several_lines(text));
     c.marked_line = -1;
@@ -1719,6 +1723,7 @@ int kpl_compile(const char* text, std::uint8_t* base, std::size_t room,
         result->error = r;
         result->size = c.g.pos;
         result->line = c.lx.line;
+        result->head_command_given = r == 0 && c.head_command_given;
         std::snprintf(result->token, sizeof result->token, "%.63s", c.lx.text);
         if (r != 0 && result->token[0] == '\0') name_the_place(c.lx, result->token);
     }

@@ -72,6 +72,15 @@ const Case kCases[] = {
     {"gto 2\nrd ?\ndlnf -5", "value: The value must not be below 0", "RD "},
     {"tem ?\nebr -3", "No answer to \"Enter temperature:\"", "TEM "},
     {"gto 2\nrd ?\nebr +2\nprint ebr\nebr 14.6", "   2.000000\n", "RD "},
+    // Whatever value follows the word, it is the command's, as the line typed alone gives it.
+    {"gto 2\nrd ?\nebr -ebr", "The entrance beam radius -14.6 is not taken", "RD "},
+    {"gto 2\nrd ?\nebr -(3)", "The entrance beam radius -3 is not taken", "RD "},
+    {"gto 2\nrd ?\nebr +sqrt(4)\nprint ebr\nebr 14.6", "   2.000000\n", "RD "},
+    {"gto 2\nrd ?\nfanr +(2)\nprint fanr\nfanr 21", "FANR                      2\n  2\n", "RD "},
+    // An answer that reads the value in arithmetic is the answer it computes.
+    {"gto 2\nrd ?\n2*ebr\nrd -341.48", "RD     29.200000", "EBR "},
+    {"gto 2\nrd ?\n(ebr)-3\nrd -341.48", "RD     11.600000", "EBR "},
+    {"gto 2\nrd ?\nebr*2\nrd -341.48", "RD     29.200000", "EBR "},
     // A sign apart from its number is the expression it reads as.
     {"gto 2\nrd ?\nebr - 3\nrd -341.48", "RD     11.600000", "EBR "},
     // A lens's fan-ray count is one that a fan of rays can be: typed, as an item and in a block.
