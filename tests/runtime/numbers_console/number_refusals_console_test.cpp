@@ -81,6 +81,14 @@ const Case kCases[] = {
     {"gto 2\nrd ?\n2*ebr\nrd -341.48", "RD     29.200000", "EBR "},
     {"gto 2\nrd ?\n(ebr)-3\nrd -341.48", "RD     11.600000", "EBR "},
     {"gto 2\nrd ?\nebr*2\nrd -341.48", "RD     29.200000", "EBR "},
+    // A number cell of the surface sheet reads a line by the same rule: the command it is, or
+    // the value it computes into the cell.
+    {"surface_sheet\nebr -ebr\nexit_levels", "The entrance beam radius -14.6 is not taken",
+     "Error while compiling"},
+    {"surface_sheet\nebr -(3)\nexit_levels", "The entrance beam radius -3 is not taken",
+     "Error while compiling"},
+    {"surface_sheet\nebr*2\nexit_levels\nprint ebr\nebr 14.6", "  29.200000\n", "Error"},
+    {"surface_sheet\nebr - 3\nexit_levels\nprint ebr\nebr 14.6", "  11.600000\n", "Error"},
     // A sign apart from its number is the expression it reads as.
     {"gto 2\nrd ?\nebr - 3\nrd -341.48", "RD     11.600000", "EBR "},
     // A lens's fan-ray count is one that a fan of rays can be: typed, as an item and in a block.
