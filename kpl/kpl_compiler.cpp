@@ -153,6 +153,10 @@ struct Compiler {
     bool at_head = false;
     bool head_command_given = false;
     int call_given = 0;  // the arguments the last call read from the line
+    // A '?' standing at an optional word that takes its default unasked asks for the argument
+    // after it: that argument's answer takes the sign's place in the line ("fanr ?" answered 9
+    // is "fanr 9").
+    const char* carried_ask = nullptr;
     // The lines of a text run as lines (a script entry, a text run from the edit window, a
     // procedure of several lines) are marked where each begins: a command cancelled by a
     // question that took no answer ends its own line, and the run goes on at the mark's target.
@@ -1102,6 +1106,7 @@ int Compiler::argument(int symbol, int arg, bool command_form, bool* asked,
     a.is_text = a.d != nullptr && (a.d->type_flags & (kParamText | kParamPlainText)) != 0;
     a.by_reference = a.d != nullptr && (output || (a.d->flags & kParamByReference) != 0);
     *asked = false;
+    carried_ask = nullptr;
     int r = omitted_or_asked(a, asked);
     if (r == kArgumentGoesOn) r = optional_word(a, allowed);
     if (r == kArgumentGoesOn) r = word_before_glass_name(a);
@@ -1163,6 +1168,10 @@ int Compiler::omitted_or_asked(const ArgumentSlot& a, bool* asked) {
         if (lens_only) return kMsgRefusedInLensData;
         emit_byte(g, kOp_ask_arg);
         *asked = true;
+        const ParamDescriptor* d = a.d;
+        if (d != nullptr && (d->flags & kParamOptionalWord) != 0 &&
+            d->prompt_mode == kPromptTakeDefault)
+            carried_ask = lx.token_start;
     }
     emit_byte(g, kArgTerminator);
     return next() != 0 ? tok() : 0;
@@ -1596,7 +1605,11 @@ int Compiler::call_arguments(int symbol, const KplSymbolInfo& info, bool stateme
         }
         // An argument left out at the end would stand after the last one given.
         for (; given < info.param_count; ++given) {
-            place_argument(g.pos, lx.previous_end, false, false, given);
+            if (asked && carried_ask != nullptr) {
+                place_argument(g.pos, std::exchange(carried_ask, nullptr), true, false, given);
+            } else {
+                place_argument(g.pos, lx.previous_end, false, false, given);
+            }
             if (asked) emit_byte(g, kOp_ask_arg);
             emit_byte(g, kArgTerminator);
         }
@@ -1615,7 +1628,11 @@ int Compiler::call_arguments(int symbol, const KplSymbolInfo& info, bool stateme
             emit_byte(g, kOp_skipped_arg);
         } else {
             // Before the closing bracket.
-            place_argument(g.pos, lx.token_start, false, true, given);
+            if (asked && carried_ask != nullptr) {
+                place_argument(g.pos, std::exchange(carried_ask, nullptr), true, true, given);
+            } else {
+                place_argument(g.pos, lx.token_start, false, true, given);
+            }
             if (asked) emit_byte(g, kOp_ask_arg);
         }
         emit_byte(g, kArgTerminator);

@@ -99,6 +99,13 @@ const Case kCases[] = {
     {"fanr = 0", "this item takes 1 to 100000", "FANR "},
     {"len\nfanr 0\nend\nprint fanr", "value: The value must not be below 1", "FANR "},
     {"fanr 5\nfanr", "FANR                     21", "Error"},
+    // A value the line leaves out that no lens could take is asked for; '?' asks for the value
+    // that left out takes its default, and the answer joins the line where the sign stood.
+    {"ebr\n9\nprint ebr\nebr 14.6", "Enter radius:\nEBR     9.000000\n   9.000000\n", "not taken"},
+    {"cbk ?\n3\nprint cbk\ncbk 0", "Enter value:\nCBK                       3\n  3\n", "Error"},
+    {"sasd ?\n2\nprint sasd\nsasd 0", "Enter value:\nSASD               2.000000\n   2.000000\n",
+     "Error"},
+    {"fanr ?\n9\nfanr(?)\n8\nhistory\nfanr 21", "\nfanr 9\nfanr(8)\n", "fanr ? 9"},
     {"th[2] = b", "The value 1e+300 is beyond what a lens holds", ""},
     {"th[2] = 1e-101", "The value 1e-101 is beyond what a lens holds", ""},
     {"field_angle = 1e100", "The value 5.729577951e+101 is beyond what a lens holds", ""},
