@@ -148,9 +148,15 @@ struct Compiler {
     std::uint8_t declared_types[kKplDeclaredLimit];
     int declared_count = 0;
     bool lens_only = false;  // compiling a line of lens data
-    // An answer's first operand, read as a statement would read it: a word that a statement
-    // calls as its lens-entry command is no value there.
-    bool answer_head = false;
+    // The next operand is the line's first: where the line's first statement calls a command,
+    // whether it gives that command a value (`ebr -3`, `fanr +(2)`) is noted for the result.
+    bool at_head = false;
+    bool head_command_given = false;
+    int call_given = 0;  // the arguments the last call read from the line
+    // A '?' standing at an optional word that takes its default unasked asks for the argument
+    // after it: that argument's answer takes the sign's place in the line ("fanr ?" answered 9
+    // is "fanr 9").
+    const char* carried_ask = nullptr;
     // The lines of a text run as lines (a script entry, a text run from the edit window, a
     // procedure of several lines) are marked where each begins: a command cancelled by a
     // question that took no answer ends its own line, and the run goes on at the mark's target.
@@ -771,8 +777,7 @@ int Compiler::chain(int end, bool statement_level) {
 }
 
 int Compiler::operand(int end, bool statement_level) {
-    // Only the answer's very first operand stands where a statement's command word would.
-    const bool head = std::exchange(answer_head, false);
+    const bool head = std::exchange(at_head, false);
     std::uint8_t prefix = 0;
     if (tok() == kTokUnary) {
         prefix = static_cast<std::uint8_t>(lx.value);
@@ -841,7 +846,7 @@ int Compiler::operand(int end, bool statement_level) {
             return kMsgStrPrefInExpression;
         case kTokIdent:
             if (lens_only && (pre_increment != 0 || !statement_level)) return kMsgRefusedInLensData;
-            answer_head = head;
+            at_head = head;
             return identifier(prefix, pre_increment, end, statement_level);
         default:
             return unexpected();
@@ -897,25 +902,25 @@ int Compiler::identifier(std::uint8_t prefix, std::uint8_t pre_increment, int en
     if (!forced_variable && symbol >= 0) {
         is_call = !is_variable || (info.result_type == 0 && statement_level && prefix == 0);
     }
-    const bool head = std::exchange(answer_head, false);
+    const bool head = std::exchange(at_head, false);
+    // The line's first statement calling a command: whether the line gives it a value.
+    const auto command_call = [&](int called, const KplSymbolInfo& called_info) {
+        const int r = call(called, called_info, prefix, statement_level && prefix == 0);
+        if (r == 0 && head && statement_level && prefix == 0 && called_info.result_type == 0)
+            head_command_given = call_given > 0;
+        return r;
+    };
     if (!is_call && is_variable && !v.local && context_depth == 0 && prefix == 0 &&
-        pre_increment == 0 && (statement_level || head) && value_follows(c, rest)) {
+        pre_increment == 0 && statement_level && value_follows(c, rest)) {
         // Outside lens entry a lens-entry word such as SDMS names the variable that reads the
         // value; a value after it can only mean the lens-entry command, which sets it.
         KplSymbolInfo entry_info;
         const int entry = lens_entry_command(name, &entry_info);
-        if (statement_level && entry >= 0) return call(entry, entry_info, prefix, true);
-        // An answer that a statement reads as a command given a value (the lens-entry command,
-        // or a command that a variable is named as) is that command: typed again, the line
-        // sets the value it would read.
-        if (!statement_level && (entry >= 0 || (symbol >= 0 && info.result_type == 0))) {
-            std::snprintf(lx.text, sizeof lx.text, "%s", name);
-            return kMsgCommandNotValue;
-        }
+        if (entry >= 0) return command_call(entry, entry_info);
     }
     if (is_call) {
         if (pre_increment != 0) return kMsgNoAssignHere;
-        return call(symbol, info, prefix, statement_level && prefix == 0);
+        return command_call(symbol, info);
     }
     if (!is_variable) {
         std::snprintf(lx.text, sizeof lx.text, "%s", name);
@@ -1109,6 +1114,7 @@ int Compiler::argument(int symbol, int arg, bool command_form, bool* asked,
     a.is_text = a.d != nullptr && (a.d->type_flags & (kParamText | kParamPlainText)) != 0;
     a.by_reference = a.d != nullptr && (output || (a.d->flags & kParamByReference) != 0);
     *asked = false;
+    carried_ask = nullptr;
     int r = omitted_or_asked(a, asked);
     if (r == kArgumentGoesOn) r = optional_word(a, allowed);
     if (r == kArgumentGoesOn) r = word_before_glass_name(a);
@@ -1170,6 +1176,10 @@ int Compiler::omitted_or_asked(const ArgumentSlot& a, bool* asked) {
         if (lens_only) return kMsgRefusedInLensData;
         emit_byte(g, kOp_ask_arg);
         *asked = true;
+        const ParamDescriptor* d = a.d;
+        if (d != nullptr && (d->flags & kParamOptionalWord) != 0 &&
+            d->prompt_mode == kPromptTakeDefault)
+            carried_ask = lx.token_start;
     }
     emit_byte(g, kArgTerminator);
     return next() != 0 ? tok() : 0;
@@ -1544,6 +1554,7 @@ int Compiler::call_arguments(int symbol, const KplSymbolInfo& info, bool stateme
     std::uint32_t* const mask = masks ? &allowed : &ignored;
     bool asked = false;
     int given = 0;
+    call_given = 0;
     if (c == '(') {
         if (next() != 0) return tok();
         if (kpl_peek_char(lx) == ')') {
@@ -1554,7 +1565,7 @@ int Compiler::call_arguments(int symbol, const KplSymbolInfo& info, bool stateme
                 ignored = 0xFFFFFFFFu;
                 const int r = argument(symbol, given, false, &asked, mask);
                 if (r < 0) return r;
-                ++given;
+                call_given = ++given;
                 if (r == 1) continue;  // skipped without reading
                 if (tok() == kTokRParen) break;
                 if (tok() != kTokComma) return unexpected();
@@ -1583,7 +1594,7 @@ int Compiler::call_arguments(int symbol, const KplSymbolInfo& info, bool stateme
                 lx.argument_mode = false;
                 return r;
             }
-            ++given;
+            call_given = ++given;
             if (r == 1) continue;
             if (tok() != kTokComma) break;
             const char n = kpl_peek_char(lx);
@@ -1602,8 +1613,15 @@ int Compiler::call_arguments(int symbol, const KplSymbolInfo& info, bool stateme
         }
         // An argument left out at the end would stand after the last one given.
         for (; given < info.param_count; ++given) {
-            place_argument(g.pos, lx.previous_end, false, false, given);
-            if (asked && !asked_only_when_marked(symbol, given)) emit_byte(g, kOp_ask_arg);
+            const bool carried = asked && carried_ask != nullptr;
+            if (carried) {
+                place_argument(g.pos, std::exchange(carried_ask, nullptr), true, false, given);
+            } else {
+                place_argument(g.pos, lx.previous_end, false, false, given);
+            }
+            if (asked && (carried || !asked_only_when_marked(symbol, given))) {
+                emit_byte(g, kOp_ask_arg);
+            }
             emit_byte(g, kArgTerminator);
         }
         return 0;
@@ -1621,8 +1639,15 @@ int Compiler::call_arguments(int symbol, const KplSymbolInfo& info, bool stateme
             emit_byte(g, kOp_skipped_arg);
         } else {
             // Before the closing bracket.
-            place_argument(g.pos, lx.token_start, false, true, given);
-            if (asked && !asked_only_when_marked(symbol, given)) emit_byte(g, kOp_ask_arg);
+            const bool carried = asked && carried_ask != nullptr;
+            if (carried) {
+                place_argument(g.pos, std::exchange(carried_ask, nullptr), true, true, given);
+            } else {
+                place_argument(g.pos, lx.token_start, false, true, given);
+            }
+            if (asked && (carried || !asked_only_when_marked(symbol, given))) {
+                emit_byte(g, kOp_ask_arg);
+            }
         }
         emit_byte(g, kArgTerminator);
     }
@@ -1692,7 +1717,9 @@ int kpl_compile(const char* text, std::uint8_t* base, std::size_t room,
     c.effect = false;
     c.declared_count = 0;
     c.lens_only = in_lens_data_scope() && !options.expression_only && !options.procedure;
-    c.answer_head = options.expression_only && options.answer;
+    c.at_head = !options.expression_only;
+    c.head_command_given = false;
+    c.call_given = 0;
     c.marking = !options.expression_only && (options.lines_end_statements || options.procedure) &&
                 (!options.procedure || holds_several_lines(text));
     c.marked_line = -1;
@@ -1727,6 +1754,7 @@ int kpl_compile(const char* text, std::uint8_t* base, std::size_t room,
         result->error = r;
         result->size = c.g.pos;
         result->line = c.lx.line;
+        result->head_command_given = r == 0 && c.head_command_given;
         std::snprintf(result->token, sizeof result->token, "%.63s", c.lx.text);
         if (r != 0 && result->token[0] == '\0') name_the_place(c.lx, result->token);
     }

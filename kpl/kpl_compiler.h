@@ -68,10 +68,6 @@ struct KplArgumentPlace {
 struct KplCompileOptions {
     const KplNameSource* names = nullptr;  // null: the definitions table
     bool expression_only = false;          // one expression without kOp_expression, no assignments
-    // The expression is an answer typed at a question: a line that a statement reads as a
-    // lens-entry command given its value ("EBR -3") is that command, no value
-    // (kMsgCommandNotValue).
-    bool answer = false;
     bool count_lines = false;
     // Procedure bodies (table builder): locals are the parameters, slot i for name i, and
     // "return" ends the procedure (with a value when result_type is not 0).
@@ -92,6 +88,9 @@ struct KplCompileResult {
     std::size_t size = 0;  // code bytes written
     int line = 0;          // line of the error when lines are counted
     char token[64] = {};   // the offending token's text
+    // The line's first statement calls a command (one that gives no value) and gives it a value
+    // or more on the line ("ebr -3", "fanr +(2)", "gto 1"; not "ebr" alone, nor "(ebr)-3").
+    bool head_command_given = false;
 };
 
 // Inside a LensDataScope (runtime/lens_data_guard.h) a line may hold only calls of lens-data

@@ -215,20 +215,27 @@ std::string word_alone(const char* text) {
     return name;
 }
 
+// The word a line begins with ("ebr" of "ebr -3").
+std::string head_word(const char* text) {
+    const char* p = text;
+    while (*p == ' ' || *p == '\t') ++p;
+    const char* e = p;
+    while (std::isalnum(static_cast<unsigned char>(*e)) != 0 || *e == '_') ++e;
+    return std::string(p, e);
+}
+
 int evaluate_answer_text(const char* text, ArgCell* cell) {
     // Typed as an answer, a command's name is the command line it is, not a value, even where
-    // the command gives one.
-    if (names_a_command_alone(text)) {
-        set_pending_name(text);
+    // the command gives one; so is a line that, typed alone, gives a command its value ("ebr
+    // -3", "ebr -ebr", "fanr +(2)"): never the value read and something added to it.
+    if (line_is_command_not_value(text)) {
+        set_pending_name(word_alone(text).empty() ? head_word(text).c_str() : text);
         return kMsgCommandNotValue;
     }
     KplValue v{};
     bool accepted = true;
     KplCompileResult compiled;
-    // Read as the same line typed is read: "EBR -3" is the command, whose value it would set.
-    KplCompileOptions options = options_for(true);
-    options.answer = true;
-    const int r = expression_value(text, options, false, 20, &v, &accepted, &compiled);
+    const int r = expression_value(text, options_for(true), false, 20, &v, &accepted, &compiled);
     // The message names what the compiler stopped at ("Unknown name banana").
     if (compiled.error != 0) set_pending_name(compiled.token);
     if (r != 0) return r;
@@ -383,6 +390,19 @@ bool line_runs_as_command(const char* text) {
     // value, and is the word it is (a glass "B", a find text "Z").
     if (!word_alone(text).empty()) return names_a_command_alone(text);
     return line_compiles_as_command(text);
+}
+
+bool line_is_command_not_value(const char* text) {
+    return names_a_command_alone(text) || line_gives_command_a_value(text);
+}
+
+bool line_gives_command_a_value(const char* text) {
+    KplState& s = kpl_state();
+    if (s.code == nullptr && kpl_setup_work_areas() != 0) return false;
+    KplCompileResult r;
+    return kpl_compile(text, s.code + g_lines.line_top, kKplLineArea - g_lines.line_top,
+                       options_for(false), &r) == 0 &&
+           r.head_command_given;
 }
 
 bool line_compiles_as_command(const char* text) {

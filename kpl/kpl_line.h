@@ -62,6 +62,13 @@ int cell_expression(const char* text, bool double_cell, int width, KplValue* val
 void show_compile_error(const KplCompileResult& r);
 // Whether the text compiles as a command line (it is compiled, not run).
 bool line_compiles_as_command(const char* text);
+// Whether the text, typed alone, compiles as a line whose first statement gives a command a value
+// ("ebr -3", "ebr -ebr", "fanr +(2)"; not "2*ebr" nor "(ebr)-3").
+bool line_gives_command_a_value(const char* text);
+// The one rule by which a question's answer and a sheet's number cell tell a command line from a
+// value: a command's name alone (names_a_command_alone) or a line that gives a command a value
+// (line_gives_command_a_value) is the command line it is, never a value.
+bool line_is_command_not_value(const char* text);
 // Whether the text, blanks around it aside, is a name alone that calls a command or a
 // procedure ("exit", "list_radii", "plr"), not a variable's.
 bool names_a_command_alone(const char* text);

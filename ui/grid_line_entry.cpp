@@ -104,14 +104,6 @@ int enter_cell_text(const char* text) {
     return store_cell_text(text);
 }
 
-// A line that begins with the name of a command is that command, never a cell's value, even
-// where the name alone would also read as a variable of an expression.
-bool starts_with_command_name(const char* text) {
-    const int symbol = lookup_symbol(text);
-    const Definitions& d = definitions();
-    return symbol >= 0 && d.commands != nullptr && symbol < d.command_count;
-}
-
 // A command given to open its form (from a menu, or typed) is no cell's entry: it opens the form
 // over the level, as it does without one. Nor is the command a form composed, which runs when
 // the form closes and the level below shows again.
@@ -138,8 +130,15 @@ int enter_cell_line(const char* text) {
         case kGridValueDouble: {
             // In a level's sheet only a numeric expression is the cell's value; the level gets
             // every other line as it was typed. Without a level nobody else could take it.
+            // A line that is a command, by the rule a question's answer is read by ("ebr -3",
+            // "ebr" alone), is never the cell's value.
             const bool level_open = level_count() > 0;
-            if (level_open && starts_with_command_name(text)) return hand_line_to_level(text);
+            if (line_is_command_not_value(text)) {
+                if (level_open) return hand_line_to_level(text);
+                set_pending_name(text);
+                show_error(kMsgCommandNotValue);
+                return kStopped;
+            }
             return enter_cell_number(text, level_open);
         }
         case kGridValueText:

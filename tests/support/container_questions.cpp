@@ -80,6 +80,16 @@ const std::vector<AskingCommand>& asking_commands() {
          "",
          "\nCURRENT SURFACE 5\n",
          ""},
+        // The beam radius, which left out would be 0, a radius no lens takes.
+        {"ebr",
+         {"Enter radius:"},
+         {"1%"},
+         "ebr *",
+         {"Enter radius:"},
+         {"1%"},
+         "print ebr",
+         "\n  1%.000000\n",
+         ""},
         // The commands that ask by themselves: the Save dialog of a file left out, the surface
         // and the choice of a sheet. Each answer shows what it did or names the file written.
         {"plot",

@@ -72,6 +72,23 @@ const Case kCases[] = {
     {"gto 2\nrd ?\ndlnf -5", "value: The value must not be below 0", "RD "},
     {"tem ?\nebr -3", "No answer to \"Enter temperature:\"", "TEM "},
     {"gto 2\nrd ?\nebr +2\nprint ebr\nebr 14.6", "   2.000000\n", "RD "},
+    // Whatever value follows the word, it is the command's, as the line typed alone gives it.
+    {"gto 2\nrd ?\nebr -ebr", "The entrance beam radius -14.6 is not taken", "RD "},
+    {"gto 2\nrd ?\nebr -(3)", "The entrance beam radius -3 is not taken", "RD "},
+    {"gto 2\nrd ?\nebr +sqrt(4)\nprint ebr\nebr 14.6", "   2.000000\n", "RD "},
+    {"gto 2\nrd ?\nfanr +(2)\nprint fanr\nfanr 21", "FANR                      2\n  2\n", "RD "},
+    // An answer that reads the value in arithmetic is the answer it computes.
+    {"gto 2\nrd ?\n2*ebr\nrd -341.48", "RD     29.200000", "EBR "},
+    {"gto 2\nrd ?\n(ebr)-3\nrd -341.48", "RD     11.600000", "EBR "},
+    {"gto 2\nrd ?\nebr*2\nrd -341.48", "RD     29.200000", "EBR "},
+    // A number cell of the surface sheet reads a line by the same rule: the command it is, or
+    // the value it computes into the cell.
+    {"surface_sheet\nebr -ebr\nexit_levels", "The entrance beam radius -14.6 is not taken",
+     "Error while compiling"},
+    {"surface_sheet\nebr -(3)\nexit_levels", "The entrance beam radius -3 is not taken",
+     "Error while compiling"},
+    {"surface_sheet\nebr*2\nexit_levels\nprint ebr\nebr 14.6", "  29.200000\n", "Error"},
+    {"surface_sheet\nebr - 3\nexit_levels\nprint ebr\nebr 14.6", "  11.600000\n", "Error"},
     // A sign apart from its number is the expression it reads as.
     {"gto 2\nrd ?\nebr - 3\nrd -341.48", "RD     11.600000", "EBR "},
     // A lens's fan-ray count is one that a fan of rays can be: typed, as an item and in a block.
@@ -82,6 +99,13 @@ const Case kCases[] = {
     {"fanr = 0", "this item takes 1 to 100000", "FANR "},
     {"len\nfanr 0\nend\nprint fanr", "value: The value must not be below 1", "FANR "},
     {"fanr 5\nfanr", "FANR                     21", "Error"},
+    // A value the line leaves out that no lens could take is asked for; '?' asks for the value
+    // that left out takes its default, and the answer joins the line where the sign stood.
+    {"ebr\n9\nprint ebr\nebr 14.6", "Enter radius:\nEBR     9.000000\n   9.000000\n", "not taken"},
+    {"cbk ?\n3\nprint cbk\ncbk 0", "Enter value:\nCBK                       3\n  3\n", "Error"},
+    {"sasd ?\n2\nprint sasd\nsasd 0", "Enter value:\nSASD               2.000000\n   2.000000\n",
+     "Error"},
+    {"fanr ?\n9\nfanr(?)\n8\nhistory\nfanr 21", "\nfanr 9\nfanr(8)\n", "fanr ? 9"},
     {"th[2] = b", "The value 1e+300 is beyond what a lens holds", ""},
     {"th[2] = 1e-101", "The value 1e-101 is beyond what a lens holds", ""},
     {"field_angle = 1e100", "The value 5.729577951e+101 is beyond what a lens holds", ""},
