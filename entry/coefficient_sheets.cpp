@@ -72,6 +72,9 @@ const SpecialRecordKind kAsphereKind{
             out.assign(a.entered, a.entered + std::max<int>(0, a.entered_count));
     },
     drop_asphere,
+    special_record_take<&SurfaceRecord::asphere>,
+    special_record_put<&SurfaceRecord::asphere>,
+    mem_free,
 };
 
 // The term a cell stands for: 0..3, or -1.
@@ -116,7 +119,12 @@ int standard_opening() {
     // The asphere's terms are the surface's own: a picked-up curvature becomes plain.
     clear_curvature_pickup(n);
     if (!standard_asphere(s)) {
-        if (const int rc = alloc_asphere_record(n, kAsphereEven, 0); rc != 0) return rc;
+        // An asphere of another kind waits aside: the new one left empty gives it back.
+        special_sheet_set_aside(g_sheets.standard_asphere, kAsphereKind);
+        if (const int rc = alloc_asphere_record(n, kAsphereEven, 0); rc != 0) {
+            special_sheet_unmark(g_sheets.standard_asphere);
+            return rc;
+        }
         lens_setup_or_error();
     }
     special_sheet_offered(g_sheets.standard_asphere);
@@ -352,6 +360,9 @@ const SpecialRecordKind kSplineKind{
         }
     },
     free_surface_spline,
+    special_record_take<&SurfaceRecord::spline>,
+    special_record_put<&SurfaceRecord::spline>,
+    [](void* record) { free_spline(static_cast<SplineRecord*>(record)); },
 };
 
 int point_count(const SurfaceRecord& s) {
@@ -779,6 +790,9 @@ const SpecialRecordKind kDiffractiveKind{
         }
     },
     [](int n) { free_diffractive(surface(n)); },
+    special_record_take<&SurfaceRecord::diffractive>,
+    special_record_put<&SurfaceRecord::diffractive>,
+    mem_free,
 };
 
 }  // namespace

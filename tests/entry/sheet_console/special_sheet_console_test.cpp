@@ -453,6 +453,88 @@ TEST(SpecialSheetConsole, LeavingANewRecordDropsItUnlessAValueOfItWasTyped) {
     }
 }
 
+// A sheet left with nothing of its record filled in gives back the surface it found, whatever
+// the surface held: a conic, typed terms, a record of another kind the opening replaced (an even
+// asphere by a series or a cone, a diffractive surface by a Zernike one), with its radius,
+// conic, terms and diffraction order. Every door (END after special_data_sheet, OK and Cancel
+// after specialspr), untouched or with only the thickness typed in the sheet (so that no copy of
+// the lens taken at the opening hides a fault); the radii listed and the lens saved are those of
+// the same lines typed without the sheet.
+TEST(SpecialSheetConsole, AnUnfilledSheetGivesBackTheSurfaceItFound) {
+    const struct {
+        const char* name;
+        const char* lines;  // typed at surface 2 before the sheet
+    } held[] = {
+        {"a conic", "cc -1\n"},
+        {"a conic and a typed term", "cc -1\nad 1e-5\n"},
+        {"a series asphere", "special_data_sheet 2 12\nas_ 1 1e-5\nEND\n"},
+        {"a cone", "special_data_sheet 2 20\ncns 0.5\nEND\n"},
+        {"a diffractive surface of order 2", "special_data_sheet 2 28\ndwv 0.6\ndor 2\nEND\n"},
+    };
+    // Perfect lens, standard asphere, series, odd, cone, diffractive, Zernike phase, gradient.
+    const int kinds[] = {8, 11, 12, 16, 20, 28, 32, 36};
+    const struct {
+        const char* name;
+        const char* open;  // followed by the kind
+        const char* end;
+        bool keeps_typed;  // a thickness typed in the sheet stays
+    } doors[] = {
+        {"END", "special_data_sheet 2 ", "END\n", true},
+        {"OK", "gto 2\nspecialspr ", "exit_levels\n", true},
+        {"Cancel", "gto 2\nspecialspr ", "exit_levels 1\n", false},
+    };
+    const std::string opened = "open . \"" + kLens + "\" no\ngto 2\n";
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    const auto saved = [&](const std::string& name) { return (tree.base() / name).string(); };
+    const auto leave = [&](const std::string& name) {
+        return "save_as . \"" + saved(name) + "\"\nprint \"radii\"\nlist_radii\n";
+    };
+    std::vector<std::string> cases;
+    struct Row {
+        std::string name;
+        std::size_t at;        // its case
+        std::size_t expected;  // the case of the same lines without the sheet
+    };
+    std::vector<Row> rows;
+    for (const auto& h : held) {
+        const std::size_t plain = cases.size();
+        cases.push_back(opened + h.lines + leave("plain" + std::to_string(plain)));
+        cases.push_back(opened + h.lines + "th 13\n" + leave("plain" + std::to_string(plain + 1)));
+        for (const int kind : kinds) {
+            for (const auto& d : doors) {
+                for (const bool thick : {false, true}) {
+                    const std::size_t k = cases.size();
+                    cases.push_back(opened + h.lines + d.open + std::to_string(kind) + "\n" +
+                                    (thick ? "th 13\n" : "") + d.end +
+                                    // Cancel asks before it drops a typed line.
+                                    (thick && !d.keeps_typed ? "ok\n" : "") +
+                                    leave("case" + std::to_string(k)));
+                    rows.push_back({std::string(h.name) + ", kind " + std::to_string(kind) + ", " +
+                                        d.name + (thick ? ", th 13" : ", untouched"),
+                                    k, plain + (thick && d.keeps_typed ? 1 : 0)});
+                }
+            }
+        }
+    }
+    const std::vector<std::string> shown = tavo_test::shown_by_case(tree, "", cases);
+    ASSERT_EQ(shown.size(), cases.size());
+    const auto radii = [&](std::size_t k) {
+        const std::size_t at = shown[k].find("radii\n");
+        return at == std::string::npos ? "(none) " + shown[k] : shown[k].substr(at);
+    };
+    const auto file = [&](std::size_t k, const char* kind) {
+        return tavo_test::read_file(tree.base() / (kind + std::to_string(k) + ".len"));
+    };
+    ASSERT_NE(file(0, "plain").find("RD   -341.48"), std::string::npos) << file(0, "plain");
+    ASSERT_NE(radii(1).find("-341.480000     13.000000"), std::string::npos) << radii(1);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(radii(row.at), radii(row.expected));
+        EXPECT_EQ(file(row.at, "case"), file(row.expected, "plain"));
+    }
+}
+
 // END typed alone at the surface note, a text cell, is the way out of the sheet (or of the lens
 // block open in it), never the note's text: the sheet is left as Cancel when untouched, as OK
 // after a change; a note "end" is typed in quotes. A word typed after the way out is no note,
