@@ -49,12 +49,11 @@ int open_element_drawing(int n) {
     return rc;
 }
 
-// A spline profile gives way to an asphere only when the user agrees: 0 to go on, 1 to stop.
+// A spline profile gives way to an asphere only when the user agrees: 0 to go on, 1 to stop. The
+// asphere's opening sets the profile aside, for the sheet left unfilled to give back.
 int spline_gives_way(int n) {
     if (surface(n).spline == nullptr) return 0;
-    if (ask_msg(kMsgReplaceSpline, n) != 0) return 1;
-    free_surface_spline(n);
-    return 0;
+    return ask_msg(kMsgReplaceSpline, n) != 0 ? 1 : 0;
 }
 
 int push(LevelHandler handler, int rows) {
@@ -495,6 +494,11 @@ int special_sheet_open_on(SheetKit& kit, bool make_it, const SpecialRecordMaker&
         // A record of another kind the new one replaces waits aside for the sheet's leaving.
         if (maker.make != nullptr && maker.record != nullptr) {
             special_sheet_set_aside(kit, *maker.record);
+        }
+        if (maker.make != nullptr && maker.excludes != nullptr) {
+            special_sheet_set_aside(kit, *maker.excludes);
+            // A sheet shown again keeps no mark: what it cannot stand beside goes as before.
+            if (maker.excludes->there(surface(n))) maker.excludes->drop(n);
         }
         int rc = maker.make != nullptr ? maker.make(n, maker.kind, maker.size) : 0;
         if (rc == 0 && maker.make != nullptr) rc = lens_setup_or_error();

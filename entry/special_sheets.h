@@ -132,6 +132,9 @@ struct SpecialRecordMaker {
     int kind = 0;
     int size = 0;
     const SpecialRecordKind* record = nullptr;  // the rule of leaving's view of it
+    // A record of another kind the made one cannot stand beside (the user agreed beforehand):
+    // set aside with the sheet's own as the record is made.
+    const SpecialRecordKind* excludes = nullptr;
 };
 // Opening such a sheet: the revert copy is taken, and with make_it the record is made and the
 // set-up runs; the sheet then undoes its opening when left untouched (sheet_as_opened). A failure

@@ -5,6 +5,7 @@
 // as it was.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
 #include <sstream>
 #include <string>
@@ -459,20 +460,37 @@ TEST(SpecialSheetConsole, LeavingANewRecordDropsItUnlessAValueOfItWasTyped) {
 // conic, terms and diffraction order. Every door (END after special_data_sheet, OK and Cancel
 // after specialspr), untouched or with only the thickness typed in the sheet (so that no copy of
 // the lens taken at the opening hides a fault); the radii listed and the lens saved are those of
-// the same lines typed without the sheet.
-TEST(SpecialSheetConsole, AnUnfilledSheetGivesBackTheSurfaceItFound) {
-    const struct {
-        const char* name;
-        const char* lines;  // typed at surface 2 before the sheet
-    } held[] = {
-        {"a conic", "cc -1\n"},
-        {"a conic and a typed term", "cc -1\nad 1e-5\n"},
-        {"a series asphere", "special_data_sheet 2 12\nas_ 1 1e-5\nEND\n"},
-        {"a cone", "special_data_sheet 2 20\ncns 0.5\nEND\n"},
-        {"a diffractive surface of order 2", "special_data_sheet 2 28\ndwv 0.6\ndor 2\nEND\n"},
+// the same lines typed without the sheet. One session for each thing held.
+enum HeldRecord { kOther, kAsphere, kProfile };
+struct HeldBefore {
+    const char* name;
+    const char* lines;  // typed at surface 2 before the sheet
+    HeldRecord record;
+};
+const HeldBefore kHeldBefore[] = {
+    {"a conic", "cc -1\n", kOther},
+    {"a conic and a typed term", "cc -1\nad 1e-5\n", kAsphere},
+    {"a series asphere", "special_data_sheet 2 12\nas_ 1 1e-5\nEND\n", kAsphere},
+    {"a cone", "special_data_sheet 2 20\ncns 0.5\nEND\n", kAsphere},
+    {"a diffractive surface of order 2", "special_data_sheet 2 28\ndwv 0.6\ndor 2\nEND\n", kOther},
+    {"a spline profile", "special_data_sheet 2 24\nsh 1 2\nEND\n", kProfile},
+};
+
+void PrintTo(const HeldBefore& h, std::ostream* out) {
+    *out << h.name;
+}
+
+class UnfilledSheetByHeld : public ::testing::TestWithParam<HeldBefore> {};
+
+TEST_P(UnfilledSheetByHeld, AnUnfilledSheetGivesBackTheSurfaceItFound) {
+    const HeldBefore& h = GetParam();
+    // Perfect lens, standard asphere, series, odd, cone, spline profile, diffractive, Zernike
+    // phase, gradient.
+    const int kinds[] = {8, 11, 12, 16, 20, 24, 28, 32, 36};
+    // An asphere and a profile exclude each other: the opening asks, and is answered OK.
+    const auto asks = [](HeldRecord h, int kind) {
+        return h == kAsphere ? kind == 24 : h == kProfile && kind >= 11 && kind <= 20;
     };
-    // Perfect lens, standard asphere, series, odd, cone, diffractive, Zernike phase, gradient.
-    const int kinds[] = {8, 11, 12, 16, 20, 28, 32, 36};
     const struct {
         const char* name;
         const char* open;  // followed by the kind
@@ -497,23 +515,21 @@ TEST(SpecialSheetConsole, AnUnfilledSheetGivesBackTheSurfaceItFound) {
         std::size_t expected;  // the case of the same lines without the sheet
     };
     std::vector<Row> rows;
-    for (const auto& h : held) {
-        const std::size_t plain = cases.size();
-        cases.push_back(opened + h.lines + leave("plain" + std::to_string(plain)));
-        cases.push_back(opened + h.lines + "th 13\n" + leave("plain" + std::to_string(plain + 1)));
-        for (const int kind : kinds) {
-            for (const auto& d : doors) {
-                for (const bool thick : {false, true}) {
-                    const std::size_t k = cases.size();
-                    cases.push_back(opened + h.lines + d.open + std::to_string(kind) + "\n" +
-                                    (thick ? "th 13\n" : "") + d.end +
-                                    // Cancel asks before it drops a typed line.
-                                    (thick && !d.keeps_typed ? "ok\n" : "") +
-                                    leave("case" + std::to_string(k)));
-                    rows.push_back({std::string(h.name) + ", kind " + std::to_string(kind) + ", " +
-                                        d.name + (thick ? ", th 13" : ", untouched"),
-                                    k, plain + (thick && d.keeps_typed ? 1 : 0)});
-                }
+    // Cases 0 and 1: the lines without the sheet, and with the thickness typed after them.
+    cases.push_back(opened + h.lines + leave("plain0"));
+    cases.push_back(opened + h.lines + "th 13\n" + leave("plain1"));
+    for (const int kind : kinds) {
+        for (const auto& d : doors) {
+            for (const bool thick : {false, true}) {
+                const std::size_t k = cases.size();
+                cases.push_back(
+                    opened + h.lines + d.open + std::to_string(kind) + "\n" +
+                    (asks(h.record, kind) ? "ok\n" : "") + (thick ? "th 13\n" : "") + d.end +
+                    // Cancel asks before it drops a typed line.
+                    (thick && !d.keeps_typed ? "ok\n" : "") + leave("case" + std::to_string(k)));
+                rows.push_back({"kind " + std::to_string(kind) + ", " + d.name +
+                                    (thick ? ", th 13" : ", untouched"),
+                                k, thick && d.keeps_typed ? 1u : 0u});
             }
         }
     }
@@ -526,14 +542,23 @@ TEST(SpecialSheetConsole, AnUnfilledSheetGivesBackTheSurfaceItFound) {
     const auto file = [&](std::size_t k, const char* kind) {
         return tavo_test::read_file(tree.base() / (kind + std::to_string(k) + ".len"));
     };
-    ASSERT_NE(file(0, "plain").find("RD   -341.48"), std::string::npos) << file(0, "plain");
-    ASSERT_NE(radii(1).find("-341.480000     13.000000"), std::string::npos) << radii(1);
+    ASSERT_NE(file(1, "plain").find("TH   13.0"), std::string::npos) << file(1, "plain");
+    ASSERT_NE(radii(1).find("13.000000"), std::string::npos) << radii(1);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(radii(row.at), radii(row.expected));
         EXPECT_EQ(file(row.at, "case"), file(row.expected, "plain"));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(SpecialSheetConsole, UnfilledSheetByHeld, ::testing::ValuesIn(kHeldBefore),
+                         [](const ::testing::TestParamInfo<HeldBefore>& info) {
+                             std::string name;
+                             for (const char c : std::string(info.param.name)) {
+                                 if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+                             }
+                             return name;
+                         });
 
 // END typed alone at the surface note, a text cell, is the way out of the sheet (or of the lens
 // block open in it), never the note's text: the sheet is left as Cancel when untouched, as OK
