@@ -560,6 +560,45 @@ INSTANTIATE_TEST_SUITE_P(SpecialSheetConsole, UnfilledSheetByHeld, ::testing::Va
                              return name;
                          });
 
+// A value typed into the record that replaced another keeps the new one, and the one it replaced
+// is gone, on OK as on END.
+TEST(SpecialSheetConsole, AFilledRecordKeepsNothingOfTheOneItReplaced) {
+    const struct {
+        const char* lines;
+        const char* kept;  // a line of the saved lens
+        const char* gone;  // a line of the record replaced, no more in it
+    } cases[] = {
+        {"cc -1\nad 1e-5\nspecial_data_sheet 2 20\ncns 0.5\nEND", "CNS  0.5", "AD    0.00001"},
+        {"ad 1e-5\nspecialspr 12\nas_ 1 1e-5\nexit_levels", "AS1 0.00001", "AD    0.00001"},
+        {"special_data_sheet 2 20\ncns 0.5\nEND\nspecial_data_sheet 2 11\nad 1e-6\nEND",
+         "AD    1.0e-06", "CNS  0.5"},
+        {"special_data_sheet 2 28\ndwv 0.6\ndor 2\nEND\nspecial_data_sheet 2 32\ndwv 0.5\nEND",
+         "ZOE ZRR  5", "DOE DFR  10"},
+        {"ad 1e-5\nspecial_data_sheet 2 24\nok\nsh 1 2\nEND", "SH 1 2.0", "AD    0.00001"},
+        {"special_data_sheet 2 24\nsh 1 2\nEND\nspecialspr 12\nok\nas_ 1 1e-5\nexit_levels",
+         "AS1 0.00001", "SH 1 2.0"},
+    };
+    const std::string opened = "open . \"" + kLens + "\" no\ngto 2\n";
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    std::string script;
+    int k = 0;
+    for (const auto& c : cases) {
+        script += opened + c.lines + "\nsave_as . \"" +
+                  (tree.base() / std::to_string(k++)).string() + "\"\n";
+    }
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt(tree, script);
+    EXPECT_EQ(run.exit_code, 0);
+    k = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        const std::string after =
+            tavo_test::read_file(tree.base() / (std::to_string(k++) + ".len"));
+        EXPECT_NE(after.find(std::string("\n") + c.kept + "\n"), std::string::npos) << after;
+        EXPECT_EQ(after.find(std::string("\n") + c.gone + "\n"), std::string::npos) << after;
+    }
+}
+
 // END typed alone at the surface note, a text cell, is the way out of the sheet (or of the lens
 // block open in it), never the note's text: the sheet is left as Cancel when untouched, as OK
 // after a change; a note "end" is typed in quotes. A word typed after the way out is no note,
