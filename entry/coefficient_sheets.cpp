@@ -72,6 +72,9 @@ const SpecialRecordKind kAsphereKind{
             out.assign(a.entered, a.entered + std::max<int>(0, a.entered_count));
     },
     drop_asphere,
+    special_record_take<&SurfaceRecord::asphere>,
+    special_record_put<&SurfaceRecord::asphere>,
+    mem_free,
 };
 
 // The term a cell stands for: 0..3, or -1.
@@ -108,6 +111,8 @@ void print_standard_asphere_sheet() {
 
 namespace {
 
+void set_spline_aside(SheetKit& kit);
+
 int standard_opening() {
     const int n = current_index();
     SurfaceRecord& s = current();
@@ -116,7 +121,14 @@ int standard_opening() {
     // The asphere's terms are the surface's own: a picked-up curvature becomes plain.
     clear_curvature_pickup(n);
     if (!standard_asphere(s)) {
-        if (const int rc = alloc_asphere_record(n, kAsphereEven, 0); rc != 0) return rc;
+        // An asphere of another kind, or the profile the user let go, waits aside: the new one
+        // left empty gives it back.
+        special_sheet_set_aside(g_sheets.standard_asphere, kAsphereKind);
+        set_spline_aside(g_sheets.standard_asphere);
+        if (const int rc = alloc_asphere_record(n, kAsphereEven, 0); rc != 0) {
+            special_sheet_unmark(g_sheets.standard_asphere);
+            return rc;
+        }
         lens_setup_or_error();
     }
     special_sheet_offered(g_sheets.standard_asphere);
@@ -352,7 +364,16 @@ const SpecialRecordKind kSplineKind{
         }
     },
     free_surface_spline,
+    special_record_take<&SurfaceRecord::spline>,
+    special_record_put<&SurfaceRecord::spline>,
+    [](void* record) { free_spline(static_cast<SplineRecord*>(record)); },
 };
+
+// A profile an asphere replaces; a sheet shown again, which keeps no mark, lets it go.
+void set_spline_aside(SheetKit& kit) {
+    special_sheet_set_aside(kit, kSplineKind);
+    if (current().spline != nullptr) free_surface_spline(current_index());
+}
 
 int point_count(const SurfaceRecord& s) {
     return s.spline != nullptr ? std::max(0, s.spline->count) : 0;
@@ -408,8 +429,11 @@ int open_asphere_sheet(int choice) {
     // A kind without an order is made by its commands only: the sheet opens on one, never
     // makes it.
     const SpecialRecordMaker maker{[](int n) { return surface(n).asphere != nullptr; },
-                                   kind_has_order(c.kind) ? alloc_asphere_record : nullptr, c.kind,
-                                   c.order, &kAsphereKind};
+                                   kind_has_order(c.kind) ? alloc_asphere_record : nullptr,
+                                   c.kind,
+                                   c.order,
+                                   &kAsphereKind,
+                                   &kSplineKind};
     return special_sheet_open_on(g_sheets.asphere, !kept_as_it_is, maker, asphere_sheet_event, [] {
         const SurfaceRecord& r = current();
         return asphere_sheet_rows(r.asphere->kind, coefficient_count(r));
@@ -419,18 +443,26 @@ int open_asphere_sheet(int choice) {
 int open_spline_sheet() {
     const int n = current_index();
     SurfaceRecord& s = current();
-    if (s.asphere != nullptr) {
-        if (ask_msg(kMsgSplineReplacesAsphere, n) != 0) return 0;
-        free_asphere();
-    }
     SheetKit& kit = g_sheets.spline;
+    // The copy and the mark are taken before the asphere gives way: Cancel, or the profile left
+    // unfilled, gives it back.
     special_sheet_begin(kit, s.spline != nullptr);
     special_sheet_mark(kit, kSplineKind);
+    if (s.asphere != nullptr) {
+        if (ask_msg(kMsgSplineReplacesAsphere, n) != 0) {
+            sheet_release_copy(kit, 0);
+            special_sheet_unmark(kit);
+            return 0;
+        }
+        special_sheet_set_aside(kit, kAsphereKind);
+        if (s.asphere != nullptr) free_asphere();
+    }
     if (s.spline == nullptr) {
         // A new profile has its points still at 0, which the set-up refuses: it runs when the
         // points have been typed and the sheet is left.
         if (const int rc = alloc_spline_record(n, kNewSplinePoints); rc != 0) {
             sheet_release_copy(kit, 0);
+            special_sheet_unmark(kit);
             return rc;
         }
     }
@@ -779,6 +811,9 @@ const SpecialRecordKind kDiffractiveKind{
         }
     },
     [](int n) { free_diffractive(surface(n)); },
+    special_record_take<&SurfaceRecord::diffractive>,
+    special_record_put<&SurfaceRecord::diffractive>,
+    mem_free,
 };
 
 }  // namespace

@@ -49,12 +49,11 @@ int open_element_drawing(int n) {
     return rc;
 }
 
-// A spline profile gives way to an asphere only when the user agrees: 0 to go on, 1 to stop.
+// A spline profile gives way to an asphere only when the user agrees: 0 to go on, 1 to stop. The
+// asphere's opening sets the profile aside, for the sheet left unfilled to give back.
 int spline_gives_way(int n) {
     if (surface(n).spline == nullptr) return 0;
-    if (ask_msg(kMsgReplaceSpline, n) != 0) return 1;
-    free_surface_spline(n);
-    return 0;
+    return ask_msg(kMsgReplaceSpline, n) != 0 ? 1 : 0;
 }
 
 int push(LevelHandler handler, int rows) {
@@ -271,6 +270,8 @@ struct SurfaceShapeFields {
     std::uint8_t curvature_kind = 0;
     std::uint8_t curvature_variable = 0;
     std::uint8_t toric = 0;
+
+    bool operator==(const SurfaceShapeFields&) const = default;
 };
 
 SurfaceShapeFields shape_fields(const SurfaceRecord& s) {
@@ -313,21 +314,49 @@ void give_back_fields(SurfaceRecord& s, const SurfaceShapeFields& left,
 #undef TAVO_GIVE_BACK
 }
 
-// One sheet's opening: the surface, what it was before, and what the opening offered.
+// A record taken off the surface by an opening, owned by its mark until it goes back or goes.
+struct AsideRecord {
+    const SpecialRecordKind* kind = nullptr;
+    void* record = nullptr;
+};
+
+// One sheet's opening: the surface, what it was before, what the opening offered, and the records
+// it replaced.
 struct OpeningMark {
     const SheetKit* kit = nullptr;
     const SpecialRecordKind* kind = nullptr;
     int surface = -1;
-    bool made = false;  // the surface had no such record before
+    bool made = false;  // the surface had no such record before, or the opening replaced it
     bool offered_known = false;
     SurfaceShapeFields before{};
     SurfaceShapeFields offered{};
     std::vector<double> offered_values;
+    std::vector<AsideRecord> aside;
 };
 
 std::vector<OpeningMark> g_openings;
 
+void release_aside(OpeningMark& m) {
+    for (const AsideRecord& a : m.aside) a.kind->release(a.record);
+    m.aside.clear();
+}
+
+// The records set aside go back on the surface, each in the place of whatever of its kind the
+// opening left there.
+void put_back_aside(OpeningMark& m) {
+    if (!special_sheets_valid_surface(m.surface)) {
+        release_aside(m);
+        return;
+    }
+    for (const AsideRecord& a : m.aside) {
+        if (a.kind->there(surface(m.surface))) a.kind->drop(m.surface);
+        a.kind->put(surface(m.surface), a.record);
+    }
+    m.aside.clear();
+}
+
 void reset_opening_marks() {
+    for (OpeningMark& m : g_openings) release_aside(m);
     g_openings.clear();
 }
 
@@ -341,7 +370,11 @@ OpeningMark* mark_of(const SheetKit& kit) {
     return nullptr;
 }
 
+// A mark forgotten frees what it still holds aside: the record that replaced it was kept.
 void forget_mark(const SheetKit& kit) {
+    for (OpeningMark& m : g_openings) {
+        if (m.kit == &kit) release_aside(m);
+    }
     std::erase_if(g_openings, [&](const OpeningMark& m) { return m.kit == &kit; });
 }
 
@@ -356,17 +389,23 @@ bool same_values(const std::vector<double>& a, const std::vector<double>& b) {
 }
 
 // The record of the sheet's opening, made by it and left with every value as it was made, goes
-// with what making it changed. True when it went.
-bool undo_untyped_opening(const OpeningMark& m) {
-    if (!m.made || !m.offered_known || m.kind == nullptr) return false;
+// with what making it changed: the records it replaced come back, and the fields it changed. A
+// record the opening found and kept, left so, gets back the fields the opening changed. True when
+// anything came back.
+bool undo_untyped_opening(OpeningMark& m) {
+    if (!m.offered_known || m.kind == nullptr) return false;
     if (!special_sheets_valid_surface(m.surface)) return false;
     SurfaceRecord& s = surface(m.surface);
     if (!m.kind->there(s)) return false;
     std::vector<double> now;
     m.kind->values(s, now);
     if (!same_values(now, m.offered_values)) return false;
+    if (!m.made && m.offered == m.before) return false;
     const SurfaceShapeFields left = shape_fields(s);
-    m.kind->drop(m.surface);
+    if (m.made) {
+        m.kind->drop(m.surface);
+        put_back_aside(m);
+    }
     give_back_fields(surface(m.surface), left, m.offered, m.before);
     return true;
 }
@@ -388,6 +427,20 @@ void special_sheet_mark(SheetKit& kit, const SpecialRecordKind& kind) {
     g_openings.push_back(std::move(m));
 }
 
+void special_sheet_set_aside(SheetKit& kit, const SpecialRecordKind& kind) {
+    OpeningMark* m = mark_of(kit);
+    if (m == nullptr || kind.take == nullptr || !special_sheets_valid_surface(m->surface)) return;
+    void* record = kind.take(surface(m->surface));
+    if (record == nullptr) return;
+    m->aside.push_back({&kind, record});
+    if (&kind == m->kind) m->made = true;
+}
+
+void special_sheet_unmark(SheetKit& kit) {
+    if (OpeningMark* m = mark_of(kit); m != nullptr) put_back_aside(*m);
+    forget_mark(kit);
+}
+
 void special_sheet_offered(SheetKit& kit) {
     OpeningMark* m = mark_of(kit);
     if (m == nullptr || m->offered_known || !special_sheets_valid_surface(m->surface)) return;
@@ -406,7 +459,7 @@ int special_sheet_end(SheetKit& kit, int end_mode) {
     const bool as_opened = end_mode < 1 && sheet_as_opened(kit);
     // The current surface of a lens that replaced the sheet's is none of the sheet's business.
     if (end_mode != 1) {
-        const OpeningMark* m = mark_of(kit);
+        OpeningMark* m = mark_of(kit);
         if (end_mode < 1 && m != nullptr && !special_sheet_lens_gone() &&
             undo_untyped_opening(*m)) {
             rc = lens_setup_or_error();
@@ -450,17 +503,26 @@ int special_sheet_open_on(SheetKit& kit, bool make_it, const SpecialRecordMaker&
     sheet_take_copy(kit);
     if (maker.record != nullptr) special_sheet_mark(kit, *maker.record);
     if (make_it) {
+        // A record of another kind the new one replaces waits aside for the sheet's leaving.
+        if (maker.make != nullptr && maker.record != nullptr) {
+            special_sheet_set_aside(kit, *maker.record);
+        }
+        if (maker.make != nullptr && maker.excludes != nullptr) {
+            special_sheet_set_aside(kit, *maker.excludes);
+            // A sheet shown again keeps no mark: what it cannot stand beside goes as before.
+            if (maker.excludes->there(surface(n))) maker.excludes->drop(n);
+        }
         int rc = maker.make != nullptr ? maker.make(n, maker.kind, maker.size) : 0;
         if (rc == 0 && maker.make != nullptr) rc = lens_setup_or_error();
         if (rc != 0 || maker.make == nullptr) {
             sheet_release_copy(kit, 0);
-            forget_mark(kit);
+            special_sheet_unmark(kit);
             return rc != 0 ? rc : set_error_msg(kMsgSpecialSheetNeedsData, n);
         }
     }
     if (!maker.there(n)) {
         sheet_release_copy(kit, 0);
-        forget_mark(kit);
+        special_sheet_unmark(kit);
         return set_error_msg(kMsgSpecialSheetNeedsData, n);
     }
     special_sheet_offered(kit);

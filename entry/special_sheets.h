@@ -4,6 +4,7 @@
 // edits and pushes the sheet's level. The steps every special-data sheet shares are here too.
 #pragma once
 
+#include <type_traits>
 #include <vector>
 
 #include "lens/lens_data.h"
@@ -65,23 +66,49 @@ bool special_sheet_lens_gone();
 // carries it, its values (a kind's number, switches and numbers alike, in a fixed order; trailing
 // zeros count as absent, so that a record grown or changed in kind and typed back reads the same),
 // and how it is dropped from surface n.
+// A kind an opening may replace also says how its record is taken off a surface whole (null when
+// the surface has none), put back on a surface that has none, and freed once taken off.
 struct SpecialRecordKind {
     bool (*there)(const SurfaceRecord& s);
     void (*values)(const SurfaceRecord& s, std::vector<double>& out);
     void (*drop)(int n);
+    void* (*take)(SurfaceRecord& s) = nullptr;
+    void (*put)(SurfaceRecord& s, void* record) = nullptr;
+    void (*release)(void* record) = nullptr;
 };
+// take and put of a SpecialRecordKind for a record one pointer of the surface holds.
+template <auto Member>
+void* special_record_take(SurfaceRecord& s) {
+    void* record = s.*Member;
+    s.*Member = nullptr;
+    return record;
+}
+template <auto Member>
+void special_record_put(SurfaceRecord& s, void* record) {
+    s.*Member = static_cast<std::remove_reference_t<decltype(s.*Member)>>(record);
+    lens_flags().bounds_stale = 1;
+}
 // An opening on the current surface marks what it finds before it makes anything (call after
 // special_sheet_begin, ahead of the making), then what it offers once the record is made and set
 // up (special_sheet_offered). A sheet shown again when a level above it closes marks nothing.
 void special_sheet_mark(SheetKit& kit, const SpecialRecordKind& kind);
+// A record the opening is about to replace or exclude (of the sheet's own kind or another) is
+// taken off the marked surface and kept aside while the sheet is open: the record the opening
+// makes in its place, dropped on leaving, gives it back; a value of the new one typed frees it.
+// Call between special_sheet_mark and the making. Nothing is kept for a kind without take.
+void special_sheet_set_aside(SheetKit& kit, const SpecialRecordKind& kind);
+// An opening that fails after its mark gives back what it set aside and forgets the mark.
+void special_sheet_unmark(SheetKit& kit);
 void special_sheet_offered(SheetKit& kit);
 // Level end: a record the opening made whose values are all as the opening made it (none typed,
-// or each typed back, on any path: a cell, a button or a typed line) is dropped, and the surface
-// gets back what the opening changed of it (the radius a perfect lens or a cone puts aside, a
-// curvature pickup, a diffraction order) where the sheet left that as the opening made it; then
-// the set-up. Nothing of that for a level above (end mode 1) or a lens that replaced the sheet's.
-// Then the revert copy's handling, which gives back the lens the sheet was opened on when the
-// sheet was left as it was opened (sheet_as_opened), OK too. 0 or a failure.
+// or each typed back, on any path: a cell, a button or a typed line) is dropped, the records it
+// replaced come back, and the surface gets back what the opening changed of it (the radius a
+// perfect lens or a cone puts aside, a conic, a curvature pickup, a diffraction order) where the
+// sheet left that as the opening made it; the same fields come back when the opening found its
+// record and kept it, untouched; then the set-up. Nothing of that for a level above (end mode 1) or
+// a lens that replaced the sheet's. Then the revert copy's handling, which gives back the lens the
+// sheet was opened on when the sheet was left as it was opened (sheet_as_opened), OK too. 0 or a
+// failure.
 int special_sheet_end(SheetKit& kit, int end_mode);
 // The text of a number cell for event 3.
 void special_sheet_number_text(GridEvent& event, double value);
@@ -105,6 +132,9 @@ struct SpecialRecordMaker {
     int kind = 0;
     int size = 0;
     const SpecialRecordKind* record = nullptr;  // the rule of leaving's view of it
+    // A record of another kind the made one cannot stand beside (the user agreed beforehand):
+    // set aside with the sheet's own as the record is made.
+    const SpecialRecordKind* excludes = nullptr;
 };
 // Opening such a sheet: the revert copy is taken, and with make_it the record is made and the
 // set-up runs; the sheet then undoes its opening when left untouched (sheet_as_opened). A failure

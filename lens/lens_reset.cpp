@@ -77,15 +77,6 @@ void free_grin(GrinRecord* grin) {
     mem_free(grin);
 }
 
-void free_spline(SplineRecord* spline) {
-    if (spline == nullptr) return;
-    mem_free(spline->radius);
-    mem_free(spline->slope);
-    mem_free(spline->curvature_profile);
-    mem_free(spline->sag_profile);
-    mem_free(spline);
-}
-
 void free_mesh_record(SurfaceMesh* mesh) {
     if (mesh == nullptr) return;
     mem_free(mesh->vertices);
@@ -119,6 +110,15 @@ void fill_ray_sets(DrawingConditions& dc) {
 void free_surface_grin(int n) {
     free_grin(surface(n).grin);
     surface(n).grin = nullptr;
+}
+
+void free_spline(SplineRecord* spline) {
+    if (spline == nullptr) return;
+    mem_free(spline->radius);
+    mem_free(spline->slope);
+    mem_free(spline->curvature_profile);
+    mem_free(spline->sag_profile);
+    mem_free(spline);
 }
 
 void free_surface_spline(int n) {

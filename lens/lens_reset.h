@@ -2,6 +2,7 @@
 #pragma once
 
 struct SpecialAperture;
+struct SplineRecord;
 
 // Empties the current lens and leaves the minimal lens: object at infinity, surface 1 and the
 // image surface 2 in air, the default wavelengths, lens-level defaults, three drawing ray sets,
@@ -19,6 +20,8 @@ void free_lens_special_data();
 void free_surface_special_data(int n);
 // Frees the surface's spline profile and clears its pointer.
 void free_surface_spline(int n);
+// Frees a spline profile with its arrays (null is nothing to free).
+void free_spline(SplineRecord* spline);
 // Frees the surface's gradient-index record with its arrays and clears its pointer.
 void free_surface_grin(int n);
 // Resets the record's own fields to an air surface and clears its pointers without freeing.

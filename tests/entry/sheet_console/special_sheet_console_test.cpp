@@ -5,6 +5,7 @@
 // as it was.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
 #include <sstream>
 #include <string>
@@ -450,6 +451,151 @@ TEST(SpecialSheetConsole, LeavingANewRecordDropsItUnlessAValueOfItWasTyped) {
                 EXPECT_EQ(after, way == kThicknessOnly ? thick : before);
             }
         }
+    }
+}
+
+// A sheet left with nothing of its record filled in gives back the surface it found, whatever
+// the surface held: a conic, typed terms, a record of another kind the opening replaced (an even
+// asphere by a series or a cone, a diffractive surface by a Zernike one), with its radius,
+// conic, terms and diffraction order. Every door (END after special_data_sheet, OK and Cancel
+// after specialspr), untouched or with only the thickness typed in the sheet (so that no copy of
+// the lens taken at the opening hides a fault); the radii listed and the lens saved are those of
+// the same lines typed without the sheet. One session for each thing held.
+enum HeldRecord { kOther, kAsphere, kProfile };
+struct HeldBefore {
+    const char* name;
+    const char* lines;  // typed at surface 2 before the sheet
+    HeldRecord record;
+};
+const HeldBefore kHeldBefore[] = {
+    {"a conic", "cc -1\n", kOther},
+    {"a conic and a typed term", "cc -1\nad 1e-5\n", kAsphere},
+    {"a series asphere", "special_data_sheet 2 12\nas_ 1 1e-5\nEND\n", kAsphere},
+    {"a cone", "special_data_sheet 2 20\ncns 0.5\nEND\n", kAsphere},
+    {"a diffractive surface of order 2", "special_data_sheet 2 28\ndwv 0.6\ndor 2\nEND\n", kOther},
+    {"a spline profile", "special_data_sheet 2 24\nsh 1 2\nEND\n", kProfile},
+};
+
+void PrintTo(const HeldBefore& h, std::ostream* out) {
+    *out << h.name;
+}
+
+class UnfilledSheetByHeld : public ::testing::TestWithParam<HeldBefore> {};
+
+TEST_P(UnfilledSheetByHeld, AnUnfilledSheetGivesBackTheSurfaceItFound) {
+    const HeldBefore& h = GetParam();
+    // Perfect lens, standard asphere, series, odd, cone, spline profile, diffractive, Zernike
+    // phase, gradient.
+    const int kinds[] = {8, 11, 12, 16, 20, 24, 28, 32, 36};
+    // An asphere and a profile exclude each other: the opening asks, and is answered OK.
+    const auto asks = [](HeldRecord h, int kind) {
+        return h == kAsphere ? kind == 24 : h == kProfile && kind >= 11 && kind <= 20;
+    };
+    const struct {
+        const char* name;
+        const char* open;  // followed by the kind
+        const char* end;
+        bool keeps_typed;  // a thickness typed in the sheet stays
+    } doors[] = {
+        {"END", "special_data_sheet 2 ", "END\n", true},
+        {"OK", "gto 2\nspecialspr ", "exit_levels\n", true},
+        {"Cancel", "gto 2\nspecialspr ", "exit_levels 1\n", false},
+    };
+    const std::string opened = "open . \"" + kLens + "\" no\ngto 2\n";
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    const auto saved = [&](const std::string& name) { return (tree.base() / name).string(); };
+    const auto leave = [&](const std::string& name) {
+        return "save_as . \"" + saved(name) + "\"\nprint \"radii\"\nlist_radii\n";
+    };
+    std::vector<std::string> cases;
+    struct Row {
+        std::string name;
+        std::size_t at;        // its case
+        std::size_t expected;  // the case of the same lines without the sheet
+    };
+    std::vector<Row> rows;
+    // Cases 0 and 1: the lines without the sheet, and with the thickness typed after them.
+    cases.push_back(opened + h.lines + leave("plain0"));
+    cases.push_back(opened + h.lines + "th 13\n" + leave("plain1"));
+    for (const int kind : kinds) {
+        for (const auto& d : doors) {
+            for (const bool thick : {false, true}) {
+                const std::size_t k = cases.size();
+                cases.push_back(
+                    opened + h.lines + d.open + std::to_string(kind) + "\n" +
+                    (asks(h.record, kind) ? "ok\n" : "") + (thick ? "th 13\n" : "") + d.end +
+                    // Cancel asks before it drops a typed line.
+                    (thick && !d.keeps_typed ? "ok\n" : "") + leave("case" + std::to_string(k)));
+                rows.push_back({"kind " + std::to_string(kind) + ", " + d.name +
+                                    (thick ? ", th 13" : ", untouched"),
+                                k, thick && d.keeps_typed ? 1u : 0u});
+            }
+        }
+    }
+    const std::vector<std::string> shown = tavo_test::shown_by_case(tree, "", cases);
+    ASSERT_EQ(shown.size(), cases.size());
+    const auto radii = [&](std::size_t k) {
+        const std::size_t at = shown[k].find("radii\n");
+        return at == std::string::npos ? "(none) " + shown[k] : shown[k].substr(at);
+    };
+    const auto file = [&](std::size_t k, const char* kind) {
+        return tavo_test::read_file(tree.base() / (kind + std::to_string(k) + ".len"));
+    };
+    ASSERT_NE(file(1, "plain").find("TH   13.0"), std::string::npos) << file(1, "plain");
+    ASSERT_NE(radii(1).find("13.000000"), std::string::npos) << radii(1);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(radii(row.at), radii(row.expected));
+        EXPECT_EQ(file(row.at, "case"), file(row.expected, "plain"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SpecialSheetConsole, UnfilledSheetByHeld, ::testing::ValuesIn(kHeldBefore),
+                         [](const ::testing::TestParamInfo<HeldBefore>& info) {
+                             std::string name;
+                             for (const char c : std::string(info.param.name)) {
+                                 if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+                             }
+                             return name;
+                         });
+
+// A value typed into the record that replaced another keeps the new one, and the one it replaced
+// is gone, on OK as on END.
+TEST(SpecialSheetConsole, AFilledRecordKeepsNothingOfTheOneItReplaced) {
+    const struct {
+        const char* lines;
+        const char* kept;  // a line of the saved lens
+        const char* gone;  // a line of the record replaced, no more in it
+    } cases[] = {
+        {"cc -1\nad 1e-5\nspecial_data_sheet 2 20\ncns 0.5\nEND", "CNS  0.5", "AD    0.00001"},
+        {"ad 1e-5\nspecialspr 12\nas_ 1 1e-5\nexit_levels", "AS1 0.00001", "AD    0.00001"},
+        {"special_data_sheet 2 20\ncns 0.5\nEND\nspecial_data_sheet 2 11\nad 1e-6\nEND",
+         "AD    1.0e-06", "CNS  0.5"},
+        {"special_data_sheet 2 28\ndwv 0.6\ndor 2\nEND\nspecial_data_sheet 2 32\ndwv 0.5\nEND",
+         "ZOE ZRR  5", "DOE DFR  10"},
+        {"ad 1e-5\nspecial_data_sheet 2 24\nok\nsh 1 2\nEND", "SH 1 2.0", "AD    0.00001"},
+        {"special_data_sheet 2 24\nsh 1 2\nEND\nspecialspr 12\nok\nas_ 1 1e-5\nexit_levels",
+         "AS1 0.00001", "SH 1 2.0"},
+    };
+    const std::string opened = "open . \"" + kLens + "\" no\ngto 2\n";
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    std::string script;
+    int k = 0;
+    for (const auto& c : cases) {
+        script += opened + c.lines + "\nsave_as . \"" +
+                  (tree.base() / std::to_string(k++)).string() + "\"\n";
+    }
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt(tree, script);
+    EXPECT_EQ(run.exit_code, 0);
+    k = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        const std::string after =
+            tavo_test::read_file(tree.base() / (std::to_string(k++) + ".len"));
+        EXPECT_NE(after.find(std::string("\n") + c.kept + "\n"), std::string::npos) << after;
+        EXPECT_EQ(after.find(std::string("\n") + c.gone + "\n"), std::string::npos) << after;
     }
 }
 

@@ -508,6 +508,59 @@ TEST_F(QtSpecialSheetStrip, ALensTypedAfterASheetIsTheLensTypedAtTheStart) {
     }
 }
 
+// A sheet whose opening replaced the surface's record (a cone or a series asphere over the even
+// asphere and conic typed at surface 2), left unfilled by any button, gives the surface back: the
+// lens is the lens of the same lines typed without the sheet, a thickness typed in the sheet kept
+// but by Cancel.
+TEST_F(QtSpecialSheetStrip, AnUnfilledSheetGivesBackTheRecordItsOpeningReplaced) {
+    auto* ok = tavo_test::find_widget<QAbstractButton>(
+        ("tavo_tool_3_" + std::to_string(kSheetOkCommand)).c_str());
+    auto* cancel = tavo_test::find_widget<QAbstractButton>(
+        ("tavo_tool_3_" + std::to_string(kSheetCancelCommand)).c_str());
+    QAbstractButton* leave = strip_button("tavo_tool_3_", "Leave the command levels");
+    ASSERT_NE(ok, nullptr);
+    ASSERT_NE(cancel, nullptr);
+    ASSERT_NE(leave, nullptr);
+    const auto held = [&] {
+        type("open \"" TAVO_INSTALL_DIR "/public/len\" \"cooke_triplet\" no");
+        type("gto 2");
+        type("CC -1");
+        type("AD 1e-5");
+    };
+    int failure = 0;
+    held();
+    const std::string plain = lens_file_text(nullptr, nullptr, &failure);
+    type("TH 13");
+    const std::string thick = lens_file_text(nullptr, nullptr, &failure);
+    ASSERT_EQ(failure, 0);
+    ASSERT_NE(plain.find("\nAD    0.00001\n"), std::string::npos) << plain;
+    ASSERT_NE(thick, plain);
+    const struct {
+        const char* way;
+        QAbstractButton* button;
+    } ways[] = {{"OK", ok}, {"Cancel", cancel}, {"Leave", leave}};
+    for (const char* const sheet : {"specialspr 20", "specialspr 12"}) {
+        for (const auto& w : ways) {
+            for (const bool changed : {false, true}) {
+                SCOPED_TRACE(std::string(sheet) + ", " + w.way +
+                             (changed ? ", TH 13" : ", untouched"));
+                held();
+                type(sheet);
+                ASSERT_EQ(level_count(), 1);
+                if (changed) type("TH 13");
+                BoxWatch boxes;
+                if (changed && w.button == cancel) boxes.ok_next();
+                w.button->click();
+                settle();
+                boxes.expect_all_taken();
+                ASSERT_EQ(level_count(), 0);
+                EXPECT_EQ(lens_file_text(nullptr, nullptr, &failure),
+                          changed && w.button != cancel ? thick : plain);
+            }
+        }
+    }
+}
+
 // Drawing > Element drawing..., the element the user is at, OK at once: the element is drawn,
 // and the lens is the lens as it was, its title marking no change; the record the opening made
 // to draw from goes with the sheet.
