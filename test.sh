@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the sources' format, the normal build's tests once and again
-# shuffled, then clang's build with AddressSanitizer, UndefinedBehaviorSanitizer
+# Builds and runs every test: the sources' format, the normal build's tests (each program's in
+# a shuffled order), then clang's build with AddressSanitizer, UndefinedBehaviorSanitizer
 # and the fuzzers' coverage instrumentation, which runs every test program once more and the
 # fuzz targets. The exit code is the first failing stage's. Each stage prints its wall and CPU
 # time.
@@ -16,7 +16,7 @@ tools/install-deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 TIMEFORMAT="stage time: wall %R s, user %U s, system %S s"
 test_limit=300       # seconds, one test of the normal build
-program_limit=900    # seconds, a test program or a shard of one (sanitizer build; shuffled)
+program_limit=900    # seconds, a test program or a shard of one (sanitizer build)
 
 echo "== format"
 time tools/check_format.sh
@@ -29,89 +29,18 @@ time tools/check_format.sh
 # developer's build keeps smaller ones, so that a changed source recompiles less).
 echo "== normal build"
 time tools/build.sh build -DTAVO_WERROR=ON -DTAVO_DEBUG_INFO=none -DTAVO_TESTS_ONLY_BUILD=ON \
-    -DTAVO_UNITY_BATCH=0
+    -DTAVO_UNITY_BATCH=0 -DTAVO_TESTS_PER_PROGRAM=ON
+# Each test program runs its tests in one process, in an order drawn afresh (the longest
+# programs in shards side by side, tests/CMakeLists.txt): a test that passes only in its usual
+# place fails, and its output names the seed that repeats the order. The generated sweeps' parts
+# run as tests of their own.
 echo "== normal tests"
 time ctest --test-dir build --output-on-failure -j "$jobs" --timeout "$test_limit"
 
-# Every test program of the normal build once more, in one process, its tests in a shuffled order: a
-# test that passes only in its usual place shows state that outlives a test (the normal tests ran
-# each test alone in a process of its own, so there each test ran first). Each test runs after a
-# different draw of the others on every run, and each program runs once: a second round doubled the
-# stage for what the shuffle already shows (a test that leaves state behind is seen by the tests
-# that come after it). In the programs whose tests run the program in sessions of their own
-# (build/tests/session_programs.txt), the generated sweeps' parts ("*/PartNN") are left out: a part
-# holds nothing in the test's process but the tables it reads, each of its rows runs in a session
-# and a tree of its own, and every part ran in the normal tests; their other tests run. The stage
-# goes no narrower: nine programs include no header of the program (their tests reach it only
-# through the sessions they start), so no state of the program outlives a test in their process; but
-# a session can still leave a file behind that a later session of the same program reads (one
-# written in the working folder rather than in its tree, the settings the program writes at exit),
-# and the tests' helpers set variables of the environment that must be put back. Those programs take
-# about 50 of the stage's 300 processor-seconds, and run. The programs get the working folder and
-# environment ctest gives them (tests/CMakeLists.txt); a failing program's output names the random
-# number of the shuffle that reproduces its order. The longest programs run in the shards the
-# sanitizer build runs them in (build/tests/program_shards.txt), each shard a job of its own, first,
-# so that they run side by side with the rest; a failing shard is named with the variables that run
-# it alone. A shard that does not end within its limit is stopped; the last test it started is the
-# one that hung.
-repeat_shuffled() {
-    local program="$1" index="$2" shards="$3" filter="$4" log status=0 name
-    local environment=TAVO_UI=console
-    log="$(mktemp)"
-    name="$program --gtest_shuffle --gtest_filter=$filter"
-    [[ $shards -gt 1 ]] && name="GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$index $name"
-    [[ "$(basename "$program")" == *_qt ]] && environment=QT_QPA_PLATFORM=offscreen
-    (cd "$here/build/tests" && env "$environment" GTEST_TOTAL_SHARDS="$shards" \
-        GTEST_SHARD_INDEX="$index" timeout -k 30 "$program_limit" "$program" \
-        --gtest_shuffle --gtest_filter="$filter") > "$log" 2>&1 || status=$?
-    if [[ $status -eq 124 || $status -eq 137 ]]; then
-        tail -50 "$log"
-        echo "FAILED: $name did not end within $program_limit s;" \
-            "it hung in $(grep -E '^\[ RUN +\]' "$log" | tail -1 | sed -E 's/^\[ RUN +\] //')"
-    elif [[ $status -ne 0 ]]; then
-        cat "$log"
-        echo "FAILED: $name (exit code $status)"
-    fi
-    rm -f "$log"
-    return "$status"
-}
-export -f repeat_shuffled
-export here program_limit
-mapfile -d '' programs < <(find "$here/build/tests" -name CMakeFiles -prune -o \
-    -type f -name 'test_*' -executable -print0)
-if [[ ${#programs[@]} -eq 0 ]]; then
-    echo "FAILED: no test programs found below build/tests"
-    exit 1
-fi
-declare -A in_sessions=()
-while read -r name; do
-    [[ -n "$name" ]] && in_sessions[$name]=1
-done < "$here/build/tests/session_programs.txt"
-filter_of() { [[ -n "${in_sessions[$(basename "$1")]:-}" ]] && echo '-*/Part*' || echo '*'; }
-# The jobs, each a program, its shard, its number of shards and its tests: the sharded
-# programs' shards first, in the order of the file, then the other programs whole.
-shard_jobs=()
-declare -A sharded=()
-while read -r name count; do
-    program="$here/build/tests/$name"
-    [[ -x "$program" ]] || continue
-    sharded[$name]=1
-    for ((k = 0; k < count; ++k)); do
-        shard_jobs+=("$program" "$k" "$count" "$(filter_of "$program")")
-    done
-done < "$here/build/tests/program_shards.txt"
-for program in "${programs[@]}"; do
-    [[ -n "${sharded[$(basename "$program")]:-}" ]] ||
-        shard_jobs+=("$program" 0 1 "$(filter_of "$program")")
-done
-echo "== normal tests shuffled"
-time (printf '%s\0' "${shard_jobs[@]}" |
-    xargs -0 -n 4 -P "$jobs" bash -c 'repeat_shuffled "$1" "$2" "$3" "$4"' repeat_shuffled)
-echo "${#programs[@]} test programs passed shuffled"
-
 # One clang build serves the sanitizers and the fuzzers: its program code carries both, and
 # each test program runs as one test (its output names the test a report belongs to), the
-# longest in shards side by side (tests/CMakeLists.txt). Line tables are all the debug
+# longest in shards side by side, the generated sweeps' parts among the others
+# (tests/CMakeLists.txt). Line tables are all the debug
 # information its reports need: no split debug files to write, no debugger's index at each link.
 # Its programs are linked at a fixed address (CMakeLists.txt): no loader rewrites their tables
 # of addresses at each start.
