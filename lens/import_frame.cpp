@@ -1027,6 +1027,34 @@ void reset_stored_object_point() {
     if (g_frame.hooks.reset_object_point != nullptr) g_frame.hooks.reset_object_point();
 }
 
+// Reads the file as the lens in hand and finishes it; a failure once the lens was replaced puts
+// the lens that was there back, under its own file's name, rather than leave part of the file's.
+// after_read runs once the file is read, before the lens is finished.
+int import_or_keep(int kind, const std::string& path,
+                   void (*after_read)(const std::string& path) = nullptr) {
+    int failure = 0;
+    const std::string before = lens_file_text(nullptr, nullptr, &failure);
+    const std::string file = setting_text(kSetLensFile);
+    const bool named = test_state_flag(kFlagLensFileNamed) != 0;
+    const std::uint32_t replacements = lens_flags().replacements;
+    int result = read_import_file(kind, path);
+    if (result == 0 && after_read != nullptr) after_read(path);
+    if (result == 0) result = finish_import(kind, path);
+    if (result == 0 || failure != 0 || lens_flags().replacements == replacements) return result;
+    std::vector<std::string> kept;
+    if (platform::split_text_lines(before, kept) != 0) return result;
+    const int output = get_setting_flag(kSetOutputOn);
+    set_setting_flag(kSetOutputOn, 0);
+    // The failure's own message stays the one the user is shown.
+    const std::string said = error_text_buffer();
+    read_lens_copy(kept);
+    if (result == kErrorTextReady) set_error_msg(kMsgPlainText, said.c_str());
+    set_setting_flag(kSetOutputOn, output);
+    set_setting_text(kSetLensFile, file.c_str(), 0);
+    if (named) set_state_flag(kFlagLensFileNamed);
+    return result;
+}
+
 }  // namespace
 
 int cmd_import_lens() {
@@ -1037,8 +1065,7 @@ int cmd_import_lens() {
     const int asked = save_if_changed();
     if (asked == kStopped) return 0;
     const int kind = import_kind_for(arg_int(0), path);
-    int result = read_import_file(kind, path);
-    if (result == 0) result = finish_import(kind, path);
+    const int result = import_or_keep(kind, path);
     reset_stored_object_point();
     return result;
 }
@@ -1047,8 +1074,7 @@ int reimport_lens_file() {
     const std::string path = g_frame.imported_file;
     const int kind = g_frame.imported_kind;
     if (path.empty() || kind == 0) return set_error_msg(kMsgImportKindMissing, path.c_str());
-    int result = read_import_file(kind, path);
-    if (result == 0) result = finish_import(kind, path);
+    const int result = import_or_keep(kind, path);
     reset_stored_object_point();
     return result;
 }
@@ -1085,16 +1111,16 @@ int cmd_import_lens_dialog() {
                          ? kinds[static_cast<std::size_t>(index)]
                          : 0;
     if (kind < kImportLensCard || kind > kImportZmx) return 0;
-    const int result = read_import_file(kind, path);
     g_frame.dialog_kind = kind;
-    if (result != 0) return result;
-    const std::size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos) {
-        set_setting_text(kSetCurrentDirectory, path.substr(0, slash == 0 ? 1 : slash).c_str(), 0);
-    }
-    const int finished = finish_import(kind, path);
+    const int result = import_or_keep(kind, path, [](const std::string& read) {
+        const std::size_t slash = read.find_last_of('/');
+        if (slash != std::string::npos) {
+            set_setting_text(kSetCurrentDirectory, read.substr(0, slash == 0 ? 1 : slash).c_str(),
+                             0);
+        }
+    });
     reset_stored_object_point();
-    return finished;
+    return result;
 }
 
 std::vector<ImportFilter> import_filters(int type_list, int filter_list) {

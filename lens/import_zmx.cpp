@@ -28,6 +28,10 @@ namespace {
 // The file's surface type of a toroid (the types list of the definitions).
 constexpr int kZmxToroidal = 4;
 
+// The lines after a SURF line that names no surface describe none of the lens's: each is named
+// and left out, where it would have gone to the surface before or to the one after it.
+bool g_under_no_surface = false;
+
 bool import_zmx_starts_nocase(const std::string& text, const char* word) {
     std::size_t k = 0;
     for (; word[k] != '\0'; ++k) {
@@ -92,6 +96,10 @@ void import_zmx_glass(int n) {
         return;
     }
     const std::string cut = name.substr(0, kMediumNameLength);
+    if (cut.find_first_not_of(' ') == std::string::npos) {
+        import_unused_line(0, kMsgImportGlassNameMissing, n);
+        return;
+    }
     if (!catalogue_glass(n, cut)) {
         const double nd = arg_double(3);
         const double vd = arg_double(4);
@@ -167,6 +175,7 @@ void import_zmx_field(double v) {
 }
 
 void import_zmx_setup() {
+    g_under_no_surface = false;
     LensData& l = lens_data();
     l.aperture_is_na = 0;
     import_state().pending_aperture = kPendingStopApertures;
@@ -175,7 +184,39 @@ void import_zmx_setup() {
     push_command_context('Z');
 }
 
+std::size_t surf_number_at(const std::string& line);
+
+// A SURF line without a whole number of 0 or more: named, and the lines after it left out.
+bool surf_names_no_surface(const std::string& line, std::size_t at) {
+    const std::size_t from = line.find_first_not_of(" \t", at);
+    if (from == std::string::npos) {
+        import_unused_line(0, kMsgImportSurfWithoutNumber);
+        return true;
+    }
+    const unsigned char first = static_cast<unsigned char>(line[from]);
+    const bool digits =
+        std::isdigit(first) || (first == '+' && from + 1 < line.size() &&
+                                std::isdigit(static_cast<unsigned char>(line[from + 1])));
+    if (digits) return false;
+    const std::size_t to = line.find_first_of(" \t", from);
+    const std::string number = line.substr(
+        from, std::min<std::size_t>(to == std::string::npos ? line.size() - from : to - from, 40));
+    import_unused_line(0, kMsgImportSurfBadNumber, number);
+    return true;
+}
+
 LineAction import_zmx_repair(std::string& line, int*) {
+    if (const std::size_t at = surf_number_at(line); at != std::string::npos) {
+        g_under_no_surface = surf_names_no_surface(line, at);
+        if (g_under_no_surface) return LineAction::skip;
+    } else if (g_under_no_surface) {
+        const std::size_t from = line.find_first_not_of(" \t");
+        if (from == std::string::npos) return LineAction::skip;
+        const std::size_t to = line.find_last_not_of(" \t");
+        import_unused_line(0, kMsgImportLineUnderNoSurface,
+                           line.substr(from, std::min<std::size_t>(to + 1 - from, 60)));
+        return LineAction::skip;
+    }
     if (import_zmx_starts_nocase(line, "NAME") && line.size() > 5) {
         std::string title = line.substr(5);
         // A quote inside the title would end the quoted text early.

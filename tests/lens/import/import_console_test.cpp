@@ -376,6 +376,15 @@ TEST(ImportConsole, AValueBeyondItsRangeIsLeftOutAndTheLensSavesAsItLists) {
          "Line 11: Glass NOSUCH is in no catalogue: the medium is air"},
         {"len glass in no catalogue", "u.len", kLnsDoublet, 16, "GLASS,NOSUCH", "",
          "Line 16: Glass NOSUCH1 is in no catalogue"},
+        {"zmx glass of no name", "y.zmx", cylinder, 41, "  GLAS", "",
+         "Line 41: surface 1: GLAS gives no glass name; the medium is kept"},
+        // A SURF line that names no surface opens none: the lines under it go to no surface.
+        {"zmx data under SURF -1", "v.zmx", cylinder, 59, "  DISZ 0\nSURF -1\n  DISZ 8", "  DISZ 0",
+         "Line 61: DISZ 8 is under no surface and is not used"},
+        {"zmx SURF of no number", "w.zmx", cylinder, 53, "SURF abc\n  DISZ 8", "",
+         "Line 53: abc is no surface number; the lines up to the next SURF are not used"},
+        {"zmx SURF without its number", "x.zmx", cylinder, 59, "  DISZ 0\nSURF\n  CURV 0.5",
+         "  DISZ 0", "Line 60: SURF gives no surface number"},
         // The object surface is never the stop, as AST typed there is refused.
         {"seq stop on the object", "k.seq", triplet, 10, "SO 0.0 1e10;STO", "SO 0.0 1e10",
          "Line 10: The aperture stop cannot be surface 0, the object surface: it stays at "
@@ -636,7 +645,7 @@ TEST(ImportConsole, ALensLargerThanTheProgramHoldsIsRefusedInEveryKind) {
 
 // A plain text is no lens of any kind: import_lens of each kind, the import dialog and
 // insert_file refuse it with what the kind lacks, ask nothing, and the lens opened before is
-// the lens listed and saved afterwards.
+// the lens listed and saved afterwards. So is the lens after a file that fails once read.
 TEST(ImportConsole, AFileOfNoLensIsRefusedByEveryWayInAndTheLensStays) {
     tavo_test::TempTree tree;
     start_profile(tree);
@@ -644,12 +653,22 @@ TEST(ImportConsole, AFileOfNoLensIsRefusedByEveryWayInAndTheLensStays) {
     fs::copy_file(TAVO_INSTALL_DIR "/public/len/cooke_triplet.len", kept);
     const std::string before = tavo_test::read_file(kept);
     const std::string notes = "Notes on the triplet\nLenses are made of glass\n\nS is no surface\n";
+    // A lens the set-up refuses once the file is read: its stop where the axial ray crosses.
+    const char* const zero_stop =
+        "VERS 1\nENPD 20\nSURF 0\n  DISZ INFINITY\nSURF 1\n  CURV 0.02\n  DISZ 5\n"
+        "  GLAS N-BK7\nSURF 2\n  CURV -0.02\n  TPYH 0\nSURF 3\n  STOP\n  DISZ 10\nSURF 4\n";
     struct Case {
         const char* file;
         const char* typed;  // '@' the file
         const char* refusal;
+        const char* text = nullptr;  // the notes when null
     };
     const Case cases[] = {
+        // A file read whole whose lens fails after: the lens in hand comes back.
+        {"B.zmx", "import_lens 4 \"@\"\n", "Zero axial ray height at the aperture stop, surface 3",
+         zero_stop},
+        {"B.zmx", "import_lens \"@\"\n", "Zero axial ray height at the aperture stop, surface 3",
+         zero_stop},
         {"A.txt", "import_lens \"@\"\n", "@ is no lens-card file"},
         {"A.txt", "import_lens_dialog\n@\n", "@ is no lens-card file"},
         {"A.seq", "import_lens \"@\"\n", "@ is no .seq lens file"},
@@ -660,7 +679,9 @@ TEST(ImportConsole, AFileOfNoLensIsRefusedByEveryWayInAndTheLensStays) {
     };
     std::string lines = "open \"" + kept.string() + "\" * no\n" + mark("before") + kListing;
     for (std::size_t k = 0; k < std::size(cases); ++k) {
-        const std::string path = tree.write_file(cases[k].file, notes).string();
+        const std::string path =
+            tree.write_file(cases[k].file, cases[k].text != nullptr ? cases[k].text : notes)
+                .string();
         std::string typed = cases[k].typed;
         typed.replace(typed.find('@'), 1, path);
         lines += mark("case" + std::to_string(k)) + typed;
