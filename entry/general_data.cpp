@@ -28,7 +28,7 @@ namespace {
 constexpr int kParamThermalExpansion = 201;
 
 // Why AST, RFS, IMS or GCS cannot name surface n (the image surface is never the object), or 0.
-int surface_refusal(int command, int n) {
+int surface_range_refusal(int command, int n) {
     const int lowest = command == kCmdImageSurface ? 1 : 0;
     if (n < lowest || n > surface_limit()) {
         if (command == kCmdImageSurface) {
@@ -37,6 +37,30 @@ int surface_refusal(int command, int n) {
         return set_error_msg(kMsgSurfaceOutside, n, surface_limit());
     }
     return 0;
+}
+
+// Everything that refuses the surface of AST, RFS, IMS or GCS, or 0: the command and its
+// question both ask this, so that whatever the command would refuse is asked again. A lens
+// entered whole keeps the surfaces it names inside it, as a lens file must.
+int surface_refusal(int command, int n) {
+    if (command == kCmdStop) return stop_surface_refusal(n);
+    if (const int rc = surface_range_refusal(command, n); rc != 0) return rc;
+    if (!whole_lens_entry()) return 0;
+    const LensData& l = lens_data();
+    switch (command) {
+        case kCmdReferenceSurface:
+            if (n > l.image_surface)
+                return set_error_msg(kMsgReferenceOutsideLens, n, l.image_surface);
+            return 0;
+        case kCmdImageSurface:
+            return refuse_image_surface(n);
+        case kCmdGlobalSurface:
+            if (n > l.image_surface)
+                return set_error_msg(kMsgGlobalOutsideLens, n, l.image_surface);
+            return 0;
+        default:
+            return 0;
+    }
 }
 
 int surface_number(int command, const ValuePair& v) {
@@ -148,35 +172,21 @@ int int_case(int command, const ValuePair& v) {
     switch (command) {
         case kCmdStop:
             if (const int rc = surface_number(command, v); rc != 0) return rc;
-            // A stop on or past the image surface is no stop a lens file can keep.
-            if (n > 0 && whole_lens_entry() &&
-                (n > l.image_surface || (n == l.image_surface && n > 1))) {
-                return set_error_msg(kMsgStopOutsideLens, n, l.image_surface);
-            }
-            // The object surface is never the stop: AST there is refused, as in a lens block,
-            // and the stop stays where it was.
-            if (n <= 0) return set_error_msg(kMsgStopOnObject, l.aperture_stop);
             if (l.reference_surface == l.aperture_stop) l.reference_surface = n;
             l.aperture_stop = n;
             print_message_and_integer("%s ", command, l.aperture_stop);
             return 0;
         case kCmdReferenceSurface:
             if (const int rc = surface_number(command, v); rc != 0) return rc;
-            if (whole_lens_entry() && n > l.image_surface) {
-                return set_error_msg(kMsgReferenceOutsideLens, n, l.image_surface);
-            }
             if (!whole_lens_entry()) block_reference_replaced(l.reference_surface);
             l.reference_surface = n;
             print_message_and_integer("%s ", command, n);
             return 0;
         case kCmdImageSurface:
-            if (const int rc = surface_number(command, v); rc != 0) return rc;
             // The surfaces past the image stay in memory, but the stop, the reference surface,
             // the variables and the groups are the lens's own: cut off, a saved lens would read
             // back otherwise.
-            if (whole_lens_entry()) {
-                if (const int rc = refuse_image_surface(n); rc != 0) return rc;
-            }
+            if (const int rc = surface_number(command, v); rc != 0) return rc;
             l.image_surface = n;
             if (l.current_surface > n) l.current_surface = n;
             if (whole_lens_entry()) fit_drawing_surfaces_to_lens();

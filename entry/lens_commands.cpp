@@ -255,7 +255,15 @@ int insert_refusal(int n) {
     return insert_surface_refusal(n);
 }
 
+// A last surface left out is 0, the first alone, as is one not past the first; a negative one
+// names no surface.
+int delete_last_refusal(int last) {
+    if (last < 0) return set_error_msg(kMsgDeleteCannot, last);
+    return 0;
+}
+
 int delete_refusal(int a, int b) {
+    if (const int rc = delete_last_refusal(b); rc != 0) return rc;
     b = std::max(a, b);
     const int image = lens_data().image_surface;
     if (a <= 0 || a >= image || b >= image) {
@@ -279,6 +287,7 @@ int delete_answer_refusal(const ArgCell& answer, const void*) {
 // question or line checked; the image surface and those past it never go.
 int delete_last_answer_refusal(const ArgCell& answer, const void*) {
     const int last = int_in_cell(answer);
+    if (const int rc = delete_last_refusal(last); rc != 0) return rc;
     if (last >= lens_data().image_surface) return set_error_msg(kMsgDeleteCannot, last);
     return 0;
 }

@@ -37,24 +37,23 @@ int group_range() {
     return 0;
 }
 
-// A surface past the lens starts no group.
-int ungroup_range_refusal(int n) {
-    if (n < 0 || n > lens_data().image_surface) return set_error_msg(kMsgNoGroupStarts, n);
-    return 0;
-}
-
-// The same refusal of the answer at UGR's question, which is then asked again.
-int ungroup_answer_refusal(const ArgCell& answer, const void*) {
-    return ungroup_range_refusal(int_in_cell(answer));
-}
-
-// The module being built at n is a group that starts there: closed, it may hold n alone and
-// so be none, which leaves nothing to ungroup.
-int ungroup(int n) {
-    if (ungroup_range_refusal(n) != 0 || surface(n).group_kind == kGroupNone ||
+// A surface past the lens starts no group; the module being built at n is a group that starts
+// there: closed, it may hold n alone and so be none, which leaves nothing to ungroup. UGR and
+// its question both ask this, so every surface UGR refuses is asked again.
+int ungroup_refusal(int n) {
+    if (n < 0 || n > lens_data().image_surface || surface(n).group_kind == kGroupNone ||
         surface(n).group_role != kRoleFirst) {
         return set_error_msg(kMsgNoGroupStarts, n);
     }
+    return 0;
+}
+
+int ungroup_answer_refusal(const ArgCell& answer, const void*) {
+    return ungroup_refusal(int_in_cell(answer));
+}
+
+int ungroup(int n) {
+    if (const int rc = ungroup_refusal(n); rc != 0) return rc;
     close_pending_group();
     if (surface(n).group_kind != kGroupNone) ungroup_surfaces(n);
     print_message_and_integer("%s ", kCmdUngroup, n);

@@ -105,19 +105,6 @@ int aperture(int command, int check) {
     return 0;
 }
 
-// Why surface n cannot be the stop, or 0: past the surfaces the program holds, on or past the
-// image surface of a lens entered whole (no stop a lens file can keep), or the object surface.
-int stop_surface_refusal(int n) {
-    const LensData& l = lens_data();
-    if (n > surface_limit()) return set_error_msg(kMsgSurfaceOutside, n, surface_limit());
-    if (n > 0 && whole_lens_entry() && (n > l.image_surface || (n == l.image_surface && n > 1))) {
-        return set_error_msg(kMsgStopOutsideLens, n, l.image_surface);
-    }
-    // The user who went to surface 0 learns why the stop stays where it was.
-    if (n <= 0) return set_error_msg(kMsgStopOnObject, l.aperture_stop);
-    return 0;
-}
-
 // The same refusal of the answer at the stop's question, which is then asked again.
 int stop_answer_refusal(const ArgCell& answer, const void*) {
     return stop_surface_refusal(int_in_cell(answer));
@@ -400,6 +387,22 @@ int enter_surface_item_value(int item, int n, double value, bool* entered) {
 }
 
 }  // namespace
+
+// Why surface n cannot be the stop, or 0: outside the surfaces the program holds, on or past the
+// image surface of a lens entered whole (no stop a lens file can keep), or the object surface.
+// Typed, asked or read from a file, AST gives the same reason.
+int stop_surface_refusal(int n) {
+    const LensData& l = lens_data();
+    if (n < 0 || n > surface_limit()) {
+        return set_error_msg(kMsgSurfaceOutside, n, surface_limit());
+    }
+    if (n > 0 && whole_lens_entry() && (n > l.image_surface || (n == l.image_surface && n > 1))) {
+        return set_error_msg(kMsgStopOutsideLens, n, l.image_surface);
+    }
+    // The user who went to surface 0 learns why the stop stays where it was.
+    if (n == 0) return set_error_msg(kMsgStopOnObject, l.aperture_stop);
+    return 0;
+}
 
 int enter_surface_item(int item, int n, double value, bool* entered) {
     // An item names its surface, as a command run at a surface does: the checks such a line

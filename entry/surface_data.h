@@ -40,6 +40,9 @@ int cmd_surface_data();
 // The stop's question refuses the surfaces AST refuses.
 void install_surface_data_checks();
 
+// Why surface n cannot be the aperture stop (the message set), or 0.
+int stop_surface_refusal(int n);
+
 // A command-language item of surface n that a surface-data command sets (cv, th, ap, cc, cvx) takes
 // value through that command's own code, as the typed line does at its current surface: a solve
 // or pickup gives way to the value, a value a group fixes is refused, and so is a thickness

@@ -84,10 +84,10 @@ TEST(WholeNumbersConsole, TheLeastIntegerIsAWholeNumberWhereverOneIsWanted) {
         {"ast = -2147483648", "The value -2147483648 is not taken here: this item takes 1 to 7",
          "too large"},
         {"ast = 1234567", "The value 1234567 is not taken here", "e+"},
-        // In a lens block a stop at or below 0 is the object surface, refused as such.
-        {"len\nast -2147483648\nend", "The aperture stop cannot be surface 0",
+        // In a lens block and in the sheet the stop is refused for the same reason.
+        {"len\nast -2147483648\nend", "Surface -2147483648 is outside 0..12",
          "A whole number is needed"},
-        {"surface_sheet\nast -2147483648\nexit_levels", "The aperture stop cannot be surface 0",
+        {"surface_sheet\nast -2147483648\nexit_levels", "Surface -2147483648 is outside 0..12",
          "A whole number is needed"},
         {"printf(\"%d|\\n\", -2147483648)", "-2147483648|", "Error"},
         // Past it, a number is refused by the end of the integers it passes.
@@ -290,6 +290,21 @@ TEST(WholeNumbersConsole, ASurfaceAnsweredOutOfRangeIsAskedAgain) {
         {"ast ?\n99\n3", "surface: Surface 99 is outside 0..12", "  3   3   1   8      --    \n"},
         {"rfs ?\n99\n3", "surface: Surface 99 is outside 0..12", "  5   3   1   8      --    \n"},
         {"gcs ?\n-1\n3", "surface: Surface -1 is outside 0..12", "  5   5   3   8      --    \n"},
+        // A surface in range that the command itself refuses is asked again as well, with
+        // the command's reason.
+        {"ast ?\n10\n3",
+         "surface: The aperture stop cannot be surface 10: it must lie before the image surface, "
+         "surface 8",
+         "  3   3   1   8      --    \n"},
+        {"rfs ?\n10\n3",
+         "surface: The reference surface cannot be surface 10: it lies beyond the image surface",
+         "  5   3   1   8      --    \n"},
+        {"gcs ?\n10\n3",
+         "surface: The global coordinate surface cannot be surface 10: it lies beyond the image "
+         "surface, surface 8",
+         "  5   5   3   8      --    \n"},
+        {"ims ?\n3\n7", "surface: The image surface cannot be 3: the aperture stop, surface 5",
+         "  5   5   1   7      --    \n"},
         {"ims ?\n99\n7", "surface: The image surface 99 is outside 1..12",
          "  5   5   1   7      --    \n"},
         {"ims ?\n0\n7", "surface: The image surface 0 is outside 1..12",
@@ -310,6 +325,11 @@ TEST(WholeNumbersConsole, ASurfaceAnsweredOutOfRangeIsAskedAgain) {
          "  3   3   1   6      --    \n"},
         {"len\ngto 3\ndel 2 ?\n8\n3\nend", "last: Surface 8 cannot be deleted",
          "  3   3   1   6      --    \n"},
+        // A negative last surface names none: it is no last surface left out.
+        {"delete_surfaces 2 ?\n-2\n3", "last: Surface -2 cannot be deleted",
+         "  3   3   1   6      --    \n"},
+        {"len\ngto 3\ndel 2 ?\n-3\n3\nend", "last: Surface -3 cannot be deleted",
+         "  3   3   1   6      --    \n"},
         {"delete_surfaces(2, ?)\n\n", "DELETED SURFACES           2\n",
          "  4   4   1   7      --    \n"},
         // In a lens block and in the surface sheet the question is the same.
@@ -326,6 +346,7 @@ TEST(WholeNumbersConsole, ASurfaceAnsweredOutOfRangeIsAskedAgain) {
         {"stock_lens_at ?\n99\n3", "surface: Surface 99 is outside 0..8", kept,
          "Error in the call of stock_lens_at: \nThe stock-lens catalogue cannot be opened"},
         {"grp 3 4\nugr ?\n99\n3", "surface: No group starts at surface 99", "UGR            3"},
+        {"grp 3 4\nugr ?\n5\n3", "surface: No group starts at surface 5", "UGR            3"},
         {"glass_name ?\n99\n3\nprint glass_text", "surface: Surface 99 is outside 0..8", "SF2"},
         {"len\ngto 3\nnot \"front of crown\"\nend\nsurface_note ?\n99\n3\n"
          "print surface_note_text",
@@ -359,7 +380,17 @@ TEST(WholeNumbersConsole, ASurfaceAnsweredOutOfRangeIsAskedAgain) {
         {"len\nast 0\nend",
          "Error in the call of ast: \nThe aperture stop cannot be surface 0, the object surface",
          kept, "Error in the call of ast: \nThe aperture stop cannot be surface 0"},
+        // A stop outside the surfaces is refused for that in a lens block too.
+        {"len\nast -1\nend", "Error in the call of ast: \nSurface -1 is outside 0..12", kept,
+         "Error in the call of ast: \nSurface -1 is outside"},
+        {"len\nast -(1)\nend", "Error in the call of ast: \nSurface -1 is outside 0..12", kept,
+         "Error in the call of ast: \nSurface -1 is outside"},
         // Typed, nothing is asked: the command ends with its message.
+        {"delete_surfaces 2 -1",
+         "Error in the call of delete_surfaces: \nSurface -1 cannot be deleted", kept},
+        {"gcs 10", "Error in the call of gcs: \nThe global coordinate surface cannot be surface 10",
+         kept},
+        {"ast -1", "Error in the call of ast: \nSurface -1 is outside 0..12", kept},
         {"surface_sag 99", "Error in the call of surface_sag: \nThe surface number must lie", kept},
         {"delete_surfaces 2 99", "Error in the call of delete_surfaces: \nSurfaces 2 to 99 cannot",
          kept},
