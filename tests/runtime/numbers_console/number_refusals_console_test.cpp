@@ -119,6 +119,15 @@ const Case kCases[] = {
      "\nebr ((ebr)*2)\nebr 14.6\nEBR    29.200000\n", "without result"},
     {"gto(?)\n(1)+1\ngto 1\nhistory\ngto(((1)+1))\nrd",
      "\ngto(((1)+1))\ngto 1\n\nCURRENT SURFACE 2\n", "without result"},
+    // A value of the lens that is also its entry command (an indexed one such as AP, or a
+    // plain one such as DLNF): a bracket or nothing after the word is the command's, typed as
+    // in a block, never the value read without its index.
+    {"gto 2\nap +(3)", "AP      3.000000", "Error"},
+    {"gto 2\nap (5)", "AP      5.000000", "Error"},
+    {"gto 2\nap chk +(7)", "AP CHK     7.000000", "Error"},
+    {"gto 2\nap", "AP      7.000000", "Error"},
+    {"gto 2\nap 8.2", "AP      8.200000", "Error"},
+    {"dlnf (3)\nprint dlnf\ndlnf 0", "DLNF                      3\n  3\n", "Error"},
     {"th[2] = b", "The value 1e+300 is beyond what a lens holds", ""},
     {"th[2] = 1e-101", "The value 1e-101 is beyond what a lens holds", ""},
     {"field_angle = 1e100", "The value 5.729577951e+101 is beyond what a lens holds", ""},
