@@ -1325,7 +1325,8 @@ int Compiler::text_past_number(const ArgumentSlot& a) {
     const ParamDescriptor* d = a.d;
     if (!a.command_form || a.c != '"' || d == nullptr ||
         (d->type_flags & kParamPassedByText) == 0 || a.is_text || a.by_reference ||
-        d->default_handle == 0 || d->prompt_mode != kPromptTakeDefault) {
+        d->default_handle == 0 ||
+        (d->prompt_mode != kPromptTakeDefault && d->prompt_mode != kPromptDefaultUnlessAsked)) {
         return kArgumentGoesOn;
     }
     bool ignored = false;

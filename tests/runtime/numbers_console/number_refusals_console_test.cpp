@@ -128,6 +128,19 @@ const Case kCases[] = {
     {"gto 2\nap", "AP      7.000000", "Error"},
     {"gto 2\nap 8.2", "AP      8.200000", "Error"},
     {"dlnf (3)\nprint dlnf\ndlnf 0", "DLNF                      3\n  3\n", "Error"},
+    // A '?' at an optional word or at the value after it asks for the value, which the answer
+    // sets; the value is never reset behind the question.
+    {"gto 2\nap ?\n6.5\nap chk ?\n7\nap(?)\n8.2",
+     "Enter radius:\nAP      6.500000\nEnter radius:\nAP CHK     7.000000\nEnter radius:\nAP      "
+     "8.200000\n",
+     "Error"},
+    {"history", "\nap 6.5\nap chk 7\nap(8.2)\n", "Error"},
+    {"xaba 5\nxaba ?\n9\nxaba DEF",
+     "XABA               5.000000\nEnter value:\nXABA               9.000000\n", "--"},
+    {"apck on\napck ?\noff\napck DEF", "APCK                     On\nEnter switch:", "Error"},
+    {"nolc ?\non\nprint nolc\nnolc DEF", "Enter switch:", "Error"},
+    {"raim ?\ncrr\nraim DEF", "Choose value:", "Error"},
+    {"dlnf ?\n4\nprint dlnf\ndlnf 0", "Enter value:\nDLNF                      4\n  4\n", "Error"},
     {"th[2] = b", "The value 1e+300 is beyond what a lens holds", ""},
     {"th[2] = 1e-101", "The value 1e-101 is beyond what a lens holds", ""},
     {"field_angle = 1e100", "The value 5.729577951e+101 is beyond what a lens holds", ""},
