@@ -911,9 +911,13 @@ int Compiler::identifier(std::uint8_t prefix, std::uint8_t pre_increment, int en
         return r;
     };
     if (!is_call && is_variable && !v.local && context_depth == 0 && prefix == 0 &&
-        pre_increment == 0 && statement_level && value_follows(c, rest)) {
+        pre_increment == 0 && statement_level &&
+        (value_follows(c, rest) || (!forced_variable && (v.dims > 0 || c == '(' || c == '?')))) {
         // Outside lens entry a lens-entry word such as SDMS names the variable that reads the
-        // value; a value after it can only mean the lens-entry command, which sets it.
+        // value; a value after it can only mean the lens-entry command, which sets it. An
+        // indexed value (AP) is read only with its index: anything else after the word, a
+        // bracket, a '?' or nothing, is the command's as it is in a block ("ap +(3)", "ap ?");
+        // after a plain value a bracket or a '?' can be nothing else ("dlnf (3)").
         KplSymbolInfo entry_info;
         const int entry = lens_entry_command(name, &entry_info);
         if (entry >= 0) return command_call(entry, entry_info);
@@ -1321,7 +1325,8 @@ int Compiler::text_past_number(const ArgumentSlot& a) {
     const ParamDescriptor* d = a.d;
     if (!a.command_form || a.c != '"' || d == nullptr ||
         (d->type_flags & kParamPassedByText) == 0 || a.is_text || a.by_reference ||
-        d->default_handle == 0 || d->prompt_mode != kPromptTakeDefault) {
+        d->default_handle == 0 ||
+        (d->prompt_mode != kPromptTakeDefault && d->prompt_mode != kPromptDefaultUnlessAsked)) {
         return kArgumentGoesOn;
     }
     bool ignored = false;

@@ -953,8 +953,9 @@ bool plain_choice_word(const char* text) {
 
 // How an answer stands in the command line the history keeps for the command: a text written
 // in quotes (with its quotes and backslashes escaped), so that the line gives the command the
-// same text again, blanks and all; a number with blanks in brackets, which make it one
-// argument; anything else as typed.
+// same text again, blanks and all; a number with blanks, or one that opens with a bracket, in
+// brackets, which make it one argument (after a command word "(2)+1" would read as the command's
+// bracketed argument list and "+1" after it); anything else as typed.
 std::string recorded_answer(const ParamDescriptor& d, const char* answer, const ArgCell& cell) {
     if (is_text_param(d)) {
         const char* text =
@@ -979,7 +980,8 @@ std::string recorded_answer(const ParamDescriptor& d, const char* answer, const 
     const std::size_t first = typed.find_first_not_of(" \t");
     if (first == std::string::npos) return typed;
     typed = typed.substr(first, typed.find_last_not_of(" \t") + 1 - first);
-    if (typed.find_first_of(" \t") != std::string::npos) return "(" + typed + ")";
+    if (typed.front() == '(' || typed.find_first_of(" \t") != std::string::npos)
+        return "(" + typed + ")";
     return typed;
 }
 

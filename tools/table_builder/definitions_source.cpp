@@ -512,6 +512,14 @@ bool parse_param(State& s, const SourceLine& line, Command* current, std::string
         error = "too many parameters";
         return false;
     }
+    // The value after an optional word (XABA DEF 5, AP CHK 7) takes its default when left out
+    // as the word does, but a '?' at either asks for it: the user asked for a value, and
+    // taking the default unasked would change the lens behind the question.
+    if (!current->params.empty() && p.mode == kPromptTakeDefault) {
+        const Param& word = current->params.back();
+        if ((word.flags & kParamOptionalWord) != 0 && word.mode == kPromptTakeDefault)
+            p.mode = kPromptDefaultUnlessAsked;
+    }
     current->params.push_back(p);
     return true;
 }

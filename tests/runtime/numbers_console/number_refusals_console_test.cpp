@@ -106,6 +106,41 @@ const Case kCases[] = {
     {"sasd ?\n2\nprint sasd\nsasd 0", "Enter value:\nSASD               2.000000\n   2.000000\n",
      "Error"},
     {"fanr ?\n9\nfanr(?)\n8\nhistory\nfanr 21", "\nfanr 9\nfanr(8)\n", "fanr ? 9"},
+    // An answer that opens with a bracket joins the line in brackets: after the command word it
+    // would read as the command's argument list with arithmetic after it. The history's line,
+    // typed again, does what the answer did.
+    {"gto ?\n(2)+1\ngto 1\nhistory\ngto ((2)+1)\nrd", "\ngto ((2)+1)\ngto 1\n\nCURRENT SURFACE 3\n",
+     "without result"},
+    {"fanr ?\n(2)*5\nfanr 21\nhistory\nfanr ((2)*5)\nfanr 21",
+     "\nfanr ((2)*5)\nfanr 21\nFANR                     10\n", "without result"},
+    {"sasd ?\n(ebr)-3\nsasd 0\nhistory\nsasd ((ebr)-3)\nsasd 0",
+     "\nsasd ((ebr)-3)\nsasd 0\nSASD              11.600000\n", "without result"},
+    {"ebr ?\n(ebr)*2\nebr 14.6\nhistory\nebr ((ebr)*2)\nebr 14.6",
+     "\nebr ((ebr)*2)\nebr 14.6\nEBR    29.200000\n", "without result"},
+    {"gto(?)\n(1)+1\ngto 1\nhistory\ngto(((1)+1))\nrd",
+     "\ngto(((1)+1))\ngto 1\n\nCURRENT SURFACE 2\n", "without result"},
+    // A value of the lens that is also its entry command (an indexed one such as AP, or a
+    // plain one such as DLNF): a bracket or nothing after the word is the command's, typed as
+    // in a block, never the value read without its index.
+    {"gto 2\nap +(3)", "AP      3.000000", "Error"},
+    {"gto 2\nap (5)", "AP      5.000000", "Error"},
+    {"gto 2\nap chk +(7)", "AP CHK     7.000000", "Error"},
+    {"gto 2\nap", "AP      7.000000", "Error"},
+    {"gto 2\nap 8.2", "AP      8.200000", "Error"},
+    {"dlnf (3)\nprint dlnf\ndlnf 0", "DLNF                      3\n  3\n", "Error"},
+    // A '?' at an optional word or at the value after it asks for the value, which the answer
+    // sets; the value is never reset behind the question.
+    {"gto 2\nap ?\n6.5\nap chk ?\n7\nap(?)\n8.2",
+     "Enter radius:\nAP      6.500000\nEnter radius:\nAP CHK     7.000000\nEnter radius:\nAP      "
+     "8.200000\n",
+     "Error"},
+    {"history", "\nap 6.5\nap chk 7\nap(8.2)\n", "Error"},
+    {"xaba 5\nxaba ?\n9\nxaba DEF",
+     "XABA               5.000000\nEnter value:\nXABA               9.000000\n", "--"},
+    {"apck on\napck ?\noff\napck DEF", "APCK                     On\nEnter switch:", "Error"},
+    {"nolc ?\non\nprint nolc\nnolc DEF", "Enter switch:", "Error"},
+    {"raim ?\ncrr\nraim DEF", "Choose value:", "Error"},
+    {"dlnf ?\n4\nprint dlnf\ndlnf 0", "Enter value:\nDLNF                      4\n  4\n", "Error"},
     {"th[2] = b", "The value 1e+300 is beyond what a lens holds", ""},
     {"th[2] = 1e-101", "The value 1e-101 is beyond what a lens holds", ""},
     {"field_angle = 1e100", "The value 5.729577951e+101 is beyond what a lens holds", ""},
