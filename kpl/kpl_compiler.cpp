@@ -1,5 +1,7 @@
 #include "kpl/kpl_compiler.h"
 
+#include <strings.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -328,6 +330,11 @@ int Compiler::find_symbol(const char* name) {
                       std::tolower(static_cast<unsigned char>(contexts[context_depth - 1])));
         const int s = names->find_symbol(with);
         if (s >= 0) return s;
+    } else if (opt->end_context != 0 && strcasecmp(name, "end") == 0) {
+        char with[8];
+        std::snprintf(with, sizeof with, "end_%c",
+                      std::tolower(static_cast<unsigned char>(opt->end_context)));
+        if (const int s = names->find_symbol(with); s >= 0) return s;
     }
     return names->find_symbol(name);
 }

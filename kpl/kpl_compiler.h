@@ -77,6 +77,9 @@ struct KplCompileOptions {
     int local_count = 0;
     int result_type = 0;
     char context_letter = 0;  // the command context in force when the line starts
+    // The context whose END a line reads where no context is in force (0: none). A level is left
+    // by END on every way a line reaches it, also a level that reads no context's commands.
+    char end_context = 0;
     // A text of several lines run as one: a line's end also closes a statement.
     bool lines_end_statements = false;
     // Filled with the places of the arguments left out, when not null.

@@ -121,6 +121,10 @@ KplCompileOptions options_for(bool expression_only, int lines = 0) {
     o.lines_end_statements = lines > 0;
     o.count_lines = g_lines.line_source != nullptr || lines > 0;
     o.context_letter = command_context_letter();
+    // END is the way out of every level, also of one that reads no lens entry (spot settings, the
+    // Gaussian beam): with no block open there it is the lens END, which sets the image surface it
+    // names and leaves the level.
+    if (!expression_only && level_count() > 0) o.end_context = kLensEntryContext;
     return o;
 }
 

@@ -17,6 +17,7 @@
 #include "optimise/vary_commands.h"
 #include "runtime/arg_cells.h"
 #include "runtime/command_context.h"
+#include "runtime/command_levels.h"
 #include "runtime/command_text.h"
 #include "runtime/dispatch.h"
 #include "runtime/dispatch_slots.h"
@@ -216,6 +217,15 @@ void leave_entry_mode(int command, bool show) {
     (void)t;
 }
 
+// END run in a level (a line of a script entry run in a sheet) is the level's way out, as END
+// typed there is: ending the entry mode the operand or variable sheet began would take the
+// sheet's own context away and leave the sheet open. A lens file read meanwhile has its own END.
+bool end_leaves_level() {
+    if (level_count() == 0 || lens_flags().reading_lens_file != 0) return false;
+    leave_top_level_by_end(false);
+    return true;
+}
+
 int cmd_define_operand() {
     const int rc_alloc = allocate_operand_table();
     if (rc_alloc != 0) return rc_alloc;
@@ -312,6 +322,7 @@ int cmd_define_operand() {
 
 int cmd_operands() {
     if (current_command() == kCmdEndO) {
+        if (end_leaves_level()) return 0;
         leave_entry_mode(kCmdEndO, true);
         return 0;
     }
@@ -394,6 +405,7 @@ int cmd_define_variable() {
 
 int cmd_variables() {
     if (current_command() == kCmdEndV) {
+        if (end_leaves_level()) return 0;
         leave_entry_mode(kCmdEndV, true);
         return 0;
     }

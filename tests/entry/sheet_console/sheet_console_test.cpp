@@ -161,8 +161,12 @@ TEST(SheetConsole, EndWithANumberOrStatementsAfterItEndsASheetAsItEndsABlock) {
         {"surface_sheet\ngto 2\nrd 63 ; END\n", "gto 2\nrd 63\n"},
         {"surface_sheet\ngto 2\nif (1) { rd 63 ; END 6 }\n", "gto 2\nrd 63\nims 6\n"},
         {"surface_sheet\ngto 2\nscript \"kept:ends\"\n", "gto 2\nrd 63\n"},
+        // Levels that read no lens entry of their own.
+        {"spot_settings\nscript \"six:ends\"\n", "ims 6\n"},
+        {"gaussian_beam\nscript \"six:ends\"\n", "ims 6\n"},
+        {"script \"spot:ends\"\n", "ims 6\n"},
     };
-    entries += "*six\nEND 6\n*kept\nrd 63\nEND\n";
+    entries += "*six\nEND 6\n*kept\nrd 63\nEND\n*spot\nspot_settings\nEND 6\n";
     for (const auto& k : kept) {
         for (const char* lines : {k.lines, k.typed}) {
             case_lines.push_back("open . \"" + lens + "\" no\n" + lines + "ims 8\nlist_radii\n");
@@ -207,12 +211,43 @@ TEST(SheetConsole, EndWithANumberOrStatementsAfterItEndsASheetAsItEndsABlock) {
                                  "print 303\nlist_radii\n");
         }
     }
+    // END as a line of a script entry leaves every level as END typed there does, whether the
+    // level was open before the entry or the entry opened it: the rest of its line and of the
+    // entry run after it, and the END typed next finds no level left. The operand and variable
+    // sheets read END as their own, the others with no block open as the lens END.
+    const char* const levels[] = {"surface_sheet",
+                                  "wavelength_sheet",
+                                  "special_data_sheet 2 12",
+                                  "element_sheet 1",
+                                  "slider_design",
+                                  "tolerance_sheet",
+                                  "element_defaults_sheet",
+                                  "element_tolerance_sheet",
+                                  "paraxial_window",
+                                  "open_aux_sheet",
+                                  "spot_settings",
+                                  "gaussian_beam",
+                                  "ose",
+                                  "vse"};
+    constexpr char kLeaving[] = "END ; print 505\nprint 606\n";
+    entries += std::string("*leave\n") + kLeaving;
+    for (std::size_t l = 0; l < std::size(levels); ++l) {
+        const std::string level = std::string(levels[l]) + "\n";
+        const std::string entry = "opens" + std::to_string(l);
+        entries += "*" + entry + "\n" + level + kLeaving;
+        for (const std::string& lines : {level + kLeaving, level + "script \"leave:ends\"\n",
+                                         "script \"" + entry + ":ends\"\n"}) {
+            case_lines.push_back("open . \"" + lens + "\" no\n" + lines +
+                                 "print 303\nEND\nlist_radii\n");
+        }
+    }
     tavo_test::TempTree tree;
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
     tree.write_file("data/scp/ends.scp", entries);
     const std::vector<std::string> shown = tavo_test::shown_by_case(tree, "", case_lines);
     ASSERT_EQ(shown.size(), std::size(ends) * kWays + 2 * std::size(kept) +
-                                2 * std::size(refused_in_entry) + 2 * std::size(after_end));
+                                2 * std::size(refused_in_entry) + 2 * std::size(after_end) +
+                                3 * std::size(levels));
     // The numbers printed, in order, and the lens listed at the end.
     const auto printed = [](const std::string& text) {
         std::string numbers;
@@ -309,6 +344,22 @@ TEST(SheetConsole, EndWithANumberOrStatementsAfterItEndsASheetAsItEndsABlock) {
         EXPECT_NE(in_entry.find("The image surface 99 is outside 1..12"), std::string::npos)
             << in_entry;
         EXPECT_EQ(in_entry.find("Unknown name"), std::string::npos) << in_entry;
+    }
+    const std::size_t levels_at = shown.size() - 3 * std::size(levels);
+    for (std::size_t l = 0; l < std::size(levels); ++l) {
+        const std::string& typed = shown[levels_at + 3 * l];
+        EXPECT_EQ(printed(typed), "505;606;303;") << typed;
+        for (std::size_t w = 0; w < 3; ++w) {
+            SCOPED_TRACE(std::string(levels[l]) + (w == 0   ? " typed"
+                                                   : w == 1 ? " then the entry"
+                                                            : " in the entry"));
+            const std::string& s = shown[levels_at + 3 * l + w];
+            EXPECT_EQ(printed(s), printed(typed)) << s;
+            EXPECT_EQ(listed(s), listed(typed));
+            // Only the END typed after the level is gone is refused.
+            EXPECT_EQ(tavo_test::times_shown(s, "Unknown name end"), 1) << s;
+            EXPECT_EQ(tavo_test::times_shown(s, "Error"), 1) << s;
+        }
     }
 }
 
