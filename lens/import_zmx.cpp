@@ -19,6 +19,7 @@
 #include "lens/surface_groups.h"
 #include "lens/surface_insert_delete.h"
 #include "lens/surface_setters.h"
+#include "platform/state_reset.h"
 #include "runtime/arg_cells.h"
 #include "runtime/command_context.h"
 #include "runtime/settings.h"
@@ -31,6 +32,8 @@ constexpr int kZmxToroidal = 4;
 // The lines after a SURF line that names no surface describe none of the lens's: each is named
 // and left out, where it would have gone to the surface before or to the one after it.
 bool g_under_no_surface = false;
+const platform::StateReset import_zmx_state_reset{
+    "lens/import_zmx", [] { g_under_no_surface = false; }, platform::ResetLayer::lens};
 
 bool import_zmx_starts_nocase(const std::string& text, const char* word) {
     std::size_t k = 0;
