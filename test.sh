@@ -32,8 +32,8 @@ time tools/build.sh build -DTAVO_WERROR=ON -DTAVO_DEBUG_INFO=none -DTAVO_TESTS_O
     -DTAVO_UNITY_BATCH=0 -DTAVO_TESTS_PER_PROGRAM=ON
 # Each test program runs its tests in one process, in an order drawn afresh (the longest
 # programs in shards side by side, tests/CMakeLists.txt): a test that passes only in its usual
-# place fails, and its output names the random number that repeats the order. The generated sweeps' parts
-# run as tests of their own.
+# place fails, and its output names the random number that repeats the order. The generated
+# sweeps' parts run as tests of their own.
 echo "== normal tests"
 time ctest --test-dir build --output-on-failure -j "$jobs" --timeout "$test_limit"
 
