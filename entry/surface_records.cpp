@@ -11,6 +11,7 @@
 #include "entry/entry_frame.h"
 #include "lens/lens_data.h"
 #include "lens/lens_echo.h"
+#include "lens/lens_reset.h"
 #include "lens/surface_groups.h"
 #include "lens/surface_setters.h"
 #include "numeric/memory.h"
@@ -39,13 +40,7 @@ bool no_current_surface() {
 }
 
 void free_spline_record(SurfaceRecord& s) {
-    SplineRecord* spline = s.spline;
-    if (spline == nullptr) return;
-    mem_free(spline->radius);
-    mem_free(spline->slope);
-    mem_free(spline->curvature_profile);
-    mem_free(spline->sag_profile);
-    mem_free(spline);
+    free_spline(s.spline);
     s.spline = nullptr;
 }
 
