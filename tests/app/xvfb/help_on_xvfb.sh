@@ -7,13 +7,14 @@
 set -uo pipefail
 program="$1"
 [[ -x "$program" ]] || { echo "FAILED: no program $program"; exit 1; }
-for tool in xvfb-run xdotool; do
+for tool in Xvfb xdotool; do
     command -v "$tool" > /dev/null 2>&1 || { echo "missing $tool"; exit 77; }
 done
 help_file="$(cd "$(dirname "$program")" && pwd)/hlp/tavolt.html"
 [[ -f "$help_file" ]] || { echo "FAILED: no help file $help_file"; exit 1; }
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+server=""
+trap '[[ -n "$server" ]] && kill "$server" 2> /dev/null; rm -rf "$work"' EXIT
 mkdir -p "$work/data" "$work/bin"
 printf '[TAVO LT 5.40]\nTVDATA=%s\n' "$work/data" > "$work/profile.ini"
 export TAVO_PROFILE="$work/profile.ini"
@@ -55,7 +56,9 @@ program_status 120 > /dev/null || kill "$PROGRAM_PID" 2> /dev/null
 exit 0
 SESSION
 chmod +x "$work/session.sh"
-HERE="$(cd "$(dirname "$0")" && pwd)" PROGRAM="$program" WORK="$work" xvfb-run -a -s "-screen 0 1280x1024x24" "$work/session.sh"
+source "$(dirname "$0")/waits.sh"
+start_x_server 1280x1024 || exit 77
+HERE="$(cd "$(dirname "$0")" && pwd)" PROGRAM="$program" WORK="$work" "$work/session.sh"
 opened="$(cat "$work/opened.txt" 2> /dev/null)"
 if [[ "$opened" != "$help_file" ]]; then
     tail -20 "$work/program.out" 2> /dev/null

@@ -10,11 +10,12 @@
 set -uo pipefail
 program="$1"
 [[ -x "$program" ]] || { echo "FAILED: no program $program"; exit 1; }
-for tool in xvfb-run xdotool import convert; do
+for tool in Xvfb xdotool import convert; do
     command -v "$tool" > /dev/null 2>&1 || { echo "missing $tool"; exit 77; }
 done
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+server=""
+trap '[[ -n "$server" ]] && kill "$server" 2> /dev/null; rm -rf "$work"' EXIT
 mkdir -p "$work/data"
 printf '[TAVO LT 5.40]\nTVDATA=%s\n' "$work/data" > "$work/profile.ini"
 export TAVO_PROFILE="$work/profile.ini"
@@ -62,7 +63,9 @@ awk -v d="$deviation" 'BEGIN { exit !(d > 0.01) }' || { echo "the frame is one c
 exit "$status"
 SESSION
 chmod +x "$work/session.sh"
-HERE="$(cd "$(dirname "$0")" && pwd)" PROGRAM="$program" WORK="$work" xvfb-run -a -s "-screen 0 1280x1024x24" "$work/session.sh"
+source "$(dirname "$0")/waits.sh"
+start_x_server 1280x1024 || exit 77
+HERE="$(cd "$(dirname "$0")" && pwd)" PROGRAM="$program" WORK="$work" "$work/session.sh"
 status=$?
 if [[ -n "${TAVO_KEEP_SCREENSHOT:-}" ]]; then
     cp "$work/screen.png" "$TAVO_KEEP_SCREENSHOT" 2> /dev/null

@@ -89,32 +89,10 @@ overlap() {
     (($1 < $5 + $7 && $5 < $1 + $3 && $2 < $6 + $8 && $6 < $2 + $4))
 }
 
-# The X server has named its display: the number is written whole once its line has ended;
-# a server that ended writes none.
-display_written() {
-    (($(wc -l < "$work/display") > 0)) || ! kill -0 "$server" 2> /dev/null
-}
-# start_display WIDTHxHEIGHT: the X server on a free display of that size, with the window
-# manager on it; DISPLAY names it.
-# The server picks the display and names it once it takes clients. It does not start over when
-# its last client leaves: the searches for a window come and go before the window manager and
-# the program have connected, and a server starting over drops a client connecting meanwhile
-# ("could not connect to display"). The display named answers, at its size, before the window
-# manager and the program are started on it.
+# start_display WIDTHxHEIGHT: the X server on a free display of that size (waits.sh), with the
+# window manager on it; DISPLAY names it.
 start_display() {
-    exec 3> "$work/display"
-    Xvfb -displayfd 3 -noreset -screen 0 "$1x24" -nolisten tcp > "$work/xvfb.log" 2>&1 &
-    server=$!
-    exec 3>&-
-    wait_until 120 display_written
-    if ! grep -qx '[0-9][0-9]*' "$work/display" || ! kill -0 "$server" 2> /dev/null ||
-        [[ "$(DISPLAY=":$(head -1 "$work/display")" xdotool getdisplaygeometry 2> /dev/null)" != \
-            "${1/x/ }" ]]; then
-        echo "skipped: Xvfb could not start"
-        cat "$work/xvfb.log"
-        exit 77
-    fi
-    export DISPLAY=":$(head -1 "$work/display")"
+    start_x_server "$1" || exit 77
     openbox > "$work/openbox.log" 2>&1 &
     wm=$!
 }

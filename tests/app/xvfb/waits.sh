@@ -67,3 +67,32 @@ past_start_picture() {
     xdotool key shift
     wait_until "$1" no_window '^tavolt$' && program_at_rest "$1"
 }
+
+# The X server has named its display: the number is written whole once its line has ended;
+# a server that ended writes none.
+display_written() {
+    (($(wc -l < "$work/display") > 0)) || ! kill -0 "$server" 2> /dev/null
+}
+# start_x_server WIDTHxHEIGHT: an X server on a free display of that size, its process id in
+# `server`, DISPLAY naming it; false, with the server's log, when it cannot start. Uses the
+# folder `work`.
+# The server picks the display itself and names it once it takes clients, so that scripts
+# starting side by side never take the same one. It does not start over when its last client
+# leaves: the searches for a window come and go before the window manager and the program have
+# connected, and a server starting over drops a client connecting meanwhile ("could not connect
+# to display"). The display named answers, at its size, before anything is started on it.
+start_x_server() {
+    exec 3> "$work/display"
+    Xvfb -displayfd 3 -noreset -screen 0 "$1x24" -nolisten tcp > "$work/xvfb.log" 2>&1 &
+    server=$!
+    exec 3>&-
+    wait_until 120 display_written
+    if ! grep -qx '[0-9][0-9]*' "$work/display" || ! kill -0 "$server" 2> /dev/null ||
+        [[ "$(DISPLAY=":$(head -1 "$work/display")" xdotool getdisplaygeometry 2> /dev/null)" != \
+            "${1/x/ }" ]]; then
+        echo "skipped: Xvfb could not start"
+        cat "$work/xvfb.log"
+        return 1
+    fi
+    export DISPLAY=":$(head -1 "$work/display")"
+}
