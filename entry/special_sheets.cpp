@@ -11,11 +11,13 @@
 #include "entry/sheet_values.h"
 #include "entry/small_surface_sheets.h"
 #include "lens/lens_data.h"
+#include "lens/lens_file_commands.h"
 #include "lens/lens_reset.h"
 #include "platform/state_reset.h"
 #include "runtime/arg_cells.h"
 #include "runtime/dispatch.h"
 #include "runtime/dispatch_slots.h"
+#include "runtime/lens_command_hooks.h"
 #include "runtime/list_words.h"
 #include "runtime/messages.h"
 #include "runtime/parameters.h"
@@ -332,6 +334,12 @@ struct OpeningMark {
     SurfaceShapeFields offered{};
     std::vector<double> offered_values;
     std::vector<AsideRecord> aside;
+    // The lens the mark was made on (lens replacements so far), and its file's text before the
+    // opening and as the opening offered it: a save made meanwhile writes the lens the sheet
+    // gives back.
+    std::int64_t lens = 0;
+    std::string opened_text;
+    std::string shown_text;
 };
 
 std::vector<OpeningMark> g_openings;
@@ -378,6 +386,13 @@ void forget_mark(const SheetKit& kit) {
     std::erase_if(g_openings, [&](const OpeningMark& m) { return m.kit == &kit; });
 }
 
+// The file's text of the lens in memory; empty when it cannot be written.
+std::string lens_text_now() {
+    int failure = 0;
+    std::string text = lens_file_text(nullptr, nullptr, &failure);
+    return failure == 0 ? text : std::string();
+}
+
 bool same_values(const std::vector<double>& a, const std::vector<double>& b) {
     const std::size_t n = std::max(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
@@ -388,19 +403,26 @@ bool same_values(const std::vector<double>& a, const std::vector<double>& b) {
     return true;
 }
 
+// Leaving the sheet now would take back what its opening did: its record is there with every
+// value as the opening made it, and the opening made it or changed the surface beside it.
+bool leaving_undoes_opening(const OpeningMark& m) {
+    if (!m.offered_known || m.kind == nullptr) return false;
+    if (!special_sheets_valid_surface(m.surface)) return false;
+    const SurfaceRecord& s = surface(m.surface);
+    if (!m.kind->there(s)) return false;
+    std::vector<double> now;
+    m.kind->values(s, now);
+    if (!same_values(now, m.offered_values)) return false;
+    return m.made || !(m.offered == m.before);
+}
+
 // The record of the sheet's opening, made by it and left with every value as it was made, goes
 // with what making it changed: the records it replaced come back, and the fields it changed. A
 // record the opening found and kept, left so, gets back the fields the opening changed. True when
 // anything came back.
 bool undo_untyped_opening(OpeningMark& m) {
-    if (!m.offered_known || m.kind == nullptr) return false;
-    if (!special_sheets_valid_surface(m.surface)) return false;
+    if (!leaving_undoes_opening(m)) return false;
     SurfaceRecord& s = surface(m.surface);
-    if (!m.kind->there(s)) return false;
-    std::vector<double> now;
-    m.kind->values(s, now);
-    if (!same_values(now, m.offered_values)) return false;
-    if (!m.made && m.offered == m.before) return false;
     const SurfaceShapeFields left = shape_fields(s);
     if (m.made) {
         m.kind->drop(m.surface);
@@ -424,6 +446,8 @@ void special_sheet_mark(SheetKit& kit, const SpecialRecordKind& kind) {
     m.surface = n;
     m.made = !kind.there(s);
     m.before = shape_fields(s);
+    m.lens = lens_flags().replacements;
+    m.opened_text = lens_text_now();
     g_openings.push_back(std::move(m));
 }
 
@@ -450,7 +474,36 @@ void special_sheet_offered(SheetKit& kit) {
     m->offered_values.clear();
     m->kind->values(s, m->offered_values);
     m->offered_known = true;
+    m->shown_text = lens_text_now();
 }
+
+namespace {
+
+// What a save writes while special-data sheets are open: the lens the user gets back on leaving
+// them. A sheet showing its opening's record unfilled gives back the lens it was opened on, with
+// the record its opening set aside, which the file holds in place of the empty one when the lens
+// is as the sheet showed it; from the last sheet opened to the first, as they are left. Where the
+// sheet would take its opening back from a lens changed since (a value typed elsewhere), no text
+// of that lens is at hand, and the save is refused rather than write the empty record and lose
+// the one set aside.
+int lens_to_save_past_sheets(std::string& text) {
+    bool in_memory = true;
+    for (auto m = g_openings.rbegin(); m != g_openings.rend(); ++m) {
+        // A sheet whose lens another has replaced gives nothing back.
+        if (m->lens != lens_flags().replacements || !m->offered_known) continue;
+        if (!m->opened_text.empty() && text == m->shown_text) {
+            if (text != m->opened_text) in_memory = false;
+            text = m->opened_text;
+            continue;
+        }
+        if (!in_memory || leaving_undoes_opening(*m)) {
+            return set_error_msg(kMsgSaveWithSheetUnfilled, m->surface);
+        }
+    }
+    return 0;
+}
+
+}  // namespace
 
 int special_sheet_end(SheetKit& kit, int end_mode) {
     int rc = 0;
@@ -539,5 +592,6 @@ void special_sheet_yes_no(bool on) {
 
 void install_special_sheets() {
     set_handler(kSlotOpenSpecialSheet, cmd_open_special_sheet);
+    lens_command_hooks().lens_to_save = lens_to_save_past_sheets;
     set_argument_check(kCmdSpecialDataSheet, 0, sheet_surface_answer_refusal, nullptr);
 }

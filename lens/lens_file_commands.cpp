@@ -86,6 +86,33 @@ LensSums compared_sums(LensSums now) {
     return now;
 }
 
+// The path is the installation's public folder or lies inside it, however it is spelt: ".."
+// and links (a folder or a file elsewhere that leads into it) are followed as the writer would.
+bool in_public_folder(const std::string& path) {
+    const std::string shipped = setting_text(kSetPublicDirectory);
+    if (shipped.empty() || path.empty()) return false;
+    std::error_code failed;
+    const std::filesystem::path inside = std::filesystem::weakly_canonical(path, failed);
+    if (failed) return false;
+    const std::filesystem::path top = std::filesystem::weakly_canonical(shipped, failed);
+    if (failed) return false;
+    return std::mismatch(top.begin(), top.end(), inside.begin(), inside.end()).first == top.end();
+}
+
+// A file that came with the installation (a shipped example above all) is never written over,
+// by whichever door the save came: typed, a dialog's answer, a script line or a procedure. A new
+// name in the public folder is the user's to take. The refusal names the file the path leads to,
+// which a link or ".." would hide.
+int refuse_installation_file(const std::string& path) {
+    if (!platform::path_exists(path) || platform::is_folder(path) || !in_public_folder(path))
+        return 0;
+    std::error_code failed;
+    const std::filesystem::path file = std::filesystem::weakly_canonical(path, failed);
+    const std::string own = platform::join_path(setting_text(kSetPrivateDirectory), "len");
+    return set_error_msg(kMsgInstallationFileKept, failed ? path.c_str() : file.c_str(),
+                         own.c_str());
+}
+
 // The header of the file at path, when it has one.
 bool file_header(const std::string& path, LensHeader* header) {
     platform::LineReader reader;
@@ -140,9 +167,11 @@ void record_reference_sums() {
 }
 
 int save_lens_file(const std::string& path) {
+    if (const int refused = refuse_installation_file(path); refused != 0) return refused;
     int failure = 0;
-    const std::string text = lens_file_text(nullptr, nullptr, &failure);
+    std::string text = lens_file_text(nullptr, nullptr, &failure);
     if (failure != 0) return set_error_msg(failure, path.c_str());
+    if (const int refused = lens_entry_lens_to_save(text); refused != 0) return refused;
     if (const int rc = write_whole_file(path, text, kMsgLensWriteFailed, kMsgNewLensWriteFailed);
         rc != 0)
         return rc;
@@ -444,18 +473,6 @@ int followed_by_lens_folder(int result, const std::string& path) {
         set_setting_text(kSetCurrentDirectory, folder.c_str(), 0);
     }
     return result;
-}
-
-// The folder is the installation's public folder or lies inside it.
-bool in_public_folder(const std::string& folder) {
-    const std::string shipped = setting_text(kSetPublicDirectory);
-    if (shipped.empty() || folder.empty()) return false;
-    std::error_code failed;
-    const std::filesystem::path inside = std::filesystem::weakly_canonical(folder, failed);
-    if (failed) return false;
-    const std::filesystem::path top = std::filesystem::weakly_canonical(shipped, failed);
-    if (failed) return false;
-    return std::mismatch(top.begin(), top.end(), inside.begin(), inside.end()).first == top.end();
 }
 
 // The folder the Save dialog shows first: the lens's own, as the Open dialog's, so that a lens

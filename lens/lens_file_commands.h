@@ -34,7 +34,11 @@ void set_sheet_opening_sums(int sheet, const LensSums& shown, const LensSums& op
 void forget_sheet_opening_sums(int sheet);
 
 // Writes the lens to path: 0, or -9998 after -1246, or -1247 or -1249 (path and the
-// system's reason; -1249 when there was no old file to keep).
+// system's reason; -1249 when there was no old file to keep). Every save comes here, and nothing
+// is written over a file the installation's public folder holds (-9998 after -3938, path and the
+// user's lens folder), nor while a sheet shows a record its opening made that the lens cannot be
+// written without (lens_entry_lens_to_save: -9998 after -3939); a sheet that would give the lens
+// back as it was opened on has that lens written.
 // Success makes path the lens file and the most recent file and shows -1154.
 int save_lens_file(const std::string& path);
 // Reads path as the current lens: 0, or the reader's failure. Success makes it the lens file

@@ -174,6 +174,11 @@ int lens_entry_end_open_block() {
     return h.end_open_block != nullptr ? h.end_open_block() : 0;
 }
 
+int lens_entry_lens_to_save(std::string& text) {
+    const LensCommandHooks& h = dispatch_state().lens_hooks;
+    return h.lens_to_save != nullptr ? h.lens_to_save(text) : 0;
+}
+
 LensLineRun::LensLineRun(const char* line)
     : line_(line), begun_(lens_line_begins()), errors_before_(typed_line_errors_mark()) {}
 

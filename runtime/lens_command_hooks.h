@@ -3,6 +3,8 @@
 // what a refused line does (a whole-surface line still ends its surface). Unset, nothing is done.
 #pragma once
 
+#include <string>
+
 // The bytes of one lens element before and after a store: what a refused store puts back.
 struct LensItemUndo {
     void* address = nullptr;
@@ -33,6 +35,10 @@ struct LensCommandHooks {
     // Before the lens is offered for saving: a lens block left open is ended as its END ends
     // it, set up. 0, or the set-up's failure (said by whoever asks).
     int (*end_open_block)() = nullptr;
+    // Before a lens file is written, text holding the file's text of the lens in memory: a sheet
+    // still showing the record its opening made puts in its place the lens the user gets back on
+    // leaving it. 0, or the message refusing the save (text then not written).
+    int (*lens_to_save)(std::string& text) = nullptr;
 };
 LensCommandHooks& lens_command_hooks();
 
@@ -49,6 +55,9 @@ void lens_entry_setup_failed(int error);
 // A lens block left open ended before the lens is offered for saving: 0 when none was open or
 // it set up, else the set-up's message.
 int lens_entry_end_open_block();
+// The text a lens file is written with (lens_to_save): 0 with text as it is when nothing is
+// installed.
+int lens_entry_lens_to_save(std::string& text);
 
 // One lens-entry line run on any path, from its start to its outcome: a line failed when it
 // gave an error or showed one while it ran (a line that did not compile shows its error and

@@ -599,6 +599,82 @@ TEST(SpecialSheetConsole, AFilledRecordKeepsNothingOfTheOneItReplaced) {
     }
 }
 
+// A save made while a sheet shows the record its opening made, unfilled, writes the lens the user
+// gets back on leaving the sheet: with the record the opening replaced (the even asphere under a
+// cone or a series asphere) or the radius it put aside (a perfect lens), not the empty record, by
+// every door (save_as typed in the sheet, file_save, the command-language call, a script entry).
+// The lens so saved is the lens in hand: opening another asks nothing. Where a line typed since
+// changed the lens elsewhere, no such lens is at hand: the save is refused with its reason and
+// writes nothing, and once the sheet is left the lens saves with the change and the record given
+// back. A record filled in is saved as it stands.
+TEST(SpecialSheetConsole, ASaveAtAnUnfilledSheetWritesTheLensLeavingItGivesBack) {
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    tree.write_file("data/scp/saving.scp", "*entry\nfile_save\n");
+    const auto file = [&](const std::string& name) {
+        return (tree.base() / (name + ".len")).string();
+    };
+    const auto save_as = [&](const std::string& name) {
+        return "save_as . \"" + file(name).substr(0, file(name).size() - 4) + "\"\n";
+    };
+    // The lens held: surface 2 with a conic and an even asphere, saved under a name per case.
+    const auto held = [&](const std::string& name) {
+        return "open . \"" + kLens + "\" no\ngto 2\ncc -1\nad 1e-5\n" + save_as(name);
+    };
+    const std::string changed_question = "The lens has changed since it was opened or saved";
+    const std::string refusal =
+        "The sheet open on surface 2 shows special data not filled in, which leaving it takes "
+        "away: fill it in or leave the sheet, then save. Nothing is written";
+    const struct {
+        const char* what;
+        std::string lines;  // after the lens held, in the sheet
+        std::string written;
+        bool as_held;  // the file written is the lens held
+    } cases[] = {
+        {"cone, save_as", "specialspr 20\n" + save_as("c0") + "exit_levels\n", "c0", true},
+        {"series asphere, file_save",
+         "specialspr 12\nfile_save\nexit_levels\nopen . \"" + kLens + "\"\nn\n", "held1", true},
+        {"cone, script entry", "specialspr 20\nscript \"entry:saving\"\nexit_levels\n", "held2",
+         true},
+        {"series asphere, call",
+         "specialspr 12\nsave_as(\".\", \"" + file("c3").substr(0, file("c3").size() - 4) +
+             "\")\nexit_levels\n",
+         "c3", true},
+        {"perfect lens, save_as", "specialspr 8\n" + save_as("c4") + "exit_levels\n", "c4", true},
+        {"cone, thickness typed",
+         "specialspr 20\nth 13\n" + save_as("c5") + "exit_levels\n" + save_as("c5_left"), "c5_left",
+         false},
+        {"cone filled", "specialspr 20\ncns 0.5\n" + save_as("c6") + "exit_levels\n", "c6", false},
+    };
+    std::vector<std::string> case_lines;
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        case_lines.push_back(held("held" + std::to_string(k)) + cases[k].lines);
+    }
+    const std::vector<std::string> shown = tavo_test::shown_by_case(tree, held("base"), case_lines);
+    ASSERT_EQ(shown.size(), std::size(cases));
+    const std::string base = tavo_test::read_file(file("base"));
+    ASSERT_NE(base.find("\nAD    0.00001\n"), std::string::npos) << base;
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const auto& c = cases[k];
+        SCOPED_TRACE(c.what);
+        const std::string written = tavo_test::read_file(file(c.written));
+        if (c.as_held) {
+            EXPECT_EQ(written, base) << shown[k];
+        }
+        EXPECT_EQ(shown[k].find(changed_question), std::string::npos) << shown[k];
+    }
+    // The thickness typed in the sheet: refused there, saved with the asphere once it is left.
+    EXPECT_NE(shown[5].find(refusal), std::string::npos) << shown[5];
+    EXPECT_FALSE(std::filesystem::exists(file("c5"))) << shown[5];
+    const std::string left = tavo_test::read_file(file("c5_left"));
+    EXPECT_NE(left.find("\nAD    0.00001\n"), std::string::npos) << left;
+    EXPECT_NE(left.find("\nTH   13.0\n"), std::string::npos) << left;
+    // Filled in, the cone is the lens, and the asphere it replaced is gone.
+    const std::string filled = tavo_test::read_file(file("c6"));
+    EXPECT_NE(filled.find("\nCNS  0.5\n"), std::string::npos) << filled;
+    EXPECT_EQ(filled.find("\nAD    0.00001\n"), std::string::npos) << filled;
+}
+
 // END typed alone at the surface note, a text cell, is the way out of the sheet (or of the lens
 // block open in it), never the note's text: the sheet is left as Cancel when untouched, as OK
 // after a change; a note "end" is typed in quotes. A word typed after the way out is no note,

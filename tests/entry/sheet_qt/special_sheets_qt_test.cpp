@@ -561,6 +561,54 @@ TEST_F(QtSpecialSheetStrip, AnUnfilledSheetGivesBackTheRecordItsOpeningReplaced)
     }
 }
 
+// File > Save at a sheet whose opening replaced the surface's record (a cone over the even
+// asphere typed at surface 2), left unfilled: the file is the lens the sheet gives back on leaving,
+// with the even asphere, and the title marks no change. With a thickness typed in the sheet since,
+// Save is refused with its reason and writes nothing; the sheet stays open, and left by OK the
+// lens saves with the thickness and the asphere given back.
+TEST_F(QtSpecialSheetStrip, SaveAtAnUnfilledSheetWritesTheLensLeavingItGivesBack) {
+    namespace fs = std::filesystem;
+    QAction* save = menu_item("File", "Save");
+    auto* ok = tavo_test::find_widget<QAbstractButton>(
+        ("tavo_tool_3_" + std::to_string(kSheetOkCommand)).c_str());
+    ASSERT_NE(save, nullptr);
+    ASSERT_NE(ok, nullptr);
+    ASSERT_EQ(QString(save->text()).remove('&').toStdString().rfind("Save As", 0),
+              std::string::npos);
+    const fs::path held = run_.tree.base() / "held.len";
+    type("open \"" TAVO_INSTALL_DIR "/public/len\" \"cooke_triplet\" no");
+    type("gto 2");
+    type("CC -1");
+    type("AD 1e-5");
+    type("save_as . \"" + (run_.tree.base() / "held").string() + "\"");
+    const std::string plain = tavo_test::read_file(held);
+    ASSERT_NE(plain.find("\nAD    0.00001\n"), std::string::npos) << plain;
+    type("specialspr 20");
+    ASSERT_EQ(level_count(), 1);
+    fs::remove(held);
+    save->trigger();
+    settle();
+    EXPECT_EQ(tavo_test::read_file(held), plain);
+    EXPECT_EQ(frame_title().find('*'), std::string::npos) << frame_title();
+
+    type("TH 13");
+    fs::remove(held);
+    save->trigger();
+    settle();
+    EXPECT_FALSE(fs::exists(held));
+    EXPECT_NE(qt_->status_text().find("shows special data not filled in"), std::string::npos)
+        << qt_->status_text();
+    ASSERT_EQ(level_count(), 1);
+    ok->click();
+    settle();
+    ASSERT_EQ(level_count(), 0);
+    save->trigger();
+    settle();
+    const std::string left = tavo_test::read_file(held);
+    EXPECT_NE(left.find("\nAD    0.00001\n"), std::string::npos) << left;
+    EXPECT_NE(left.find("\nTH   13.0\n"), std::string::npos) << left;
+}
+
 // Drawing > Element drawing..., the element the user is at, OK at once: the element is drawn,
 // and the lens is the lens as it was, its title marking no change; the record the opening made
 // to draw from goes with the sheet.

@@ -1,5 +1,6 @@
 // Saving a lens opened from the installation's examples, as the console program does it: the
-// shipped files stay as they came, and "." is the folder of the lens in hand.
+// shipped files stay as they came, whichever way the save names them, and "." is the folder of
+// the lens in hand.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "tests/app/compile/installation.h"
+#include "tests/support/tavolt_run.h"
 #include "tests/support/temp_tree.h"
 
 namespace {
@@ -62,6 +64,65 @@ TEST(ShippedExamples, SaveNeverWritesAmongTheExamples) {
         EXPECT_EQ(ShippedExample::files_in(example.shipped.parent_path()), example.examples)
             << shown;
     }
+}
+
+// No save writes over a shipped example, whichever door it comes by and however it names the
+// file: "." (the folder of the example in hand), a relative folder, the whole path, a path
+// through "..", a link to the examples' folder or to the example itself, the folder and name
+// asked for, the command-language call, the Save dialog's answer (Save As, and Save, which offers
+// the user's folder) and a script entry. Each is refused with its reason and writes nothing; the
+// lens keeps its changes and its file's name, so that Save still offers the user's own folder,
+// where it saves.
+TEST(ShippedExamples, NoSaveWritesOverAnExampleHoweverItIsNamed) {
+    ShippedExample example;
+    ASSERT_FALSE(example.bytes.empty());
+    const fs::path base = example.install.tree.base();
+    const fs::path data = example.install.tree.data();
+    const std::string examples = example.shipped.parent_path().string();
+    fs::create_directory_symlink(example.shipped.parent_path(), base / "examples_link");
+    fs::create_symlink(example.shipped, base / "triplet_link.len");
+    example.install.tree.write_file(data / "scp" / "saving.scp",
+                                    "*over\nsave_as . cooke_triplet\n");
+    const std::string doors[] = {
+        "save_as . cooke_triplet",
+        "save_as . cooke_triplet.len",
+        "save_as ../len cooke_triplet",
+        "save_as \"" + examples + "\" cooke_triplet",
+        "save_as \"" + (example.install.root / "public/kpl/../len").string() + "\" cooke_triplet",
+        "save_as \"" + examples + "/cooke_triplet.len\"",
+        "save_as \"" + (base / "examples_link").string() + "\" cooke_triplet",
+        "save_as \"" + base.string() + "\" triplet_link",
+        "save_as\n.\ncooke_triplet",
+        "save_as(\".\", \"cooke_triplet\")",
+        "file_save_as\n" + examples + "/cooke_triplet.len\ny",
+        "file_save\n" + examples + "/cooke_triplet.len\ny",
+        "script \"over:saving\"",
+    };
+    std::string lines = "rd 37.5 1\n";
+    for (std::size_t k = 0; k < std::size(doors); ++k) {
+        lines += "print \"door " + std::to_string(k) + "\"\n" + doors[k] + "\n";
+    }
+    // Save, with the lens still the example's, offers the user's folder, where it saves.
+    lines += "print \"door end\"\nfile_save\nmine\n";
+    const std::string shown = example.run(lines + "exit\nn\n");
+    // The refusal names the example the path leads to.
+    const std::string refusal = fs::canonical(example.shipped).string() +
+                                " came with the installation and is kept as it came: nothing is "
+                                "written. Save the lens under a name of your own, or in your lens "
+                                "folder " +
+                                (data / "len").string();
+    for (std::size_t k = 0; k < std::size(doors); ++k) {
+        SCOPED_TRACE(doors[k]);
+        const std::string said = tavo_test::shown_between(
+            shown, "door " + std::to_string(k) + "\n",
+            k + 1 < std::size(doors) ? "door " + std::to_string(k + 1) + "\n" : "door end\n");
+        EXPECT_NE(said.find(refusal), std::string::npos) << said;
+        EXPECT_EQ(said.find(" saved"), std::string::npos) << said;
+    }
+    EXPECT_EQ(tavo_test::read_file(example.shipped), example.bytes);
+    EXPECT_EQ(ShippedExample::files_in(example.shipped.parent_path()), example.examples);
+    const std::string mine = tavo_test::read_file(data / "len" / "mine.len");
+    EXPECT_NE(mine.find("\nRD   37.5\n"), std::string::npos) << shown;
 }
 
 }  // namespace
