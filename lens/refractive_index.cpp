@@ -246,6 +246,30 @@ void derive_model_glass_indices(GlassData& glass, const double* wavelengths, int
     if (glass.model_wavelengths[2] > 0.0) values[2] = values[1] - dispersion;
 }
 
+void one_index_per_wavelength(const GlassData& glass, const double* wavelengths, int count,
+                              double* indices) {
+    const double* defining = glass.model_wavelengths;
+    if (defining == nullptr || count < 2) return;
+    // Bound to the lens wavelengths: every value defines the glass at the wavelength of its
+    // place, or at none, and none lies beyond them. Its values stand as given, which its lens
+    // file gives back place by place.
+    bool bound = defining[count] <= kModelGlassCutoff;
+    for (int w = 0; w < count && bound; ++w) {
+        bound = defining[w] <= kModelGlassCutoff || defining[w] == wavelengths[w];
+    }
+    if (bound) return;
+    // Values bound to wavelengths again (as a lens file binds them) are one point where two
+    // wavelengths are alike, the later one's: so they are here.
+    for (int i = 0; i < count; ++i) {
+        for (int j = count - 1; j > i; --j) {
+            if (std::fabs(wavelengths[j] - wavelengths[i]) <= kTiny) {
+                indices[i] = indices[j];
+                break;
+            }
+        }
+    }
+}
+
 int model_glass_at_wavelengths(const GlassData& glass, const double* wavelengths, int count,
                                double* out) {
     if (glass.name[0] == ' ') return 0;
@@ -315,6 +339,7 @@ int model_glass_at_wavelengths(const GlassData& glass, const double* wavelengths
         }
         result[static_cast<std::size_t>(i)] = n;
     }
+    if (!(ref >= 0.0 && valid)) one_index_per_wavelength(glass, wavelengths, count, result.data());
     std::copy(result.begin(), result.end(), out);
     return 0;
 }

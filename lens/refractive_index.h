@@ -55,6 +55,13 @@ void derive_model_glass_indices(GlassData& glass, const double* wavelengths, int
 int model_glass_at_wavelengths(const GlassData& glass, const double* wavelengths, int count,
                                double* out);
 
+// A model glass whose indices are its defining values place by place (not interpolated), where
+// those values were defined at other wavelengths than the lens has now: a wavelength the lens
+// holds twice gets one index, the later place's, as a glass defined at these wavelengths by
+// these values has. A glass defined at the lens wavelengths keeps its values as given.
+void one_index_per_wavelength(const GlassData& glass, const double* wavelengths, int count,
+                              double* indices);
+
 // Recomputes the index array of model-glass cache entry cache_index. The same index on
 // success, its complement on failure (the caller shows kMsgModelGlassFailed), -10 without
 // memory.

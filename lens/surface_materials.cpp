@@ -7,6 +7,7 @@
 
 #include "lens/glass_lookup.h"
 #include "lens/lens_data.h"
+#include "lens/refractive_index.h"
 #include "lens/thermal_expansion.h"
 #include "runtime/messages.h"
 
@@ -75,6 +76,8 @@ int update_model_medium(int n, bool from_abbe) {
     for (int w = 0; w < cache.max_wavelengths; ++w) {
         entry.index[w] = model.model_indices != nullptr ? model.model_indices[w] : 1.0;
     }
+    one_index_per_wavelength(model, lens.wavelengths, std::min(lens.count, cache.max_wavelengths),
+                             entry.index);
     entry.thermal_kind = kThermalNone;
     entry.table_flag = 0;
     s.index = entry.index;
@@ -92,6 +95,23 @@ void take_medium_of(SurfaceRecord& s, int source) {
 }
 
 }  // namespace
+
+int update_materials_for_wavelengths() {
+    refresh_glass_cache_indices();
+    const LensData& l = lens_data();
+    for (int n = 0; n <= l.image_surface; ++n) {
+        switch (surface(n).medium_kind) {
+            case kMediumModelGlass:
+            case kMediumModelGlassComputed:
+            case kMediumModelIndexAbbe:
+            case kMediumModelIndexAbbeComputed:
+                return update_surface_materials();
+            default:
+                break;
+        }
+    }
+    return 0;
+}
 
 double* program_fixed_medium() {
     const auto size = static_cast<std::size_t>(std::max(max_wavelengths(), 1));

@@ -25,6 +25,12 @@ int update_surface_material(int n, int group_start);
 // expands the lens. Returns 0 or the code that was shown.
 int update_surface_materials();
 
+// The lens wavelengths changed: every glass of the cache takes its indices at them, and where a
+// surface has a model glass, the material update runs as well (a model glass interpolated at the
+// old wavelengths may fail at the new ones, or the other way, which changes the indices its
+// surfaces and their pickups take). Returns 0 or the code the material update showed.
+int update_materials_for_wavelengths();
+
 // The index array of medium kind 20 (Max_wavelengths entries, 1.0 until set).
 double* program_fixed_medium();
 

@@ -748,7 +748,7 @@ int setup_pass() {
         lens_flags().materials_changed = 0;
         lens_flags().wavelengths_changed = 0;
     } else if (lens_flags().wavelengths_changed != 0) {
-        refresh_glass_cache_indices();
+        update_materials_for_wavelengths();
         lens_flags().wavelengths_changed = 0;
     }
     {

@@ -176,6 +176,32 @@ const std::vector<Case>& cases() {
         // of them alone: the index it has there, not the first value given.
         {"model glass of twin wavelengths at one of them",
          "wv 0.58756 0.58756 861327\ngla 2 MD 1.5168 1.52237 1.51432\nwv 0.58756\n", ""},
+        // Defined off the lens wavelengths and not interpolated at them, then two lens
+        // wavelengths made alike: the glass has one index at that wavelength, the later
+        // place's, which its file gives back. In a block, typed (a glass whose first index is 1
+        // lets new wavelengths in), by the language, in a lens file and in a foreign file.
+        {"model glass not interpolated, then wavelengths made alike in a block",
+         "LEN\nwv 0.5875618 0.58756 4861327 0.6562725 0.58756\ngto 3\n"
+         "gla MC 1.5168 1.52237 1.51432\nwv 0.5875618 0.5875618 4861327 0.6562725 0.58756\nEND\n",
+         ""},
+        {"model glass of first index 1 not interpolated, then wavelengths made alike",
+         "wv 0.5875618 0.58756 4861327 0.6562725 0.58756\ngla 3 ME 1 1.52237 1.51432\n"
+         "wv 0.5875618 0.5875618 4861327 0.6562725 0.58756\n",
+         ""},
+        {"model glass not interpolated, then a wavelength made alike in the language",
+         "wv 0.5875618 0.58756 4861327 0.6562725 0.58756\ngla 3 MC 1.5168 1.52237 1.51432\n"
+         "wavelength[2] = 0.5875618\nlens_setup\n",
+         ""},
+        {"model glass not interpolated, then wavelengths made alike in a file",
+         "open @ twin_after_glass no\n", ""},
+        {"model glass not interpolated, then wavelengths made alike in a foreign file",
+         "import_lens \"twin_after_glass.lns\"\n", ""},
+        // Interpolated at one set of wavelengths and not at the next: the glass has its
+        // defining values, not the indices it had at the wavelengths before.
+        {"model glass interpolated, then not at a wavelength of the language",
+         "LEN\ngto 3\ngla MF 1.5 1.9 1.2\nEND\nwavelength[3] = 0.7\nlens_setup\n"
+         "wavelength[3] = 5\nlens_setup\n",
+         ""},
         {"index and Abbe number named again", "gla mod 2 MA 1.6 40\ngla mod 4 MA 1.6 50\n",
          "Surface 2 has the model glass MA", "index and Abbe number"},
         {"index and Abbe number named again by indices", "gla mod 2 MA 1.6 40\ngla 4 MA 1.6\n",
@@ -343,6 +369,25 @@ TEST(LensRoundTripConsole, ChangesAreRefusedWithTheirReasonOrSaveAndOpenAsTheyLi
     ASSERT_NE(flint, std::string::npos);
     late_air.replace(flint, 8, "GLA \"M2\" 1.7 1.71 1.69\nPRE 0.9\nTEM 25\n");
     tree.write_file("late_air.len", late_air);
+    // The triplet defining the model glass of surface 3 at its first wavelengths, then giving
+    // the lens two alike, as a hand may edit a file; and a foreign file that does the same.
+    std::string twin_after_glass = tavo_test::read_file(std::filesystem::path(TAVO_INSTALL_DIR) /
+                                                        "public/len/cooke_triplet.len");
+    const std::string first_wavelengths = "WV 0.58756 0.48613 0.65627\n";
+    const std::string twin_wavelengths = "WV 0.5875618 0.5875618 4861327 0.6562725 0.58756\n";
+    const std::size_t wavelengths_at = twin_after_glass.find(first_wavelengths);
+    ASSERT_NE(wavelengths_at, std::string::npos);
+    twin_after_glass.replace(wavelengths_at, first_wavelengths.size(),
+                             "WV 0.5875618 0.58756 4861327 0.6562725 0.58756\n");
+    const std::size_t third_glass = twin_after_glass.find("GLA SF2\n");
+    ASSERT_NE(third_glass, std::string::npos);
+    twin_after_glass.replace(third_glass, 8,
+                             "GLA \"MC\" 1.5168 1.52237 1.51432\n" + twin_wavelengths);
+    tree.write_file("twin_after_glass.len", twin_after_glass);
+    tree.write_file("twin_after_glass.lns",
+                    "Twin\nSURFACE,1\nWV 0.5875618 0.58756 4861327 0.6562725 0.58756\n"
+                    "SURFACE,2\nGLASS,XA,1.5168,1.52237,1.51432\n" +
+                        twin_wavelengths);
     // The triplet with a catalogue glass's name and indices on its fifth surface, and with a
     // glass behind its image surface.
     const std::string shipped = tavo_test::read_file(std::filesystem::path(TAVO_INSTALL_DIR) /
@@ -437,6 +482,8 @@ TEST(LensRoundTripConsole, ChangesAreRefusedWithTheirReasonOrSaveAndOpenAsTheyLi
         {"catalogue name with an index", "catalogue name with an index at the current surface"},
         {"catalogue name with an index", "catalogue name with an index in a block"},
         {"catalogue name with an index", "catalogue name with indices in a file"},
+        {"model glass not interpolated, then wavelengths made alike in a block",
+         "model glass not interpolated, then wavelengths made alike in a file"},
     };
     for (const auto& [first, second] : same_lens) {
         SCOPED_TRACE(std::string(first) + " / " + second);
@@ -499,6 +546,34 @@ TEST(LensRoundTripConsole, ChangesAreRefusedWithTheirReasonOrSaveAndOpenAsTheyLi
               std::string::npos);
     EXPECT_NE(saved("glass before the lens grows beyond it").find("NXT  // SRF 8\nGLA N-SF6\n"),
               std::string::npos);
+    // A model glass of values at wavelengths the lens no longer has, not interpolated at its
+    // new ones, has one index at the wavelength the lens now holds twice (its first two
+    // places), the later value, on every way the wavelengths came; and its file says so.
+    const std::pair<const char*, const char*> alike[] = {
+        {"model glass not interpolated, then wavelengths made alike in a block",
+         "  3      MC            1.522370    1.522370    1.514320"},
+        {"model glass of first index 1 not interpolated, then wavelengths made alike",
+         "  3      ME            1.522370    1.522370    1.514320"},
+        {"model glass not interpolated, then a wavelength made alike in the language",
+         "  3      MC            1.522370    1.522370    1.514320"},
+        {"model glass not interpolated, then wavelengths made alike in a file",
+         "  3      MC            1.522370    1.522370    1.514320"},
+        {"model glass not interpolated, then wavelengths made alike in a foreign file",
+         "  1      XA1           1.522370    1.522370    1.514320"},
+    };
+    for (const auto& [name, row] : alike) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(listed(name).find(row), std::string::npos) << listed(name);
+        EXPECT_NE(saved(name).find(" 1.52237 1.52237 1.51432 1.0 1.0\n"), std::string::npos)
+            << saved(name);
+    }
+    // Not interpolated at the new wavelengths, a glass lists its defining values, not the
+    // indices it had at the wavelengths before (1.019232 at 0.7).
+    const std::string stale =
+        listed("model glass interpolated, then not at a wavelength of the language");
+    EXPECT_NE(stale.find("  3      MF            1.500000    1.900000    1.200000"),
+              std::string::npos)
+        << stale;
 
     // The object at the first surface is written as such, and a lens of no power has no focal
     // length in its first line.
