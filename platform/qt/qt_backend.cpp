@@ -73,6 +73,8 @@ namespace platform {
 namespace {
 
 using qt::DrawingSurface;
+// No window of the table: the one placed is a question.
+constexpr int kNoWindow = -1;
 
 // The command line holds this many characters.
 constexpr int kCommandLineLimit = 256;
@@ -455,9 +457,17 @@ private:
     void note_normal_place(const QObject* watched);
     void note_moved_by_user(const QObject* watched);
     int handle_height(int window) const;
-    std::vector<qt::Neighbour> windows_in_sight(int window, bool on_screen) const;
+    // `question`, when given, is the question being placed (window is then kNoWindow).
+    std::vector<qt::Neighbour> windows_in_sight(int window, bool on_screen,
+                                                const QWidget* question = nullptr) const;
     std::vector<QRect> scroll_bars_of(int n, const QPoint& origin) const;
     void place_among_others(int window, bool near_its_place);
+    // The screen's part of the frame's window area, where a window of its own is placed.
+    QRect room_on_screen() const;
+    // A question the program waits on: a modal dialog or message box of its own, or the box
+    // that cancels printing.
+    bool is_question(const QObject* object) const;
+    void place_question(QWidget* box);
     void keep_sliders_in_front();
     bool recall_history(const QKeyEvent& key);
 
@@ -825,17 +835,22 @@ int QtBackend::handle_height(int window) const {
 }
 
 // The program's other windows in sight: the MDI children neither minimised nor hidden (none
-// under a maximised one, which is the ground the others lie on) and the windows of its own, in
-// the MDI area's coordinates or on the screen, each with its title bar and controls. A window
-// of its own stays in front of a window of the area, as the sliders' window stays in front of
-// the other windows of the area.
-std::vector<qt::Neighbour> QtBackend::windows_in_sight(int window, bool on_screen) const {
+// under a maximised one, which is the ground the others lie on), the windows of its own and the
+// questions it waits on, in the MDI area's coordinates or on the screen, each with its title bar
+// and controls. A window of its own stays in front of a window of the area, as the sliders'
+// window stays in front of the other windows of the area; a question stays in front of every
+// window, and all of it is controls (its fields and buttons), which another question shown over
+// it (a refusal of what was typed there) keeps clear of.
+std::vector<qt::Neighbour> QtBackend::windows_in_sight(int window, bool on_screen,
+                                                       const QWidget* question) const {
     std::vector<qt::Neighbour> taken;
     if (mdi_ == nullptr) return taken;
     const QPoint origin = mdi_->viewport()->mapToGlobal(QPoint(0, 0));
-    const bool of_the_area = slots_[window].sub != nullptr;
+    const bool placed_is_window = window != kNoWindow && window_exists(window);
+    const QMdiSubWindow* own_sub = placed_is_window ? slots_[window].sub : nullptr;
+    const bool of_the_area = own_sub != nullptr;
     for (QMdiSubWindow* other : mdi_->subWindowList(QMdiArea::StackingOrder)) {
-        if (other == slots_[window].sub || !other->isVisible() || other->isMinimized()) continue;
+        if (other == own_sub || !other->isVisible() || other->isMinimized()) continue;
         if (other->isMaximized()) {
             taken.clear();
             continue;
@@ -856,6 +871,12 @@ std::vector<qt::Neighbour> QtBackend::windows_in_sight(int window, bool on_scree
         const QRect r = on_screen ? outer : outer.translated(-origin);
         taken.push_back({r, qt::handle_band(r, handle_height(n)), of_the_area,
                          scroll_bars_of(n, on_screen ? QPoint() : origin)});
+    }
+    for (QWidget* other : QApplication::topLevelWidgets()) {
+        if (other == question || !other->isVisible() || !is_question(other)) continue;
+        const QRect outer = qt::outer_rect(other, frame_);
+        const QRect r = on_screen ? outer : outer.translated(-origin);
+        taken.push_back({r, r, placed_is_window});
     }
     return taken;
 }
@@ -932,10 +953,7 @@ void QtBackend::place_among_others(int window, bool near_its_place) {
                                          near_its_place ? &r : nullptr, r));
         return;
     }
-    QRect room(mdi_->viewport()->mapToGlobal(QPoint(0, 0)), mdi_->viewport()->size());
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        room = room.intersected(screen->availableGeometry());
-    }
+    const QRect room = room_on_screen();
     if (room.isEmpty()) return;
     const QRect r = qt::outer_rect(w, frame_);
     qt::set_outer_rect(
@@ -943,6 +961,68 @@ void QtBackend::place_among_others(int window, bool near_its_place) {
         qt::place_among(r.size(), slots_[window].least, handle, windows_in_sight(window, true),
                         room, near_its_place ? &r : nullptr, r),
         frame_);
+}
+
+QRect QtBackend::room_on_screen() const {
+    if (mdi_ == nullptr) return {};
+    QRect room(mdi_->viewport()->mapToGlobal(QPoint(0, 0)), mdi_->viewport()->size());
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        room = room.intersected(screen->availableGeometry());
+    }
+    return room;
+}
+
+bool QtBackend::is_question(const QObject* object) const {
+    if (object == nullptr || !object->isWidgetType()) return false;
+    if (object == cancel_box_) return true;
+    const auto* dialog = qobject_cast<const QDialog*>(object);
+    return dialog != nullptr && dialog->isWindow() && dialog->isModal() && window_of(dialog) < 0;
+}
+
+// A question comes up by the rule every window of its own is placed by: off the title bars,
+// scroll bars and fields of the windows in sight and of the questions open before it, inside
+// the frame's window area (below the command line and the status line, whose messages say why
+// an answer was refused), over no window while the area has room; of the places that leave
+// all of them in sight, the one nearest to where it would stand of itself (in the middle of
+// the frame, or of the question it answers). Larger than the area, it stays there. Placed
+// again once the window system has framed it, by the border, title bar and size it then has.
+void QtBackend::place_question(QWidget* box) {
+    if (box == nullptr || frame_ == nullptr || !frame_->isVisible()) return;
+    const auto place = [this, box](QRect near) {
+        const QRect room = room_on_screen();
+        if (room.isEmpty()) return near;
+        const QRect r = qt::outer_rect(box, frame_);
+        near.setSize(r.size());
+        const QMargins decoration = qt::window_decoration(box, frame_);
+        // One the user can size (the file dialog) is made smaller where no place at its size
+        // leaves the others' title bars and controls in sight, down to the size its layout
+        // needs; a box of a fixed size keeps it.
+        QSize least = r.size();
+        if (box->minimumSize() != box->maximumSize()) {
+            least = box->minimumSizeHint()
+                        .expandedTo(box->minimumSize())
+                        .grownBy(decoration)
+                        .boundedTo(r.size());
+        }
+        const QRect chosen =
+            qt::place_among(r.size(), least, decoration.top(),
+                            windows_in_sight(kNoWindow, true, box), room, &near, near);
+        if (chosen != r) qt::set_outer_rect(box, chosen, frame_);
+        return chosen;
+    };
+    // Where it would stand of itself: in the middle of the window it belongs to.
+    const QWidget* owner = box->parentWidget() != nullptr ? box->parentWidget()->window() : frame_;
+    QRect middle = qt::outer_rect(box, frame_);
+    middle.moveCenter(qt::outer_rect(owner, frame_).center());
+    const QRect chosen = place(middle);
+    // The place chosen by the border and title bar the window system gave it, the rule asked
+    // again at that size: by a border guessed narrower, it would have grown out of the room
+    // chosen for it and found none at its new size.
+    qt::fit_once_framed(box, [this, box, place, chosen] {
+        if (!box->isVisible()) return;
+        qt::set_outer_rect(box, chosen, frame_);
+        place(qt::outer_rect(box, frame_));
+    });
 }
 
 void QtBackend::came_into_view(int window) {
@@ -957,11 +1037,13 @@ void QtBackend::came_into_view(int window) {
     // the rule gives. The sheet, made as tall as its rows once it shows, goes no lower than
     // the edge gave it: lower, it would have no room left to grow to. A window shown where
     // nobody placed it (a graphics window opened for the first time, which the area put where
-    // it was made) and the sliders' window, which shows among the windows it moves, come up
-    // clear of the others where there is room; a window at a place the program chose for it (the
-    // sheet of the forms and sheets, the Choices window) at least off their title bars and
-    // controls, and out from under a window in front. A place asked for (graphwin_open with a
-    // place, a window moved by the user) stays.
+    // it was made), the sliders' window, which shows among the windows it moves, and the sheet
+    // of the forms and sheets, which shows at the size of the form it now holds where another
+    // form or sheet was placed (a taller sheet may have been placed on a window the form has room
+    // beside), come up clear of the others where there is room; another window at a place the
+    // program chose for it (the Choices window, one at a place kept from an earlier run) at least
+    // off their title bars and controls, and out from under a window in front. A place asked for
+    // (graphwin_open with a place, a window moved by the user) stays.
     const Fit fit = place_inside_area(window);
     if (fit == Fit::from_beyond) {
         place_among_others(window, false);
@@ -971,8 +1053,10 @@ void QtBackend::came_into_view(int window) {
         if (window == kWindowSpreadsheet && slot.outer->geometry().top() > edge.top()) {
             slot.outer->setGeometry(edge);
         }
-    } else if (chosen_by_program && (first || window == kWindowControl ? lies_on_others(window)
-                                                                       : hides_a_handle(window))) {
+    } else if (chosen_by_program &&
+               (first || window == kWindowControl || window == kWindowSpreadsheet
+                    ? lies_on_others(window)
+                    : hides_a_handle(window))) {
         place_among_others(window, true);
     }
     // A window of its own is placed again by its own border and title bar, which are known
@@ -2429,7 +2513,6 @@ DialogResult QtBackend::text_fields_dialog(TextFieldsDialog& request) {
     QDialog dialog(frame_);
     dialog.setObjectName(QString("tavo_dialog_%1").arg(request.id));
     dialog.setWindowTitle(to_qstring(request.title));
-    if (frame_ != nullptr) dialog.move(frame_->geometry().topLeft() + QPoint(50, 50));
     auto* layout = new QGridLayout(&dialog);
     std::vector<QLineEdit*> fields;
     for (std::size_t k = 0; k < request.labels.size(); ++k) {
@@ -2560,6 +2643,8 @@ int QtBackend::open_print_cancel_box(std::string_view title, std::string_view te
     cancel_box_ = box;
     if (frame_ != nullptr) frame_->setEnabled(false);
     box->adjustSize();
+    // Where no frame shows (printing from a script), in the middle of the screen; else the
+    // question's place is chosen as it shows.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         box->move(screen->availableGeometry().center() - box->rect().center());
     }
@@ -2967,6 +3052,11 @@ bool QtBackend::filter(QObject* watched, QEvent* event) {
         // that the question does not go on waiting for an answer.
         const KeyEvent e = qt::to_key_event(*static_cast<QKeyEvent*>(event));
         if (command_key_hook()(e)) return true;
+    }
+    // Placed as it shows, before the window system maps it: at the place Qt would give it, in
+    // the middle of the frame, it would lie on the windows' title bars and the status line.
+    if (type == QEvent::Show && !event->spontaneous() && is_question(watched)) {
+        place_question(static_cast<QWidget*>(watched));
     }
     if ((type == QEvent::Move || type == QEvent::Resize) && watched->isWidgetType()) {
         note_normal_place(watched);

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QVariant>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <utility>
 
@@ -13,9 +14,16 @@ namespace platform::qt {
 namespace {
 
 // The frame of a shown window as the window system reports it; none for a window not shown,
-// whose frame is not known (Qt gives it a frame one pixel smaller than the window).
+// whose frame is not known (Qt gives it a frame one pixel smaller than the window). Asked of the
+// window system's window: the widget keeps the frame it had at its last move or resize, none
+// when that came before the window system framed it, until it moves again.
 QMargins measured(const QWidget* w) {
     if (w == nullptr || !w->isVisible()) return {};
+    if (const QWindow* handle = w->windowHandle(); handle != nullptr && w->isWindow()) {
+        const QMargins m = handle->frameMargins();
+        const bool sound = m.left() >= 0 && m.top() >= 0 && m.right() >= 0 && m.bottom() >= 0;
+        return sound ? m : QMargins();
+    }
     const QRect outer = w->frameGeometry();
     const QRect inner = w->geometry();
     const QMargins m(inner.left() - outer.left(), inner.top() - outer.top(),
