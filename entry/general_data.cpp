@@ -197,6 +197,7 @@ int int_case(int command, const ValuePair& v) {
             return 0;
         case kCmdGlobalSurface:
             if (const int rc = surface_number(command, v); rc != 0) return rc;
+            if (!whole_lens_entry()) block_global_replaced(l.global_coordinate_surface);
             l.global_coordinate_surface = n;
             print_message_and_integer("%s ", command, n);
             return 0;

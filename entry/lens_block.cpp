@@ -35,15 +35,20 @@
 namespace {
 
 WholeLensListing g_listing = nullptr;
-// The reference surface when the block opened: a block that leaves it past the image surface
-// gives it back.
-int g_reference_at_start = 1;
+// A surface number of the lens as a whole (the reference surface, the global coordinate
+// surface) that a block or a lens file may name before the surfaces exist: the one it had when
+// the block opened and those the block's lines replaced, in order. A block that leaves it past
+// the image surface gives back the last one named that lies in the lens.
+struct BlockSurfaceWord {
+    int at_start = 1;
+    std::vector<int> replaced;
+};
+BlockSurfaceWord g_reference;
+BlockSurfaceWord g_global;
 // The glass of each surface when the block opened (empty for another medium): the image surface
 // END leaves keeps a glass the lens held before, as IMS keeps it, and gives up one the block
 // entered on it, which no medium follows.
 std::vector<std::string> g_glass_at_start;
-// The reference surfaces a block's reference lines replaced, in order.
-std::vector<int> g_references_replaced;
 // The lens a block opened on when that lens could not be set up: the block is then one change
 // of it, undone at END unless it takes the set-up past the surface where it failed.
 std::optional<LensBefore> g_failing_before;
@@ -61,9 +66,9 @@ void note_glass_at_start() {
 // What END gives back or keeps as it was when the block opened (with no block open, the lens as
 // it stands).
 void note_lens_at_start() {
-    g_reference_at_start = lens_data().reference_surface;
+    g_reference = {lens_data().reference_surface, {}};
+    g_global = {lens_data().global_coordinate_surface, {}};
     note_glass_at_start();
-    g_references_replaced.clear();
 }
 
 bool image_glass_held_before() {
@@ -87,9 +92,9 @@ OpenBlock g_block;
 const platform::StateReset lens_block_state_reset{"entry/lens_block",
                                                   [] {
                                                       g_block = {};
-                                                      g_reference_at_start = 1;
+                                                      g_reference = {};
+                                                      g_global = {};
                                                       g_glass_at_start.clear();
-                                                      g_references_replaced.clear();
                                                       g_failing_before.reset();
                                                   },
                                                   platform::ResetLayer::feature};
@@ -157,7 +162,11 @@ void lens_block_left_level() {
 }
 
 void block_reference_replaced(int before) {
-    g_references_replaced.push_back(before);
+    g_reference.replaced.push_back(before);
+}
+
+void block_global_replaced(int before) {
+    g_global.replaced.push_back(before);
 }
 
 void set_whole_lens_listing(WholeLensListing listing) {
@@ -193,7 +202,8 @@ int cmd_lens_new() {
         g_failing_before.reset();
         // A new lens holds no glass the block could drop, nor a reference named before.
         g_glass_at_start.clear();
-        g_references_replaced.clear();
+        g_reference.replaced.clear();
+        g_global.replaced.clear();
     } else {
         if (test_state_flag(kFlagLensEntryInProgress) == 0) note_failing_lens();
         print_msg(kMsgLensKept);
@@ -313,6 +323,17 @@ void end_open_module() {
     clear_group_selection();
 }
 
+// What a block gives back for a surface word it left past the image surface: the last one
+// named before that lies in the lens, else the one the block began with, else the fallback.
+int kept_block_surface(const BlockSurfaceWord& word, int fallback) {
+    const int image = lens_data().image_surface;
+    const auto in_lens = [image](int s) { return s >= 0 && s <= image; };
+    for (auto r = word.replaced.rbegin(); r != word.replaced.rend(); ++r) {
+        if (in_lens(*r)) return *r;
+    }
+    return in_lens(word.at_start) ? word.at_start : fallback;
+}
+
 int end_block(bool given, int n) {
     LensData& l = lens_data();
     setup_cause_running_line_so_far();
@@ -357,20 +378,19 @@ int end_block(bool given, int n) {
     // A glass entered on a surface that END left the image surface: no medium follows it. One
     // the surface held before the block stays, as IMS leaves it (its file writes air there).
     if (!image_glass_held_before() && take_glass_off_image()) lens_flags().changed_in_reading = 1;
+    // A reference or global coordinate line past the image changes nothing: typed alone on the
+    // lens it would be refused, and a file that ends there could not give it back.
     if (l.reference_surface > l.image_surface) {
-        // The last reference named before that lies in the lens, else the one the block began
-        // with: a reference line past the image changes nothing.
-        int kept = g_reference_at_start;
-        for (auto r = g_references_replaced.rbegin(); r != g_references_replaced.rend(); ++r) {
-            if (*r >= 0 && *r <= l.image_surface) {
-                kept = *r;
-                break;
-            }
-        }
-        if (kept > l.image_surface || kept < 0) kept = l.aperture_stop;
+        const int kept = kept_block_surface(g_reference, l.aperture_stop);
         msg_box(kMsgReferencePastImage, l.reference_surface, l.image_surface, kept);
         lens_flags().changed_in_reading = 1;
         l.reference_surface = kept;
+    }
+    if (l.global_coordinate_surface > l.image_surface) {
+        const int kept = kept_block_surface(g_global, 1);
+        msg_box(kMsgGlobalPastImage, l.global_coordinate_surface, l.image_surface, kept);
+        lens_flags().changed_in_reading = 1;
+        l.global_coordinate_surface = kept;
     }
     fit_drawing_surfaces_to_lens();
     // The surfaces beyond the image stay in memory, but a lens file holds no group that runs on

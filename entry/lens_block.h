@@ -35,6 +35,8 @@ int end_open_block_before_saving();
 // A reference surface named in a block or a lens file replaces `before`: a block that ends with
 // its reference past the image gives back the last one named that lies in the lens.
 void block_reference_replaced(int before);
+// The same for a global coordinate surface named in a block or a lens file.
+void block_global_replaced(int before);
 
 // The whole-lens listing that "LEN -1" prints, installed by the listings.
 using WholeLensListing = int (*)();

@@ -234,16 +234,13 @@ void medium_line(int k, const std::string& line) {
     }
     const int front = k - 1;
     if (!name.empty() && front >= 0 && surface(front).medium_kind != kMediumMirror) {
-        if (name[0] == '*') name.erase(0, 1);
-        if (name.size() > 2 && name[1] == '-') name.erase(0, 2);
-        name = upper_text(name.substr(0, kMediumNameLength));
-        if (!name.empty() && name != "AIR" && !import_catalogue_glass(front, name) &&
-            !import_catalogue_glass(front, "O_" + name) &&
-            !import_catalogue_glass(front, "H_" + name)) {
+        const std::string plain = upper_text(name[0] == '*' ? name.substr(1) : name);
+        std::string bare;
+        if (!plain.empty() && plain != "AIR" && !lns_dat_catalogue_glass(front, name, &bare)) {
             std::vector<double> values;
             for (const double n : g_dat.indices)
                 if (n > 1.0) values.push_back(n);
-            const std::string model = name.substr(0, kMediumNameLength - 3) + std::to_string(front);
+            const std::string model = bare.substr(0, kMediumNameLength - 3) + std::to_string(front);
             import_model_glass(front, model, false, values.data(), static_cast<int>(values.size()));
         }
     }

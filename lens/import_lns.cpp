@@ -73,6 +73,29 @@ std::vector<std::string> lns_words(const std::string& line) {
     return words;
 }
 
+// The fields of a line as the reader parts them: commas, stars and blanks part words, as for
+// the import commands, but a field between two commas that holds nothing (or blanks alone) is
+// a field of its own, left empty ("GLASS, ,1.0" names no glass). The keyword upper-cased.
+std::vector<std::string> lns_fields(const std::string& line) {
+    std::vector<std::string> fields;
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t comma = line.find(',', at);
+        const std::string piece =
+            line.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        std::istringstream in(with_blanks(piece));
+        bool any = false;
+        for (std::string w; in >> w; any = true) fields.push_back(w);
+        // An empty piece is a field only after a comma; those that end the line say nothing.
+        if (!any && at > 0) fields.emplace_back();
+        if (comma == std::string::npos) break;
+        at = comma + 1;
+    }
+    while (!fields.empty() && fields.back().empty()) fields.pop_back();
+    if (!fields.empty()) fields[0] = upper_text(fields[0]);
+    return fields;
+}
+
 // The n-th word (from 1) of a line as lns_words parts it; empty when missing.
 std::string lns_word(const std::vector<std::string>& words, std::size_t n) {
     return n >= 1 && n <= words.size() ? words[n - 1] : std::string{};
@@ -162,16 +185,24 @@ LineAction import_lns_repair(std::string& line, int* stop) {
             return LineAction::skip;
         }
     } else if (keyword == "GLASS") {
-        const std::size_t first = line.find(',');
-        const std::size_t second = first == std::string::npos ? first : line.find(',', first + 1);
-        if (second != std::string::npos) {
-            const std::string name = line.substr(first + 1, second - first - 1);
-            const bool named = name.size() >= 2 && name.find_first_not_of(' ') != std::string::npos;
-            if (!named) {
-                if (std::fabs(field_number(line, 3) - 1.0) <= kTiny) return LineAction::skip;
-                line = "GLASS GLASS " + line.substr(second);
-            }
+        // The glass's name is the field after the keyword however the line parts its fields
+        // ("GLASS,N-BK7,0", "GLASS N-BK7 0"); a field left empty names none, and the indices
+        // after it are a model glass's, or air.
+        std::vector<std::string> fields = lns_fields(line);
+        if (fields.size() >= 2 && fields[1].empty()) {
+            const std::string first = fields.size() >= 3 ? fields[2] : std::string();
+            const double index = std::strtod(first.c_str(), nullptr);
+            if (!first.empty() && std::fabs(index - 1.0) <= kTiny) return LineAction::skip;
+            fields[1] = "GLASS";
         }
+        // A field left empty among the indices keeps its place: the index after it is still
+        // the one of its wavelength.
+        std::string joined;
+        for (const std::string& f : fields) {
+            joined += (joined.empty() ? "" : " ") + (f.empty() ? std::string("*") : f);
+        }
+        line = joined;
+        return LineAction::run;
     } else if (keyword == "SURFACE") {
         const std::size_t import_lns_last = line.rfind(',');
         if (import_lns_last != std::string::npos) {
@@ -252,17 +283,21 @@ double centre_of(const SpecialAperture* a) {
 
 void medium_of_surface_before(int k) {
     const int front = k - 1;
-    if (front < 0 || surface(front).medium_kind == kMediumMirror) return;
-    std::string name = import_text_arg(0);
-    if (!name.empty() && name[0] == '*') name.erase(0, 1);
-    if (name.size() > 2 && name[1] == '-') name.erase(0, 2);
-    name = name.substr(0, kMediumNameLength);
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (name.empty() || name == "AIR") return;
-    if (import_catalogue_glass(front, name) || import_catalogue_glass(front, "O_" + name) ||
-        import_catalogue_glass(front, "H_" + name)) {
+    const std::string written = import_text_arg(0);
+    if (written.empty()) {
+        import_note_ignored("glass", "the line names no glass and gives no index");
         return;
     }
+    if (upper_text(written[0] == '*' ? written.substr(1) : written) == "AIR") return;
+    // The data under a surface describe the space in front of it: the object has none.
+    if (front < 0) {
+        import_note_ignored("glass", "there is no medium in front of the object surface");
+        return;
+    }
+    // A mirror keeps its medium: the file's line after it describes the reflected space.
+    if (surface(front).medium_kind == kMediumMirror) return;
+    std::string name;
+    if (lns_dat_catalogue_glass(front, written, &name)) return;
     std::vector<double> values;
     const int wavelengths = lens_data().wavelength_count;
     // The indices are given by the places of the file's wavelengths.
@@ -324,6 +359,21 @@ double lns_surfaces_needed(const std::vector<std::string>& lines) {
 }
 
 }  // namespace
+
+bool lns_dat_catalogue_glass(int front, const std::string& written, std::string* bare) {
+    std::string name = written;
+    if (!name.empty() && name[0] == '*') name.erase(0, 1);
+    name = upper_text(name.substr(0, kMediumNameLength));
+    const auto found = [front](const std::string& n) {
+        return import_catalogue_glass(front, n) || import_catalogue_glass(front, "O_" + n) ||
+               import_catalogue_glass(front, "H_" + n);
+    };
+    // The name as written first: a catalogue glass the file names is that glass. Then the name
+    // without a maker's prefix of a letter and '-' ("S-BSL7" for BSL7), as these files also
+    // write it.
+    *bare = name.size() > 2 && name[1] == '-' ? name.substr(2) : name;
+    return found(name) || (*bare != name && found(*bare));
+}
 
 int read_lns_file(const std::string& path, bool lns) {
     g_lns.lns = lns;
@@ -473,8 +523,18 @@ int lns_surface_keyword(int command, int n) {
             break;
         }
         case kCmdThickK:
-            if (n > 1 && import_arg_given(0))
+            // The thickness under a surface is the space in front of it. In front of surface 1
+            // that is the object distance, which the import takes from the file's conjugates
+            // (its ray section), not from this line; the object has no space in front.
+            if (!import_arg_given(0)) break;
+            if (n > 1) {
                 import_taken(set_thickness_data(n - 1, 0, 0, 0, 0.0, 0.0, arg_double(0)));
+            } else {
+                import_note_ignored("thickness", n == 1 ? "the object distance is taken from "
+                                                          "the conjugates, not from this line"
+                                                        : "there is no space in front of the "
+                                                          "object surface");
+            }
             break;
         case kCmdGlassK:
             medium_of_surface_before(n);

@@ -70,6 +70,11 @@ struct DatWords {
     std::vector<int> return_marks;  // surfaces marked "Z": a coordinate return starts
 };
 DatWords& dat_words();
+// The catalogue glass a ".len"/".lns" or ".dat" file names (a leading '*' dropped, upper case, at
+// most 10 characters) becomes the medium of surface front: the name as written, then without a
+// maker's prefix of one letter and '-', each also after "O_" and "H_". True when found; bare is
+// the name without that prefix, which a model glass of the file's indices is named after.
+bool lns_dat_catalogue_glass(int front, const std::string& written, std::string* bare);
 // Marks dummy surfaces, the drawing switch, coordinate returns, the wavelength order and the
 // aperture from the header values: 0, or -10 when a return record cannot be had.
 int finish_lns_dat_import(bool flag, double d1, double d2);

@@ -918,18 +918,20 @@ WholeRange whole_range(int item) {
     auto range = [](int low, int high) { return WholeRange{true, false, low, high}; };
     switch (item) {
         // The stop lies before the image surface (but in a lens of no surfaces), the reference
-        // surface and the variables not past it: a lens file keeps no other.
+        // and global coordinate surfaces and the variables not past it: a lens file keeps no
+        // other.
         case kItemImageSurface:
         case kItemImageSurfaceAlias:
-            return range(std::max({1, l.aperture_stop > 1 ? l.aperture_stop + 1 : 1,
-                                   l.reference_surface, optimise_last_variable_surface()}),
-                         surface_limit());
+            return range(
+                std::max({1, l.aperture_stop > 1 ? l.aperture_stop + 1 : 1, l.reference_surface,
+                          l.global_coordinate_surface, optimise_last_variable_surface()}),
+                surface_limit());
         case kItemApertureStop:
             return range(1, std::max(1, l.image_surface - 1));
         case kItemReferenceSurface:
             return range(0, l.image_surface);
         case kItemGlobalCoordinateSurface:
-            return range(0, surface_limit());
+            return range(0, l.image_surface);
         case kItemWavelengthCount: {
             // As many as the table holds with a wavelength: a WV line gives back those only.
             int entered = 0;

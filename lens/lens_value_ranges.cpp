@@ -78,6 +78,9 @@ int refuse_image_surface(int n) {
     if (n < l.reference_surface) {
         return set_error_msg(kMsgImageBeforeReference, n, l.reference_surface);
     }
+    if (n < l.global_coordinate_surface) {
+        return set_error_msg(kMsgImageBeforeGlobal, n, l.global_coordinate_surface);
+    }
     if (const int last = optimise_last_variable_surface(); n < last) {
         return set_error_msg(kMsgImageBeforeVariable, n, last);
     }

@@ -1247,7 +1247,9 @@ int prompt_loop(const ParamDescriptor& d, char* buffer, std::size_t size, ArgCel
     if (in_lens_data_scope()) {
         // Nobody answers a line of lens data: a missing value takes its default or fails.
         g_params.prompting_word = kPromptingNone;
-        if (r == kPromptAsk || d.default_handle == 0) return kMsgRefusedInLensData;
+        // A value the line leaves out is named as such: the line is no command of another kind.
+        if (r == kPromptAsk || d.default_handle == 0)
+            return state < kPromptingNone ? kMsgValueLeftOutInLensData : kMsgRefusedInLensData;
         cell->status = kArgDefaultTaken;
         return 0;
     }

@@ -79,6 +79,16 @@ TEST(StopInsideLensConsole, ALineThatWouldLeaveTheStopOutIsRefusedAndTheLensRead
         // The stop moved first, the lens may end before the old one.
         {"ast 3\nims 4\n", nullptr, " AST   -42.65"},
         {"ast 2\nims 6\n", nullptr, " AST  -341.48"},
+        // The global coordinate surface stays inside the lens as the reference surface does,
+        // typed and as the command language's item.
+        {"gcs 9\n", "The global coordinate surface cannot be surface 9", " AST    "},
+        {"gcs = 9\n", "The value 9 is not taken here: this item takes 0 to 8", " AST    "},
+        {"ast 2\ngcs 6\nims 5\n",
+         "The image surface cannot be 5: the global coordinate surface, surface 6,",
+         " AST  -341.48"},
+        {"ast 2\ngcs 6\nimage_surface = 5\n",
+         "The value 5 is not taken here: this item takes 6 to 12", " AST  -341.48"},
+        {"ast 2\ngcs 5\nims 5\n", nullptr, " AST  -341.48"},
     };
     std::vector<std::string> case_lines;
     for (const auto& c : cases) case_lines.push_back(c.lines);
@@ -151,6 +161,59 @@ TEST(StopInsideLensConsole, AStopLeftOnTheImageSurfaceIsMovedToSurfaceOneWithAWo
         EXPECT_NE(listed.find(" AST    37.400000"), std::string::npos) << listed;
         EXPECT_NE(listed.find("  6    204.520000"), std::string::npos) << listed;
         EXPECT_NE(run.shown.find("STOP   1\n"), std::string::npos) << run.shown;
+    }
+}
+
+}  // namespace stop_inside_lens_console
+
+namespace stop_inside_lens_console {
+
+// A global coordinate surface that a lens block or a lens file leaves past the image surface
+// (the surfaces may come after it, so the line is taken where it stands) is put back where END
+// finds it: on the last one the lines named inside the lens, else on the one the block began
+// with, and the user is told, as for the reference surface.
+TEST(StopInsideLensConsole, AGlobalSurfacePastTheImageIsPutBackAtTheEndWithAWord) {
+    std::string file = tavo_test::read_file(kTriplet);
+    const std::size_t end = file.find("END  8");
+    ASSERT_NE(end, std::string::npos);
+    file.insert(end, "GCS 10\n");
+    const struct {
+        const char* what;
+        bool from_file;
+        const char* lines;
+        const char* said;
+        const char* gcs;  // what print shows afterwards
+    } cases[] = {
+        {"lens file", true, "",
+         "The global coordinate surface, surface 10, lies beyond the image surface, surface 8: "
+         "the global coordinate surface stays surface 1",
+         "GCS   1\n"},
+        {"typed block", false, "LEN\nGCS 10\nEND\n",
+         "The global coordinate surface, surface 10, lies beyond the image surface, surface 8: "
+         "the global coordinate surface stays surface 1",
+         "GCS   1\n"},
+        {"typed block, one named inside", false, "LEN\nGCS 4\nGCS 8\nEND 7\n",
+         "The global coordinate surface, surface 8, lies beyond the image surface, surface 7: "
+         "the global coordinate surface stays surface 4",
+         "GCS   4\n"},
+        {"typed block, named before its surface", false, "LEN NEW\nGCS 2\nNXT\nNXT\nNXT\nEND\n",
+         nullptr, "GCS   2\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tavo_test::TempTree tree;
+        tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+        tree.write_file("gcs10.len", file);
+        const std::string opened = c.from_file ? (tree.base() / "gcs10.len").string() : kTriplet;
+        const tavo_test::TavoltRun run = tavo_test::run_tavolt(
+            tree, "open . \"" + opened + "\" no\n" + c.lines + "print \"GCS\", gcs\nexit\nNo\n");
+        EXPECT_EQ(run.exit_code, 0) << run.shown;
+        if (c.said != nullptr) {
+            EXPECT_NE(run.shown.find(c.said), std::string::npos) << run.shown;
+        } else {
+            EXPECT_EQ(run.shown.find("global coordinate surface"), std::string::npos) << run.shown;
+        }
+        EXPECT_NE(run.shown.find(c.gcs), std::string::npos) << run.shown;
     }
 }
 

@@ -108,9 +108,10 @@ TEST_F(Scope, LensEntryLinesRunAndMissingValuesAreNeverAsked) {
     EXPECT_EQ(surface(2).conic, -1.0);
     EXPECT_EQ(run_as_data("// a comment line"), 0);
     EXPECT_EQ(run_as_data(""), 0);
-    // A radius without its value takes its default, a plane, without asking anyone.
-    EXPECT_EQ(run_as_data("RD"), 0) << error_text();
-    EXPECT_EQ(surface(2).curvature, 0.0);
+    // A radius without its value is no plane: the line is refused without asking anyone, and
+    // the surface keeps its radius.
+    EXPECT_EQ(run_as_data("RD"), kMsgValueLeftOutInLensData) << error_text();
+    EXPECT_EQ(surface(2).curvature, -1.0 / 40);
     run_all({"END"});
 }
 

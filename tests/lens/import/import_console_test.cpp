@@ -498,6 +498,93 @@ TEST(ImportConsole, ALnsLineIsRepairedHoweverItsKeywordIsWritten) {
     }
 }
 
+// A .len/.lns GLASS line and a .dat medium line name the medium in front of their surface: a
+// catalogue glass named however the line parts its fields is that glass, a name the catalogues
+// hold only without a maker's prefix is that one, and a glass no catalogue holds is named with
+// its line. Data a surface line gives for the space in front of surface 1 (the object distance,
+// which the conjugates give) or in front of the object are named as not used; nothing of them
+// lands on another surface.
+TEST(ImportConsole, ASurfaceDataLineLandsOnItsSurfaceOrIsNamed) {
+    struct Case {
+        const char* name;
+        const char* file;
+        std::string text;
+        int line;
+        const char* replaced;  // the line, or several, that replace it
+        const char* note;      // "" when the file is read whole
+        const char* listed;    // what the listing shows
+    };
+    const Case cases[] = {
+        {"catalogue glass after commas", "a.lns", kLnsDoublet, 16, "GLASS,N-BK7,0", "", "N-BK7"},
+        {"catalogue glass after blanks", "b.lns", kLnsDoublet, 16, "GLASS N-BK7 0", "", "N-BK7"},
+        {"catalogue glass after a star", "c.len", kLnsDoublet, 16, "glass,*n-bk7", "", "N-BK7"},
+        {"catalogue glass, blank and comma", "d.len", kLnsDoublet, 16, "GLASS N-BK7,0", "",
+         "N-BK7"},
+        {"dat catalogue glass", "e.dat", kDatDoublet, 13, "1,0,0,0,0,0,0,0,0,0,N-BK7,", "",
+         "N-BK7"},
+        {"glass in no catalogue", "f.lns", kLnsDoublet, 16, "GLASS,Q-NOGLASS,0",
+         "Line 16: ", "IMS=   4"},
+        {"thickness in front of surface 1", "g.lns", kLnsDoublet, 12,
+         "CURV,0.016267992399593,0,12\nTHICK,50",
+         "Line 13: thickness ignored (the object distance is taken from the conjugates, not from "
+         "this line)",
+         "IMS=   4"},
+        {"thickness in front of the object", "h.lns", kLnsDoublet, 11,
+         "SURFACE,0\nTHICK,5\nSURFACE,1",
+         "Line 12: thickness ignored (there is no space in front of the object surface)",
+         "IMS=   4"},
+        {"glass in front of the object", "i.lns", kLnsDoublet, 11,
+         "SURFACE,0\nGLASS,N-BK7\nSURFACE,1",
+         "Line 12: glass ignored (there is no medium in front of the object surface)", "IMS=   4"},
+    };
+    tavo_test::TempTree tree;
+    start_profile(tree);
+    const std::string first = tree.write_file("first.len", kLnsDoublet).string();
+    std::string lines = "import_lens \"" + first + "\"\n";
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        const std::string n = std::to_string(k);
+        const std::string path = tree.write_file(tree.base() / ("case" + n) / c.file,
+                                                 with_line(c.text, c.line, c.replaced))
+                                     .string();
+        lines += mark("case" + n) + "import_lens \"" + path + "\"\nno\n" + mark("listed" + n) +
+                 kListing + mark("end" + n);
+    }
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines, 120);
+    EXPECT_EQ(run.exit_code, 0);
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(c.name);
+        const std::string n = std::to_string(k);
+        const std::string imported =
+            tavo_test::shown_between(run.shown, "==case" + n + "==\n", "==listed" + n + "==");
+        const std::string listed =
+            tavo_test::shown_between(run.shown, "==listed" + n + "==\n", "==end" + n + "==");
+        EXPECT_NE(imported.find("The lens was imported from"), std::string::npos) << imported;
+        if (std::string(c.note).empty()) {
+            EXPECT_EQ(imported.find("Line "), std::string::npos) << imported;
+            EXPECT_EQ(imported.find("not used"), std::string::npos) << imported;
+        } else {
+            EXPECT_NE(imported.find(c.note), std::string::npos) << imported;
+            EXPECT_NE(imported.find("Lines of the file not used: 1."), std::string::npos)
+                << imported;
+        }
+        EXPECT_NE(listed.find(c.listed), std::string::npos) << listed;
+        // A line left out touches no other surface: the lens is the file's without it.
+        if (std::string(c.file).find(".lns") != std::string::npos && !std::string(c.note).empty()) {
+            EXPECT_EQ(listed.find("N-BK7"), std::string::npos) << listed;
+        }
+    }
+    // The object distance stays the one the doublet's file gives (none: a new lens's), not the
+    // thickness written in front of surface 1 or of the object.
+    for (const std::size_t k : {std::size_t{6}, std::size_t{7}}) {
+        const std::string n = std::to_string(k);
+        const std::string listed =
+            tavo_test::shown_between(run.shown, "==listed" + n + "==\n", "==end" + n + "==");
+        EXPECT_NE(listed.find(" OBJ       --        1.0000e+20 "), std::string::npos) << listed;
+    }
+}
+
 // Every kind of foreign file is read under the limit every file the program reads is held to: a
 // line of more than 65536 characters refuses the file at once with its reason, whichever reader
 // the kind chooses, and the lens in hand stays. A line of 65536 characters is read.

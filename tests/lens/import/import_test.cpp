@@ -651,10 +651,11 @@ TEST_F(Import, DatHeaderGlassesFlagsAndTheDefocusNote) {
             EXPECT_NEAR(l.field_angle, -10.0 * kDegree, 1e-12);
             EXPECT_EQ(surface(l.image_surface).note, nullptr);
         }
-        // N-BK7 is searched as BK7, in no catalogue here: the model glass BK71 of the surface in
-        // front; *SF5 is SF5; XY in front of surface 4 becomes the model glass XY3.
-        EXPECT_EQ(std::string(surface(1).medium_name, 5), "BK71 ") << surface(1).medium_name;
-        EXPECT_NE(surface(1).medium_kind, kMediumGlass);
+        // N-BK7, a catalogue glass, is that glass (not BK7, which no catalogue holds, made a
+        // model glass of the line's indices); *SF5 is SF5; XY in front of surface 4 becomes the
+        // model glass XY3.
+        EXPECT_EQ(std::string(surface(1).medium_name, 6), "N-BK7 ") << surface(1).medium_name;
+        EXPECT_EQ(surface(1).medium_kind, kMediumGlass);
         EXPECT_EQ(std::string(surface(2).medium_name, 4), "SF5 ");
         EXPECT_EQ(surface(2).medium_kind, kMediumGlass);
         EXPECT_EQ(std::string(surface(3).medium_name, 4), "XY3 ");

@@ -58,7 +58,7 @@ TEST(ScriptEntryQuestions, EveryKindOfQuestionLeavesTheOtherLinesOfTheEntryToRun
     };
     const std::string changed = kTriplet + "rd 50 1\n";
     const Case cases[] = {
-        {"an asked argument", kTriplet, "gto", "2\n", "CURRENT SURFACE 2", "th\n"},
+        {"an asked argument", kTriplet, "gto", "2\n", "CURRENT SURFACE 2", "th 5\n"},
         {"prompt()", kTriplet, "prompt(a, \"Num: \"); print \"GOT\", a", "3\n", "GOT    3.000000",
          ""},
         // Reverted, the lens is read again, surface by surface; the end of the input is no
@@ -180,7 +180,7 @@ TEST(ScriptEntryQuestions, AStarAtALinesEndIsALeftOutArgument) {
                         "procedure pcall\n  body \"gto(*);\"\n  body \"tem(30, *);\"\n"
                         "  body \"hpgl_file(*);\"\n  body \"print(\\\"K\\\", 4*(2));\"\n");
         const std::string shown = run_entry(
-            tree, c.entry, "compile 1 100\n" + kTriplet + c.runs + "\n" + c.answers + "th\n");
+            tree, c.entry, "compile 1 100\n" + kTriplet + c.runs + "\n" + c.answers + "th 5\n");
         for (const char* part :
              {"Enter surface:", "Enter expand:", "TEM    30.000000",
               "Enter file:", "plot.hgl written", "K   8\n", "CURRENT SURFACE 2"}) {

@@ -109,15 +109,15 @@ const Case kCases[] = {
     // An answer that opens with a bracket joins the line in brackets: after the command word it
     // would read as the command's argument list with arithmetic after it. The history's line,
     // typed again, does what the answer did.
-    {"gto ?\n(2)+1\ngto 1\nhistory\ngto ((2)+1)\nrd", "\ngto ((2)+1)\ngto 1\n\nCURRENT SURFACE 3\n",
-     "without result"},
+    {"gto ?\n(2)+1\ngto 1\nhistory\ngto ((2)+1)\nrd -42.65",
+     "\ngto ((2)+1)\ngto 1\n\nCURRENT SURFACE 3\n", "without result"},
     {"fanr ?\n(2)*5\nfanr 21\nhistory\nfanr ((2)*5)\nfanr 21",
      "\nfanr ((2)*5)\nfanr 21\nFANR                     10\n", "without result"},
     {"sasd ?\n(ebr)-3\nsasd 0\nhistory\nsasd ((ebr)-3)\nsasd 0",
      "\nsasd ((ebr)-3)\nsasd 0\nSASD              11.600000\n", "without result"},
     {"ebr ?\n(ebr)*2\nebr 14.6\nhistory\nebr ((ebr)*2)\nebr 14.6",
      "\nebr ((ebr)*2)\nebr 14.6\nEBR    29.200000\n", "without result"},
-    {"gto(?)\n(1)+1\ngto 1\nhistory\ngto(((1)+1))\nrd",
+    {"gto(?)\n(1)+1\ngto 1\nhistory\ngto(((1)+1))\nrd -341.48",
      "\ngto(((1)+1))\ngto 1\n\nCURRENT SURFACE 2\n", "without result"},
     // A value of the lens that is also its entry command (an indexed one such as AP, or a
     // plain one such as DLNF): a bracket or nothing after the word is the command's, typed as

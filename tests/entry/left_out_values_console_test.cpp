@@ -1,0 +1,92 @@
+// A lens-entry command whose value is the datum itself (a radius, a thickness, a pressure, a
+// field angle) is never given 0 for a value the line leaves out: typed, alone or in a lens
+// block, at a named surface or in the current one, it asks for the value; a line of a lens file
+// that leaves it out is refused, named with its line, and the rest of the file is read.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/tavolt_run.h"
+#include "tests/support/temp_tree.h"
+
+namespace left_out_values_console {
+
+const std::string kTriplet = TAVO_INSTALL_DIR "/public/len/cooke_triplet.len";
+
+TEST(LeftOutValuesConsole, ATypedLineLeavingTheValueOutAsksForIt) {
+    const struct {
+        const char* lines;  // typed after the triplet is opened; the answer on its own line
+        const char* asked;
+        const char* shown;  // what the value prints as afterwards
+    } cases[] = {
+        {"gto 2\nth\n7\nprint \"V\", th[2]\n", "Enter thickness:", "V    7.000000"},
+        {"gto 1\nrd\n40\nprint \"V\", cv[1]*1000\n", "Enter radius:", "V   25.000000"},
+        {"gto 1\ncv\n0.02\nprint \"V\", cv[1]\n", "Enter curvature:", "V    0.020000"},
+        {"gto 3\ncc\n-1\nprint \"V\", cc[3]\n", "Enter conic:", "V   -1.000000"},
+        {"pre\n2\nprint \"V\", pre\n", "Enter atmospheres:", "V    2.000000"},
+        {"ang\n5\nprint \"V\", field_angle*180/3.14159265358979\n",
+         "Enter degrees:", "V    5.000000"},
+        // In a typed lens block the same: the user is there to answer.
+        {"len\ngto 2\nth\n7\nend\nprint \"V\", th[2]\n", "Enter thickness:", "V    7.000000"},
+        {"len\ngto 1\nrd\n40\nend\nprint \"V\", cv[1]*1000\n", "Enter radius:", "V   25.000000"},
+    };
+    std::vector<std::string> case_lines;
+    for (const auto& c : cases) case_lines.push_back("open . \"" + kTriplet + "\" no\n" + c.lines);
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    const std::vector<std::string> shown = tavo_test::shown_by_case(tree, "", case_lines);
+    ASSERT_EQ(shown.size(), std::size(cases));
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(cases[k].lines);
+        EXPECT_NE(shown[k].find(cases[k].asked), std::string::npos) << shown[k];
+        EXPECT_NE(shown[k].find(cases[k].shown), std::string::npos) << shown[k];
+        EXPECT_EQ(shown[k].find("Error"), std::string::npos) << shown[k];
+    }
+}
+
+// The triplet's file with one line's value taken out: that line is refused with its number and
+// the reason, nothing of it reaches the lens, and every other line is read.
+TEST(LeftOutValuesConsole, ALensFileLineLeavingTheValueOutIsRefusedWithItsLine) {
+    const std::string triplet = tavo_test::read_file(kTriplet);
+    const struct {
+        const char* written;  // the line in the file
+        const char* left;     // the same line with its value left out
+        const char* param;
+        const char* probe;  // a value of the lens the line would have set
+        const char* kept;   // what it shows: as a new lens has it, not the file's value
+    } cases[] = {
+        {"TH   5.9\n", "TH\n", "thickness", "th[1]", "V      --    "},
+        {"RD   37.4\n", "RD\n", "radius", "cv[1]", "V      --    "},
+        {"ANG  11.86\n", "ANG\n", "degrees", "field_angle*1e6", "V    1.000000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.left);
+        std::string file = triplet;
+        const std::size_t at = file.find(c.written);
+        ASSERT_NE(at, std::string::npos);
+        file.replace(at, std::string(c.written).size(), c.left);
+        int line = 1;
+        for (std::size_t i = 0; i < at; ++i) line += file[i] == '\n' ? 1 : 0;
+        tavo_test::TempTree tree;
+        tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+        const std::string path = tree.write_file("left.len", file).string();
+        const tavo_test::TavoltRun run =
+            tavo_test::run_tavolt(tree, "open . \"" + path + "\" no\nprint \"V\", " + c.probe +
+                                            "\nprint \"IMS\", image_surface\nexit\nNo\n");
+        EXPECT_EQ(run.exit_code, 0) << run.shown;
+        const std::string left = std::string(c.left).substr(0, std::string(c.left).size() - 1);
+        EXPECT_NE(run.shown.find("Error at line " + std::to_string(line) + ":\n  " + left + "\n"),
+                  std::string::npos)
+            << run.shown;
+        EXPECT_NE(run.shown.find(std::string(c.param) +
+                                 ": A line of lens data gives every value its command needs"),
+                  std::string::npos)
+            << run.shown;
+        EXPECT_EQ(run.shown.find("Enter "), std::string::npos) << run.shown;
+        EXPECT_NE(run.shown.find(c.kept), std::string::npos) << run.shown;
+        EXPECT_NE(run.shown.find("IMS   8\n"), std::string::npos) << run.shown;
+    }
+}
+
+}  // namespace left_out_values_console
