@@ -42,6 +42,7 @@ time ctest --test-dir build --output-on-failure -j "$jobs" --timeout "$test_limi
 # longest in shards side by side, the generated sweeps' parts among the others
 # (tests/CMakeLists.txt). Line tables are all the debug
 # information its reports need: no split debug files to write, no debugger's index at each link.
+# The tests' own code carries none (a report names its test by the "[ RUN ]" line before it).
 # Its programs are linked at a fixed address (CMakeLists.txt): no loader rewrites their tables
 # of addresses at each start.
 echo "== sanitizer and fuzzer build"

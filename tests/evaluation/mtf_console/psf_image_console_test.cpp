@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/sweep_parts.h"
 #include "tests/support/tavolt_run.h"
 #include "tests/support/temp_tree.h"
 
@@ -437,11 +438,20 @@ const Lens kLenses[] = {{0.0, 0.0}, {0.0, 0.05}, {1.0, 0.0}};
 constexpr int kRows = 17;
 constexpr double kRange = 0.008;
 
+// Whether a lens is listed on a sampling. The sanitizer build, where the large grids' listings
+// took most of their program's time, lists each sampling on one of the lenses, in turn: every
+// sampling and every lens still runs there, and every pair in the normal build.
+bool listed_on(std::size_t lens, std::size_t sampling) {
+    return !tavo_test::sanitizer_build() || sampling % std::size(kLenses) == lens;
+}
+
 TEST(PsfImageConsole, WidthsAndSectionsAreThoseOfThePupilsImage) {
     std::string lines;
-    for (const Lens& lens : kLenses) {
-        lines += lens.lines();
-        for (const Sampling& s : kSamplings) {
+    for (std::size_t l = 0; l < std::size(kLenses); ++l) {
+        lines += kLenses[l].lines();
+        for (std::size_t k = 0; k < std::size(kSamplings); ++k) {
+            if (!listed_on(l, k)) continue;
+            const Sampling& s = kSamplings[k];
             const std::string g = std::to_string(s.grid), m = std::to_string(s.samples);
             lines += "psf_encircled mon 1 " + g + " " + m + " 0 0 0.5 0 2\n";
             for (const char* axis : {"0", "1"}) {
@@ -456,8 +466,11 @@ TEST(PsfImageConsole, WidthsAndSectionsAreThoseOfThePupilsImage) {
     const std::string shown = tavo_test::run_tavolt(tree, lines).shown;
     ASSERT_EQ(shown.find("rror"), std::string::npos) << shown;
     std::size_t from = 0;
-    for (const Lens& lens : kLenses) {
-        for (const Sampling& s : kSamplings) {
+    for (std::size_t l = 0; l < std::size(kLenses); ++l) {
+        const Lens& lens = kLenses[l];
+        for (std::size_t k = 0; k < std::size(kSamplings); ++k) {
+            if (!listed_on(l, k)) continue;
+            const Sampling& s = kSamplings[k];
             SCOPED_TRACE(testing::Message()
                          << "field " << lens.field << ", shift " << lens.shift << ", grid "
                          << s.grid << ", " << s.samples << " samples");
