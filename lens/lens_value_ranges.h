@@ -26,8 +26,8 @@ int refuse_object_height(double height);
 int refuse_numerical_aperture(double aperture, double object_index);
 
 // The lens ending at surface n: the stop lies before it (or is surface 1), the reference
-// surface, the global coordinate surface and the variables on it or before it, and no group runs on past it, so that the lens
-// file that ends there gives them back.
+// surface, the global coordinate surface and the variables on it or before it, and no group runs on
+// past it, so that the lens file that ends there gives them back.
 int refuse_image_surface(int n);
 
 // The curvature of a radius the lens holds (0 for a flat one).
