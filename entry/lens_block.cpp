@@ -38,10 +38,16 @@ WholeLensListing g_listing = nullptr;
 // A surface number of the lens as a whole (the reference surface, the global coordinate
 // surface) that a block or a lens file may name before the surfaces exist: the one it had when
 // the block opened and those the block's lines replaced, in order. A block that leaves it past
-// the image surface gives back the last one named that lies in the lens.
+// the image surface gives back the last one named that lies in the lens. One that was the stop
+// went on with the stop as the stop moved: without the line that replaced it, it would be the
+// stop as the block leaves it.
+struct NamedSurface {
+    int surface = 1;
+    bool with_stop = false;
+};
 struct BlockSurfaceWord {
-    int at_start = 1;
-    std::vector<int> replaced;
+    NamedSurface at_start;
+    std::vector<NamedSurface> replaced;
 };
 BlockSurfaceWord g_reference;
 BlockSurfaceWord g_global;
@@ -63,11 +69,16 @@ void note_glass_at_start() {
     }
 }
 
+void note_surface_words_at_start() {
+    const LensData& l = lens_data();
+    g_reference = {{l.reference_surface, l.reference_surface == l.aperture_stop}, {}};
+    g_global = {{l.global_coordinate_surface, false}, {}};
+}
+
 // What END gives back or keeps as it was when the block opened (with no block open, the lens as
 // it stands).
 void note_lens_at_start() {
-    g_reference = {lens_data().reference_surface, {}};
-    g_global = {lens_data().global_coordinate_surface, {}};
+    note_surface_words_at_start();
     note_glass_at_start();
 }
 
@@ -162,11 +173,11 @@ void lens_block_left_level() {
 }
 
 void block_reference_replaced(int before) {
-    g_reference.replaced.push_back(before);
+    g_reference.replaced.push_back({before, before == lens_data().aperture_stop});
 }
 
 void block_global_replaced(int before) {
-    g_global.replaced.push_back(before);
+    g_global.replaced.push_back({before, false});
 }
 
 void set_whole_lens_listing(WholeLensListing listing) {
@@ -202,8 +213,7 @@ int cmd_lens_new() {
         g_failing_before.reset();
         // A new lens holds no glass the block could drop, nor a reference named before.
         g_glass_at_start.clear();
-        g_reference.replaced.clear();
-        g_global.replaced.clear();
+        note_surface_words_at_start();
     } else {
         if (test_state_flag(kFlagLensEntryInProgress) == 0) note_failing_lens();
         print_msg(kMsgLensKept);
@@ -326,12 +336,17 @@ void end_open_module() {
 // What a block gives back for a surface word it left past the image surface: the last one
 // named before that lies in the lens, else the one the block began with, else the fallback.
 int kept_block_surface(const BlockSurfaceWord& word, int fallback) {
-    const int image = lens_data().image_surface;
-    const auto in_lens = [image](int s) { return s >= 0 && s <= image; };
+    const LensData& l = lens_data();
+    const auto in_lens = [&l](const NamedSurface& s) {
+        return s.with_stop || (s.surface >= 0 && s.surface <= l.image_surface);
+    };
+    const auto kept = [&l](const NamedSurface& s) {
+        return s.with_stop ? l.aperture_stop : s.surface;
+    };
     for (auto r = word.replaced.rbegin(); r != word.replaced.rend(); ++r) {
-        if (in_lens(*r)) return *r;
+        if (in_lens(*r)) return kept(*r);
     }
-    return in_lens(word.at_start) ? word.at_start : fallback;
+    return in_lens(word.at_start) ? kept(word.at_start) : fallback;
 }
 
 int end_block(bool given, int n) {
@@ -379,17 +394,16 @@ int end_block(bool given, int n) {
     // the surface held before the block stays, as IMS leaves it (its file writes air there).
     if (!image_glass_held_before() && take_glass_off_image()) lens_flags().changed_in_reading = 1;
     // A reference or global coordinate line past the image changes nothing: typed alone on the
-    // lens it would be refused, and a file that ends there could not give it back.
+    // lens it would be refused, and a file that ends there could not give it back. The lens is
+    // then the one the file gives without that line, so a file just read that way is unchanged.
     if (l.reference_surface > l.image_surface) {
         const int kept = kept_block_surface(g_reference, l.aperture_stop);
         msg_box(kMsgReferencePastImage, l.reference_surface, l.image_surface, kept);
-        lens_flags().changed_in_reading = 1;
         l.reference_surface = kept;
     }
     if (l.global_coordinate_surface > l.image_surface) {
         const int kept = kept_block_surface(g_global, 1);
         msg_box(kMsgGlobalPastImage, l.global_coordinate_surface, l.image_surface, kept);
-        lens_flags().changed_in_reading = 1;
         l.global_coordinate_surface = kept;
     }
     fit_drawing_surfaces_to_lens();

@@ -33,7 +33,8 @@ int end_block_begun_in_sheet();
 // set-up failure said with the line that caused it. 0 when none was open.
 int end_open_block_before_saving();
 // A reference surface named in a block or a lens file replaces `before`: a block that ends with
-// its reference past the image gives back the last one named that lies in the lens.
+// its reference past the image gives back the last one named that lies in the lens (the stop as
+// the block leaves it, when that one was the stop: it moved with the stop).
 void block_reference_replaced(int before);
 // The same for a global coordinate surface named in a block or a lens file.
 void block_global_replaced(int before);

@@ -279,3 +279,72 @@ TEST(StopInsideLensConsole, ALensFileEditedByHandOpensUnchanged) {
 }
 
 }  // namespace stop_inside_lens_console
+
+namespace stop_inside_lens_console {
+
+// A reference or global coordinate line that END finds past the image surface leaves the lens as
+// it would be without the line: a reference that followed the stop still follows it (to where
+// the stop was later moved), the user is told the surface it truly stays on, a lens file so read
+// opens unchanged, and saved it holds no trace of the line.
+TEST(StopInsideLensConsole, ALineRefusedAtTheEndLeavesTheLensAsWithoutIt) {
+    const std::string triplet = tavo_test::read_file(kTriplet);
+    const std::size_t first_aperture = triplet.find("AP  14.7\n");
+    ASSERT_NE(first_aperture, std::string::npos);
+    const auto on_surface_one = [&](const char* line) {
+        return std::string(triplet).insert(first_aperture + 9, line);
+    };
+    const char kAsked[] = "The lens has changed since it was opened or saved. Save it?";
+    const struct {
+        const char* what;
+        std::string file;   // opened when not empty, else the triplet
+        const char* lines;  // typed after opening
+        const char* said;
+        const char* printed;  // what print shows afterwards
+        const char* saved_without;
+    } cases[] = {
+        {"reference past the image in a file", on_surface_one("RFS 9\n"), "",
+         "The reference surface, surface 9, lies beyond the image surface, surface 8: the "
+         "reference surface stays surface 5",
+         "SURFACES   5   1\n", "RFS"},
+        {"two references past the image in a file", on_surface_one("RFS 9\nRFS 10\n"), "",
+         "The reference surface, surface 10, lies beyond the image surface, surface 8: the "
+         "reference surface stays surface 5",
+         "SURFACES   5   1\n", "RFS"},
+        {"global surface past the image in a file", on_surface_one("GCS 9\n"), "",
+         "The global coordinate surface, surface 9, lies beyond the image surface, surface 8: "
+         "the global coordinate surface stays surface 1",
+         "SURFACES   5   1\n", "GCS"},
+        {"reference past the image in a typed block", "",
+         "LEN NEW\nRFS 9\nNXT\nNXT\nAST\nNXT\nEND\n",
+         "The reference surface, surface 9, lies beyond the image surface, surface 3: the "
+         "reference surface stays surface 2",
+         "SURFACES   2   1\n", "RFS"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tavo_test::TempTree tree;
+        tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+        const std::string opened =
+            c.file.empty() ? kTriplet : tree.write_file("edited.len", c.file).string();
+        const std::string folder = (tree.base() / "out").string();
+        std::filesystem::create_directories(folder);
+        const std::string given = "open . \"" + opened + "\" no\n" + c.lines;
+        const tavo_test::TavoltRun run =
+            tavo_test::run_tavolt(tree, given + "print \"SURFACES\", rfs, gcs\nexit\nNo\n");
+        EXPECT_EQ(run.exit_code, 0) << run.shown;
+        const tavo_test::TavoltRun saving =
+            tavo_test::run_tavolt(tree, given + "save_as \"" + folder + "\" \"kept\"\nexit\nNo\n");
+        EXPECT_EQ(saving.exit_code, 0) << saving.shown;
+        EXPECT_NE(run.shown.find(c.said), std::string::npos) << run.shown;
+        EXPECT_NE(run.shown.find(c.printed), std::string::npos) << run.shown;
+        // Read from a file, the lens is the file's: leaving asks nothing.
+        if (!c.file.empty()) {
+            EXPECT_EQ(run.shown.find(kAsked), std::string::npos) << run.shown;
+        }
+        const std::string saved = tavo_test::read_file(tree.base() / "out" / "kept.len");
+        ASSERT_NE(saved.find("END"), std::string::npos) << saving.shown;
+        EXPECT_EQ(saved.find(c.saved_without), std::string::npos) << saved;
+    }
+}
+
+}  // namespace stop_inside_lens_console
