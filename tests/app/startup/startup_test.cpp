@@ -174,7 +174,7 @@ TEST(Startup, SpotStoreAndDrawingBuffersExistAfterAStart) {
 
 TEST(Startup, ASpotStoreBeyondWhatCanBeHeldStartsWithTheDefaultAndKeepsItForTheNextStart) {
     tavo_test::StartedRuntime run;
-    // 2^30 rays of more than 100 bytes are beyond any block the program may take.
+    // 2^30 rays of more than 100 bytes are beyond any block the store may take, and its range.
     run.tree.write_file("data/tavo.ini", "[Program]\nMax_spd_rays=1073741824\n");
     ASSERT_EQ(run.start(), 0);
     EXPECT_EQ(get_setting_int(kSetMaxSpdRays, 0, 0), 10000);
