@@ -417,8 +417,18 @@ int app_init(int without_windows, int, int) {
         return kMsgLensArrays;
     }
     if (alloc_spot_storage() != 0) {
-        halve_setting(kSetMaxSpdRays);
-        return kMsgSpotStore;
+        // A count above the default that the machine cannot hold now would stop every start
+        // until the file is mended by hand: the run goes on with the default count and keeps it
+        // for the next start. Only a machine short of memory for the default stops the start.
+        const std::int32_t rays = get_setting_int(kSetMaxSpdRays, 0, 0);
+        if (rays <= kDefaultSpotRays ||
+            set_setting_int(kSetMaxSpdRays, kDefaultSpotRays, 0, 0) != 0 ||
+            alloc_spot_storage() != 0) {
+            halve_setting(kSetMaxSpdRays);
+            return kMsgSpotStore;
+        }
+        set_pending_capacity(2, kDefaultSpotRays);
+        msg_box(kMsgSpotStorePutBack, rays, kDefaultSpotRays);
     }
     if (init_lens_drawing() != 0) return kMsgDrawingBuffers;
 

@@ -18,8 +18,6 @@ namespace {
 
 SpotStore g_store;
 
-constexpr std::int32_t kDefaultSpotRays = 10000;
-
 // Replaces *array by a reallocated block of count elements, only when that succeeded.
 template <typename T>
 bool grow_array(T*& array, std::size_t count) {

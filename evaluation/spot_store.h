@@ -73,6 +73,9 @@ struct SpotStore {
 
 SpotStore& spot_store();
 
+// The store's ray count when Max_spd_rays gives none it can have.
+inline constexpr std::int32_t kDefaultSpotRays = 10000;
+
 // Allocates the store for Max_spd_rays rays (a count below 1 is first set to 10000) and
 // Max_wavelengths wavelengths, fills the sine table; 0 or -10 at the first failed allocation
 // (or the result of setting the count, when that failed). Called once at start-up.

@@ -172,13 +172,15 @@ TEST(Startup, SpotStoreAndDrawingBuffersExistAfterAStart) {
     EXPECT_DOUBLE_EQ(spot_store().sine_table[30], 0.5);
 }
 
-TEST(Startup, ImpossibleSpotStoreAtStartHalvesTheCountInTheFile) {
+TEST(Startup, ASpotStoreBeyondWhatCanBeHeldStartsWithTheDefaultAndKeepsItForTheNextStart) {
     tavo_test::StartedRuntime run;
-    // 2^30 rays of more than 100 bytes are beyond any block the program may take.
+    // 2^30 rays of more than 100 bytes are beyond any block the store may take, and its range.
     run.tree.write_file("data/tavo.ini", "[Program]\nMax_spd_rays=1073741824\n");
-    EXPECT_EQ(run.start(), -296);
-    EXPECT_NE(tavo_test::read_file(run.ini_path()).find("Max_spd_rays=536870912\n"),
-              std::string::npos);
+    ASSERT_EQ(run.start(), 0);
+    EXPECT_EQ(get_setting_int(kSetMaxSpdRays, 0, 0), 10000);
+    EXPECT_EQ(spot_store().capacity, 10000);
+    ASSERT_EQ(exit_hook(), 0);
+    EXPECT_NE(tavo_test::read_file(run.ini_path()).find("Max_spd_rays=10000\n"), std::string::npos);
 }
 
 TEST(StartupFailure, FixedTextsByCode) {

@@ -188,9 +188,10 @@ std::string fault_of(const Row& row, const std::string& said, double before, dou
         return "";
     }
     if (said.find(" takes a ") != std::string::npos) return "refused inside its range";
-    // A capacity taken for the next start, or a store that cannot be had: the setting as it was.
-    if (said.find("next start") != std::string::npos ||
-        said.find("cannot hold") != std::string::npos) {
+    // A value inside the range serves: the store is made for it.
+    if (said.find("cannot hold") != std::string::npos) return "inside its range, yet not held";
+    // A capacity taken for the next start: the setting as it was.
+    if (said.find("next start") != std::string::npos) {
         return same(after, before) ? "" : "changed, though said to change at the next start";
     }
     return same(after, v) ? "" : "taken without a word, yet shows " + number_text(after);
@@ -322,14 +323,51 @@ TEST_P(SettingsFileSweep, AFileValueBeyondItsRangeStartsWithTheDefaultAndSaysWhi
             continue;
         }
         EXPECT_EQ(run.shown.find("outside its range"), std::string::npos) << run.shown;
-        // A spot-diagram store too large for the machine is halved for the next start, as the
-        // program has always done with one it cannot have.
-        if (run.exit_code != 0 && run.shown.find("Max_spd_rays is halved") != std::string::npos) {
-            continue;
-        }
         EXPECT_EQ(run.exit_code, 0) << run.shown;
         EXPECT_TRUE(same(shown, std::strtod(row.value.c_str(), nullptr))) << run.shown;
     }
+}
+
+// The tester's counts: the range the refusal states is the one the store serves, and a file
+// holding a count beyond it starts the program with the default, said once, not at every start.
+TEST(SpotRayBound, TheStatedRangeServesAndAFileCountBeyondItIsPutBackOnce) {
+    const auto at = std::find_if(ranges().begin(), ranges().end(),
+                                 [](const Range& r) { return r.id == kSetMaxSpdRays; });
+    ASSERT_NE(at, ranges().end());
+    const Range& r = *at;
+    const std::string high = number_text(r.high);
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    tree.write_file("data/tavo.ini", "[Program]\nMax_spd_rays=1073741824\n");
+    const std::string show = "show_setting Max_spd_rays\n";
+    const tavo_test::TavoltRun first = tavo_test::run_tavolt_in_tree(
+        tree,
+        mark("start") + show + mark("zero") + "set_setting 10 0\n" + mark("big") +
+            "set_setting 10 1073741823\n" + mark("mid") + "set_setting 10 536870912\n" +
+            mark("high") + "set_setting 10 " + high + "\n" + mark("after") + show + mark("back") +
+            "set_setting 10 10000\n" + mark("done"),
+        90);
+    ASSERT_NE(first.shown.find("==done=="), std::string::npos) << first.shown;
+    EXPECT_EQ(first.exit_code, 0) << first.shown;
+    EXPECT_EQ(tavo_test::times_shown(first.shown, "gives Max_spd_rays the value 1073741824"), 1)
+        << first.shown;
+    EXPECT_EQ(shown_value(tavo_test::shown_between(first.shown, "==start==", "==")), 10000);
+    for (const char* refused : {"zero", "big", "mid"}) {
+        SCOPED_TRACE(refused);
+        const std::string said =
+            tavo_test::shown_between(first.shown, "==" + std::string(refused) + "==", "==");
+        EXPECT_NE(said.find(range_said(r)), std::string::npos) << said;
+    }
+    const std::string said_high = tavo_test::shown_between(first.shown, "==high==", "==");
+    EXPECT_EQ(said_high.find("cannot hold"), std::string::npos) << said_high;
+    EXPECT_TRUE(same(shown_value(tavo_test::shown_between(first.shown, "==after==", "==")), r.high))
+        << first.shown;
+    // The file now holds a count that serves: the next start says nothing of it.
+    const tavo_test::TavoltRun second =
+        tavo_test::run_tavolt_in_tree(tree, mark("start") + show + mark("done"), 30);
+    EXPECT_EQ(second.exit_code, 0) << second.shown;
+    EXPECT_EQ(second.shown.find("Max_spd_rays the value"), std::string::npos) << second.shown;
+    EXPECT_EQ(shown_value(tavo_test::shown_between(second.shown, "==start==", "==")), 10000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, SettingsFileSweep,
