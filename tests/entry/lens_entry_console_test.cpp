@@ -114,9 +114,9 @@ TEST(LensEntryConsole, AFileEndingInsideABlockHasTheBlockEndedAndSaysSo) {
         std::string told;    // what the reading says
         const char* listed;  // a line of the lens as read
     } cases[] = {
-        // The stop, named on the last surface read, is moved off the image as END moves it.
+        // The stop, named on the last surface read, is not taken: END keeps the new lens's.
         {whole.substr(0, surface_four),
-         "line 2 " + lens_block + "; the block is ended there\nThe aperture stop, surface 3,",
+         "line 2 " + lens_block + "; the block is ended there\nAST 3 is not taken",
          " IMS   -19.100000"},
         {whole.substr(0, end), "line 2 " + lens_block, " AST   -19.100000"},
         {whole + "OPE NEW\nO 1 \"OP1-50\" 1 \"focal length\"\n", "line 43 (OPE NEW)",

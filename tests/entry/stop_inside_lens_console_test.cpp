@@ -144,11 +144,11 @@ TEST(StopInsideLensConsole, AStopLeftOnTheImageSurfaceStaysWhereItWasWithAWord) 
         {"typed block", false, "LEN\n// the stop\n\nAST 8\nEND 8\n",
          "AST 8 is not taken: the aperture stop must lie before the image surface, surface 8. "
          "The stop stays surface 5",
-         "  1    37.400000", "STOP   5\n"},
+         "  1     37.400000", "STOP   5\n"},
         {"typed block, stop past the end", false, "LEN\nAST 8\nEND 7\n",
          "AST 8 is not taken: the aperture stop must lie before the image surface, surface 7. "
          "The stop stays surface 5",
-         "  1    37.400000", "STOP   5\n"},
+         "  1     37.400000", "STOP   5\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -277,7 +277,8 @@ TEST(StopInsideLensConsole, ALensFileEditedByHandOpensUnchanged) {
         EXPECT_NE(run.shown.find("STOP   " + std::to_string(c.stop) + "\n"), std::string::npos)
             << run.shown;
         EXPECT_EQ(run.shown.find(kAsked) != std::string::npos, c.asked) << run.shown;
-        EXPECT_EQ(run.shown.find("the stop is now surface 1") != std::string::npos, c.stop == 1)
+        // The stop left on the image is the file's AST line that is not taken, and it says so.
+        EXPECT_EQ(run.shown.find("AST 8 is not taken") != std::string::npos, c.stop == 1)
             << run.shown;
         // Nothing was saved over the file but what the user saved.
         const bool saved = std::string(c.lines).find("file_save") != std::string::npos;
