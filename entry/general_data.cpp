@@ -172,6 +172,7 @@ int int_case(int command, const ValuePair& v) {
     switch (command) {
         case kCmdStop:
             if (const int rc = surface_number(command, v); rc != 0) return rc;
+            if (!whole_lens_entry()) block_stop_replaced(l.aperture_stop);
             if (l.reference_surface == l.aperture_stop) l.reference_surface = n;
             l.aperture_stop = n;
             print_message_and_integer("%s ", command, l.aperture_stop);
@@ -187,6 +188,7 @@ int int_case(int command, const ValuePair& v) {
             // the variables and the groups are the lens's own: cut off, a saved lens would read
             // back otherwise.
             if (const int rc = surface_number(command, v); rc != 0) return rc;
+            if (!whole_lens_entry()) block_image_replaced(l.image_surface);
             l.image_surface = n;
             if (l.current_surface > n) l.current_surface = n;
             if (whole_lens_entry()) fit_drawing_surfaces_to_lens();

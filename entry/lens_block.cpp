@@ -51,6 +51,26 @@ struct BlockSurfaceWord {
 };
 BlockSurfaceWord g_reference;
 BlockSurfaceWord g_global;
+// The stop and the image surface a block's AST, IMS and END n lines replaced. A new lens's stop
+// may be named before its image surface exists, so the two are weighed only at END: the line
+// named last of the two is the one that gives way. The counts order those lines (0: none).
+struct BlockNumberWord {
+    int at_start = 1;
+    std::vector<int> replaced;
+};
+BlockNumberWord g_stop;
+BlockNumberWord g_image;
+int g_lines_named = 0;
+int g_stop_named_at = 0;
+int g_image_named_at = 0;
+
+void forget_stop_and_image_named() {
+    g_stop.replaced.clear();
+    g_image.replaced.clear();
+    g_lines_named = 0;
+    g_stop_named_at = 0;
+    g_image_named_at = 0;
+}
 // The glass of each surface when the block opened (empty for another medium): the image surface
 // END leaves keeps a glass the lens held before, as IMS keeps it, and gives up one the block
 // entered on it, which no medium follows.
@@ -79,6 +99,9 @@ void note_surface_words_at_start() {
 // it stands).
 void note_lens_at_start() {
     note_surface_words_at_start();
+    g_stop = {lens_data().aperture_stop, {}};
+    g_image = {lens_data().image_surface, {}};
+    forget_stop_and_image_named();
     note_glass_at_start();
 }
 
@@ -105,6 +128,9 @@ const platform::StateReset lens_block_state_reset{"entry/lens_block",
                                                       g_block = {};
                                                       g_reference = {};
                                                       g_global = {};
+                                                      g_stop = {};
+                                                      g_image = {};
+                                                      forget_stop_and_image_named();
                                                       g_glass_at_start.clear();
                                                       g_failing_before.reset();
                                                   },
@@ -180,6 +206,16 @@ void block_global_replaced(int before) {
     g_global.replaced.push_back({before, false});
 }
 
+void block_stop_replaced(int before) {
+    g_stop.replaced.push_back(before);
+    g_stop_named_at = ++g_lines_named;
+}
+
+void block_image_replaced(int before) {
+    g_image.replaced.push_back(before);
+    g_image_named_at = ++g_lines_named;
+}
+
 void set_whole_lens_listing(WholeLensListing listing) {
     g_listing = listing;
 }
@@ -214,6 +250,10 @@ int cmd_lens_new() {
         // A new lens holds no glass the block could drop, nor a reference named before.
         g_glass_at_start.clear();
         note_surface_words_at_start();
+        // Nor a stop or an image surface a line could give way to.
+        g_stop = {l.aperture_stop, {}};
+        g_image = {l.image_surface, {}};
+        forget_stop_and_image_named();
     } else {
         if (test_state_flag(kFlagLensEntryInProgress) == 0) note_failing_lens();
         print_msg(kMsgLensKept);
@@ -349,6 +389,54 @@ int kept_block_surface(const BlockSurfaceWord& word, int fallback) {
     return in_lens(word.at_start) ? kept(word.at_start) : fallback;
 }
 
+// Whether `stop` lies inside a lens whose image surface is `image`: before it, or on it when
+// the lens has no surface before its image. IMS typed asks the same of the lens as it stands.
+bool stop_fits_image(int stop, int image) {
+    return stop >= 1 && (stop < image || (stop == 1 && image == 1));
+}
+
+// The last of `word` (the values its lines replaced, newest last, then the one the block began
+// with) that `fits` takes, or -1.
+template <typename Fits>
+int last_fitting(const BlockNumberWord& word, Fits fits) {
+    for (auto r = word.replaced.rbegin(); r != word.replaced.rend(); ++r) {
+        if (fits(*r)) return *r;
+    }
+    return fits(word.at_start) ? word.at_start : -1;
+}
+
+// A stop left on or past the image surface: of the AST line and the IMS or END n line that
+// parted them, the later gives way, as it would have been refused typed on the lens as it stood;
+// the other is tried when the later cannot go back to a value that fits.
+void settle_stop_and_image() {
+    LensData& l = lens_data();
+    if (stop_fits_image(l.aperture_stop, l.image_surface)) return;
+    const auto put_stop_back = [&l] {
+        if (g_stop_named_at == 0) return false;
+        const int image = l.image_surface;
+        const int kept = last_fitting(g_stop, [image](int s) { return stop_fits_image(s, image); });
+        if (kept < 0) return false;
+        msg_box(kMsgStopLineNotTaken, l.aperture_stop, image, kept);
+        if (l.reference_surface == l.aperture_stop) l.reference_surface = kept;
+        l.aperture_stop = kept;
+        return true;
+    };
+    const auto put_image_back = [&l] {
+        if (g_image_named_at == 0) return false;
+        const int stop = l.aperture_stop;
+        const int kept = last_fitting(
+            g_image, [stop](int s) { return s <= surface_limit() && stop_fits_image(stop, s); });
+        if (kept < 0) return false;
+        msg_box(kMsgImageBeforeStop, l.image_surface, stop);
+        l.image_surface = kept;
+        return true;
+    };
+    const bool stop_later = g_stop_named_at > g_image_named_at;
+    const bool settled =
+        stop_later ? put_stop_back() || put_image_back() : put_image_back() || put_stop_back();
+    if (settled) lens_flags().changed_in_reading = 1;
+}
+
 int end_block(bool given, int n) {
     LensData& l = lens_data();
     setup_cause_running_line_so_far();
@@ -361,6 +449,8 @@ int end_block(bool given, int n) {
     // A lens file's END names the image surface its lens was saved with, as END typed does: a
     // lens of no surface before its image reads back so, not as the new lens it begins as.
     if (given && (get_setting_flag(kSetOutputOn) != 0 || lens_flags().reading_own_file != 0)) {
+        g_image.replaced.push_back(l.image_surface);
+        g_image_named_at = ++g_lines_named;
         if (n >= l.image_surface) {
             l.image_surface = n;
         } else {
@@ -372,6 +462,7 @@ int end_block(bool given, int n) {
             }
         }
     }
+    settle_stop_and_image();
     if (l.current_surface > l.image_surface) l.current_surface = l.image_surface;
     clear_group_selection();
     update_lens_array_bounds();
@@ -381,9 +472,10 @@ int end_block(bool given, int n) {
     lens_flags().materials_changed = 1;
     if (result == 0) result = fold_group_thickness();
     prepare_grin_records();
-    // A stop named on the last surface before END made it the image: no lens has its stop there,
-    // and the set-up would move it to surface 1 without a word. A lens cut to its first surface
-    // (END 1) has no surface before the image: its stop is surface 1.
+    // A stop that no line of the block could give way for (named on the last surface before
+    // END, which made it the image): no lens has its stop there, and the set-up would move it to
+    // surface 1 without a word. A lens cut to its first surface (END 1) has no surface before the
+    // image: its stop is surface 1.
     if (l.aperture_stop > 1 && l.aperture_stop >= l.image_surface) {
         msg_box(kMsgStopMovedOffImage, l.aperture_stop, l.image_surface);
         lens_flags().changed_in_reading = 1;

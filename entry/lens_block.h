@@ -38,6 +38,10 @@ int end_open_block_before_saving();
 void block_reference_replaced(int before);
 // The same for a global coordinate surface named in a block or a lens file.
 void block_global_replaced(int before);
+// The stop or the image surface named in a block or a lens file replaces `before`: one left on
+// or past the image at END goes back, the line named last first.
+void block_stop_replaced(int before);
+void block_image_replaced(int before);
 
 // The whole-lens listing that "LEN -1" prints, installed by the listings.
 using WholeLensListing = int (*)();

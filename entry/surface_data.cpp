@@ -116,6 +116,7 @@ int stop_here(const ValuePair& v) {
     LensData& l = lens_data();
     const int n = v.given ? v.n : current_surface();
     if (const int rc = stop_surface_refusal(n); rc != 0) return rc;
+    if (!whole_lens_entry()) block_stop_replaced(l.aperture_stop);
     if (l.reference_surface == l.aperture_stop) l.reference_surface = n;
     l.aperture_stop = n;
     print_message_and_integer("%s ", kCmdStopHere, l.aperture_stop);

@@ -114,9 +114,9 @@ TEST(LensEntryConsole, AFileEndingInsideABlockHasTheBlockEndedAndSaysSo) {
         std::string told;    // what the reading says
         const char* listed;  // a line of the lens as read
     } cases[] = {
-        // The stop, named on the last surface read, is moved off the image as END moves it.
+        // The stop, named on the last surface read, is not taken: END keeps the new lens's.
         {whole.substr(0, surface_four),
-         "line 2 " + lens_block + "; the block is ended there\nThe aperture stop, surface 3,",
+         "line 2 " + lens_block + "; the block is ended there\nAST 3 is not taken",
          " IMS   -19.100000"},
         {whole.substr(0, end), "line 2 " + lens_block, " AST   -19.100000"},
         {whole + "OPE NEW\nO 1 \"OP1-50\" 1 \"focal length\"\n", "line 43 (OPE NEW)",
@@ -138,29 +138,28 @@ TEST(LensEntryConsole, AFileEndingInsideABlockHasTheBlockEndedAndSaysSo) {
     }
 }
 
-// A block begun in a sheet ends with the sheet as END ends it: a stop that lies on the image
-// surface then is moved to surface 1, with END's message.
-TEST(LensEntryConsole, AStopOnTheImageInASheetIsMovedWithAWord) {
+// A block begun in a sheet ends with the sheet as END ends it: an image surface the block put on
+// or before the stop gives way then, with the words IMS typed alone meets, and the stop stays.
+TEST(LensEntryConsole, AnImageOnTheStopInASheetGivesWayWithAWord) {
     const struct {
         std::string lines;
-        const char* moved;  // the stop's surface and the image surface
+        const char* refused;  // the image surface and the stop
     } cases[] = {
         {"open . \"c.len\" no\nsurface_sheet\nLEN\nims 3\nexit_levels\n",
-         "surface 3, does not lie before the image surface, surface 3"},
+         "The image surface cannot be 3: the aperture stop, surface 3,"},
         {"open . \"c.len\" no\nsurface_sheet\nLEN\nims 2\nexit_levels\n",
-         "surface 3, does not lie before the image surface, surface 2"},
+         "The image surface cannot be 2: the aperture stop, surface 3,"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lines);
         const ProbeRun run =
             run_probe(c.lines + "print \"LEFT\"\nlen -1\n", {{"len/c.len", fresh().saved}});
-        EXPECT_NE(run.before.find(std::string("The aperture stop, ") + c.moved +
-                                  ": the stop is now surface 1"),
-                  std::string::npos)
-            << run.before;
+        EXPECT_NE(run.before.find(c.refused), std::string::npos) << run.before;
+        EXPECT_EQ(run.before.find("the stop is now surface 1"), std::string::npos) << run.before;
         const std::size_t left = run.before.find("LEFT\n");
         ASSERT_NE(left, std::string::npos) << run.before;
-        EXPECT_NE(run.before.find(" AST    21.480000", left), std::string::npos) << run.before;
+        EXPECT_NE(run.before.find(" AST   -19.100000", left), std::string::npos) << run.before;
+        EXPECT_NE(run.before.find("\n  7 ", left), std::string::npos) << run.before;
         expect_as_fresh(run);
     }
 }

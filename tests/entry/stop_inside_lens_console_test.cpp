@@ -119,8 +119,9 @@ TEST(StopInsideLensConsole, ALineThatWouldLeaveTheStopOutIsRefusedAndTheLensRead
 namespace stop_inside_lens_console {
 
 // A stop named on the surface that END then makes the image, in a lens file or a typed lens
-// block: the lens is read on, the stop goes to surface 1 and the user is told so.
-TEST(StopInsideLensConsole, AStopLeftOnTheImageSurfaceIsMovedToSurfaceOneWithAWord) {
+// block: the lens is read on, the AST line is not taken and the stop stays where it was before
+// it (a lens file's new lens: surface 1), and the user is told which line gave way.
+TEST(StopInsideLensConsole, AStopLeftOnTheImageSurfaceStaysWhereItWasWithAWord) {
     std::string file = tavo_test::read_file(kTriplet);
     const std::size_t stop = file.find("AST \n");
     ASSERT_NE(stop, std::string::npos);
@@ -128,17 +129,26 @@ TEST(StopInsideLensConsole, AStopLeftOnTheImageSurfaceIsMovedToSurfaceOneWithAWo
     const std::size_t end = file.find("END  8");
     ASSERT_NE(end, std::string::npos);
     file.insert(end, "AST \n");
-    const char kSaid[] =
-        "The aperture stop, surface 8, does not lie before the image surface, surface 8: the stop "
-        "is now surface 1";
     const struct {
         const char* what;
         bool from_file;
         const char* lines;
+        const char* said;
+        const char* stop_listed;  // the stop's line in the radii listing
+        const char* stop;
     } cases[] = {
-        {"lens file", true, ""},
-        {"typed block", false, "LEN\n// the stop\n\nAST 8\nEND 8\n"},
-        {"typed block, stop past the end", false, "LEN\nAST 8\nEND 7\n"},
+        {"lens file", true, "",
+         "AST 8 is not taken: the aperture stop must lie before the image surface, surface 8. "
+         "The stop stays surface 1",
+         " AST    37.400000", "STOP   1\n"},
+        {"typed block", false, "LEN\n// the stop\n\nAST 8\nEND 8\n",
+         "AST 8 is not taken: the aperture stop must lie before the image surface, surface 8. "
+         "The stop stays surface 5",
+         "  1     37.400000", "STOP   5\n"},
+        {"typed block, stop past the end", false, "LEN\nAST 8\nEND 7\n",
+         "AST 8 is not taken: the aperture stop must lie before the image surface, surface 7. "
+         "The stop stays surface 5",
+         "  1     37.400000", "STOP   5\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -150,17 +160,14 @@ TEST(StopInsideLensConsole, AStopLeftOnTheImageSurfaceIsMovedToSurfaceOneWithAWo
             tree, "open . \"" + opened + "\" no\n" + c.lines +
                       "print \"FIRST\"\nlist_radii\nprint \"STOP\", ast\nexit\nNo\n");
         EXPECT_EQ(run.exit_code, 0) << run.shown;
-        const std::string said =
-            c.from_file || std::string(c.what).find("past") == std::string::npos
-                ? kSaid
-                : "The aperture stop, surface 8, does not lie before the "
-                  "image surface, surface 7: the stop is now surface 1";
-        EXPECT_NE(run.shown.find(said), std::string::npos) << run.shown;
+        EXPECT_NE(run.shown.find(c.said), std::string::npos) << run.shown;
+        EXPECT_EQ(run.shown.find("the stop is now surface 1"), std::string::npos) << run.shown;
         const std::string listed = tavo_test::shown_between(run.shown, "FIRST\n", "STOP");
-        // The whole lens was read: the stop on surface 1, the last element still there.
-        EXPECT_NE(listed.find(" AST    37.400000"), std::string::npos) << listed;
+        // The whole lens was read, the last element still there; surface 1 listed as the stop
+        // or by its number.
+        EXPECT_NE(listed.find(c.stop_listed), std::string::npos) << listed;
         EXPECT_NE(listed.find("  6    204.520000"), std::string::npos) << listed;
-        EXPECT_NE(run.shown.find("STOP   1\n"), std::string::npos) << run.shown;
+        EXPECT_NE(run.shown.find(c.stop), std::string::npos) << run.shown;
     }
 }
 
@@ -270,7 +277,8 @@ TEST(StopInsideLensConsole, ALensFileEditedByHandOpensUnchanged) {
         EXPECT_NE(run.shown.find("STOP   " + std::to_string(c.stop) + "\n"), std::string::npos)
             << run.shown;
         EXPECT_EQ(run.shown.find(kAsked) != std::string::npos, c.asked) << run.shown;
-        EXPECT_EQ(run.shown.find("the stop is now surface 1") != std::string::npos, c.stop == 1)
+        // The stop left on the image is the file's AST line that is not taken, and it says so.
+        EXPECT_EQ(run.shown.find("AST 8 is not taken") != std::string::npos, c.stop == 1)
             << run.shown;
         // Nothing was saved over the file but what the user saved.
         const bool saved = std::string(c.lines).find("file_save") != std::string::npos;
@@ -344,6 +352,47 @@ TEST(StopInsideLensConsole, ALineRefusedAtTheEndLeavesTheLensAsWithoutIt) {
         const std::string saved = tavo_test::read_file(tree.base() / "out" / "kept.len");
         ASSERT_NE(saved.find("END"), std::string::npos) << saving.shown;
         EXPECT_EQ(saved.find(c.saved_without), std::string::npos) << saved;
+    }
+}
+
+// An image surface a block names before the stop (END n, or IMS n ended by END; in a block, the
+// sheet or a lens file's last line) gives way at END as IMS n typed alone does: the same words,
+// and the lens keeps its stop and every surface.
+TEST(StopInsideLensConsole, AnImageBeforeTheStopNamedInABlockIsRefusedAtTheEnd) {
+    std::string file = tavo_test::read_file(kTriplet);
+    const std::size_t end = file.find("END  8");
+    ASSERT_NE(end, std::string::npos);
+    file.replace(end, 6, "END  4");
+    const char kSaid[] =
+        "The image surface cannot be 4: the aperture stop, surface 5, would no longer lie inside "
+        "the lens. Move the stop (AST) first";
+    const struct {
+        const char* what;
+        bool from_file;
+        const char* lines;
+    } cases[] = {
+        {"lens file", true, ""},
+        {"END n", false, "LEN 0\nEND 4\n"},
+        {"IMS in a block", false, "LEN 0\nims 4\nEND\n"},
+        {"IMS past, then before", false, "LEN\nims 9\nims 4\nEND\n"},
+        {"in the sheet", false, "surface_sheet\nEND 4\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tavo_test::TempTree tree;
+        tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+        tree.write_file("end4.len", file);
+        const std::string opened = c.from_file ? (tree.base() / "end4.len").string() : kTriplet;
+        const tavo_test::TavoltRun run = tavo_test::run_tavolt(
+            tree, "open . \"" + opened + "\" no\n" + c.lines +
+                      "print \"STOP\", ast\nprint \"IMAGE\", image_surface\nexit\nNo\n");
+        EXPECT_EQ(run.exit_code, 0) << run.shown;
+        EXPECT_NE(run.shown.find(kSaid), std::string::npos) << run.shown;
+        EXPECT_EQ(run.shown.find("the stop is now surface 1"), std::string::npos) << run.shown;
+        EXPECT_NE(run.shown.find("STOP   5\n"), std::string::npos) << run.shown;
+        const bool past = std::string(c.what).find("past") != std::string::npos;
+        EXPECT_NE(run.shown.find(past ? "IMAGE   9\n" : "IMAGE   8\n"), std::string::npos)
+            << run.shown;
     }
 }
 

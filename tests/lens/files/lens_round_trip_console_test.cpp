@@ -593,17 +593,18 @@ TEST(LensRoundTripConsole, ChangesAreRefusedWithTheirReasonOrSaveAndOpenAsTheyLi
         tavo_test::shown_between(shown, "==in" + spline + "==\n", "==entered" + spline + "==");
     EXPECT_NE(pointed.find("The spline radii of surface 3 do not increase"), std::string::npos)
         << pointed;
-    // A stop the block left outside the lens is put on surface 1 by END, which says so.
+    // A line of the block that would leave the stop outside the lens gives way at END, which
+    // says which: the stop and the image surface stay as they were.
     const struct {
         const char* name;
         const char* said;
     } stops[] = {
         {"image surface before the stop in a block",
-         "The aperture stop, surface 5, does not lie before the image surface, surface 1: the "
-         "stop is now surface 1"},
+         "The image surface cannot be 1: the aperture stop, surface 5, would no longer lie inside "
+         "the lens. Move the stop (AST) first"},
         {"stop past the image in a block",
-         "The aperture stop, surface 9, does not lie before the image surface, surface 8: the "
-         "stop is now surface 1"},
+         "AST 9 is not taken: the aperture stop must lie before the image surface, surface 8. The "
+         "stop stays surface 5"},
     };
     for (const auto& stop : stops) {
         const std::string id = std::to_string(index_of(stop.name));
@@ -635,7 +636,7 @@ TEST(LensRoundTripConsole, ChangesAreRefusedWithTheirReasonOrSaveAndOpenAsTheyLi
         tavo_test::read_file(
             tree.base() /
             ("a" + std::to_string(index_of("image surface before the stop in a block")) + ".len"))
-            .find("\nEND  1\n"),
+            .find("\nEND  8\n"),
         std::string::npos);
     const std::string spots = tavo_test::shown_between(shown, "==spots==\n", "==done==");
     EXPECT_EQ(spots.find("Error"), std::string::npos) << spots;
