@@ -26,9 +26,13 @@ time tools/check_format.sh
 # carries no debug information (the line tables took a tenth of its compile). Each library of the
 # program is one combined source (TAVO_UNITY_BATCH=0): a library of four took half the processor
 # time in one, where the inline code of the headers was compiled once instead of four times (a
-# developer's build keeps smaller ones, so that a changed source recompiles less).
+# developer's build keeps smaller ones, so that a changed source recompiles less). It is clang's,
+# as the sanitizer build is: clang compiled a combined test source in a third of GCC's time and the
+# program's in two thirds, and the tests' sources are most of this build (a developer's ./run.sh
+# keeps the system's compiler).
 echo "== normal build"
-time tools/build.sh build -DTAVO_WERROR=ON -DTAVO_DEBUG_INFO=none -DTAVO_TESTS_ONLY_BUILD=ON \
+time tools/build.sh build -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DTAVO_WERROR=ON -DTAVO_DEBUG_INFO=none -DTAVO_TESTS_ONLY_BUILD=ON \
     -DTAVO_UNITY_BATCH=0 -DTAVO_TESTS_PER_PROGRAM=ON
 # Each test program runs its tests in one process, in an order drawn afresh (the longest
 # programs in shards side by side, tests/CMakeLists.txt): a test that passes only in its usual
