@@ -1289,8 +1289,9 @@ int Compiler::optional_word(const ArgumentSlot& a, std::uint32_t* allowed) {
 }
 
 // A number a line may leave out before a word of the next parameter's list: that word stands
-// for the next argument and the number keeps its default. Any other word (a variable, an item)
-// is the number's.
+// for the next argument and the number keeps its default. A variable, or a name an index or a
+// call follows, is the number's; any other word is the next argument's, which says whether its
+// list has it ("PK FOO -1": FOO is not one of the pickup's words).
 int Compiler::left_out_before_word(const ArgumentSlot& a) {
     const ParamDescriptor* d = a.d;
     if (d == nullptr || (d->flags & kParamLeftOutBeforeWord) == 0 || a.by_reference || a.is_text ||
@@ -1306,9 +1307,18 @@ int Compiler::left_out_before_word(const ArgumentSlot& a) {
     int index = -1;
     const bool matched =
         select_value_list(*following) == 0 && match_list_word(word, &index) != nullptr;
-    std::snprintf(word, sizeof word, "%s ", lx.text);
+    Variable v;
+    bool value = false;
+    if (!matched) {
+        const bool blank_skipped = lx.blank_skipped;
+        const char after = kpl_peek_char(lx);
+        lx.blank_skipped = blank_skipped;
+        value =
+            find_variable(word, &v) || (find_symbol(word) >= 0 && (after == '(' || after == '['));
+    }
+    std::strcat(word, " ");
     if (kpl_push_text(lx, word) != 0) return kMsgOutOfMemory;
-    if (!matched) return kArgumentGoesOn;
+    if (value) return kArgumentGoesOn;
     emit_byte(g, kArgTerminator);
     return 1;
 }
