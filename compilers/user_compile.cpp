@@ -254,7 +254,7 @@ private:
         }
         Bytes table, code;
         // A list word in a procedure's line (the pickup's TH in "PK TH -2 0.5") is read from the
-        // lists the program reads the line typed with: the tree's own before the public ones.
+        // lists the program reads the line typed with: the user's own before the public ones.
         const ListsOpen lists;
         if (!build_definitions(defs, table, error, &code, &user)) return faults(user, error);
         std::vector<Output> outputs = {{amo(tree_, "macode.amo"), code}};
