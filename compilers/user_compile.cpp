@@ -14,6 +14,8 @@
 #include "platform/environment.h"
 #include "platform/text_file.h"
 #include "runtime/message_table.h"
+#include "runtime/table_files.h"
+#include "runtime/table_lists.h"
 #include "runtime/text_case.h"
 #include "tools/table_builder/builders.h"
 
@@ -32,6 +34,18 @@ struct Output {
     fs::path path;
     Bytes bytes;
     fs::path temp() const { return fs::path(path.string() + ".tmp"); }
+};
+
+// The program's lists, open while a pass compiles procedures: without them no list word
+// compiles.
+class ListsOpen {
+public:
+    ListsOpen() {
+        if (read_root_folders() == 0) open_lists_file(0);
+    }
+    ~ListsOpen() { reset_lists(); }
+    ListsOpen(const ListsOpen&) = delete;
+    ListsOpen& operator=(const ListsOpen&) = delete;
 };
 
 class Pass {
@@ -239,6 +253,9 @@ private:
             return remove_tables({"rtdefs.amo", "macode.amo", "pvcode.amo"});
         }
         Bytes table, code;
+        // A list word in a procedure's line (the pickup's TH in "PK TH -2 0.5") is read from the
+        // lists the program reads the line typed with: the user's own before the public ones.
+        const ListsOpen lists;
         if (!build_definitions(defs, table, error, &code, &user)) return faults(user, error);
         std::vector<Output> outputs = {{amo(tree_, "macode.amo"), code}};
         if (private_) {

@@ -134,6 +134,11 @@ int run_handler_at_surface(int n, int command, int first, int (*handler)()) {
     return handler();
 }
 
+// The pickup of a PK line after its surface.
+int pickup_after_surface() {
+    return pickup_from_arguments(0);
+}
+
 int finish_handler_run(const LensBefore& before, int rc) {
     if (rc != 0) return rc;
     return entry_lens_setup_or_undo(before);
@@ -238,7 +243,7 @@ int cmd_pickup_at_surface() {
     int rc = 0;
     {
         AtSurfaceScope scope(false);
-        rc = scope.ended(run_handler_at_surface(n, current_command(), 1, cmd_pickup));
+        rc = scope.ended(run_handler_at_surface(n, current_command(), 1, pickup_after_surface));
     }
     return back.ended(finish_handler_run(before, rc));
 }

@@ -1,11 +1,13 @@
 #include "entry/pickups_solves.h"
 
 #include <cstring>
+#include <string>
 
 #include "entry/entry_frame.h"
 #include "lens/lens_data.h"
 #include "lens/lens_echo.h"
 #include "lens/surface_groups.h"
+#include "lens/surface_insert_delete.h"
 #include "lens/surface_pickups.h"
 #include "lens/surface_setters.h"
 #include "numeric/memory.h"
@@ -16,6 +18,7 @@
 
 namespace {
 
+// PK's arguments after its surface, from the first one the pickup reads.
 constexpr int kArgType = 0;
 constexpr int kArgSource = 1;
 constexpr int kArgSecondSource = 2;
@@ -165,21 +168,39 @@ int pickup(int type, int cur, int source, int second, double offset) {
     }
 }
 
-int run_pickup() {
+bool takes_offset(int type) {
+    return type >= kPickCurvature && type <= kPickLengthNegated;
+}
+
+}  // namespace
+
+int pickup_from_arguments(int first) {
     const int cur = current_surface();
     if (cur < 1) return set_error_msg(kMsgPickupOnObject);
-    const int type = arg_int(kArgType);
-    int source = arg_int(kArgSource);
-    int second = arg_int(kArgSecondSource);
+    const int type = arg_int(first + kArgType);
+    int source = arg_int(first + kArgSource);
+    int second = arg_int(first + kArgSecondSource);
     if (source < 0) source += cur;
-    if (second <= 0) second += cur;
     if (source < 0 || source >= cur) return set_error_msg(kMsgPickupSource, cur);
     const char* keyword = pickup_keyword(type);
     if (keyword == nullptr) return set_error_msg(kMsgPickupType, cur);
-
-    double offset = arg_double(kArgOffset);
     const bool range = type == kPickLength || type == kPickLengthNegated;
-    if (type >= kPickCurvature && type <= kPickLengthNegated && !arg_given(kArgOffset)) {
+    // A value the pickup has no use for is refused rather than dropped: the line meant something
+    // else (a 0 in its place, as every argument written out gives, means nothing).
+    std::string word = keyword;
+    while (!word.empty() && word.back() == ' ') word.pop_back();
+    if (!range && arg_given(first + kArgSecondSource) && second != 0) {
+        return set_error_msg(kMsgPickupSecondUnused, word.c_str(), cur, second);
+    }
+    if (!takes_offset(type) && arg_given(first + kArgOffset) &&
+        arg_double(first + kArgOffset) != 0.0) {
+        return set_error_msg(kMsgPickupOffsetUnused, word.c_str(), cur,
+                             shortest_number_text(arg_double(first + kArgOffset)));
+    }
+    if (second <= 0) second += cur;
+
+    double offset = arg_double(first + kArgOffset);
+    if (takes_offset(type) && !arg_given(first + kArgOffset)) {
         const bool curvature = type <= kPickCurvatureNegated;
         const int param = curvature ? kParamCurvatureOffset : kParamThicknessOffset;
         if (const int rc = ask_double(param, &offset); rc != 0) return rc;
@@ -212,6 +233,8 @@ int run_pickup() {
     if (entry_deferred()) return 0;
     return entry_lens_setup_or_undo(before);
 }
+
+namespace {
 
 int run_solve(int command, double d, double d2) {
     const int cur = current_surface();
@@ -283,7 +306,18 @@ int run_solve(int command, double d, double d2) {
 }  // namespace
 
 int cmd_pickup() {
-    return run_pickup();
+    constexpr int kArgSurface = 0;
+    if (!arg_given(kArgSurface)) return pickup_from_arguments(kArgSurface + 1);
+    // The surface named is the user's from now on, as at any command run at a surface; refused,
+    // the line leaves the user where they were.
+    const int n = arg_int(kArgSurface);
+    const int image = lens_data().image_surface;
+    if (n < 0 || n > image) return set_error_msg(kMsgSurfaceOutside, n, image);
+    const int at = current_surface();
+    set_current_surface(n);
+    const int rc = pickup_from_arguments(kArgSurface + 1);
+    if (rc != 0 && at >= 0 && at <= lens_data().image_surface) set_current_surface(at);
+    return rc;
 }
 
 int cmd_surface_solves() {

@@ -33,7 +33,10 @@ enum PickupType : int {
     kPickDiffractive = 12,
 };
 
-// kSlotPickup: PK type s [s2] [offset].
+// kSlotPickup: PK [surface] type s [s2] [offset]; a surface given is made current first.
 int cmd_pickup();
+// The pickup that the running command's arguments from `first` on give (type, source, second
+// source, offset) at the current surface: the one reading of a PK line after its surface.
+int pickup_from_arguments(int first);
 // kSlotSurfaceSolves: the solves and the two drops.
 int cmd_surface_solves();

@@ -273,6 +273,7 @@ struct Compiler {
     int argument(int symbol, int arg, bool command_form, bool* asked, std::uint32_t* allowed);
     int omitted_or_asked(const ArgumentSlot& a, bool* asked);
     int optional_word(const ArgumentSlot& a, std::uint32_t* allowed);
+    int left_out_before_word(const ArgumentSlot& a);
     int numbered_choice(const ArgumentSlot& a, std::uint32_t* allowed, bool* named);
     int masked_number(const ArgumentSlot& a, std::uint32_t* allowed);
     int word_before_glass_name(const ArgumentSlot& a);
@@ -1127,6 +1128,7 @@ int Compiler::argument(int symbol, int arg, bool command_form, bool* asked,
     *asked = false;
     carried_ask = nullptr;
     int r = omitted_or_asked(a, asked);
+    if (r == kArgumentGoesOn) r = left_out_before_word(a);
     if (r == kArgumentGoesOn) r = optional_word(a, allowed);
     if (r == kArgumentGoesOn) r = word_before_glass_name(a);
     if (r == kArgumentGoesOn) r = text_past_number(a);
@@ -1282,6 +1284,41 @@ int Compiler::optional_word(const ArgumentSlot& a, std::uint32_t* allowed) {
     }
     if (matched) return kArgumentGoesOn;
     // The parameter keeps its default; the token is the next argument's.
+    emit_byte(g, kArgTerminator);
+    return 1;
+}
+
+// A number a line may leave out before a word of the next parameter's list: that word stands
+// for the next argument and the number keeps its default. A variable, or a name an index or a
+// call follows, is the number's; any other word is the next argument's, which says whether its
+// list has it ("PK FOO -1": FOO is not one of the pickup's words).
+int Compiler::left_out_before_word(const ArgumentSlot& a) {
+    const ParamDescriptor* d = a.d;
+    if (d == nullptr || (d->flags & kParamLeftOutBeforeWord) == 0 || a.by_reference || a.is_text ||
+        !is_word_start(a.c)) {
+        return kArgumentGoesOn;
+    }
+    bool ignored = false;
+    const ParamDescriptor* following = names->parameter(a.symbol, a.arg + 1, &ignored);
+    if (following == nullptr) return kArgumentGoesOn;
+    if (next() != 0) return tok();
+    char word[kKplTokenTextMax + 2];
+    std::snprintf(word, sizeof word, "%s", lx.text);
+    int index = -1;
+    const bool matched =
+        select_value_list(*following) == 0 && match_list_word(word, &index) != nullptr;
+    Variable v;
+    bool value = false;
+    if (!matched) {
+        const bool blank_skipped = lx.blank_skipped;
+        const char after = kpl_peek_char(lx);
+        lx.blank_skipped = blank_skipped;
+        value =
+            find_variable(word, &v) || (find_symbol(word) >= 0 && (after == '(' || after == '['));
+    }
+    std::strcat(word, " ");
+    if (kpl_push_text(lx, word) != 0) return kMsgOutOfMemory;
+    if (value) return kArgumentGoesOn;
     emit_byte(g, kArgTerminator);
     return 1;
 }

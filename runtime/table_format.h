@@ -205,6 +205,10 @@ inline constexpr std::uint8_t kParamQuoteAnswer = 0x08;   // the answer is recor
 // Asked for when a typed line leaves it out, where it would otherwise be 0 or an empty text that
 // means nothing to its command (a surface, a file name).
 inline constexpr std::uint8_t kParamAskedWhenLeftOut = 0x10;
+// A number a line may leave out where a word of the next parameter's list stands in its place:
+// the word is the next argument, and the number takes its default ("PK TH 2 0.5" at the current
+// surface, "PK 4 TH 2 0.5" at surface 4).
+inline constexpr std::uint8_t kParamLeftOutBeforeWord = 0x20;
 // An optional leading word of the parameter's list: any other token leaves the parameter to its
 // default and is read as the next argument.
 inline constexpr std::uint8_t kParamOptionalWord = 0x40;

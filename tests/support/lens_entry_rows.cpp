@@ -1,5 +1,7 @@
 #include "tests/support/lens_entry_rows.h"
 
+#include <iterator>
+
 #include "tests/support/definition_sources.h"
 #include "tests/support/special_data_lens.h"
 
@@ -28,6 +30,19 @@ std::vector<LensEntryRow> make_rows() {
     // A glass that no catalogue holds, on the lines that name a medium.
     rows.push_back({"srf glass", "srf_l 50 3 N-SK16X 10", 1, "", false, false});
     rows.push_back({"gla glass", "gla_l N-SK16X", 1, "", false, false});
+    // The pickup's line as a user or a file writes it, the command's name without its suffix:
+    // its surface left out before the word or as '*', or named; one source or a range; a second
+    // surface or an offset the pickup has no use for, refused alike on every path.
+    const LensEntryRow pickups[] = {
+        {"pk word first", "PK TH -2 0.5", 6, "", false, false},
+        {"pk surface named", "PK 6 THM 2 30", 3, "", false, false},
+        {"pk surface left out", "PK * CV -1 0.001", 6, "", false, false},
+        {"pk range", "PK LNM 1 3 40", 6, "", false, false},
+        {"pk aperture", "PK AP -1", 6, "", false, false},
+        {"pk second surface unused", "PK TH 2 1 0", 6, "", false, false},
+        {"pk offset unused", "PK AP 2 5", 6, "", false, false},
+    };
+    rows.insert(rows.end(), std::begin(pickups), std::end(pickups));
     // A solve that leaves no axial height at the stop.
     rows.push_back({"py 0 before the stop", "py_l 0", 1, "ast_l 2", true, false});
     return rows;

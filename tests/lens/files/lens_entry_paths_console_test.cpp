@@ -720,5 +720,79 @@ TEST(LensEntryPathsConsole, ASurfaceItemDoesWhatItsTypedCommandDoes) {
     }
 }
 
+// A pickup line does the same on every path a lens-entry line comes by, a procedure's line
+// included: with its surface named or left out (before the pickup's word, or as '*'), the word
+// of one source or of a range, with or without an offset. A second surface or an offset the
+// pickup has no use for is refused on every path with the same reason, and the lens kept.
+TEST(LensEntryPathsConsole, APickupLineDoesTheSameOnEveryPath) {
+    const struct {
+        const char* name;
+        const char* line;     // typed at surface 4
+        const char* refused;  // null: taken
+    } rows[] = {
+        {"word first", "PK TH -2 0.5", nullptr},
+        {"surface named", "PK 5 THM 2 30", nullptr},
+        {"surface left out", "PK * CV 2 0.01", nullptr},
+        {"lower case", "pk cvm 1 0", nullptr},
+        {"range", "PK LN 1 2 0.5", nullptr},
+        {"every argument in its place", "PK TH 2 0 0.25", nullptr},
+        {"aperture", "PK AP 3", nullptr},
+        {"glass", "PK GLA 1", nullptr},
+        {"second surface unused", "PK TH 2 1 0",
+         "The TH pickup of surface 4 takes one source surface: the second surface 1 is not taken"},
+        {"offset unused", "PK AP 2 5",
+         "The AP pickup of surface 4 takes no offset: 5.0 is not taken"},
+        {"surface named, offset unused", "PK 5 GLA 1 2.5",
+         "The GLA pickup of surface 5 takes no offset: 2.5 is not taken"},
+    };
+    std::string procedures;
+    Lines files;
+    Lines cases = {{"none", ""}};
+    for (std::size_t r = 0; r < std::size(rows); ++r) {
+        const std::string n = std::to_string(r);
+        const std::string line = rows[r].line;
+        std::string file = "// TAVO 5.40 0 0 0\n" + kCooke;
+        file.insert(file.rfind("END\n"), "GTO 4\n" + line + "\n");
+        files.push_back({"pk" + n + ".len", file});
+        procedures += "procedure pickup" + n + "\n  body \"gto 4\"\n  body \"" + line + "\"\n";
+        cases.push_back({n + " typed", "gto 4\n" + line + "\n"});
+        cases.push_back({n + " block", "LEN\ngto 4\n" + line + "\nEND\n"});
+        cases.push_back({n + " sheet", "surface_sheet\ngto 4\n" + line + "\nexit_levels\n"});
+        cases.push_back({n + " file", "open @ pk" + n + " no\n"});
+        cases.push_back({n + " language", "gto 4\nif (1) { " + line + " }\n"});
+        cases.push_back({n + " procedure", "pickup" + n + "\n"});
+    }
+    files.push_back({"data/kpl/pickups.kpl", procedures});
+    // The procedures compiled first: one line that did not compile would keep them all out.
+    cases.insert(cases.begin(), {"compiled", "compile 1 100\n"});
+    const Session run(cases, files);
+    EXPECT_EQ(run.exit_code, 0);
+    ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
+    EXPECT_EQ(run.said("compiled").find("could not be compiled"), std::string::npos)
+        << run.said("compiled");
+    const std::string none = run.listing("none");
+    ASSERT_GT(none.size(), 1000u) << none;
+    for (std::size_t r = 0; r < std::size(rows); ++r) {
+        SCOPED_TRACE(std::string(rows[r].name) + ": " + rows[r].line);
+        const std::string n = std::to_string(r);
+        const std::string typed = run.listing(n + " typed");
+        if (rows[r].refused == nullptr) {
+            EXPECT_NE(typed, none);
+        } else {
+            EXPECT_EQ(typed, none);
+        }
+        for (const char* path : {"typed", "block", "sheet", "file", "language", "procedure"}) {
+            SCOPED_TRACE(path);
+            EXPECT_EQ(run.listing(n + " " + path), typed);
+            const std::string said = run.said(n + " " + path);
+            if (rows[r].refused == nullptr) {
+                EXPECT_EQ(said.find("rror"), std::string::npos) << said;
+            } else {
+                EXPECT_NE(said.find(rows[r].refused), std::string::npos) << said;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace lens_entry_paths

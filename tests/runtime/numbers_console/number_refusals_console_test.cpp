@@ -55,7 +55,7 @@ const Case kCases[] = {
     {"pk 4 LN -2147483649 1", "source: The value must not be below -2147483648", "PK"},
     {"surface_sheet 1 0 12345678901", "surfaces: The value must not be above 2147483647",
      "Surface"},
-    {"pk 4 GLA -1 2147483648\npk 4 GLA -1 0", "PK GLA   3  +  2.1475e+09", "Error"},
+    {"pk 4 TH -1 2147483648\npk 4 TH -1 0", "PK TH    3  +  2.1475e+09", "Error"},
     // A count that would list for hours (and run a ray counter past the int range), typed or
     // the lens's default: refused before anything is listed.
     {"ray_fan * * 2147483647", "A ray fan lists at most 100000 rays: 2147483647 is too many",
