@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -421,6 +422,9 @@ struct FileDialogRequest {
     int help_topic = 0;
     int private_help_topic = 0;
     int public_help_topic = 0;
+    // A file the caller will not take: the reason, given while the dialog is still open and
+    // before it offers to replace the file (empty, or no check: the file is taken).
+    std::function<std::string(const std::string&)> refuse_file;
     // Set on OK when the file chosen is not the name as it was typed: the dialog completed it
     // with an extension (complete_dialog_name). A caller about to delete asks first then.
     bool completed = false;

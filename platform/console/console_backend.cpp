@@ -634,6 +634,12 @@ DialogResult ConsoleBackend::file_dialog(FileDialogRequest& request) {
         *err_ << refused << '\n';
         return DialogResult::cancelled;
     }
+    if (request.refuse_file) {
+        if (const std::string refused = request.refuse_file(answer); !refused.empty()) {
+            *err_ << refused << '\n';
+            return DialogResult::cancelled;
+        }
+    }
     // As the graphical Save dialog does: a file that is there is replaced only when the user
     // says so.
     if (request.save && path_exists(answer) && !is_folder(answer)) {

@@ -124,6 +124,48 @@ bool is_popup_window(int window) {
 
 class QtBackend;
 
+// The status field. A message can be longer than the frame is wide; the field must never ask the
+// frame for room for it (the frame would grow past the screen and stay grown), so it takes the
+// width the command bar leaves, draws what does not fit cut short with an ellipsis and gives the
+// whole message as its tooltip.
+class StatusField : public QLabel {
+public:
+    explicit StatusField(QWidget* parent) : QLabel(" ", parent) {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setMinimumWidth(0);
+        setTextFormat(Qt::PlainText);
+        setWordWrap(false);
+    }
+
+    void show_text(const QString& text) {
+        setText(text);
+        refresh_tip();
+        update();
+    }
+
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+    QSize sizeHint() const override { return {0, QLabel::sizeHint().height()}; }
+
+    bool is_cut_short() const { return fontMetrics().horizontalAdvance(text()) > contentsRect().width(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
+        style()->drawItemText(&painter, area, int(alignment()) | Qt::TextSingleLine, palette(),
+                              isEnabled(), shown, foregroundRole());
+    }
+
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        refresh_tip();
+    }
+
+private:
+    void refresh_tip() { setToolTip(is_cut_short() ? text() : QString()); }
+};
+
 // The strip across the top of a child window: buttons at their own places (a negative place
 // counts from the right edge), a highlight line along the top and a shadow line along the
 // bottom.
@@ -480,7 +522,7 @@ private:
     QMdiArea* mdi_ = nullptr;
     QComboBox* command_line_ = nullptr;
     int history_position_ = -1;  // the drop-down entry Up and Down last recalled; -1 none
-    QLabel* status_ = nullptr;
+    StatusField* status_ = nullptr;
     QToolBar* toolbar_ = nullptr;
     std::map<int, QToolButton*> tool_buttons_;
     QWidget* choice_window_ = nullptr;  // owned by the frame
@@ -581,7 +623,7 @@ int QtBackend::create_frame(std::string_view title, WindowHandler* handler) {
                      [](const QString&) { notify_command_line_edited(); });
     QObject::connect(command_line_->lineEdit(), &QLineEdit::cursorPositionChanged,
                      [](int, int) { notify_command_line_edited(); });
-    status_ = new QLabel(" ", bar);
+    status_ = new StatusField(bar);
     status_->setObjectName("tavo_status");
     bar_layout->addWidget(command_line_);
     bar_layout->addWidget(status_, 1);
@@ -1302,7 +1344,7 @@ int QtBackend::set_scroll_info(int window, ScrollBar bar, const ScrollInfo& info
 }
 
 void QtBackend::set_status_text(std::string_view text) {
-    if (status_ != nullptr) status_->setText(to_qstring(text));
+    if (status_ != nullptr) status_->show_text(to_qstring(text));
 }
 
 std::string QtBackend::status_text() const {
@@ -2786,6 +2828,12 @@ public:
             !refused.empty()) {
             refuse(refused);
             return;
+        }
+        if (request_.refuse_file) {
+            if (const std::string refused = request_.refuse_file(named); !refused.empty()) {
+                refuse(refused);
+                return;
+            }
         }
         // The field holds the file meant, and no file picked in the list stands for it instead.
         if (auto* list = findChild<QAbstractItemView*>("listView");
