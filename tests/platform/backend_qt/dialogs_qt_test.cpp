@@ -299,10 +299,11 @@ TEST(QtDialogs, TheSaveDialogRefusesAFileTheCallerWillNotTakeBeforeItCloses) {
         auto* field = dialog != nullptr ? dialog->findChild<QLineEdit*>("fileNameEdit") : nullptr;
         if (field == nullptr) return false;
         field->setText("kept.len");
-        dialog->accept();
+        // As OK or Return does: the dialog's own accept, reached through QDialog's.
+        static_cast<QDialog*>(dialog)->accept();
         open_after_refusal = dialog->isVisible() && dialog->result() != QDialog::Accepted;
         field->setText("other.len");
-        dialog->accept();
+        static_cast<QDialog*>(dialog)->accept();
         return true;
     });
     answers.then(Wait::message_box, tavo_test::press_box_button(QMessageBox::Ok, &asked));
