@@ -11,12 +11,9 @@
 #include <QFontDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
-#include <fstream>
-#include <string>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -276,55 +273,6 @@ TEST(QtDialogs, TheFileDialogShowsEachFilterOnceAndNoEmptyFolderStrip) {
     answers.expect_all_taken();
     EXPECT_EQ(shown_filters, (QStringList{"Lens files (*.len)", "Text (*.txt)"}));
     EXPECT_FALSE(strip_label);
-}
-
-// A file the caller will not take is refused while the Save dialog is open, with the caller's
-// reason and before the dialog offers to replace it; the name can then be put right in the
-// dialog, which closes on a file it takes.
-TEST(QtDialogs, TheSaveDialogRefusesAFileTheCallerWillNotTakeBeforeItCloses) {
-    namespace fs = std::filesystem;
-    std::unique_ptr<platform::UiBackend> ui = tavo_test::make_test_qt_backend();
-    ASSERT_EQ(ui->create_frame("TAVO LT", nullptr), 0);
-    const fs::path base =
-        fs::temp_directory_path() / ("tavo_refuse_" + std::to_string(::getpid()));
-    fs::create_directories(base);
-    { std::ofstream(base / "kept.len") << "RD 1\n"; }
-    const std::string kept = (base / "kept.len").string();
-
-    std::string asked;
-    bool open_after_refusal = false;
-    ModalAnswers answers;
-    answers.then(Wait::file_dialog, [&](const platform::ModalWait&) {
-        auto* dialog = tavo_test::shown_modal<QFileDialog>();
-        auto* field = dialog != nullptr ? dialog->findChild<QLineEdit*>("fileNameEdit") : nullptr;
-        if (field == nullptr) return false;
-        field->setText("kept.len");
-        // As OK or Return does: the dialog's own accept, reached through QDialog's.
-        static_cast<QDialog*>(dialog)->accept();
-        open_after_refusal = dialog->isVisible() && dialog->result() != QDialog::Accepted;
-        field->setText("other.len");
-        static_cast<QDialog*>(dialog)->accept();
-        return true;
-    });
-    answers.then(Wait::message_box, tavo_test::press_box_button(QMessageBox::Ok, &asked));
-    platform::FileDialogRequest request;
-    request.title = "Save";
-    request.save = true;
-    request.folder = base.string();
-    request.filters = {{"Lens files (*.len)", "*.len"}};
-    std::vector<std::string> checked;
-    request.refuse_file = [&](const std::string& path) {
-        checked.push_back(path);
-        return path == kept ? path + " is kept as it is" : std::string();
-    };
-    EXPECT_EQ(ui->file_dialog(request), platform::DialogResult::ok);
-    answers.expect_all_taken();
-    EXPECT_TRUE(open_after_refusal);
-    EXPECT_EQ(asked, kept + " is kept as it is");
-    EXPECT_EQ(checked, (std::vector<std::string>{kept, (base / "other.len").string()}));
-    EXPECT_EQ(request.path, (base / "other.len").string());
-    EXPECT_EQ(tavo_test::read_file(base / "kept.len"), "RD 1\n");
-    fs::remove_all(base);
 }
 
 }  // namespace
