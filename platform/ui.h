@@ -451,6 +451,9 @@ std::string make_save_folder(const std::string& path);
 // interfaces refuses such a name before it closes, so that an Open or a delete is not told of a
 // file that is not there, or of a folder, for a name no file can have.
 std::string dialog_name_too_long(const std::string& path);
+// The question a Save dialog asks before its file replaces one that is there, the same in both
+// user interfaces.
+std::string replace_file_question(const std::string& path);
 
 // What every file dialog carries beside its own buttons, set once at start-up: the label of the
 // row of folder buttons, each button's label (its '&' marks its Alt key) and help topic, and the

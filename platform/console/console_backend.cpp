@@ -645,7 +645,7 @@ DialogResult ConsoleBackend::file_dialog(FileDialogRequest& request) {
     if (request.save && path_exists(answer) && !is_folder(answer)) {
         MessageBoxRequest replace;
         replace.title = request.title;
-        replace.text = answer + " already exists. Replace it?";
+        replace.text = replace_file_question(answer);
         replace.buttons = MessageButtons::yes_no;
         replace.icon = MessageIcon::warning;
         replace.default_answer = MessageAnswer::no;
