@@ -102,15 +102,33 @@ bool in_public_folder(const std::string& path) {
 // A file that came with the installation (a shipped example above all) is never written over,
 // by whichever door the save came: typed, a dialog's answer, a script line or a procedure. A new
 // name in the public folder is the user's to take. The refusal names the file the path leads to,
-// which a link or ".." would hide.
-int refuse_installation_file(const std::string& path) {
+// which a link or ".." would hide: here the file the path leads to, and the user's lens folder
+// offered instead, when the path names a file of the installation.
+bool installation_file(const std::string& path, std::string* file, std::string* own) {
     if (!platform::path_exists(path) || platform::is_folder(path) || !in_public_folder(path))
-        return 0;
+        return false;
     std::error_code failed;
-    const std::filesystem::path file = std::filesystem::weakly_canonical(path, failed);
-    const std::string own = platform::join_path(setting_text(kSetPrivateDirectory), "len");
-    return set_error_msg(kMsgInstallationFileKept, failed ? path.c_str() : file.c_str(),
-                         own.c_str());
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, failed);
+    *file = failed ? path : canonical.string();
+    *own = platform::join_path(setting_text(kSetPrivateDirectory), "len");
+    return true;
+}
+
+int refuse_installation_file(const std::string& path) {
+    std::string file;
+    std::string own;
+    if (!installation_file(path, &file, &own)) return 0;
+    return set_error_msg(kMsgInstallationFileKept, file.c_str(), own.c_str());
+}
+
+// The same refusal as a text, for the Save dialog to give before it closes (empty: the file may
+// be written).
+std::string installation_file_refusal(const std::string& path) {
+    std::string file;
+    std::string own;
+    if (!installation_file(path, &file, &own)) return {};
+    const FormatArg args[] = {FormatArg(file.c_str()), FormatArg(own.c_str())};
+    return format_message(kMsgInstallationFileKept, args);
 }
 
 // The header of the file at path, when it has one.
@@ -475,6 +493,19 @@ int followed_by_lens_folder(int result, const std::string& path) {
     return result;
 }
 
+// The file a lens chosen in the Save dialog is written to: with the new extension on, a name
+// without one, or with the old one, is given the new one.
+std::string lens_save_path(std::string path) {
+    if (get_setting_flag(kSetTavLensFileExtension) == 0) return path;
+    const std::size_t dot = path.find_last_of('.');
+    if (!platform::has_extension(path)) {
+        path += ".tav";
+    } else if (lower_text(path.substr(dot)) == ".len") {
+        path.replace(dot, std::string::npos, ".tav");
+    }
+    return path;
+}
+
 // The folder the Save dialog shows first: the lens's own, as the Open dialog's, so that a lens
 // saved elsewhere (`save_as OUT name`) is saved again beside itself and not beside the lens it
 // was opened as; but a lens of the installation's examples is saved among the user's lenses,
@@ -503,18 +534,16 @@ int save_lens_file_as() {
     platform::FileDialogRequest request = lens_file_dialog_request(kMsgSaveDialogTitle, true);
     request.folder = save_dialog_folder();
     request.path = setting_text(kSetLensFile);
+    // A shipped file is refused while the dialog is still open, before it offers to replace it,
+    // so that the user can name another file there and then.
+    request.refuse_file = [](const std::string& chosen) {
+        return installation_file_refusal(lens_save_path(chosen));
+    };
     std::string path;
     if (const int chosen = ask_for_file(request, &path); chosen != 0) {
         return chosen == kStopped ? 0 : chosen;
     }
-    if (get_setting_flag(kSetTavLensFileExtension) != 0) {
-        const std::size_t dot = path.find_last_of('.');
-        if (!platform::has_extension(path)) {
-            path += ".tav";
-        } else if (lower_text(path.substr(dot)) == ".len") {
-            path.replace(dot, std::string::npos, ".tav");
-        }
-    }
+    path = lens_save_path(path);
     return followed_by_lens_folder(save_lens_file(path), path);
 }
 

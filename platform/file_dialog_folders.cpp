@@ -98,6 +98,10 @@ std::string complete_dialog_name(const FileDialogRequest& request, int filter,
     return path + "." + extension;
 }
 
+std::string replace_file_question(const std::string& path) {
+    return path + " already exists. Replace it?";
+}
+
 std::string dialog_name_too_long(const std::string& path) {
     return name_too_long(to_native_path(path));
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -421,6 +422,9 @@ struct FileDialogRequest {
     int help_topic = 0;
     int private_help_topic = 0;
     int public_help_topic = 0;
+    // A file the caller will not take: the reason, given while the dialog is still open and
+    // before it offers to replace the file (empty, or no check: the file is taken).
+    std::function<std::string(const std::string&)> refuse_file;
     // Set on OK when the file chosen is not the name as it was typed: the dialog completed it
     // with an extension (complete_dialog_name). A caller about to delete asks first then.
     bool completed = false;
@@ -447,6 +451,9 @@ std::string make_save_folder(const std::string& path);
 // interfaces refuses such a name before it closes, so that an Open or a delete is not told of a
 // file that is not there, or of a folder, for a name no file can have.
 std::string dialog_name_too_long(const std::string& path);
+// The question a Save dialog asks before its file replaces one that is there, the same in both
+// user interfaces.
+std::string replace_file_question(const std::string& path);
 
 // What every file dialog carries beside its own buttons, set once at start-up: the label of the
 // row of folder buttons, each button's label (its '&' marks its Alt key) and help topic, and the

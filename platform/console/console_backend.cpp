@@ -634,12 +634,18 @@ DialogResult ConsoleBackend::file_dialog(FileDialogRequest& request) {
         *err_ << refused << '\n';
         return DialogResult::cancelled;
     }
+    if (request.refuse_file) {
+        if (const std::string refused = request.refuse_file(answer); !refused.empty()) {
+            *err_ << refused << '\n';
+            return DialogResult::cancelled;
+        }
+    }
     // As the graphical Save dialog does: a file that is there is replaced only when the user
     // says so.
     if (request.save && path_exists(answer) && !is_folder(answer)) {
         MessageBoxRequest replace;
         replace.title = request.title;
-        replace.text = answer + " already exists. Replace it?";
+        replace.text = replace_file_question(answer);
         replace.buttons = MessageButtons::yes_no;
         replace.icon = MessageIcon::warning;
         replace.default_answer = MessageAnswer::no;

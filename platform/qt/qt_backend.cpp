@@ -124,6 +124,75 @@ bool is_popup_window(int window) {
 
 class QtBackend;
 
+// The status field. A message can be longer than the frame is wide; the field must never ask the
+// frame for room for it (the frame would grow past the screen and stay grown), so it takes the
+// width the command bar leaves, draws what does not fit cut short with an ellipsis and gives the
+// whole message as its tooltip. A message of several lines (a refusal: where, then why) is drawn
+// on the field's one line, its lines joined by a blank: drawn as lines, all but the first would
+// fall below the bar, and the reason with them.
+class StatusField : public QLabel {
+public:
+    explicit StatusField(QWidget* parent) : QLabel(" ", parent) {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setMinimumWidth(0);
+        setTextFormat(Qt::PlainText);
+        setWordWrap(false);
+    }
+
+    // The message as it was given, line breaks and all.
+    const QString& message() const { return message_; }
+
+    void show_text(const QString& text) {
+        message_ = text;
+        setText(one_line(text));
+        refresh_tip();
+        update();
+    }
+
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+    QSize sizeHint() const override { return {0, QLabel::sizeHint().height()}; }
+
+    bool is_cut_short() const {
+        return fontMetrics().horizontalAdvance(text()) > contentsRect().width();
+    }
+
+    // The lines joined by one blank, the blanks at each break and the empty lines dropped.
+    static QString one_line(QString text) {
+        text.replace(u'\r', u'\n');
+        if (!text.contains(u'\n')) return text;
+        QString joined;
+        for (const QString& line : text.split(u'\n', Qt::SkipEmptyParts)) {
+            if (line.trimmed().isEmpty()) continue;
+            if (joined.isEmpty()) {
+                joined = line;
+                continue;
+            }
+            while (joined.endsWith(u' ') || joined.endsWith(u'\t')) joined.chop(1);
+            joined += u' ' + line.trimmed();
+        }
+        return joined;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
+        style()->drawItemText(&painter, area, int(alignment()) | Qt::TextSingleLine, palette(),
+                              isEnabled(), shown, foregroundRole());
+    }
+
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        refresh_tip();
+    }
+
+private:
+    void refresh_tip() { setToolTip(is_cut_short() ? message_ : QString()); }
+
+    QString message_ = " ";
+};
+
 // The strip across the top of a child window: buttons at their own places (a negative place
 // counts from the right edge), a highlight line along the top and a shadow line along the
 // bottom.
@@ -480,7 +549,7 @@ private:
     QMdiArea* mdi_ = nullptr;
     QComboBox* command_line_ = nullptr;
     int history_position_ = -1;  // the drop-down entry Up and Down last recalled; -1 none
-    QLabel* status_ = nullptr;
+    StatusField* status_ = nullptr;
     QToolBar* toolbar_ = nullptr;
     std::map<int, QToolButton*> tool_buttons_;
     QWidget* choice_window_ = nullptr;  // owned by the frame
@@ -581,7 +650,7 @@ int QtBackend::create_frame(std::string_view title, WindowHandler* handler) {
                      [](const QString&) { notify_command_line_edited(); });
     QObject::connect(command_line_->lineEdit(), &QLineEdit::cursorPositionChanged,
                      [](int, int) { notify_command_line_edited(); });
-    status_ = new QLabel(" ", bar);
+    status_ = new StatusField(bar);
     status_->setObjectName("tavo_status");
     bar_layout->addWidget(command_line_);
     bar_layout->addWidget(status_, 1);
@@ -1302,11 +1371,11 @@ int QtBackend::set_scroll_info(int window, ScrollBar bar, const ScrollInfo& info
 }
 
 void QtBackend::set_status_text(std::string_view text) {
-    if (status_ != nullptr) status_->setText(to_qstring(text));
+    if (status_ != nullptr) status_->show_text(to_qstring(text));
 }
 
 std::string QtBackend::status_text() const {
-    return status_ != nullptr ? status_->text().toStdString() : std::string();
+    return status_ != nullptr ? status_->message().toStdString() : std::string();
 }
 
 void QtBackend::command_line_entered() {
@@ -2787,6 +2856,12 @@ public:
             refuse(refused);
             return;
         }
+        if (request_.refuse_file) {
+            if (const std::string refused = request_.refuse_file(named); !refused.empty()) {
+                refuse(refused);
+                return;
+            }
+        }
         // The field holds the file meant, and no file picked in the list stands for it instead.
         if (auto* list = findChild<QAbstractItemView*>("listView");
             list != nullptr && list->selectionModel() != nullptr) {
@@ -2796,10 +2871,30 @@ public:
             const QSignalBlocker quiet(edit);
             edit->setText(to_qstring(named));
         }
+        // A file that is there is replaced only when the user says so. Asked in a box of the
+        // program's own, as the console's dialog asks, and not in the dialog's: every question
+        // the program waits on is one its waits tell of, and the dialog's is none.
+        if (const QFileInfo there(to_qstring(named));
+            request_.save && there.exists() && !there.isDir()) {
+            if (!replace_answered_yes(named)) return;
+            setOption(QFileDialog::DontConfirmOverwrite, true);
+            QFileDialog::accept();
+            setOption(QFileDialog::DontConfirmOverwrite, false);
+            return;
+        }
         QFileDialog::accept();
     }
 
 private:
+    // Asked over the dialog, No the answer Return gives; the dialog stays open on No.
+    bool replace_answered_yes(const std::string& path) {
+        const std::string question = replace_file_question(path);
+        QMessageBox box(QMessageBox::Warning, windowTitle(), to_qstring(question),
+                        QMessageBox::Yes | QMessageBox::No, this);
+        box.setDefaultButton(QMessageBox::No);
+        return qt::exec_dialog(box, ModalWaitKind::message_box, question) == QMessageBox::Yes;
+    }
+
     // Told in a box over the dialog, which stays open.
     void refuse(const std::string& reason) {
         QMessageBox box(QMessageBox::Warning, windowTitle(), to_qstring(reason), QMessageBox::Ok,

@@ -604,6 +604,97 @@ TEST(QtFileDialogs, CtrlSOnAShippedExampleSavesAsTheUsersOwn) {
     EXPECT_EQ(in_public, (std::vector<std::string>{"cooke_triplet.len"}));
 }
 
+// A shipped example named in the Save dialog, by Ctrl+S or by Save As, whole or without its
+// extension, is refused in a box over the dialog while it is open, with the reason the save
+// gives and never with an offer to replace it; the dialog stays open, nothing is written, and a
+// name of the user's own typed there then is saved.
+TEST(QtFileDialogs, TheSaveDialogRefusesAShippedExampleBeforeItCloses) {
+    const char* const doors[] = {"ctrl+s", "file_save_as"};
+    for (const std::string door : doors) {
+        SCOPED_TRACE(door);
+        tavo_test::QtSession session;
+        ASSERT_EQ(session.start(), 0);
+        ASSERT_NE(build_menu(msg_text(kMsgMainMenuList), platform::kWindowFrame, true), 0);
+        settle();
+        const fs::path shipped = session.run.tree.root() / "public/len/cooke_triplet.len";
+        fs::create_directories(shipped.parent_path());
+        fs::copy_file(fs::path(TAVO_INSTALL_DIR) / "public/len/cooke_triplet.len", shipped);
+        const std::string bytes = tavo_test::read_file(shipped);
+        const fs::path lenses = session.run.tree.data() / "len";
+        type("open \"" + shipped.string() + "\"");
+        ASSERT_EQ(setting_text(kSetLensFile), shipped.string());
+        type("rd 37.5 1");
+
+        const std::vector<std::string> named = {shipped.string(),
+                                                (shipped.parent_path() / "cooke_triplet").string()};
+        std::vector<bool> stayed;
+        const DialogDriver::Step names = [&](QDialog* d) {
+            for (const std::string& name : named) {
+                DialogDriver::type_name(name)(d);
+                stayed.push_back(d->isVisible());
+            }
+            DialogDriver::type_name("my_triplet")(d);
+        };
+        DialogDriver driver;
+        driver.expect(
+            {names, DialogDriver::press(QMessageBox::Ok), DialogDriver::press(QMessageBox::Ok)});
+        if (door == "ctrl+s") {
+            auto* combo = find_widget<QComboBox>("tavo_command_line");
+            ASSERT_NE(combo, nullptr);
+            QApplication::setActiveWindow(combo->window());
+            combo->lineEdit()->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+            settle();
+        } else {
+            type(door);
+        }
+        EXPECT_TRUE(driver.done());
+        EXPECT_EQ(driver.unexpected, 0);
+        const std::string refusal =
+            fs::canonical(shipped).string() + " came with the installation and is kept as it came";
+        ASSERT_EQ(driver.asked.size(), named.size());
+        for (std::size_t k = 0; k < named.size(); ++k) {
+            SCOPED_TRACE(named[k]);
+            EXPECT_EQ(driver.asked[k].rfind(refusal, 0), 0u) << driver.asked[k];
+            EXPECT_TRUE(stayed[k]);
+        }
+        EXPECT_EQ(tavo_test::read_file(shipped), bytes);
+        std::vector<std::string> in_public;
+        for (const fs::directory_entry& e : fs::directory_iterator(shipped.parent_path()))
+            in_public.push_back(e.path().filename().string());
+        EXPECT_EQ(in_public, (std::vector<std::string>{"cooke_triplet.len"}));
+        EXPECT_TRUE(fs::exists(lenses / "my_triplet.len"));
+        EXPECT_EQ(setting_text(kSetLensFile), (lenses / "my_triplet.len").string());
+    }
+}
+
+// The Save dialog replaces a file that is there only on Yes, asked in the program's own box over
+// the dialog: No leaves the dialog open and the file as it was.
+TEST(QtFileDialogs, TheSaveDialogAsksBeforeItReplacesAFile) {
+    tavo_test::QtSession session;
+    ASSERT_EQ(session.start(), 0);
+    settle();
+    const fs::path kept = session.run.tree.write_file("data/len/kept.len", "mine\n");
+    type("gto 1");
+    type("th 9");
+    bool stayed = false;
+    DialogDriver driver;
+    driver.expect({[&](QDialog* d) {
+                       DialogDriver::type_name(kept.string())(d);
+                       stayed = d->isVisible();
+                       DialogDriver::type_name(kept.string())(d);
+                   },
+                   DialogDriver::press(QMessageBox::No), DialogDriver::press(QMessageBox::Yes)});
+    type("file_save_as");
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(driver.unexpected, 0);
+    EXPECT_EQ(driver.asked,
+              std::vector<std::string>(2, kept.string() + " already exists. Replace it?"));
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(setting_text(kSetLensFile), kept.string());
+    EXPECT_NE(tavo_test::read_file(kept), "mine\n");
+}
+
 // A name longer than the file system takes is refused by the open and delete dialogs as by the
 // Save dialog, in a box over the dialog, which stays open: not told as a folder or a file that is
 // not there once the dialog has closed.

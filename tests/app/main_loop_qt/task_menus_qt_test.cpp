@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
@@ -854,6 +855,23 @@ TEST_F(QtTaskMenus, TextOutputBringsItsTextWindowForward) {
     ASSERT_EQ(platform::current_ui()->active_window(), platform::kWindowGraphicsFirst + 1);
     type("history");
     EXPECT_EQ(platform::current_ui()->active_window(), platform::kWindowText1);
+}
+
+// A refusal in two lines, where the line failed and then why, shows whole on the status line:
+// the reason beside the place, on the field's one line, which keeps its height.
+TEST_F(QtTaskMenus, ARefusalOfTwoLinesShowsWholeOnTheStatusLine) {
+    auto* status = find_widget<QLabel>("tavo_status");
+    ASSERT_NE(status, nullptr);
+    const int height = status->height();
+    type("gcs 9");
+    EXPECT_EQ(status->text().toStdString(),
+              "Error in the call of gcs: The global coordinate surface cannot be surface 9: it "
+              "lies beyond the image surface, surface 2");
+    EXPECT_EQ(status->height(), height);
+    // The message itself keeps its lines, for whoever reads it whole.
+    EXPECT_NE(platform::current_ui()->status_text().find(": \nThe global coordinate surface"),
+              std::string::npos)
+        << platform::current_ui()->status_text();
 }
 
 // A mistyped line costs nothing: no box to dismiss, the message on the status line, and the

@@ -20,17 +20,11 @@
 set -uo pipefail
 program="$1"
 source "$(cd "$(dirname "$0")" && pwd)/session.sh" xprop xwininfo
-lens="$work/cooke_triplet.len"
-cp "$(dirname "$program")/public/len/cooke_triplet.len" "$lens" || { echo "FAILED: no lens"; exit 1; }
+copy_triplet
 
 console_session 'exit\n'
 
 start_display 1280x1024
-
-keys() {
-    at_rest
-    xdotool key --clearmodifiers --delay 60 "$@"
-}
 
 start_program "$lens" '^TAVO LT - .*cooke_triplet\.len'
 

@@ -20,18 +20,13 @@
 set -uo pipefail
 program="$1"
 source "$(cd "$(dirname "$0")" && pwd)/session.sh" xprop xwininfo
-lens="$work/cooke_triplet.len"
-cp "$(dirname "$program")/public/len/cooke_triplet.len" "$lens" || { echo "FAILED: no lens"; exit 1; }
+copy_triplet
 printf 'line 1\nline 2\nline 3\n' > "$work/notes.txt"
 
 console_session 'exit\n'
 
 start_display 1280x1024
 
-keys() {
-    at_rest
-    xdotool key --clearmodifiers --delay 60 "$@"
-}
 # The question named NAME (a pattern) that the program now waits on, its id in `shown`, its outer
 # place in `shown_place`; WHAT names it. The keys go to it.
 question() {

@@ -101,6 +101,12 @@ start_display() {
 keyboard_with_frame() {
     [[ "$(xdotool getwindowfocus 2> /dev/null)" == "$frame" ]]
 }
+# Keys pressed where the keyboard is, once the program is at rest, with no key held down from
+# before (a modifier the window manager saw last) taken into them.
+keys() {
+    at_rest
+    xdotool key --clearmodifiers --delay 60 "$@"
+}
 # A line typed into the command line, which has the keyboard, once the program is at rest.
 type_line() {
     at_rest
@@ -175,6 +181,13 @@ exit_program() {
         fail "the program did not end"
     fi
     ((status == 0)) || fail "the program ended with status $status"
+}
+
+# The installation's Cooke triplet copied into the temporary folder, its path in `lens`: the walk
+# opens and changes the copy, never the file the installation keeps.
+copy_triplet() {
+    lens="$work/cooke_triplet.len"
+    cp "$(dirname "$program")/public/len/cooke_triplet.len" "$lens" || fail "no lens"
 }
 
 # console_session LINES: a console session of the same installation first, the lines typed

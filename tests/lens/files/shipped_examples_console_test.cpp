@@ -94,8 +94,8 @@ TEST(ShippedExamples, NoSaveWritesOverAnExampleHoweverItIsNamed) {
         "save_as \"" + base.string() + "\" triplet_link",
         "save_as\n.\ncooke_triplet",
         "save_as(\".\", \"cooke_triplet\")",
-        "file_save_as\n" + examples + "/cooke_triplet.len\ny",
-        "file_save\n" + examples + "/cooke_triplet.len\ny",
+        "file_save_as\n" + examples + "/cooke_triplet.len",
+        "file_save\n" + examples + "/cooke_triplet.len",
         "script \"over:saving\"",
     };
     std::string lines = "rd 37.5 1\n";
@@ -118,6 +118,8 @@ TEST(ShippedExamples, NoSaveWritesOverAnExampleHoweverItIsNamed) {
             k + 1 < std::size(doors) ? "door " + std::to_string(k + 1) + "\n" : "door end\n");
         EXPECT_NE(said.find(refusal), std::string::npos) << said;
         EXPECT_EQ(said.find(" saved"), std::string::npos) << said;
+        // The Save dialog refuses the example while it is open, and never offers to replace it.
+        EXPECT_EQ(said.find("already exists"), std::string::npos) << said;
     }
     EXPECT_EQ(tavo_test::read_file(example.shipped), example.bytes);
     EXPECT_EQ(ShippedExample::files_in(example.shipped.parent_path()), example.examples);

@@ -83,6 +83,77 @@ TEST_F(QtFixture, FrameHasCommandLineStatusFieldAndMdiTextWindow) {
     EXPECT_STREQ(buffer, "2.5");
 }
 
+// A message longer than the screen is wide leaves the frame as it was: the status field never
+// asks for room for it. The whole message stays the field's text and its tooltip.
+TEST_F(QtFixture, ALongStatusMessageNeverWidensTheFrame) {
+    QWidget* frame = find_widget("tavo_window_0");
+    ASSERT_NE(frame, nullptr);
+    auto* status = frame->findChild<QLabel*>("tavo_status");
+    ASSERT_NE(status, nullptr);
+    settle();
+    const int width = frame->width();
+    const int minimum = frame->minimumSizeHint().width();
+    const platform::Rect outer = ui->window_rect(platform::kWindowFrame);
+
+    std::string text = "The lens came with the installation and is kept as it came:";
+    while (text.size() < 600) text += " nothing is written, save it under a name of your own;";
+    text += " END";
+    ui->set_status_text(text);
+    settle();
+    EXPECT_EQ(frame->width(), width);
+    EXPECT_EQ(frame->minimumSizeHint().width(), minimum);
+    EXPECT_LE(frame->minimumWidth(), width);
+    EXPECT_EQ(ui->window_rect(platform::kWindowFrame).right, outer.right);
+    EXPECT_LE(status->width(), width);
+    EXPECT_EQ(ui->status_text(), text);
+    EXPECT_EQ(status->toolTip().toStdString(), text);
+
+    // A short message after it fits, needs no tooltip, and the frame is still as it was.
+    ui->set_status_text("Lens saved");
+    settle();
+    EXPECT_EQ(frame->width(), width);
+    EXPECT_EQ(status->text(), "Lens saved");
+    EXPECT_TRUE(status->toolTip().isEmpty());
+}
+
+// A message of several lines (where it failed, then why) is drawn on the field's one line, its
+// lines joined by a blank, and the field and the frame keep their heights; the message stays as
+// it was given, and is the tooltip when the line is cut short.
+TEST_F(QtFixture, AMessageOfSeveralLinesIsShownWholeOnTheStatusLine) {
+    QWidget* frame = find_widget("tavo_window_0");
+    ASSERT_NE(frame, nullptr);
+    auto* status = frame->findChild<QLabel*>("tavo_status");
+    ASSERT_NE(status, nullptr);
+    ui->set_status_text("Ready");
+    settle();
+    const int field_height = status->height();
+    const int frame_height = frame->height();
+
+    std::string reason = "Surface 9 is past the image";
+    while (reason.size() < 600) reason += ", and past it again";
+    struct Case {
+        std::string message;
+        std::string shown;
+        bool cut_short;
+    };
+    const Case cases[] = {
+        {"Error in the call of gcs: \nSurface 9 is past the image",
+         "Error in the call of gcs: Surface 9 is past the image", false},
+        {"First\r\n\n  second  \nthird", "First second third", false},
+        {"Error in the call of gcs: \n" + reason, "Error in the call of gcs: " + reason, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        ui->set_status_text(c.message);
+        settle();
+        EXPECT_EQ(status->text().toStdString(), c.shown);
+        EXPECT_EQ(ui->status_text(), c.message);
+        EXPECT_EQ(status->toolTip().toStdString(), c.cut_short ? c.message : std::string());
+        EXPECT_EQ(status->height(), field_height);
+        EXPECT_EQ(frame->height(), frame_height);
+    }
+}
+
 class ScrollLog : public platform::WindowHandler {
 public:
     std::vector<platform::ScrollEvent> events;
