@@ -1,7 +1,7 @@
 // Every tool the console opens (a sheet, a special-data sheet, the slider design, the
 // Gaussian-beam sheet, the settings of the spot diagram) and every way the console leaves it,
 // after a spot diagram made by hand: the field point, its reference ray and that diagram are
-// the user's afterwards, unless the lens was changed there on purpose, when the next analysis
+// the user's afterwards, as are a field point and a diagram typed while the tool was open, unless the lens was changed there on purpose, when the next analysis
 // traces the lens as it now is from the same field point; left untouched, the lens file is the
 // same to the byte. The forms and the commands that trace at fields of their own run in the
 // console without a level: each runs once, as does going to a surface.
@@ -25,7 +25,12 @@ struct Way {
     const char* name;
     const char* lines;       // typed after the tool opened
     bool untouched = false;  // the lens is left exactly as it was, byte for byte
+    bool typed = false;      // kTypedInTool comes first, and what it traced is the user's after
 };
+
+// A field point and a spot diagram of the user's own, typed while the tool is open: they stay
+// the user's, inside the tool after the line and whichever way it is left.
+const char kTypedInTool[] = "trace_ref_ray 0.3 0 0 0 0\nspd mon 0 8 2\n";
 
 // A setting of the spot diagram changed in the tool (the lens's own) is a change on purpose;
 // Cancel reads back the lens of a tool that keeps a copy, and asks first ("OK" answers). END
@@ -41,6 +46,9 @@ const Way kWays[] = {
     // A line that changes nothing in the tool is no change there: END leaves it as Cancel.
     {"end_after_line", "print \"nothing\"\nEND\n", true},
     {"drawing_run_in_it", "lens_picture\nexit_levels 1\n"},
+    {"typed_ok", "exit_levels\n", true, true},
+    {"typed_cancel", "exit_levels 1\n", true, true},
+    {"typed_end", "END\n", true, true},
 };
 const Way kRun = {"run", ""};
 // A lens block typed in the surface sheet: its END ends the block, and the sheet stays open
@@ -116,13 +124,19 @@ TEST_P(ToolExitsConsole, EveryWayOutGivesTheUsersTracesBack) {
         lines += "save_as \"" + tree.root().string() + "\" \"b" + std::to_string(k) + "\"\n";
         lines += print_mark("before", k) + kSizes;
         lines += print_mark("tool", k);
-        lines += r.tool.open + "\n" + r.way.lines;
+        lines += r.tool.open + "\n";
+        if (r.way.typed) {
+            lines += kTypedInTool + print_mark("inside", k) + "spot_sizes 0 0\n";
+            lines += print_mark("inside_setup", k) + "spot_setup\n" + print_mark("typed", k);
+        }
+        lines += r.way.lines;
         // END typed after every level has gone ends nothing, unless a block was left open.
         lines += print_mark("left", k) + "exit_levels\nEND\n";
         lines += "save_as \"" + tree.root().string() + "\" \"a" + std::to_string(k) + "\"\n";
         lines += print_mark("after", k) + kSizes + print_mark("retraced", k);
-        lines += "trace_ref_ray 0.7 0 0 0 0\n" + print_mark("ref", k) + kSizes;
-        lines += print_mark("end", k);
+        lines += r.way.typed ? kTypedInTool : "trace_ref_ray 0.7 0 0 0 0\n";
+        lines += print_mark("ref", k) + "spot_sizes 0 0\n" + print_mark("ref_setup", k);
+        lines += "spot_setup\n" + print_mark("end", k);
     }
     const tavo_test::TavoltRun run = tavo_test::run_tavolt(tree, lines);
     ASSERT_EQ(run.exit_code, 0) << run.shown.substr(
@@ -138,7 +152,11 @@ TEST_P(ToolExitsConsole, EveryWayOutGivesTheUsersTracesBack) {
         const std::string left = tavo_test::shown_between(s, mark("left", k), mark("after", k));
         const std::string after =
             tavo_test::shown_between(s, mark("after", k), mark("retraced", k));
-        const std::string ref = tavo_test::shown_between(s, mark("ref", k), mark("end", k));
+        const std::string ref_sizes =
+            tavo_test::shown_between(s, mark("ref", k), mark("ref_setup", k));
+        const std::string ref_setup =
+            tavo_test::shown_between(s, mark("ref_setup", k), mark("end", k));
+        const std::string ref = ref_sizes + ref_setup;
         ASSERT_NE(before.find("SPOT DIAGRAM MON"), std::string::npos) << before;
         // The diagram made by hand is not the one the settings give, which a lost one becomes.
         ASSERT_NE(before, settings);
@@ -157,6 +175,20 @@ TEST_P(ToolExitsConsole, EveryWayOutGivesTheUsersTracesBack) {
             ASSERT_FALSE(b.empty());
             EXPECT_EQ(tavo_test::read_file(tree.root() / ("a" + std::to_string(k) + ".len")), b)
                 << in_tool;
+        }
+        if (r.way.typed) {
+            // What the lines typed in the tool traced is theirs there (the sheet shown again
+            // after the line may follow it), and stays once the tool is left: the same as the
+            // lines typed again with no tool open.
+            ASSERT_NE(ref, before);
+            const std::string inside_sizes =
+                tavo_test::shown_between(s, mark("inside", k), mark("inside_setup", k));
+            const std::string inside_setup =
+                tavo_test::shown_between(s, mark("inside_setup", k), mark("typed", k));
+            EXPECT_EQ(inside_sizes.substr(0, ref_sizes.size()), ref_sizes) << inside_sizes;
+            EXPECT_EQ(inside_setup.substr(0, ref_setup.size()), ref_setup) << inside_setup;
+            EXPECT_EQ(after, ref) << in_tool;
+            continue;
         }
         // The lens the row ends with traced afresh from the 0.7 field: where its settings are
         // those it began with, what the user had made comes back; else the lens as it now is.
