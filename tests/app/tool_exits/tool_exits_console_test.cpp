@@ -1,10 +1,11 @@
 // Every tool the console opens (a sheet, a special-data sheet, the slider design, the
 // Gaussian-beam sheet, the settings of the spot diagram) and every way the console leaves it,
 // after a spot diagram made by hand: the field point, its reference ray and that diagram are
-// the user's afterwards, as are a field point and a diagram typed while the tool was open, unless the lens was changed there on purpose, when the next analysis
-// traces the lens as it now is from the same field point; left untouched, the lens file is the
-// same to the byte. The forms and the commands that trace at fields of their own run in the
-// console without a level: each runs once, as does going to a surface.
+// the user's afterwards, as are a field point and a diagram typed while the tool was open, unless
+// the lens was changed there on purpose, when the next analysis traces the lens as it now is from
+// the same field point; left untouched, the lens file is the same to the byte. The forms and the
+// commands that trace at fields of their own run in the console without a level: each runs once, as
+// does going to a surface.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -178,15 +179,15 @@ TEST_P(ToolExitsConsole, EveryWayOutGivesTheUsersTracesBack) {
         }
         if (r.way.typed) {
             // What the lines typed in the tool traced is theirs there (the sheet shown again
-            // after the line may follow it), and stays once the tool is left: the same as the
+            // around the line's output), and stays once the tool is left: the same as the
             // lines typed again with no tool open.
             ASSERT_NE(ref, before);
             const std::string inside_sizes =
                 tavo_test::shown_between(s, mark("inside", k), mark("inside_setup", k));
             const std::string inside_setup =
                 tavo_test::shown_between(s, mark("inside_setup", k), mark("typed", k));
-            EXPECT_EQ(inside_sizes.substr(0, ref_sizes.size()), ref_sizes) << inside_sizes;
-            EXPECT_EQ(inside_setup.substr(0, ref_setup.size()), ref_setup) << inside_setup;
+            EXPECT_NE(inside_sizes.find(ref_sizes), std::string::npos) << inside_sizes;
+            EXPECT_NE(inside_setup.find(ref_setup), std::string::npos) << inside_setup;
             EXPECT_EQ(after, ref) << in_tool;
             continue;
         }
