@@ -131,7 +131,9 @@ int sheet_close(SheetKit& kit, int end_mode) {
 }
 
 int sheet_run_line(const GridEvent& event) {
-    return sheet_run_typed(sheet_event_text(event), 1);
+    const int rc = sheet_run_typed(sheet_event_text(event), 1);
+    level_line_ran();
+    return rc;
 }
 
 bool sheet_line_reads_only_outside(const char* line) {
