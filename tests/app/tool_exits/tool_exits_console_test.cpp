@@ -8,6 +8,7 @@
 // does going to a surface.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -31,7 +32,31 @@ struct Way {
 
 // A field point and a spot diagram of the user's own, typed while the tool is open: they stay
 // the user's, inside the tool after the line and whichever way it is left.
-const char kTypedInTool[] = "trace_ref_ray 0.3 0 0 0 0\nspd mon 0 8 2\n";
+const char kTypedField[] = "trace_ref_ray 0.3 0 0 0 0\n";
+const std::string kTypedInTool = std::string(kTypedField) + "spd mon 0 8 2\n";
+
+// The special-data sheets whose record, as their opening makes it, traces otherwise than the
+// surface without it (a perfect lens of no focal length, a cone in the sphere's place, a general
+// gradient with an index of its own): a diagram typed there is of that lens, and leaving takes
+// the record away again, a change of the lens like any other. The typed field point stays, and
+// the next analysis traces the lens as it now is from it.
+const std::vector<std::string> kOpeningTracesOtherwise = {"specialspr 8", "specialspr 20",
+                                                          "specialspr 39"};
+
+bool opening_traces_otherwise(const ExitTool& t) {
+    return std::find(kOpeningTracesOtherwise.begin(), kOpeningTracesOtherwise.end(), t.open) !=
+           kOpeningTracesOtherwise.end();
+}
+
+// The spot sizes a diagram's output shows: the heading and the two lines after it.
+std::string spot_sizes_block(const std::string& shown) {
+    const std::size_t at = shown.find("SPOT SIZES\n");
+    if (at == std::string::npos) return "(no spot sizes)";
+    std::size_t end = at;
+    for (int line = 0; line < 3 && end != std::string::npos; ++line)
+        end = shown.find('\n', end + 1);
+    return shown.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+}
 
 // A setting of the spot diagram changed in the tool (the lens's own) is a change on purpose;
 // Cancel reads back the lens of a tool that keeps a copy, and asks first ("OK" answers). END
@@ -127,7 +152,8 @@ TEST_P(ToolExitsConsole, EveryWayOutGivesTheUsersTracesBack) {
         lines += print_mark("tool", k);
         lines += r.tool.open + "\n";
         if (r.way.typed) {
-            lines += kTypedInTool + print_mark("inside", k) + "spot_sizes 0 0\n";
+            lines += print_mark("typing", k) + kTypedInTool + print_mark("inside", k);
+            lines += "spot_sizes 0 0\n";
             lines += print_mark("inside_setup", k) + "spot_setup\n" + print_mark("typed", k);
         }
         lines += r.way.lines;
@@ -138,6 +164,11 @@ TEST_P(ToolExitsConsole, EveryWayOutGivesTheUsersTracesBack) {
         lines += r.way.typed ? kTypedInTool : "trace_ref_ray 0.7 0 0 0 0\n";
         lines += print_mark("ref", k) + "spot_sizes 0 0\n" + print_mark("ref_setup", k);
         lines += "spot_setup\n" + print_mark("end", k);
+        // The lens as the row ends, traced afresh from the typed field point with its settings.
+        if (r.way.typed) {
+            lines += std::string(kTypedField) + print_mark("field", k) + kSizes;
+            lines += print_mark("field_end", k);
+        }
     }
     const tavo_test::TavoltRun run = tavo_test::run_tavolt(tree, lines);
     ASSERT_EQ(run.exit_code, 0) << run.shown.substr(
@@ -186,6 +217,17 @@ TEST_P(ToolExitsConsole, EveryWayOutGivesTheUsersTracesBack) {
                 tavo_test::shown_between(s, mark("inside", k), mark("inside_setup", k));
             const std::string inside_setup =
                 tavo_test::shown_between(s, mark("inside_setup", k), mark("typed", k));
+            const std::string typed =
+                tavo_test::shown_between(s, mark("typing", k), mark("inside", k));
+            EXPECT_NE(inside_sizes.find(spot_sizes_block(typed)), std::string::npos)
+                << inside_sizes;
+            if (opening_traces_otherwise(r.tool)) {
+                const std::string field =
+                    tavo_test::shown_between(s, mark("field", k), mark("field_end", k));
+                ASSERT_NE(spot_sizes_block(field), spot_sizes_block(typed));
+                EXPECT_EQ(after, field) << in_tool;
+                continue;
+            }
             EXPECT_NE(inside_sizes.find(ref_sizes), std::string::npos) << inside_sizes;
             EXPECT_NE(inside_setup.find(ref_setup), std::string::npos) << inside_setup;
             EXPECT_EQ(after, ref) << in_tool;
