@@ -8,7 +8,6 @@
 // does going to a surface.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -30,23 +29,8 @@ struct Way {
     bool typed = false;      // kTypedInTool comes first, and what it traced is the user's after
 };
 
-// A field point and a spot diagram of the user's own, typed while the tool is open: they stay
-// the user's, inside the tool after the line and whichever way it is left.
-const char kTypedField[] = "trace_ref_ray 0.3 0 0 0 0\n";
-const std::string kTypedInTool = std::string(kTypedField) + "spd mon 0 8 2\n";
-
-// The special-data sheets whose record, as their opening makes it, traces otherwise than the
-// surface without it (a perfect lens of no focal length, a cone in the sphere's place, a general
-// gradient with an index of its own): a diagram typed there is of that lens, and leaving takes
-// the record away again, a change of the lens like any other. The typed field point stays, and
-// the next analysis traces the lens as it now is from it.
-const std::vector<std::string> kOpeningTracesOtherwise = {"specialspr 8", "specialspr 20",
-                                                          "specialspr 39"};
-
-bool opening_traces_otherwise(const ExitTool& t) {
-    return std::find(kOpeningTracesOtherwise.begin(), kOpeningTracesOtherwise.end(), t.open) !=
-           kOpeningTracesOtherwise.end();
-}
+const std::string kTypedInTool =
+    std::string(tavo_test::kTypedField) + "\n" + tavo_test::kTypedSpot + "\n";
 
 // The spot sizes a diagram's output shows: the heading and the two lines after it.
 std::string spot_sizes_block(const std::string& shown) {
@@ -166,7 +150,7 @@ TEST_P(ToolExitsConsole, EveryWayOutGivesTheUsersTracesBack) {
         lines += "spot_setup\n" + print_mark("end", k);
         // The lens as the row ends, traced afresh from the typed field point with its settings.
         if (r.way.typed) {
-            lines += std::string(kTypedField) + print_mark("field", k) + kSizes;
+            lines += std::string(tavo_test::kTypedField) + "\n" + print_mark("field", k) + kSizes;
             lines += print_mark("field_end", k);
         }
     }
@@ -221,7 +205,7 @@ TEST_P(ToolExitsConsole, EveryWayOutGivesTheUsersTracesBack) {
                 tavo_test::shown_between(s, mark("typing", k), mark("inside", k));
             EXPECT_NE(inside_sizes.find(spot_sizes_block(typed)), std::string::npos)
                 << inside_sizes;
-            if (opening_traces_otherwise(r.tool)) {
+            if (tavo_test::opening_traces_otherwise(r.tool)) {
                 const std::string field =
                     tavo_test::shown_between(s, mark("field", k), mark("field_end", k));
                 ASSERT_NE(spot_sizes_block(field), spot_sizes_block(typed));
