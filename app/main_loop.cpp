@@ -472,10 +472,14 @@ void carry_out_run_state() {
             break;
         }
         case kRunStateRerunEntry: {
+            // The line handed on is still the user's: what it traces is theirs, not given back
+            // as the level's own tracing is.
             if (grid_owns_line() || grid_state().handed_line[0] != '\0') {
                 // The line the cell entry handed on reaches the level as its text.
                 set_run_state(0);
+                user_line_begins();
                 const int result = grid_dispatch_event(kGridCommitLine);
+                user_line_ended();
                 grid_state().handed_line[0] = '\0';
                 handed_lens_line_run();
                 end_level_line(result);
@@ -486,7 +490,9 @@ void carry_out_run_state() {
             set_wait_cursor(1);
             GridEvent e = level_event(kLevelEventRerun, 0);
             set_run_state(0);
+            user_line_begins();
             const int r = run_command_level(e);
+            user_line_ended();
             if (r != 0) show_error(r);
             handed_lens_line_run();
             end_level_line(r);

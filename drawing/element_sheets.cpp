@@ -671,6 +671,9 @@ int open_element_sheet(int n) {
     if (test_state_flag(kFlagElementSheet) == 0) {
         sheet_take_copy(st.element);
         st.element.undoes_untouched_opening = !had;
+        // An element's drawing record is none of the optics: what is traced through the lens with
+        // the new one holds for the lens without it.
+        st.element.opening_traces_alike = !had;
     }
     const int rc = new_element_drawing(s);
     if (rc != 0) {

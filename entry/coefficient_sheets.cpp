@@ -75,6 +75,7 @@ const SpecialRecordKind kAsphereKind{
     special_record_take<&SurfaceRecord::asphere>,
     special_record_put<&SurfaceRecord::asphere>,
     mem_free,
+    [](const SurfaceRecord&) { return true; },
 };
 
 // The term a cell stands for: 0..3, or -1.
@@ -367,6 +368,7 @@ const SpecialRecordKind kSplineKind{
     special_record_take<&SurfaceRecord::spline>,
     special_record_put<&SurfaceRecord::spline>,
     [](void* record) { free_spline(static_cast<SplineRecord*>(record)); },
+    [](const SurfaceRecord&) { return true; },
 };
 
 // A profile an asphere replaces; a sheet shown again, which keeps no mark, lets it go.
@@ -814,6 +816,8 @@ const SpecialRecordKind kDiffractiveKind{
     special_record_take<&SurfaceRecord::diffractive>,
     special_record_put<&SurfaceRecord::diffractive>,
     mem_free,
+    // The order it sets is a grating's too.
+    [](const SurfaceRecord& s) { return s.grating_spacing == 0.0; },
 };
 
 }  // namespace

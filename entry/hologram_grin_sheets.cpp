@@ -65,6 +65,10 @@ const SpecialRecordKind kHologramKind{
         out.insert(out.end(), h.second_point, h.second_point + 3);
     },
     drop_hologram,
+    nullptr,
+    nullptr,
+    nullptr,
+    [](const SurfaceRecord& s) { return s.hologram->order == 0; },
 };
 
 void point_rows(const HologramRecord& h, int p) {
@@ -358,6 +362,14 @@ const SpecialRecordKind kGrinKind{
     [](const SurfaceRecord& s) { return s.grin != nullptr; },
     grin_values,
     free_surface_grin,
+    nullptr,
+    nullptr,
+    nullptr,
+    // A radial or axial gradient of no terms is the glass's own index; a general one as made
+    // has an index and a path of its own.
+    [](const SurfaceRecord& s) {
+        return s.grin->kind == kGrinArg || s.grin->kind == kGrinWod || s.grin->kind == kGrinSel;
+    },
 };
 
 }  // namespace

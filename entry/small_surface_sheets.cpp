@@ -126,6 +126,10 @@ const SpecialRecordKind kCoordinatesKind{
                s.return_coordinates != nullptr ? s.return_coordinates->pickup_source : 0.0};
     },
     [](int n) { drop_empty_decentre(n, false); },
+    nullptr,
+    nullptr,
+    nullptr,
+    [](const SurfaceRecord&) { return true; },
 };
 
 int coordinates_button(int field) {

@@ -245,7 +245,10 @@ int get_lens_int_value(int item, int index) {
 
 void special_sheet_begin(SheetKit& kit, bool had_record) {
     // A sheet shown again when a level above it closes keeps what it knew.
-    if (!kit.kept && !kit.shown) kit.changed = had_record;
+    if (!kit.kept && !kit.shown) {
+        kit.changed = had_record;
+        kit.opening_traces_alike = false;
+    }
     kit.undoes_untouched_opening = true;
     sheet_take_copy(kit);
 }
@@ -475,6 +478,16 @@ void special_sheet_offered(SheetKit& kit) {
     m->kind->values(s, m->offered_values);
     m->offered_known = true;
     m->shown_text = lens_text_now();
+    // A record made in the place of none, with nothing optical in it and nothing else of the
+    // surface changed, leaves what is traced as it was: the user's traces hold either way. The
+    // order a phase of none comes with diffracts nothing (the kind says whether anything on the
+    // surface shares it).
+    SurfaceShapeFields offered = m->offered;
+    offered.diffraction_order = m->before.diffraction_order;
+    offered.diffraction_word = m->before.diffraction_word;
+    kit.opening_traces_alike = m->kind->traces_alike_as_made != nullptr &&
+                               m->kind->traces_alike_as_made(s) && m->made && m->aside.empty() &&
+                               offered == m->before;
 }
 
 namespace {
@@ -551,7 +564,10 @@ int special_sheet_open_on(SheetKit& kit, bool make_it, const SpecialRecordMaker&
                           LevelHandler handler, int (*rows)()) {
     const int n = lens_data().current_surface;
     // As special_sheet_begin: a record the opening makes is no change of the user's yet.
-    if (!kit.kept && !kit.shown) kit.changed = !make_it;
+    if (!kit.kept && !kit.shown) {
+        kit.changed = !make_it;
+        kit.opening_traces_alike = false;
+    }
     kit.undoes_untouched_opening = true;
     sheet_take_copy(kit);
     if (maker.record != nullptr) special_sheet_mark(kit, *maker.record);

@@ -75,6 +75,10 @@ struct SpecialRecordKind {
     void* (*take)(SurfaceRecord& s) = nullptr;
     void (*put)(SurfaceRecord& s, void* record) = nullptr;
     void (*release)(void* record) = nullptr;
+    // The record as an opening made it on the surface holds nothing optical (no terms, no shifts,
+    // no phase): the surface traces as it did without it, the diffraction order that comes with a
+    // phase of none too. Null: not known to.
+    bool (*traces_alike_as_made)(const SurfaceRecord& s) = nullptr;
 };
 // take and put of a SpecialRecordKind for a record one pointer of the surface holds.
 template <auto Member>

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "entry/grin_prepare.h"
 #include "entry/surface_sheet.h"
@@ -269,11 +270,28 @@ int wavelength_sheet_activated(const GridEvent& event) {
     return after_change();
 }
 
+// The wavelengths and their weights as the sheet shows them, to tell whether a line changed them.
+std::vector<double> shown_table() {
+    std::vector<double> t;
+    const LensData& l = wavelength_sheet_lens();
+    for (int k = 0; k < count(); ++k) {
+        t.push_back(l.wavelengths[k].wavelength);
+        t.push_back(l.wavelengths[k].weight);
+    }
+    t.push_back(l.current_wavelength);
+    return t;
+}
+
 int wavelength_sheet_typed(const char*, const GridEvent& event) {
+    const std::vector<double> before = shown_table();
     const int rc = sheet_run_line(event);
     if (rc != 0) return rc;
     // A wavelength_sheet_typed glass may be a model glass of its own indices.
     g_wavelength_sheet_sheet.model_glass = model_glass_holds_indices();
+    // A line that left the wavelengths as they were (a reference ray, a spot diagram of the
+    // user's) changes none: the sheet is shown again without a set-up that would throw away what
+    // the line traced.
+    if (shown_table() == before) return sheet_rewrite(g_wavelength_sheet_sheet.kit);
     return after_change();
 }
 

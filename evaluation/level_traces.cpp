@@ -24,6 +24,8 @@ struct Keeper {
     bool in_user_line = false;
     // The traces as the running line, or the line that asked for a level not yet open, began.
     std::optional<TracedState> line_start;
+    // What the running line traced, before the level's set-up after it.
+    std::optional<TracedState> line_ran;
 };
 Keeper g_keeper;
 
@@ -80,11 +82,33 @@ const platform::StateReset level_traces_state_reset{
 
 }  // namespace
 
+namespace {
+
+void line_ran() {
+    if (g_keeper.in_user_line) g_keeper.line_ran.emplace();
+}
+
+// A set-up after the line made stale what the line had traced at the same field point through
+// the same lens: it is the user's, and comes back.
+void keep_what_line_ran() {
+    const std::optional<TracedState> ran = std::exchange(g_keeper.line_ran, std::nullopt);
+    if (!ran.has_value()) return;
+    const TracedState now;
+    const bool lost =
+        (ran->ray_current() && !now.ray_current()) || (ran->spot_current() && !now.spot_current());
+    if (lost && same_point(now.field_point(), ran->field_point()) && ran->lens_unchanged()) {
+        ran->restore();
+    }
+}
+
+}  // namespace
+
 LevelTraceKeeper level_trace_keeper() {
     LevelTraceKeeper k;
     k.opened = opened;
     k.event_handled = event_handled;
     k.closed = closed;
+    k.line_ran = line_ran;
     return k;
 }
 
@@ -92,10 +116,12 @@ void user_line_begins() {
     g_keeper.in_user_line = true;
     give_back_top();
     g_keeper.line_start.emplace();
+    g_keeper.line_ran.reset();
 }
 
 void user_line_ended() {
     g_keeper.in_user_line = false;
+    keep_what_line_ran();
     if (!level_push_pending()) g_keeper.line_start.reset();
     const int n = level_count();
     if (n <= 0 || n > kLevelLimit || !g_keeper.held[n - 1].found.has_value()) return;

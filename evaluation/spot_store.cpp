@@ -249,14 +249,25 @@ TracedState::TracedState()
     }
     // With nothing current there is nothing whose lens would have to be the same: the field point
     // alone comes back either way.
-    if (traced()) lens_ = lens_as_written();
+    if (traced()) {
+        lens_ = lens_as_written();
+        lens_alike_ = lens_text_traced_alike(lens_);
+    }
 }
 
 bool TracedState::lens_unchanged() const {
     if (lens_flags().replacements != replacements_) return false;
     // Not every change runs a set-up (the spot-diagram settings are the lens's too): what was
     // traced is compared by the lens its file would hold.
-    if (traced()) return lens_as_written() == lens_;
+    if (traced()) {
+        const std::string now = lens_as_written();
+        if (now == lens_) return true;
+        // A sheet's record as its opening made it, nothing optical in it yet, is no other lens
+        // for what was traced: through it, or through the lens it was opened on.
+        const std::string now_alike = lens_text_traced_alike(now);
+        if (!lens_alike_.empty() && (lens_alike_ == now || lens_alike_ == now_alike)) return true;
+        return !now_alike.empty() && now_alike == lens_;
+    }
     return lens_setup_passes() == passes_;
 }
 

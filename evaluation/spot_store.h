@@ -124,7 +124,8 @@ public:
     // A reference ray has been aimed or a spot diagram made since it was kept.
     bool traced_since() const;
     // The lens reads as it did when it was kept (a tool that changed it for its run put it
-    // back), and no other lens has been read since.
+    // back), or differs from it by a record an open sheet's opening made that traces alike, and
+    // no other lens has been read since.
     bool lens_unchanged() const;
     // A reference ray, a spot diagram was current when it was kept.
     bool ray_current() const { return field_.current; }
@@ -141,6 +142,9 @@ private:
     std::int64_t diagrams_;
     // The lens as its file would hold it, when something traced through it was kept.
     std::string lens_;
+    // The lens an open sheet was opened on, where lens_ is as that sheet showed it with a record
+    // that traces alike (lens_text_traced_alike); else empty.
+    std::string lens_alike_;
 };
 
 // A tool's run, with what was traced before it put back at its end.

@@ -71,6 +71,10 @@ struct OpeningSums {
     int sheet = 0;
     LensSums shown;
     LensSums opened_on;
+    // The two lenses' texts, where the record the opening made traces as the surface without it
+    // (set_sheet_opening_traced_alike); empty otherwise.
+    std::string shown_text{};
+    std::string opened_on_text{};
 };
 std::vector<OpeningSums> g_openings;
 
@@ -173,6 +177,29 @@ LensSums lens_sums_in_memory() {
 void set_sheet_opening_sums(int sheet, const LensSums& shown, const LensSums& opened_on) {
     forget_sheet_opening_sums(sheet);
     if (shown != opened_on) g_openings.push_back({sheet, shown, opened_on});
+}
+
+void set_sheet_opening_traced_alike(int sheet, const std::string& shown,
+                                    const std::string& opened_on) {
+    for (OpeningSums& o : g_openings) {
+        if (o.sheet != sheet || shown.empty() || opened_on.empty()) continue;
+        o.shown_text = shown;
+        o.opened_on_text = opened_on;
+    }
+}
+
+std::string lens_text_traced_alike(const std::string& text) {
+    std::string alike;
+    const std::string* now = &text;
+    for (std::size_t pass = 0; pass < g_openings.size(); ++pass) {
+        const auto it = std::find_if(
+            g_openings.begin(), g_openings.end(),
+            [&](const OpeningSums& o) { return !o.shown_text.empty() && o.shown_text == *now; });
+        if (it == g_openings.end()) break;
+        alike = it->opened_on_text;
+        now = &alike;
+    }
+    return alike;
 }
 
 void forget_sheet_opening_sums(int sheet) {

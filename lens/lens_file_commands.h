@@ -32,6 +32,16 @@ void record_reference_sums();
 // go.
 void set_sheet_opening_sums(int sheet, const LensSums& shown, const LensSums& opened_on);
 void forget_sheet_opening_sums(int sheet);
+// The same sheet's record traces as the surface without it (nothing optical in it yet, and
+// nothing else of the surface changed): while the lens is as the sheet first showed it (its
+// file's text shown), what is traced through it holds for the lens it was opened on (opened_on),
+// and the other way round.
+void set_sheet_opening_traced_alike(int sheet, const std::string& shown,
+                                    const std::string& opened_on);
+// The text of the lens an open sheet was opened on, where text is the lens as that sheet first
+// showed it with a record that traces alike (from the last sheet opened to the first); empty
+// otherwise.
+std::string lens_text_traced_alike(const std::string& text);
 
 // Writes the lens to path: 0, or -9998 after -1246, or -1247 or -1249 (path and the
 // system's reason; -1249 when there was no old file to keep). Every save comes here, and nothing

@@ -667,6 +667,10 @@ void set_level_output_preparer(int (*prepare)()) {
     g_levels.output_preparer = prepare;
 }
 
+void level_line_ran() {
+    if (g_levels.traces.line_ran != nullptr) g_levels.traces.line_ran();
+}
+
 void set_level_trace_keeper(const LevelTraceKeeper& keeper) {
     g_levels.traces = keeper;
 }

@@ -211,8 +211,12 @@ struct LevelTraceKeeper {
     void (*opened)(int level) = nullptr;
     void (*event_handled)() = nullptr;
     void (*closed)(int level) = nullptr;
+    // A line the user typed in a level has run, before the level sets the lens up and shows
+    // itself again after it: what it traced is the user's, which that set-up leaves stale.
+    void (*line_ran)() = nullptr;
 };
 void set_level_trace_keeper(const LevelTraceKeeper& keeper);
+void level_line_ran();
 
 // What a line typed in a level may change there, as a text the code above gives (the lens as
 // its file would hold it): a line after which it, and the fields of the level's form, read as

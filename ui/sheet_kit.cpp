@@ -62,7 +62,9 @@ int sheet_push(LevelHandler handler, int rows, int status_message) {
 
 void sheet_take_copy(SheetKit& kit) {
     if (kit.revert_message == 0 || kit.kept || kit.holds_copy) return;
-    kit.opened_on_sums = lens_sums_in_memory();
+    int failure = 0;
+    kit.opened_on_text = lens_file_text(nullptr, &kit.opened_on_sums, &failure);
+    if (failure != 0) kit.opened_on_text.clear();
     revert_copy_save(kit.revert_message);
     kit.holds_copy = true;
     ++g_kit.copies_held;
@@ -89,6 +91,13 @@ int sheet_open(SheetKit& kit) {
         if (kit.holds_copy) {
             kit.shown_sums = lens_sums_in_memory();
             set_sheet_opening_sums(kit.revert_message, kit.shown_sums, kit.opened_on_sums);
+            if (kit.opening_traces_alike) {
+                int failure = 0;
+                const std::string shown = lens_file_text(nullptr, nullptr, &failure);
+                if (failure == 0) {
+                    set_sheet_opening_traced_alike(kit.revert_message, shown, kit.opened_on_text);
+                }
+            }
         }
     }
     kit.shown = true;
@@ -131,7 +140,9 @@ int sheet_close(SheetKit& kit, int end_mode) {
 }
 
 int sheet_run_line(const GridEvent& event) {
-    return sheet_run_typed(sheet_event_text(event), 1);
+    const int rc = sheet_run_typed(sheet_event_text(event), 1);
+    level_line_ran();
+    return rc;
 }
 
 bool sheet_line_reads_only_outside(const char* line) {

@@ -32,6 +32,11 @@ struct SheetKit {
     // The opening's record is an empty one to fill in (a surface's special data): left so, the
     // sheet gives back the lens it was opened on at any end, OK too.
     bool undoes_untouched_opening = false;
+    // The record the opening made traces as the surface without it (the sheet sets it before it
+    // is first shown): what the user traces while the lens is as the sheet first showed it holds
+    // for the lens it was opened on, and the other way round.
+    bool opening_traces_alike = false;
+    std::string opened_on_text{};  // the lens the sheet was opened on, as its file would hold it
 };
 
 // What the kit keeps for all sheets: the number of sheets that hold a revert copy.

@@ -52,4 +52,9 @@ std::vector<ExitTool> exit_tools() {
     return tools;
 }
 
+bool opening_traces_otherwise(const ExitTool& tool) {
+    return tool.open == "specialspr 8" || tool.open == "specialspr 20" ||
+           tool.open == "specialspr 39";
+}
+
 }  // namespace tavo_test

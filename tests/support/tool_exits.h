@@ -19,6 +19,18 @@ struct ExitTool {
 
 std::vector<ExitTool> exit_tools();
 
+// A special-data sheet whose record, as its opening makes it, traces otherwise than the surface
+// without it (a perfect lens of no focal length, a cone in the sphere's place, a general gradient
+// with an index of its own): a diagram typed there is of that lens, and leaving takes the record
+// away again, a change of the lens like any other. The typed field point stays, and the next
+// analysis traces the lens as it now is from it.
+bool opening_traces_otherwise(const ExitTool& tool);
+
+// A field point and a spot diagram of the user's own, typed while a tool is open, a line each:
+// they stay the user's, inside the tool after the lines and whichever way it is left.
+inline constexpr const char* kTypedField = "trace_ref_ray 0.3 0 0 0 0";
+inline constexpr const char* kTypedSpot = "spd mon 0 8 2";
+
 // The shipped Cooke triplet with its spot diagram made by hand at the 0.7 field (12 divisions,
 // one wavelength), which no tool's own diagram equals.
 inline constexpr const char* kHandMadeSpotLines =

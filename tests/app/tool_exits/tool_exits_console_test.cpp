@@ -1,10 +1,11 @@
 // Every tool the console opens (a sheet, a special-data sheet, the slider design, the
 // Gaussian-beam sheet, the settings of the spot diagram) and every way the console leaves it,
 // after a spot diagram made by hand: the field point, its reference ray and that diagram are
-// the user's afterwards, unless the lens was changed there on purpose, when the next analysis
-// traces the lens as it now is from the same field point; left untouched, the lens file is the
-// same to the byte. The forms and the commands that trace at fields of their own run in the
-// console without a level: each runs once, as does going to a surface.
+// the user's afterwards, as are a field point and a diagram typed while the tool was open, unless
+// the lens was changed there on purpose, when the next analysis traces the lens as it now is from
+// the same field point; left untouched, the lens file is the same to the byte. The forms and the
+// commands that trace at fields of their own run in the console without a level: each runs once, as
+// does going to a surface.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -25,7 +26,21 @@ struct Way {
     const char* name;
     const char* lines;       // typed after the tool opened
     bool untouched = false;  // the lens is left exactly as it was, byte for byte
+    bool typed = false;      // kTypedInTool comes first, and what it traced is the user's after
 };
+
+const std::string kTypedInTool =
+    std::string(tavo_test::kTypedField) + "\n" + tavo_test::kTypedSpot + "\n";
+
+// The spot sizes a diagram's output shows: the heading and the two lines after it.
+std::string spot_sizes_block(const std::string& shown) {
+    const std::size_t at = shown.find("SPOT SIZES\n");
+    if (at == std::string::npos) return "(no spot sizes)";
+    std::size_t end = at;
+    for (int line = 0; line < 3 && end != std::string::npos; ++line)
+        end = shown.find('\n', end + 1);
+    return shown.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+}
 
 // A setting of the spot diagram changed in the tool (the lens's own) is a change on purpose;
 // Cancel reads back the lens of a tool that keeps a copy, and asks first ("OK" answers). END
@@ -41,6 +56,9 @@ const Way kWays[] = {
     // A line that changes nothing in the tool is no change there: END leaves it as Cancel.
     {"end_after_line", "print \"nothing\"\nEND\n", true},
     {"drawing_run_in_it", "lens_picture\nexit_levels 1\n"},
+    {"typed_ok", "exit_levels\n", true, true},
+    {"typed_cancel", "exit_levels 1\n", true, true},
+    {"typed_end", "END\n", true, true},
 };
 const Way kRun = {"run", ""};
 // A lens block typed in the surface sheet: its END ends the block, and the sheet stays open
@@ -116,13 +134,25 @@ TEST_P(ToolExitsConsole, EveryWayOutGivesTheUsersTracesBack) {
         lines += "save_as \"" + tree.root().string() + "\" \"b" + std::to_string(k) + "\"\n";
         lines += print_mark("before", k) + kSizes;
         lines += print_mark("tool", k);
-        lines += r.tool.open + "\n" + r.way.lines;
+        lines += r.tool.open + "\n";
+        if (r.way.typed) {
+            lines += print_mark("typing", k) + kTypedInTool + print_mark("inside", k);
+            lines += "spot_sizes 0 0\n";
+            lines += print_mark("inside_setup", k) + "spot_setup\n" + print_mark("typed", k);
+        }
+        lines += r.way.lines;
         // END typed after every level has gone ends nothing, unless a block was left open.
         lines += print_mark("left", k) + "exit_levels\nEND\n";
         lines += "save_as \"" + tree.root().string() + "\" \"a" + std::to_string(k) + "\"\n";
         lines += print_mark("after", k) + kSizes + print_mark("retraced", k);
-        lines += "trace_ref_ray 0.7 0 0 0 0\n" + print_mark("ref", k) + kSizes;
-        lines += print_mark("end", k);
+        lines += r.way.typed ? kTypedInTool : "trace_ref_ray 0.7 0 0 0 0\n";
+        lines += print_mark("ref", k) + "spot_sizes 0 0\n" + print_mark("ref_setup", k);
+        lines += "spot_setup\n" + print_mark("end", k);
+        // The lens as the row ends, traced afresh from the typed field point with its settings.
+        if (r.way.typed) {
+            lines += std::string(tavo_test::kTypedField) + "\n" + print_mark("field", k) + kSizes;
+            lines += print_mark("field_end", k);
+        }
     }
     const tavo_test::TavoltRun run = tavo_test::run_tavolt(tree, lines);
     ASSERT_EQ(run.exit_code, 0) << run.shown.substr(
@@ -138,7 +168,11 @@ TEST_P(ToolExitsConsole, EveryWayOutGivesTheUsersTracesBack) {
         const std::string left = tavo_test::shown_between(s, mark("left", k), mark("after", k));
         const std::string after =
             tavo_test::shown_between(s, mark("after", k), mark("retraced", k));
-        const std::string ref = tavo_test::shown_between(s, mark("ref", k), mark("end", k));
+        const std::string ref_sizes =
+            tavo_test::shown_between(s, mark("ref", k), mark("ref_setup", k));
+        const std::string ref_setup =
+            tavo_test::shown_between(s, mark("ref_setup", k), mark("end", k));
+        const std::string ref = ref_sizes + ref_setup;
         ASSERT_NE(before.find("SPOT DIAGRAM MON"), std::string::npos) << before;
         // The diagram made by hand is not the one the settings give, which a lost one becomes.
         ASSERT_NE(before, settings);
@@ -157,6 +191,31 @@ TEST_P(ToolExitsConsole, EveryWayOutGivesTheUsersTracesBack) {
             ASSERT_FALSE(b.empty());
             EXPECT_EQ(tavo_test::read_file(tree.root() / ("a" + std::to_string(k) + ".len")), b)
                 << in_tool;
+        }
+        if (r.way.typed) {
+            // What the lines typed in the tool traced is theirs there (the sheet shown again
+            // around the line's output), and stays once the tool is left: the same as the
+            // lines typed again with no tool open.
+            ASSERT_NE(ref, before);
+            const std::string inside_sizes =
+                tavo_test::shown_between(s, mark("inside", k), mark("inside_setup", k));
+            const std::string inside_setup =
+                tavo_test::shown_between(s, mark("inside_setup", k), mark("typed", k));
+            const std::string typed =
+                tavo_test::shown_between(s, mark("typing", k), mark("inside", k));
+            EXPECT_NE(inside_sizes.find(spot_sizes_block(typed)), std::string::npos)
+                << inside_sizes;
+            if (tavo_test::opening_traces_otherwise(r.tool)) {
+                const std::string field =
+                    tavo_test::shown_between(s, mark("field", k), mark("field_end", k));
+                ASSERT_NE(spot_sizes_block(field), spot_sizes_block(typed));
+                EXPECT_EQ(after, field) << in_tool;
+                continue;
+            }
+            EXPECT_NE(inside_sizes.find(ref_sizes), std::string::npos) << inside_sizes;
+            EXPECT_NE(inside_setup.find(ref_setup), std::string::npos) << inside_setup;
+            EXPECT_EQ(after, ref) << in_tool;
+            continue;
         }
         // The lens the row ends with traced afresh from the 0.7 field: where its settings are
         // those it began with, what the user had made comes back; else the lens as it now is.

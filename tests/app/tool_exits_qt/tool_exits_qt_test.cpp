@@ -4,10 +4,10 @@
 // (OK, OK after a change, Cancel, Cancel after a change, Escape, the close box, END typed, END
 // after a change, and the lens drawing's form opened over it by Ctrl+D, accepted or cancelled),
 // after a spot diagram made by hand with lines typed into the real command box: the field point,
-// its reference ray and that diagram are the user's afterwards, unless the lens was changed
-// there on purpose, when the next analysis traces the lens as it now is from the same field
-// point. The status line keeps none of the tool's prompts, and gives the tool's back when the
-// form opened over it is left.
+// its reference ray and that diagram are the user's afterwards, as are a field point and a
+// diagram typed while the tool was open, unless the lens was changed there on purpose, when the
+// next analysis traces the lens as it now is from the same field point. The status line keeps none
+// of the tool's prompts, and gives the tool's back when the form opened over it is left.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -44,7 +44,15 @@ enum class Way {
     form_over_cancelled,
     block_typed_in_it,  // LEN NEW typed in the surface sheet, its END, then END again
     run,                // a command that opens nothing
+    // A field point and a spot diagram typed in the tool first, then OK, Cancel, Escape.
+    typed_ok,
+    typed_cancel,
+    typed_escape,
 };
+
+bool typed_first(Way w) {
+    return w == Way::typed_ok || w == Way::typed_cancel || w == Way::typed_escape;
+}
 
 const char* way_name(Way w) {
     switch (w) {
@@ -72,6 +80,12 @@ const char* way_name(Way w) {
             return "LEN NEW typed in it, END, END";
         case Way::run:
             return "run";
+        case Way::typed_ok:
+            return "a diagram typed in it, OK";
+        case Way::typed_cancel:
+            return "a diagram typed in it, Cancel";
+        case Way::typed_escape:
+            return "a diagram typed in it, Escape";
     }
     return "?";
 }
@@ -95,6 +109,11 @@ const std::vector<Row>& all_rows() {
                 out.push_back({t, w});
             }
             if (t.open == "surface_sheet") out.push_back({t, Way::block_typed_in_it});
+            // A form's fields take what is typed while it is open.
+            if (t.form) continue;
+            for (const Way w : {Way::typed_ok, Way::typed_cancel, Way::typed_escape}) {
+                out.push_back({t, w});
+            }
         }
         return out;
     }();
@@ -243,6 +262,15 @@ protected:
                 EXPECT_EQ(level_count(), 1);
                 enter("END");
                 break;
+            case Way::typed_ok:
+                strip_button(kSheetOkCommand);
+                break;
+            case Way::typed_cancel:
+                strip_button(kSheetCancelCommand);
+                break;
+            case Way::typed_escape:
+                press(Qt::Key_Escape);
+                break;
             case Way::run:
                 break;
         }
@@ -269,6 +297,13 @@ TEST_P(ToolExitsQt, EveryWayOutGivesTheUsersTracesBack) {
         ASSERT_EQ(level_count(), r.tool.level ? 1 : 0);
         const std::string prompt = platform::current_ui()->status_text();
         const int boxes = answers.boxes;
+        std::string inside;
+        if (typed_first(r.way)) {
+            enter(tavo_test::kTypedField);
+            enter(tavo_test::kTypedSpot);
+            inside = sizes();
+            ASSERT_EQ(level_count(), 1) << "the typed lines left the tool";
+        }
         leave(r, prompt);
         EXPECT_EQ(level_count(), 0);
         if (r.way != Way::cancel_changed) {
@@ -279,6 +314,23 @@ TEST_P(ToolExitsQt, EveryWayOutGivesTheUsersTracesBack) {
             EXPECT_NE(platform::current_ui()->status_text(), prompt);
         }
         const std::string after = sizes();
+        if (typed_first(r.way)) {
+            // What the lines typed in the tool traced is theirs, there and after it: the same as
+            // the lines typed again with no tool open, unless the tool's opening made a record that
+            // traces otherwise, which leaving took away: then the typed field point stays.
+            const std::string field = sizes(std::string(tavo_test::kTypedField) + "; ");
+            const std::string typed_ref =
+                sizes(std::string(tavo_test::kTypedField) + "; " + tavo_test::kTypedSpot + "; ");
+            ASSERT_NE(typed_ref, before);
+            ASSERT_NE(typed_ref, field);
+            if (tavo_test::opening_traces_otherwise(r.tool)) {
+                EXPECT_EQ(after, field);
+            } else {
+                EXPECT_EQ(inside, typed_ref);
+                EXPECT_EQ(after, typed_ref);
+            }
+            continue;
+        }
         const std::string ref = sizes(retrace);
         if (ref == settings) {
             EXPECT_EQ(after, before);
