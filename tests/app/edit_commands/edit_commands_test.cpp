@@ -132,9 +132,11 @@ TEST_F(EditCommands, GoToLinePutsTheCaretAtTheLineOrSaysHowManyThereAre) {
     const std::vector<Case> cases = {
         {{"1"}, {0, 0}, 0, false, 0},
         {{"3"}, {5, 5}, 2, false, 0},
+        // A line outside the text says which lines there are and is asked again; an empty
+        // answer goes nowhere, as a cancel.
+        {{"4", "2"}, {2, 2}, 1, true, 0},
         {{"4"}, {7, 8}, 9, true, 0},
-        // Line 0 goes nowhere, as a cancel.
-        {{"0"}, {7, 8}, 9, false, 0},
+        {{"0", "3"}, {5, 5}, 2, false, 1, "0 is no line of the text: its lines are 1 to 3"},
         {{""}, {7, 8}, 9, false, 0},
         // A number out of range is asked again.
         {{"-1", "2"}, {2, 2}, 1, false, 1},
