@@ -476,10 +476,12 @@ int followed_by_lens_folder(int result, const std::string& path) {
 // The folder the Save dialog shows first: the lens's own, as the Open dialog's, so that a lens
 // saved elsewhere (`save_as OUT name`) is saved again beside itself and not beside the lens it
 // was opened as; but a lens of the installation's examples is saved among the user's lenses,
-// never beside the shipped ones (where the installation may not even be writable).
+// never beside the shipped ones (where the installation may not even be writable), nor beside
+// a link that leads to one.
 std::string save_dialog_folder() {
     const std::string folder = lens_dialog_folder();
-    if (!in_public_folder(folder)) return folder;
+    const std::string file = setting_text(kSetLensFile);
+    if (!in_public_folder(folder) && (file.empty() || !in_public_folder(file))) return folder;
     return platform::join_path(setting_text(kSetPrivateDirectory), "len");
 }
 

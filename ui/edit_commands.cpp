@@ -136,6 +136,7 @@ int find_or_replace(platform::UiBackend& ui, bool replace) {
 struct LineAnswer {
     bool again = false;
     double line = 0;
+    bool cancelled = false;  // the command gives up, as for a line too long to be an answer
 };
 
 // A line's value as the command language gives it, as every question of a number reads it (2*3
@@ -174,7 +175,7 @@ int refuse_line(platform::UiBackend& ui, const std::string& answer) {
 LineAnswer read_line_answer(platform::UiBackend& ui, const std::string& prompt,
                             const std::string& answer, const std::string& typed) {
     if (const LongLine read = long_line(ui, prompt, typed); read != LongLine::fits) {
-        return {read == LongLine::asked_again, 0};
+        return {read == LongLine::asked_again, 0, read != LongLine::asked_again};
     }
     if (const char sign = platform::answer_sign(typed); sign != '\0') {
         show_error(sign == '?' ? kMsgEmptyList
@@ -241,7 +242,7 @@ int go_to_line(platform::UiBackend& ui) {
         const std::string& typed = dialog.typed.empty() ? answer : dialog.typed.front();
         const LineAnswer read = read_line_answer(ui, dialog.labels.front(), answer, typed);
         if (read.again) continue;
-        if (answer.find_first_not_of(" \t") == std::string::npos) return 0;
+        if (read.cancelled || answer.find_first_not_of(" \t") == std::string::npos) return 0;
         line = read.line;
         shown = platform::shown_lines(ui.edit_text(kEdit));
         const int lines = static_cast<int>(shown.size());

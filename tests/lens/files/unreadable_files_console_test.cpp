@@ -272,12 +272,15 @@ TEST(UnreadableFilesConsole, ANameTooLongIsSaidToBeTooLong) {
     tavo_test::TempTree tree;
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
     const std::string half(150, 'L');
-    tree.write_file("data/scp/long.scp",
-                    "*go\nchar s[400]\nstrcpy(s, \"e:" + half + "\")\nstrcat(s, \"" + half +
-                        "\")\nscript s\n"
-                        "strcpy(s, \"" +
-                        half + "\")\nstrcat(s, \"" + half + "\")\nedit_file s\nview_file 4 2 s\n");
-    const tavo_test::TavoltRun run = tavo_test::run_tavolt(tree, "script \"go:long\"\n");
+    // Each entry's refused line ends it: one entry for each reader.
+    const std::string named =
+        "char s[400]\nstrcpy(s, \"" + half + "\")\nstrcat(s, \"" + half + "\")\n";
+    tree.write_file("data/scp/long.scp", "*s\n" + named + "strcpy(s, \"e:\")\nstrcat(s, \"" + half +
+                                             "\")\nstrcat(s, \"" + half + "\")\nscript s\n*e\n" +
+                                             named + "edit_file s\n*v\n" + named +
+                                             "view_file 4 2 s\n");
+    const tavo_test::TavoltRun run =
+        tavo_test::run_tavolt(tree, "script \"s:long\"\nscript \"e:long\"\nscript \"v:long\"\n");
     EXPECT_EQ(run.exit_code, 0);
     const std::string reason = " cannot be read: its name is too long";
     EXPECT_EQ(count_of(run.shown, "The script file " + (tree.data() / "scp").string() + "/" + half +
