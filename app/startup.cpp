@@ -570,7 +570,8 @@ int cmd_open_startup_lens() {
     // A relative name on the command line is the user's, from where the program was started.
     const bool relative = !named.empty() && named[0] != '/' && named[0] != '\\' &&
                           named.find(':') == std::string::npos;
-    if (found && relative && !start_folder().empty()) named = start_folder() + "/" + named;
+    if (found && relative && !start_folder().empty())
+        named = platform::normal_path(platform::join_path(start_folder(), named));
     if (found) lens = named;
     if ((found || get_setting_flag(kSetLensAutoOpen) != 0) && !lens.empty()) {
         // A name too long for Lens_file would leave the old name there and open that file.

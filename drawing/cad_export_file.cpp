@@ -43,8 +43,9 @@ void set_cad_commit_step(CadCommitStep step) {
     state().commit = step != nullptr ? step : commit_whole;
 }
 
-std::string cad_export_path(const std::string& name) {
-    return output_file_path(name);
+std::string cad_export_path(const std::string& name, int mode) {
+    return output_file_path(
+        platform::with_default_extension(name, mode == kCadModeIges ? "igs" : "dxf"));
 }
 
 CadExportFile::~CadExportFile() {
@@ -87,9 +88,9 @@ int CadExportFile::open(const std::string& name, int mode, int file_arg) {
         if (asked == 1) return kCadExportCancelled;
         if (asked != 0) return asked;
         join_argument_answer(file_arg, chosen);
-        path_ = cad_export_path(chosen);
+        path_ = cad_export_path(chosen, mode);
     } else {
-        path_ = cad_export_path(name);
+        path_ = cad_export_path(name, mode);
     }
     had_file_ = platform::path_exists(path_) && !platform::is_folder(path_);
     if (writer_.open(path_) != 0) {

@@ -16,8 +16,9 @@ using CadCommitStep = int (*)(platform::AtomicFileWriter& writer, std::string_vi
 // Installs a commit step; null puts the ordinary one back.
 void set_cad_commit_step(CadCommitStep step);
 
-// The path a CAD file name (typed or answered) stands for: output_file_path().
-std::string cad_export_path(const std::string& name);
+// The path a CAD file name (typed or answered) stands for: output_file_path() of the name with
+// the mode's extension when it has none of its own.
+std::string cad_export_path(const std::string& name, int mode);
 
 // What open answers when the Save dialog asked for the name was cancelled: nothing is written
 // and the command ends without an error.

@@ -492,8 +492,7 @@ int cmd_hpgl_file() {
     if (const int refused = refuse_name_of_no_file(given, NamedFor::writing); refused != 0)
         return refused;
     // A name without an extension gets the type's, as the Save dialog gives it.
-    const std::string name =
-        output_file_path(platform::has_extension(given) ? given : given + ".hgl");
+    const std::string name = output_file_path(platform::with_default_extension(given, "hgl"));
     const int result = graphwin_write_hpgl(name, 0, 0, 0, 0);
     if (result == 0) {
         msg_box(kMsgDrawingFileWritten, name.c_str());

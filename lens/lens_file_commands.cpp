@@ -367,22 +367,20 @@ void update_mru_list(const std::string& path) {
 }
 
 std::string lens_file_path(const std::string& folder, const std::string& name) {
-    std::string file = name;
-    std::replace(file.begin(), file.end(), '\\', '/');
-    if (!platform::has_extension(file)) {
-        file += get_setting_flag(kSetTavLensFileExtension) != 0 ? ".tav" : ".len";
+    const char* extension = get_setting_flag(kSetTavLensFileExtension) != 0 ? "tav" : "len";
+    const std::string lens_folder = setting_text(kSetCurrentDirectory);
+    if (folder == "." || folder.empty()) {
+        return platform::with_default_extension(platform::named_file_path(lens_folder, name),
+                                                extension);
     }
-    if (platform::absolute_name(name)) return file;
-    std::string where =
-        folder == "." || folder.empty() ? setting_text(kSetCurrentDirectory) : folder;
-    std::replace(where.begin(), where.end(), '\\', '/');
-    if (!platform::absolute_name(where) && folder != "." && !folder.empty()) {
-        const std::string lens_folder = setting_text(kSetCurrentDirectory);
-        if (!lens_folder.empty()) where = lens_folder + "/" + where;
-    }
-    if (where.empty()) return file;
-    if (where.back() != '/') where += '/';
-    return where + file;
+    // A folder given holds the name, "./" or not; a relative one lies in the lens folder.
+    const std::string where = platform::absolute_name(folder)
+                                  ? platform::to_native_path(folder)
+                                  : platform::join_path(lens_folder, folder);
+    return platform::with_default_extension(
+        platform::named_file_path(
+            {}, platform::absolute_name(name) ? name : platform::join_path(where, name)),
+        extension);
 }
 
 std::string revert_copy_path(int message) {
@@ -536,10 +534,12 @@ std::string lens_save_path(std::string path) {
 // The folder the Save dialog shows first: the lens's own, as the Open dialog's, so that a lens
 // saved elsewhere (`save_as OUT name`) is saved again beside itself and not beside the lens it
 // was opened as; but a lens of the installation's examples is saved among the user's lenses,
-// never beside the shipped ones (where the installation may not even be writable).
+// never beside the shipped ones (where the installation may not even be writable), nor beside
+// a link that leads to one.
 std::string save_dialog_folder() {
     const std::string folder = lens_dialog_folder();
-    if (!in_public_folder(folder)) return folder;
+    const std::string file = setting_text(kSetLensFile);
+    if (!in_public_folder(folder) && (file.empty() || !in_public_folder(file))) return folder;
     return platform::join_path(setting_text(kSetPrivateDirectory), "len");
 }
 
@@ -591,9 +591,10 @@ int cmd_file_operations() {
         case kCmdFileSave: {
             // A lens of the installation's examples, or a new one named among them, is saved as
             // the user's own: Save is then Save As, offering the user's lens folder, and the
-            // shipped file stays as it came.
+            // shipped file stays as it came. A link to a shipped file leads there as well.
             const std::string file = setting_text(kSetLensFile);
-            return file.empty() || file == imported_file() || in_public_folder(folder_of(file))
+            return file.empty() || file == imported_file() || in_public_folder(folder_of(file)) ||
+                           in_public_folder(file)
                        ? save_lens_file_as()
                        : save_lens_file(file);
         }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 namespace platform {
@@ -51,8 +52,7 @@ std::string_view without_blanks(std::string_view part) {
 
 }  // namespace
 
-bool names_no_file(std::string_view path) {
-    if (ends_in_folder(path)) return true;
+bool names_no_folder(std::string_view path) {
     if (path.find_first_of("*?") != std::string_view::npos) return true;
     std::size_t start = 0;
     for (;;) {
@@ -60,9 +60,13 @@ bool names_no_file(std::string_view path) {
         const std::string_view part =
             path.substr(start, cut == std::string_view::npos ? cut : cut - start);
         if (without_blanks(part) == "~") return true;
-        if (cut == std::string_view::npos) break;
+        if (cut == std::string_view::npos) return false;
         start = cut + 1;
     }
+}
+
+bool names_no_file(std::string_view path) {
+    if (ends_in_folder(path) || names_no_folder(path)) return true;
     const std::string whole = file_name_part(path);
     const std::string_view name = without_blanks(whole);
     return name.front() == '.' || name.back() == '.';
@@ -79,6 +83,33 @@ bool has_extension(std::string_view path) {
     char* end = nullptr;
     std::strtod(name.c_str(), &end);
     return end != name.c_str() + name.size();
+}
+
+bool names_current_folder(std::string_view name) {
+    const std::string native = to_native_path(name);
+    return native == "." || native == ".." || native.starts_with("./") || native.starts_with("../");
+}
+
+std::string with_default_extension(std::string_view path, std::string_view extension) {
+    std::string named(path);
+    if (!extension.empty() && extension.front() == '.') extension.remove_prefix(1);
+    if (extension.empty() || ends_in_folder(named) || has_extension(named)) return named;
+    return named + "." + std::string(extension);
+}
+
+std::string normal_path(std::string_view path) {
+    if (path.empty()) return {};
+    return std::filesystem::path(to_native_path(path)).lexically_normal().generic_string();
+}
+
+std::string named_file_path(std::string_view folder, std::string_view name) {
+    if (absolute_name(name)) return normal_path(name);
+    if (names_current_folder(name)) {
+        std::error_code failed;
+        const std::string here = std::filesystem::current_path(failed).generic_string();
+        return normal_path(failed ? std::string(name) : join_path(here, name));
+    }
+    return normal_path(join_path(folder, name));
 }
 
 namespace {

@@ -40,6 +40,24 @@ bool names_no_file(std::string_view path);
 // stands, to which the type's extension is added as to any other name.
 bool has_extension(std::string_view path);
 
+// Whether a typed name is taken from the current folder, as a shell takes it: it is "." or
+// "..", or begins with "./" or "../" (either separator).
+bool names_current_folder(std::string_view name);
+// The path with the extension (given without its point) added when its last part carries none
+// of its own (has_extension): "./x" and "W.d/x" get it as "x" does. Every name a command or a
+// dialog answer gives gets its type's extension by this one rule.
+std::string with_default_extension(std::string_view path, std::string_view extension);
+// A path as the program names it to the user and opens it: separators converted, "." parts and
+// "part/.." pairs taken out by the text alone ("/a/b/../c/./x.len" is "/a/c/x.len").
+std::string normal_path(std::string_view path);
+// The file a typed name names: an absolute name as it stands; a name taken from the current
+// folder (names_current_folder) inside the program's current folder; any other name inside
+// folder (the folder of the file's kind; none: the name as it stands). Normalised (normal_path).
+std::string named_file_path(std::string_view folder, std::string_view name);
+// Whether a typed name names no folder that a file system or a user means: it holds a wildcard
+// ('*' or '?'), which stands for names rather than being one, or a part of it is "~", which the
+// program does not read as the home folder. Blanks around a part change none of this.
+bool names_no_folder(std::string_view path);
 // Finds an existing file or folder: the path as named (after conversion) when it exists, else
 // the path with each component that does not exist matched without regard to case among the
 // entries of its folder. Returns the real path, or an empty string when nothing matches.

@@ -32,6 +32,8 @@ const char* status_text(int status) {
             return "line too long";
         case kNulInText:
             return "NUL byte in a text";
+        case kNameTooLong:
+            return "the name is too long";
         default:
             return "system failure";
     }
@@ -59,8 +61,9 @@ int status_from_errno(int error_number) {
             return kNoMemory;
         case ENOTEMPTY:
             return kNotEmpty;
-        case EINVAL:
         case ENAMETOOLONG:
+            return kNameTooLong;
+        case EINVAL:
         case EISDIR:
             return kBadArgument;
         default:

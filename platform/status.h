@@ -21,6 +21,7 @@ enum Status : int {
     kNoMemory = -11,      // the memory to hold what was read could not be had
     kLineTooLong = -12,   // a line of a file to read is longer than the readers take
     kNulInText = -13,     // a text file to read holds a NUL byte, which no text holds
+    kNameTooLong = -14,   // a name, or a part of it, is longer than the file system takes
 };
 
 // A short English description of a status code, for diagnostics and tests.

@@ -98,6 +98,12 @@ int make_named_folder(const std::string& name) {
         return set_error_msg(kMsgFolderRefused, named.c_str(), reason);
     };
     if (name.empty()) return refused("\"\"", "no name was given");
+    // "*" would be a folder no listing tells from a pattern, and "~" one the user meant as home.
+    if (platform::names_no_folder(name)) {
+        return refused(name,
+                       "'*' and '?' stand for names and \"~\" is not read as the home "
+                       "folder: no such name is made");
+    }
     // A point would make the folder look like a file of a type.
     if (name.find('.') != std::string::npos) {
         return refused(name, "a point in a folder's name would read as a file's extension");
@@ -217,12 +223,8 @@ std::string file_type_folder(int type, int folder_kind) {
 }
 
 std::string file_type_path(int type, int folder_kind, const std::string& name) {
-    std::string path = platform::absolute_name(name)
-                           ? platform::to_native_path(name)
-                           : platform::join_path(file_type_folder(type, folder_kind), name);
-    const std::string last = platform::file_name_part(path);
-    if (!platform::has_extension(last)) path += type_extension(type);
-    return path;
+    return platform::with_default_extension(
+        platform::named_file_path(file_type_folder(type, folder_kind), name), type_extension(type));
 }
 
 namespace {
@@ -265,8 +267,7 @@ std::string output_file_path(const std::string& name) {
     if (platform::absolute_name(name)) {
         return std::filesystem::path(platform::to_native_path(name)).lexically_normal().string();
     }
-    std::filesystem::path path =
-        std::filesystem::path(platform::join_path(output_folder(), name)).lexically_normal();
+    std::filesystem::path path = platform::named_file_path(output_folder(), name);
     // A relative name climbing out of the lens folder into the installation's lands in the
     // data folder's matching folder all the same.
     std::string rest;
@@ -549,6 +550,8 @@ std::string read_failure_reason(int status) {
             return format_message(kMsgReadReasonNoMemory, {});
         case platform::kNulInText:
             return format_message(kMsgReadReasonNulByte, {});
+        case platform::kNameTooLong:
+            return format_message(kMsgReadReasonNameTooLong, {});
         default:
             return format_message(kMsgReadReasonFailed, {});
     }

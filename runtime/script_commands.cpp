@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/paths.h"
 #include "platform/state_reset.h"
 #include "platform/status.h"
 #include "platform/text_file.h"
@@ -357,16 +358,15 @@ ScriptParameters& script_parameters() {
 std::vector<std::string> data_file_paths(int kind, int where, const char* name) {
     std::vector<std::string> paths;
     if (kind < 0 || kind > 1 || name == nullptr) return paths;
-    std::string file = name;
-    for (char& c : file) {
-        if (c == '\\') c = '/';
-    }
-    if (file.find('.') == std::string::npos) file += std::string(".") + kKinds[kind].extension;
-    if (where == 0 || where == 1) {
-        paths.push_back(data_folder() + "/" + kKinds[kind].data_folder + "/" + file);
-    }
-    if (where == 0 || where == 2) {
-        paths.push_back(root_folder() + "/" + kKinds[kind].root_folder + "/" + file);
+    const std::string file = platform::with_default_extension(name, kKinds[kind].extension);
+    const auto in = [&file](const std::string& top, const char* below) {
+        return platform::named_file_path(platform::join_path(top, below), file);
+    };
+    if (where == 0 || where == 1) paths.push_back(in(data_folder(), kKinds[kind].data_folder));
+    // A name of its own folder (absolute, or "./x") is one file, tried once.
+    if ((where == 0 || where == 2) &&
+        (paths.empty() || paths.front() != in(root_folder(), kKinds[kind].root_folder))) {
+        paths.push_back(in(root_folder(), kKinds[kind].root_folder));
     }
     return paths;
 }

@@ -406,8 +406,7 @@ int set_setting_text(int id, const char* text, int i) {
     if (id == kSetTestGlassFile) {
         // A name without a point gets the list extension; a name that no longer fits with it
         // is refused.
-        std::string name = text;
-        if (name.find('.') == std::string::npos) name += ".tgl";
+        const std::string name = platform::with_default_extension(text, "tgl");
         if (name.size() >= static_cast<std::size_t>(d.dim1)) return -1;
         if (g_settings.test_glass_loader != nullptr) {
             const int loaded = g_settings.test_glass_loader(name.c_str());

@@ -190,8 +190,9 @@ std::string text_file_path(const std::string& folder, const std::string& name, i
     if (platform::absolute_name(name) || where.empty() || where == ".") {
         return file_type_path(type, 2, name);
     }
-    // A relative folder lies inside the text folder; an absolute one stands as it is.
-    return file_type_path(type, 2, platform::join_path(where, name));
+    // A relative folder lies inside the text folder; an absolute one stands as it is. The name
+    // lies in the folder given, "./" or not.
+    return file_type_path(type, 2, platform::normal_path(platform::join_path(where, name)));
 }
 
 int copy_text_file_to_output(const std::string& path) {
@@ -318,13 +319,15 @@ bool text_file_command(int command, int* result) {
             *result = open_text_dialog();
             return true;
         case kCmdEditFile: {
-            // A named file lies in the text folder unless its name is absolute.
+            // A named file lies in the text folder, as every file of a text type does, unless
+            // its name is absolute or taken from the current folder ("./x").
             const std::string named = arg_string(0);
             *result = refuse_given_name_of_no_file(0, named, NamedFor::reading);
             if (*result != 0) return true;
             const std::string file =
-                named.empty() ? setting_text(kSetEditFile)
-                              : platform::join_path(setting_text(kSetCurrentTextDirectory), named);
+                named.empty()
+                    ? setting_text(kSetEditFile)
+                    : platform::named_file_path(setting_text(kSetCurrentTextDirectory), named);
             *result = file.empty() ? open_text_dialog() : show_text_file(file, true);
             return true;
         }

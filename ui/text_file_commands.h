@@ -19,7 +19,8 @@ void set_edit_window_maker(EditWindowMaker maker);
 // The path of a text file of the type (2 source, 3 command file, 4 text, others from the
 // file-type list) from a folder ("." or empty: the text folder Current_text_directory; a
 // relative folder is taken inside it) and a name: a name beginning with '/' or '\' or holding a
-// drive colon stands as it is; a name without an extension gets the type's.
+// drive colon stands as it is, one beginning "./" or "../" (with the folder ".") lies in the
+// current folder (platform::named_file_path); a name without an extension gets the type's.
 std::string text_file_path(const std::string& folder, const std::string& name, int type);
 
 // Shows the file in the edit window, replacing its text: 0, or -9998 after -1166 or -1165.

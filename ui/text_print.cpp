@@ -90,7 +90,7 @@ int print_to_file(int window, const std::vector<std::string>& lines, int ask,
     }
     if (const int refused = refuse_name_of_no_file(name, NamedFor::writing); refused != 0)
         return refused;
-    name = output_file_path(name);
+    name = output_file_path(platform::with_default_extension(name, "txt"));
     // Every write and the close are checked: a full disc is reported, not a short file.
     platform::AtomicFileWriter file;
     // The print file's own message, the system's reason after the name.

@@ -611,7 +611,7 @@ DialogResult ConsoleBackend::file_dialog(FileDialogRequest& request) {
     }
     const std::string typed = answer;
     if (!request.folder.empty() && !absolute_name(answer)) {
-        answer = join_path(to_native_path(request.folder), answer);
+        answer = named_file_path(request.folder, answer);
     }
     // A name typed without an extension gets the chosen type's by the graphical dialog's rule;
     // an Open dialog takes the name as typed when that file is there.

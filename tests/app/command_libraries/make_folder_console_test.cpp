@@ -28,6 +28,13 @@ TEST(MakeFolder, ARefusalGivesTheReason) {
          "The folder " + (lenses / "afile").string() + " cannot be made: a file has that name"},
         {"make_folder \"afile/sub\"",
          "The folder " + (lenses / "afile/sub").string() + " cannot be made: Not a directory"},
+        // Names no file system or user means by a folder.
+        {"make_folder \"*\"", "The folder * cannot be made: '*' and '?' stand for names"},
+        {"make_folder \"a?\"", "The folder a? cannot be made: '*' and '?' stand for names"},
+        {"make_folder \"~\"",
+         "The folder ~ cannot be made: '*' and '?' stand for names and "
+         "\"~\" is not read as the home folder"},
+        {"make_folder \" ~ /sub\"", "The folder  ~ /sub cannot be made"},
         {"make_folder \"made\"", "Folder " + (lenses / "made").string() + " made"},
         {"make_folder \"made\"", "The folder " + (lenses / "made").string() + " exists already"},
     };
@@ -39,7 +46,9 @@ TEST(MakeFolder, ARefusalGivesTheReason) {
         SCOPED_TRACE(cases[k].line.substr(0, 40));
         EXPECT_NE(shown[k].find(cases[k].shown), std::string::npos) << shown[k];
     }
-    EXPECT_FALSE(fs::exists(lenses / "v1.2"));
+    for (const char* never : {"v1.2", "*", "a?", "~", " ~ "}) {
+        EXPECT_FALSE(fs::exists(lenses / never)) << never;
+    }
     EXPECT_TRUE(fs::is_regular_file(lenses / "afile"));
     EXPECT_TRUE(fs::is_directory(lenses / "made"));
 }

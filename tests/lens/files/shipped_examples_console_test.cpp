@@ -66,6 +66,33 @@ TEST(ShippedExamples, SaveNeverWritesAmongTheExamples) {
     }
 }
 
+// A lens opened through a link to a shipped example (a link of its own or in a linked folder)
+// is the example's: Save offers the user's lens folder as it does for the example itself,
+// rather than fail on the shipped file behind the link.
+TEST(ShippedExamples, SaveOfALensOpenedThroughALinkToAnExampleIsASaveAs) {
+    for (const bool folder_link : {false, true}) {
+        SCOPED_TRACE(folder_link ? "linked folder" : "linked file");
+        ShippedExample example;
+        ASSERT_FALSE(example.bytes.empty());
+        const fs::path base = example.install.tree.base();
+        fs::path link = base / "triplet_link.len";
+        if (folder_link) {
+            fs::create_directory_symlink(example.shipped.parent_path(), base / "examples_link");
+            link = base / "examples_link/cooke_triplet.len";
+        } else {
+            fs::create_symlink(example.shipped, link);
+        }
+        const std::string shown = example.run("open . \"" + link.string() +
+                                              "\" no\nrd 37.5 1\nfile_save\nmine\nexit\nn\n");
+        const fs::path saved = example.install.tree.data() / "len/mine.len";
+        EXPECT_NE(shown.find("Lens file " + saved.string() + " saved"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("came with the installation"), std::string::npos) << shown;
+        EXPECT_NE(tavo_test::read_file(saved).find("\nRD   37.5\n"), std::string::npos) << shown;
+        EXPECT_EQ(tavo_test::read_file(example.shipped), example.bytes);
+        EXPECT_TRUE(fs::is_symlink(folder_link ? base / "examples_link" : link));
+    }
+}
+
 // No save writes over a shipped example, whichever door it comes by and however it names the
 // file: "." (the folder of the example in hand), a relative folder, the whole path, a path
 // through "..", a link to the examples' folder or to the example itself, the folder and name

@@ -265,4 +265,33 @@ TEST(UnreadableFilesConsole, ATextFileHoldingANulByteIsRefusedByEveryReader) {
         << run.shown;
 }
 
+// A name longer than the file system takes, built by a script where no typed line is long
+// enough for it, is refused as too long by each reader it reaches: not as a folder, nor as a
+// file that is not there.
+TEST(UnreadableFilesConsole, ANameTooLongIsSaidToBeTooLong) {
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    const std::string half(150, 'L');
+    // Each entry's refused line ends it: one entry for each reader.
+    const std::string named =
+        "char s[400]\nstrcpy(s, \"" + half + "\")\nstrcat(s, \"" + half + "\")\n";
+    tree.write_file("data/scp/long.scp", "*s\n" + named + "strcpy(s, \"e:\")\nstrcat(s, \"" + half +
+                                             "\")\nstrcat(s, \"" + half + "\")\nscript s\n*e\n" +
+                                             named + "edit_file s\n*v\n" + named +
+                                             "view_file 4 2 s\n");
+    const tavo_test::TavoltRun run =
+        tavo_test::run_tavolt(tree, "script \"s:long\"\nscript \"e:long\"\nscript \"v:long\"\n");
+    EXPECT_EQ(run.exit_code, 0);
+    const std::string reason = " cannot be read: its name is too long";
+    EXPECT_EQ(count_of(run.shown, "The script file " + (tree.data() / "scp").string() + "/" + half +
+                                      half + ".scp" + reason),
+              1)
+        << run.shown;
+    EXPECT_EQ(count_of(run.shown, "The text file " + tree.data().string() + "/" + half + half), 2)
+        << run.shown;
+    EXPECT_EQ(count_of(run.shown, reason), 3) << run.shown;
+    EXPECT_EQ(run.shown.find("it is a folder"), std::string::npos) << run.shown;
+    EXPECT_EQ(run.shown.find("no such file"), std::string::npos) << run.shown;
+}
+
 }  // namespace unreadable_files_console

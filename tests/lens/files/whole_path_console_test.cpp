@@ -49,7 +49,7 @@ TEST(WholePathConsole, OneWholePathNamesTheFileOfEveryFileCommand) {
         {"open, absolute, without the extension", "open \"@/W/src\" * no\n",
          "Lens file @/W/src.len opened", nullptr, "TH1=    7.250000"},
         {"open, relative to the lens folder", "open \"sub/../src\" * no\n",
-         "Lens file @/W/sub/../src.len opened", nullptr, "TH1=    7.250000"},
+         "Lens file @/W/src.len opened", nullptr, "TH1=    7.250000"},
         {"open, the name alone", "open \"src\" * no\n", "Lens file @/W/src.len opened", nullptr,
          "TH1=    7.250000"},
         {"open, folder and name", "open \"@/W\" \"src\" no\n", "Lens file @/W/src.len opened",

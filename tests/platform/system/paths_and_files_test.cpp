@@ -91,6 +91,45 @@ TEST(Paths, ANameHoldsAFileAndAnExtensionByOneRule) {
     EXPECT_FALSE(platform::ends_in_folder(".len"));
 }
 
+// Where a typed name lies, the extension it gets and how it is named: "./" and "../" from the
+// current folder, another relative name in the folder of its kind, "." parts and "x/.." pairs
+// taken out by the text alone.
+TEST(Paths, ATypedNameLiesWhereOneRuleSaysWithItsExtension) {
+    const std::string here = fs::current_path().generic_string();
+    const std::string up = fs::current_path().parent_path().generic_string();
+    const struct {
+        std::string name;
+        std::string path;  // in the folder /f
+        std::string with_txt;
+    } names[] = {
+        {"x", "/f/x", "x.txt"},
+        {"./x", here + "/x", "./x.txt"},
+        {".\\x", here + "/x", "./x.txt"},
+        {"../x", up + "/x", "../x.txt"},
+        {"W/./x", "/f/W/x", "W/./x.txt"},
+        {"W/../x.len", "/f/x.len", "W/../x.len"},
+        {"W.d/x", "/f/W.d/x", "W.d/x.txt"},
+        {"/a/b/../c/./x.len", "/a/c/x.len", "/a/b/../c/./x.len"},
+        {"C:\\a\\x", "C:/a/x", "C:/a/x.txt"},
+        {"1.5", "/f/1.5", "1.5.txt"},
+    };
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.name);
+        EXPECT_EQ(platform::named_file_path("/f", n.name), n.path);
+        EXPECT_EQ(platform::to_native_path(platform::with_default_extension(n.name, "txt")),
+                  n.with_txt);
+    }
+    EXPECT_EQ(platform::with_default_extension("x", ".mov"), "x.mov");
+    EXPECT_EQ(platform::with_default_extension("x", ""), "x");
+    EXPECT_EQ(platform::normal_path("/a/b/../c/./x.len"), "/a/c/x.len");
+    for (const char* folder : {"*", "a?", "~", " ~ /sub", "W\\~"}) {
+        EXPECT_TRUE(platform::names_no_folder(folder)) << folder;
+    }
+    for (const char* folder : {"W", "~x", "W/sub", "v1"}) {
+        EXPECT_FALSE(platform::names_no_folder(folder)) << folder;
+    }
+}
+
 TEST(Paths, ShippedFilesAreFoundWithoutRegardToCase) {
     tavo_test::TempTree tree;
     const fs::path real = tree.write_file("root/bin/Stock/Schott.GLC", "catalogue");
