@@ -136,7 +136,6 @@ int find_or_replace(platform::UiBackend& ui, bool replace) {
 struct LineAnswer {
     bool again = false;
     double line = 0;
-    bool cancelled = false;  // the command gives up, as for a line too long to be an answer
 };
 
 // A line's value as the command language gives it, as every question of a number reads it (2*3
@@ -168,14 +167,14 @@ int refuse_line(platform::UiBackend& ui, const std::string& answer) {
 // The answer read as every question of a whole number reads its line: '?' and '*' alone were
 // meant as the answer (there are no choices to list, nor a line offered), an expression is its
 // value (2*3 is line 6), a value that is no whole number or lies below line 0 is refused; each
-// says why and is asked again. A line too long for a line is said
+// says why and is asked again; line 0 goes nowhere, as a cancel. A line too long for a line is said
 // to be, as at every question. A text that is no value ("2 3") is refused with the lines there are
 // and asked again, in a script too. A whole number past the last line, however long, is a line past
 // the end.
 LineAnswer read_line_answer(platform::UiBackend& ui, const std::string& prompt,
                             const std::string& answer, const std::string& typed) {
     if (const LongLine read = long_line(ui, prompt, typed); read != LongLine::fits) {
-        return {read == LongLine::asked_again, 0, read != LongLine::asked_again};
+        return {read == LongLine::asked_again, 0};
     }
     if (const char sign = platform::answer_sign(typed); sign != '\0') {
         show_error(sign == '?' ? kMsgEmptyList
@@ -219,12 +218,9 @@ LineAnswer read_line_answer(platform::UiBackend& ui, const std::string& prompt,
     return {false, line};
 }
 
-// Dialog 700; a cancel or an empty answer does nothing. A line outside the text (0, or past the
-// last one) says which lines there are and is asked again, as every question asks again for an
-// answer out of its range.
+// Dialog 700; a cancel or line 0 does nothing, a line past the last one says how many there are.
 int go_to_line(platform::UiBackend& ui) {
     double line = 0;
-    std::vector<platform::ShownLine> shown;
     for (;;) {
         platform::UiBackend::TextFieldsDialog dialog;
         dialog.id = kDialogEditGoto;
@@ -242,19 +238,15 @@ int go_to_line(platform::UiBackend& ui) {
         const std::string& typed = dialog.typed.empty() ? answer : dialog.typed.front();
         const LineAnswer read = read_line_answer(ui, dialog.labels.front(), answer, typed);
         if (read.again) continue;
-        if (read.cancelled || answer.find_first_not_of(" \t") == std::string::npos) return 0;
         line = read.line;
-        shown = platform::shown_lines(ui.edit_text(kEdit));
-        const int lines = static_cast<int>(shown.size());
-        if (line < 1) {
-            show_error(refuse_line(ui, answer));
-            continue;
-        }
-        if (line > lines) {
-            msg_box(kMsgEditLinePastEnd, lines, lines == 1 ? "" : "s");
-            continue;
-        }
         break;
+    }
+    if (line < 1) return 0;
+    const std::vector<platform::ShownLine> shown = platform::shown_lines(ui.edit_text(kEdit));
+    const int lines = static_cast<int>(shown.size());
+    if (line > lines) {
+        msg_box(kMsgEditLinePastEnd, lines, lines == 1 ? "" : "s");
+        return 0;
     }
     const int reached = static_cast<int>(line);
     const int offset = static_cast<int>(shown[static_cast<std::size_t>(reached - 1)].start);

@@ -132,24 +132,22 @@ TEST_F(EditCommands, GoToLinePutsTheCaretAtTheLineOrSaysHowManyThereAre) {
     const std::vector<Case> cases = {
         {{"1"}, {0, 0}, 0, false, 0},
         {{"3"}, {5, 5}, 2, false, 0},
-        // A line outside the text says which lines there are and is asked again; an empty
-        // answer goes nowhere, as a cancel.
-        {{"4", "2"}, {2, 2}, 1, true, 0},
-        {{"4", ""}, {7, 8}, 9, true, 0},
-        {{"0", "3"}, {5, 5}, 2, false, 1, "0 is no line of the text: its lines are 1 to 3"},
+        {{"4"}, {7, 8}, 9, true, 0},
+        // Line 0 goes nowhere, as a cancel.
+        {{"0"}, {7, 8}, 9, false, 0},
         {{""}, {7, 8}, 9, false, 0},
         // A number out of range is asked again.
         {{"-1", "2"}, {2, 2}, 1, false, 1},
         // Read as every question of a number reads its line: an expression is its value, and
         // what is refused says why and is asked again.
         {{"1+1"}, {2, 2}, 1, false, 0},
-        {{"2*3", ""}, {7, 8}, 9, true, 0},
+        {{"2*3"}, {7, 8}, 9, true, 0},
         {{"-1", "3"}, {5, 5}, 2, false, 1, "-1 is no line of the text: its lines are 1 to 3"},
         {{"1.5", "3"}, {5, 5}, 2, false, 1, "A whole number is needed here"},
         {{"?", "3"}, {5, 5}, 2, false, 1, "The list of choices is empty"},
         {{"*", "3"}, {5, 5}, 2, false, 1, "No default to take at \"Go to line:\""},
         // Digits past what the language's numbers hold are a line past the end all the same.
-        {{std::string(255, '9'), ""}, {7, 8}, 9, true, 0},
+        {{std::string(255, '9')}, {7, 8}, 9, true, 0},
         // A line that is no value and no command is refused with the lines there are, and
         // asked again: it never runs as the script's next command.
         {{"two", "2"}, {2, 2}, 1, false, 1, "two is no line of the text: its lines are 1 to 3"},
@@ -176,7 +174,7 @@ TEST_F(EditCommands, GoToLinePutsTheCaretAtTheLineOrSaysHowManyThereAre) {
     main_loop_pass(false);
     ui().set_edit_text(kEdit, "a");
     run_.errors.str("");
-    type_answered("edit_goto", {"2", ""});
+    type_answered("edit_goto", {"2"});
     EXPECT_TRUE(shown("The text has only 1 line")) << errors();
     EXPECT_FALSE(shown("1 lines")) << errors();
 }
@@ -192,24 +190,24 @@ TEST_F(EditCommands, GoToLineCountsTheLinesTheTextShows) {
     };
     const std::vector<Case> cases = {
         {"a\nbb\nccc\n", {"3"}, 5, ""},
-        {"a\nbb\nccc\n", {"4", ""}, -1, "The text has only 3 lines"},
-        {"a\nbb\nccc\n", {"-1", "0", ""}, -1, "-1 is no line of the text: its lines are 1 to 3"},
+        {"a\nbb\nccc\n", {"4"}, -1, "The text has only 3 lines"},
+        {"a\nbb\nccc\n", {"-1", "0"}, -1, "-1 is no line of the text: its lines are 1 to 3"},
         {"a\nbb\nccc\n\n", {"4"}, 9, ""},
-        {"a\nbb\nccc\n\n", {"5", ""}, -1, "The text has only 4 lines"},
+        {"a\nbb\nccc\n\n", {"5"}, -1, "The text has only 4 lines"},
         {"a\r\nbb\r\n", {"2"}, 3, ""},
-        {"a\r\nbb\r\n", {"3", ""}, -1, "The text has only 2 lines"},
+        {"a\r\nbb\r\n", {"3"}, -1, "The text has only 2 lines"},
         // CR alone, as a text from an older system ends its lines, ends one line too, and so
         // does each end of a text that mixes them.
         {"a\rbb\rccc", {"3"}, 5, ""},
-        {"a\rbb\rccc\r", {"4", ""}, -1, "The text has only 3 lines"},
+        {"a\rbb\rccc\r", {"4"}, -1, "The text has only 3 lines"},
         {"a\r\nbb\rccc\n", {"3"}, 6, ""},
         {"a\r\r\n", {"2"}, 2, ""},
-        {"a\r\r\n", {"3", ""}, -1, "The text has only 2 lines"},
-        {"\r", {"2", ""}, -1, "The text has only 1 line"},
+        {"a\r\r\n", {"3"}, -1, "The text has only 2 lines"},
+        {"\r", {"2"}, -1, "The text has only 1 line"},
         {"\n", {"1"}, 0, ""},
-        {"\n", {"2", ""}, -1, "The text has only 1 line"},
+        {"\n", {"2"}, -1, "The text has only 1 line"},
         {"", {"1"}, 0, ""},
-        {"", {"2", ""}, -1, "The text has only 1 line"},
+        {"", {"2"}, -1, "The text has only 1 line"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("\"" + c.text + "\" at " + c.answers.front());

@@ -30,14 +30,13 @@ TEST(EditLineEnds, EveryLineOfTheTextRunsAsALine) {
         const std::string last = std::to_string(c.lines);
         const tavo_test::TavoltRun run = tavo_test::run_tavolt(
             tree, "edit_file \"" + file.string() + "\"\nedit_select_all\nedit_run\nedit_goto\n" +
-                      last + "\nedit_goto\n" + std::to_string(c.lines + 1) + "\n\nexit\n");
+                      last + "\nedit_goto\n" + std::to_string(c.lines + 1) + "\nexit\n");
         EXPECT_EQ(run.exit_code, 0) << run.shown;
         const std::size_t first = run.shown.find("77");
         EXPECT_NE(first, std::string::npos) << run.shown;
         EXPECT_NE(run.shown.find("two", first), std::string::npos) << run.shown;
         EXPECT_EQ(run.shown.find("rror"), std::string::npos) << run.shown;
-        // The last line is reached; one past it is refused with the count and asked again (the
-        // empty answer then cancels).
+        // The last line is reached; one past it is refused with the count.
         EXPECT_EQ(tavo_test::times_shown(run.shown, "The text has only"), 1) << run.shown;
         EXPECT_NE(run.shown.find("The text has only " + last + " lines"), std::string::npos)
             << run.shown;

@@ -804,47 +804,6 @@ TEST(QtFileDialogs, TheGoToLineDialogReadsItsNumberAsEveryQuestionDoes) {
     EXPECT_EQ(end, 20);
 }
 
-// A line outside the text, past its end or 0, says which lines there are and the dialog comes
-// again, as every question asks again for an answer out of its range.
-TEST(QtFileDialogs, TheGoToLineDialogAsksAgainForALineOutsideTheText) {
-    tavo_test::QtSession session;
-    ASSERT_EQ(session.start(), 0);
-    ASSERT_EQ(register_window_classes(), 0);
-    settle();
-    type("editwin_show");
-    // Line 2 starts at 2.
-    platform::current_ui()->set_edit_text(platform::kWindowEdit, "a\nbb\nccc\n");
-    const auto answer = [](const QString& text) {
-        return [text](QDialog* d) {
-            auto* field = d->findChild<QLineEdit*>("tavo_dialog_field_0");
-            auto* ok = d->findChild<QPushButton*>("tavo_dialog_button_0");
-            ASSERT_NE(field, nullptr);
-            ASSERT_NE(ok, nullptr);
-            field->setText(text);
-            ok->click();
-        };
-    };
-    std::vector<std::string> said;
-    const auto status_then = [&](const QString& text) {
-        return [&, text](QDialog* d) {
-            said.push_back(platform::current_ui()->status_text());
-            answer(text)(d);
-        };
-    };
-    DialogDriver driver;
-    driver.expect({answer("99"), status_then("0"), status_then("2")});
-    type("edit_goto");
-    EXPECT_TRUE(driver.done());
-    EXPECT_EQ(driver.unexpected, 0);
-    ASSERT_EQ(said.size(), 2u);
-    EXPECT_NE(said[0].find("The text has only 3 lines"), std::string::npos) << said[0];
-    EXPECT_NE(said[1].find("0 is no line of the text: its lines are 1 to 3"), std::string::npos)
-        << said[1];
-    const auto [start, end] = platform::current_ui()->edit_selection(platform::kWindowEdit);
-    EXPECT_EQ(start, 2);
-    EXPECT_EQ(end, 2);
-}
-
 // A font file that cannot be read (a link to a device, a pipe, one too large) is refused with
 // its reason before the font dialog opens, and is
 // kept: nothing is chosen to be written over it.

@@ -78,31 +78,31 @@ TEST(SaidOnceConsole, ARefusedLineIsSaidOnceAndTheLinesAfterItRun) {
          {"F0\n", "Not an answer: " + long_line + "\n", "F1\n", "after\n"},
          {"A command line has at most"}},
         // '?' and '*' at the edit window's "Go to line:" ask again, as at any question of a
-        // number, saying why; the 1 typed then is the line gone to, and runs as no line.
-        {"edit_goto\n?\n*\n1\nprint \"after\"\n",
+        // number, saying why; the 0 typed then goes nowhere and runs as no line.
+        {"edit_goto\n?\n*\n0\nprint \"after\"\n",
          {"The list of choices is empty", "No default to take at \"Go to line:\"", "after\n"},
          refused_twice},
-        {"edit_goto\n*\n1\nprint \"after\"\n", {"after\n"}, {"Syntax error", "Value: 1"}},
+        {"edit_goto\n*\n0\nprint \"after\"\n", {"after\n"}, {"Syntax error", "Value: 0"}},
         // It reads a number as every question of a number does: an expression is its value,
         // a value refused says why and is asked again, and none of them runs as a line.
-        {"edit_goto\n2*3\n1\nprint \"after\"\n",
+        {"edit_goto\n2*3\nprint \"after\"\n",
          {"The text has only 1 line", "after\n"},
          {"Value: 6", "Not an answer", "1 lines"}},
-        {"edit_goto\n1.5\n1\nprint \"after\"\n",
+        {"edit_goto\n1.5\n0\nprint \"after\"\n",
          {"A whole number is needed here", "after\n"},
          {"Value: 1.5", "No answer to"}},
         {"edit_goto\n-1\n1\nprint \"after\"\n",
          {"-1 is no line of the text: its lines are 1 to 1", "after\n"},
          {"Value: -1", "No answer to"}},
-        // Line 0, and a line that is no value and no command, are refused with the lines there
-        // are and asked again, and never run as a command line afterwards.
-        {"edit_goto\n0\n1\nprint \"after\"\n",
-         {"0 is no line of the text: its lines are 1 to 1", "after\n"},
-         {"Value: 0", "Value: 1", "The text has only", "Not an answer"}},
+        // Line 0 goes nowhere and says nothing; a line that is no value and no command is
+        // refused with the lines there are, and never runs as a command line afterwards.
+        {"edit_goto\n0\nprint \"after\"\n",
+         {"after\n"},
+         {"Value: 0", "The text has only", "no line of the text"}},
         {"edit_goto\n2 3\n1\nprint \"after\"\n",
          {"2 3 is no line of the text: its lines are 1 to 1", "after\n"},
          {"Syntax error", "Value: 1"}},
-        {"edit_goto\n" + std::string(255, '9') + "\n1\nprint \"after\"\n",
+        {"edit_goto\n" + std::string(255, '9') + "\nprint \"after\"\n",
          {"The text has only 1 line", "after\n"},
          {"Out of memory", "Invalid number", "No answer to"}},
         // A line longer than a line holds answers no question of the edit window: each says so
