@@ -31,7 +31,8 @@ struct AskingCommand {
 };
 
 // The names of the commands of the tables' sources with a parameter asked for when a line
-// leaves it out, in the order the sources hold them.
+// leaves it out, in the order the sources hold them: one of a lens block alone by the name a line
+// anywhere calls it ("cvf_l"); one with a plain twin of its name is left to the twin's cases.
 std::vector<std::string> commands_that_ask();
 // The answers for the command of that name; null for a command the table does not know yet.
 const AskingCommand* asking_command(const std::string& name);
