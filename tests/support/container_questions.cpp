@@ -1,5 +1,6 @@
 #include "tests/support/container_questions.h"
 
+#include "runtime/script_commands.h"
 #include "tests/support/definition_sources.h"
 
 #include <algorithm>
@@ -41,15 +42,20 @@ AskingCommand lens_value(const LensValue& v) {
 // The lens values of a surface and of the lens that a line may leave out: each asks, since no
 // value (0 or any other) stands for one it leaves out. Those of a lens block alone run by the
 // name a line anywhere calls them ("cvf_l"), or, numbered (AS2), in a block the line begins.
-// Each works on surface 2 of the triplet, made ready for it first.
+// The lines run first write a list's words as their numbers: a procedure's body reads no word of
+// a lens block's list.
+// Each works on a surface of the triplet, made ready for it first.
 std::vector<AskingCommand> lens_values() {
     const std::string at2 = "gto 2; ";
+    // The values a group holds fixed, on a surface of their own: a fixed value refuses the
+    // plain entries and solves the others make.
+    const std::string at6 = "gto 6; ";
     const std::vector<LensValue> values = {
-        {"cvf_l", at2, "cvf_l", "", {"Enter curvature:"}, {"0.0%"}, "CVF     0.0%0000"},
-        {"ctf_l", at2, "ctf_l", "", {"Enter curvature:"}, {"0.0%"}, "CTF     0.0%0000"},
-        {"rdf_l", at2, "rdf_l", "", {"Enter radius:"}, {"%0"}, "RDF    %0.000000"},
-        {"rtf_l", at2, "rtf_l", "", {"Enter radius:"}, {"%0"}, "RTF    %0.000000"},
-        {"thf_l", at2, "thf_l", "", {"Enter thickness:"}, {"%"}, "THF     %.000000"},
+        {"cvf_l", at6, "cvf_l", "", {"Enter curvature:"}, {"0.0%"}, "CVF     0.0%0000"},
+        {"ctf_l", at6, "ctf_l", "", {"Enter curvature:"}, {"0.0%"}, "CTF     0.0%0000"},
+        {"rdf_l", at6, "rdf_l", "", {"Enter radius:"}, {"%0"}, "RDF    %0.000000"},
+        {"rtf_l", at6, "rtf_l", "", {"Enter radius:"}, {"%0"}, "RTF    %0.000000"},
+        {"thf_l", at6, "thf_l", "", {"Enter thickness:"}, {"%"}, "THF     %.000000"},
         {"tce_l", at2, "tce_l", "", {"Enter coefficient:"}, {"%"}, "TCE      %.000000"},
         {"gor_l", at2, "gor_l", "", {"Enter order:"}, {"%"}, "GOR            %"},
         {"gsp_l", at2, "gsp_l", "", {"Enter spacing:"}, {"0.00%"}, "GSP     0.00%000"},
@@ -89,21 +95,15 @@ std::vector<AskingCommand> lens_values() {
         {"afo", "", "afo", "", {"Enter afocal:"}, {"0"}, "AFO       Focal"},
         {"lint", "", "lint", "", {"Enter value:"}, {"%"}, "LINT            %"},
         {"asp_l", at2, "asp_l", "", {"Enter kind:", "Enter order:"}, {"ASR", "%"}, "ASP ASR  %"},
-        {"as__l", "len; gto 2; asp ASR 4; ", "as2", "end_l", {"Enter value:"}, {"0.00%"}},
+        {"as__l", "len; gto 2; asp 1 4; ", "as2", "end_l", {"Enter value:"}, {"0.00%"}},
         {"at__l",
-         "len; gto 2; asp ISR 4; ",
+         "len; gto 2; asp 3 4; ",
          "at3",
          "end_l",
          {"Enter value:"},
          {"0.00%"},
          "AT3     0.00%000"},
-        {"cns_l",
-         at2 + "asp_l CNR 4; ",
-         "cns_l",
-         "",
-         {"Enter value:"},
-         {"0.%"},
-         "CNS     0.%00000"},
+        {"cns_l", at2 + "asp_l 7 4; ", "cns_l", "", {"Enter value:"}, {"0.%"}, "CNS     0.%00000"},
         {"ad_l", at2, "ad_l", "", {"Enter value:"}, {"0.00%"}},
         {"ae_l", at2, "ae_l", "", {"Enter value:"}, {"0.00%"}},
         {"af_l", at2, "af_l", "", {"Enter value:"}, {"0.00%"}},
@@ -130,7 +130,7 @@ std::vector<AskingCommand> lens_values() {
         {"hz2_l", at2, "hz2_l", "", {"Enter value:"}, {"%"}, "HZ2     %.000000"},
         {"doe_l", at2, "doe_l", "", {"Enter kind:", "Enter order:"}, {"DFR", "%"}, "DOE DFR  %"},
         {"df__l",
-         "len; gto 2; doe DFR 4; ",
+         "len; gto 2; doe 0 4; ",
          "df1",
          "end_l",
          {"Enter value:"},
@@ -139,13 +139,13 @@ std::vector<AskingCommand> lens_values() {
         {"dwv_l", at2, "dwv_l", "", {"Enter wavelength:"}, {"0.5"}, "DWV     0.500000"},
         {"zoe_l", at2, "zoe_l", "", {"Enter kind:", "Enter order:"}, {"ZRR", "%"}},
         {"zr__l",
-         "len; gto 2; zoe ZRR 4; ",
+         "len; gto 2; zoe 4 4; ",
          "zr1",
          "end_l",
          {"Enter value:"},
          {"0.00%"},
          "ZR1    0.00%000"},
-        {"zrt_l", at2 + "zoe_l ZRR 4; ", "zrt_l", "", {"Enter switch:"}, {"On"}, "ZRT On"},
+        {"zrt_l", at2 + "zoe_l 4 4; ", "zrt_l", "", {"Enter switch:"}, {"On"}, "ZRT On"},
         {"avx__l",
          "len; gto 2; apn 1; atp A 4; ",
          "avx1",
@@ -168,45 +168,45 @@ std::vector<AskingCommand> lens_values() {
          {"A", "%"},
          "AGN A %"},
         {"gdt_l", at2, "gdt_l", "", {"Enter kind:"}, {"ARG"}, "GDT ARG"},
-        {"dth_l", at2 + "gdt_l ARG; ", "dth_l", "", {"Enter step:"}, {"0.%"}, "DTH     0.%00000"},
+        {"dth_l", at2 + "gdt_l 1; ", "dth_l", "", {"Enter step:"}, {"0.%"}, "DTH     0.%00000"},
         {"gra__l",
-         "len; gto 2; gdt GRD; ",
+         "len; gto 2; gdt 11; ",
          "gra1",
          "end_l",
          {"Enter value:"},
          {"0.0%"},
          "GRA1    0.0%0000"},
         {"grb__l",
-         "len; gto 2; gdt GRD; ",
+         "len; gto 2; gdt 11; ",
          "grb1",
          "end_l",
          {"Enter value:"},
          {"0.0%"},
          "GRB1    0.0%0000"},
         {"grc__l",
-         "len; gto 2; gdt GRD; ",
+         "len; gto 2; gdt 11; ",
          "grc1",
          "end_l",
          {"Enter value:"},
          {"0.0%"},
          "GRC1    0.0%0000"},
         {"grd__l",
-         "len; gto 2; gdt GRD; ",
+         "len; gto 2; gdt 11; ",
          "grd1",
          "end_l",
          {"Enter value:"},
          {"0.0%"},
          "GRD1    0.0%0000"},
-        {"gwv_l", at2 + "gdt_l GRD; ", "gwv_l", "", {"Enter value:"}, {"0.5"}, "GWV     0.500000"},
+        {"gwv_l", at2 + "gdt_l 11; ", "gwv_l", "", {"Enter value:"}, {"0.5"}, "GWV     0.500000"},
         {"gnz__l",
-         "len; gto 2; gdt GRD; ",
+         "len; gto 2; gdt 11; ",
          "gnz1",
          "end_l",
          {"Enter value:"},
          {"0.0%"},
          "GNZ1    0.0%0000"},
-        {"gmz_l", at2 + "gdt_l GRD; ", "gmz_l", "", {"Enter value:"}, {"0.%"}, "GMZ     0.%00000"},
-        {"goz_l", at2 + "gdt_l GRD; ", "goz_l", "", {"Enter value:"}, {"0.%"}, "GOZ     0.%00000"},
+        {"gmz_l", at2 + "gdt_l 11; ", "gmz_l", "", {"Enter value:"}, {"0.%"}, "GMZ     0.%00000"},
+        {"goz_l", at2 + "gdt_l 11; ", "goz_l", "", {"Enter value:"}, {"0.%"}, "GOZ     0.%00000"},
         {"apn", at2, "apn", "", {"Enter count:"}, {"1"}, "APN            1"},
         {"ay1",
          at2 + "apn 1; ",
@@ -246,50 +246,50 @@ std::vector<AskingCommand> lens_values() {
          "ATP A REC"},
         {"aac", at2 + "apn 1; ", "aac", "", {"Enter aperture:", "Enter action:"}, {"A", "OBS"}},
         {"nz1",
-         at2 + "gdt_l ARG; ",
+         at2 + "gdt_l 1; ",
          "nz1 2",
          "",
          {"Enter wavelength:", "Enter value:"},
          {"WV1", "1.%"},
          "NZ1 WV1    1.%00000"},
         {"nz2",
-         at2 + "gdt_l ARG; ",
+         at2 + "gdt_l 1; ",
          "nz2 2",
          "",
          {"Enter wavelength:", "Enter value:"},
          {"WV1", "0.0%"}},
         {"nz3",
-         at2 + "gdt_l ARG; ",
+         at2 + "gdt_l 1; ",
          "nz3 2",
          "",
          {"Enter wavelength:", "Enter value:"},
          {"WV1", "0.0%"}},
         {"nz4",
-         at2 + "gdt_l ARG; ",
+         at2 + "gdt_l 1; ",
          "nz4 2",
          "",
          {"Enter wavelength:", "Enter value:"},
          {"WV1", "0.0%"}},
         {"nr1",
-         at2 + "gdt_l ARG; ",
+         at2 + "gdt_l 1; ",
          "nr1 2",
          "",
          {"Enter wavelength:", "Enter value:"},
          {"WV1", "0.0%"}},
         {"nr2",
-         at2 + "gdt_l ARG; ",
+         at2 + "gdt_l 1; ",
          "nr2 2",
          "",
          {"Enter wavelength:", "Enter value:"},
          {"WV1", "0.0%"}},
         {"nr3",
-         at2 + "gdt_l ARG; ",
+         at2 + "gdt_l 1; ",
          "nr3 2",
          "",
          {"Enter wavelength:", "Enter value:"},
          {"WV1", "0.0%"}},
         {"nr4",
-         at2 + "gdt_l ARG; ",
+         at2 + "gdt_l 1; ",
          "nr4 2",
          "",
          {"Enter wavelength:", "Enter value:"},
@@ -638,6 +638,24 @@ std::vector<QuestionCase> unanswered_cases(int first) {
         cases.push_back({first++, asking_command(name), Answered::left_unanswered});
     }
     return cases;
+}
+
+std::vector<std::vector<QuestionCase>> case_groups(const std::vector<QuestionCase>& cases) {
+    // The entry's text with the longest folder a test's tree is given.
+    const std::string folder(256, 'f');
+    std::vector<std::vector<QuestionCase>> groups;
+    for (const QuestionCase& q : cases) {
+        if (!groups.empty()) {
+            std::vector<QuestionCase> grown = groups.back();
+            grown.push_back(q);
+            if (script_file(Container::entry_block, grown, folder).size() < kScriptEntryLimit) {
+                groups.back() = grown;
+                continue;
+            }
+        }
+        groups.push_back({q});
+    }
+    return groups;
 }
 
 std::vector<std::string> case_lines(const QuestionCase& c, const std::string& folder) {

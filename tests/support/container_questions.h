@@ -81,6 +81,10 @@ struct QuestionCase {
 std::vector<QuestionCase> answered_cases(int first = 1);
 std::vector<QuestionCase> unanswered_cases(int first = 1);
 
+// The cases parted, in order, into groups that a script entry holds whole (an entry's text has a
+// limit), each to run in a container of its own.
+std::vector<std::vector<QuestionCase>> case_groups(const std::vector<QuestionCase>& cases);
+
 // The lines of a case inside its container: its marks, the line that asks and its probe.
 std::vector<std::string> case_lines(const QuestionCase& c, const std::string& folder);
 // The questions it asks in one pass, and the lines typed at them (a no answer's held line).
