@@ -13,13 +13,14 @@ namespace {
 // A lens value asked for: `line` runs what the command needs first (the surface it works on, the
 // data it changes), then the command, which asks `questions`; its star form writes '*' for the
 // first of them. The command ends the line, where the answers to what it leaves out join it in
-// the history; a block the line began ends on the next. `took` is what it echoes of the
-// answers, or "".
+// the history; a block the line began ends on the next. `took` is what it, or the line after
+// it, shows of the answers, or "".
 struct LensValue {
     std::string name;
     std::string before;  // the lines it needs first, ending in "; "
     std::string word;    // the command as the line writes it
-    std::string after;   // the line that ends a block `before` began ("end_l"), or ""
+    std::string after;   // the line after it: one ending a block `before` began ("end_l"), a
+                         // probe of what it took, or ""
     std::vector<std::string> questions;
     std::vector<std::string> answers;
     std::string took = "";
@@ -75,25 +76,26 @@ std::vector<AskingCommand> lens_values() {
         {"pyc_l", at2, "pyc_l", "", {"Enter height:"}, {"%"}},
         {"ets_l", at2, "ets_l", "", {"Enter thickness:"}, {"%"}},
         {"et_l", at2, "et_l", "", {"Enter thickness:"}, {"%"}},
+        // The lens's own values echo nothing with a sheet open: a probe shows what they took.
         {"wv_",
          "",
          "wv_",
-         "",
+         "print wavelength[1]",
          {"Enter entry:", "Enter wavelength:"},
-         {"%", "0.5"},
-         "WV%     0.500000"},
-        {"ww_", "", "ww_", "", {"Enter entry:", "Enter weight:"}, {"%", "0.5"}, "WW%     0.500000"},
-        {"uni", "", "uni", "", {"Enter millimetres:"}, {"1"}, "UNI           mm"},
-        {"tem",
+         {"1", "0.5%"},
+         "\n   0.5%0000\n"},
+        {"ww_",
          "",
-         "tem",
-         "",
-         {"Enter temperature:", "Enter expand:"},
-         {"2%", "0"},
-         "TEM    2%.000000"},
-        {"amo", "", "amo", "", {"Enter mode:"}, {"TRA"}, "AMO     TRA"},
-        {"afo", "", "afo", "", {"Enter afocal:"}, {"0"}, "AFO       Focal"},
-        {"lint", "", "lint", "", {"Enter value:"}, {"%"}, "LINT            %"},
+         "ww_",
+         "print weight[1]",
+         {"Enter entry:", "Enter weight:"},
+         {"1", "0.%"},
+         "\n   0.%00000\n"},
+        {"uni", "", "uni", "", {"Enter millimetres:"}, {"1"}},
+        {"tem", "", "tem", "", {"Enter temperature:", "Enter expand:"}, {"2%", "0"}},
+        {"amo", "", "amo", "", {"Enter mode:"}, {"TRA"}},
+        {"afo", "", "afo", "", {"Enter afocal:"}, {"0"}},
+        {"lint", "", "lint", "", {"Enter value:"}, {"%"}},
         {"asp_l", at2, "asp_l", "", {"Enter kind:", "Enter order:"}, {"ASR", "%"}, "ASP ASR  %"},
         {"as__l", "len; gto 2; asp 1 4; ", "as2", "end_l", {"Enter value:"}, {"0.00%"}},
         {"at__l",
