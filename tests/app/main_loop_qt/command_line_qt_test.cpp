@@ -746,7 +746,9 @@ public:
             const std::size_t mark = all.rfind("\nT\n");
             return mark != std::string::npos && mark > all.rfind("\nBEGIN\n");
         };
-        for (int k = 0; k < 100 && !ended(); ++k) {
+        // A pass runs one held line: two for each case of a block's two passes at most.
+        const int waits = 100 + 2 * tavo_test::passes_of(c) * static_cast<int>(cases.size());
+        for (int k = 0; k < waits && !ended(); ++k) {
             main_loop_pass(false);
             all = tavo_test::area_text(platform::kWindowText1);
         }
