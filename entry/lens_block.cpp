@@ -16,6 +16,7 @@
 #include "lens/lens_echo.h"
 #include "lens/lens_items.h"
 #include "lens/lens_reset.h"
+#include "lens/lens_value_ranges.h"
 #include "lens/optimise_links.h"
 #include "lens/surface_groups.h"
 #include "lens/surface_insert_delete.h"
@@ -389,12 +390,6 @@ int kept_block_surface(const BlockSurfaceWord& word, int fallback) {
     return in_lens(word.at_start) ? kept(word.at_start) : fallback;
 }
 
-// Whether `stop` lies inside a lens whose image surface is `image`: before it, or on it when
-// the lens has no surface before its image. IMS typed asks the same of the lens as it stands.
-bool stop_fits_image(int stop, int image) {
-    return stop >= 1 && (stop < image || (stop == 1 && image == 1));
-}
-
 // The last of `word` (the values its lines replaced, newest last, then the one the block began
 // with) that `fits` takes, or -1.
 template <typename Fits>
@@ -476,7 +471,7 @@ int end_block(bool given, int n) {
     // END, which made it the image): no lens has its stop there, and the set-up would move it to
     // surface 1 without a word. A lens cut to its first surface (END 1) has no surface before the
     // image: its stop is surface 1.
-    if (l.aperture_stop > 1 && l.aperture_stop >= l.image_surface) {
+    if (l.aperture_stop > 1 && !stop_fits_image(l.aperture_stop, l.image_surface)) {
         msg_box(kMsgStopMovedOffImage, l.aperture_stop, l.image_surface);
         lens_flags().changed_in_reading = 1;
         if (l.reference_surface == l.aperture_stop) l.reference_surface = 1;

@@ -112,9 +112,11 @@ int follow(int command, int n) {
     if (a == nullptr) return rc;
     int source = arg_int(1);
     if (source <= 0) source += n;
+    // A letter left out (the empty text the line's default gives) follows aperture A.
     const ArgCell* third = arg_cell(2);
     int followed = 0;
-    if (third != nullptr && third->type == kArgChar && third->text_length != 0) {
+    if (third != nullptr && third->type == kArgChar && third->text_length != 0 &&
+        !entry_text(2).empty()) {
         followed = aperture_index(2);
     }
     if (source < 0 || source > lens_data().image_surface || followed < 0 ||

@@ -397,7 +397,7 @@ int stop_surface_refusal(int n) {
     if (n < 0 || n > surface_limit()) {
         return set_error_msg(kMsgSurfaceOutside, n, surface_limit());
     }
-    if (n > 0 && whole_lens_entry() && (n > l.image_surface || (n == l.image_surface && n > 1))) {
+    if (n > 0 && whole_lens_entry() && !stop_fits_image(n, l.image_surface)) {
         return set_error_msg(kMsgStopOutsideLens, n, l.image_surface);
     }
     // The user who went to surface 0 learns why the stop stays where it was.

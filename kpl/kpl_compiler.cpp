@@ -390,11 +390,22 @@ int Compiler::numbered_form(const char* name, bool statement_level, bool* rewrit
     if (symbol < 0 || !names->symbol_info(symbol, &info) || info.param_count < 1) return 0;
     char text[kKplIdentMax + 16];
     const char* number = name + k;
-    if (kpl_peek_char(lx) == '(') {
+    // Looking past the name may cross the end of its line, which ends a statement of a script:
+    // that end belongs after the rewritten text, or the next line would give its arguments.
+    const bool crossed = std::exchange(lx.crossed_line, false);
+    const char after = kpl_peek_char(lx);
+    const bool line_ended = lx.lines_end_statements && lx.crossed_line;
+    lx.crossed_line = crossed || lx.crossed_line;
+    if (after == '(') {
         if (next() != 0) return tok();  // the '(' is replaced by the rewritten text
         std::snprintf(text, sizeof text, "%s(%s%s", base, number, info.param_count > 1 ? "," : " ");
     } else if (statement_level) {
-        std::snprintf(text, sizeof text, "%s %s ", base, number);
+        std::snprintf(text, sizeof text, "%s %s %s", base, number, line_ended ? "\n" : "");
+        if (line_ended) {
+            // The end of the line is read again after the text: counted once.
+            lx.crossed_line = crossed;
+            if (lx.count_lines) --lx.line;
+        }
     } else {
         std::snprintf(text, sizeof text, "%s(%s)", base, number);
     }

@@ -266,9 +266,6 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
             lens_line_ended(line.c_str(), number, line_begun);
             if (ran != 0) {
                 report_line(number, line);
-                // Without what the line gives, the lens opened is not the file's: closing it
-                // asks to save, as after a value the reading had to change.
-                lens_flags().changed_in_reading = 1;
                 if (begins_lens && !lens_begun) {
                     // Its other lines would change the lens in hand, which would then go by the
                     // file's name and be saved over it.
@@ -276,7 +273,10 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
                     break;
                 }
                 if (in_section) {
-                    // The rest of a failing section is skipped up to its "END".
+                    // The rest of a failing section is skipped up to its "END": the lens opened
+                    // lacks what those lines give, so closing it asks to save. A line refused on
+                    // its own changed nothing, and marks nothing.
+                    lens_flags().changed_in_reading = 1;
                     while (++at < lines.size() && !lens_reader_starts(lines[at], "END")) {
                     }
                     run_command_string("END", 0);

@@ -70,9 +70,13 @@ double field_angle_held(double degrees, bool* on_axis) {
     return none ? kLeastNonZero : degrees * kRadiansPerDegree;
 }
 
+bool stop_fits_image(int stop, int image) {
+    return stop >= 1 && (stop < image || (stop == 1 && image == 1));
+}
+
 int refuse_image_surface(int n) {
     const LensData& l = lens_data();
-    if (n < l.aperture_stop || (n == l.aperture_stop && n > 1)) {
+    if (l.aperture_stop >= 1 && !stop_fits_image(l.aperture_stop, n)) {
         return set_error_msg(kMsgImageBeforeStop, n, l.aperture_stop);
     }
     if (n < l.reference_surface) {

@@ -25,6 +25,10 @@ int refuse_object_height(double height);
 // A numerical aperture in an object space of that index (its sign is the set-up's to drop).
 int refuse_numerical_aperture(double aperture, double object_index);
 
+// Whether `stop` lies inside a lens whose image surface is `image`: before it, or on it when
+// the lens has no surface before its image. AST and IMS typed, and a block's END, all ask it.
+bool stop_fits_image(int stop, int image);
+
 // The lens ending at surface n: the stop lies before it (or is surface 1), the reference
 // surface, the global coordinate surface and the variables on it or before it, and no group runs on
 // past it, so that the lens file that ends there gives them back.

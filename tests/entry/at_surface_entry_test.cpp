@@ -110,7 +110,7 @@ TEST_F(Entry, ALeftOutSurfaceIsTheCurrentOneAndARefusalStaysThere) {
     EXPECT_EQ(surface(3).thickness_kind, kThicknessPickup);
     EXPECT_EQ(surface(3).thickness_source, 1);
     EXPECT_EQ(lens_data().current_surface, 3);
-    EXPECT_NE(run("pk 0"), 0);
+    EXPECT_NE(run("pk 0 TH 1"), 0);
     EXPECT_EQ(error_text(), "A pickup cannot be put on the object surface");
     EXPECT_EQ(lens_data().current_surface, 3);
     run_all({"rd -37.05"});

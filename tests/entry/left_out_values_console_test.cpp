@@ -30,6 +30,13 @@ TEST(LeftOutValuesConsole, ATypedLineLeavingTheValueOutAsksForIt) {
         // In a typed lens block the same: the user is there to answer.
         {"len\ngto 2\nth\n7\nend\nprint \"V\", th[2]\n", "Enter thickness:", "V    7.000000"},
         {"len\ngto 1\nrd\n40\nend\nprint \"V\", cv[1]*1000\n", "Enter radius:", "V   25.000000"},
+        // The values of a lens block alone, and one wavelength by its number.
+        {"len\ngto 2\nthf\n7\nend\nprint \"V\", th[2]\n", "Enter thickness:", "V    7.000000"},
+        {"len\ngto 2\ntce\n80\nend\nprint \"V\", tce[2]\n", "Enter coefficient:", "V   80.000000"},
+        {"len\ngto 2\ndcx\n0.5\nend\nprint \"V\", dcx[2]\n", "Enter value:", "V    0.500000"},
+        {"gto 2\ndcy_l\n0.25\nprint \"V\", dcy[2]\n", "Enter value:", "V    0.250000"},
+        {"wv2\n0.55\nprint \"V\", wavelength[2]\n", "Enter wavelength:", "V    0.550000"},
+        {"ww_\n3\n0.5\nprint \"V\", weight[3]\n", "Enter entry:", "V    0.500000"},
     };
     std::vector<std::string> case_lines;
     for (const auto& c : cases) case_lines.push_back("open . \"" + kTriplet + "\" no\n" + c.lines);
@@ -59,6 +66,9 @@ TEST(LeftOutValuesConsole, ALensFileLineLeavingTheValueOutIsRefusedWithItsLine) 
         {"TH   5.9\n", "TH\n", "thickness", "th[1]", "V      --    "},
         {"RD   37.4\n", "RD\n", "radius", "cv[1]", "V      --    "},
         {"ANG  11.86\n", "ANG\n", "degrees", "field_angle*1e6", "V    1.000000"},
+        // A weight by its number left out keeps the weight the wavelengths gave, not 0.
+        {"WW 1.0 1.0 1.0\n", "WW2\n", "weight", "weight[2]", "V    1.000000"},
+        {"TH   12.93\n", "THF\n", "thickness", "th[2]", "V      --    "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.left);

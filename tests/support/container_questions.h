@@ -31,7 +31,8 @@ struct AskingCommand {
 };
 
 // The names of the commands of the tables' sources with a parameter asked for when a line
-// leaves it out, in the order the sources hold them.
+// leaves it out, in the order the sources hold them: one of a lens block alone by the name a line
+// anywhere calls it ("cvf_l"); one with a plain twin of its name is left to the twin's cases.
 std::vector<std::string> commands_that_ask();
 // The answers for the command of that name; null for a command the table does not know yet.
 const AskingCommand* asking_command(const std::string& name);
@@ -79,6 +80,10 @@ struct QuestionCase {
 // first; or one case of each command left unanswered.
 std::vector<QuestionCase> answered_cases(int first = 1);
 std::vector<QuestionCase> unanswered_cases(int first = 1);
+
+// The cases parted, in order, into groups that a script entry holds whole (an entry's text has a
+// limit), each to run in a container of its own.
+std::vector<std::vector<QuestionCase>> case_groups(const std::vector<QuestionCase>& cases);
 
 // The lines of a case inside its container: its marks, the line that asks and its probe.
 std::vector<std::string> case_lines(const QuestionCase& c, const std::string& folder);

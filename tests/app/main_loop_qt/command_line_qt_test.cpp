@@ -746,7 +746,9 @@ public:
             const std::size_t mark = all.rfind("\nT\n");
             return mark != std::string::npos && mark > all.rfind("\nBEGIN\n");
         };
-        for (int k = 0; k < 100 && !ended(); ++k) {
+        // A pass runs one held line: two for each case of a block's two passes at most.
+        const int waits = 100 + 2 * tavo_test::passes_of(c) * static_cast<int>(cases.size());
+        for (int k = 0; k < waits && !ended(); ++k) {
             main_loop_pass(false);
             all = tavo_test::area_text(platform::kWindowText1);
         }
@@ -849,23 +851,26 @@ TEST(QtCommandLine, EveryCommandThatAsksLeavesTheOtherLinesOfItsContainerToRun) 
          tavo_test::unanswered_cases(static_cast<int>(cases.size()) + 1)) {
         cases.push_back(q);
     }
-    std::set<std::string> named;
-    for (const tavo_test::QuestionCase& q : cases) {
-        if (!q.file().empty()) named.insert(q.file());
-    }
-    for (const tavo_test::Container c : tavo_test::kContainers) {
-        SCOPED_TRACE(tavo_test::container_name(c));
-        for (const std::string& f : named) fs::remove(session.run.tree.base() / f);
-        const std::set<std::string> before = files_in(session.run.tree.base());
-        const std::string shown = box.run(c, cases);
-        expect_each_line_once(c, cases, shown);
-        std::set<std::string> made;
-        for (const std::string& f : files_in(session.run.tree.base())) {
-            if (before.count(f) == 0) made.insert(f);
+    // In groups that a script entry holds whole.
+    for (const std::vector<tavo_test::QuestionCase>& group : tavo_test::case_groups(cases)) {
+        std::set<std::string> named;
+        for (const tavo_test::QuestionCase& q : group) {
+            if (!q.file().empty()) named.insert(q.file());
         }
-        EXPECT_EQ(made, named) << shown;
-        EXPECT_NE(running_flag(), 0);
-        EXPECT_EQ(prompt_state(), 0);
+        for (const tavo_test::Container c : tavo_test::kContainers) {
+            SCOPED_TRACE(tavo_test::container_name(c));
+            for (const std::string& f : named) fs::remove(session.run.tree.base() / f);
+            const std::set<std::string> before = files_in(session.run.tree.base());
+            const std::string shown = box.run(c, group);
+            expect_each_line_once(c, group, shown);
+            std::set<std::string> made;
+            for (const std::string& f : files_in(session.run.tree.base())) {
+                if (before.count(f) == 0) made.insert(f);
+            }
+            EXPECT_EQ(made, named) << shown;
+            EXPECT_NE(running_flag(), 0);
+            EXPECT_EQ(prompt_state(), 0);
+        }
     }
     // The answered typed lines as the history kept them, typed again: no question, the same
     // marks and the same doings between them.

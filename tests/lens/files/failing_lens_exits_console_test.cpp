@@ -63,23 +63,26 @@ TEST(FailingLensExitsConsole, AFileOpenedAndLeftIsNotOfferedForSaving) {
     }
 }
 
-// A lens file with a line the reading refuses opens a lens that is not the file's: leaving it
-// asks whether to save it, whatever the line was. The shipped triplet's header holds the sums
-// of its lens: a module the reading drops at END leaves the lens with those very sums.
-TEST(FailingLensExitsConsole, AFileWithARefusedLineIsOfferedForSaving) {
+// A lens file line the reading refuses changes nothing, whatever the line was: the lens opened
+// and left untouched is not offered for saving. One the reading changed is (the shipped
+// triplet's header holds the sums of its lens: a module the reading drops at END leaves the lens
+// with those very sums).
+TEST(FailingLensExitsConsole, ARefusedLineMarksNothingAndAChangeTheReadingMadeIsOfferedForSaving) {
     const struct {
         const char* name;
         const char* line;
         const char* said;
+        bool offered = false;  // leaving the lens asks whether to save it
         bool shipped = false;  // put before the END of the shipped triplet, not into kCooke
     } lines[] = {
         {"glass", "GLA N-F2X\n", "Glass N-F2X is in no catalogue"},
         {"model glass", "GLA MOD \"ZZZ\" 1e-25 40\n", "An index must be at least 1e-20"},
         {"radius", "RD 1e-50\n", "The radius 1e-50 is not taken"},
         {"word", "XYZZY 3\n", "Error at line"},
+        {"value left out", "TH\n", "A line of lens data gives every value its command needs"},
         {"module dropped at end", "LMO EGR\n",
          "The lens module begun at surface 8 is still open at END and holds that surface alone",
-         true},
+         true, true},
     };
     const std::string shipped =
         tavo_test::read_file(tavo_test::built_root() / "public" / "len" / "cooke_triplet.len");
@@ -97,7 +100,8 @@ TEST(FailingLensExitsConsole, AFileWithARefusedLineIsOfferedForSaving) {
         const std::size_t at = run.shown.find("==opened==");
         ASSERT_NE(at, std::string::npos) << run.shown;
         EXPECT_NE(run.shown.substr(0, at).find(l.said), std::string::npos) << run.shown;
-        EXPECT_EQ(tavo_test::times_shown(run.shown.substr(at), kSaveQuestion), 1) << run.shown;
+        EXPECT_EQ(tavo_test::times_shown(run.shown.substr(at), kSaveQuestion), l.offered ? 1 : 0)
+            << run.shown;
     }
 }
 

@@ -285,7 +285,8 @@ const std::vector<Case>& cases() {
         // before the terms AD to AG are given.
         {"last even term of a short asphere", "LEN\ngto 2\nasp 0 2\nag 1e-9\nEND\n", ""},
         {"coefficient before the even terms", "LEN\ngto 2\nad 1e-7\nas1 1e-3\nEND\n", ""},
-        {"asphere kind alone", "LEN\ngto 2\nasp\nEND\n", "A kind and a whole order are given"},
+        // Left out, the kind is asked for: END is no answer, and the line changes nothing.
+        {"asphere kind alone", "LEN\ngto 2\nasp\nEND\n", "No answer to \"Enter kind:\""},
         {"asphere of a negative order", "LEN\ngto 2\nasp asr -2\nEND\n",
          "An order counts coefficients: -2 makes none"},
         // Series of one coefficient, whose order is not the 0 that makes six.

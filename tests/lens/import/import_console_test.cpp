@@ -41,6 +41,39 @@ void start_profile(const tavo_test::TempTree& tree) {
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
 }
 
+// Case n of a test that imports a damaged file and then the file it should read as, listing the
+// lens after each (the lines `after_damaged` run after the damaged file's listing): the lines
+// typed, and what each step showed.
+std::string import_pair_lines(const std::string& n, const std::string& damaged,
+                              const std::string& same, const std::string& listing = kListing,
+                              const std::string& after_damaged = "") {
+    return mark("bad" + n) + "import_lens \"" + damaged + "\"\nno\n" + mark("listed" + n) +
+           listing + mark("listed end" + n) + after_damaged + mark("same" + n) + "import_lens \"" +
+           same + "\"\nno\n" + mark("listed same" + n) + listing + mark("end" + n);
+}
+
+struct ImportPairShown {
+    std::string imported;  // what importing the damaged file said
+    std::string listed;    // its lens listed
+    std::string imported_same;
+    std::string listed_same;
+};
+
+ImportPairShown import_pair_shown(const std::string& shown, const std::string& n) {
+    const auto between = [&shown](const std::string& from, const std::string& to) {
+        return tavo_test::shown_between(shown, "==" + from + "==\n", "==" + to + "==");
+    };
+    return {between("bad" + n, "listed" + n), between("listed" + n, "listed end" + n),
+            between("same" + n, "listed same" + n), between("listed same" + n, "end" + n)};
+}
+
+// The damaged file's note names its line, and its lens lists as the file without the damage.
+void expect_import_pair(const ImportPairShown& p, const std::string& note) {
+    EXPECT_NE(p.imported.find(note), std::string::npos) << p.imported;
+    EXPECT_EQ(p.imported.find("Unknown command"), std::string::npos) << p.imported;
+    EXPECT_EQ(p.listed, p.listed_same);
+}
+
 // Each case puts a number out of range into one line of the triplet: the import notes the line
 // and the number and lists the lens that the same line gives without that number, with all the
 // file's surfaces.
@@ -76,9 +109,7 @@ TEST(ImportConsole, ANumberNoLensHoldsIsLeftOutAndTheRestOfTheFileIsRead) {
                 .string();
         const std::string same =
             tree.write_file("same" + n + ".seq", with_line(triplet, c.line, c.left_out)).string();
-        lines += mark("bad" + n) + "import_lens \"" + bad + "\"\nno\n" + mark("listed" + n) +
-                 kListing + mark("same" + n) + "import_lens \"" + same + "\"\nno\n" +
-                 mark("listed same" + n) + kListing + mark("end" + n);
+        lines += import_pair_lines(n, bad, same);
     }
     const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines, 120);
     EXPECT_EQ(run.exit_code, 0);
@@ -88,19 +119,12 @@ TEST(ImportConsole, ANumberNoLensHoldsIsLeftOutAndTheRestOfTheFileIsRead) {
     for (std::size_t k = 0; k < std::size(cases); ++k) {
         const Case& c = cases[k];
         SCOPED_TRACE(c.name);
-        const std::string n = std::to_string(k);
-        const std::string imported =
-            tavo_test::shown_between(run.shown, "==bad" + n + "==\n", "==listed" + n + "==");
-        EXPECT_NE(imported.find(c.note), std::string::npos) << imported;
-        EXPECT_NE(imported.find("Lines of the file not used: 1."), std::string::npos) << imported;
-        EXPECT_EQ(imported.find("Unknown command"), std::string::npos) << imported;
-        const std::string listed =
-            tavo_test::shown_between(run.shown, "==listed" + n + "==\n", "==same" + n + "==");
-        const std::string listed_same =
-            tavo_test::shown_between(run.shown, "==listed same" + n + "==\n", "==end" + n + "==");
-        EXPECT_EQ(listed, listed_same);
+        const ImportPairShown p = import_pair_shown(run.shown, std::to_string(k));
+        expect_import_pair(p, c.note);
+        EXPECT_NE(p.imported.find("Lines of the file not used: 1."), std::string::npos)
+            << p.imported;
         // Every surface of the file is there: the image is surface 7, as in the whole file.
-        EXPECT_NE(listed.find("IMS=   7  WV="), std::string::npos) << listed;
+        EXPECT_NE(p.listed.find("IMS=   7  WV="), std::string::npos) << p.listed;
     }
 }
 
@@ -295,26 +319,16 @@ TEST(ImportConsole, AValueLeftOutSetsNothingTheLensHad) {
         const fs::path folder = tree.base() / ("case" + n);
         const std::string bad_path = tree.write_file(folder / "bad" / c.file, bad).string();
         const std::string same_path = tree.write_file(folder / "same" / c.file, same).string();
-        lines += mark("bad" + n) + "import_lens \"" + bad_path + "\"\nno\n" + mark("listed" + n) +
-                 kListing + mark("same" + n) + "import_lens \"" + same_path + "\"\nno\n" +
-                 mark("listed same" + n) + kListing + mark("end" + n);
+        lines += import_pair_lines(n, bad_path, same_path);
     }
     const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines, 120);
     EXPECT_EQ(run.exit_code, 0);
     for (std::size_t k = 0; k < cases.size(); ++k) {
         const Case& c = cases[k];
         SCOPED_TRACE(c.name);
-        const std::string n = std::to_string(k);
-        const std::string imported =
-            tavo_test::shown_between(run.shown, "==bad" + n + "==\n", "==listed" + n + "==");
-        EXPECT_NE(imported.find(c.note), std::string::npos) << imported;
-        EXPECT_NE(imported.find("The lens was imported from"), std::string::npos) << imported;
-        EXPECT_EQ(imported.find("Unknown command"), std::string::npos) << imported;
-        const std::string listed =
-            tavo_test::shown_between(run.shown, "==listed" + n + "==\n", "==same" + n + "==");
-        const std::string listed_same =
-            tavo_test::shown_between(run.shown, "==listed same" + n + "==\n", "==end" + n + "==");
-        EXPECT_EQ(listed, listed_same);
+        const ImportPairShown p = import_pair_shown(run.shown, std::to_string(k));
+        expect_import_pair(p, c.note);
+        EXPECT_NE(p.imported.find("The lens was imported from"), std::string::npos) << p.imported;
     }
 }
 
@@ -412,11 +426,10 @@ TEST(ImportConsole, AValueBeyondItsRangeIsLeftOutAndTheLensSavesAsItLists) {
         const std::string same =
             tree.write_file(folder / "same" / c.file, with_line(c.text, c.line, c.left_out))
                 .string();
-        lines += mark("bad" + n) + "import_lens \"" + bad + "\"\nno\n" + mark("listed" + n) +
-                 listing + "save_as \"" + folder.string() + "\" saved\n" + "open \"" +
-                 folder.string() + "\" saved no\n" + mark("reopened" + n) + listing +
-                 mark("same" + n) + "import_lens \"" + same + "\"\nno\n" + mark("listed same" + n) +
-                 listing + mark("end" + n);
+        lines += import_pair_lines(n, bad, same, listing,
+                                   "save_as \"" + folder.string() + "\" saved\nopen \"" +
+                                       folder.string() + "\" saved no\n" + mark("reopened" + n) +
+                                       listing);
     }
     const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines, 120);
     EXPECT_EQ(run.exit_code, 0);
@@ -424,19 +437,13 @@ TEST(ImportConsole, AValueBeyondItsRangeIsLeftOutAndTheLensSavesAsItLists) {
         const Case& c = cases[k];
         SCOPED_TRACE(c.name);
         const std::string n = std::to_string(k);
-        const std::string imported =
-            tavo_test::shown_between(run.shown, "==bad" + n + "==\n", "==listed" + n + "==");
-        EXPECT_NE(imported.find(c.note), std::string::npos) << imported;
-        EXPECT_NE(imported.find("The lens was imported from"), std::string::npos) << imported;
-        const std::string listed =
-            tavo_test::shown_between(run.shown, "==listed" + n + "==\n", "Lens file ");
+        const ImportPairShown p = import_pair_shown(run.shown, n);
+        expect_import_pair(p, c.note);
+        EXPECT_NE(p.imported.find("The lens was imported from"), std::string::npos) << p.imported;
         const std::string reopened =
             tavo_test::shown_between(run.shown, "==reopened" + n + "==\n", "==same" + n + "==");
-        const std::string listed_same =
-            tavo_test::shown_between(run.shown, "==listed same" + n + "==\n", "==end" + n + "==");
-        EXPECT_NE(listed.find("FIRST ORDER DATA"), std::string::npos) << listed;
-        EXPECT_EQ(listed, listed_same);
-        EXPECT_EQ(reopened, listed);
+        EXPECT_NE(p.listed.find("FIRST ORDER DATA"), std::string::npos) << p.listed;
+        EXPECT_EQ(reopened, p.listed);
         EXPECT_EQ(reopened.find("not taken"), std::string::npos) << reopened;
     }
 }
@@ -474,27 +481,21 @@ TEST(ImportConsole, ALnsLineIsRepairedHoweverItsKeywordIsWritten) {
         const std::string capitals = tree.write_file(folder / "capitals" / "d.len",
                                                      with_line(kLnsDoublet, c.line, c.capitals))
                                          .string();
-        lines += mark("written" + n) + "import_lens \"" + written + "\"\nno\n" +
-                 mark("listed" + n) + kListing + mark("capitals" + n) + "import_lens \"" +
-                 capitals + "\"\nno\n" + mark("listed capitals" + n) + kListing + mark("end" + n);
+        lines += import_pair_lines(n, written, capitals);
     }
     const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines, 120);
     EXPECT_EQ(run.exit_code, 0);
     for (std::size_t k = 0; k < std::size(cases); ++k) {
         SCOPED_TRACE(cases[k].name);
-        const std::string n = std::to_string(k);
-        const std::string written = tavo_test::shown_between(run.shown, "==written" + n + "==\n",
-                                                             "The lens was imported from");
-        const std::string capitals = tavo_test::shown_between(run.shown, "==capitals" + n + "==\n",
-                                                              "The lens was imported from");
-        EXPECT_EQ(written, capitals);
-        EXPECT_EQ(written.find("Lines of the file not used"), std::string::npos) << written;
-        const std::string listed =
-            tavo_test::shown_between(run.shown, "==listed" + n + "==\n", "==capitals" + n + "==");
-        const std::string listed_capitals = tavo_test::shown_between(
-            run.shown, "==listed capitals" + n + "==\n", "==end" + n + "==");
-        EXPECT_NE(listed.find("IMS=   4"), std::string::npos) << listed;
-        EXPECT_EQ(listed, listed_capitals);
+        const ImportPairShown p = import_pair_shown(run.shown, std::to_string(k));
+        // The notes up to the file's name, which differs.
+        const auto notes = [](const std::string& imported) {
+            return imported.substr(0, imported.find("The lens was imported from"));
+        };
+        EXPECT_EQ(notes(p.imported), notes(p.imported_same));
+        expect_import_pair(p, "");
+        EXPECT_EQ(p.imported.find("Lines of the file not used"), std::string::npos) << p.imported;
+        EXPECT_NE(p.listed.find("IMS=   4"), std::string::npos) << p.listed;
     }
 }
 

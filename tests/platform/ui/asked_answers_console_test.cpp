@@ -71,8 +71,10 @@ struct Row {
 
 // Whether the command, and the line that shows what it did, are the same commands in a sheet of
 // lens-entry commands: gla, srf and gcs typed there are the sheet's own (a surface's glass, its
-// data, its coordinates), which ask nothing.
+// data, its coordinates), which ask nothing, as are the commands of a lens block alone ("cvf_l"),
+// which a sheet runs silently.
 bool same_in_a_sheet(const AskingCommand& c) {
+    if (c.name.size() > 2 && c.name.compare(c.name.size() - 2, 2, "_l") == 0) return false;
     static const std::set<std::string> sheet_own = [] {
         std::set<std::string> names;
         for (const tavo_test::SourceCommand& s : tavo_test::read_definition_sources()) {
@@ -438,8 +440,9 @@ TEST(AskedAnswersTable, AnAnswerJoinsTheLineWhereItsArgumentStands) {
     };
     const std::string long_name(230, 'n');
     const std::vector<Case> cases = {
-        {"tem", {"0"}, "tem * 0"},
-        {"tem(*)", {"0"}, "tem(*, 0)"},
+        {"tem", {"2", "0"}, "tem 2 0"},
+        {"tem(*)", {"2", "0"}, "tem(2, 0)"},
+        {"tem 2", {"0"}, "tem 2 0"},
         {"export_dxf", {"@/d1.dxf"}, "export_dxf * * * * * \"@/d1.dxf\""},
         {"export_dxf 1", {"@/d2.dxf"}, "export_dxf 1 * * * * \"@/d2.dxf\""},
         {"export_dxf(1)", {"@/d3.dxf"}, "export_dxf(1, *, *, *, *, \"@/d3.dxf\")"},

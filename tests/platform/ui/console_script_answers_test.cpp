@@ -308,8 +308,9 @@ TEST(ConsoleScriptAnswers, ACommandAsksForWhatALineLeavesOut) {
         {"gto\n2\nth 7\n", "Enter surface:", "CURRENT SURFACE 2", true},
         {"gto 2\ngto\nprint \"w_one\"\nth 7\n", "Enter surface:", "CURRENT SURFACE 0", false},
         // A whole surface typed over: left out, the surface is asked for, not the object
-        // surface's distance and medium wiped.
-        {"srf\n2\n", "Enter surface:", "CURRENT SURFACE 2\nSurface 2\nRD", true},
+        // surface's distance and medium wiped; then its radius.
+        {"srf\n2\n50\n", "Enter surface:\nEnter radius:", "CURRENT SURFACE 2\nSurface 2\nRD     50",
+         true},
         {"srf\nprint \"w_one\"\n", "Enter surface:", "Surface 0\nRD", false},
         {"hpgl_file\n@/plot.hgl\n", "Enter file:", "plot.hgl written", true},
         {"hpgl_file\n\n", "Enter file:", "written", false},

@@ -220,45 +220,47 @@ TEST(ContainerQuestions, TheTableHoldsEveryCommandThatAsks) {
 }
 
 // Answered, given a line that is no answer, or with '*' written and answered, in each kind of
-// container: one run of the program for each.
+// container: one run of the program for each group of cases a script entry holds.
 TEST(ContainerQuestions, EveryLaterLineRunsOnceAndEveryLineThatWasNoAnswerRunsOnce) {
-    const std::vector<QuestionCase> cases = tavo_test::answered_cases();
-    for (const Container c : tavo_test::kContainers) {
-        SCOPED_TRACE(tavo_test::container_name(c));
-        const ContainerRun run = run_cases(c, cases, {"print \"T\""}, true);
-        EXPECT_EQ(run.exit_code, 0);
-        expect_each_line_once(c, cases, run.shown, line_of("T"));
-        EXPECT_EQ(run.made, named_files(cases)) << run.shown;
-        if (c == Container::nested_entry) {
-            EXPECT_EQ(times_shown(run.shown, line_of("O1")), 1) << run.shown;
-        }
-        if (c != Container::typed) continue;
-        // Typed again in a fresh session, the lines the history kept do what they did.
-        const std::vector<std::string> kept = history_of(run.shown);
-        ASSERT_FALSE(kept.empty()) << run.shown;
-        tavo_test::TempTree tree;
-        const std::string folder = tree.base().string();
-        tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
-        tree.write_file("data/scp/qs.scp", tavo_test::script_file(c, cases, folder));
-        std::string again;
-        for (std::string line : kept) {
-            for (std::size_t at = line.find(run.folder); at != std::string::npos;
-                 at = line.find(run.folder)) {
-                line.replace(at, run.folder.size(), folder);
+    for (const std::vector<QuestionCase>& cases :
+         tavo_test::case_groups(tavo_test::answered_cases()))
+        for (const Container c : tavo_test::kContainers) {
+            SCOPED_TRACE(tavo_test::container_name(c));
+            SCOPED_TRACE("cases from " + std::to_string(cases.front().number));
+            const ContainerRun run = run_cases(c, cases, {"print \"T\""}, true);
+            EXPECT_EQ(run.exit_code, 0);
+            expect_each_line_once(c, cases, run.shown, line_of("T"));
+            EXPECT_EQ(run.made, named_files(cases)) << run.shown;
+            if (c == Container::nested_entry) {
+                EXPECT_EQ(times_shown(run.shown, line_of("O1")), 1) << run.shown;
             }
-            again += line + "\n";
+            if (c != Container::typed) continue;
+            // Typed again in a fresh session, the lines the history kept do what they did.
+            const std::vector<std::string> kept = history_of(run.shown);
+            ASSERT_FALSE(kept.empty()) << run.shown;
+            tavo_test::TempTree tree;
+            const std::string folder = tree.base().string();
+            tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+            tree.write_file("data/scp/qs.scp", tavo_test::script_file(c, cases, folder));
+            std::string again;
+            for (std::string line : kept) {
+                for (std::size_t at = line.find(run.folder); at != std::string::npos;
+                     at = line.find(run.folder)) {
+                    line.replace(at, run.folder.size(), folder);
+                }
+                again += line + "\n";
+            }
+            const tavo_test::TavoltRun replay = tavo_test::run_tavolt(tree, again);
+            EXPECT_EQ(replay.exit_code, 0);
+            for (const char* wrong : {"rror while compiling", "Unexpected text", "Too many",
+                                      "Syntax error", "Value: "}) {
+                EXPECT_EQ(replay.shown.find(wrong), std::string::npos) << wrong << "\n" << again;
+            }
+            EXPECT_EQ(effects_of(replay.shown, folder), effects_of(run.shown, run.folder)) << again;
+            for (const std::string& f : named_files(cases)) {
+                EXPECT_TRUE(fs::exists(tree.base() / f)) << f << "\n" << again;
+            }
         }
-        const tavo_test::TavoltRun replay = tavo_test::run_tavolt(tree, again);
-        EXPECT_EQ(replay.exit_code, 0);
-        for (const char* wrong :
-             {"rror while compiling", "Unexpected text", "Too many", "Syntax error", "Value: "}) {
-            EXPECT_EQ(replay.shown.find(wrong), std::string::npos) << wrong << "\n" << again;
-        }
-        EXPECT_EQ(effects_of(replay.shown, folder), effects_of(run.shown, run.folder)) << again;
-        for (const std::string& f : named_files(cases)) {
-            EXPECT_TRUE(fs::exists(tree.base() / f)) << f << "\n" << again;
-        }
-    }
 }
 
 // A text answered with quotes and backslashes in it is kept in the history as the command line
@@ -292,21 +294,24 @@ TEST(ContainerQuestions, AnAnsweredTextIsKeptSoThatItReadsBack) {
 // nobody gave, and the program ends only once nothing is left to run.
 TEST(ContainerQuestions, TheEndOfTheInputIsNoAnswerAndTheLinesTypedBeforeItRun) {
     const std::vector<QuestionCase> cases = tavo_test::unanswered_cases();
-    for (const Container c : tavo_test::kContainers) {
-        if (c == Container::typed || c == Container::edit_run) continue;
-        SCOPED_TRACE(tavo_test::container_name(c));
-        const ContainerRun run =
-            run_cases(c, cases, {"print \"HELD\"", "save_as \"@\" \"held\"", "rd 50 1"});
-        EXPECT_EQ(run.exit_code, 0);
-        expect_each_line_once(c, cases, run.shown, "");
-        EXPECT_EQ(times_shown(run.shown, line_of("HELD")), 1) << run.shown;
-        EXPECT_GT(run.shown.find(line_of("HELD")), run.shown.rfind(line_of(cases.back().after())))
-            << run.shown;
-        EXPECT_EQ(run.made, std::set<std::string>{"held.len"}) << run.shown;
-        // The lens changed by the last line is asked about at the end: no answer, no save.
-        EXPECT_NE(run.shown.find("Save it? [Yes/No/Cancel] Cancel"), std::string::npos)
-            << run.shown;
-    }
+    for (const std::vector<QuestionCase>& group : tavo_test::case_groups(cases))
+        for (const Container c : tavo_test::kContainers) {
+            if (c == Container::typed || c == Container::edit_run) continue;
+            SCOPED_TRACE(tavo_test::container_name(c));
+            SCOPED_TRACE("cases from " + std::to_string(group.front().number));
+            const ContainerRun run =
+                run_cases(c, group, {"print \"HELD\"", "save_as \"@\" \"held\"", "rd 50 1"});
+            EXPECT_EQ(run.exit_code, 0);
+            expect_each_line_once(c, group, run.shown, "");
+            EXPECT_EQ(times_shown(run.shown, line_of("HELD")), 1) << run.shown;
+            EXPECT_GT(run.shown.find(line_of("HELD")),
+                      run.shown.rfind(line_of(group.back().after())))
+                << run.shown;
+            EXPECT_EQ(run.made, std::set<std::string>{"held.len"}) << run.shown;
+            // The lens changed by the last line is asked about at the end: no answer, no save.
+            EXPECT_NE(run.shown.find("Save it? [Yes/No/Cancel] Cancel"), std::string::npos)
+                << run.shown;
+        }
     // Typed, or run from the edit window alone, each command meets the end of the input itself.
     for (const QuestionCase& q : cases) {
         for (const Container c : {Container::typed, Container::edit_run}) {
