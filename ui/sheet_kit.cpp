@@ -63,6 +63,9 @@ int sheet_push(LevelHandler handler, int rows, int status_message) {
 void sheet_take_copy(SheetKit& kit) {
     if (kit.revert_message == 0 || kit.kept || kit.holds_copy) return;
     kit.opened_on_sums = lens_sums_in_memory();
+    int failure = 0;
+    kit.opened_on_text = lens_file_text(nullptr, nullptr, &failure);
+    if (failure != 0) kit.opened_on_text.clear();
     revert_copy_save(kit.revert_message);
     kit.holds_copy = true;
     ++g_kit.copies_held;
@@ -88,7 +91,11 @@ int sheet_open(SheetKit& kit) {
         kit.shown_sums_known = kit.holds_copy;
         if (kit.holds_copy) {
             kit.shown_sums = lens_sums_in_memory();
-            set_sheet_opening_sums(kit.revert_message, kit.shown_sums, kit.opened_on_sums);
+            // Left as it shows the lens now, a sheet that undoes an untouched opening gives the
+            // lens it was opened on back, and a save meanwhile writes that lens.
+            const bool gives_back = kit.undoes_untouched_opening && !kit.changed;
+            set_sheet_opening_sums(kit.revert_message, kit.shown_sums, kit.opened_on_sums,
+                                   gives_back ? kit.opened_on_text : std::string());
         }
     }
     kit.shown = true;

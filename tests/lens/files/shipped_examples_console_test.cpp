@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/app/compile/installation.h"
@@ -107,9 +108,8 @@ TEST(ShippedExamples, NoSaveWritesOverAnExampleHoweverItIsNamed) {
     const std::string shown = example.run(lines + "exit\nn\n");
     // The refusal names the example the path leads to.
     const std::string refusal = fs::canonical(example.shipped).string() +
-                                " came with the installation and is kept as it came: nothing is "
-                                "written. Save the lens under a name of your own, or in your lens "
-                                "folder " +
+                                " is in the installation's folder, which is kept as it came: "
+                                "nothing is written there. Save it in your lens folder " +
                                 (data / "len").string();
     for (std::size_t k = 0; k < std::size(doors); ++k) {
         SCOPED_TRACE(doors[k]);
@@ -123,6 +123,58 @@ TEST(ShippedExamples, NoSaveWritesOverAnExampleHoweverItIsNamed) {
     EXPECT_EQ(ShippedExample::files_in(example.shipped.parent_path()), example.examples);
     const std::string mine = tavo_test::read_file(data / "len" / "mine.len");
     EXPECT_NE(mine.find("\nRD   37.5\n"), std::string::npos) << shown;
+}
+
+// The installation's folder is not the user's to write into, whatever the save writes: the edit
+// window's text over a shipped procedure or example, a new lens under "." (the examples' folder
+// after opening one), a name that climbs out of it with "..", or one that only looks like a
+// shipped file. Each is refused with the user's lens folder named, and the folder holds what it
+// came with; the same lens saves where the user's folder is named.
+TEST(ShippedExamples, NothingIsWrittenIntoTheInstallation) {
+    ShippedExample example;
+    const fs::path data = example.install.tree.data();
+    const fs::path pub = example.install.root / "public";
+    const fs::path text = example.install.tree.write_file("notes.scp", "print 1\n");
+    const std::string doors[] = {
+        "open \"" + text.string() + "\" yes 2\nsave_as \"" + (pub / "scp").string() +
+            "\" oprds.scp 2",
+        "open \"" + text.string() + "\" yes 2\nsave_as \"" + (pub / "len").string() +
+            "\" cooke_triplet.len 2",
+        "save_as . mine",
+        "save_as\n.\n../kpl",
+        "save_as . \"cooke_triplet.len \"",
+        "save_as \"" + (pub / "mov").string() + "\" mine",
+    };
+    std::string lines = "rd 37.5 1\n";
+    for (std::size_t k = 0; k < std::size(doors); ++k) {
+        lines += "print \"door " + std::to_string(k) + "\"\n" + doors[k] + "\n";
+    }
+    lines += "print \"door end\"\nsave_as \"" + (data / "len").string() + "\" mine\n";
+    std::vector<std::pair<fs::path, std::string>> shipped;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(pub))
+        shipped.emplace_back(e.path(), e.is_regular_file() ? tavo_test::read_file(e.path()) : "");
+    const std::string shown = example.run(lines + "exit\nn\n");
+    const std::string refusal =
+        "is in the installation's folder, which is kept as it came: "
+        "nothing is written there. Save it in your lens folder " +
+        (data / "len").string();
+    for (std::size_t k = 0; k < std::size(doors); ++k) {
+        SCOPED_TRACE(doors[k]);
+        const std::string said = tavo_test::shown_between(
+            shown, "door " + std::to_string(k) + "\n",
+            k + 1 < std::size(doors) ? "door " + std::to_string(k + 1) + "\n" : "door end\n");
+        EXPECT_NE(said.find(refusal), std::string::npos) << said;
+        EXPECT_EQ(said.find(" saved"), std::string::npos) << said;
+    }
+    std::vector<std::pair<fs::path, std::string>> after;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(pub))
+        after.emplace_back(e.path(), e.is_regular_file() ? tavo_test::read_file(e.path()) : "");
+    std::sort(shipped.begin(), shipped.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, shipped) << shown;
+    EXPECT_NE(tavo_test::read_file(data / "len" / "mine.len").find("\nRD   37.5\n"),
+              std::string::npos)
+        << shown;
 }
 
 }  // namespace
