@@ -134,18 +134,18 @@ TEST(ShippedExamples, NothingIsWrittenIntoTheInstallation) {
     ShippedExample example;
     const fs::path data = example.install.tree.data();
     const fs::path pub = example.install.root / "public";
-    const fs::path text = example.install.tree.write_file("notes.scp", "print 1\n");
+    example.install.tree.write_file("notes.scp", "print 1\n");
+    const std::string base = example.install.tree.base().string();
     const std::string doors[] = {
-        "open \"" + text.string() + "\" yes 2\nsave_as \"" + (pub / "scp").string() +
-            "\" oprds.scp 2",
-        "open \"" + text.string() + "\" yes 2\nsave_as \"" + (pub / "len").string() +
-            "\" cooke_triplet.len 2",
-        "save_as . mine",
+        "open " + base + " notes.scp 0 2\nsave_as " + (pub / "scp").string() + " oprds.scp 2",
+        "open " + base + " notes.scp 0 2\nsave_as " + (pub / "len").string() +
+            " cooke_triplet.len 2",
+        "rd 37.5 1\nsave_as . mine",
         "save_as\n.\n../kpl",
         "save_as . \"cooke_triplet.len \"",
         "save_as \"" + (pub / "mov").string() + "\" mine",
     };
-    std::string lines = "rd 37.5 1\n";
+    std::string lines;
     for (std::size_t k = 0; k < std::size(doors); ++k) {
         lines += "print \"door " + std::to_string(k) + "\"\n" + doors[k] + "\n";
     }
@@ -175,6 +175,32 @@ TEST(ShippedExamples, NothingIsWrittenIntoTheInstallation) {
     EXPECT_NE(tavo_test::read_file(data / "len" / "mine.len").find("\nRD   37.5\n"),
               std::string::npos)
         << shown;
+}
+
+// A save made while a special-data sheet shows a record its opening made and nobody filled in
+// writes the lens leaving the sheet gives back, which the element drawing sheet's opening makes
+// no exception to: the file is the one a save after END writes. The lens keeps the file's name
+// and is saved after the sheet is left, so that Save writes there again without a question and
+// leaving the program asks nothing.
+TEST(ShippedExamples, ASaveWithASheetOpenWritesWhatLeavingItGives) {
+    for (const char* choice : {"3", "6", "7", "11"}) {
+        SCOPED_TRACE(choice);
+        ShippedExample example;
+        const fs::path data = example.install.tree.data() / "len";
+        const std::string lines = std::string("rd 37.5 1\nsave_as \"") + data.string() +
+                                  "\" mine\nspecialspr\n" + choice +
+                                  "\nfile_save\nEND\nprint \"left\"\nshow_setting 25\nsave_as \"" +
+                                  data.string() + "\" after\nexit\n";
+        const std::string shown = example.run(lines);
+        const std::string mine = tavo_test::read_file(data / "mine.len");
+        const std::string after = tavo_test::read_file(data / "after.len");
+        EXPECT_FALSE(mine.empty()) << shown;
+        EXPECT_EQ(mine, after) << shown;
+        const std::string left = shown.substr(std::min(shown.find("left\n"), shown.size()));
+        EXPECT_NE(left.find("Lens file = " + (data / "mine.len").string()), std::string::npos)
+            << left;
+        EXPECT_EQ(shown.find("Save it?"), std::string::npos) << shown;
+    }
 }
 
 }  // namespace
