@@ -99,6 +99,10 @@ LensSums compared_sums(LensSums now) {
 // leaving them gives back the lens they were opened on, that lens, from the last sheet opened to
 // the first, as they are left.
 std::string text_given_back_by_sheets(std::string text) {
+    if (std::none_of(g_openings.begin(), g_openings.end(),
+                     [](const OpeningSums& o) { return !o.given_back.empty(); })) {
+        return text;
+    }
     LensSums now = lens_sums_in_memory();
     for (std::size_t pass = 0; pass < g_openings.size(); ++pass) {
         const auto it = std::find_if(
