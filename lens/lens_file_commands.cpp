@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <vector>
 
 #include "lens/import_frame.h"
@@ -75,8 +76,16 @@ struct OpeningSums {
     // (set_sheet_opening_traced_alike); empty otherwise.
     std::string shown_text{};
     std::string opened_on_text{};
+    // The file's text of the lens it was opened on, when leaving the sheet as it showed the lens
+    // gives that lens back (an empty record its opening made goes): what a save then writes.
+    std::string given_back;
 };
 std::vector<OpeningSums> g_openings;
+
+// Lens saves made so far, and how many there had been when each revert copy (by its message)
+// was taken: a copy read back after a save gives back the lens, not the file name it had.
+std::int64_t g_saves = 0;
+std::map<int, std::int64_t> g_saves_at_copy;
 
 // The sums the change test compares: a lens as a sheet's opening left it counts as the lens the
 // sheet was opened on.
@@ -90,47 +99,32 @@ LensSums compared_sums(LensSums now) {
     return now;
 }
 
-// The path is the installation's public folder or lies inside it, however it is spelt: ".."
-// and links (a folder or a file elsewhere that leads into it) are followed as the writer would.
-bool in_public_folder(const std::string& path) {
-    const std::string shipped = setting_text(kSetPublicDirectory);
-    if (shipped.empty() || path.empty()) return false;
-    std::error_code failed;
-    const std::filesystem::path inside = std::filesystem::weakly_canonical(path, failed);
-    if (failed) return false;
-    const std::filesystem::path top = std::filesystem::weakly_canonical(shipped, failed);
-    if (failed) return false;
-    return std::mismatch(top.begin(), top.end(), inside.begin(), inside.end()).first == top.end();
+// What a save writes of the lens text: where sheets show the lens as their openings left it and
+// leaving them gives back the lens they were opened on, that lens, from the last sheet opened to
+// the first, as they are left.
+std::string text_given_back_by_sheets(std::string text) {
+    if (std::none_of(g_openings.begin(), g_openings.end(),
+                     [](const OpeningSums& o) { return !o.given_back.empty(); })) {
+        return text;
+    }
+    LensSums now = lens_sums_in_memory();
+    for (std::size_t pass = 0; pass < g_openings.size(); ++pass) {
+        const auto it = std::find_if(
+            g_openings.begin(), g_openings.end(),
+            [&](const OpeningSums& o) { return o.shown == now && !o.given_back.empty(); });
+        if (it == g_openings.end()) break;
+        text = it->given_back;
+        now = it->opened_on;
+    }
+    return text;
 }
 
-// A file that came with the installation (a shipped example above all) is never written over,
-// by whichever door the save came: typed, a dialog's answer, a script line or a procedure. A new
-// name in the public folder is the user's to take. The refusal names the file the path leads to,
-// which a link or ".." would hide: here the file the path leads to, and the user's lens folder
-// offered instead, when the path names a file of the installation.
-bool installation_file(const std::string& path, std::string* file, std::string* own) {
-    if (!platform::path_exists(path) || platform::is_folder(path) || !in_public_folder(path))
-        return false;
-    std::error_code failed;
-    const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, failed);
-    *file = failed ? path : canonical.string();
-    *own = platform::join_path(setting_text(kSetPrivateDirectory), "len");
-    return true;
-}
-
-int refuse_installation_file(const std::string& path) {
-    std::string file;
-    std::string own;
-    if (!installation_file(path, &file, &own)) return 0;
-    return set_error_msg(kMsgInstallationFileKept, file.c_str(), own.c_str());
-}
-
-// The same refusal as a text, for the Save dialog to give before it closes (empty: the file may
-// be written).
+// The same refusal as a save into the installation's folder gets, as a text, for the Save dialog
+// to give before it closes (empty: the file may be written).
 std::string installation_file_refusal(const std::string& path) {
     std::string file;
     std::string own;
-    if (!installation_file(path, &file, &own)) return {};
+    if (!installation_write_refused(path, &file, &own)) return {};
     const FormatArg args[] = {FormatArg(file.c_str()), FormatArg(own.c_str())};
     return format_message(kMsgInstallationFileKept, args);
 }
@@ -174,9 +168,10 @@ LensSums lens_sums_in_memory() {
     return channel.sums();
 }
 
-void set_sheet_opening_sums(int sheet, const LensSums& shown, const LensSums& opened_on) {
+void set_sheet_opening_sums(int sheet, const LensSums& shown, const LensSums& opened_on,
+                            const std::string& given_back) {
     forget_sheet_opening_sums(sheet);
-    if (shown != opened_on) g_openings.push_back({sheet, shown, opened_on});
+    if (shown != opened_on) g_openings.push_back({sheet, shown, opened_on, given_back});
 }
 
 void set_sheet_opening_traced_alike(int sheet, const std::string& shown,
@@ -212,16 +207,18 @@ void record_reference_sums() {
 }
 
 int save_lens_file(const std::string& path) {
-    if (const int refused = refuse_installation_file(path); refused != 0) return refused;
     int failure = 0;
     std::string text = lens_file_text(nullptr, nullptr, &failure);
     if (failure != 0) return set_error_msg(failure, path.c_str());
+    const std::string in_memory = text;
     if (const int refused = lens_entry_lens_to_save(text); refused != 0) return refused;
+    if (text == in_memory) text = text_given_back_by_sheets(text);
     if (const int rc = write_whole_file(path, text, kMsgLensWriteFailed, kMsgNewLensWriteFailed);
         rc != 0)
         return rc;
     forget_imported_file();
     set_setting_text(kSetLensFile, path.c_str(), 0);
+    ++g_saves;
     update_mru_list(path);
     msg_box(kMsgLensFileSaved, path.c_str());
     return 0;
@@ -396,6 +393,7 @@ int revert_copy_save(int message) {
     int failure = 0;
     const std::string text = lens_file_text(file.c_str(), nullptr, &failure);
     const std::string path = revert_copy_path(message);
+    g_saves_at_copy[message] = g_saves;
     if (failure != 0 || platform::write_file_atomically(path, text) != 0) {
         msg_box(kMsgRevertCopyFailed, path.c_str());
     }
@@ -446,7 +444,11 @@ int revert_copy_restore(int message, int mode) {
     int result = status != 0 ? report_read_failure(kMsgCannotOpenLensInput, path, status) : 0;
     std::string comment;
     if (result == 0) result = read_lens_copy(lines, &comment);
-    if (result == 0) set_setting_text(kSetLensFile, comment.c_str(), 0);
+    // A save made while the copy was out wrote the lens leaving gives back (a sheet's unfilled
+    // record left out): the lens read back is that file's, under its name, and saved.
+    const auto copied = g_saves_at_copy.find(message);
+    const bool saved_since = copied != g_saves_at_copy.end() && copied->second != g_saves;
+    if (result == 0 && !saved_since) set_setting_text(kSetLensFile, comment.c_str(), 0);
     if (mode != -1) platform::remove_file(path);
     return result;
 }
@@ -539,7 +541,8 @@ std::string lens_save_path(std::string path) {
 std::string save_dialog_folder() {
     const std::string folder = lens_dialog_folder();
     const std::string file = setting_text(kSetLensFile);
-    if (!in_public_folder(folder) && (file.empty() || !in_public_folder(file))) return folder;
+    if (!in_installation_folder(folder) && (file.empty() || !in_installation_folder(file)))
+        return folder;
     return platform::join_path(setting_text(kSetPrivateDirectory), "len");
 }
 
@@ -593,8 +596,8 @@ int cmd_file_operations() {
             // the user's own: Save is then Save As, offering the user's lens folder, and the
             // shipped file stays as it came. A link to a shipped file leads there as well.
             const std::string file = setting_text(kSetLensFile);
-            return file.empty() || file == imported_file() || in_public_folder(folder_of(file)) ||
-                           in_public_folder(file)
+            return file.empty() || file == imported_file() ||
+                           in_installation_folder(folder_of(file)) || in_installation_folder(file)
                        ? save_lens_file_as()
                        : save_lens_file(file);
         }
@@ -639,6 +642,8 @@ void reset_lens_file_commands() {
     g_agreed = ReferenceSums{};
     g_opened = OpenedSums{};
     g_openings.clear();
+    g_saves = 0;
+    g_saves_at_copy.clear();
 }
 const platform::StateReset lens_file_commands_state_reset{
     "lens/lens_file_commands", reset_lens_file_commands, platform::ResetLayer::lens};

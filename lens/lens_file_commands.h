@@ -29,8 +29,10 @@ void record_reference_sums();
 // A sheet (named by its revert copy's message) that made an empty record on opening: while the
 // lens is as the sheet first showed it (shown), the change test takes it for the lens the sheet
 // was opened on, so that opening a sheet marks no change; forgotten when the sheet lets its copy
-// go.
-void set_sheet_opening_sums(int sheet, const LensSums& shown, const LensSums& opened_on);
+// go. given_back, when not empty, is the file's text of the lens leaving the sheet as it showed
+// the lens gives back, which a save made meanwhile writes.
+void set_sheet_opening_sums(int sheet, const LensSums& shown, const LensSums& opened_on,
+                            const std::string& given_back = {});
 void forget_sheet_opening_sums(int sheet);
 // The same sheet's record traces as the surface without it (nothing optical in it yet, and
 // nothing else of the surface changed): while the lens is as the sheet first showed it (its
@@ -45,8 +47,8 @@ std::string lens_text_traced_alike(const std::string& text);
 
 // Writes the lens to path: 0, or -9998 after -1246, or -1247 or -1249 (path and the
 // system's reason; -1249 when there was no old file to keep). Every save comes here, and nothing
-// is written over a file the installation's public folder holds (-9998 after -3938, path and the
-// user's lens folder), nor while a sheet shows a record its opening made that the lens cannot be
+// is written into the installation's public folder (write_whole_file: -9998 after -3938), nor
+// while a sheet shows a record its opening made that the lens cannot be
 // written without (lens_entry_lens_to_save: -9998 after -3939); a sheet that would give the lens
 // back as it was opened on has that lens written.
 // Success makes path the lens file and the most recent file and shows -1154.

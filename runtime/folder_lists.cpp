@@ -22,6 +22,7 @@
 #include "runtime/table_lists.h"
 #include "runtime/table_messages.h"
 #include "runtime/text_case.h"
+#include "tables/table_names.h"
 
 namespace {
 
@@ -489,8 +490,35 @@ void install_folder_lists() {
     set_handler(kSlotFileOperations, cmd_folder_operations);
 }
 
+bool in_installation_folder(const std::string& path) {
+    const std::string shipped = setting_text(kSetPublicDirectory);
+    if (shipped.empty() || path.empty()) return false;
+    std::error_code failed;
+    const std::filesystem::path inside = std::filesystem::weakly_canonical(path, failed);
+    if (failed) return false;
+    const std::filesystem::path top = std::filesystem::weakly_canonical(shipped, failed);
+    if (failed) return false;
+    return std::mismatch(top.begin(), top.end(), inside.begin(), inside.end()).first == top.end();
+}
+
+bool installation_write_refused(const std::string& path, std::string* file, std::string* own) {
+    if (!in_installation_folder(path)) return false;
+    std::error_code failed;
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, failed);
+    *file = failed ? path : canonical.string();
+    *own = platform::join_path(setting_text(kSetPrivateDirectory), "len");
+    return true;
+}
+
 int write_whole_file(const std::string& path, const std::string& text, int failed_kept,
                      int failed_new) {
+    // The installation's folder is not the user's to write, whatever the save writes (a lens,
+    // the edit window's text) and however the path is spelt: a shipped file written over is lost,
+    // and a new file there would pass for one that came with the installation. The refusal names
+    // the file the path leads to, which a link or ".." would hide, and the user's own folder.
+    if (std::string file, own; installation_write_refused(path, &file, &own)) {
+        return set_error_msg(kMsgInstallationFileKept, file.c_str(), own.c_str());
+    }
     // Asked before the write: a failed save must not promise to keep a file that never was.
     const bool had_file = platform::path_exists(path) && !platform::is_folder(path);
     platform::AtomicFileWriter writer;

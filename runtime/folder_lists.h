@@ -100,9 +100,16 @@ int cmd_change_directory();
 // user cancelled, kErrorTextReady after -123 when the dialog failed. Commands end with 0 after a
 // cancel.
 int ask_for_file(platform::FileDialogRequest& request, std::string* path);
+// The path is the installation's public folder or lies inside it, however it is spelt: ".."
+// and links (a folder or a file elsewhere that leads into it) are followed as a writer would.
+bool in_installation_folder(const std::string& path);
+// Whether a write to path is refused as lying in the installation's folder; then the file the
+// path leads to (which a link or ".." would hide) and the user's lens folder, for the message.
+bool installation_write_refused(const std::string& path, std::string* file, std::string* own);
 // Writes text as the whole file at path through a temporary file, so that a failure leaves any
 // old file as it was: 0, or the error message failed_kept (an old file was there) or
-// failed_new (none was) set with the path and the system's reason.
+// failed_new (none was) set with the path and the system's reason. Every save ends here, and
+// nothing is written into the installation's folder (-3938, the file and the user's lens folder).
 int write_whole_file(const std::string& path, const std::string& text, int failed_kept,
                      int failed_new);
 // Why path cannot be deleted as a file before it is tried (no such file, a folder), else empty.

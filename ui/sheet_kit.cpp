@@ -90,7 +90,11 @@ int sheet_open(SheetKit& kit) {
         kit.shown_sums_known = kit.holds_copy;
         if (kit.holds_copy) {
             kit.shown_sums = lens_sums_in_memory();
-            set_sheet_opening_sums(kit.revert_message, kit.shown_sums, kit.opened_on_sums);
+            // Left as it shows the lens now, a sheet that undoes an untouched opening gives the
+            // lens it was opened on back, and a save meanwhile writes that lens.
+            const bool gives_back = kit.undoes_untouched_opening && !kit.changed;
+            set_sheet_opening_sums(kit.revert_message, kit.shown_sums, kit.opened_on_sums,
+                                   gives_back ? kit.opened_on_text : std::string());
             if (kit.opening_traces_alike) {
                 int failure = 0;
                 const std::string shown = lens_file_text(nullptr, nullptr, &failure);

@@ -27,6 +27,7 @@ struct SheetKit {
     // The lens the sheet was opened on (its copy's), and as the sheet first showed it, with what
     // its opening made (an empty record to fill in): leaving it so is no change the user made.
     LensSums opened_on_sums{};
+    std::string opened_on_text{};  // that lens's file text, empty when it cannot be written
     LensSums shown_sums{};
     bool shown_sums_known = false;
     // The opening's record is an empty one to fill in (a surface's special data): left so, the

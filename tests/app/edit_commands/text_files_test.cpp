@@ -357,8 +357,8 @@ TEST_F(TextFiles, SavedSourcesAskForTheirCompile) {
         int private_tree;
     };
     const Case cases[] = {
-        {public_sources / "A_String1.KPL", 1, kCompileStrings, 0},
-        {public_sources / "a_menu.kpl", 1, kCompileMenus, 0},
+        {private_sources / "A_String1.KPL", 1, kCompileStrings, 1},
+        {private_sources / "a_menu.kpl", 1, kCompileMenus, 1},
         {private_sources / "a_list2.kpl", 1, kCompileLists, 1},
         {private_sources / "lenses.kpl", 1, kCompileCode, 1},
         // Off, outside both source folders, or not a source: no compile.
@@ -375,6 +375,15 @@ TEST_F(TextFiles, SavedSourcesAskForTheirCompile) {
         if (c.state != kCompileNone) {
             EXPECT_EQ(compile_request().private_tree, c.private_tree) << c.file;
         }
+    }
+    // The installation's sources are not the user's to write: a save there is refused, writes
+    // nothing and asks for no compile.
+    for (const char* name : {"A_String1.KPL", "a_menu.kpl"}) {
+        clear_compile_request();
+        set_setting_flag(kSetKplAutoCompile, 1);
+        EXPECT_NE(run("save_as . " + (public_sources / name).string() + " 2"), 0) << name;
+        EXPECT_FALSE(fs::exists(public_sources / name)) << name;
+        EXPECT_EQ(compile_request().state, kCompileNone) << name;
     }
     // edit_save compiles the same way (the text saved as the source is the edit file's).
     set_setting_flag(kSetKplAutoCompile, 0);

@@ -910,7 +910,8 @@ namespace {
 
 // The Save dialog starts in the folder of the lens being saved, not in the lens folder of the
 // lens first opened; a lens of the installation's own examples is offered the user's lens
-// folder instead, never a place beside the shipped examples. Each dialog is cancelled.
+// folder instead, never a place beside the shipped examples. A lens among the examples is one
+// opened there (no save writes into the installation). Each dialog is cancelled.
 TEST_F(LensFiles, TheSaveDialogStartsBesideTheLensSavedButNeverAmongTheExamples) {
     set_setting_text(kSetPublicDirectory, path("installed/public").c_str(), 0);
     set_setting_text(kSetPrivateDirectory, path("mine").c_str(), 0);
@@ -927,7 +928,14 @@ TEST_F(LensFiles, TheSaveDialogStartsBesideTheLensSavedButNeverAmongTheExamples)
                  {"installed/public/len/sub/deeper", "mine/len"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.saved);
-        ASSERT_EQ(run("save_as . " + path(c.saved)), 0) << error_text();
+        if (std::string(c.saved).starts_with("installed/")) {
+            ASSERT_EQ(run("save_as . " + path("OUT/staged")), 0) << error_text();
+            fs::copy_file(folder_ / "OUT/staged.len", folder_ / (std::string(c.saved) + ".len"),
+                          fs::copy_options::overwrite_existing);
+            ASSERT_EQ(run("open . " + path(c.saved)), 0) << error_text();
+        } else {
+            ASSERT_EQ(run("save_as . " + path(c.saved)), 0) << error_text();
+        }
         ASSERT_EQ(run("file_save_as"), 0) << error_text();
         ASSERT_FALSE(console().file_dialogs_shown().empty());
         EXPECT_EQ(console().file_dialogs_shown().back().folder, path(c.shown));

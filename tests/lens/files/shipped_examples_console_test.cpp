@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/app/compile/installation.h"
@@ -134,9 +135,8 @@ TEST(ShippedExamples, NoSaveWritesOverAnExampleHoweverItIsNamed) {
     const std::string shown = example.run(lines + "exit\nn\n");
     // The refusal names the example the path leads to.
     const std::string refusal = fs::canonical(example.shipped).string() +
-                                " came with the installation and is kept as it came: nothing is "
-                                "written. Save the lens under a name of your own, or in your lens "
-                                "folder " +
+                                " is in the installation's folder, which is kept as it came: "
+                                "nothing is written there. Save it in your lens folder " +
                                 (data / "len").string();
     for (std::size_t k = 0; k < std::size(doors); ++k) {
         SCOPED_TRACE(doors[k]);
@@ -152,6 +152,84 @@ TEST(ShippedExamples, NoSaveWritesOverAnExampleHoweverItIsNamed) {
     EXPECT_EQ(ShippedExample::files_in(example.shipped.parent_path()), example.examples);
     const std::string mine = tavo_test::read_file(data / "len" / "mine.len");
     EXPECT_NE(mine.find("\nRD   37.5\n"), std::string::npos) << shown;
+}
+
+// The installation's folder is not the user's to write into, whatever the save writes: the edit
+// window's text over a shipped procedure or example, a new lens under "." (the examples' folder
+// after opening one), a name that climbs out of it with "..", or one that only looks like a
+// shipped file. Each is refused with the user's lens folder named, and the folder holds what it
+// came with; the same lens saves where the user's folder is named.
+TEST(ShippedExamples, NothingIsWrittenIntoTheInstallation) {
+    ShippedExample example;
+    const fs::path data = example.install.tree.data();
+    const fs::path pub = example.install.root / "public";
+    example.install.tree.write_file("notes.scp", "print 1\n");
+    const std::string base = example.install.tree.base().string();
+    const std::string doors[] = {
+        "open " + base + " notes.scp 0 2\nsave_as " + (pub / "scp").string() + " oprds.scp 2",
+        "open " + base + " notes.scp 0 2\nsave_as " + (pub / "len").string() +
+            " cooke_triplet.len 2",
+        "rd 37.5 1\nsave_as . mine",
+        "save_as\n.\n../kpl",
+        "save_as . \"cooke_triplet.len \"",
+        "save_as \"" + (pub / "mov").string() + "\" mine",
+    };
+    std::string lines;
+    for (std::size_t k = 0; k < std::size(doors); ++k) {
+        lines += "print \"door " + std::to_string(k) + "\"\n" + doors[k] + "\n";
+    }
+    lines += "print \"door end\"\nsave_as \"" + (data / "len").string() + "\" mine\n";
+    std::vector<std::pair<fs::path, std::string>> shipped;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(pub))
+        shipped.emplace_back(e.path(), e.is_regular_file() ? tavo_test::read_file(e.path()) : "");
+    const std::string shown = example.run(lines + "exit\nn\n");
+    const std::string refusal =
+        "is in the installation's folder, which is kept as it came: "
+        "nothing is written there. Save it in your lens folder " +
+        (data / "len").string();
+    for (std::size_t k = 0; k < std::size(doors); ++k) {
+        SCOPED_TRACE(doors[k]);
+        const std::string said = tavo_test::shown_between(
+            shown, "door " + std::to_string(k) + "\n",
+            k + 1 < std::size(doors) ? "door " + std::to_string(k + 1) + "\n" : "door end\n");
+        EXPECT_NE(said.find(refusal), std::string::npos) << said;
+        EXPECT_EQ(said.find(" saved"), std::string::npos) << said;
+    }
+    std::vector<std::pair<fs::path, std::string>> after;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(pub))
+        after.emplace_back(e.path(), e.is_regular_file() ? tavo_test::read_file(e.path()) : "");
+    std::sort(shipped.begin(), shipped.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, shipped) << shown;
+    EXPECT_NE(tavo_test::read_file(data / "len" / "mine.len").find("\nRD   37.5\n"),
+              std::string::npos)
+        << shown;
+}
+
+// A save made while a special-data sheet shows a record its opening made and nobody filled in
+// writes the lens leaving the sheet gives back, which the element drawing sheet's opening makes
+// no exception to: the file is the one a save after END writes. The lens keeps the file's name
+// and is saved after the sheet is left, so that Save writes there again without a question and
+// leaving the program asks nothing.
+TEST(ShippedExamples, ASaveWithASheetOpenWritesWhatLeavingItGives) {
+    for (const char* choice : {"3", "6", "7", "11"}) {
+        SCOPED_TRACE(choice);
+        ShippedExample example;
+        const fs::path data = example.install.tree.data() / "len";
+        const std::string lines = std::string("rd 37.5 1\nsave_as \"") + data.string() +
+                                  "\" mine\nspecialspr\n" + choice +
+                                  "\nfile_save\nEND\nprint \"left\"\nshow_setting 25\nsave_as \"" +
+                                  data.string() + "\" after\nexit\n";
+        const std::string shown = example.run(lines);
+        const std::string mine = tavo_test::read_file(data / "mine.len");
+        const std::string after = tavo_test::read_file(data / "after.len");
+        EXPECT_FALSE(mine.empty()) << shown;
+        EXPECT_EQ(mine, after) << shown;
+        const std::string left = shown.substr(std::min(shown.find("left\n"), shown.size()));
+        EXPECT_NE(left.find("Lens file = " + (data / "mine.len").string()), std::string::npos)
+            << left;
+        EXPECT_EQ(shown.find("Save it?"), std::string::npos) << shown;
+    }
 }
 
 }  // namespace
