@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "lens/import_frame.h"
@@ -78,7 +79,7 @@ struct OpeningSums {
     std::string opened_on_text{};
     // The file's text of the lens it was opened on, when leaving the sheet as it showed the lens
     // gives that lens back (an empty record its opening made goes): what a save then writes.
-    std::string given_back;
+    std::string given_back{};
 };
 std::vector<OpeningSums> g_openings;
 
@@ -171,7 +172,10 @@ LensSums lens_sums_in_memory() {
 void set_sheet_opening_sums(int sheet, const LensSums& shown, const LensSums& opened_on,
                             const std::string& given_back) {
     forget_sheet_opening_sums(sheet);
-    if (shown != opened_on) g_openings.push_back({sheet, shown, opened_on, given_back});
+    if (shown == opened_on) return;
+    OpeningSums opening{sheet, shown, opened_on};
+    opening.given_back = given_back;
+    g_openings.push_back(std::move(opening));
 }
 
 void set_sheet_opening_traced_alike(int sheet, const std::string& shown,

@@ -37,7 +37,6 @@ struct SheetKit {
     // is first shown): what the user traces while the lens is as the sheet first showed it holds
     // for the lens it was opened on, and the other way round.
     bool opening_traces_alike = false;
-    std::string opened_on_text{};  // the lens the sheet was opened on, as its file would hold it
 };
 
 // What the kit keeps for all sheets: the number of sheets that hold a revert copy.
