@@ -650,8 +650,8 @@ TEST(QtFileDialogs, TheSaveDialogRefusesAShippedExampleBeforeItCloses) {
         }
         EXPECT_TRUE(driver.done());
         EXPECT_EQ(driver.unexpected, 0);
-        const std::string refusal =
-            fs::canonical(shipped).string() + " came with the installation and is kept as it came";
+        const std::string refusal = fs::canonical(shipped).string() +
+                                    " is in the installation's folder, which is kept as it came";
         ASSERT_EQ(driver.asked.size(), named.size());
         for (std::size_t k = 0; k < named.size(); ++k) {
             SCOPED_TRACE(named[k]);

@@ -87,7 +87,7 @@ TEST(ShippedExamples, SaveOfALensOpenedThroughALinkToAnExampleIsASaveAs) {
                                               "\" no\nrd 37.5 1\nfile_save\nmine\nexit\nn\n");
         const fs::path saved = example.install.tree.data() / "len/mine.len";
         EXPECT_NE(shown.find("Lens file " + saved.string() + " saved"), std::string::npos) << shown;
-        EXPECT_EQ(shown.find("came with the installation"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("is in the installation's folder"), std::string::npos) << shown;
         EXPECT_NE(tavo_test::read_file(saved).find("\nRD   37.5\n"), std::string::npos) << shown;
         EXPECT_EQ(tavo_test::read_file(example.shipped), example.bytes);
         EXPECT_TRUE(fs::is_symlink(folder_link ? base / "examples_link" : link));
