@@ -374,13 +374,13 @@ std::string lens_file_path(const std::string& folder, const std::string& name) {
         return platform::with_default_extension(platform::named_file_path(lens_folder, name),
                                                 extension);
     }
-    // A folder given holds the name, "./" or not; a relative one lies in the lens folder.
-    const std::string where = platform::absolute_name(folder)
-                                  ? platform::to_native_path(folder)
-                                  : platform::join_path(lens_folder, folder);
+    // A folder given holds the name, read as a name is: "./" and "../" from the current
+    // folder, another relative one inside the lens folder.
+    const std::string where =
+        platform::absolute_name(folder) ? platform::to_native_path(folder) : folder;
     return platform::with_default_extension(
         platform::named_file_path(
-            {}, platform::absolute_name(name) ? name : platform::join_path(where, name)),
+            lens_folder, platform::absolute_name(name) ? name : platform::join_path(where, name)),
         extension);
 }
 

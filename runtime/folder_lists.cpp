@@ -94,6 +94,24 @@ int delete_named_file(const std::string& path) {
     return 0;
 }
 
+// A folder's typed name, read as a file's name is: "./" and "../" from the current folder,
+// another relative name inside the lens folder of that kind.
+std::string named_folder_path(int folder_kind, const std::string& name) {
+    return platform::named_file_path(file_type_folder(kTypeLens, folder_kind), name);
+}
+
+// Whether a part of a folder's name other than "." and ".." holds a point.
+bool folder_name_has_point(const std::string& name) {
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t cut = name.find_first_of("/\\", start);
+        const std::string part = name.substr(start, cut == std::string::npos ? cut : cut - start);
+        if (part != "." && part != ".." && part.find('.') != std::string::npos) return true;
+        if (cut == std::string::npos) return false;
+        start = cut + 1;
+    }
+}
+
 int make_named_folder(const std::string& name) {
     const auto refused = [](const std::string& named, const char* reason) {
         return set_error_msg(kMsgFolderRefused, named.c_str(), reason);
@@ -106,12 +124,10 @@ int make_named_folder(const std::string& name) {
                        "folder: no such name is made");
     }
     // A point would make the folder look like a file of a type.
-    if (name.find('.') != std::string::npos) {
+    if (folder_name_has_point(name)) {
         return refused(name, "a point in a folder's name would read as a file's extension");
     }
-    const std::string path = platform::absolute_name(name)
-                                 ? platform::to_native_path(name)
-                                 : platform::join_path(file_type_folder(kTypeLens, 1), name);
+    const std::string path = named_folder_path(1, name);
     if (platform::is_folder(path)) return set_error_msg(kMsgFolderExists, path.c_str());
     if (platform::path_exists(path)) return refused(path, "a file has that name");
     std::error_code failed;
@@ -132,10 +148,7 @@ int remove_named_folder(int folder_kind, const std::string& name) {
     if (name.empty() || name == "." || name == "..") {
         return set_error_msg(kMsgFolderNotRemoved, name.c_str());
     }
-    const std::string path =
-        platform::absolute_name(name)
-            ? platform::to_native_path(name)
-            : platform::join_path(file_type_folder(kTypeLens, folder_kind), name);
+    const std::string path = named_folder_path(folder_kind, name);
     const int removed = platform::is_folder(path) ? platform::remove_empty_folder(path)
                                                   : static_cast<int>(platform::kNotFound);
     if (removed == platform::kAccessDenied) {
@@ -372,7 +385,7 @@ int build_file_list(int type, int folder_kind, const char* sub_folder, bool quie
     const std::string pattern = type_pattern(type);
     std::string folder = file_type_folder(type, folder_kind);
     if (sub_folder != nullptr && *sub_folder != '\0')
-        folder = platform::join_path(folder, sub_folder);
+        folder = platform::named_file_path(folder, sub_folder);
     std::vector<std::string> names;
     const int scanned = scan_folder(names, folder, kNameTableCapacity, mode, pattern);
     if (scanned == kMsgNameListFull) return set_error_msg(kMsgNameListFull, kNameTableCapacity);

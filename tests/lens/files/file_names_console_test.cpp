@@ -69,4 +69,55 @@ TEST(FileNamesConsole, ANameLiesWhereItsRuleSaysAndGetsItsTypesExtension) {
     }
 }
 
+// "./" and "../" mean the one current folder at every command that takes a name: the folder
+// change_folder or an opened file went to last, here the text folder T while the lens folder is
+// W, against which a bare name is read.
+TEST(FileNamesConsole, EveryCommandReadsDotSlashFromTheOneCurrentFolder) {
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    tree.write_file("data/T/t.txt", "in the current folder\n");
+    tree.write_file("data/len/W/keep.txt", "the lens folder\n");
+    tavo_test::with_cooke_triplet(tree);
+    struct Case {
+        std::string lines;
+        std::string says;  // "@" stands for the data folder
+    };
+    // Lens folder W, then the text folder T, which the program went to last.
+    const std::string to_t = "change_folder 1 \"@/len/W\"\nchange_folder 2 \"@/T\"\n";
+    const std::vector<Case> cases = {
+        {"open . cooke_triplet no\n" + to_t, "Current text directory is @/T\n"},
+        {"print_text 1 \"./p\"", "printed to @/T/p.txt"},
+        {"print_text 1 \"p\"", "printed to @/len/W/p.txt"},
+        {"export_dxf 1 0 0 0 0 \"./d\"", "@/T/d.dxf written"},
+        {"anim_open \"./a\"\nanim_close", ""},
+        {"make_folder \"./mf\"", "Folder @/T/mf made"},
+        {"make_folder \"../T/mg\"", "Folder @/T/mg made"},
+        {"edit_file \"./t.txt\"", "Text file @/T/t.txt opened"},
+        {"save_as \"./\" s1", "Lens file @/T/s1.len saved"},
+        {to_t + "save_as \"../T\" s2", "Lens file @/T/s2.len saved"},
+        {to_t + "save_as . \"./s3\"", "Lens file @/T/s3.len saved"},
+        {to_t + "file_save_as\n./s4", "Lens file @/T/s4.len saved"},
+        {to_t + "open \"./\" s1 no", "Lens file @/T/s1.len opened"},
+    };
+    std::vector<std::string> lines;
+    const auto in_tree = [&tree](std::string text) {
+        for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at))
+            text.replace(at, 1, tree.data().string());
+        return text;
+    };
+    for (const Case& c : cases) lines.push_back(in_tree(c.lines) + "\n");
+    tavo_test::TavoltRun run;
+    const std::vector<std::string> shown = tavo_test::shown_by_case(tree, "", lines, &run);
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        SCOPED_TRACE(cases[k].lines);
+        EXPECT_NE(shown[k].find(in_tree(cases[k].says)), std::string::npos) << shown[k];
+    }
+    for (const char* file : {"p.txt", "d.dxf", "a.mov", "s1.len", "s2.len", "s3.len", "s4.len"}) {
+        EXPECT_TRUE(fs::is_regular_file(tree.data() / "T" / file)) << file << run.shown;
+    }
+    for (const char* folder : {"mf", "mg"}) {
+        EXPECT_TRUE(fs::is_directory(tree.data() / "T" / folder)) << folder << run.shown;
+    }
+}
+
 }  // namespace file_names_console
