@@ -68,8 +68,7 @@ int ask_cad_file(int mode, std::string& path) {
         request.filters = {{"DXF files (*.dxf)", "*.dxf"}, {"All files (*.*)", "*.*"}};
     }
     platform::UiBackend* ui = platform::current_ui();
-    const platform::DialogResult result =
-        ui != nullptr ? ui->file_dialog(request) : platform::DialogResult::failed;
+    const platform::DialogResult result = show_file_dialog(ui, request);
     if (result == platform::DialogResult::cancelled) return 1;
     if (result != platform::DialogResult::ok || request.path.empty()) {
         return set_error_msg(kMsgCadFileCannotMake, "", "no file chosen");

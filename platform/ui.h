@@ -425,6 +425,9 @@ struct FileDialogRequest {
     // A file the caller will not take: the reason, given while the dialog is still open and
     // before it offers to replace the file (empty, or no check: the file is taken).
     std::function<std::string(const std::string&)> refuse_file;
+    // A folder whose files the dialog leaves as they are: while it shows one, it offers no New
+    // Folder, Rename or Delete (no check: it offers them wherever the file system allows).
+    std::function<bool(const std::string&)> keep_folder;
     // Set on OK when the file chosen is not the name as it was typed: the dialog completed it
     // with an extension (complete_dialog_name). A caller about to delete asks first then.
     bool completed = false;

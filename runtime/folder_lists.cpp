@@ -445,13 +445,19 @@ int cmd_change_directory() {
     return 0;
 }
 
+platform::DialogResult show_file_dialog(platform::UiBackend* ui,
+                                        platform::FileDialogRequest& request) {
+    if (ui == nullptr) return platform::DialogResult::failed;
+    if (!request.keep_folder) request.keep_folder = in_installation_folder;
+    return ui->file_dialog(request);
+}
+
 int ask_for_file(platform::FileDialogRequest& request, std::string* path) {
     platform::UiBackend* ui = platform::current_ui();
     if (request.help_topic == 0) request.help_topic = kHelpTopicFileDialog;
     if (request.private_help_topic == 0) request.private_help_topic = kHelpTopicPrivateFolderButton;
     if (request.public_help_topic == 0) request.public_help_topic = kHelpTopicPublicFolderButton;
-    const platform::DialogResult result =
-        ui != nullptr ? ui->file_dialog(request) : platform::DialogResult::failed;
+    const platform::DialogResult result = show_file_dialog(ui, request);
     if (result == platform::DialogResult::cancelled) {
         msg_box(kMsgCancelledDialog);
         return question_unanswered();

@@ -100,6 +100,11 @@ int cmd_change_directory();
 // user cancelled, kErrorTextReady after -123 when the dialog failed. Commands end with 0 after a
 // cancel.
 int ask_for_file(platform::FileDialogRequest& request, std::string* path);
+// Shows a file dialog on ui (none: failed) that leaves the installation's folder as it came: in
+// it and below it the dialog makes, renames and deletes nothing. Every file dialog the program
+// shows is shown through here.
+platform::DialogResult show_file_dialog(platform::UiBackend* ui,
+                                        platform::FileDialogRequest& request);
 // The path is the installation's public folder or lies inside it, however it is spelt: ".."
 // and links (a folder or a file elsewhere that leads into it) are followed as a writer would.
 bool in_installation_folder(const std::string& path);

@@ -7,6 +7,7 @@
 #include "platform/paths.h"
 #include "platform/state_reset.h"
 #include "platform/ui.h"
+#include "runtime/folder_lists.h"
 #include "runtime/messages.h"
 #include "runtime/table_lists.h"
 #include "runtime/table_messages.h"
@@ -103,8 +104,7 @@ int file_dialog(int* type, int mode, int type_list, int filter_list, const char*
     request.help_topic = kHelpTopicFileDialog;
     request.private_help_topic = kHelpTopicPrivateFolderButton;
     request.public_help_topic = kHelpTopicPublicFolderButton;
-    const platform::DialogResult result =
-        ui != nullptr ? ui->file_dialog(request) : platform::DialogResult::failed;
+    const platform::DialogResult result = show_file_dialog(ui, request);
     if (result == platform::DialogResult::cancelled) return kFileDialogCancelled;
     if (result != platform::DialogResult::ok) return set_error_msg(kMsgFileDialogFailed, 0);
     path = request.path;

@@ -68,8 +68,7 @@ int ask_print_file(std::string& name) {
     request.folder = output_folder();
     request.path = name;
     platform::UiBackend* ui = text_print_ui_or_null();
-    const platform::DialogResult result =
-        ui != nullptr ? ui->file_dialog(request) : platform::DialogResult::failed;
+    const platform::DialogResult result = show_file_dialog(ui, request);
     if (result == platform::DialogResult::cancelled) {
         msg_box(kMsgPrintCancelled);
         return 1;

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QFontMetrics>
@@ -2786,6 +2787,13 @@ public:
           filters_(filters) {}
 
     bool completed() const { return completed_; }
+    // The dialog's own New Folder, Rename and Delete are off while it shows a folder the caller
+    // keeps as it is, and on again elsewhere: the user's own folders stay theirs to sort.
+    void follow_kept_folder() {
+        if (!request_.keep_folder) return;
+        const bool kept = request_.keep_folder(directory().absolutePath().toStdString());
+        if (testOption(QFileDialog::ReadOnly) != kept) setOption(QFileDialog::ReadOnly, kept);
+    }
     int chosen_filter() const {
         return std::max(0, static_cast<int>(filters_.indexOf(selectedNameFilter())));
     }
@@ -2931,6 +2939,16 @@ DialogResult QtBackend::file_dialog(FileDialogRequest& request) {
         dialog.selectNameFilter(filters[index]);
     }
     dialog.follow_chosen_type();
+    // Every way into a folder (the side bar, the path list, Back, a folder typed or opened, the
+    // folder buttons) sets the root of the dialog's file model, which tells of it before the
+    // dialog shows the folder.
+    dialog.follow_kept_folder();
+    if (auto* files = dialog.findChild<QFileSystemModel*>(); files != nullptr) {
+        QObject::connect(files, &QFileSystemModel::rootPathChanged,
+                         [&dialog](const QString&) { dialog.follow_kept_folder(); });
+    }
+    QObject::connect(&dialog, &QFileDialog::directoryEntered,
+                     [&dialog](const QString&) { dialog.follow_kept_folder(); });
     QObject::connect(&dialog, &QFileDialog::filterSelected,
                      [&dialog](const QString&) { dialog.follow_chosen_type(); });
     if (request.save && !request.path.empty()) {

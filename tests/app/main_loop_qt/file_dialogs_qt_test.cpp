@@ -31,6 +31,7 @@
 
 // After the program's headers: Qt's "slots" keyword would rename a field of theirs.
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
@@ -43,6 +44,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 // A namespace of its own: the test programs are built from combined sources.
 namespace file_dialogs_qt {
@@ -665,6 +667,126 @@ TEST(QtFileDialogs, TheSaveDialogRefusesAShippedExampleBeforeItCloses) {
         EXPECT_EQ(in_public, (std::vector<std::string>{"cooke_triplet.len"}));
         EXPECT_TRUE(fs::exists(lenses / "my_triplet.len"));
         EXPECT_EQ(setting_text(kSetLensFile), (lenses / "my_triplet.len").string());
+    }
+}
+
+// What a file dialog offers to change in the folder it shows.
+struct Offered {
+    bool read_only = false;
+    bool new_folder = false;  // the New Folder button
+    bool rename = false;      // the file list's Rename and Delete
+    bool remove = false;
+    std::string folder;
+};
+
+Offered offered_in(QDialog* d) {
+    Offered o;
+    auto* dialog = qobject_cast<QFileDialog*>(d);
+    if (dialog == nullptr) return o;
+    o.folder = dialog->directory().absolutePath().toStdString();
+    o.read_only = dialog->testOption(QFileDialog::ReadOnly);
+    auto* button = d->findChild<QToolButton*>("newFolderButton");
+    auto* rename = d->findChild<QAction*>("qt_rename_action");
+    auto* remove = d->findChild<QAction*>("qt_delete_action");
+    o.new_folder = button != nullptr && button->isEnabled();
+    o.rename = rename != nullptr && rename->isEnabled();
+    o.remove = remove != nullptr && remove->isEnabled();
+    return o;
+}
+
+// In the installation's folder and below it no file dialog makes, renames or deletes anything:
+// whichever dialog shows it and however it gets there (a folder button, a folder typed), it
+// offers no New Folder, Rename or Delete; back in the user's folders they are offered again.
+TEST(QtFileDialogs, NoFileDialogChangesTheInstallationsFolder) {
+    const char* const doors[] = {"ctrl+s",           "file_save_as",
+                                 "open_lens_dialog", "import_lens_dialog",
+                                 "open_text_dialog", "export_dxf"};
+    for (const std::string door : doors) {
+        SCOPED_TRACE(door);
+        tavo_test::QtSession session;
+        ASSERT_EQ(session.start(), 0);
+        ASSERT_NE(build_menu(msg_text(kMsgMainMenuList), platform::kWindowFrame, true), 0);
+        settle();
+        const fs::path shipped = session.run.tree.root() / "public/len/cooke_triplet.len";
+        fs::create_directories(shipped.parent_path());
+        fs::copy_file(fs::path(TAVO_INSTALL_DIR) / "public/len/cooke_triplet.len", shipped);
+        fs::copy_file(shipped, shipped.parent_path() / "achromat.len");
+        const fs::path own = session.run.tree.data() / "len";
+        fs::create_directories(own);
+        type("open \"" + shipped.string() + "\"");
+        ASSERT_EQ(setting_text(kSetLensFile), shipped.string());
+        if (door == "ctrl+s") type("rd 37.5 1");
+
+        std::vector<Offered> seen;
+        const auto go = [&seen](QDialog* d, const fs::path& folder) {
+            DialogDriver::type_name(folder.string())(d);
+            seen.push_back(offered_in(d));
+        };
+        const DialogDriver::Step walk = [&](QDialog* d) {
+            ASSERT_NE(qobject_cast<QFileDialog*>(d), nullptr);
+            seen.push_back(offered_in(d));  // where it starts
+            go(d, shipped.parent_path());
+            go(d, own);
+            go(d, session.run.tree.root());
+            go(d, session.run.tree.data());
+            if (door == "ctrl+s") {
+                auto* kept = d->findChild<QPushButton*>("tavo_public_button");
+                auto* mine = d->findChild<QPushButton*>("tavo_private_button");
+                ASSERT_NE(kept, nullptr);
+                ASSERT_NE(mine, nullptr);
+                kept->click();
+                seen.push_back(offered_in(d));
+                mine->click();
+                seen.push_back(offered_in(d));
+            }
+            DialogDriver::cancel_button()(d);
+        };
+        DialogDriver driver;
+        driver.expect({walk});
+        if (door == "ctrl+s") {
+            auto* combo = find_widget<QComboBox>("tavo_command_line");
+            ASSERT_NE(combo, nullptr);
+            QApplication::setActiveWindow(combo->window());
+            combo->lineEdit()->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+            settle();
+        } else {
+            type(door);
+        }
+        EXPECT_TRUE(driver.done());
+        EXPECT_EQ(driver.unexpected, 0);
+        ASSERT_GE(seen.size(), 5u);
+        const fs::path installation = fs::weakly_canonical(session.run.tree.root() / "public");
+        for (std::size_t k = 0; k < seen.size(); ++k) {
+            const Offered& o = seen[k];
+            SCOPED_TRACE(std::to_string(k) + ": " + o.folder);
+            const fs::path shown = fs::weakly_canonical(o.folder);
+            const bool inside =
+                std::mismatch(installation.begin(), installation.end(), shown.begin(), shown.end())
+                    .first == installation.end();
+            EXPECT_EQ(o.read_only, inside);
+            EXPECT_EQ(o.new_folder, !inside);
+            // Elsewhere the file list offers them as the file system allows.
+            if (inside) {
+                EXPECT_FALSE(o.rename);
+                EXPECT_FALSE(o.remove);
+            }
+        }
+        // Each way in came where it meant to: the shipped lenses' folder, then the user's.
+        EXPECT_EQ(fs::weakly_canonical(seen[1].folder),
+                  fs::weakly_canonical(shipped.parent_path()));
+        EXPECT_EQ(fs::weakly_canonical(seen[2].folder), fs::weakly_canonical(own));
+        if (door == "ctrl+s") {
+            ASSERT_EQ(seen.size(), 7u);
+            EXPECT_EQ(fs::weakly_canonical(seen[5].folder),
+                      fs::weakly_canonical(shipped.parent_path()));
+            EXPECT_EQ(fs::weakly_canonical(seen[6].folder), fs::weakly_canonical(own));
+        }
+        std::vector<std::string> in_public;
+        for (const fs::directory_entry& e : fs::directory_iterator(shipped.parent_path()))
+            in_public.push_back(e.path().filename().string());
+        std::sort(in_public.begin(), in_public.end());
+        EXPECT_EQ(in_public, (std::vector<std::string>{"achromat.len", "cooke_triplet.len"}));
     }
 }
 
