@@ -203,7 +203,7 @@ TEST(ShippedExamples, NothingIsWrittenIntoTheInstallation) {
             k + 1 < std::size(doors) ? "door " + std::to_string(k + 1) + "\n" : "door end\n");
         EXPECT_NE(said.find("is in the installation's folder, which is kept as it came: "
                             "nothing is written there. Save it in your own folder " +
-                            (data / doors[k].own).string() + "\n"),
+                            (data / doors[k].own).string() + " "),
                   std::string::npos)
             << said;
         EXPECT_EQ(said.find(" saved"), std::string::npos) << said;
