@@ -15,6 +15,7 @@
 #include "graphics/graphics_replay.h"
 #include "graphics/graphics_window.h"
 #include "platform/state_reset.h"
+#include "platform/text_file.h"
 #include "platform/ui.h"
 #include "runtime/arg_cells.h"
 #include "runtime/child_run.h"
@@ -101,6 +102,11 @@ int failed(int code, const std::string& path) {
 std::FILE* create_movie(const std::string& name, std::string* path, int* failure) {
     const std::vector<std::string> paths = data_file_paths(kDataFileAnimation, 1, name.c_str());
     *path = paths.empty() ? name : paths.front();
+    // Asked before the movie's folder is made: nothing is made in the installation's folder.
+    if (const std::string why = platform::write_refusal(*path); !why.empty()) {
+        *failure = set_error_msg(kMsgCadFileCannotMake, path->c_str(), why.c_str());
+        return nullptr;
+    }
     const std::size_t slash = path->find_last_of('/');
     if (slash != std::string::npos && slash > 0) {
         std::error_code failed;

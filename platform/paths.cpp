@@ -59,7 +59,10 @@ bool names_no_folder(std::string_view path) {
         const std::size_t cut = path.find_first_of("/\\", start);
         const std::string_view part =
             path.substr(start, cut == std::string_view::npos ? cut : cut - start);
-        if (without_blanks(part) == "~") return true;
+        // "~x" is a shell's home of x as "~" is its user's: neither is taken as a name.
+        if (const std::string_view bare = without_blanks(part);
+            !bare.empty() && bare.front() == '~')
+            return true;
         if (cut == std::string_view::npos) return false;
         start = cut + 1;
     }

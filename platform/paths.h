@@ -55,8 +55,9 @@ std::string normal_path(std::string_view path);
 // folder (the folder of the file's kind; none: the name as it stands). Normalised (normal_path).
 std::string named_file_path(std::string_view folder, std::string_view name);
 // Whether a typed name names no folder that a file system or a user means: it holds a wildcard
-// ('*' or '?'), which stands for names rather than being one, or a part of it is "~", which the
-// program does not read as the home folder. Blanks around a part change none of this.
+// ('*' or '?'), which stands for names rather than being one, or a part of it begins with "~"
+// ("~" or "~user"), which the program does not read as a home folder. Blanks around a part
+// change none of this; a "~" inside a part ("a~b") is an ordinary character.
 bool names_no_folder(std::string_view path);
 // Finds an existing file or folder: the path as named (after conversion) when it exists, else
 // the path with each component that does not exist matched without regard to case among the

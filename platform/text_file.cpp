@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "platform/paths.h"
 #include "platform/status.h"
@@ -210,6 +211,23 @@ int read_file_bytes(const std::string& path, std::string& bytes) {
     return status;
 }
 
+namespace {
+
+WriteRefusal& installed_write_refusal() {
+    static WriteRefusal refusal = nullptr;
+    return refusal;
+}
+
+}  // namespace
+
+void set_write_refusal(WriteRefusal refusal) {
+    installed_write_refusal() = refusal;
+}
+
+std::string write_refusal(const std::string& path) {
+    return installed_write_refusal() != nullptr ? installed_write_refusal()(path) : std::string();
+}
+
 AtomicFileWriter::~AtomicFileWriter() {
     discard();
 }
@@ -255,6 +273,11 @@ int AtomicFileWriter::open(const std::string& path) {
     reason_.clear();
     target_ = to_native_path(path);
     if (target_.empty() || target_.back() == '/') return fail(kBadArgument, EISDIR);
+    if (std::string why = write_refusal(target_); !why.empty()) {
+        status_ = kAccessDenied;
+        reason_ = std::move(why);
+        return status_;
+    }
     // A name that is a symbolic link stands for the file it names: that file gets the new
     // content and the link stays.
     if (const int error = follow_links(target_); error != 0) {

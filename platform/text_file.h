@@ -79,6 +79,13 @@ int shown_line_of(std::string_view text, std::size_t offset);
 // The text with each of its line ends as one line feed.
 std::string with_line_feeds(std::string_view text);
 
+// Where the program must not write (the installation's own folder), said by a check the program
+// installs: the words saying why a file at path is not written, empty when it may be. Every
+// writer asks before it makes anything, so no command finds a way around the check.
+using WriteRefusal = std::string (*)(const std::string& path);
+void set_write_refusal(WriteRefusal refusal);
+std::string write_refusal(const std::string& path);
+
 // Writes a file by way of a temporary file in the same folder. Nothing reaches the target until
 // commit() succeeds; destroying an uncommitted writer removes the temporary file. Every file the
 // program writes goes through here.
@@ -91,7 +98,8 @@ public:
 
     // Creates the temporary file next to the target; 0 or a status (kAccessDenied for a
     // read-only folder or a file the user may not write, kNotFound when the folder does not
-    // exist, kBadArgument for a folder). A symbolic link is followed to the file it names, which
+    // exist, kBadArgument for a folder, kAccessDenied with the installed refusal's words for a
+    // path the program must not write). A symbolic link is followed to the file it names, which
     // is then written the same way: the link stays a link.
     int open(const std::string& path);
     // Appends bytes; a failed write is remembered and reported again by commit().

@@ -10,6 +10,7 @@
 
 #include "platform/paths.h"
 #include "platform/state_reset.h"
+#include "platform/text_file.h"
 #include "runtime/arg_cells.h"
 #include "runtime/dispatch.h"
 #include "runtime/dispatch_slots.h"
@@ -128,6 +129,9 @@ int file_open() {
         c_mode += mode[0];
         if (std::strchr(mode, '+') != nullptr) c_mode += '+';
         c_mode += 'b';
+        // Reading a shipped file is the user's; changing one is not.
+        if (c_mode != "rb" && !platform::write_refusal(file_name(name)).empty())
+            return kMsgFileOpenFailed;
         std::FILE* stream = std::fopen(file_name(name).c_str(), c_mode.c_str());
         if (stream == nullptr) return kMsgFileOpenFailed;
         files[k] = OpenFile{};
@@ -404,7 +408,8 @@ int cmd_file_io() {
         }
         case kCmdFremove: {
             const char* name = cell_text(0);
-            result = names_a_file(name) && std::remove(file_name(name).c_str()) == 0
+            result = names_a_file(name) && platform::write_refusal(file_name(name)).empty() &&
+                             std::remove(file_name(name).c_str()) == 0
                          ? 0
                          : kMsgFileRemoveFailed;
             break;
@@ -413,6 +418,8 @@ int cmd_file_io() {
             const char* from = cell_text(0);
             const char* to = cell_text(1);
             result = names_a_file(from) && names_a_file(to) &&
+                             platform::write_refusal(file_name(from)).empty() &&
+                             platform::write_refusal(file_name(to)).empty() &&
                              std::rename(file_name(from).c_str(), file_name(to).c_str()) == 0
                          ? 0
                          : kMsgFileRenameFailed;

@@ -120,14 +120,17 @@ int make_named_folder(const std::string& name) {
     // "*" would be a folder no listing tells from a pattern, and "~" one the user meant as home.
     if (platform::names_no_folder(name)) {
         return refused(name,
-                       "'*' and '?' stand for names and \"~\" is not read as the home "
-                       "folder: no such name is made");
+                       "'*' and '?' stand for names and \"~\" beginning a name or a part of it "
+                       "is not read as the home folder: no such name is made");
     }
     // A point would make the folder look like a file of a type.
     if (folder_name_has_point(name)) {
         return refused(name, "a point in a folder's name would read as a file's extension");
     }
-    const std::string path = named_folder_path(1, name);
+    const std::string path = platform::normal_path(named_folder_path(1, name));
+    // The lens folder is the examples' after one is opened: a folder is made there no more than
+    // a file is written.
+    if (in_installation_folder(path)) return refused(path, installation_refusal(path).c_str());
     if (platform::is_folder(path)) return set_error_msg(kMsgFolderExists, path.c_str());
     if (platform::path_exists(path)) return refused(path, "a file has that name");
     std::error_code failed;
@@ -148,7 +151,11 @@ int remove_named_folder(int folder_kind, const std::string& name) {
     if (name.empty() || name == "." || name == "..") {
         return set_error_msg(kMsgFolderNotRemoved, name.c_str());
     }
-    const std::string path = named_folder_path(folder_kind, name);
+    const std::string path = platform::normal_path(named_folder_path(folder_kind, name));
+    // A shipped folder removed is gone for every user of the installation, empty or not.
+    if (in_installation_folder(path)) {
+        return set_error_msg(kMsgFolderKept, path.c_str(), installation_refusal(path).c_str());
+    }
     const int removed = platform::is_folder(path) ? platform::remove_empty_folder(path)
                                                   : static_cast<int>(platform::kNotFound);
     if (removed == platform::kAccessDenied) {
@@ -507,6 +514,8 @@ void install_folder_lists() {
     CommandHandler previous = handler_table().slots[kSlotFileOperations];
     if (previous != cmd_folder_operations) g_folder_lists.other_file_operations = previous;
     set_handler(kSlotFileOperations, cmd_folder_operations);
+    // Every writer asks this before it makes a file: no command writes into the installation.
+    platform::set_write_refusal(installation_refusal);
 }
 
 bool in_installation_folder(const std::string& path) {
@@ -520,13 +529,36 @@ bool in_installation_folder(const std::string& path) {
     return std::mismatch(top.begin(), top.end(), inside.begin(), inside.end()).first == top.end();
 }
 
+std::string own_folder_for(const std::string& path) {
+    const std::string data = setting_text(kSetPrivateDirectory);
+    // Blanks after a typed name are no part of its extension.
+    std::string extension =
+        std::filesystem::path(path.substr(0, path.find_last_not_of(' ') + 1)).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension == ".len" || extension == ".tav") return platform::join_path(data, "len");
+    if (extension == ".kpl") return platform::join_path(data, "kpl");
+    if (extension == ".scp") return platform::join_path(data, "scp");
+    if (extension == ".mov") return platform::join_path(data, "mov");
+    // The text folder may have been moved into the installation: it is no place to offer then.
+    const std::string text = setting_text(kSetCurrentTextDirectory);
+    return text.empty() || in_installation_folder(text) ? data : text;
+}
+
 bool installation_write_refused(const std::string& path, std::string* file, std::string* own) {
     if (!in_installation_folder(path)) return false;
     std::error_code failed;
     const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, failed);
     *file = failed ? path : canonical.string();
-    *own = platform::join_path(setting_text(kSetPrivateDirectory), "len");
+    *own = own_folder_for(*file);
     return true;
+}
+
+std::string installation_refusal(const std::string& path) {
+    if (!in_installation_folder(path)) return {};
+    const std::string own = own_folder_for(path);
+    const FormatArg args[] = {FormatArg(own.c_str())};
+    return format_message(kMsgInstallationFolderKept, args);
 }
 
 int write_whole_file(const std::string& path, const std::string& text, int failed_kept,
@@ -554,7 +586,7 @@ std::string why_not_deletable(const std::string& path) {
     if (platform::is_folder(path)) return msg_text(kMsgDeleteReasonFolder);
     // A link whose target is gone is still a name in its folder: deleting it removes the link.
     if (!platform::name_exists(path)) return msg_text(kMsgDeleteReasonMissing);
-    return {};
+    return installation_refusal(path);
 }
 
 int delete_file_saying_why(const std::string& path) {

@@ -108,9 +108,17 @@ platform::DialogResult show_file_dialog(platform::UiBackend* ui,
 // The path is the installation's public folder or lies inside it, however it is spelt: ".."
 // and links (a folder or a file elsewhere that leads into it) are followed as a writer would.
 bool in_installation_folder(const std::string& path);
+// The user's own folder for a file like path: the lens, procedure, script or movie folder by the
+// extension, else the text folder (the data folder while the text folder is the installation's).
+std::string own_folder_for(const std::string& path);
 // Whether a write to path is refused as lying in the installation's folder; then the file the
-// path leads to (which a link or ".." would hide) and the user's lens folder, for the message.
+// path leads to (which a link or ".." would hide) and the user's own folder for a file of its
+// kind, for the message.
 bool installation_write_refused(const std::string& path, std::string* file, std::string* own);
+// The words saying why nothing is written at path (the installation's folder, and the user's own
+// folder for such a file), or empty when path lies outside it: every writer of the program asks
+// this before it makes a file or folder (platform::set_write_refusal).
+std::string installation_refusal(const std::string& path);
 // Writes text as the whole file at path through a temporary file, so that a failure leaves any
 // old file as it was: 0, or the error message failed_kept (an old file was there) or
 // failed_new (none was) set with the path and the system's reason. Every save ends here, and

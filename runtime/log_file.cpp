@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/state_reset.h"
+#include "platform/text_file.h"
 #include "runtime/table_files.h"
 
 namespace {
@@ -48,6 +49,7 @@ int apply_log_option(int on) {
     }
     if (on != 0 && !g_log.name.empty() && g_log.stream == nullptr) {
         const std::string path = normalised(g_log.name);
+        if (!platform::write_refusal(path).empty()) return -7;
         g_log.stream = std::fopen(path.c_str(), "w");
         if (g_log.stream == nullptr) return -7;
         g_log.opened_name = g_log.name;

@@ -32,9 +32,13 @@ TEST(MakeFolder, ARefusalGivesTheReason) {
         {"make_folder \"*\"", "The folder * cannot be made: '*' and '?' stand for names"},
         {"make_folder \"a?\"", "The folder a? cannot be made: '*' and '?' stand for names"},
         {"make_folder \"~\"",
-         "The folder ~ cannot be made: '*' and '?' stand for names and "
-         "\"~\" is not read as the home folder"},
+         "The folder ~ cannot be made: '*' and '?' stand for names and \"~\" beginning a name "
+         "or a part of it is not read as the home folder"},
         {"make_folder \" ~ /sub\"", "The folder  ~ /sub cannot be made"},
+        {"make_folder \"~x\"", "The folder ~x cannot be made"},
+        {"make_folder \"sub/~x\"", "The folder sub/~x cannot be made"},
+        // Inside a name "~" is a character like any other, as a shell takes it.
+        {"make_folder \"a~b\"", "Folder " + (lenses / "a~b").string() + " made"},
         {"make_folder \"made\"", "Folder " + (lenses / "made").string() + " made"},
         {"make_folder \"made\"", "The folder " + (lenses / "made").string() + " exists already"},
     };
@@ -46,7 +50,7 @@ TEST(MakeFolder, ARefusalGivesTheReason) {
         SCOPED_TRACE(cases[k].line.substr(0, 40));
         EXPECT_NE(shown[k].find(cases[k].shown), std::string::npos) << shown[k];
     }
-    for (const char* never : {"v1.2", "*", "a?", "~", " ~ "}) {
+    for (const char* never : {"v1.2", "*", "a?", "~", " ~ ", "~x", "sub"}) {
         EXPECT_FALSE(fs::exists(lenses / never)) << never;
     }
     EXPECT_TRUE(fs::is_regular_file(lenses / "afile"));

@@ -37,6 +37,15 @@ struct ShippedExample {
     }
 };
 
+// Every file and folder below folder, with a file's bytes.
+std::vector<std::pair<fs::path, std::string>> contents_of(const fs::path& folder) {
+    std::vector<std::pair<fs::path, std::string>> all;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder))
+        all.emplace_back(e.path(), e.is_regular_file() ? tavo_test::read_file(e.path()) : "");
+    std::sort(all.begin(), all.end());
+    return all;
+}
+
 // Save (typed, as Ctrl+S and the menu run it, or asked for by the save question before another
 // lens is opened) of a changed example is a Save As in the user's lens folder, under the name
 // typed there; so is the Save of a new lens named while the examples' folder was the lens
@@ -136,7 +145,7 @@ TEST(ShippedExamples, NoSaveWritesOverAnExampleHoweverItIsNamed) {
     // The refusal names the example the path leads to.
     const std::string refusal = fs::canonical(example.shipped).string() +
                                 " is in the installation's folder, which is kept as it came: "
-                                "nothing is written there. Save it in your lens folder " +
+                                "nothing is written there. Save it in your own folder " +
                                 (data / "len").string();
     for (std::size_t k = 0; k < std::size(doors); ++k) {
         SCOPED_TRACE(doors[k]);
@@ -157,53 +166,102 @@ TEST(ShippedExamples, NoSaveWritesOverAnExampleHoweverItIsNamed) {
 // The installation's folder is not the user's to write into, whatever the save writes: the edit
 // window's text over a shipped procedure or example, a new lens under "." (the examples' folder
 // after opening one), a name that climbs out of it with "..", or one that only looks like a
-// shipped file. Each is refused with the user's lens folder named, and the folder holds what it
-// came with; the same lens saves where the user's folder is named.
+// shipped file. Each is refused with the user's own folder for such a file named (a script's for
+// a script, the lens folder for a lens), and the folder holds what it came with; the same lens
+// saves where the user's folder is named.
 TEST(ShippedExamples, NothingIsWrittenIntoTheInstallation) {
     ShippedExample example;
     const fs::path data = example.install.tree.data();
     const fs::path pub = example.install.root / "public";
     example.install.tree.write_file("notes.scp", "print 1\n");
     const std::string base = example.install.tree.base().string();
-    const std::string doors[] = {
-        "open " + base + " notes.scp 0 2\nsave_as " + (pub / "scp").string() + " oprds.scp 2",
-        "open " + base + " notes.scp 0 2\nsave_as " + (pub / "len").string() +
-            " cooke_triplet.len 2",
-        "rd 37.5 1\nsave_as . mine",
-        "save_as\n.\n../kpl",
-        "save_as . \"cooke_triplet.len \"",
-        "save_as \"" + (pub / "mov").string() + "\" mine",
+    const struct {
+        std::string lines;
+        const char* own;  // in the data folder
+    } doors[] = {
+        {"open " + base + " notes.scp 0 2\nsave_as " + (pub / "scp").string() + " oprds.scp 2",
+         "scp"},
+        {"open " + base + " notes.scp 0 2\nsave_as " + (pub / "len").string() +
+             " cooke_triplet.len 2",
+         "len"},
+        {"rd 37.5 1\nsave_as . mine", "len"},
+        {"save_as\n.\n../kpl", "len"},
+        {"save_as . \"cooke_triplet.len \"", "len"},
+        {"save_as \"" + (pub / "mov").string() + "\" mine", "len"},
     };
     std::string lines;
     for (std::size_t k = 0; k < std::size(doors); ++k) {
-        lines += "print \"door " + std::to_string(k) + "\"\n" + doors[k] + "\n";
+        lines += "print \"door " + std::to_string(k) + "\"\n" + doors[k].lines + "\n";
     }
     lines += "print \"door end\"\nsave_as \"" + (data / "len").string() + "\" mine\n";
-    std::vector<std::pair<fs::path, std::string>> shipped;
-    for (const fs::directory_entry& e : fs::recursive_directory_iterator(pub))
-        shipped.emplace_back(e.path(), e.is_regular_file() ? tavo_test::read_file(e.path()) : "");
+    const auto shipped = contents_of(pub);
     const std::string shown = example.run(lines + "exit\nn\n");
-    const std::string refusal =
-        "is in the installation's folder, which is kept as it came: "
-        "nothing is written there. Save it in your lens folder " +
-        (data / "len").string();
     for (std::size_t k = 0; k < std::size(doors); ++k) {
-        SCOPED_TRACE(doors[k]);
+        SCOPED_TRACE(doors[k].lines);
         const std::string said = tavo_test::shown_between(
             shown, "door " + std::to_string(k) + "\n",
             k + 1 < std::size(doors) ? "door " + std::to_string(k + 1) + "\n" : "door end\n");
-        EXPECT_NE(said.find(refusal), std::string::npos) << said;
+        EXPECT_NE(said.find("is in the installation's folder, which is kept as it came: "
+                            "nothing is written there. Save it in your own folder " +
+                            (data / doors[k].own).string() + " "),
+                  std::string::npos)
+            << said;
         EXPECT_EQ(said.find(" saved"), std::string::npos) << said;
     }
-    std::vector<std::pair<fs::path, std::string>> after;
-    for (const fs::directory_entry& e : fs::recursive_directory_iterator(pub))
-        after.emplace_back(e.path(), e.is_regular_file() ? tavo_test::read_file(e.path()) : "");
-    std::sort(shipped.begin(), shipped.end());
-    std::sort(after.begin(), after.end());
-    EXPECT_EQ(after, shipped) << shown;
+    EXPECT_EQ(contents_of(pub), shipped) << shown;
     EXPECT_NE(tavo_test::read_file(data / "len" / "mine.len").find("\nRD   37.5\n"),
               std::string::npos)
         << shown;
+}
+
+// Nor does any other command that writes or removes a file or a folder: drawings and prints
+// written over a shipped example or script, new files and movies, a shipped file deleted,
+// folders made there (by a
+// name in the lens folder, which is the examples' after one is opened, or the whole path) and
+// shipped folders removed, however the path climbs. Each is refused with the reason, and the
+// installation's folder holds what it came with and nothing more.
+TEST(ShippedExamples, NoCommandWritesIntoTheInstallation) {
+    ShippedExample example;
+    const fs::path data = example.install.tree.data();
+    const fs::path pub = example.install.root / "public";
+    const std::string lenses = (pub / "len").string();
+    const std::string kept = "is in the installation's folder, which is kept as it came";
+    const struct {
+        std::string lines;
+        std::string shown;
+    } doors[] = {
+        {"export_dxf 1 0 0 0 0 \"" + lenses + "/cooke_triplet.len\"", kept},
+        {"export_dxf 1 0 0 0 0 \"" + lenses + "/x1\"", kept},
+        {"export_iges 1 0 0 0 \"" + (pub / "tavolt").string() + "\"", kept},
+        {"print_text 1 \"" + lenses + "/double_gauss.len\"", kept},
+        {"print_text 1 \"" + (pub / "scp/oprds.scp").string() + "\"", kept},
+        {"anim_open \"" + lenses + "/x11\"",
+         kept + ": nothing is written there. Your own folder is " + (data / "mov").string()},
+        {"anim_record \"" + (pub / "rec2").string() + "\" \"print 1\" 2", kept},
+        {"hpgl_file \"" + lenses + "/../plotted\"", kept},
+        {"plot 1 \"" + lenses + "/plotted.bmp\"", kept},
+        {"make_folder plain", "The folder " + lenses + "/plain cannot be made: it " + kept},
+        {"make_folder \"" + (pub / "kpl/new").string() + "\"", kept},
+        {"remove_folder 2 \"" + (pub / "mov").string() + "\"",
+         "The folder " + (pub / "mov").string() + " is not removed: it " + kept},
+        {"delete_file 1 0 \"" + lenses + "/double_gauss\"",
+         lenses + "/double_gauss.len cannot be deleted: it " + kept},
+        {"remove_folder 0 ../mov", "The folder " + (pub / "mov").string() + " is not removed"},
+    };
+    std::string lines;
+    for (std::size_t k = 0; k < std::size(doors); ++k) {
+        lines += "print \"door " + std::to_string(k) + "\"\n" + doors[k].lines + "\n";
+    }
+    const auto shipped = contents_of(pub);
+    const std::string shown = example.run(lines + "print \"door end\"\nexit\nn\n");
+    for (std::size_t k = 0; k < std::size(doors); ++k) {
+        SCOPED_TRACE(doors[k].lines);
+        const std::string said = tavo_test::shown_between(
+            shown, "door " + std::to_string(k) + "\n",
+            k + 1 < std::size(doors) ? "door " + std::to_string(k + 1) + "\n" : "door end\n");
+        EXPECT_NE(said.find(doors[k].shown), std::string::npos) << said;
+    }
+    EXPECT_EQ(contents_of(pub), shipped) << shown;
 }
 
 // A save made while a special-data sheet shows a record its opening made and nobody filled in

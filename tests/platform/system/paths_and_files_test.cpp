@@ -57,7 +57,7 @@ TEST(Paths, ANameHoldsAFileAndAnExtensionByOneRule) {
         {"-2.5e3", false, false},
         {"W/1.5", false, false},
         {"2.5.len", false, true},
-        {"~x", false, false},
+        {"a~b", false, false},
         {"W/../a", false, false},
         {"", true, false},
         {"  ", true, false},
@@ -70,6 +70,8 @@ TEST(Paths, ANameHoldsAFileAndAnExtensionByOneRule) {
         {"~", true, false},
         {"W/~", true, false},
         {"~/a.len", true, true},
+        {"~x", true, false},
+        {"W/~x.len", true, true},
         {"W\\~\\a", true, false},
         {"*", true, false},
         {"?", true, false},
@@ -122,10 +124,10 @@ TEST(Paths, ATypedNameLiesWhereOneRuleSaysWithItsExtension) {
     EXPECT_EQ(platform::with_default_extension("x", ".mov"), "x.mov");
     EXPECT_EQ(platform::with_default_extension("x", ""), "x");
     EXPECT_EQ(platform::normal_path("/a/b/../c/./x.len"), "/a/c/x.len");
-    for (const char* folder : {"*", "a?", "~", " ~ /sub", "W\\~"}) {
+    for (const char* folder : {"*", "a?", "~", " ~ /sub", "W\\~", "~x", "W/ ~x/sub"}) {
         EXPECT_TRUE(platform::names_no_folder(folder)) << folder;
     }
-    for (const char* folder : {"W", "~x", "W/sub", "v1"}) {
+    for (const char* folder : {"W", "a~b", "W/sub", "v1"}) {
         EXPECT_FALSE(platform::names_no_folder(folder)) << folder;
     }
 }
