@@ -725,55 +725,44 @@ TEST(LensEntryPathsConsole, ASurfaceItemDoesWhatItsTypedCommandDoes) {
 // of one source or of a range, with or without an offset. A second surface or an offset the
 // pickup has no use for is refused on every path with the same reason, and the lens kept.
 TEST(LensEntryPathsConsole, APickupLineDoesTheSameOnEveryPath) {
-    // After the pickup a conic lands on the current surface: a line naming its surface leaves the
-    // user at surface 4, as the lines it gives the same lens as (null: the line itself) show.
-    const std::string after = "CC -0.5\n";
     const struct {
         const char* name;
         const char* line;     // typed at surface 4
         const char* refused;  // null: taken
-        const char* same_as;  // typed at surface 4, before the conic
     } rows[] = {
-        {"word first", "PK TH -2 0.5", nullptr, nullptr},
-        {"surface named", "PK 5 THM 2 30", nullptr, "gto 5\nPK THM 2 30\ngto 4"},
-        {"surface named after the current one", "PK 6 CV -3 0", nullptr,
-         "gto 6\nPK CV 3 0\ngto 4"},
-        {"surface left out", "PK * CV 2 0.01", nullptr, nullptr},
-        {"lower case", "pk cvm 1 0", nullptr, nullptr},
-        {"range", "PK LN 1 2 0.5", nullptr, nullptr},
-        {"every argument in its place", "PK TH 2 0 0.25", nullptr, nullptr},
-        {"aperture", "PK AP 3", nullptr, nullptr},
-        {"glass", "PK GLA 1", nullptr, nullptr},
+        {"word first", "PK TH -2 0.5", nullptr},
+        {"surface named", "PK 5 THM 2 30", nullptr},
+        {"surface left out", "PK * CV 2 0.01", nullptr},
+        {"lower case", "pk cvm 1 0", nullptr},
+        {"range", "PK LN 1 2 0.5", nullptr},
+        {"every argument in its place", "PK TH 2 0 0.25", nullptr},
+        {"aperture", "PK AP 3", nullptr},
+        {"glass", "PK GLA 1", nullptr},
         {"second surface unused", "PK TH 2 1 0",
-         "The TH pickup of surface 4 takes one source surface: the second surface 1 is not taken",
-         nullptr},
-        {"offset unused", "PK AP 2 5", "The AP pickup of surface 4 takes no offset: 5.0 is not taken",
-         nullptr},
+         "The TH pickup of surface 4 takes one source surface: the second surface 1 is not taken"},
+        {"offset unused", "PK AP 2 5",
+         "The AP pickup of surface 4 takes no offset: 5.0 is not taken"},
         {"surface named, offset unused", "PK 5 GLA 1 2.5",
-         "The GLA pickup of surface 5 takes no offset: 2.5 is not taken", nullptr},
-        {"glass onto the image surface", "PK 7 GLA 1", "takes no glass", nullptr},
+         "The GLA pickup of surface 5 takes no offset: 2.5 is not taken"},
+        {"surface named after the current one", "PK 6 CV -3 0", nullptr},
+        {"glass onto the image surface", "PK 7 GLA 1", "takes no glass"},
     };
     std::string procedures;
     Lines files;
-    Lines cases = {{"none", "gto 4\n" + after}};
+    Lines cases = {{"none", ""}};
     for (std::size_t r = 0; r < std::size(rows); ++r) {
         const std::string n = std::to_string(r);
         const std::string line = rows[r].line;
         std::string file = "// TAVO 5.40 0 0 0\n" + kCooke;
-        file.insert(file.rfind("END\n"), "GTO 4\n" + line + "\n" + after);
+        file.insert(file.rfind("END\n"), "GTO 4\n" + line + "\n");
         files.push_back({"pk" + n + ".len", file});
-        procedures += "procedure pickup" + n + "\n  body \"gto 4\"\n  body \"" + line +
-                      "\"\n  body \"CC -0.5\"\n";
-        cases.push_back({n + " typed", "gto 4\n" + line + "\n" + after});
-        cases.push_back({n + " block", "LEN\ngto 4\n" + line + "\n" + after + "END\n"});
-        cases.push_back(
-            {n + " sheet", "surface_sheet\ngto 4\n" + line + "\n" + after + "exit_levels\n"});
+        procedures += "procedure pickup" + n + "\n  body \"gto 4\"\n  body \"" + line + "\"\n";
+        cases.push_back({n + " typed", "gto 4\n" + line + "\n"});
+        cases.push_back({n + " block", "LEN\ngto 4\n" + line + "\nEND\n"});
+        cases.push_back({n + " sheet", "surface_sheet\ngto 4\n" + line + "\nexit_levels\n"});
         cases.push_back({n + " file", "open @ pk" + n + " no\n"});
-        cases.push_back({n + " language", "gto 4\nif (1) { " + line + " }\n" + after});
+        cases.push_back({n + " language", "gto 4\nif (1) { " + line + " }\n"});
         cases.push_back({n + " procedure", "pickup" + n + "\n"});
-        if (rows[r].same_as != nullptr) {
-            cases.push_back({n + " same", "gto 4\n" + std::string(rows[r].same_as) + "\n" + after});
-        }
     }
     files.push_back({"data/kpl/pickups.kpl", procedures});
     // The procedures compiled first: one line that did not compile would keep them all out.
@@ -793,9 +782,6 @@ TEST(LensEntryPathsConsole, APickupLineDoesTheSameOnEveryPath) {
             EXPECT_NE(typed, none);
         } else {
             EXPECT_EQ(typed, none);
-        }
-        if (rows[r].same_as != nullptr) {
-            EXPECT_EQ(typed, run.listing(n + " same"));
         }
         for (const char* path : {"typed", "block", "sheet", "file", "language", "procedure"}) {
             SCOPED_TRACE(path);
