@@ -161,8 +161,7 @@ int refuse_group_aperture(int n) {
     return 0;
 }
 
-int refuse_group_medium() {
-    const int n = current_surface();
+int refuse_group_medium(int n) {
     const int kind = surface(n).medium_kind;
     if (kind == kMediumGlassFixed || kind == kMediumAirFixed) {
         return set_error_msg(kMsgGroupMedium, n);

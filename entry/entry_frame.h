@@ -110,7 +110,7 @@ private:
 int refuse_group_curvature(int n = current_surface());
 int refuse_group_thickness(int n = current_surface());
 int refuse_group_aperture(int n = current_surface());
-int refuse_group_medium();
+int refuse_group_medium(int n = current_surface());
 // A thickness inside a group of kind 1 that is not the group's last surface.
 bool inside_non_sequential_group(int n);
 

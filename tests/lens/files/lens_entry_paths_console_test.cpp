@@ -744,6 +744,8 @@ TEST(LensEntryPathsConsole, APickupLineDoesTheSameOnEveryPath) {
          "The AP pickup of surface 4 takes no offset: 5.0 is not taken"},
         {"surface named, offset unused", "PK 5 GLA 1 2.5",
          "The GLA pickup of surface 5 takes no offset: 2.5 is not taken"},
+        {"surface named after the current one", "PK 6 CV -3 0", nullptr},
+        {"glass onto the image surface", "PK 7 GLA 1", "takes no glass"},
     };
     std::string procedures;
     Lines files;
