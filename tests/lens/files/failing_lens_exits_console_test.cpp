@@ -165,19 +165,23 @@ TEST(FailingLensExitsConsole, EachEndSaysWhyAndKeepsTheLens) {
     }
 }
 
-// A block on a lens that fails already: the listing and the file after it are the lens before
-// it unless the block mended what failed; what a block mends is kept.
-TEST(FailingLensExitsConsole, ABlockOnAFailingLensIsUndoneUnlessItMends) {
+// A block on a lens that fails already: what the block mends is kept; a block after which the
+// lens fails where and as it failed before did not cause it, and is kept with the fault said
+// again; one whose lens cannot be compared with the lens before it (renumbered) is undone.
+TEST(FailingLensExitsConsole, ABlockOnAFailingLensIsUndoneUnlessItMendsOrCausesNothing) {
+    // still_failing and the same lens: kept, the fault said again.
+    enum class Outcome { undone, same_lens, still_failing, mended };
     const struct {
         const char* name;
         const char* block;
-        bool kept;
+        Outcome outcome;
     } blocks[] = {
-        {"a radius behind the stop", "LEN\ngto 6\nRD 50\nEND\n", false},
-        {"a title and a radius", "LEN\nTIT \"renamed\"\ngto 1\nRD 30\nEND\n", false},
-        {"the solve made again", "LEN\ngto 2\nPY 0\nEND\n", false},
-        {"a surface inserted", "LEN\ngto 5\ninsert_surface 5\nEND\n", false},
-        {"the solve taken away", "LEN\ngto 2\nTH 10\nEND\n", true},
+        {"a radius behind the stop", "LEN\ngto 6\nRD 50\nEND\n", Outcome::still_failing},
+        {"a title and a radius", "LEN\nTIT \"renamed\"\ngto 1\nRD 30\nEND\n",
+         Outcome::still_failing},
+        {"the solve made again", "LEN\ngto 2\nPY 0\nEND\n", Outcome::same_lens},
+        {"a surface inserted", "LEN\ngto 5\ninsert_surface 5\nEND\n", Outcome::undone},
+        {"the solve taken away", "LEN\ngto 2\nTH 10\nEND\n", Outcome::mended},
     };
     tavo_test::TempTree tree;
     write_profile(tree);
@@ -208,17 +212,13 @@ TEST(FailingLensExitsConsole, ABlockOnAFailingLensIsUndoneUnlessItMends) {
         const std::string a = tavo_test::read_file(tree.base() / ("a" + n + ".len"));
         const std::string b = tavo_test::read_file(tree.base() / ("b" + n + ".len"));
         ASSERT_NE(a.find("LEN NEW"), std::string::npos);
-        if (blocks[k].kept) {
-            EXPECT_NE(after, before);
-            EXPECT_NE(b, a);
-            EXPECT_EQ(said.find(kUndone), std::string::npos) << said;
-            EXPECT_EQ(said.find(kZeroHeight), std::string::npos) << said;
-        } else {
-            EXPECT_EQ(after, before);
-            EXPECT_EQ(b, a);
-            EXPECT_NE(said.find(kUndone), std::string::npos) << said;
-            EXPECT_NE(said.find(kZeroHeight), std::string::npos) << said;
-        }
+        const Outcome outcome = blocks[k].outcome;
+        const bool changed = outcome == Outcome::still_failing || outcome == Outcome::mended;
+        EXPECT_EQ(after != before, changed);
+        EXPECT_EQ(b != a, changed);
+        EXPECT_EQ(said.find(kUndone) != std::string::npos, outcome == Outcome::undone) << said;
+        EXPECT_EQ(said.find(kZeroHeight) != std::string::npos, outcome != Outcome::mended)
+            << said;
     }
 }
 
