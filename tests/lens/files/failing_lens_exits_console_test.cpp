@@ -74,6 +74,10 @@ TEST(FailingLensExitsConsole, ARefusedLineMarksNothingAndAChangeTheReadingMadeIs
         const char* said;
         bool offered = false;  // leaving the lens asks whether to save it
         bool shipped = false;  // put before the END of the shipped triplet, not into kCooke
+        // In the shipped triplet: put before this text, or in its place when replaces is set.
+        const char* at = "END";
+        bool replaces = false;
+        const char* named = nullptr;  // the line the reading names as refused
     } lines[] = {
         {"glass", "GLA N-F2X\n", "Glass N-F2X is in no catalogue"},
         {"model glass", "GLA MOD \"ZZZ\" 1e-25 40\n", "An index must be at least 1e-20"},
@@ -83,6 +87,13 @@ TEST(FailingLensExitsConsole, ARefusedLineMarksNothingAndAChangeTheReadingMadeIs
         {"module dropped at end", "LMO EGR\n",
          "The lens module begun at surface 8 is still open at END and holds that surface alone",
          true, true},
+        // A stop and an image surface that cannot both stand: the line that gives way is named.
+        {"image on the stop", "END  5\n", "The image surface cannot be 5", false, true, "END  8\n",
+         true, "END  5"},
+        {"image before the stop", "END  3\n", "The image surface cannot be 3", false, true,
+         "END  8\n", true, "END  3"},
+        {"stop on the image", "AST 8\n", "AST 8 is not taken", false, true, "NXT  // SRF 7", false,
+         "AST 8"},
     };
     const std::string shipped =
         tavo_test::read_file(tavo_test::built_root() / "public" / "len" / "cooke_triplet.len");
@@ -91,7 +102,11 @@ TEST(FailingLensExitsConsole, ARefusedLineMarksNothingAndAChangeTheReadingMadeIs
         tavo_test::TempTree tree;
         write_profile(tree);
         std::string text = l.shipped ? shipped : "// TAVO 5.40\n" + kCooke + "END\n";
-        text.insert(l.shipped ? text.rfind("END") : text.find("SRF 22 "), l.line);
+        if (l.replaces) {
+            text.replace(text.rfind(l.at), std::string(l.at).size(), l.line);
+        } else {
+            text.insert(l.shipped ? text.rfind(l.at) : text.find("SRF 22 "), l.line);
+        }
         tree.write_file("refused.len", text);
         const std::string folder = "\"" + tree.base().string() + "\"";
         const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(
@@ -99,7 +114,16 @@ TEST(FailingLensExitsConsole, ARefusedLineMarksNothingAndAChangeTheReadingMadeIs
         EXPECT_EQ(run.exit_code, 0);
         const std::size_t at = run.shown.find("==opened==");
         ASSERT_NE(at, std::string::npos) << run.shown;
-        EXPECT_NE(run.shown.substr(0, at).find(l.said), std::string::npos) << run.shown;
+        const std::string opening = run.shown.substr(0, at);
+        const std::size_t said = opening.find(l.said);
+        EXPECT_NE(said, std::string::npos) << run.shown;
+        if (l.named != nullptr) {
+            const std::size_t named = opening.find("Error at line", said);
+            ASSERT_NE(named, std::string::npos) << run.shown;
+            EXPECT_EQ(opening.find(std::string(":\n  ") + l.named, named),
+                      opening.find('\n', named) - 1)
+                << run.shown;
+        }
         EXPECT_EQ(tavo_test::times_shown(run.shown.substr(at), kSaveQuestion), l.offered ? 1 : 0)
             << run.shown;
     }
@@ -217,8 +241,7 @@ TEST(FailingLensExitsConsole, ABlockOnAFailingLensIsUndoneUnlessItMendsOrCausesN
         EXPECT_EQ(after != before, changed);
         EXPECT_EQ(b != a, changed);
         EXPECT_EQ(said.find(kUndone) != std::string::npos, outcome == Outcome::undone) << said;
-        EXPECT_EQ(said.find(kZeroHeight) != std::string::npos, outcome != Outcome::mended)
-            << said;
+        EXPECT_EQ(said.find(kZeroHeight) != std::string::npos, outcome != Outcome::mended) << said;
     }
 }
 
