@@ -120,25 +120,6 @@ std::string text_with_copied_argument(int first, int from, int into) {
     return text;
 }
 
-// Runs a handler on the running command's arguments from argument `first` on, as command
-// `command` at surface n.
-int run_handler_at_surface(int n, int command, int first, int (*handler)()) {
-    const int count = arg_count();
-    std::vector<ArgCell*> shifted;
-    for (int i = first; i < count; ++i) shifted.push_back(arg_cell(i));
-    shifted.push_back(nullptr);
-    ArgumentsKept kept;
-    set_current_surface(n);
-    set_current_command(command);
-    set_arg_vector(shifted.data(), count - first);
-    return handler();
-}
-
-// The pickup of a PK line after its surface.
-int pickup_after_surface() {
-    return pickup_from_arguments(0);
-}
-
 int finish_handler_run(const LensBefore& before, int rc) {
     if (rc != 0) return rc;
     return entry_lens_setup_or_undo(before);
@@ -238,14 +219,21 @@ int cmd_at_surface_values() {
 int cmd_pickup_at_surface() {
     const int n = surface_argument(0);
     if (const int rc = checked_surface(n); rc != 0) return rc;
-    const BackAtSurfaceOnFailure back;
+    // The pickup goes on surface n and the current surface stays, so that a lens file's lines
+    // after it go on at their own surface.
     const LensBefore before;
     int rc = 0;
     {
         AtSurfaceScope scope(false);
-        rc = scope.ended(run_handler_at_surface(n, current_command(), 1, pickup_after_surface));
+        const int count = arg_count();
+        std::vector<ArgCell*> shifted;
+        for (int i = 1; i < count; ++i) shifted.push_back(arg_cell(i));
+        shifted.push_back(nullptr);
+        ArgumentsKept kept;
+        set_arg_vector(shifted.data(), count - 1);
+        rc = scope.ended(pickup_from_arguments(0, n));
     }
-    return back.ended(finish_handler_run(before, rc));
+    return finish_handler_run(before, rc);
 }
 
 int cmd_current_surface() {

@@ -161,8 +161,7 @@ int refuse_group_aperture(int n) {
     return 0;
 }
 
-int refuse_group_medium() {
-    const int n = current_surface();
+int refuse_group_medium(int n) {
     const int kind = surface(n).medium_kind;
     if (kind == kMediumGlassFixed || kind == kMediumAirFixed) {
         return set_error_msg(kMsgGroupMedium, n);
@@ -251,7 +250,7 @@ int entry_setup_or_put_back(const std::function<bool()>& put_back,
     // A change that renumbers the surfaces has no put_again: where its set-up failed is not
     // comparable with where the lens without it fails.
     const int without = lens_setup(0);
-    if (put_again && change_mends_failing_lens(without, failed_at)) {
+    if (put_again && change_mends_failing_lens(without, rc, failed_at)) {
         put_again();
         lens_setup(0);
         return failed;
@@ -260,12 +259,16 @@ int entry_setup_or_put_back(const std::function<bool()>& put_back,
     return failed;
 }
 
-bool change_mends_failing_lens(int setup_without, int failed_at_with) {
+bool change_mends_failing_lens(int setup_without, int setup_with, int failed_at_with) {
     // A lens a block or a file left failing is mended one change at a time: a change that takes
-    // the set-up past the surface where it stopped is kept, and the next failure said. Any other
-    // change whose set-up fails is undone as on a lens that sets up, or a failing lens would
-    // take every change without being set up once.
-    return setup_without != 0 && lens_data().failing_surface < failed_at_with;
+    // the set-up past the surface where it stopped is kept, and the next failure said. One after
+    // which the set-up fails where and as it failed without it did not cause the fault: undoing
+    // it would lock the lens until the fault is mended by hand, so it is kept and the fault
+    // said again. Any other change whose set-up fails is undone as on a lens that sets up.
+    if (setup_without == 0) return false;
+    const int failed_at_without = lens_data().failing_surface;
+    return failed_at_without < failed_at_with ||
+           (failed_at_without == failed_at_with && setup_without == setup_with);
 }
 
 int entry_lens_setup_or_undo(const LensBefore& before) {

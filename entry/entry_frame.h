@@ -110,7 +110,7 @@ private:
 int refuse_group_curvature(int n = current_surface());
 int refuse_group_thickness(int n = current_surface());
 int refuse_group_aperture(int n = current_surface());
-int refuse_group_medium();
+int refuse_group_medium(int n = current_surface());
 // A thickness inside a group of kind 1 that is not the group's last surface.
 bool inside_non_sequential_group(int n);
 
@@ -149,13 +149,15 @@ private:
 int entry_lens_setup_or_undo(const LensBefore& before);
 // The one rule under it, for any change: the lens set up; when that fails, put_back takes the
 // change back and the lens is set up again ("The command is undone"); a lens that fails without
-// the change at an earlier surface gets it again (put_again): the change mends what failed.
+// the change at an earlier surface, or at the same surface for the same reason, gets it again
+// (put_again): the change mends what failed, or is no cause of it.
 // Without put_again the change is always taken back.
 // Either way -9998 with the set-up's message. Without put_back the failure is only reported;
 // put_back says whether the lens is as it was (only then is the command said to be undone).
 int entry_setup_or_put_back(const std::function<bool()>& put_back,
                             const std::function<void()>& put_again);
 // Called with the lens set up again after a change was put back (setup_without: that set-up's
-// result; failed_at_with: the surface the set-up with the change failed at): whether the change
-// is to be kept all the same, the set-up with it getting further than without it.
-bool change_mends_failing_lens(int setup_without, int failed_at_with);
+// result; setup_with and failed_at_with: the result and the surface of the set-up with the
+// change): whether the change is to be kept all the same, the set-up with it getting further
+// than without it, or failing where and as it failed without it.
+bool change_mends_failing_lens(int setup_without, int setup_with, int failed_at_with);

@@ -251,7 +251,9 @@ int refuse_glass_on_image(int n) {
 
 bool take_glass_off_image() {
     const int n = lens_data().image_surface;
-    if (n < 1 || !is_glass_medium(surface(n).medium_kind)) return false;
+    // A glass picked up is a glass all the same: the image surface keeps neither.
+    const int kind = surface(n).medium_kind;
+    if (n < 1 || !(is_glass_medium(kind) || kind == kMediumPickup)) return false;
     const std::string name = without_trailing_blanks(surface(n).medium_name);
     SurfaceRecord& s = surface(n);
     pad_glass_name("AIR", s.medium_name);

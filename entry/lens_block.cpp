@@ -208,6 +208,7 @@ void block_global_replaced(int before) {
 }
 
 void block_stop_replaced(int before) {
+    note_stop_named();
     g_stop.replaced.push_back(before);
     g_stop_named_at = ++g_lines_named;
 }
@@ -402,34 +403,46 @@ int last_fitting(const BlockNumberWord& word, Fits fits) {
 
 // A stop left on or past the image surface: of the AST line and the IMS or END n line that
 // parted them, the later gives way, as it would have been refused typed on the lens as it stood;
-// the other is tried when the later cannot go back to a value that fits.
-void settle_stop_and_image() {
+// the other is tried when the later cannot go back to a value that fits. In a lens file the line
+// that gave way is named as a refused line is, and no more marks the lens changed than one:
+// end_own_line says whether the image surface came last from this END's own line.
+void settle_stop_and_image(bool end_own_line) {
+    const bool in_file = lens_flags().reading_lens_file != 0;
+    bool line_named = false;
     LensData& l = lens_data();
     if (stop_fits_image(l.aperture_stop, l.image_surface)) return;
-    const auto put_stop_back = [&l] {
+    const auto put_stop_back = [&] {
         if (g_stop_named_at == 0) return false;
         const int image = l.image_surface;
         const int kept = last_fitting(g_stop, [image](int s) { return stop_fits_image(s, image); });
         if (kept < 0) return false;
         msg_box(kMsgStopLineNotTaken, l.aperture_stop, image, kept);
+        if (in_file) {
+            say_stop_line();
+            line_named = true;
+        }
         if (l.reference_surface == l.aperture_stop) l.reference_surface = kept;
         l.aperture_stop = kept;
         return true;
     };
-    const auto put_image_back = [&l] {
+    const auto put_image_back = [&] {
         if (g_image_named_at == 0) return false;
         const int stop = l.aperture_stop;
         const int kept = last_fitting(
             g_image, [stop](int s) { return s <= surface_limit() && stop_fits_image(stop, s); });
         if (kept < 0) return false;
         msg_box(kMsgImageBeforeStop, l.image_surface, stop);
+        if (in_file && end_own_line) {
+            lens_flags().end_line_not_taken = 1;
+            line_named = true;
+        }
         l.image_surface = kept;
         return true;
     };
     const bool stop_later = g_stop_named_at > g_image_named_at;
     const bool settled =
         stop_later ? put_stop_back() || put_image_back() : put_image_back() || put_stop_back();
-    if (settled) lens_flags().changed_in_reading = 1;
+    if (settled && !line_named) lens_flags().changed_in_reading = 1;
 }
 
 int end_block(bool given, int n) {
@@ -457,7 +470,7 @@ int end_block(bool given, int n) {
             }
         }
     }
-    settle_stop_and_image();
+    settle_stop_and_image(given && g_image_named_at == g_lines_named && g_image_named_at != 0);
     if (l.current_surface > l.image_surface) l.current_surface = l.image_surface;
     clear_group_selection();
     update_lens_array_bounds();

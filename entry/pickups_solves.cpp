@@ -4,6 +4,7 @@
 #include <string>
 
 #include "entry/entry_frame.h"
+#include "entry/glass_entry.h"
 #include "lens/lens_data.h"
 #include "lens/lens_echo.h"
 #include "lens/surface_groups.h"
@@ -105,7 +106,9 @@ int pickup(int type, int cur, int source, int second, double offset) {
     int variable = 0;
     switch (type) {
         case kPickGlass: {
-            if (const int rc = refuse_group_medium(); rc != 0) return rc;
+            if (const int rc = refuse_group_medium(cur); rc != 0) return rc;
+            // The image surface takes no glass, picked up or named.
+            if (const int rc = refuse_glass_on_image(cur); rc != 0) return rc;
             if (surface(source).medium_kind == kMediumMirror) return kMsgGlassFromMirror;
             char name[kMediumNameLength + 1];
             std::memcpy(name, surface(source).medium_name, sizeof name);
@@ -122,7 +125,7 @@ int pickup(int type, int cur, int source, int second, double offset) {
             if (!update_mode() && find_curvature_variable(cur, &variable)) {
                 return kMsgCurvatureIsVariable;
             }
-            if (const int rc = refuse_group_curvature(); rc != 0) return rc;
+            if (const int rc = refuse_group_curvature(cur); rc != 0) return rc;
             if (const int rc =
                     set_curvature_data(cur, static_cast<std::uint8_t>(type),
                                        static_cast<std::int16_t>(source), offset, s.curvature);
@@ -137,14 +140,14 @@ int pickup(int type, int cur, int source, int second, double offset) {
         case kPickThicknessNegated:
         case kPickLength:
         case kPickLengthNegated: {
-            if (const int rc = check_thickness_entry(); rc != 0) return rc;
+            if (const int rc = check_thickness_entry(cur); rc != 0) return rc;
             const bool range = type == kPickLength || type == kPickLengthNegated;
             return set_thickness_data(
                 cur, static_cast<std::uint8_t>(type - 2), static_cast<std::int16_t>(source),
                 static_cast<std::int16_t>(range ? second : 0), offset, 0.0, s.thickness);
         }
         case kPickAperture:
-            if (const int rc = refuse_group_aperture(); rc != 0) return rc;
+            if (const int rc = refuse_group_aperture(cur); rc != 0) return rc;
             if (const int rc =
                     set_aperture_data(cur, kAperturePickup, static_cast<std::int16_t>(source), 0.0);
                 rc != 0) {
@@ -174,8 +177,7 @@ bool takes_offset(int type) {
 
 }  // namespace
 
-int pickup_from_arguments(int first) {
-    const int cur = current_surface();
+int pickup_from_arguments(int first, int cur) {
     if (cur < 1) return set_error_msg(kMsgPickupOnObject);
     const int type = arg_int(first + kArgType);
     int source = arg_int(first + kArgSource);
@@ -307,17 +309,13 @@ int run_solve(int command, double d, double d2) {
 
 int cmd_pickup() {
     constexpr int kArgSurface = 0;
-    if (!arg_given(kArgSurface)) return pickup_from_arguments(kArgSurface + 1);
-    // The surface named is the user's from now on, as at any command run at a surface; refused,
-    // the line leaves the user where they were.
+    if (!arg_given(kArgSurface)) return pickup_from_arguments(kArgSurface + 1, current_surface());
+    // The surface named takes the pickup and the current surface stays: the lines after this
+    // one, in a block or a lens file, go on at the surface they were at.
     const int n = arg_int(kArgSurface);
     const int image = lens_data().image_surface;
     if (n < 0 || n > image) return set_error_msg(kMsgSurfaceOutside, n, image);
-    const int at = current_surface();
-    set_current_surface(n);
-    const int rc = pickup_from_arguments(kArgSurface + 1);
-    if (rc != 0 && at >= 0 && at <= lens_data().image_surface) set_current_surface(at);
-    return rc;
+    return pickup_from_arguments(kArgSurface + 1, n);
 }
 
 int cmd_surface_solves() {

@@ -33,10 +33,11 @@ enum PickupType : int {
     kPickDiffractive = 12,
 };
 
-// kSlotPickup: PK [surface] type s [s2] [offset]; a surface given is made current first.
+// kSlotPickup: PK [surface] type s [s2] [offset]; a surface given takes the pickup, and the
+// current surface stays.
 int cmd_pickup();
 // The pickup that the running command's arguments from `first` on give (type, source, second
-// source, offset) at the current surface: the one reading of a PK line after its surface.
-int pickup_from_arguments(int first);
+// source, offset) at surface cur: the one reading of a PK line after its surface.
+int pickup_from_arguments(int first, int cur);
 // kSlotSurfaceSolves: the solves and the two drops.
 int cmd_surface_solves();

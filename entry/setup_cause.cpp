@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "entry/entry_frame.h"
@@ -49,7 +50,11 @@ struct Journal {
     std::vector<LineSeen> ran_at;    // the last line that ran at it
     int stop = 0;
     LineSeen stop_line;  // the last line that moved the stop
-    int image = -1;      // the image surface as the last line left it
+    // The last line that named the stop (AST), whether the stop moved then or not, and whether
+    // the line running names it.
+    LineSeen stop_named_line;
+    bool stop_being_named = false;
+    int image = -1;  // the image surface as the last line left it
 };
 
 Journal g_journal;
@@ -156,6 +161,7 @@ void setup_cause_line_ended(const char* line, int number, int begun) {
         g_journal.marks[n] = now;
         g_journal.distance[n] = seen;
     }
+    if (std::exchange(g_journal.stop_being_named, false)) g_journal.stop_named_line = seen;
     if (l.aperture_stop != g_journal.stop) {
         g_journal.stop = l.aperture_stop;
         g_journal.stop_line = seen;
@@ -163,6 +169,20 @@ void setup_cause_line_ended(const char* line, int number, int begun) {
     // A line that stepped on (NXT, SRF) ended its surface rather than entered on it.
     if (begun >= 0 && begun <= image && l.current_surface == begun) g_journal.ran_at[begun] = seen;
 }
+
+namespace {
+void say_line(const LineSeen* cause) {
+    if (cause == nullptr || cause->order == 0) return;
+    const std::uint8_t output = get_setting_flag(kSetOutputOn);
+    set_setting_flag(kSetOutputOn, 1);
+    if (cause->number > 0) {
+        print_msg(kMsgErrorAtLine, cause->number, cause->text.c_str());
+    } else {
+        print_msg(kMsgErrorAtTypedLine, cause->text.c_str());
+    }
+    set_setting_flag(kSetOutputOn, output);
+}
+}  // namespace
 
 void say_setup_cause_line(int error) {
     const int failing = lens_data().failing_surface;
@@ -179,15 +199,15 @@ void say_setup_cause_line(int error) {
     } else if (in_journal(failing)) {
         cause = later(&g_journal.distance[failing], &g_journal.ran_at[failing]);
     }
-    if (cause == nullptr || cause->order == 0) return;
-    const std::uint8_t output = get_setting_flag(kSetOutputOn);
-    set_setting_flag(kSetOutputOn, 1);
-    if (cause->number > 0) {
-        print_msg(kMsgErrorAtLine, cause->number, cause->text.c_str());
-    } else {
-        print_msg(kMsgErrorAtTypedLine, cause->text.c_str());
-    }
-    set_setting_flag(kSetOutputOn, output);
+    say_line(cause);
+}
+
+void note_stop_named() {
+    g_journal.stop_being_named = true;
+}
+
+void say_stop_line() {
+    say_line(&g_journal.stop_named_line);
 }
 
 void set_setup_cause_running_line(const char* line) {

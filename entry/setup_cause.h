@@ -11,6 +11,10 @@ void setup_cause_line_ended(const char* line, int number, int begun);
 // The set-up at the end failed with error: the line that caused it is said, as the reader
 // names a line in a file, or as it was typed in a block. Nothing when no line of the entry did.
 void say_setup_cause_line(int error);
+// The line running names the stop (AST), and the last line that did is said as a refused line
+// is (nothing when none did).
+void note_stop_named();
+void say_stop_line();
 // The line typed that is running (empty: none): a block begun and ended within it (a one-line
 // loop, a script entry it runs) has its lines run without ending one by one, and a failure at
 // its END is put to this line.

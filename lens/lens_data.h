@@ -719,6 +719,9 @@ struct LensFlags {
     // Reading the lens changed what its lines said (and told the user so): the lens read is not
     // the lens of the file.
     std::uint8_t changed_in_reading = 0;
+    // The END line of a lens file just run named an image surface that could not be taken (the
+    // stop would lie on or past it): the reader names that line as it names a refused one.
+    std::uint8_t end_line_not_taken = 0;
 };
 LensFlags& lens_flags();
 

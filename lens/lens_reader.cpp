@@ -286,6 +286,7 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
                 blocks.follow(number, line);
                 continue;
             }
+            if (std::exchange(lens_flags().end_line_not_taken, 0) != 0) report_line(number, line);
             if (begins_lens) lens_begun = true;
             if (lens_reader_starts(line, "END")) in_section = false;
             blocks.follow(number, line);

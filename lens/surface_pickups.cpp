@@ -41,8 +41,7 @@ void clear_thickness_solve(int n) {
     s.thickness_kind = kThicknessPlain;
 }
 
-int check_thickness_entry() {
-    const int n = lens_data().current_surface;
+int check_thickness_entry(int n) {
     const SurfaceRecord& s = surface(n);
     if (s.group_kind == kGroupNonSequential && s.group_role != kRoleLast) {
         return kMsgGroupNonSequentialThickness;

@@ -13,10 +13,10 @@ void clear_curvature_solve(int n);
 // A thickness solve (kinds 5, 6, 9) becomes a plain thickness; sources and values cleared.
 void clear_thickness_solve(int n);
 
-// Whether the current surface's thickness may take a solve or pickup: -636 inside a group of
-// kind 1 (not its last surface), -551 when outside update mode the thickness is an
-// optimisation variable, -688 when a group fixes it; else 0.
-int check_thickness_entry();
+// Whether surface n's thickness may take a solve or pickup: -636 inside a group of kind 1 (not
+// its last surface), -551 when outside update mode the thickness is an optimisation variable,
+// -688 when a group fixes it; else 0.
+int check_thickness_entry(int n);
 
 // An aperture pickup becomes a fixed aperture; other kinds are left alone.
 void clear_aperture_pickup(int n);

@@ -230,7 +230,8 @@ namespace stop_inside_lens_console {
 
 // A copy of the triplet edited outside the program (its header's sums no longer those of its
 // lines) opens unchanged: leaving asks nothing until the lens is changed, and asks nothing once
-// the change is undone. A stop the reading had to move is a change the user was told of.
+// the change is undone. A stop line the reading could not take is named as any refused line is,
+// and leaves the lens the file gives without it: no change either.
 TEST(StopInsideLensConsole, ALensFileEditedByHandOpensUnchanged) {
     const std::string triplet = tavo_test::read_file(kTriplet);
     const std::size_t stop = triplet.find("AST \n");
@@ -260,7 +261,7 @@ TEST(StopInsideLensConsole, ALensFileEditedByHandOpensUnchanged) {
         {"a radius edited", &radius, "", 5, false},
         {"changed", &stop7, "gto 1\nrd 40\n", 7, true},
         {"changed back", &stop7, "gto 1\nrd 40\nrd 37.4\n", 7, false},
-        {"stop moved off the image", &stop8, "", 1, true},
+        {"stop moved off the image", &stop8, "", 1, false},
         // Once saved, the file holds the change: going back to the lens as first read is a
         // change from the file as it now is.
         {"saved, then back as read", &stop7, "gto 1\nrd 40\nfile_save\nrd 37.4\n", 7, true},
@@ -280,6 +281,7 @@ TEST(StopInsideLensConsole, ALensFileEditedByHandOpensUnchanged) {
         // The stop left on the image is the file's AST line that is not taken, and it says so.
         EXPECT_EQ(run.shown.find("AST 8 is not taken") != std::string::npos, c.stop == 1)
             << run.shown;
+        EXPECT_EQ(run.shown.find("Error at line") != std::string::npos, c.stop == 1) << run.shown;
         // Nothing was saved over the file but what the user saved.
         const bool saved = std::string(c.lines).find("file_save") != std::string::npos;
         EXPECT_EQ(tavo_test::read_file(lens) == *c.file, !saved);

@@ -41,6 +41,7 @@ std::vector<LensEntryRow> make_rows() {
         {"pk aperture", "PK AP -1", 6, "", false, false},
         {"pk second surface unused", "PK TH 2 1 0", 6, "", false, false},
         {"pk offset unused", "PK AP 2 5", 6, "", false, false},
+        {"pk surface named after the current one", "PK 6 CV -3 0", 3, "", false, false},
     };
     rows.insert(rows.end(), std::begin(pickups), std::end(pickups));
     // A solve that leaves no axial height at the stop.

@@ -74,6 +74,10 @@ TEST(FailingLensExitsConsole, ARefusedLineMarksNothingAndAChangeTheReadingMadeIs
         const char* said;
         bool offered = false;  // leaving the lens asks whether to save it
         bool shipped = false;  // put before the END of the shipped triplet, not into kCooke
+        // In the shipped triplet: put before this text, or in its place when replaces is set.
+        const char* at = "END";
+        bool replaces = false;
+        const char* named = nullptr;  // the line the reading names as refused
     } lines[] = {
         {"glass", "GLA N-F2X\n", "Glass N-F2X is in no catalogue"},
         {"model glass", "GLA MOD \"ZZZ\" 1e-25 40\n", "An index must be at least 1e-20"},
@@ -83,6 +87,13 @@ TEST(FailingLensExitsConsole, ARefusedLineMarksNothingAndAChangeTheReadingMadeIs
         {"module dropped at end", "LMO EGR\n",
          "The lens module begun at surface 8 is still open at END and holds that surface alone",
          true, true},
+        // A stop and an image surface that cannot both stand: the line that gives way is named.
+        {"image on the stop", "END  5\n", "The image surface cannot be 5", false, true, "END  8\n",
+         true, "END  5"},
+        {"image before the stop", "END  3\n", "The image surface cannot be 3", false, true,
+         "END  8\n", true, "END  3"},
+        {"stop on the image", "AST 8\n", "AST 8 is not taken", false, true, "NXT  // SRF 7", false,
+         "AST 8"},
     };
     const std::string shipped =
         tavo_test::read_file(tavo_test::built_root() / "public" / "len" / "cooke_triplet.len");
@@ -91,7 +102,11 @@ TEST(FailingLensExitsConsole, ARefusedLineMarksNothingAndAChangeTheReadingMadeIs
         tavo_test::TempTree tree;
         write_profile(tree);
         std::string text = l.shipped ? shipped : "// TAVO 5.40\n" + kCooke + "END\n";
-        text.insert(l.shipped ? text.rfind("END") : text.find("SRF 22 "), l.line);
+        if (l.replaces) {
+            text.replace(text.rfind(l.at), std::string(l.at).size(), l.line);
+        } else {
+            text.insert(l.shipped ? text.rfind(l.at) : text.find("SRF 22 "), l.line);
+        }
         tree.write_file("refused.len", text);
         const std::string folder = "\"" + tree.base().string() + "\"";
         const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(
@@ -99,7 +114,16 @@ TEST(FailingLensExitsConsole, ARefusedLineMarksNothingAndAChangeTheReadingMadeIs
         EXPECT_EQ(run.exit_code, 0);
         const std::size_t at = run.shown.find("==opened==");
         ASSERT_NE(at, std::string::npos) << run.shown;
-        EXPECT_NE(run.shown.substr(0, at).find(l.said), std::string::npos) << run.shown;
+        const std::string opening = run.shown.substr(0, at);
+        const std::size_t said = opening.find(l.said);
+        EXPECT_NE(said, std::string::npos) << run.shown;
+        if (l.named != nullptr) {
+            const std::size_t named = opening.find("Error at line", said);
+            ASSERT_NE(named, std::string::npos) << run.shown;
+            EXPECT_EQ(opening.find(std::string(":\n  ") + l.named, named),
+                      opening.find('\n', named) - 1)
+                << run.shown;
+        }
         EXPECT_EQ(tavo_test::times_shown(run.shown.substr(at), kSaveQuestion), l.offered ? 1 : 0)
             << run.shown;
     }
@@ -165,19 +189,23 @@ TEST(FailingLensExitsConsole, EachEndSaysWhyAndKeepsTheLens) {
     }
 }
 
-// A block on a lens that fails already: the listing and the file after it are the lens before
-// it unless the block mended what failed; what a block mends is kept.
-TEST(FailingLensExitsConsole, ABlockOnAFailingLensIsUndoneUnlessItMends) {
+// A block on a lens that fails already: what the block mends is kept; a block after which the
+// lens fails where and as it failed before did not cause it, and is kept with the fault said
+// again; one whose lens cannot be compared with the lens before it (renumbered) is undone.
+TEST(FailingLensExitsConsole, ABlockOnAFailingLensIsUndoneUnlessItMendsOrCausesNothing) {
+    // still_failing and the same lens: kept, the fault said again.
+    enum class Outcome { undone, same_lens, still_failing, mended };
     const struct {
         const char* name;
         const char* block;
-        bool kept;
+        Outcome outcome;
     } blocks[] = {
-        {"a radius behind the stop", "LEN\ngto 6\nRD 50\nEND\n", false},
-        {"a title and a radius", "LEN\nTIT \"renamed\"\ngto 1\nRD 30\nEND\n", false},
-        {"the solve made again", "LEN\ngto 2\nPY 0\nEND\n", false},
-        {"a surface inserted", "LEN\ngto 5\ninsert_surface 5\nEND\n", false},
-        {"the solve taken away", "LEN\ngto 2\nTH 10\nEND\n", true},
+        {"a radius behind the stop", "LEN\ngto 6\nRD 50\nEND\n", Outcome::still_failing},
+        {"a title and a radius", "LEN\nTIT \"renamed\"\ngto 1\nRD 30\nEND\n",
+         Outcome::still_failing},
+        {"the solve made again", "LEN\ngto 2\nPY 0\nEND\n", Outcome::same_lens},
+        {"a surface inserted", "LEN\ngto 5\ninsert_surface 5\nEND\n", Outcome::undone},
+        {"the solve taken away", "LEN\ngto 2\nTH 10\nEND\n", Outcome::mended},
     };
     tavo_test::TempTree tree;
     write_profile(tree);
@@ -208,17 +236,12 @@ TEST(FailingLensExitsConsole, ABlockOnAFailingLensIsUndoneUnlessItMends) {
         const std::string a = tavo_test::read_file(tree.base() / ("a" + n + ".len"));
         const std::string b = tavo_test::read_file(tree.base() / ("b" + n + ".len"));
         ASSERT_NE(a.find("LEN NEW"), std::string::npos);
-        if (blocks[k].kept) {
-            EXPECT_NE(after, before);
-            EXPECT_NE(b, a);
-            EXPECT_EQ(said.find(kUndone), std::string::npos) << said;
-            EXPECT_EQ(said.find(kZeroHeight), std::string::npos) << said;
-        } else {
-            EXPECT_EQ(after, before);
-            EXPECT_EQ(b, a);
-            EXPECT_NE(said.find(kUndone), std::string::npos) << said;
-            EXPECT_NE(said.find(kZeroHeight), std::string::npos) << said;
-        }
+        const Outcome outcome = blocks[k].outcome;
+        const bool changed = outcome == Outcome::still_failing || outcome == Outcome::mended;
+        EXPECT_EQ(after != before, changed);
+        EXPECT_EQ(b != a, changed);
+        EXPECT_EQ(said.find(kUndone) != std::string::npos, outcome == Outcome::undone) << said;
+        EXPECT_EQ(said.find(kZeroHeight) != std::string::npos, outcome != Outcome::mended) << said;
     }
 }
 

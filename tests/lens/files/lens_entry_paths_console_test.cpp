@@ -229,11 +229,12 @@ TEST(LensEntryPathsConsole, ABlockWhoseSetUpFailsSaysSoAsItsFile) {
     }
 }
 
-// A lens a block or a file left failing its set-up takes no change the set-up still fails after:
-// typed, in the sheet, from the language, after the file is opened, each is undone with the
-// set-up's message. The change that takes the set-up past its failure (the solve replaced by
-// a distance) is taken, and gives the lens back.
-TEST(LensEntryPathsConsole, AChangeToALensLeftFailingIsUndoneUnlessItMendsIt) {
+// A lens a block or a file left failing its set-up is not locked by it: a change after which the
+// set-up fails where and as it failed before did not cause the fault, and is taken with the
+// set-up's message said again (typed, in the sheet, from the language, after the file is
+// opened), never undone. The change that takes the set-up past its failure (the solve replaced
+// by a distance) is taken, and gives the lens back.
+TEST(LensEntryPathsConsole, AChangeToALensLeftFailingIsTakenWhenItCausesNothing) {
     const std::string failing = "LEN\ngto 2\nPY 0\nEND\n";
     const Lines changes = {
         {"typed", "rd 50 6\n"},
@@ -257,12 +258,12 @@ TEST(LensEntryPathsConsole, AChangeToALensLeftFailingIsUndoneUnlessItMendsIt) {
     for (const auto& [name, lines] : changes) {
         SCOPED_TRACE(name);
         const std::string said = run.said(name);
-        const std::size_t undone = said.rfind("The command is undone: the lens stays as it was");
-        ASSERT_NE(undone, std::string::npos) << said;
-        EXPECT_NE(said.find("Zero axial ray height at the aperture stop, surface 3", undone),
+        EXPECT_EQ(said.find("undone"), std::string::npos) << said;
+        EXPECT_NE(said.rfind("Zero axial ray height at the aperture stop, surface 3"),
                   std::string::npos)
             << said;
-        EXPECT_EQ(run.listing(name), left);
+        EXPECT_NE(run.listing(name), left);
+        EXPECT_NE(run.listing(name).find("28.612181 S"), std::string::npos) << run.listing(name);
     }
     for (const auto& [name, lines] : mends) {
         SCOPED_TRACE(name);
@@ -744,6 +745,8 @@ TEST(LensEntryPathsConsole, APickupLineDoesTheSameOnEveryPath) {
          "The AP pickup of surface 4 takes no offset: 5.0 is not taken"},
         {"surface named, offset unused", "PK 5 GLA 1 2.5",
          "The GLA pickup of surface 5 takes no offset: 2.5 is not taken"},
+        {"surface named after the current one", "PK 6 CV -3 0", nullptr},
+        {"glass onto the image surface", "PK 7 GLA 1", "takes no glass"},
     };
     std::string procedures;
     Lines files;
