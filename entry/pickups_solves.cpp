@@ -60,9 +60,10 @@ constexpr int kParamThicknessOffset = 1174;
 constexpr int kParamLastSurfaceMirrored = 596;
 constexpr int kParamLastSurface = 597;
 
-int ask_double(int param, double* value) {
+// The offset the line left out.
+int ask_left_out_double(int param, double* value) {
     ArgCell cell{};
-    if (const int rc = prompt_param(param, &cell); rc != 0) return rc;
+    if (const int rc = prompt_param_left_out(param, &cell); rc != 0) return rc;
     *value = cell.type == kArgInt ? cell.value.i : cell.value.d;
     return 0;
 }
@@ -205,7 +206,7 @@ int pickup_from_arguments(int first, int cur) {
     if (takes_offset(type) && !arg_given(first + kArgOffset)) {
         const bool curvature = type <= kPickCurvatureNegated;
         const int param = curvature ? kParamCurvatureOffset : kParamThicknessOffset;
-        if (const int rc = ask_double(param, &offset); rc != 0) return rc;
+        if (const int rc = ask_left_out_double(param, &offset); rc != 0) return rc;
     }
     if (range && (second < source || second > cur)) {
         const int param = type == kPickLength ? kParamLastSurface : kParamLastSurfaceMirrored;
@@ -312,9 +313,12 @@ int cmd_pickup() {
     if (!arg_given(kArgSurface)) return pickup_from_arguments(kArgSurface + 1, current_surface());
     // The surface named takes the pickup and the current surface stays: the lines after this
     // one, in a block or a lens file, go on at the surface they were at.
+    // A lens block or file may name a surface its lines have not reached yet (the image surface
+    // grows with them), as a block on a lens that holds it already does: it reads what a block
+    // takes.
     const int n = arg_int(kArgSurface);
-    const int image = lens_data().image_surface;
-    if (n < 0 || n > image) return set_error_msg(kMsgSurfaceOutside, n, image);
+    const int last = whole_lens_entry() ? lens_data().image_surface : surface_limit();
+    if (n < 0 || n > last) return set_error_msg(kMsgSurfaceOutside, n, last);
     return pickup_from_arguments(kArgSurface + 1, n);
 }
 

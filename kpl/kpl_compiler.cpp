@@ -155,6 +155,8 @@ struct Compiler {
     bool at_head = false;
     bool head_command_given = false;
     int call_given = 0;  // the arguments the last call read from the line
+    // The second reading of a call, each argument in its own place (call).
+    bool reading_in_place = false;
     // A '?' standing at an optional word that takes its default unasked asks for the argument
     // after it: that argument's answer takes the sign's place in the line ("fanr ?" answered 9
     // is "fanr 9").
@@ -282,6 +284,7 @@ struct Compiler {
     int whole_array(const ArgumentSlot& a);
     int text_value(const ArgumentSlot& a);
     int plain_value(const ArgumentSlot& a);
+    bool fraction_for_whole_number(const ArgumentSlot& a);
     int quoted_for_number(const ArgumentSlot& a);
     bool glass_name_follows(int symbol, int arg);
     bool asked_only_when_marked(int symbol, int arg);
@@ -1544,6 +1547,7 @@ int Compiler::text_value(const ArgumentSlot& a) {
 // ['&'] variable for a parameter passed by reference, else a chain.
 int Compiler::plain_value(const ArgumentSlot& a) {
     if (next() != 0) return tok();
+    if (fraction_for_whole_number(a)) return kMsgTooManyArgs;
     bool ampersand = false;
     if (tok() == kTokBinary && lx.value == kOp_bit_and) {
         ampersand = true;
@@ -1560,6 +1564,21 @@ int Compiler::plain_value(const ArgumentSlot& a) {
     if (r != 0) return r;
     emit_byte(g, kArgTerminator);
     return 0;
+}
+
+// Read with each argument in its place, a fraction written alone where a whole number goes
+// shows the line meant the short reading ("PK CV 1 0.5 7": the offset, then a value too many),
+// whose error then stands.
+bool Compiler::fraction_for_whole_number(const ArgumentSlot& a) {
+    if (!reading_in_place || tok() != kTokReal || a.d == nullptr ||
+        (a.d->type_flags & kParamTypeMask) != kArgInt) {
+        return false;
+    }
+    const double value = std::strtod(lx.text, nullptr);
+    if (value == static_cast<double>(static_cast<long long>(value))) return false;
+    const char after = kpl_peek_char(lx);
+    return after == '\0' || after == ',' || after == ';' || after == ')' || after == '}' ||
+           std::isdigit(static_cast<unsigned char>(after)) != 0;
 }
 
 int Compiler::call(int symbol, const KplSymbolInfo& info, std::uint8_t prefix,
@@ -1590,7 +1609,10 @@ int Compiler::call(int symbol, const KplSymbolInfo& info, std::uint8_t prefix,
     const int labels_before = g.label_count;
     const int fixups_before = g.fixup_count;
     std::uint32_t allowed = 0xFFFFFFFFu;
+    // A call inside an argument is read on its own terms.
+    const bool in_place_before = std::exchange(reading_in_place, false);
     const int r = call_arguments(symbol, info, statement_level, true, allowed);
+    reading_in_place = in_place_before;
     if (r == 0 || allowed == 0xFFFFFFFFu) return r;
     const KplLexer lexer_after = lx;
     lx = lexer_before;
@@ -1599,7 +1621,10 @@ int Compiler::call(int symbol, const KplSymbolInfo& info, std::uint8_t prefix,
     g.label_count = labels_before;
     g.fixup_count = fixups_before;
     std::uint32_t unmasked = 0xFFFFFFFFu;
-    if (call_arguments(symbol, info, statement_level, false, unmasked) == 0) return 0;
+    reading_in_place = true;
+    const int in_place = call_arguments(symbol, info, statement_level, false, unmasked);
+    reading_in_place = in_place_before;
+    if (in_place == 0) return 0;
     lx = lexer_after;
     return r;
 }

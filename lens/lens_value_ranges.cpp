@@ -74,11 +74,17 @@ bool stop_fits_image(int stop, int image) {
     return stop >= 1 && (stop < image || (stop == 1 && image == 1));
 }
 
-int refuse_image_surface(int n) {
+int refuse_image_before_stop(int n) {
     const LensData& l = lens_data();
     if (l.aperture_stop >= 1 && !stop_fits_image(l.aperture_stop, n)) {
         return set_error_msg(kMsgImageBeforeStop, n, l.aperture_stop);
     }
+    return 0;
+}
+
+int refuse_image_surface(int n) {
+    const LensData& l = lens_data();
+    if (const int rc = refuse_image_before_stop(n); rc != 0) return rc;
     if (n < l.reference_surface) {
         return set_error_msg(kMsgImageBeforeReference, n, l.reference_surface);
     }

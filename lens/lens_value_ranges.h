@@ -29,6 +29,11 @@ int refuse_numerical_aperture(double aperture, double object_index);
 // the lens has no surface before its image. AST and IMS typed, and a block's END, all ask it.
 bool stop_fits_image(int stop, int image);
 
+// The image surface n leaves the stop inside the lens (0), or -9998 with the message. Typed, in
+// a lens block and in a lens file alike: a block may name its stop before the surfaces it lies
+// on, but no line makes the image surface one the stop, as it stands, lies on or past.
+int refuse_image_before_stop(int n);
+
 // The lens ending at surface n: the stop lies before it (or is surface 1), the reference
 // surface, the global coordinate surface and the variables on it or before it, and no group runs on
 // past it, so that the lens file that ends there gives them back.

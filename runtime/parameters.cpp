@@ -60,6 +60,8 @@ struct ParametersState {
     std::vector<ArgumentCheck> argument_checks;
     // The cell of the last answer to a question of an argument left out (answered_when_left_out).
     const ArgCell* left_out_answer = nullptr;
+    // The handler asks for a value its line left out (prompt_param_left_out).
+    bool asking_left_out = false;
     char answer_buffer[kArgTextSize] = {};
     char display_name[64] = {};
 };
@@ -1249,7 +1251,8 @@ int prompt_loop(const ParamDescriptor& d, char* buffer, std::size_t size, ArgCel
         g_params.prompting_word = kPromptingNone;
         // A value the line leaves out is named as such: the line is no command of another kind.
         if (r == kPromptAsk || d.default_handle == 0)
-            return state < kPromptingNone ? kMsgValueLeftOutInLensData : kMsgRefusedInLensData;
+            return state < kPromptingNone || g_params.asking_left_out ? kMsgValueLeftOutInLensData
+                                                                      : kMsgRefusedInLensData;
         cell->status = kArgDefaultTaken;
         return 0;
     }
@@ -1376,6 +1379,21 @@ int prompt_param(int n, ArgCell* cell) {
     return result;
 }
 
+int prompt_param_left_out(int n, ArgCell* cell) {
+    const bool before = std::exchange(g_params.asking_left_out, true);
+    const int asked = prompt_param(n, cell);
+    g_params.asking_left_out = before;
+    // Named as the interpreter names an argument it finds left out ("radius: ...").
+    MessageLocation& at = message_location();
+    if (asked == kMsgValueLeftOutInLensData && at.argument_number < 0) {
+        if (const ParamDescriptor* d = param_descriptor(n); d != nullptr) {
+            at.argument_number = 0;
+            at.parameter_name = param_display_name(*d);
+        }
+    }
+    return asked;
+}
+
 int prompt_param_offering(int n, const ArgCell& offered, ArgCell* cell) {
     g_params.offering = true;
     g_params.offered = offered;
@@ -1446,11 +1464,15 @@ int masked_choice_numbered(const ParamDescriptor& d, long number) {
         (kind != kHandleMessagePlus && kind != kHandleConstant) || select_value_list(d) != 0) {
         return -1;
     }
-    const std::string typed = std::to_string(number);
+    // The value a choice stands for, also where only its word is taken at a question (a pickup's
+    // kind): the number is the choice, and leaves out what its word leaves out.
     for (int i = 0; i < value_list_count(); ++i) {
         const char* second = value_list_second(i);
-        if (second != nullptr && second[0] == kValueMaskMark && choice_number(d, i) == typed)
-            return i;
+        if (second == nullptr || second[0] != kValueMaskMark) continue;
+        const char* value = strip_value_mask(second);
+        char* end = nullptr;
+        const long stands_for = std::strtol(value, &end, 10);
+        if (end != value && *end == '\0' && stands_for == number) return i;
     }
     return -1;
 }

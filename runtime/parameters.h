@@ -127,6 +127,10 @@ void forget_left_out_answer();
 // stands, except at a question of whole numbers whose list numbers every choice, which takes
 // only those numbers and asks again after any other.
 int prompt_param(int n, ArgCell* cell);
+// The same for a value the line left out that the handler asks for itself: lens data, which
+// nobody answers, refuses the line as one that leaves a value out, as it refuses a line whose
+// left-out argument the interpreter would ask.
+int prompt_param_left_out(int n, ArgCell* cell);
 // As prompt_param, offering a number the caller knows (the surface the user is at) in place of
 // the parameter's default: the answer taken as offered is that number.
 int prompt_param_offering(int n, const ArgCell& offered, ArgCell* cell);
