@@ -69,6 +69,8 @@ TEST(LeftOutValuesConsole, ALensFileLineLeavingTheValueOutIsRefusedWithItsLine) 
         // A weight by its number left out keeps the weight the wavelengths gave, not 0.
         {"WW 1.0 1.0 1.0\n", "WW2\n", "weight", "weight[2]", "V    1.000000"},
         {"TH   12.93\n", "THF\n", "thickness", "th[2]", "V      --    "},
+        // A pickup's offset the line leaves out, as any other value.
+        {"RD   -37.05\n", "PK  CV -1\n", "curvature offset", "cv[7]", "V      --    "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.left);

@@ -312,3 +312,55 @@ TEST(LensEntryConsole, AScriptEntryEndingInsideItsBlockSaysTheBlockIsOpen) {
 }
 
 }  // namespace lens_entry_console
+
+namespace lens_entry_console {
+
+// A pickup line naming a later surface (PK 8 ... on surface 6 of the triplet) is taken typed, in
+// a block and as a lens file's line, where the file has not yet read that surface: the three
+// give the same lens, and each saved and opened again gives it back.
+TEST(LensEntryConsole, APickupNamingALaterSurfaceReadsTheSameOnEveryPath) {
+    const std::string triplet =
+        tavo_test::read_file(TAVO_INSTALL_DIR "/public/len/cooke_triplet.len");
+    const std::size_t sixth = triplet.find("RD   204.52\n");
+    ASSERT_NE(sixth, std::string::npos);
+    const std::string file = std::string(triplet).insert(sixth + 12, "PK 8 CV 1 0\n");
+    const struct {
+        const char* what;
+        bool from_file;
+        const char* lines;
+    } cases[] = {
+        {"typed", false, "gto 6\npk 8 cv 1 0\n"},
+        {"in a block", false, "LEN\ngto 6\nPK 8 CV 1 0\nEND\n"},
+        {"a lens file line", true, ""},
+    };
+    std::string first_listing;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tavo_test::TempTree tree;
+        tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+        const std::string opened =
+            c.from_file ? tree.write_file("pk8.len", file).string()
+                        : std::string(TAVO_INSTALL_DIR "/public/len/cooke_triplet.len");
+        const std::string folder = (tree.base() / "out").string();
+        fs::create_directories(folder);
+        const tavo_test::TavoltRun run = tavo_test::run_tavolt(
+            tree, "open . \"" + opened + "\" no\n" + c.lines +
+                      "print \"FIRST\"\nlist_pickups\nlen -1\nsave_as \"" + folder +
+                      "\" \"kept\"\nopen \"" + folder +
+                      "\" \"kept.len\" no\nprint \"AGAIN\"\nlist_pickups\nlen -1\n"
+                      "print \"END\"\nexit\nNo\n");
+        EXPECT_EQ(run.exit_code, 0) << run.shown;
+        EXPECT_EQ(run.shown.find("Error"), std::string::npos) << run.shown;
+        const std::string first = tavo_test::shown_between(run.shown, "FIRST\n", "Lens file");
+        const std::string again = tavo_test::shown_between(run.shown, "AGAIN\n", "END\n");
+        EXPECT_NE(first.find("  8     CV     1"), std::string::npos) << first;
+        EXPECT_EQ(first, again);
+        if (first_listing.empty()) {
+            first_listing = first;
+        } else {
+            EXPECT_EQ(first, first_listing);
+        }
+    }
+}
+
+}  // namespace lens_entry_console

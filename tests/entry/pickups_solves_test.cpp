@@ -167,6 +167,58 @@ TEST_F(Entry, PickupAndSolveRefusalsLeaveTheSurfaceAsItWas) {
     EXPECT_NE(errors().find("FOO", shown), std::string::npos) << errors();
 }
 
+// A pickup's kind given by its number, or by a variable that holds it, reads as its word does:
+// a kind of one source leaves the second source out, so the value after the source is the
+// offset, and a second surface written in its place is refused as one that kind takes none of.
+// A line with a value more than the short reading takes is refused as such, not for the value
+// it would put in the second source's place.
+TEST_F(Entry, APickupKindByNumberReadsAsItsWord) {
+    struct Read {
+        const char* word_line;
+        const char* number_line;
+    };
+    const Read same[] = {
+        {"PK TH -1 0.5", "PK 4 3 -1 0.5"},     {"PK CV -3 0.25", "PK 4 1 -3 0.25"},
+        {"PK THM 2 -1", "PK 4 4 2 -1"},        {"PK LN 1 3 0.5", "PK 4 5 1 3 0.5"},
+        {"PK TH -1 0 0.5", "PK 4 3 -1 0 0.5"},
+    };
+    run_all(kFourSurfaces);
+    for (const Read& r : same) {
+        ASSERT_EQ(run("TSD"), 0);
+        ASSERT_EQ(run("CSD"), 0);
+        ASSERT_EQ(run(r.word_line), 0) << r.word_line << ": " << error_text();
+        const SurfaceRecord by_word = surface(4);
+        ASSERT_EQ(run("TSD"), 0);
+        ASSERT_EQ(run("CSD"), 0);
+        ASSERT_EQ(run(r.number_line), 0) << r.number_line << ": " << error_text();
+        EXPECT_EQ(surface(4).thickness_kind, by_word.thickness_kind) << r.number_line;
+        EXPECT_EQ(surface(4).thickness_source, by_word.thickness_source) << r.number_line;
+        EXPECT_EQ(surface(4).thickness_source2, by_word.thickness_source2) << r.number_line;
+        EXPECT_EQ(surface(4).thickness_solve_value, by_word.thickness_solve_value) << r.number_line;
+        EXPECT_EQ(surface(4).curvature_kind, by_word.curvature_kind) << r.number_line;
+        EXPECT_EQ(surface(4).curvature_source, by_word.curvature_source) << r.number_line;
+        EXPECT_EQ(surface(4).curvature_solve_value, by_word.curvature_solve_value) << r.number_line;
+    }
+    const struct {
+        const char* line;
+        const char* said;
+    } refused[] = {
+        {"PK TH -1 2 0.5", "takes one source surface: the second surface 2 is not taken"},
+        {"PK 4 3 -1 2 0.5", "takes one source surface: the second surface 2 is not taken"},
+        {"PK CV -1 0.5 7", "Too many arguments"},
+        {"PK 4 CV -1 0.5 7", "Too many arguments"},
+    };
+    for (const auto& c : refused) {
+        const SurfaceRecord kept = surface(4);
+        const std::size_t shown = errors().size();
+        EXPECT_NE(run(c.line), 0) << c.line;
+        const std::string said = errors().substr(shown) + error_text();
+        EXPECT_NE(said.find(c.said), std::string::npos) << c.line << ": " << said;
+        EXPECT_EQ(said.find("whole number"), std::string::npos) << c.line << ": " << said;
+        EXPECT_EQ(std::memcmp(&kept, &surface(4), sizeof(SurfaceRecord)), 0) << c.line;
+    }
+}
+
 // A singlet whose back focus is solved (PY 0 on its last surface) and a second singlet whose
 // last curvature is solved for a slope (PU): the values after END against the y-nu trace.
 TEST_F(Entry, SolvedThicknessAndCurvatureMatchTheParaxialTrace) {

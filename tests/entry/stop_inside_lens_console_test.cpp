@@ -399,3 +399,66 @@ TEST(StopInsideLensConsole, AnImageBeforeTheStopNamedInABlockIsRefusedAtTheEnd) 
 }
 
 }  // namespace stop_inside_lens_console
+
+namespace stop_inside_lens_console {
+
+// An image surface named before the stop is refused at its own line wherever the line is given,
+// with the words IMS typed alone gives: the lines after it go on at the surface they were at (a
+// NXT after it does not land on a surface of the lens it would have cut), a lens file names the
+// line, and an END that names its own image surface drops nothing without a word.
+TEST(StopInsideLensConsole, AnImageBeforeTheStopIsRefusedAtItsLineOnEveryPath) {
+    std::string file = tavo_test::read_file(kTriplet);
+    const std::size_t sixth = file.find("RD   204.52\n");
+    ASSERT_NE(sixth, std::string::npos);
+    file.insert(sixth + 12, "IMS 4\n");
+    int line = 1;
+    for (std::size_t i = 0; i < sixth + 12; ++i) line += file[i] == '\n' ? 1 : 0;
+    const char kSaid[] =
+        "The image surface cannot be 4: the aperture stop, surface 5, would no longer lie inside "
+        "the lens. Move the stop (AST) first";
+    const struct {
+        const char* what;
+        bool from_file;
+        const char* lines;
+        const char* seventh;  // surface 7 in the radii listing
+    } cases[] = {
+        {"typed", false, "gto 6\nims 4\nrd 99\n", "  6     99.000000"},
+        {"in a block, then NXT", false, "LEN\ngto 6\nIMS 4\nNXT\nRD 99\nEND\n",
+         "  7     99.000000"},
+        {"in a block ended with its image", false, "LEN\nIMS 4\nEND 8\n", "  7    -37.050000"},
+        {"in the surface sheet", false, "surface_sheet\ngto 6\nims 4\nexit_levels\n",
+         "  7    -37.050000"},
+        {"a lens file line", true, "", "  7    -37.050000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tavo_test::TempTree tree;
+        tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+        tree.write_file("ims4.len", file);
+        const std::string opened = c.from_file ? (tree.base() / "ims4.len").string() : kTriplet;
+        const tavo_test::TavoltRun run = tavo_test::run_tavolt(
+            tree, "open . \"" + opened + "\" no\n" + c.lines +
+                      "print \"FIRST\"\nlist_radii\nprint \"STOP\", ast\nprint \"IMAGE\", "
+                      "image_surface\nexit\nNo\n");
+        EXPECT_EQ(run.exit_code, 0) << run.shown;
+        const std::size_t said = run.shown.find(kSaid);
+        ASSERT_NE(said, std::string::npos) << run.shown;
+        // Said at the line, before the block's end closes it.
+        const std::size_t end = run.shown.find("END            8");
+        if (end != std::string::npos) {
+            EXPECT_LT(said, end) << run.shown;
+        }
+        if (c.from_file) {
+            EXPECT_NE(run.shown.find("Error at line " + std::to_string(line) + ":\n  IMS 4\n"),
+                      std::string::npos)
+                << run.shown;
+        }
+        const std::string listed = tavo_test::shown_between(run.shown, "FIRST\n", "STOP");
+        EXPECT_NE(listed.find(" AST       --          9.850000"), std::string::npos) << listed;
+        EXPECT_NE(listed.find(c.seventh), std::string::npos) << listed;
+        EXPECT_NE(run.shown.find("STOP   5\n"), std::string::npos) << run.shown;
+        EXPECT_NE(run.shown.find("IMAGE   8\n"), std::string::npos) << run.shown;
+    }
+}
+
+}  // namespace stop_inside_lens_console
