@@ -113,9 +113,11 @@ const std::vector<Case>& cases() {
         {"perfect lens in a block", "LEN\ngto 2\npfl 100\nEND\n", ""},
         // A skip over the stop leaves the lens no pupil, whatever lens was set up before.
         {"skip over the stop", "LEN\ngto 2\nskp 4\nEND\n", ""},
+        // An image surface before the stop is refused at its line, in a block as typed.
+        {"image surface before the stop in a block", "LEN\ngto 2\nims 1\nEND\n",
+         "The image surface cannot be 1: the aperture stop, surface 5,"},
         // A block that leaves the stop outside the lens has it put on surface 1 at END, and
         // says so; a lens of no surface before its image reads back as such.
-        {"image surface before the stop in a block", "LEN\ngto 2\nims 1\nEND\n", ""},
         {"stop past the image in a block", "LEN\nast 9\nEND\n", ""},
         // A catalogue glass's name with indices is a model glass of its own (typed, at the
         // current surface, in a block, in a file; beside the catalogue glass of that name; as
@@ -594,8 +596,9 @@ TEST(LensRoundTripConsole, ChangesAreRefusedWithTheirReasonOrSaveAndOpenAsTheyLi
         tavo_test::shown_between(shown, "==in" + spline + "==\n", "==entered" + spline + "==");
     EXPECT_NE(pointed.find("The spline radii of surface 3 do not increase"), std::string::npos)
         << pointed;
-    // A line of the block that would leave the stop outside the lens gives way at END, which
-    // says which: the stop and the image surface stay as they were.
+    // A line of the block that would leave the stop outside the lens is refused (IMS, at its
+    // line) or gives way at END (AST), which says which: the stop and the image surface stay as
+    // they were.
     const struct {
         const char* name;
         const char* said;
