@@ -1793,6 +1793,8 @@ int kpl_compile(const char* text, std::uint8_t* base, std::size_t room,
     c.at_head = !options.expression_only;
     c.head_command_given = false;
     c.call_given = 0;
+    c.numbered_end = nullptr;
+    c.left_out_at = nullptr;
     c.marking = !options.expression_only && (options.lines_end_statements || options.procedure) &&
                 (!options.procedure || holds_several_lines(text));
     c.marked_line = -1;

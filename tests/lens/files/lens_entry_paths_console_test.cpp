@@ -809,43 +809,52 @@ namespace {
 TEST(LensEntryPathsConsole, AValueOutOfItsRangeIsRefusedOnEveryPath) {
     const struct {
         const char* name;
-        const char* line;  // typed at surface 2
-        const char* item;  // the same value as the language's item
-        const char* said;  // null: taken
+        const char* given;  // a line at surface 2 before, on every path
+        const char* line;   // at surface 2
+        const char* item;   // the same value as the language's item
+        const char* said;   // null: taken
         const char* item_said;
     } rows[] = {
-        {"below absolute zero", "TEM -300 0", "tem = -300", "The value must not be below -273.14",
-         "The value must not be below -273.14"},
-        {"at absolute zero", "TEM -273.15 0", "tem = -273.15",
+        {"below absolute zero", "", "TEM -300 0", "tem = -300",
          "The value must not be below -273.14", "The value must not be below -273.14"},
-        {"coldest", "TEM -273.14 0", "tem = -273.14", nullptr, nullptr},
-        {"radius read", "RD 1e150", "cv[2] = 1e150", "The value 1e+150 is beyond what a lens holds",
+        {"at absolute zero", "", "TEM -273.15 0", "tem = -273.15",
+         "The value must not be below -273.14", "The value must not be below -273.14"},
+        {"coldest", "", "TEM -273.14 0", "tem = -273.14", nullptr, nullptr},
+        {"radius read", "", "RD 1e150", "cv[2] = 1e150",
+         "The value 1e+150 is beyond what a lens holds",
          "The value 1e+150 is beyond what a lens holds"},
-        {"thickness read", "TH -1e-150", "th[2] = -1e-150",
+        {"thickness read", "", "TH -1e-150", "th[2] = -1e-150",
          "The value -1e-150 is beyond what a lens holds",
          "The value -1e-150 is beyond what a lens holds"},
-        {"tilt order", "DT 7", "dt[2] = 7", "The value must not be above 1",
+        {"tilt order", "DT 1", "DT 7", "dt[2] = 7", "The value must not be above 1",
          "this item takes -1 to 1"},
-        {"tilt order below", "DT -2", "dt[2] = -2", "The value must not be below -1",
+        {"tilt order below", "DT 1", "DT -2", "dt[2] = -2", "The value must not be below -1",
          "this item takes -1 to 1"},
     };
     std::string procedures;
     Lines files;
-    Lines cases = {{"none", ""}};
+    Lines cases;
     for (std::size_t r = 0; r < std::size(rows); ++r) {
         const std::string n = std::to_string(r);
+        const std::string given = std::string(rows[r].given) + "\n";
+        const std::string at = "gto 2\n" + given;
         const std::string line = rows[r].line;
         std::string file = "// TAVO 5.40 0 0 0\n" + kCooke;
-        file.insert(file.rfind("END\n"), "GTO 2\n" + line + "\n");
+        file.insert(file.rfind("END\n"), "GTO 2\n" + given + line + "\n");
         files.push_back({"v" + n + ".len", file});
-        procedures += "procedure value" + n + "\n  body \"gto 2\"\n  body \"" + line + "\"\n";
-        cases.push_back({n + " typed", "gto 2\n" + line + "\n"});
-        cases.push_back({n + " block", "LEN\ngto 2\n" + line + "\nEND\n"});
-        cases.push_back({n + " sheet", "surface_sheet\ngto 2\n" + line + "\nexit_levels\n"});
+        // A procedure's line names the command of lens entry as a file's line does.
+        std::string in_procedure = line;
+        if (in_procedure.starts_with("DT ")) in_procedure = "dt_l" + in_procedure.substr(2);
+        procedures +=
+            "procedure value" + n + "\n  body \"gto 2\"\n  body \"" + in_procedure + "\"\n";
+        cases.push_back({n + " given", at});
+        cases.push_back({n + " typed", at + line + "\n"});
+        cases.push_back({n + " block", at + "LEN\ngto 2\n" + line + "\nEND\n"});
+        cases.push_back({n + " sheet", at + "surface_sheet\ngto 2\n" + line + "\nexit_levels\n"});
         cases.push_back({n + " file", "open @ v" + n + " no\n"});
-        cases.push_back({n + " language", "gto 2\nif (1) { " + line + " }\n"});
-        cases.push_back({n + " procedure", "value" + n + "\n"});
-        cases.push_back({n + " item", std::string(rows[r].item) + "\n"});
+        cases.push_back({n + " language", at + "if (1) { " + in_procedure + " }\n"});
+        cases.push_back({n + " procedure", at + "value" + n + "\n"});
+        cases.push_back({n + " item", at + rows[r].item + "\n"});
     }
     files.push_back({"data/kpl/values.kpl", procedures});
     cases.insert(cases.begin(), {"compiled", "compile 1 100\n"});
@@ -854,16 +863,16 @@ TEST(LensEntryPathsConsole, AValueOutOfItsRangeIsRefusedOnEveryPath) {
     ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
     EXPECT_EQ(run.said("compiled").find("could not be compiled"), std::string::npos)
         << run.said("compiled");
-    const std::string none = run.listing("none");
-    ASSERT_GT(none.size(), 1000u) << none;
     for (std::size_t r = 0; r < std::size(rows); ++r) {
         SCOPED_TRACE(std::string(rows[r].name) + ": " + rows[r].line);
         const std::string n = std::to_string(r);
+        const std::string given = run.listing(n + " given");
+        ASSERT_GT(given.size(), 1000u) << given;
         const std::string typed = run.listing(n + " typed");
         if (rows[r].said == nullptr) {
-            EXPECT_NE(typed, none);
+            EXPECT_NE(typed, given);
         } else {
-            EXPECT_EQ(typed, none);
+            EXPECT_EQ(typed, given);
         }
         for (const char* path :
              {"typed", "block", "sheet", "file", "language", "procedure", "item"}) {

@@ -208,7 +208,7 @@ TEST(LensValuesConsole, WholeNumberItemsTakeOnlyWhatTheirFileGivesBack) {
         "tir[2] = 3",
         "drw[2] = 200",
         "ben[1] = 1",
-        "dt[1] = 0",
+        "dt[1] = -2",
         "curvature_kind[2] = 200",
         "medium_kind[1] = 200",
         "thickness_kind[3] = 9",
