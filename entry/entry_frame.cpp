@@ -251,9 +251,13 @@ int entry_setup_or_put_back(const std::function<bool()>& put_back,
     // comparable with where the lens without it fails.
     const int without = lens_setup(0);
     if (put_again && change_mends_failing_lens(without, rc, failed_at)) {
+        // The change is taken, so what runs it (a script, a procedure, the rest of its line)
+        // goes on: the lens's failure is said, as a warning, and is no failure of the change.
+        const std::string why = error_text_buffer();
         put_again();
         lens_setup(0);
-        return failed;
+        msg_box(kMsgSetupFailsAsBefore, why.c_str());
+        return 0;
     }
     if (as_it_was) print_msg(kMsgCommandUndone);
     return failed;

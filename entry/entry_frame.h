@@ -152,7 +152,8 @@ int entry_lens_setup_or_undo(const LensBefore& before);
 // the change at an earlier surface, or at the same surface for the same reason, gets it again
 // (put_again): the change mends what failed, or is no cause of it.
 // Without put_again the change is always taken back.
-// Either way -9998 with the set-up's message. Without put_back the failure is only reported;
+// A change taken back: -9998 with the set-up's message. A change kept: 0, the set-up's message
+// shown as a warning (the change is no failure). Without put_back the failure is only reported;
 // put_back says whether the lens is as it was (only then is the command said to be undone).
 int entry_setup_or_put_back(const std::function<bool()>& put_back,
                             const std::function<void()>& put_again);

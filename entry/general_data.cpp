@@ -98,6 +98,7 @@ void echo_units(double units) {
 }
 
 int temperature(double d) {
+    if (const int rc = refuse_temperature(d); rc != 0) return rc;
     LensData& l = lens_data();
     if (lens_flags().reading_lens_file != 0) {
         l.reference_temperature = d;

@@ -9,6 +9,7 @@
 #include "entry/aux_sheets.h"
 #include "entry/special_sheets.h"
 #include "lens/lens_data.h"
+#include "lens/lens_value_ranges.h"
 #include "numeric/constants.h"
 #include "platform/state_reset.h"
 #include "runtime/arg_cells.h"
@@ -235,6 +236,7 @@ int system_value(const GridEvent& event, bool* setup) {
             *setup = true;
             return 0;
         case kSheetItemTemperature:
+            if (const int rc = refuse_temperature(v); rc != 0) return rc;
             l.reference_temperature = l.temperature;
             l.thermal_expansion = 1;
             lens_flags().materials_changed = 1;

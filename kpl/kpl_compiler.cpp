@@ -161,6 +161,11 @@ struct Compiler {
     // after it: that argument's answer takes the sign's place in the line ("fanr ?" answered 9
     // is "fanr 9").
     const char* carried_ask = nullptr;
+    // A numbered name ("wv3") is read as its command and number ("wv_ 3"), a text given back
+    // that has no place in the line typed: an argument left out after it stands where the
+    // name ends (numbered_end, set as the name is read; left_out_at, the call's own).
+    const char* numbered_end = nullptr;
+    const char* left_out_at = nullptr;
     // The lines of a text run as lines (a script entry, a text run from the edit window, a
     // procedure of several lines) are marked where each begins: a command cancelled by a
     // question that took no answer ends its own line, and the run goes on at the mark's target.
@@ -375,6 +380,7 @@ bool Compiler::find_variable(const char* name, Variable* v) {
 // the digits as its first argument.
 int Compiler::numbered_form(const char* name, bool statement_level, bool* rewritten) {
     *rewritten = false;
+    const char* const name_end = lx.token_end;
     const std::size_t n = std::strlen(name);
     if (n < 2 || name[0] == '_') return 0;
     std::size_t k = n;
@@ -404,6 +410,7 @@ int Compiler::numbered_form(const char* name, bool statement_level, bool* rewrit
         std::snprintf(text, sizeof text, "%s(%s%s", base, number, info.param_count > 1 ? "," : " ");
     } else if (statement_level) {
         std::snprintf(text, sizeof text, "%s %s %s", base, number, line_ended ? "\n" : "");
+        numbered_end = name_end;
         if (line_ended) {
             // The end of the line is read again after the text: counted once.
             lx.crossed_line = crossed;
@@ -1611,6 +1618,11 @@ int Compiler::call(int symbol, const KplSymbolInfo& info, std::uint8_t prefix,
     std::uint32_t allowed = 0xFFFFFFFFu;
     // A call inside an argument is read on its own terms.
     const bool in_place_before = std::exchange(reading_in_place, false);
+    struct LeftOutAt {
+        const char*& at;
+        const char* outer;
+        ~LeftOutAt() { at = outer; }
+    } const left_out{left_out_at, std::exchange(left_out_at, std::exchange(numbered_end, nullptr))};
     const int r = call_arguments(symbol, info, statement_level, true, allowed);
     reading_in_place = in_place_before;
     if (r == 0 || allowed == 0xFFFFFFFFu) return r;
@@ -1702,7 +1714,8 @@ int Compiler::call_arguments(int symbol, const KplSymbolInfo& info, bool stateme
             if (carried) {
                 place_argument(g.pos, std::exchange(carried_ask, nullptr), true, false, given);
             } else {
-                place_argument(g.pos, lx.previous_end, false, false, given);
+                place_argument(g.pos, lx.previous_end != nullptr ? lx.previous_end : left_out_at,
+                               false, false, given);
             }
             if (asked && (carried || !asked_only_when_marked(symbol, given))) {
                 emit_byte(g, kOp_ask_arg);
@@ -1805,6 +1818,8 @@ int kpl_compile(const char* text, std::uint8_t* base, std::size_t room,
     c.at_head = !options.expression_only;
     c.head_command_given = false;
     c.call_given = 0;
+    c.numbered_end = nullptr;
+    c.left_out_at = nullptr;
     c.marking = !options.expression_only && (options.lines_end_statements || options.procedure) &&
                 (!options.procedure || holds_several_lines(text));
     c.marked_line = -1;

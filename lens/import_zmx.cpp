@@ -531,10 +531,18 @@ int zmx_thickness_keyword(int command, int n) {
         case kCmdPzupZ: {
             if (!import_arg_given(0)) break;
             const int source = arg_int(0);
+            // A pickup takes its source's thickness as it is or negated: another factor would
+            // give another lens, and the thickness the file gives stays.
+            const double factor = import_arg_given(1) ? arg_double(1) : 1.0;
             if (source < 0 || source > l.image_surface) {
                 import_note_ignored("thickness pickup", "its surface is not in the lens");
+            } else if (factor != 1.0 && factor != -1.0) {
+                char why[96];
+                std::snprintf(why, sizeof why,
+                              "its factor %.10g is not carried: a pickup takes 1 or -1", factor);
+                import_note_ignored("thickness pickup", why);
             } else {
-                import_taken(set_thickness_data(n, arg_double(1) >= 0.0 ? 1 : 2,
+                import_taken(set_thickness_data(n, factor > 0.0 ? 1 : 2,
                                                 static_cast<std::int16_t>(source), 0, 0.0, 0.0,
                                                 surface(n).thickness));
             }

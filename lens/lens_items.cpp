@@ -830,6 +830,14 @@ void item_stored(int item, int i, int j) {
         update_lens_array_bounds();
         return;
     }
+    if (item == kItemTiltMode) {
+        // The order of the tilts is -1 or 1, as DT stores it.
+        SurfaceRecord* s = surface_at(i);
+        if (s != nullptr && s->decentre != nullptr && s->decentre->tilt_mode == 0) {
+            s->decentre->tilt_mode = 1;
+        }
+        return;
+    }
     if (item == kItemFieldAngle) {
         double& angle = lens().field_angle;
         bool on_axis = false;
@@ -1021,12 +1029,14 @@ int check_whole_item(int item, int i, int j, double value) {
     // Whole and inside the integers from here: said as the whole number typed.
     const int whole = static_cast<int>(value);
     if (item == kItemTiltMode) {
-        // DT writes the order of the tilts as -1 or 1; a bent surface tilts in order.
+        // DT writes the order of the tilts as -1 or 1 (0 is read as 1); a bent surface tilts in
+        // order.
         const SurfaceRecord* s = surface_at(i);
         if (value == -1.0 && s != nullptr && s->bend != 0) {
             return set_error_msg(kMsgBendNegativeTilt);
         }
-        return value == -1.0 || value == 1.0 ? 0 : set_error_msg(kMsgLensItemRange, whole, -1, 1);
+        // 0 is the order of 1, as DT 0 typed gives it.
+        return value >= -1.0 && value <= 1.0 ? 0 : set_error_msg(kMsgLensItemRange, whole, -1, 1);
     }
     if (item == kItemSaAction) {
         // AAC reads 1 and 2 as they are and any other number as 4.
@@ -1070,6 +1080,8 @@ int lens_item_check(int item, int i, int j, double value) {
         }
         case kItemEntranceBeamRadius:
             return refuse_beam_radius(value);
+        case kItemTemperature:
+            return refuse_temperature(value);
         case kItemApertureRadius:
             // The set-up takes their size: a negative one would save as another lens.
             return value < 0.0 ? set_error_msg(kMsgLensValueNegative, value) : 0;

@@ -60,6 +60,13 @@ int refuse_numerical_aperture(double aperture, double object_index) {
                          kLeastNumericalAperture, object_index);
 }
 
+int refuse_temperature(double celsius) {
+    if (const int rc = refuse_unkept_lens_value(celsius); rc != 0) return rc;
+    if (celsius >= kLeastTemperature) return 0;
+    // Refused as TEM's bound refuses it.
+    return set_error_msg(kMsgBelowDoubleBound, kLeastTemperature);
+}
+
 double curvature_of_held_radius(double radius) {
     return radius == 0.0 ? 0.0 : 1.0 / radius;
 }

@@ -12,6 +12,9 @@ inline constexpr double kGreatestCurvatureHeld = 1e40;
 inline constexpr double kLeastBeamRadius = 1e-39;
 // An object height below this size gives no chief ray.
 inline constexpr double kLeastObjectHeight = 1e-40;
+// The coldest lens, in degrees Celsius: a hundredth of a degree above absolute zero (-273.15).
+// The air's index divides by 1 + 0.003661 T, which vanishes 0.0006 degrees above absolute zero.
+inline constexpr double kLeastTemperature = -273.14;
 // The set-up takes an object nearer than 1e-20 at that distance: a smaller numerical aperture
 // starts the axial ray below the least beam radius, and it has no height at the stop.
 inline constexpr double kLeastNumericalAperture = 1e-19;
@@ -24,6 +27,9 @@ int refuse_beam_radius(double radius);
 int refuse_object_height(double height);
 // A numerical aperture in an object space of that index (its sign is the set-up's to drop).
 int refuse_numerical_aperture(double aperture, double object_index);
+// A lens temperature in degrees Celsius: from kLeastTemperature up (TEM's lower bound in the
+// definitions).
+int refuse_temperature(double celsius);
 
 // Whether `stop` lies inside a lens whose image surface is `image`: before it, or on it when
 // the lens has no surface before its image. AST and IMS typed, and a block's END, all ask it.

@@ -454,6 +454,7 @@ bool parse_param(State& s, const SourceLine& line, Command* current, std::string
     }
     p.type_flags = kTypeFlags[type - std::begin(kTypeNames)];
     bool left_out = false;
+    bool mode_given = false;
     for (std::size_t i = at + 2; i < t.size(); ++i) {
         std::string k, v;
         long x = 0;
@@ -466,6 +467,7 @@ bool parse_param(State& s, const SourceLine& line, Command* current, std::string
             if (!parse_handle(s, v, p.handles[key - std::begin(kHandleKeys)], error)) return false;
         } else if (k == "mode" && parse_int(v, x) && is_prompt_mode(x)) {
             p.mode = static_cast<std::uint8_t>(x);
+            mode_given = true;
         } else if (k == "flags" && parse_int(v, x) && x >= 0 &&
                    x <= std::numeric_limits<std::uint8_t>::max()) {
             p.flags = static_cast<std::uint8_t>(x);
@@ -511,6 +513,12 @@ bool parse_param(State& s, const SourceLine& line, Command* current, std::string
     if (current->params.size() >= std::numeric_limits<std::uint8_t>::max()) {
         error = "too many parameters";
         return false;
+    }
+    // A procedure's parameter written with a default takes it when a call leaves it out, as '*'
+    // gives it: a default that no call could reach would be a value written for nothing.
+    if (current->procedure && !mode_given && p.handles[1] != 0 &&
+        (p.flags & kParamAskedWhenLeftOut) == 0) {
+        p.mode = kPromptTakeDefault;
     }
     // The value after an optional word (XABA DEF 5, AP CHK 7) takes its default when left out
     // as the word does, but a '?' at either asks for it: the user asked for a value, and

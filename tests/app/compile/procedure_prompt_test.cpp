@@ -114,3 +114,46 @@ TEST(ProcedurePrompt, AnAnswerAskedIntoAParameterIsTakenWholeInEveryRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// A parameter written with a default takes it when a call leaves it out (or gives '*'), from a
+// typed line and from another procedure; one without a default is 0.
+TEST(ProcedurePrompt, AParameterLeftOutTakesItsDefault) {
+    Installation install;
+    {
+        fs::create_directories(install.tree.data() / "kpl");
+        std::ofstream(install.tree.data() / "kpl/defaults.kpl", std::ios::binary)
+            << "procedure pdef\n"
+               "  param s int default=6\n"
+               "  param x double default=2.5\n"
+               "  body \"printf(\\\"DEF [%d %.2f]\\\\n\\\", s, x);\"\n"
+               "procedure pcaller\n"
+               "  body \"pdef;\"\n"
+               "procedure pnone\n"
+               "  param n int\n"
+               "  body \"printf(\\\"NONE [%d]\\\\n\\\", n);\"\n";
+    }
+    const std::string compiled = install.run("compile 1 100\n");
+    ASSERT_THAT(compiled, HasSubstr("Compile complete")) << compiled;
+    const struct {
+        const char* call;
+        const char* shown;
+    } cases[] = {
+        {"pdef", "DEF [6 2.50]"},    {"pdef 3", "DEF [3 2.50]"},  {"pdef * 1.5", "DEF [6 1.50]"},
+        {"pdef(4)", "DEF [4 2.50]"}, {"pcaller", "DEF [6 2.50]"}, {"pnone", "NONE [0]"},
+    };
+    std::string lines;
+    for (const auto& c : cases) lines += std::string(c.call) + "\nprint \"NEXT\"\n";
+    const std::string seen = install.run(lines);
+    std::size_t at = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        const std::size_t next = seen.find("NEXT", at);
+        ASSERT_NE(next, std::string::npos) << seen;
+        EXPECT_THAT(seen.substr(at, next - at), HasSubstr(c.shown)) << seen;
+        at = next + 4;
+    }
+}
+
+}  // namespace

@@ -799,3 +799,161 @@ TEST(LensEntryPathsConsole, APickupLineDoesTheSameOnEveryPath) {
 
 }  // namespace
 }  // namespace lens_entry_paths
+
+namespace lens_entry_paths {
+namespace {
+
+// A value out of its range is refused with the range on every path a lens-entry line comes by,
+// and the lens stays as it was; a number the reader reads (1e150) is refused by the range as
+// 1e101 is, never as a number that is none. A value inside it is taken alike on every path.
+TEST(LensEntryPathsConsole, AValueOutOfItsRangeIsRefusedOnEveryPath) {
+    const struct {
+        const char* name;
+        const char* given;  // a line at surface 2 before, on every path
+        const char* line;   // at surface 2
+        const char* item;   // the same value as the language's item
+        const char* said;   // null: taken
+        const char* item_said;
+    } rows[] = {
+        {"below absolute zero", "", "TEM -300 0", "tem = -300",
+         "The value must not be below -273.14", "The value must not be below -273.14"},
+        {"at absolute zero", "", "TEM -273.15 0", "tem = -273.15",
+         "The value must not be below -273.14", "The value must not be below -273.14"},
+        {"coldest", "", "TEM -273.14 0", "tem = -273.14", nullptr, nullptr},
+        {"radius read", "", "RD 1e150", "cv[2] = 1e150",
+         "The value 1e+150 is beyond what a lens holds",
+         "The value 1e+150 is beyond what a lens holds"},
+        {"thickness read", "", "TH -1e-150", "th[2] = -1e-150",
+         "The value -1e-150 is beyond what a lens holds",
+         "The value -1e-150 is beyond what a lens holds"},
+        {"tilt order", "DT 1", "DT 7", "dt[2] = 7", "The value must not be above 1",
+         "this item takes -1 to 1"},
+        {"tilt order below", "DT 1", "DT -2", "dt[2] = -2", "The value must not be below -1",
+         "this item takes -1 to 1"},
+    };
+    std::string procedures;
+    Lines files;
+    Lines cases;
+    for (std::size_t r = 0; r < std::size(rows); ++r) {
+        const std::string n = std::to_string(r);
+        const std::string given = std::string(rows[r].given) + "\n";
+        const std::string at = "gto 2\n" + given;
+        const std::string line = rows[r].line;
+        std::string file = "// TAVO 5.40 0 0 0\n" + kCooke;
+        file.insert(file.rfind("END\n"), "GTO 2\n" + given + line + "\n");
+        files.push_back({"v" + n + ".len", file});
+        // A procedure's line names the command of lens entry as a file's line does.
+        std::string in_procedure = line;
+        if (in_procedure.starts_with("DT ")) in_procedure = "dt_l" + in_procedure.substr(2);
+        procedures +=
+            "procedure value" + n + "\n  body \"gto 2\"\n  body \"" + in_procedure + "\"\n";
+        cases.push_back({n + " given", at});
+        cases.push_back({n + " typed", at + line + "\n"});
+        cases.push_back({n + " block", at + "LEN\ngto 2\n" + line + "\nEND\n"});
+        cases.push_back({n + " sheet", at + "surface_sheet\ngto 2\n" + line + "\nexit_levels\n"});
+        cases.push_back({n + " file", "open @ v" + n + " no\n"});
+        cases.push_back({n + " language", at + "if (1) { " + in_procedure + " }\n"});
+        cases.push_back({n + " procedure", at + "value" + n + "\n"});
+        cases.push_back({n + " item", at + rows[r].item + "\n"});
+    }
+    files.push_back({"data/kpl/values.kpl", procedures});
+    cases.insert(cases.begin(), {"compiled", "compile 1 100\n"});
+    const Session run(cases, files);
+    EXPECT_EQ(run.exit_code, 0);
+    ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
+    EXPECT_EQ(run.said("compiled").find("could not be compiled"), std::string::npos)
+        << run.said("compiled");
+    for (std::size_t r = 0; r < std::size(rows); ++r) {
+        SCOPED_TRACE(std::string(rows[r].name) + ": " + rows[r].line);
+        const std::string n = std::to_string(r);
+        const std::string given = run.listing(n + " given");
+        ASSERT_GT(given.size(), 1000u) << given;
+        const std::string typed = run.listing(n + " typed");
+        if (rows[r].said == nullptr) {
+            EXPECT_NE(typed, given);
+        } else {
+            EXPECT_EQ(typed, given);
+        }
+        for (const char* path :
+             {"typed", "block", "sheet", "file", "language", "procedure", "item"}) {
+            SCOPED_TRACE(path);
+            EXPECT_EQ(run.listing(n + " " + path), typed);
+            const std::string said = run.said(n + " " + path);
+            const char* expected = std::string(path) == "item" ? rows[r].item_said : rows[r].said;
+            if (expected == nullptr) {
+                EXPECT_EQ(said.find("rror"), std::string::npos) << said;
+            } else {
+                EXPECT_NE(said.find(expected), std::string::npos) << said;
+            }
+        }
+    }
+}
+
+// DT takes -1 and 1, and 0 as 1, on every path: typed, as a file line and as the item.
+TEST(LensEntryPathsConsole, ATiltOrderOfZeroIsTheOrderOfOne) {
+    const Session run(Lines{
+        {"one", "gto 2\nDT 1\n"},
+        {"zero", "gto 2\nDT 0\n"},
+        {"zero block", "LEN\ngto 2\nDT 0\nEND\n"},
+        {"zero item", "gto 2\nDT 1\ndt[2] = 0\n"},
+    });
+    EXPECT_EQ(run.exit_code, 0);
+    ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
+    const std::string one = run.listing("one");
+    ASSERT_NE(one.find("  2     TDC"), std::string::npos) << one;
+    for (const char* name : {"zero", "zero block", "zero item"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(run.listing(name), one);
+        EXPECT_EQ(run.said(name).find("rror"), std::string::npos) << run.said(name);
+    }
+}
+
+}  // namespace
+}  // namespace lens_entry_paths
+
+namespace lens_entry_paths {
+namespace {
+
+// A change kept on a lens left failing, which fails as before after it, is taken: what runs it
+// goes on with its next statement (the rest of a typed line, a procedure's, a script entry's
+// next line, the line after a block), and the set-up's message is said all the same.
+TEST(LensEntryPathsConsole, AChangeKeptOnAFailingLensLetsItsRunnerGoOn) {
+    const std::string failing = "LEN\ngto 2\nPY 0\nEND\n";
+    const Lines changes = {
+        {"line", "gto 5; th 8; print \"GOES ON\"\n"},
+        {"item", "th[5] = 8; print \"GOES ON\"\n"},
+        {"procedure", "thicker\n"},
+        {"script", "script thicker\n"},
+        {"block", "LEN; gto 5; th 8; END; print \"GOES ON\"\n"},
+        {"block in a script", "script block\n"},
+    };
+    Lines cases = {{"typed", failing + "gto 5\nth 8\n"}};
+    for (const auto& [name, lines] : changes) cases.push_back({name, failing + lines});
+    const Lines files = {
+        {"data/kpl/thicker.kpl",
+         "procedure thicker\n  body \"gto 5\"\n  body \"th 8\"\n  body \"print \\\"GOES "
+         "ON\\\"\"\n"},
+        {"data/scp/thicker.scp", "*thicker\ngto 5\nth 8\nprint \"GOES ON\"\n"},
+        {"data/scp/block.scp", "*block\nlen\ngto 5\nth 8\nend\nprint \"GOES ON\"\n"},
+    };
+    cases.insert(cases.begin(), {"compiled", "compile 1 100\n"});
+    const Session run(cases, files);
+    EXPECT_EQ(run.exit_code, 0);
+    ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
+    const std::string typed = run.listing("typed");
+    ASSERT_NE(typed.find("  5    328.900000      8.000000"), std::string::npos) << typed;
+    ASSERT_NE(typed.find("28.612181 S"), std::string::npos) << typed;
+    for (const auto& [name, lines] : changes) {
+        SCOPED_TRACE(name);
+        const std::string said = run.said(name);
+        EXPECT_NE(said.find("GOES ON"), std::string::npos) << said;
+        EXPECT_NE(said.rfind("Zero axial ray height at the aperture stop, surface 3"),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(said.find("undone"), std::string::npos) << said;
+        EXPECT_EQ(run.listing(name), typed);
+    }
+}
+
+}  // namespace
+}  // namespace lens_entry_paths

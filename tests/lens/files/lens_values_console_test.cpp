@@ -76,7 +76,7 @@ TEST(LensValuesConsole, ValuesBeyondWhatALensHoldsAreRefusedAndTheLimitsOpenAgai
     tavo_test::TempTree tree;
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
     const std::string folder = "\"" + tree.base().string() + "\"";
-    // b and t: 1e300 and 1e-300, which no typed number reaches.
+    // b and t: 1e300 and 1e-300, made by the language as a procedure makes them.
     std::string lines = kLens + std::string("h = 1e30\nb = h*h*h*h*h*h*h*h*h*h\nt = 1 / b\n");
     auto run_cells = [&](const std::string& round, const std::vector<std::string>& values) {
         for (const bool block : {true, false}) {
@@ -208,7 +208,7 @@ TEST(LensValuesConsole, WholeNumberItemsTakeOnlyWhatTheirFileGivesBack) {
         "tir[2] = 3",
         "drw[2] = 200",
         "ben[1] = 1",
-        "dt[1] = 0",
+        "dt[1] = -2",
         "curvature_kind[2] = 200",
         "medium_kind[1] = 200",
         "thickness_kind[3] = 9",

@@ -198,6 +198,15 @@ TEST(ImportConsole, AValueLeftOutSetsNothingTheLensHad) {
          {{50, "  PZUP 1e400 1"}},
          {{50, ""}},
          "Line 50: the value 1e400 ignored"},
+        // A pickup takes its source's thickness as it is or negated: one scaled otherwise is
+        // left out, and the thickness the file gives stays.
+        {"zmx thickness pickup scaled",
+         "e2.zmx",
+         cylinder,
+         {{50, "  DISZ 93.45\n  PZUP 1 0.5"}},
+         {},
+         "Line 51: thickness pickup ignored (its factor 0.5 is not carried: a pickup takes 1 or "
+         "-1)"},
         {"card aperture",
          "f.txt",
          kCardDoublet,

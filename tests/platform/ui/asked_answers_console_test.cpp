@@ -443,6 +443,10 @@ TEST(AskedAnswersTable, AnAnswerJoinsTheLineWhereItsArgumentStands) {
         {"tem", {"2", "0"}, "tem 2 0"},
         {"tem(*)", {"2", "0"}, "tem(2, 0)"},
         {"tem 2", {"0"}, "tem 2 0"},
+        // A numbered command's answer joins its name, not the end of the line.
+        {"wv3", {"0.55"}, "wv3 0.55"},
+        {"wv3; gto 1", {"0.55"}, "wv3 0.55; gto 1"},
+        {"gto 3; ww2; gto 2", {"0.5"}, "gto 3; ww2 0.5; gto 2"},
         {"export_dxf", {"@/d1.dxf"}, "export_dxf * * * * * \"@/d1.dxf\""},
         {"export_dxf 1", {"@/d2.dxf"}, "export_dxf 1 * * * * \"@/d2.dxf\""},
         {"export_dxf(1)", {"@/d3.dxf"}, "export_dxf(1, *, *, *, *, \"@/d3.dxf\")"},
