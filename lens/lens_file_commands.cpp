@@ -73,13 +73,14 @@ struct OpeningSums {
     int sheet = 0;
     LensSums shown;
     LensSums opened_on;
-    // The two lenses' texts, where the record the opening made traces as the surface without it
-    // (set_sheet_opening_traced_alike); empty otherwise.
-    std::string shown_text{};
+    // The file's text of the lens it was opened on; empty when it cannot be written.
     std::string opened_on_text{};
-    // The file's text of the lens it was opened on, when leaving the sheet as it showed the lens
-    // gives that lens back (an empty record its opening made goes): what a save then writes.
-    std::string given_back{};
+    // Leaving the sheet as it showed the lens gives the lens it was opened on back (an empty
+    // record its opening made goes): a save meanwhile writes opened_on_text.
+    bool gives_back = false;
+    // The file's text of the lens as the sheet showed it, where the record the opening made
+    // traces as the surface without it (set_sheet_opening_traced_alike); empty otherwise.
+    std::string shown_text{};
 };
 std::vector<OpeningSums> g_openings;
 
@@ -105,29 +106,19 @@ LensSums compared_sums(LensSums now) {
 // the first, as they are left.
 std::string text_given_back_by_sheets(std::string text) {
     if (std::none_of(g_openings.begin(), g_openings.end(),
-                     [](const OpeningSums& o) { return !o.given_back.empty(); })) {
+                     [](const OpeningSums& o) { return o.gives_back; })) {
         return text;
     }
     LensSums now = lens_sums_in_memory();
     for (std::size_t pass = 0; pass < g_openings.size(); ++pass) {
-        const auto it = std::find_if(
-            g_openings.begin(), g_openings.end(),
-            [&](const OpeningSums& o) { return o.shown == now && !o.given_back.empty(); });
+        const auto it =
+            std::find_if(g_openings.begin(), g_openings.end(),
+                         [&](const OpeningSums& o) { return o.shown == now && o.gives_back; });
         if (it == g_openings.end()) break;
-        text = it->given_back;
+        text = it->opened_on_text;
         now = it->opened_on;
     }
     return text;
-}
-
-// The same refusal as a save into the installation's folder gets, as a text, for the Save dialog
-// to give before it closes (empty: the file may be written).
-std::string installation_file_refusal(const std::string& path) {
-    std::string file;
-    std::string own;
-    if (!installation_write_refused(path, &file, &own)) return {};
-    const FormatArg args[] = {FormatArg(file.c_str()), FormatArg(own.c_str())};
-    return format_message(kMsgInstallationFileKept, args);
 }
 
 // The header of the file at path, when it has one.
@@ -170,20 +161,17 @@ LensSums lens_sums_in_memory() {
 }
 
 void set_sheet_opening_sums(int sheet, const LensSums& shown, const LensSums& opened_on,
-                            const std::string& given_back) {
+                            const std::string& opened_on_text, bool gives_back) {
     forget_sheet_opening_sums(sheet);
     if (shown == opened_on) return;
-    OpeningSums opening{sheet, shown, opened_on};
-    opening.given_back = given_back;
-    g_openings.push_back(std::move(opening));
+    g_openings.push_back(OpeningSums{sheet, shown, opened_on, opened_on_text,
+                                     gives_back && !opened_on_text.empty()});
 }
 
-void set_sheet_opening_traced_alike(int sheet, const std::string& shown,
-                                    const std::string& opened_on) {
+void set_sheet_opening_traced_alike(int sheet, const std::string& shown) {
     for (OpeningSums& o : g_openings) {
-        if (o.sheet != sheet || shown.empty() || opened_on.empty()) continue;
+        if (o.sheet != sheet || shown.empty() || o.opened_on_text.empty()) continue;
         o.shown_text = shown;
-        o.opened_on_text = opened_on;
     }
 }
 

@@ -29,17 +29,17 @@ void record_reference_sums();
 // A sheet (named by its revert copy's message) that made an empty record on opening: while the
 // lens is as the sheet first showed it (shown), the change test takes it for the lens the sheet
 // was opened on, so that opening a sheet marks no change; forgotten when the sheet lets its copy
-// go. given_back, when not empty, is the file's text of the lens leaving the sheet as it showed
-// the lens gives back, which a save made meanwhile writes.
+// go. opened_on_text is the file's text of the lens it was opened on (empty when it cannot be
+// written); with gives_back, leaving the sheet as it showed the lens gives that lens back, and a
+// save made meanwhile writes it.
 void set_sheet_opening_sums(int sheet, const LensSums& shown, const LensSums& opened_on,
-                            const std::string& given_back = {});
+                            const std::string& opened_on_text, bool gives_back);
 void forget_sheet_opening_sums(int sheet);
 // The same sheet's record traces as the surface without it (nothing optical in it yet, and
 // nothing else of the surface changed): while the lens is as the sheet first showed it (its
-// file's text shown), what is traced through it holds for the lens it was opened on (opened_on),
-// and the other way round.
-void set_sheet_opening_traced_alike(int sheet, const std::string& shown,
-                                    const std::string& opened_on);
+// file's text shown), what is traced through it holds for the lens it was opened on, and the
+// other way round.
+void set_sheet_opening_traced_alike(int sheet, const std::string& shown);
 // The text of the lens an open sheet was opened on, where text is the lens as that sheet first
 // showed it with a record that traces alike (from the last sheet opened to the first); empty
 // otherwise.

@@ -518,15 +518,37 @@ void install_folder_lists() {
     platform::set_write_refusal(installation_refusal);
 }
 
+namespace {
+
+// Whether inside is top or lies below it (both canonical).
+bool lies_in(const std::filesystem::path& inside, const std::filesystem::path& top) {
+    return std::mismatch(top.begin(), top.end(), inside.begin(), inside.end()).first == top.end();
+}
+
+}  // namespace
+
 bool in_installation_folder(const std::string& path) {
     const std::string shipped = setting_text(kSetPublicDirectory);
     if (shipped.empty() || path.empty()) return false;
     std::error_code failed;
     const std::filesystem::path inside = std::filesystem::weakly_canonical(path, failed);
     if (failed) return false;
-    const std::filesystem::path top = std::filesystem::weakly_canonical(shipped, failed);
+    std::filesystem::path examples = std::filesystem::weakly_canonical(shipped, failed);
     if (failed) return false;
-    return std::mismatch(top.begin(), top.end(), inside.begin(), inside.end()).first == top.end();
+    if (!examples.has_filename()) examples = examples.parent_path();
+    if (lies_in(inside, examples)) return true;
+    // The programs, tables and help beside the examples are the installation's as much: one
+    // written over breaks every later start. The user's data folder is the one place in it that
+    // is the user's (the installation's private folder, unless the profile names another); a
+    // data folder that holds the whole installation leaves the examples alone refused, or
+    // nothing could be saved at all.
+    const std::filesystem::path installation = examples.parent_path();
+    if (installation == installation.root_path() || !lies_in(inside, installation)) return false;
+    const std::string data_setting = setting_text(kSetPrivateDirectory);
+    if (data_setting.empty()) return true;
+    const std::filesystem::path data = std::filesystem::weakly_canonical(data_setting, failed);
+    if (failed) return true;
+    return !lies_in(inside, data) && !lies_in(installation, data);
 }
 
 std::string own_folder_for(const std::string& path) {
@@ -545,13 +567,14 @@ std::string own_folder_for(const std::string& path) {
     return text.empty() || in_installation_folder(text) ? data : text;
 }
 
-bool installation_write_refused(const std::string& path, std::string* file, std::string* own) {
-    if (!in_installation_folder(path)) return false;
+std::string installation_file_refusal(const std::string& path) {
+    if (!in_installation_folder(path)) return {};
     std::error_code failed;
     const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, failed);
-    *file = failed ? path : canonical.string();
-    *own = own_folder_for(*file);
-    return true;
+    const std::string file = failed ? path : canonical.string();
+    const std::string own = own_folder_for(file);
+    const FormatArg args[] = {FormatArg(file.c_str()), FormatArg(own.c_str())};
+    return format_message(kMsgInstallationFileKept, args);
 }
 
 std::string installation_refusal(const std::string& path) {
@@ -567,8 +590,8 @@ int write_whole_file(const std::string& path, const std::string& text, int faile
     // the edit window's text) and however the path is spelt: a shipped file written over is lost,
     // and a new file there would pass for one that came with the installation. The refusal names
     // the file the path leads to, which a link or ".." would hide, and the user's own folder.
-    if (std::string file, own; installation_write_refused(path, &file, &own)) {
-        return set_error_msg(kMsgInstallationFileKept, file.c_str(), own.c_str());
+    if (const std::string why = installation_file_refusal(path); !why.empty()) {
+        return set_error_text(why);
     }
     // Asked before the write: a failed save must not promise to keep a file that never was.
     const bool had_file = platform::path_exists(path) && !platform::is_folder(path);

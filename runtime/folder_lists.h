@@ -105,16 +105,18 @@ int ask_for_file(platform::FileDialogRequest& request, std::string* path);
 // shows is shown through here.
 platform::DialogResult show_file_dialog(platform::UiBackend* ui,
                                         platform::FileDialogRequest& request);
-// The path is the installation's public folder or lies inside it, however it is spelt: ".."
-// and links (a folder or a file elsewhere that leads into it) are followed as a writer would.
+// The path lies in the installation (the folder of its public folder: examples, programs,
+// tables, help) outside the user's data folder, however it is spelt: ".." and links (a folder or
+// a file elsewhere that leads into it) are followed as a writer would.
 bool in_installation_folder(const std::string& path);
 // The user's own folder for a file like path: the lens, procedure, script or movie folder by the
 // extension, else the text folder (the data folder while the text folder is the installation's).
 std::string own_folder_for(const std::string& path);
-// Whether a write to path is refused as lying in the installation's folder; then the file the
-// path leads to (which a link or ".." would hide) and the user's own folder for a file of its
-// kind, for the message.
-bool installation_write_refused(const std::string& path, std::string* file, std::string* own);
+// The words refusing a save of the file at path as lying in the installation's folder: the file
+// the path leads to (which a link or ".." would hide) and the user's own folder for a file of its
+// kind; empty when it may be written. A save says it when it fails, and the Save dialog before
+// it closes.
+std::string installation_file_refusal(const std::string& path);
 // The words saying why nothing is written at path (the installation's folder, and the user's own
 // folder for such a file), or empty when path lies outside it: every writer of the program asks
 // this before it makes a file or folder (platform::set_write_refusal).

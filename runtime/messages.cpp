@@ -147,6 +147,11 @@ const char* error_text_buffer() {
     return g_messages.error_text;
 }
 
+int set_error_text(const std::string& text) {
+    std::snprintf(g_messages.error_text, sizeof g_messages.error_text, "%s", text.c_str());
+    return kErrorTextReady;
+}
+
 void set_status_shower(int (*shower)(int kind, const char* text)) {
     g_messages.status_shower = shower;
 }

@@ -74,6 +74,9 @@ void report_pending_kpl_error();
 
 // The error-text buffer that -9998 shows.
 const char* error_text_buffer();
+// Puts a text formatted before (a message other code shows as well) into the error-text
+// buffer; returns -9998 for the caller to pass up.
+int set_error_text(const std::string& text);
 
 // Shows a formatted text by its kind, as a reported message is shown (status field, beep, box;
 // a box titled "TAVO LT" before the main loop runs). 0, or -9999 when a box was cancelled.

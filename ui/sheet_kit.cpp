@@ -94,12 +94,12 @@ int sheet_open(SheetKit& kit) {
             // lens it was opened on back, and a save meanwhile writes that lens.
             const bool gives_back = kit.undoes_untouched_opening && !kit.changed;
             set_sheet_opening_sums(kit.revert_message, kit.shown_sums, kit.opened_on_sums,
-                                   gives_back ? kit.opened_on_text : std::string());
+                                   kit.opened_on_text, gives_back);
             if (kit.opening_traces_alike) {
                 int failure = 0;
                 const std::string shown = lens_file_text(nullptr, nullptr, &failure);
                 if (failure == 0) {
-                    set_sheet_opening_traced_alike(kit.revert_message, shown, kit.opened_on_text);
+                    set_sheet_opening_traced_alike(kit.revert_message, shown);
                 }
             }
         }

@@ -100,22 +100,37 @@ int times_shown(const std::string& text, const std::string& part) {
     return count;
 }
 
-std::vector<std::string> shown_by_case(const TempTree& tree, const std::string& before,
-                                       const std::vector<std::string>& case_lines, TavoltRun* run) {
-    const auto mark = [](std::size_t k) { return "w_case " + std::to_string(k) + "\n"; };
+namespace {
+
+std::string case_mark(std::size_t k) {
+    return "w_case " + std::to_string(k);
+}
+
+}  // namespace
+
+std::string lines_marked_by_case(const std::string& before,
+                                 const std::vector<std::string>& case_lines) {
     std::string typed = before;
     for (std::size_t k = 0; k < case_lines.size(); ++k)
-        typed += "print \"" + mark(k).substr(0, mark(k).size() - 1) + "\"\n" + case_lines[k];
-    typed += "print \"w_case end\"\n";
-    const TavoltRun done = run_tavolt(tree, typed);
-    EXPECT_EQ(done.exit_code, 0);
-    std::vector<std::string> shown;
-    for (std::size_t k = 0; k < case_lines.size(); ++k) {
-        shown.push_back(shown_between(done.shown, mark(k),
-                                      k + 1 < case_lines.size() ? mark(k + 1) : "w_case end\n"));
+        typed += "print \"" + case_mark(k) + "\"\n" + case_lines[k];
+    return typed + "print \"w_case end\"\n";
+}
+
+std::vector<std::string> shown_by_mark(const std::string& shown, std::size_t cases) {
+    std::vector<std::string> parts;
+    for (std::size_t k = 0; k < cases; ++k) {
+        parts.push_back(shown_between(shown, case_mark(k) + "\n",
+                                      k + 1 < cases ? case_mark(k + 1) + "\n" : "w_case end\n"));
     }
+    return parts;
+}
+
+std::vector<std::string> shown_by_case(const TempTree& tree, const std::string& before,
+                                       const std::vector<std::string>& case_lines, TavoltRun* run) {
+    const TavoltRun done = run_tavolt(tree, lines_marked_by_case(before, case_lines));
+    EXPECT_EQ(done.exit_code, 0);
     if (run != nullptr) *run = done;
-    return shown;
+    return shown_by_mark(done.shown, case_lines.size());
 }
 
 std::vector<std::string> files_written(const TempTree& tree) {

@@ -48,6 +48,11 @@ int times_shown(const std::string& text, const std::string& part);
 std::vector<std::string> shown_by_case(const TempTree& tree, const std::string& before,
                                        const std::vector<std::string>& case_lines,
                                        TavoltRun* run = nullptr);
+// The same in two halves, for a run started otherwise: the lines to type (before, each case's
+// lines after its mark, then a mark of the end), and what each of cases showed in the run.
+std::string lines_marked_by_case(const std::string& before,
+                                 const std::vector<std::string>& case_lines);
+std::vector<std::string> shown_by_mark(const std::string& shown, std::size_t cases);
 
 // The files below the tree, as paths relative to it, sorted, but for the ones every run of the
 // program leaves (the installation, the run's input and output, the profile and the settings).

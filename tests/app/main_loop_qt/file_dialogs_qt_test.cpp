@@ -70,6 +70,16 @@ void type(const std::string& line) {
     settle();
 }
 
+// Ctrl+S pressed in the command box, as a user saves.
+void press_ctrl_s() {
+    auto* combo = find_widget<QComboBox>("tavo_command_line");
+    ASSERT_NE(combo, nullptr);
+    QApplication::setActiveWindow(combo->window());
+    combo->lineEdit()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    settle();
+}
+
 // Answers the program's modal dialogs at the moment each one shows, never on a clock: each
 // dialog that shows takes the next step. A dialog for which no step is left is closed with
 // Escape and counted, so that nothing waits on it; a wait that is no dialog fails the test and
@@ -531,12 +541,7 @@ TEST(QtFileDialogs, TheSaveDialogRefusesANameOfNoFileAndMakesTheFolderItSavesInt
         steps.push_back(DialogDriver::press(QMessageBox::Ok));
     }
     driver.expect(steps);
-    auto* combo = find_widget<QComboBox>("tavo_command_line");
-    ASSERT_NE(combo, nullptr);
-    QApplication::setActiveWindow(combo->window());
-    combo->lineEdit()->setFocus();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
-    settle();
+    press_ctrl_s();
     EXPECT_TRUE(driver.done());
     EXPECT_EQ(driver.unexpected, 0);
     ASSERT_EQ(driver.asked.size(), refused.size());
@@ -558,22 +563,41 @@ TEST(QtFileDialogs, TheSaveDialogRefusesANameOfNoFileAndMakesTheFolderItSavesInt
     EXPECT_FALSE(fs::exists(lenses / "toolong"));
 }
 
+// A session with the main menu on a copy of the shipped Cooke triplet in its installation's
+// examples, opened and changed.
+struct ChangedExample {
+    tavo_test::QtSession session;
+    fs::path shipped = session.run.tree.root() / "public/len/cooke_triplet.len";
+    std::string bytes;
+
+    void open() {
+        ASSERT_EQ(session.start(), 0);
+        ASSERT_NE(build_menu(msg_text(kMsgMainMenuList), platform::kWindowFrame, true), 0);
+        settle();
+        fs::create_directories(shipped.parent_path());
+        fs::copy_file(fs::path(TAVO_INSTALL_DIR) / "public/len/cooke_triplet.len", shipped);
+        bytes = tavo_test::read_file(shipped);
+        type("open \"" + shipped.string() + "\"");
+        ASSERT_EQ(setting_text(kSetLensFile), shipped.string());
+        type("rd 37.5 1");
+    }
+    // The example keeps its bytes, and its folder holds nothing else.
+    void expect_kept() const {
+        EXPECT_EQ(tavo_test::read_file(shipped), bytes);
+        std::vector<std::string> in_public;
+        for (const fs::directory_entry& e : fs::directory_iterator(shipped.parent_path()))
+            in_public.push_back(e.path().filename().string());
+        EXPECT_EQ(in_public, (std::vector<std::string>{"cooke_triplet.len"}));
+    }
+};
+
 // Ctrl+S on a changed lens of the installation's examples is the Save dialog in the user's lens
 // folder, offering the example's name: what is typed there is saved there, and the shipped file
 // keeps its bytes, as does the examples' folder its files.
 TEST(QtFileDialogs, CtrlSOnAShippedExampleSavesAsTheUsersOwn) {
-    tavo_test::QtSession session;
-    ASSERT_EQ(session.start(), 0);
-    ASSERT_NE(build_menu(msg_text(kMsgMainMenuList), platform::kWindowFrame, true), 0);
-    settle();
-    const fs::path shipped = session.run.tree.root() / "public/len/cooke_triplet.len";
-    fs::create_directories(shipped.parent_path());
-    fs::copy_file(fs::path(TAVO_INSTALL_DIR) / "public/len/cooke_triplet.len", shipped);
-    const std::string bytes = tavo_test::read_file(shipped);
-    const fs::path lenses = session.run.tree.data() / "len";
-    type("open \"" + shipped.string() + "\"");
-    ASSERT_EQ(setting_text(kSetLensFile), shipped.string());
-    type("rd 37.5 1");
+    ChangedExample example;
+    ASSERT_NO_FATAL_FAILURE(example.open());
+    const fs::path lenses = example.session.run.tree.data() / "len";
     std::string offered = "not shown";
     std::string shown_folder;
     const DialogDriver::Step look = [&](QDialog* d) {
@@ -587,23 +611,14 @@ TEST(QtFileDialogs, CtrlSOnAShippedExampleSavesAsTheUsersOwn) {
     };
     DialogDriver driver;
     driver.expect({look});
-    auto* combo = find_widget<QComboBox>("tavo_command_line");
-    ASSERT_NE(combo, nullptr);
-    QApplication::setActiveWindow(combo->window());
-    combo->lineEdit()->setFocus();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
-    settle();
+    press_ctrl_s();
     EXPECT_TRUE(driver.done());
     EXPECT_EQ(driver.unexpected, 0);
     EXPECT_EQ(shown_folder, lenses.string());
     EXPECT_EQ(offered, "cooke_triplet.len");
     EXPECT_TRUE(fs::exists(lenses / "my_triplet.len"));
     EXPECT_EQ(setting_text(kSetLensFile), (lenses / "my_triplet.len").string());
-    EXPECT_EQ(tavo_test::read_file(shipped), bytes);
-    std::vector<std::string> in_public;
-    for (const fs::directory_entry& e : fs::directory_iterator(shipped.parent_path()))
-        in_public.push_back(e.path().filename().string());
-    EXPECT_EQ(in_public, (std::vector<std::string>{"cooke_triplet.len"}));
+    example.expect_kept();
 }
 
 // A shipped example named in the Save dialog, by Ctrl+S or by Save As, whole or without its
@@ -614,18 +629,10 @@ TEST(QtFileDialogs, TheSaveDialogRefusesAShippedExampleBeforeItCloses) {
     const char* const doors[] = {"ctrl+s", "file_save_as"};
     for (const std::string door : doors) {
         SCOPED_TRACE(door);
-        tavo_test::QtSession session;
-        ASSERT_EQ(session.start(), 0);
-        ASSERT_NE(build_menu(msg_text(kMsgMainMenuList), platform::kWindowFrame, true), 0);
-        settle();
-        const fs::path shipped = session.run.tree.root() / "public/len/cooke_triplet.len";
-        fs::create_directories(shipped.parent_path());
-        fs::copy_file(fs::path(TAVO_INSTALL_DIR) / "public/len/cooke_triplet.len", shipped);
-        const std::string bytes = tavo_test::read_file(shipped);
-        const fs::path lenses = session.run.tree.data() / "len";
-        type("open \"" + shipped.string() + "\"");
-        ASSERT_EQ(setting_text(kSetLensFile), shipped.string());
-        type("rd 37.5 1");
+        ChangedExample example;
+        ASSERT_NO_FATAL_FAILURE(example.open());
+        const fs::path& shipped = example.shipped;
+        const fs::path lenses = example.session.run.tree.data() / "len";
 
         const std::vector<std::string> named = {shipped.string(),
                                                 (shipped.parent_path() / "cooke_triplet").string()};
@@ -641,12 +648,7 @@ TEST(QtFileDialogs, TheSaveDialogRefusesAShippedExampleBeforeItCloses) {
         driver.expect(
             {names, DialogDriver::press(QMessageBox::Ok), DialogDriver::press(QMessageBox::Ok)});
         if (door == "ctrl+s") {
-            auto* combo = find_widget<QComboBox>("tavo_command_line");
-            ASSERT_NE(combo, nullptr);
-            QApplication::setActiveWindow(combo->window());
-            combo->lineEdit()->setFocus();
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
-            settle();
+            press_ctrl_s();
         } else {
             type(door);
         }
@@ -660,11 +662,7 @@ TEST(QtFileDialogs, TheSaveDialogRefusesAShippedExampleBeforeItCloses) {
             EXPECT_EQ(driver.asked[k].rfind(refusal, 0), 0u) << driver.asked[k];
             EXPECT_TRUE(stayed[k]);
         }
-        EXPECT_EQ(tavo_test::read_file(shipped), bytes);
-        std::vector<std::string> in_public;
-        for (const fs::directory_entry& e : fs::directory_iterator(shipped.parent_path()))
-            in_public.push_back(e.path().filename().string());
-        EXPECT_EQ(in_public, (std::vector<std::string>{"cooke_triplet.len"}));
+        example.expect_kept();
         EXPECT_TRUE(fs::exists(lenses / "my_triplet.len"));
         EXPECT_EQ(setting_text(kSetLensFile), (lenses / "my_triplet.len").string());
     }
@@ -744,19 +742,16 @@ TEST(QtFileDialogs, NoFileDialogChangesTheInstallationsFolder) {
         DialogDriver driver;
         driver.expect({walk});
         if (door == "ctrl+s") {
-            auto* combo = find_widget<QComboBox>("tavo_command_line");
-            ASSERT_NE(combo, nullptr);
-            QApplication::setActiveWindow(combo->window());
-            combo->lineEdit()->setFocus();
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
-            settle();
+            press_ctrl_s();
         } else {
             type(door);
         }
         EXPECT_TRUE(driver.done());
         EXPECT_EQ(driver.unexpected, 0);
         ASSERT_GE(seen.size(), 5u);
-        const fs::path installation = fs::weakly_canonical(session.run.tree.root() / "public");
+        // The whole installation, its programs and tables beside the examples (the user's data
+        // folder lies outside it here).
+        const fs::path installation = fs::weakly_canonical(session.run.tree.root());
         for (std::size_t k = 0; k < seen.size(); ++k) {
             const Offered& o = seen[k];
             SCOPED_TRACE(std::to_string(k) + ": " + o.folder);

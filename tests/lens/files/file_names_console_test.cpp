@@ -16,6 +16,32 @@ namespace file_names_console {
 
 namespace fs = std::filesystem;
 
+struct Case {
+    std::string lines;
+    std::string says;  // "@" stands for the data folder
+};
+
+// The text with each "@" made the tree's data folder.
+std::string in_tree(const tavo_test::TempTree& tree, std::string text) {
+    for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at))
+        text.replace(at, 1, tree.data().string());
+    return text;
+}
+
+// Runs the cases in one session of the console program on tree, each case's output holding what
+// it says; what each case showed, and the whole run in run.
+std::vector<std::string> run_cases(const tavo_test::TempTree& tree, const std::vector<Case>& cases,
+                                   tavo_test::TavoltRun* run) {
+    std::vector<std::string> lines;
+    for (const Case& c : cases) lines.push_back(in_tree(tree, c.lines) + "\n");
+    const std::vector<std::string> shown = tavo_test::shown_by_case(tree, "", lines, run);
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        SCOPED_TRACE(cases[k].lines);
+        EXPECT_NE(shown[k].find(in_tree(tree, cases[k].says)), std::string::npos) << shown[k];
+    }
+    return shown;
+}
+
 TEST(FileNamesConsole, ANameLiesWhereItsRuleSaysAndGetsItsTypesExtension) {
     tavo_test::TempTree tree;
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
@@ -23,10 +49,6 @@ TEST(FileNamesConsole, ANameLiesWhereItsRuleSaysAndGetsItsTypesExtension) {
     tree.write_file("data/len/W/t1.txt", "in the current folder\n");
     tree.write_file("data/len/W/t2.txt", "asked for\n");
     tavo_test::with_cooke_triplet(tree);
-    struct Case {
-        std::string lines;
-        std::string says;  // "@" stands for the data folder
-    };
     const std::vector<Case> cases = {
         // The lens folder W is the current folder now; the text folder stays the data folder.
         {"change_folder 1 \"W\"", "Current lens directory is @/len/W\n"},
@@ -48,18 +70,10 @@ TEST(FileNamesConsole, ANameLiesWhereItsRuleSaysAndGetsItsTypesExtension) {
         // Last: opening a lens makes its folder the lens folder and the current folder.
         {"open . \"../cooke_triplet\" no", "Lens file @/len/cooke_triplet.len opened"},
     };
-    std::vector<std::string> lines;
-    const auto in_tree = [&tree](std::string text) {
-        for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at))
-            text.replace(at, 1, tree.data().string());
-        return text;
-    };
-    for (const Case& c : cases) lines.push_back(in_tree(c.lines) + "\n");
     tavo_test::TavoltRun run;
-    const std::vector<std::string> shown = tavo_test::shown_by_case(tree, "", lines, &run);
+    const std::vector<std::string> shown = run_cases(tree, cases, &run);
     for (std::size_t k = 0; k < cases.size(); ++k) {
         SCOPED_TRACE(cases[k].lines);
-        EXPECT_NE(shown[k].find(in_tree(cases[k].says)), std::string::npos) << shown[k];
         EXPECT_EQ(shown[k].find("/./"), std::string::npos) << shown[k];
         EXPECT_EQ(shown[k].find("/../"), std::string::npos) << shown[k];
         EXPECT_EQ(shown[k].find("cannot be"), std::string::npos) << shown[k];
@@ -78,10 +92,6 @@ TEST(FileNamesConsole, EveryCommandReadsDotSlashFromTheOneCurrentFolder) {
     tree.write_file("data/T/t.txt", "in the current folder\n");
     tree.write_file("data/len/W/keep.txt", "the lens folder\n");
     tavo_test::with_cooke_triplet(tree);
-    struct Case {
-        std::string lines;
-        std::string says;  // "@" stands for the data folder
-    };
     // Lens folder W, then the text folder T, which the program went to last.
     const std::string to_t = "change_folder 1 \"@/len/W\"\nchange_folder 2 \"@/T\"\n";
     const std::vector<Case> cases = {
@@ -99,19 +109,8 @@ TEST(FileNamesConsole, EveryCommandReadsDotSlashFromTheOneCurrentFolder) {
         {to_t + "file_save_as\n./s4", "Lens file @/T/s4.len saved"},
         {to_t + "open \"./\" s1 no", "Lens file @/T/s1.len opened"},
     };
-    std::vector<std::string> lines;
-    const auto in_tree = [&tree](std::string text) {
-        for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at))
-            text.replace(at, 1, tree.data().string());
-        return text;
-    };
-    for (const Case& c : cases) lines.push_back(in_tree(c.lines) + "\n");
     tavo_test::TavoltRun run;
-    const std::vector<std::string> shown = tavo_test::shown_by_case(tree, "", lines, &run);
-    for (std::size_t k = 0; k < cases.size(); ++k) {
-        SCOPED_TRACE(cases[k].lines);
-        EXPECT_NE(shown[k].find(in_tree(cases[k].says)), std::string::npos) << shown[k];
-    }
+    run_cases(tree, cases, &run);
     for (const char* file : {"p.txt", "d.dxf", "a.mov", "s1.len", "s2.len", "s3.len", "s4.len"}) {
         EXPECT_TRUE(fs::is_regular_file(tree.data() / "T" / file)) << file << run.shown;
     }

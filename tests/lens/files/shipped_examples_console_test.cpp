@@ -35,6 +35,26 @@ struct ShippedExample {
     std::string run(const std::string& lines) {
         return install.run_with_arguments(lines, "'" + shipped.string() + "'");
     }
+    // A way of writing into the installation: the lines typed, and what they show.
+    struct Door {
+        std::string lines;
+        std::string shown;
+    };
+    // One run for many doors: before, then each door's lines after a printed mark of its own,
+    // then after; each door shows what it says. What each door showed, in order, and the whole
+    // run in shown.
+    std::vector<std::string> run_doors(const std::string& before, const std::vector<Door>& doors,
+                                       const std::string& after, std::string* shown) {
+        std::vector<std::string> lines;
+        for (const Door& door : doors) lines.push_back(door.lines + "\n");
+        *shown = run(tavo_test::lines_marked_by_case(before, lines) + after + "exit\nn\n");
+        const std::vector<std::string> said = tavo_test::shown_by_mark(*shown, doors.size());
+        for (std::size_t k = 0; k < doors.size(); ++k) {
+            SCOPED_TRACE(doors[k].lines);
+            EXPECT_NE(said[k].find(doors[k].shown), std::string::npos) << said[k];
+        }
+        return said;
+    }
 };
 
 // Every file and folder below folder, with a file's bytes.
@@ -120,7 +140,12 @@ TEST(ShippedExamples, NoSaveWritesOverAnExampleHoweverItIsNamed) {
     fs::create_symlink(example.shipped, base / "triplet_link.len");
     example.install.tree.write_file(data / "scp" / "saving.scp",
                                     "*over\nsave_as . cooke_triplet\n");
-    const std::string doors[] = {
+    // The refusal names the example the path leads to.
+    const std::string refusal = fs::canonical(example.shipped).string() +
+                                " is in the installation's folder, which is kept as it came: "
+                                "nothing is written there. Save it in your own folder " +
+                                (data / "len").string();
+    const std::string typed[] = {
         "save_as . cooke_triplet",
         "save_as . cooke_triplet.len",
         "save_as ../len cooke_triplet",
@@ -135,24 +160,15 @@ TEST(ShippedExamples, NoSaveWritesOverAnExampleHoweverItIsNamed) {
         "file_save\n" + examples + "/cooke_triplet.len",
         "script \"over:saving\"",
     };
-    std::string lines = "rd 37.5 1\n";
-    for (std::size_t k = 0; k < std::size(doors); ++k) {
-        lines += "print \"door " + std::to_string(k) + "\"\n" + doors[k] + "\n";
-    }
+    std::vector<ShippedExample::Door> doors;
+    for (const std::string& lines : typed) doors.push_back({lines, refusal});
     // Save, with the lens still the example's, offers the user's folder, where it saves.
-    lines += "print \"door end\"\nfile_save\nmine\n";
-    const std::string shown = example.run(lines + "exit\nn\n");
-    // The refusal names the example the path leads to.
-    const std::string refusal = fs::canonical(example.shipped).string() +
-                                " is in the installation's folder, which is kept as it came: "
-                                "nothing is written there. Save it in your own folder " +
-                                (data / "len").string();
-    for (std::size_t k = 0; k < std::size(doors); ++k) {
-        SCOPED_TRACE(doors[k]);
-        const std::string said = tavo_test::shown_between(
-            shown, "door " + std::to_string(k) + "\n",
-            k + 1 < std::size(doors) ? "door " + std::to_string(k + 1) + "\n" : "door end\n");
-        EXPECT_NE(said.find(refusal), std::string::npos) << said;
+    std::string shown;
+    const std::vector<std::string> said_by =
+        example.run_doors("rd 37.5 1\n", doors, "file_save\nmine\n", &shown);
+    for (std::size_t k = 0; k < doors.size(); ++k) {
+        SCOPED_TRACE(doors[k].lines);
+        const std::string& said = said_by[k];
         EXPECT_EQ(said.find(" saved"), std::string::npos) << said;
         // The Save dialog refuses the example while it is open, and never offers to replace it.
         EXPECT_EQ(said.find("already exists"), std::string::npos) << said;
@@ -175,38 +191,30 @@ TEST(ShippedExamples, NothingIsWrittenIntoTheInstallation) {
     const fs::path pub = example.install.root / "public";
     example.install.tree.write_file("notes.scp", "print 1\n");
     const std::string base = example.install.tree.base().string();
-    const struct {
-        std::string lines;
-        const char* own;  // in the data folder
-    } doors[] = {
+    // The user's own folder for each kind of file, as the refusal names it.
+    const auto own = [&data](const char* folder) {
+        return "is in the installation's folder, which is kept as it came: nothing is written "
+               "there. Save it in your own folder " +
+               (data / folder).string() + " ";
+    };
+    const std::vector<ShippedExample::Door> doors = {
         {"open " + base + " notes.scp 0 2\nsave_as " + (pub / "scp").string() + " oprds.scp 2",
-         "scp"},
+         own("scp")},
         {"open " + base + " notes.scp 0 2\nsave_as " + (pub / "len").string() +
              " cooke_triplet.len 2",
-         "len"},
-        {"rd 37.5 1\nsave_as . mine", "len"},
-        {"save_as\n.\n../kpl", "len"},
-        {"save_as . \"cooke_triplet.len \"", "len"},
-        {"save_as \"" + (pub / "mov").string() + "\" mine", "len"},
+         own("len")},
+        {"rd 37.5 1\nsave_as . mine", own("len")},
+        {"save_as\n.\n../kpl", own("len")},
+        {"save_as . \"cooke_triplet.len \"", own("len")},
+        {"save_as \"" + (pub / "mov").string() + "\" mine", own("len")},
     };
-    std::string lines;
-    for (std::size_t k = 0; k < std::size(doors); ++k) {
-        lines += "print \"door " + std::to_string(k) + "\"\n" + doors[k].lines + "\n";
-    }
-    lines += "print \"door end\"\nsave_as \"" + (data / "len").string() + "\" mine\n";
     const auto shipped = contents_of(pub);
-    const std::string shown = example.run(lines + "exit\nn\n");
-    for (std::size_t k = 0; k < std::size(doors); ++k) {
+    std::string shown;
+    const std::vector<std::string> said =
+        example.run_doors("", doors, "save_as \"" + (data / "len").string() + "\" mine\n", &shown);
+    for (std::size_t k = 0; k < doors.size(); ++k) {
         SCOPED_TRACE(doors[k].lines);
-        const std::string said = tavo_test::shown_between(
-            shown, "door " + std::to_string(k) + "\n",
-            k + 1 < std::size(doors) ? "door " + std::to_string(k + 1) + "\n" : "door end\n");
-        EXPECT_NE(said.find("is in the installation's folder, which is kept as it came: "
-                            "nothing is written there. Save it in your own folder " +
-                            (data / doors[k].own).string() + " "),
-                  std::string::npos)
-            << said;
-        EXPECT_EQ(said.find(" saved"), std::string::npos) << said;
+        EXPECT_EQ(said[k].find(" saved"), std::string::npos) << said[k];
     }
     EXPECT_EQ(contents_of(pub), shipped) << shown;
     EXPECT_NE(tavo_test::read_file(data / "len" / "mine.len").find("\nRD   37.5\n"),
@@ -226,10 +234,7 @@ TEST(ShippedExamples, NoCommandWritesIntoTheInstallation) {
     const fs::path pub = example.install.root / "public";
     const std::string lenses = (pub / "len").string();
     const std::string kept = "is in the installation's folder, which is kept as it came";
-    const struct {
-        std::string lines;
-        std::string shown;
-    } doors[] = {
+    const std::vector<ShippedExample::Door> doors = {
         {"export_dxf 1 0 0 0 0 \"" + lenses + "/cooke_triplet.len\"", kept},
         {"export_dxf 1 0 0 0 0 \"" + lenses + "/x1\"", kept},
         {"export_iges 1 0 0 0 \"" + (pub / "tavolt").string() + "\"", kept},
@@ -248,20 +253,70 @@ TEST(ShippedExamples, NoCommandWritesIntoTheInstallation) {
          lenses + "/double_gauss.len cannot be deleted: it " + kept},
         {"remove_folder 0 ../mov", "The folder " + (pub / "mov").string() + " is not removed"},
     };
-    std::string lines;
-    for (std::size_t k = 0; k < std::size(doors); ++k) {
-        lines += "print \"door " + std::to_string(k) + "\"\n" + doors[k].lines + "\n";
-    }
     const auto shipped = contents_of(pub);
-    const std::string shown = example.run(lines + "print \"door end\"\nexit\nn\n");
-    for (std::size_t k = 0; k < std::size(doors); ++k) {
-        SCOPED_TRACE(doors[k].lines);
-        const std::string said = tavo_test::shown_between(
-            shown, "door " + std::to_string(k) + "\n",
-            k + 1 < std::size(doors) ? "door " + std::to_string(k + 1) + "\n" : "door end\n");
-        EXPECT_NE(said.find(doors[k].shown), std::string::npos) << said;
-    }
+    std::string shown;
+    example.run_doors("", doors, "", &shown);
     EXPECT_EQ(contents_of(pub), shipped) << shown;
+}
+
+// The rest of the installation is the installation's as much as its examples: its programs and
+// libraries, its tables, its help and glass folders. On a usual start (the data folder is the
+// installation's private folder) no command writes, removes or makes anything there, typed, in
+// the command language or from a script entry, and each refusal is the examples' one, naming the
+// user's own folder; the private folder, the user's, still takes a save, a print and a folder.
+TEST(ShippedExamples, OnlyThePrivateFolderOfTheInstallationIsWritten) {
+    ShippedExample example;
+    const fs::path root = example.install.root;
+    const fs::path own = root / "private";
+    example.install.tree.write_file("profile.ini", "[TAVO LT 5.40]\n");
+    ASSERT_TRUE(fs::is_directory(own / "scp"));
+    example.install.tree.write_file(own / "scp/writes.scp",
+                                    "*into_bin\nsave_as \"" + (root / "bin/glc").string() +
+                                        "\" mine\n*into_help\nprint fopen(\"" +
+                                        (root / "hlp/x.txt").string() + "\", \"w\")\n");
+    const auto in_root = [&root](const char* below) { return (root / below).string(); };
+    const std::string kept = "is in the installation's folder, which is kept as it came";
+    const std::string save_kept =
+        kept + ": nothing is written there. Save it in your own folder " + (own / "len").string();
+    const std::vector<ShippedExample::Door> doors = {
+        {"save_as \"" + in_root("bin") + "\" mine", save_kept},
+        {"save_as \"" + in_root("public/..") + "\" mine", save_kept},
+        {"print_text 1 \"" + in_root("hlp/notes.txt") + "\"", kept},
+        {"export_dxf 1 0 0 0 0 \"" + in_root("tavolt_qt.so") + "\"", kept},
+        {"export_iges 1 0 0 0 \"" + in_root("bin/amo/tvrtmsgs.amo") + "\"", kept},
+        {"anim_open \"" + in_root("bin/mov/x") + "\"",
+         kept + ": nothing is written there. Your own folder is " + (own / "mov").string()},
+        {"make_folder \"" + in_root("bin/new") + "\"",
+         "The folder " + in_root("bin/new") + " cannot be made: it " + kept},
+        {"remove_folder 2 \"" + in_root("hlp") + "\"",
+         "The folder " + in_root("hlp") + " is not removed: it " + kept},
+        {"print fopen(\"" + in_root("tavolt") + "\", \"w\")", "-146\n"},
+        {"print fremove(\"" + in_root("libkolvane.so") + "\")", "-217\n"},
+        {"print frename(\"" + in_root("bin/amo/tvrtdefs.amo") + "\", \"" +
+             (own / "taken.amo").string() + "\")",
+         "-218\n"},
+        {"script \"into_bin:writes\"", save_kept},
+        {"script \"into_help:writes\"", "-146\n"},
+        // The user's own folder, inside the installation.
+        {"save_as \"" + (own / "len").string() + "\" mine",
+         "Lens file " + (own / "len/mine.len").string() + " saved"},
+        {"print_text 1 \"" + (own / "notes").string() + "\"",
+         "printed to " + (own / "notes.txt").string()},
+        {"make_folder \"" + (own / "new").string() + "\"",
+         "Folder " + (own / "new").string() + " made"},
+    };
+    const auto outside_own = [&] {
+        auto all = contents_of(root);
+        std::erase_if(all,
+                      [&](const auto& e) { return e.first.string().rfind(own.string(), 0) == 0; });
+        return all;
+    };
+    const auto shipped = outside_own();
+    std::string shown;
+    example.run_doors("", doors, "", &shown);
+    EXPECT_EQ(outside_own(), shipped) << shown;
+    EXPECT_NE(tavo_test::read_file(own / "len/mine.len").find("\nRD "), std::string::npos);
+    EXPECT_TRUE(fs::is_directory(own / "new"));
 }
 
 // A save made while a special-data sheet shows a record its opening made and nobody filled in
