@@ -1,7 +1,5 @@
 #include "kpl/kpl_lexer.h"
 
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 #include "kpl/kpl_opcodes.h"
@@ -215,11 +213,14 @@ int read_number(KplLexer& lx, char first) {
     }
     bool real = first == '.';
     bool exponent = false;
+    int exp_value = 0;
     int digits = first == '.' || first == '0' ? 0 : 1;
     for (;; c = get(lx)) {
         if (is_digit(c)) {
             add(c);
-            if (!exponent && (digits > 0 || c != '0')) {
+            if (exponent) {
+                if (exp_value < 100000) exp_value = exp_value * 10 + (c - '0');
+            } else if (digits > 0 || c != '0') {
                 ++digits;
             }
             continue;
@@ -249,11 +250,7 @@ int read_number(KplLexer& lx, char first) {
     lx.text[n] = '\0';
     if (too_long) return set_token(lx, real ? kTokReal : kTokInt, -1);
     if (real) {
-        // A number the reader takes is a number a double holds: beyond it, the text gives none
-        // (1e400, 1e-400); inside it, a value out of a command's range is refused by that range.
-        const double value = std::strtod(lx.text, nullptr);
-        const bool bad =
-            digits > kKplRealDigitsMax || !std::isfinite(value) || (value == 0.0 && digits > 0);
+        const bool bad = exp_value > kKplRealExponentMax || digits > kKplRealDigitsMax;
         return set_token(lx, kTokReal, bad ? -1 : static_cast<std::int64_t>(n));
     }
     // Leading zeros do not count. A whole number beyond the int32 range is a real: a value

@@ -54,9 +54,7 @@ inline constexpr std::size_t kKplPushBackSize = 180;
 inline constexpr std::size_t kKplTokenTextMax = 253;  // characters of a token's text
 inline constexpr std::size_t kKplNumberTextMax = 252;
 inline constexpr std::size_t kKplIdentMax = 47;
-// A real reads as any number a double holds (the largest has the exponent 308): one that would
-// be an infinity, or 0 though it has a digit that is not 0, is an invalid number.
-inline constexpr int kKplRealExponentMax = 308;
+inline constexpr int kKplRealExponentMax = 128;
 inline constexpr int kKplRealDigitsMax = 48;
 
 struct KplLexer {

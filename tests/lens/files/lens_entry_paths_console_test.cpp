@@ -804,7 +804,7 @@ namespace lens_entry_paths {
 namespace {
 
 // A value out of its range is refused with the range on every path a lens-entry line comes by,
-// and the lens stays as it was; a number the reader reads (1e150) is refused by the range as
+// and the lens stays as it was; a number the reader reads (1e120) is refused by the range as
 // 1e101 is, never as a number that is none. A value inside it is taken alike on every path.
 TEST(LensEntryPathsConsole, AValueOutOfItsRangeIsRefusedOnEveryPath) {
     const struct {
@@ -820,12 +820,12 @@ TEST(LensEntryPathsConsole, AValueOutOfItsRangeIsRefusedOnEveryPath) {
         {"at absolute zero", "", "TEM -273.15 0", "tem = -273.15",
          "The value must not be below -273.14", "The value must not be below -273.14"},
         {"coldest", "", "TEM -273.14 0", "tem = -273.14", nullptr, nullptr},
-        {"radius read", "", "RD 1e150", "cv[2] = 1e150",
-         "The value 1e+150 is beyond what a lens holds",
-         "The value 1e+150 is beyond what a lens holds"},
-        {"thickness read", "", "TH -1e-150", "th[2] = -1e-150",
-         "The value -1e-150 is beyond what a lens holds",
-         "The value -1e-150 is beyond what a lens holds"},
+        {"radius read", "", "RD 1e120", "cv[2] = 1e120",
+         "The value 1e+120 is beyond what a lens holds",
+         "The value 1e+120 is beyond what a lens holds"},
+        {"thickness read", "", "TH -1e-120", "th[2] = -1e-120",
+         "The value -1e-120 is beyond what a lens holds",
+         "The value -1e-120 is beyond what a lens holds"},
         {"tilt order", "DT 1", "DT 7", "dt[2] = 7", "The value must not be above 1",
          "this item takes -1 to 1"},
         {"tilt order below", "DT 1", "DT -2", "dt[2] = -2", "The value must not be below -1",

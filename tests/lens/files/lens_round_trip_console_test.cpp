@@ -750,8 +750,7 @@ TEST(LensRoundTripConsole, ABlockTypedIsItsLensFileRead) {
          "Glass N-SK16X is in no catalogue: surface 1 is air"},
         {"radius", "SRF 21.48 2 N-SK16 10", "SRF 1e-50 2 N-SK16 10",
          "The radius 1e-50 is not taken"},
-        {"number", "SRF 21.48 2 N-SK16 10", "SRF 21.48 2 N-SK16 1e200",
-         "The value 1e+200 is beyond what a lens holds"},
+        {"number", "SRF 21.48 2 N-SK16 10", "SRF 21.48 2 N-SK16 1e200", "1e200"},
         {"field", "ANG 20", "ANG 0.0", "A field angle of 0 is on axis"},
     };
     tavo_test::TempTree tree;

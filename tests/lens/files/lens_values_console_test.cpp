@@ -76,7 +76,7 @@ TEST(LensValuesConsole, ValuesBeyondWhatALensHoldsAreRefusedAndTheLimitsOpenAgai
     tavo_test::TempTree tree;
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
     const std::string folder = "\"" + tree.base().string() + "\"";
-    // b and t: 1e300 and 1e-300, made by the language as a procedure makes them.
+    // b and t: 1e300 and 1e-300, which no typed number reaches.
     std::string lines = kLens + std::string("h = 1e30\nb = h*h*h*h*h*h*h*h*h*h\nt = 1 / b\n");
     auto run_cells = [&](const std::string& round, const std::vector<std::string>& values) {
         for (const bool block : {true, false}) {

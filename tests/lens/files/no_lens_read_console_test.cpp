@@ -141,7 +141,7 @@ TEST(NoLensReadConsole, AnInsertionThatFailsPartWayPutsNothingIntoTheLens) {
     const Case cases[] = {
         {"a line longer than a lens line", "// " + std::string(300, 'y'),
          "A lens line is longer than 255 characters"},
-        {"a radius no lens holds", "RD 1e200", "The value 1e+200 is beyond what a lens holds"},
+        {"a radius no lens holds", "RD 1e200", "Invalid number 1e200"},
         {"a pickup of nothing a lens has", "PK RD 1", "RD is not one of the choices"},
     };
     tavo_test::TempTree tree;
