@@ -233,13 +233,16 @@ void note_failing_lens() {
 }  // namespace
 
 int cmd_lens_new() {
-    // Another LEN line in a lens file would drop the lens read so far, or take its lines on from
-    // surface 0 over the surfaces read: the file's lens is kept, as other refused lines keep it.
+    const ValuePair v = decode_value_pair();
+    // A lens file holds one lens. Another LEN NEW in it would drop the lens read so far, and a
+    // LEN inside its block take the lines after it on from surface 0 over the surfaces read: the
+    // file's lens is kept, as other refused lines keep it. After its END, LEN opens it again for
+    // the lens's settings, as the writer puts them.
     LensFlags& f = lens_flags();
-    if (f.reading_own_file != 0 && f.reading_lens_file != 0 && f.file_lens_begun != 0) {
+    if (f.reading_own_file != 0 && f.reading_lens_file != 0 && f.file_lens_begun != 0 &&
+        (v.n == 1 || test_state_flag(kFlagLensEntryInProgress) != 0)) {
         return set_error_msg(kMsgSecondLensInFile);
     }
-    const ValuePair v = decode_value_pair();
     if (v.n == -1) {
         if (g_listing == nullptr) return set_error_msg(kMsgNoWholeLensListing);
         return g_listing();
