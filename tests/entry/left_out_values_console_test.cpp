@@ -131,6 +131,8 @@ TEST(LeftOutValuesConsole, ALensFileLineThatLeavesOutOrRepeatsTheLensKeepsTheFil
         {"AP", nullptr},
         {"WV", nullptr},
         {"WW", nullptr},
+        // After the lens's END, LEN opens it again for its settings, as a saved lens has them.
+        {"END  8\nLEN\nDLRS 5", nullptr},
     };
     tavo_test::TempTree tree;
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
@@ -138,7 +140,12 @@ TEST(LeftOutValuesConsole, ALensFileLineThatLeavesOutOrRepeatsTheLensKeepsTheFil
     std::vector<std::string> case_lines = {"open . \"" + kTriplet + "\" no\n" + listing};
     for (std::size_t k = 0; k < std::size(cases); ++k) {
         std::string file = triplet;
-        file.insert(at, std::string(cases[k].line) + "\n");
+        const std::string line_put = cases[k].line;
+        if (line_put.rfind("END", 0) == 0) {
+            file.replace(file.rfind("END"), std::string::npos, line_put + "\nEND\n");
+        } else {
+            file.insert(at, line_put + "\n");
+        }
         const std::string path =
             tree.write_file("line" + std::to_string(k) + ".len", file).string();
         case_lines.push_back("open . \"" + path + "\" no\n" + listing);
