@@ -6,6 +6,7 @@
 #include <string>
 
 #include "entry/entry_frame.h"
+#include "entry/glass_entry.h"
 #include "entry/lens_block.h"
 #include "entry/surface_data.h"
 #include "lens/lens_data.h"
@@ -195,7 +196,11 @@ int int_case(int command, const ValuePair& v) {
             if (!whole_lens_entry()) block_image_replaced(l.image_surface);
             l.image_surface = n;
             if (l.current_surface > n) l.current_surface = n;
-            if (whole_lens_entry()) fit_drawing_surfaces_to_lens();
+            if (whole_lens_entry()) {
+                fit_drawing_surfaces_to_lens();
+                // A block and a file leave this to their END, which settles it the same way.
+                settle_image_medium(true);
+            }
             optimise_image_surface_changed();
             lens_flags().materials_changed = 1;
             update_lens_array_bounds();

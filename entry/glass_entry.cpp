@@ -265,6 +265,13 @@ bool take_glass_off_image() {
     return true;
 }
 
+bool settle_image_medium(bool glass_held_before) {
+    if (glass_held_before && is_glass_medium(surface(lens_data().image_surface).medium_kind)) {
+        return false;
+    }
+    return take_glass_off_image();
+}
+
 int cmd_glass_commands() {
     const int n = current_surface();
     if (const int rc = refuse_group_medium(); rc != 0) return rc;

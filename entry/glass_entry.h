@@ -44,6 +44,12 @@ int refuse_glass_on_image(int n);
 // The image surface's glass, if any, gives way to air, with -3931 in a message box. True when
 // there was one.
 bool take_glass_off_image();
+// The medium of the surface IMS or END has just made the image surface: a glass it held before
+// stays (its lens file writes air there, and the lens grown again is the lens it was); a glass
+// entered on it while the lens was entered, and a glass picked up, give way as
+// take_glass_off_image says, the pickup because no image surface reads one back from the file.
+// True when one gave way.
+bool settle_image_medium(bool glass_held_before);
 
 // kSlotGlassCommands: GLA, GLF and GLAn.
 int cmd_glass_commands();

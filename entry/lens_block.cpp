@@ -234,12 +234,22 @@ void note_failing_lens() {
 
 int cmd_lens_new() {
     const ValuePair v = decode_value_pair();
+    // A lens file holds one lens. Another LEN NEW in it would drop the lens read so far, and a
+    // LEN inside its block take the lines after it on from surface 0 over the surfaces read: the
+    // file's lens is kept, as other refused lines keep it. After its END, LEN opens it again for
+    // the lens's settings, as the writer puts them.
+    LensFlags& f = lens_flags();
+    if (f.reading_own_file != 0 && f.reading_lens_file != 0 && f.file_lens_begun != 0 &&
+        (v.n == 1 || test_state_flag(kFlagLensEntryInProgress) != 0)) {
+        return set_error_msg(kMsgSecondLensInFile);
+    }
     if (v.n == -1) {
         if (g_listing == nullptr) return set_error_msg(kMsgNoWholeLensListing);
         return g_listing();
     }
     if (v.n == 1) {
         if (const int rc = lens_new(); rc != 0) return rc;
+        if (f.reading_own_file != 0) f.file_lens_begun = 1;
         set_state_flag(kFlagLensExists);
         LensData& l = lens_data();
         const std::string title = entry_text(1, kTitleLength);
@@ -492,7 +502,7 @@ int end_block(bool given, int n) {
     }
     // A glass entered on a surface that END left the image surface: no medium follows it. One
     // the surface held before the block stays, as IMS leaves it (its file writes air there).
-    if (!image_glass_held_before() && take_glass_off_image()) lens_flags().changed_in_reading = 1;
+    if (settle_image_medium(image_glass_held_before())) lens_flags().changed_in_reading = 1;
     // A reference or global coordinate line past the image changes nothing: typed alone on the
     // lens it would be refused, and a file that ends there could not give it back. The lens is
     // then the one the file gives without that line, so a file just read that way is unchanged.

@@ -710,6 +710,8 @@ struct LensFlags {
     // A lens file of this program is being read (not a foreign format imported): the new lens
     // its LEN NEW makes is the file's alone.
     std::uint8_t reading_own_file = 0;
+    // The lens file being read has begun its lens (its LEN NEW ran): a file holds that one lens.
+    std::uint8_t file_lens_begun = 0;
     // The lens-file version of the lens in memory.
     char file_version[8] = "5.40";
     // How many times another lens has replaced the one in memory (a new lens, a lens file read

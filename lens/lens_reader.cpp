@@ -196,6 +196,7 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
     set_setting_flag(kSetOutputOn, 0);
     lens_flags().reading_lens_file = 1;
     lens_flags().reading_own_file = 1;
+    lens_flags().file_lens_begun = 0;
     set_state_flag(kFlagLensReadInBulk);
     lens_flags().old_file = 0;
     std::snprintf(lens_flags().file_version, sizeof lens_flags().file_version, "3.00");
@@ -252,7 +253,9 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
                 report_line(number, line.substr(0, 60) + "...");
                 continue;
             }
-            if (lens_reader_starts(line, "LEN NEW") && image_surface_of(line) > surface_limit()) {
+            // A second LEN NEW is refused as a line whatever its count: the lens stays.
+            if (!lens_begun && lens_reader_starts(line, "LEN NEW") &&
+                image_surface_of(line) > surface_limit()) {
                 result = set_error_msg(kMsgLensTooLarge, surface_limit());
                 break;
             }
@@ -305,6 +308,7 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
     set_setting_flag(kSetOutputOn, output);
     lens_flags().reading_lens_file = 0;
     lens_flags().reading_own_file = 0;
+    lens_flags().file_lens_begun = 0;
     clear_state_flag(kFlagLensReadInBulk);
     l.group_start = saved_group_start;
     l.group_kind_pending = saved_group_kind;

@@ -37,6 +37,10 @@ TEST(LeftOutValuesConsole, ATypedLineLeavingTheValueOutAsksForIt) {
         {"gto 2\ndcy_l\n0.25\nprint \"V\", dcy[2]\n", "Enter value:", "V    0.250000"},
         {"wv2\n0.55\nprint \"V\", wavelength[2]\n", "Enter wavelength:", "V    0.550000"},
         {"ww_\n3\n0.5\nprint \"V\", weight[3]\n", "Enter entry:", "V    0.500000"},
+        // The perfect lens's values, which have no default either.
+        {"gto 4\npfl\n200\nprint \"V\", pfl[4]\n", "Enter focal length:", "V  200.000000"},
+        {"len\ngto 4\npfm\n-0.5\nend\nprint \"V\", pfm[4]\n",
+         "Enter magnification:", "V   -0.500000"},
     };
     std::vector<std::string> case_lines;
     for (const auto& c : cases) case_lines.push_back("open . \"" + kTriplet + "\" no\n" + c.lines);
@@ -98,6 +102,79 @@ TEST(LeftOutValuesConsole, ALensFileLineLeavingTheValueOutIsRefusedWithItsLine) 
         EXPECT_EQ(run.shown.find("Enter "), std::string::npos) << run.shown;
         EXPECT_NE(run.shown.find(c.kept), std::string::npos) << run.shown;
         EXPECT_NE(run.shown.find("IMS   8\n"), std::string::npos) << run.shown;
+    }
+}
+
+// A line put into surface 4 of the triplet's file. One that leaves out a value with no default
+// (the perfect lens's), or a second LEN (a lens file holds one lens: another would drop the lens
+// read so far or take the lines on from surface 0), is refused with its line named and the
+// file's lens kept whole. One whose Part gives what a left-out value means (AP keeps the
+// surface's radius; WV and WW alone change nothing) is taken as that, and keeps the lens too.
+TEST(LeftOutValuesConsole, ALensFileLineThatLeavesOutOrRepeatsTheLensKeepsTheFilesLens) {
+    const std::string triplet = tavo_test::read_file(kTriplet);
+    const std::string before = "NXT  // SRF 5\n";
+    const std::size_t at = triplet.find(before);
+    ASSERT_NE(at, std::string::npos);
+    int line = 1;
+    for (std::size_t i = 0; i < at; ++i) line += triplet[i] == '\n' ? 1 : 0;
+    const char* const kOneLens = "A lens file holds one lens";
+    const char* const kLeftOut = "A line of lens data gives every value its command needs";
+    const struct {
+        const char* line;
+        const char* refused;  // null: taken
+    } cases[] = {
+        {"LEN NEW", kOneLens},
+        {"LEN", kOneLens},
+        {"len new \"other\" 50 3", kOneLens},
+        {"LEN NEW \"large\" 50 99999", kOneLens},
+        {"LEN 0", kOneLens},
+        {"PFL", kLeftOut},
+        {"PFM", kLeftOut},
+        {"AP", nullptr},
+        {"WV", nullptr},
+        {"WW", nullptr},
+        // After the lens's END, LEN opens it again for its settings, as a saved lens has them.
+        {"END  8\nLEN\nDLRS 5", nullptr},
+    };
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    const std::string listing = "print \"LISTED\"\nLEN -1\nlist_special 0 0 0 0\n";
+    std::vector<std::string> case_lines = {"open . \"" + kTriplet + "\" no\n" + listing};
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        std::string file = triplet;
+        const std::string line_put = cases[k].line;
+        if (line_put.rfind("END", 0) == 0) {
+            file.replace(file.rfind("END"), std::string::npos, line_put + "\nEND\n");
+        } else {
+            file.insert(at, line_put + "\n");
+        }
+        const std::string path =
+            tree.write_file("line" + std::to_string(k) + ".len", file).string();
+        case_lines.push_back("open . \"" + path + "\" no\n" + listing);
+    }
+    const std::vector<std::string> shown = tavo_test::shown_by_case(tree, "", case_lines);
+    ASSERT_EQ(shown.size(), std::size(cases) + 1);
+    const auto listed = [](const std::string& text) {
+        const std::size_t from = text.find("LISTED");
+        return from == std::string::npos ? std::string() : text.substr(from);
+    };
+    const std::string kept = listed(shown[0]);
+    ASSERT_NE(kept.find("Cooke triplet f/3.5"), std::string::npos) << shown[0];
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(cases[k].line);
+        const std::string& said = shown[k + 1];
+        EXPECT_EQ(listed(said), kept) << said;
+        EXPECT_NE(said.find("opened"), std::string::npos) << said;
+        EXPECT_EQ(said.find("Enter "), std::string::npos) << said;
+        if (cases[k].refused == nullptr) {
+            EXPECT_EQ(said.find("rror"), std::string::npos) << said;
+            continue;
+        }
+        EXPECT_NE(
+            said.find("Error at line " + std::to_string(line) + ":\n  " + cases[k].line + "\n"),
+            std::string::npos)
+            << said;
+        EXPECT_NE(said.find(cases[k].refused), std::string::npos) << said;
     }
 }
 

@@ -125,6 +125,35 @@ TEST(LensEntryPathsConsole, EndSetsTheImageSurfaceAsImsDoes) {
     EXPECT_EQ(run.listing("cut"), run.listing("cut typed"));
 }
 
+// A glass picked up is another matter: its file would write the pickup on the image surface,
+// which no reading takes back. IMS typed takes it off with a word, as END n in a block does, and
+// the lens saved so reopens without a word as it listed.
+TEST(LensEntryPathsConsole, AGlassPickupGivesWayOnTheImageSurfaceOnEveryPath) {
+    const std::string pickup = "gto 6\npk gla 1\n";
+    const Session run(Lines{
+        {"air", "gto 6\nims 6\n"},
+        {"typed", pickup + "ims 6\n"},
+        {"block", pickup + "LEN 0\nims 6\nEND\n"},
+        {"end n", pickup + "LEN 0\nEND 6\n"},
+        {"reopened", pickup + "ims 6\nsave_as @ image6\nopen @ image6 no\n"},
+        {"sheet", "surface_sheet\n" + pickup + "ims 6\nexit_levels\n"},
+        {"language", pickup + "if (1) { ims 6 }\n"},
+    });
+    EXPECT_EQ(run.exit_code, 0);
+    ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
+    const std::string air = run.listing("air");
+    ASSERT_GT(air.size(), 1000u) << air;
+    EXPECT_EQ(run.said("air").find("takes no glass"), std::string::npos) << run.said("air");
+    for (const char* name : {"typed", "block", "end n", "reopened", "sheet", "language"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(tavo_test::times_shown(run.said(name),
+                                         "The image surface, surface 6, takes no glass: "),
+                  1)
+            << run.said(name);
+        EXPECT_EQ(run.listing(name), air);
+    }
+}
+
 // A solve the lens cannot be set up with (an axial height of 0 at a surface before the stop) is
 // refused with the set-up's message on every path that sets the lens up line by line, and the
 // lens stays as it was: the next change is taken.
