@@ -661,6 +661,14 @@ std::vector<std::vector<QuestionCase>> case_groups(const std::vector<QuestionCas
     return groups;
 }
 
+std::string asking_class(const QuestionCase& c) {
+    const AskingCommand& a = *c.command;
+    return std::to_string(a.questions.size()) + (a.file.empty() ? "" : " file") +
+           (a.took_in_text_window ? "" : " status") + (a.probe.empty() ? "" : " probe") +
+           (a.line.empty() ? "" : " line") + " answered " +
+           std::to_string(static_cast<int>(c.answered));
+}
+
 std::vector<std::string> case_lines(const QuestionCase& c, const std::string& folder) {
     const AskingCommand& a = *c.command;
     std::vector<std::string> lines = {"print \"" + c.before() + "\""};

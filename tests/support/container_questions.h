@@ -85,6 +85,12 @@ std::vector<QuestionCase> unanswered_cases(int first = 1);
 // limit), each to run in a container of its own.
 std::vector<std::vector<QuestionCase>> case_groups(const std::vector<QuestionCase>& cases);
 
+// A case's class, for the sanitizer build's sample of a table of cases (rows_of in
+// tests/support/sweep_parts.h): how its command asks (how many questions, whether the answers
+// name a file, where what it did shows, whether a line after it shows that, whether its line is
+// more than its name) and how it is answered.
+std::string asking_class(const QuestionCase& c);
+
 // The lines of a case inside its container: its marks, the line that asks and its probe.
 std::vector<std::string> case_lines(const QuestionCase& c, const std::string& folder);
 // The questions it asks in one pass, and the lines typed at them (a no answer's held line).

@@ -38,6 +38,7 @@
 #include "tests/support/container_questions.h"
 #include "tests/support/qt_session.h"
 #include "tests/support/qt_test_app.h"
+#include "tests/support/sweep_parts.h"
 
 namespace {
 
@@ -846,11 +847,16 @@ TEST(QtCommandLine, EveryCommandThatAsksLeavesTheOtherLinesOfItsContainerToRun) 
     BoxContainers box(session, typist, answers);
     typist.line(QString::fromStdString("open . \"" + std::string(TAVO_INSTALL_DIR) +
                                        "/public/len/cooke_triplet.len\" no"));
-    std::vector<tavo_test::QuestionCase> cases = tavo_test::answered_cases();
+    std::vector<tavo_test::QuestionCase> all = tavo_test::answered_cases();
     for (const tavo_test::QuestionCase& q :
-         tavo_test::unanswered_cases(static_cast<int>(cases.size()) + 1)) {
-        cases.push_back(q);
+         tavo_test::unanswered_cases(static_cast<int>(all.size()) + 1)) {
+        all.push_back(q);
     }
+    // The sanitizer build runs a fixed sample of the cases: every way of asking with every kind
+    // of answer, beside every fourth case (typing every case into the box took most of its
+    // shard's processor time there).
+    const std::vector<tavo_test::QuestionCase> cases =
+        tavo_test::rows_of(all, tavo_test::SweepPart{0, 0, all.size()}, 4, tavo_test::asking_class);
     // In groups that a script entry holds whole.
     for (const std::vector<tavo_test::QuestionCase>& group : tavo_test::case_groups(cases)) {
         std::set<std::string> named;

@@ -390,8 +390,8 @@ constexpr std::size_t kCellsPerPart = 24;
 // A cell's class, for the sanitizer build's sample: its kind of number, whether a list names its
 // values, whether it has bounds of its own, the block it belongs to, and whether its keyword's
 // sizes are narrower than a lens's numbers. Each class runs there on every way in, beside every
-// eighth cell.
-constexpr std::size_t kSampleStride = 8;
+// sixteenth cell: the three ways' sweeps were the most of their program's processor time there.
+constexpr std::size_t kSampleStride = 16;
 
 std::string cell_class(const Cell& cell) {
     const SourceCommand& c = *cell.command;

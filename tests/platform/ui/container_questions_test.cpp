@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/container_questions.h"
+#include "tests/support/sweep_parts.h"
 #include "tests/support/tavolt_run.h"
 #include "tests/support/temp_tree.h"
 
@@ -288,6 +289,10 @@ TEST(ContainerQuestions, AnAnsweredTextIsKeptSoThatItReadsBack) {
     EXPECT_EQ(replay.shown.find("rror"), std::string::npos) << again << replay.shown;
 }
 
+// The sanitizer build's sample of the commands that meet the end of the input alone: every way
+// of asking, beside every fourth command.
+constexpr std::size_t kAloneSampleStride = 4;
+
 // Left at the end of the input, inside each kind of container that runs many lines: the
 // questions that come after the input has ended take no answer, and the lines typed before that
 // were no answer run once after the container: no change is saved or dropped by an answer
@@ -312,8 +317,12 @@ TEST(ContainerQuestions, TheEndOfTheInputIsNoAnswerAndTheLinesTypedBeforeItRun) 
             EXPECT_NE(run.shown.find("Save it? [Yes/No/Cancel] Cancel"), std::string::npos)
                 << run.shown;
         }
-    // Typed, or run from the edit window alone, each command meets the end of the input itself.
-    for (const QuestionCase& q : cases) {
+    // Typed, or run from the edit window alone, each command meets the end of the input itself:
+    // a session of its own for each, which the sanitizer build runs for a fixed sample of the
+    // commands (tests/support/sweep_parts.h), every way of asking among them.
+    const tavo_test::SweepPart all{0, 0, cases.size()};
+    for (const QuestionCase& q :
+         tavo_test::rows_of(cases, all, kAloneSampleStride, tavo_test::asking_class)) {
         for (const Container c : {Container::typed, Container::edit_run}) {
             SCOPED_TRACE(q.command->name + " / " + tavo_test::container_name(c));
             const ContainerRun run = run_cases(c, {q}, {});
