@@ -18,8 +18,18 @@ elseif(TAVO_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     set(TAVO_USE_TEST_PCH ON)
 endif()
 
+# tavo_precompile_standard_headers(TARGET [OWNER]): with OWNER, a target compiled with the same
+# options and definitions, the owner's precompiled header serves TARGET too. The layers above the
+# runtime share the runtime's: with each library one combined source (test.sh's builds) a header
+# of its own was made for a single source, which parsed the standard headers as often as before
+# and then wrote and read them again.
 function(tavo_precompile_standard_headers target)
-    if(TAVO_USE_PCH)
+    if(NOT TAVO_USE_PCH)
+        return()
+    endif()
+    if(ARGC GREATER 1)
+        target_precompile_headers(${target} REUSE_FROM ${ARGV1})
+    else()
         target_precompile_headers(${target} PRIVATE ${TAVO_STANDARD_HEADERS})
     endif()
 endfunction()

@@ -172,7 +172,7 @@ exit_program() {
         fi
         box="$(xdotool search --onlyvisible --name '^TAVO LT$' 2> /dev/null | head -1)"
         [[ -n "$box" ]] && xdotool windowactivate --sync "$box" key --clearmodifiers alt+n
-        sleep 0.2
+        pause 0.2
     done
     left="$PROGRAM_PID"
     PROGRAM_PID=""

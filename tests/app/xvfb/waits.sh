@@ -3,6 +3,15 @@
 # it fails its script instead of holding it: a window, a file, the program at rest, its end.
 # Sourced by the scripts; PROGRAM_PID is the program's process id.
 
+# A tenth of a second's pause that starts no process: a read that times out on a pipe nobody
+# writes to. The waits look ten times a second for as long as the program takes, and a `sleep`
+# (and an `awk` for the program's state) started at each look were most of a script's processor
+# time.
+exec {pause_fd}<> <(:)
+pause() {
+    read -r -t "${1:-0.1}" -u "$pause_fd" _ || true
+}
+
 # wait_until LIMIT COMMAND...: true once COMMAND succeeds, false when LIMIT seconds pass first.
 wait_until() {
     local limit="$1"
@@ -10,7 +19,7 @@ wait_until() {
     local end=$((SECONDS + limit))
     until "$@"; do
         ((SECONDS < end)) || return 1
-        sleep 0.1
+        pause
     done
 }
 
@@ -31,11 +40,14 @@ no_window() {
 # Keys it is sent while a command runs are dropped with the Escape poll, so a line is typed only
 # when the program is at rest.
 program_at_rest() {
-    local limit="$1" end=$((SECONDS + $1)) last="" quiet=0 state ticks call fds
+    local limit="$1" end=$((SECONDS + $1)) last="" quiet=0 state ticks call fds stat fields
     local task="/proc/$PROGRAM_PID/task/$PROGRAM_PID"
     while ((SECONDS < end)); do
-        read -r state ticks < <(awk '{ sub(/^.*\) /, ""); print $1, $12 + $13 }' \
-            "$task/stat" 2> /dev/null) || return 1
+        # The thread's state and its user and system ticks, after its name (which may hold
+        # spaces and parentheses).
+        { read -r stat < "$task/stat"; } 2> /dev/null || return 1
+        read -r -a fields <<< "${stat##*) }"
+        state="${fields[0]}" ticks=$((fields[11] + fields[12]))
         # The call it sleeps in: poll (7) or ppoll (271), and the number of descriptors;
         # "running" while it runs. Where the system keeps the call to itself, the sleep alone.
         call=7 fds=2
@@ -50,7 +62,7 @@ program_at_rest() {
             quiet=0
         fi
         last="$ticks"
-        sleep 0.1
+        pause
     done
     return 1
 }

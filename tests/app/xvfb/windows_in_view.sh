@@ -44,7 +44,7 @@ wait_window() {
     for _ in $(seq 1 $((${3:-60} * 5))); do
         id="$(xdotool search --onlyvisible --name "$2" 2> /dev/null | head -1)"
         [[ -n "$id" ]] && break
-        sleep 0.2
+        pause 0.2
     done
     [[ -n "$id" ]] || fail "no window named '$2'"
     printf -v "$1" '%s' "$id"
