@@ -427,6 +427,98 @@ TEST(AskedAnswersTable, AFileGivenAsEmptyQuotesIsRefusedNotAskedFor) {
     EXPECT_EQ(tavo_test::files_written(tree), std::vector<std::string>{}) << run.shown;
 }
 
+// A file's question, a sheet open or not: a blank line leaves it as it leaves every other
+// question, said so; END with a sheet open is the sheet's way out, no file's name; a refusal of
+// the line answered is headed by the call, as without the sheet. Nothing is written.
+TEST(AskedAnswersTable, AFileQuestionIsLeftAlikeWithASheetOpen) {
+    struct Case {
+        std::string line;
+        std::string typed;
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        {"export_dxf", "",
+         "No answer to \"Export the lens drawing: file name?\": the command is cancelled"},
+        {"export_iges", "   ",
+         "No answer to \"Export the lens drawing: file name?\": the command is cancelled"},
+        {"plot 1", "", "No answer to \"Print graphics to file: file name?\": the command is"},
+        {"print_text 1", "", "No answer to \"Print to file: file name?\": the command is"},
+        {"rd", "1e101", "Error in the call of rd: \nradius: The value 1e+101 is beyond"},
+        {"rd 5 99", "print \"N\"", "Error in the call of rd: \nSurface 99 is outside 0..8"},
+    };
+    for (const bool sheet : {false, true}) {
+        SCOPED_TRACE(sheet ? "with the sheet" : "without");
+        tavo_test::TempTree tree;
+        write_tree(tree);
+        std::string input = kTriplet + "\n" + kStart + "\n";
+        for (const Case& c : cases) {
+            if (sheet) input += kOpenSheet + "\n";
+            input += "print \"A\"\n" + c.line + "\n" + c.typed + "\nprint \"B\"\nexit_levels\n";
+        }
+        // END at the sheet's file question leaves the question and the sheet.
+        if (sheet) {
+            input += kOpenSheet + "\nprint \"A\"\nexport_dxf\nEND\nprint \"B\"\n";
+        }
+        const tavo_test::TavoltRun run = tavo_test::run_tavolt(tree, input);
+        EXPECT_EQ(run.exit_code, 0);
+        std::size_t at = 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.line + " / " + c.typed);
+            const std::size_t from = run.shown.find("\nA\n", at);
+            const std::size_t to = run.shown.find("\nB\n", from + 1);
+            ASSERT_NE(to, std::string::npos) << run.shown;
+            const std::string text = run.shown.substr(from, to - from);
+            EXPECT_NE(text.find(c.said), std::string::npos) << text;
+            at = to;
+        }
+        if (sheet) {
+            const std::string text = run.shown.substr(run.shown.find("\nA\n", at));
+            EXPECT_NE(text.find("Not an answer: END\n"), std::string::npos) << text;
+        }
+        EXPECT_EQ(tavo_test::files_written(tree), std::vector<std::string>{"data/scp/qs.scp"})
+            << run.shown;
+    }
+}
+
+// A drawing or a movie given a name that a file has already replaces it only when the user says
+// so, as a Save dialog asks: No keeps the file as it was, Yes writes the new one.
+TEST(AskedAnswersTable, AFileNamedOnTheLineIsReplacedOnlyWhenTheUserSaysSo) {
+    tavo_test::TempTree tree;
+    write_tree(tree);
+    const std::string d = (tree.base() / "d1").string();
+    const std::string i = (tree.base() / "i1").string();
+    const std::string input = kTriplet + "\nexport_dxf 1 0 0 0 0 \"" + d +
+                              "\"\nexport_iges 1 0 0 0 \"" + i +
+                              "\"\nanim_open m1\nanim_frame\nanim_close\nrd 40 1\nprint \"A\"\n" +
+                              "export_dxf 1 0 0 0 0 \"" + d + "\"\nno\nexport_iges 1 0 0 0 \"" + i +
+                              "\"\nn\nanim_open m1\nno\nprint \"B\"\nexit\nn\n";
+    const fs::path dxf = tree.base() / "d1.dxf", igs = tree.base() / "i1.igs";
+    const fs::path movie = tree.data() / "bin/mov/m1.mov";
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt(tree, input);
+    EXPECT_EQ(run.exit_code, 0);
+    const std::string asked = tavo_test::shown_between(run.shown, "A\n", "B\n");
+    for (const fs::path& p : {dxf, igs, movie}) {
+        EXPECT_NE(asked.find(p.string() + " already exists. Replace it? [Yes/No] No"),
+                  std::string::npos)
+            << asked;
+    }
+    EXPECT_EQ(asked.find(" written"), std::string::npos) << asked;
+    const std::string drawn = tavo_test::read_file(dxf);
+    const std::string recorded = tavo_test::read_file(movie);
+    EXPECT_FALSE(recorded.empty());
+    EXPECT_GT(recorded.size(), 4u) << "the frame recorded first is kept";
+    // Yes writes the lens as it is now, in place of the drawing of the lens as it was.
+    tavo_test::TempTree again;
+    write_tree(again);
+    const std::string d2 = (again.base() / "d1").string();
+    const std::string yes = kTriplet + "\nexport_dxf 1 0 0 0 0 \"" + d2 + "\"\nrd 40 1\n" +
+                            "export_dxf 1 0 0 0 0 \"" + d2 + "\"\ny\nexit\nn\n";
+    const tavo_test::TavoltRun replaced = tavo_test::run_tavolt(again, yes);
+    EXPECT_EQ(tavo_test::times_shown(replaced.shown, d2 + ".dxf written"), 2) << replaced.shown;
+    EXPECT_FALSE(drawn.empty());
+    EXPECT_NE(tavo_test::read_file(again.base() / "d1.dxf"), drawn);
+}
+
 // The line the history keeps of an answered command, as a command line writes it: each answer
 // where its argument stands, the arguments left out before it as '*' (so that the answer is not
 // taken for theirs), in brackets where the line has them; a line that would no longer fit a
