@@ -26,8 +26,8 @@
 #include "runtime/lens_data_guard.h"
 #include "runtime/messages.h"
 #include "runtime/script_commands.h"
-#include "runtime/table_messages.h"
 #include "runtime/state_flags.h"
+#include "runtime/table_messages.h"
 #include "tables/table_names.h"
 
 namespace {

@@ -160,8 +160,7 @@ std::string current_folder_within(const std::string& path) {
     // A folder named with a slash at its end ends in an empty part, which is no part of the path.
     auto end = top.end();
     if (end != top.begin() && std::prev(end)->empty()) --end;
-    const bool within =
-        std::mismatch(top.begin(), end, inside.begin(), inside.end()).first == end;
+    const bool within = std::mismatch(top.begin(), end, inside.begin(), inside.end()).first == end;
     return within ? inside.generic_string() : std::string();
 }
 
