@@ -81,9 +81,7 @@ int CadExportFile::open(const std::string& name, int mode, int file_arg) {
     if (const int refused = refuse_given_name_of_no_file(file_arg, name, NamedFor::writing);
         refused != 0)
         return refused;
-    const bool asked_name =
-        arg_left_out(file_arg) && name.find_first_not_of(' ') == std::string::npos;
-    if (asked_name) {
+    if (arg_left_out(file_arg) && name.find_first_not_of(' ') == std::string::npos) {
         std::string chosen;
         const int asked = ask_cad_file(mode, chosen);
         if (asked == 1) return kCadExportCancelled;
@@ -94,13 +92,6 @@ int CadExportFile::open(const std::string& name, int mode, int file_arg) {
         path_ = cad_export_path(name, mode);
     }
     had_file_ = platform::path_exists(path_) && !platform::is_folder(path_);
-    // A name given on the line replaces a drawing only when the user says so, as the Save
-    // dialog's does (which has asked already); No keeps the file as it is.
-    if (had_file_ && !asked_name &&
-        !platform::replace_file_confirmed(platform::current_ui(), msg_text(kMsgExportDialogTitle),
-                                          path_)) {
-        return kCadExportCancelled;
-    }
     if (writer_.open(path_) != 0) {
         return set_error_msg(had_file_ ? kMsgLensWriteFailed : kMsgCadFileCannotMake, path_.c_str(),
                              writer_.reason().c_str());

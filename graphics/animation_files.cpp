@@ -14,7 +14,6 @@
 #include "graphics/graphics_offscreen.h"
 #include "graphics/graphics_replay.h"
 #include "graphics/graphics_window.h"
-#include "platform/files.h"
 #include "platform/state_reset.h"
 #include "platform/text_file.h"
 #include "platform/ui.h"
@@ -27,7 +26,6 @@
 #include "runtime/messages.h"
 #include "runtime/script_commands.h"
 #include "runtime/state_flags.h"
-#include "runtime/table_messages.h"
 #include "tables/table_names.h"
 
 namespace {
@@ -118,14 +116,6 @@ std::FILE* create_movie(const std::string& name, std::string* path, int* failure
                 set_error_msg(kMsgCadFileCannotMake, path->c_str(), failed.message().c_str());
             return nullptr;
         }
-    }
-    // A movie recorded before is replaced only when the user says so; No keeps it, and nothing
-    // is recorded.
-    if (platform::path_exists(*path) && !platform::is_folder(*path) &&
-        !platform::replace_file_confirmed(platform::current_ui(), msg_text(kMsgQuestionCaption),
-                                          *path)) {
-        *failure = 0;
-        return nullptr;
     }
     errno = 0;
     std::FILE* f = std::fopen(path->c_str(), "w+b");

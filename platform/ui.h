@@ -1083,8 +1083,7 @@ void set_command_line_listener(CommandLineListener listener);
 void notify_command_line_edited();
 
 // Whether the file at path, which is there, may be replaced: replace_file_question in a box
-// titled title, No by default. No, and no user interface, keep the file. Every write of a named
-// file that would replace one asks it, a Save dialog's name or one given on the line alike.
+// titled title, No by default. No, and no user interface, keep the file.
 bool replace_file_confirmed(UiBackend* ui, const std::string& title, const std::string& path);
 
 }  // namespace platform

@@ -480,45 +480,6 @@ TEST(AskedAnswersTable, AFileQuestionIsLeftAlikeWithASheetOpen) {
     }
 }
 
-// A drawing or a movie given a name that a file has already replaces it only when the user says
-// so, as a Save dialog asks: No keeps the file as it was, Yes writes the new one.
-TEST(AskedAnswersTable, AFileNamedOnTheLineIsReplacedOnlyWhenTheUserSaysSo) {
-    tavo_test::TempTree tree;
-    write_tree(tree);
-    const std::string d = (tree.base() / "d1").string();
-    const std::string i = (tree.base() / "i1").string();
-    const std::string input = kTriplet + "\nexport_dxf 1 0 0 0 0 \"" + d +
-                              "\"\nexport_iges 1 0 0 0 \"" + i +
-                              "\"\nanim_open m1\nanim_frame\nanim_close\nrd 40 1\nprint \"A\"\n" +
-                              "export_dxf 1 0 0 0 0 \"" + d + "\"\nno\nexport_iges 1 0 0 0 \"" + i +
-                              "\"\nn\nanim_open m1\nno\nprint \"B\"\nexit\nn\n";
-    const fs::path dxf = tree.base() / "d1.dxf", igs = tree.base() / "i1.igs";
-    const fs::path movie = tree.data() / "bin/mov/m1.mov";
-    const tavo_test::TavoltRun run = tavo_test::run_tavolt(tree, input);
-    EXPECT_EQ(run.exit_code, 0);
-    const std::string asked = tavo_test::shown_between(run.shown, "A\n", "B\n");
-    for (const fs::path& p : {dxf, igs, movie}) {
-        EXPECT_NE(asked.find(p.string() + " already exists. Replace it? [Yes/No] No"),
-                  std::string::npos)
-            << asked;
-    }
-    EXPECT_EQ(asked.find(" written"), std::string::npos) << asked;
-    const std::string drawn = tavo_test::read_file(dxf);
-    const std::string recorded = tavo_test::read_file(movie);
-    EXPECT_FALSE(recorded.empty());
-    EXPECT_GT(recorded.size(), 4u) << "the frame recorded first is kept";
-    // Yes writes the lens as it is now, in place of the drawing of the lens as it was.
-    tavo_test::TempTree again;
-    write_tree(again);
-    const std::string d2 = (again.base() / "d1").string();
-    const std::string yes = kTriplet + "\nexport_dxf 1 0 0 0 0 \"" + d2 + "\"\nrd 40 1\n" +
-                            "export_dxf 1 0 0 0 0 \"" + d2 + "\"\ny\nexit\nn\n";
-    const tavo_test::TavoltRun replaced = tavo_test::run_tavolt(again, yes);
-    EXPECT_EQ(tavo_test::times_shown(replaced.shown, d2 + ".dxf written"), 2) << replaced.shown;
-    EXPECT_FALSE(drawn.empty());
-    EXPECT_NE(tavo_test::read_file(again.base() / "d1.dxf"), drawn);
-}
-
 // The line the history keeps of an answered command, as a command line writes it: each answer
 // where its argument stands, the arguments left out before it as '*' (so that the answer is not
 // taken for theirs), in brackets where the line has them; a line that would no longer fit a
