@@ -313,19 +313,17 @@ TEST_P(ToolExitsQt, EveryWayOutGivesTheUsersTracesBack) {
             ASSERT_EQ(level_count(), 1) << "the typed lines left the tool";
         }
         leave(r, prompt);
-        int refusals = 0;
         if (r.tool.refuses_ok && leaves_by_ok(r.way)) {
-            // OK refused: the tool stays open and says why in a box; Cancel leaves it.
+            // OK refused: the tool stays open and says why on the status line, as a sheet
+            // says why it refuses what is typed into it; Cancel leaves it.
             EXPECT_EQ(level_count(), 1);
-            EXPECT_EQ(answers.boxes, boxes + 1);
-            EXPECT_NE(answers.last.find("Both half ranges are 0"), std::string::npos)
-                << answers.last;
-            refusals = 1;
+            const std::string said = platform::current_ui()->status_text();
+            EXPECT_NE(said.find("Both half ranges are 0"), std::string::npos) << said;
             strip_button(kSheetCancelCommand);
         }
         EXPECT_EQ(level_count(), 0);
         if (r.way != Way::cancel_changed) {
-            EXPECT_EQ(answers.boxes, boxes + refusals) << "a box was shown: " << answers.last;
+            EXPECT_EQ(answers.boxes, boxes) << "a box was shown: " << answers.last;
         }
         // What the tool asked for while it was open is gone with it.
         if (!prompt.empty() && r.tool.level) {
