@@ -524,6 +524,15 @@ void carry_out_run_state() {
             break;
         }
         case kRunStateCloseLevel:
+            // OK (its button, Return, END after a change) on a level that refuses it as it
+            // stands: the level stays open with what was entered and says why. Leaving every
+            // level (exit_levels) is no OK of one: it goes on.
+            if (main_loop_g.leave == 0) {
+                if (const int refused = top_level_ok_refusal(); refused != 0) {
+                    show_error(refused);
+                    break;
+                }
+            }
             grid_clear_selection();
             grid_drop_current();
             pop_command_level(false);

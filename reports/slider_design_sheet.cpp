@@ -269,16 +269,23 @@ int otherwise(GridEvent& /*event*/) {
     return after_change(0);
 }
 
+// OK shows the sliders: with no range on either side there is none, and the sheet stays open
+// with what was entered, for a range to be given or the sheet to be cancelled.
+int ok_refusal() {
+    const SliderDesignState& st = slider_design_state();
+    const bool no_range =
+        !(std::fabs(st.half_range_a) >= kTiny) && !(std::fabs(st.half_range_b) >= kTiny);
+    return no_range ? kMsgSliderNoRange : 0;
+}
+
 int level_changed(int end_mode) {
     const int rc = sheet_close(sheet_state().kit, end_mode);
     if (end_mode == 1) return rc;
     clear_state_flag(kFlagSingleCommandUpdate);
     if (rc != 0 || end_mode != 0) return rc;
-    // Accepted: the windows open when there is a slider to show.
-    const SliderDesignState& st = slider_design_state();
-    if (!(std::fabs(st.half_range_a) >= kTiny) && !(std::fabs(st.half_range_b) >= kTiny)) {
-        return kMsgSliderNoRange;
-    }
+    // Accepted (leaving every level too, which no refusal holds): the windows open when there is
+    // a slider to show.
+    if (const int refused = ok_refusal(); refused != 0) return refused;
     return open_slider_windows();
 }
 
@@ -355,5 +362,7 @@ int slider_design_event(GridEvent& event) {
 }
 
 int cmd_open_slider_design() {
-    return sheet_push(slider_design_event, kSheetRows, kMsgSliderDesignPrompt);
+    const int rc = sheet_push(slider_design_event, kSheetRows, kMsgSliderDesignPrompt);
+    if (rc == 0) set_level_ok_refusal(ok_refusal);
+    return rc;
 }

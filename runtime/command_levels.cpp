@@ -504,6 +504,16 @@ void set_level_lens_stamp(std::int64_t stamp) {
         l->lens_stamp = stamp;
 }
 
+void set_level_ok_refusal(int (*refusal)()) {
+    if (CommandLevel* l = g_levels.push_pending ? &g_levels.records[g_levels.count] : top_level())
+        l->ok_refusal = refusal;
+}
+
+int top_level_ok_refusal() {
+    const CommandLevel* level = top_level();
+    return level != nullptr && level->ok_refusal != nullptr ? level->ok_refusal() : 0;
+}
+
 int saved_level_command() {
     const SavedCall* call = current_call();
     return call != nullptr ? call->command : -1;

@@ -93,6 +93,9 @@ struct CommandLevel {
     // rows cut or pasted, a line typed that changed what the level shows): END leaves it as OK
     // then, else as Cancel.
     bool touched = false;
+    // What the level says against being accepted as it stands (0: nothing): a refused OK keeps
+    // the level open with all that was entered in it, the reason shown.
+    int (*ok_refusal)() = nullptr;
 };
 
 // Open levels (0..16) and the top level's record (null without levels). A pushed level counts
@@ -158,6 +161,10 @@ void set_level_prompt(const char* text);
 void set_level_button(const char* text, int id);
 // Binds the level being pushed (else the top level) to the lens of that stamp.
 void set_level_lens_stamp(std::int64_t stamp);
+// The refusal of OK of the level being pushed (else the top level), and the top level's
+// refusal of OK as it now stands: 0 when it may be accepted.
+void set_level_ok_refusal(int (*refusal)());
+int top_level_ok_refusal();
 
 // The saved call of the form level nearest the top: each level opened by an interactive handler
 // (a form) keeps its own call, so that a form opened over another, or over a sheet, edits and

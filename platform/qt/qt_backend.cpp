@@ -18,6 +18,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -49,6 +50,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
@@ -125,12 +127,55 @@ bool is_popup_window(int window) {
 
 class QtBackend;
 
+// A text as lines no wider than width in the font's measure: broken at blanks, a word wider than
+// width at its characters, the text's own line breaks kept; at most max_lines lines, the last cut
+// short with an ellipsis when more would follow.
+QStringList lines_within(const QString& text, const QFontMetrics& metrics, int width,
+                         int max_lines) {
+    width = std::max(width, metrics.horizontalAdvance(u'W') * 4);
+    QString flat = text;
+    flat.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    flat.replace(u'\r', u'\n');
+    QStringList out;
+    const auto fits = [&](const QString& s) { return metrics.horizontalAdvance(s) <= width; };
+    for (const QString& paragraph : flat.split(u'\n')) {
+        QString line;
+        for (QString word : paragraph.split(u' ', Qt::SkipEmptyParts)) {
+            const QString joined = line.isEmpty() ? word : line + u' ' + word;
+            if (fits(joined)) {
+                line = joined;
+                continue;
+            }
+            if (!line.isEmpty()) out << line;
+            while (!fits(word)) {
+                qsizetype cut = word.size() - 1;
+                while (cut > 1 && !fits(word.left(cut))) --cut;
+                out << word.left(cut);
+                word = word.mid(cut);
+            }
+            line = word;
+        }
+        out << line;
+    }
+    while (out.size() > 1 && out.back().isEmpty()) out.removeLast();
+    if (max_lines >= 1 && out.size() > max_lines) {
+        out.resize(max_lines);
+        QString& last = out.back();
+        const QString ellipsis(QChar(0x2026));
+        while (!last.isEmpty() && !fits(last + ellipsis)) last.chop(1);
+        last += ellipsis;
+    }
+    return out;
+}
+
 // The status field. A message can be longer than the frame is wide; the field must never ask the
 // frame for room for it (the frame would grow past the screen and stay grown), so it takes the
 // width the command bar leaves, draws what does not fit cut short with an ellipsis and gives the
 // whole message as its tooltip. A message of several lines (a refusal: where, then why) is drawn
 // on the field's one line, its lines joined by a blank: drawn as lines, all but the first would
-// fall below the bar, and the reason with them.
+// fall below the bar, and the reason with them. The tooltip shows the message in lines as wide
+// as the screen leaves room for, so that the whole of it lies on the screen, where the tip of a
+// long line would run off its edge.
 class StatusField : public QLabel {
 public:
     explicit StatusField(QWidget* parent) : QLabel(" ", parent) {
@@ -174,7 +219,41 @@ public:
         return joined;
     }
 
+    // The tooltip's text for a tip shown at global point at: the message in lines that the
+    // screen there holds, tip frame and all.
+    QString tip_text(const QPoint& at) const {
+        const QScreen* screen = QGuiApplication::screenAt(at);
+        if (screen == nullptr) screen = this->screen();
+        if (screen == nullptr) return message_;
+        const QRect room = screen->availableGeometry();
+        const QFontMetrics metrics(QToolTip::font());
+        // The tip's frame and margins on each side, with a little air to the screen's edge.
+        const int frame = style()->pixelMetric(QStyle::PM_ToolTipLabelFrameWidth, nullptr, this);
+        const int reserve = 2 * (frame + 1 + metrics.horizontalAdvance(u'W'));
+        const int max_lines = std::max(1, (room.height() - reserve) / metrics.lineSpacing());
+        const QStringList lines =
+            lines_within(message_, metrics, room.width() - reserve, max_lines);
+        const QString joined = lines.join(u'\n');
+        if (!Qt::mightBeRichText(joined)) return joined;
+        // Read as plain text, line for line, never wrapped again.
+        QStringList escaped;
+        for (const QString& line : lines) escaped << line.toHtmlEscaped();
+        return "<p style='white-space:pre'>" + escaped.join("<br>") + "</p>";
+    }
+
 protected:
+    bool event(QEvent* e) override {
+        if (e->type() != QEvent::ToolTip) return QLabel::event(e);
+        const auto* help = static_cast<QHelpEvent*>(e);
+        if (!is_cut_short()) {
+            QToolTip::hideText();
+            e->ignore();
+            return true;
+        }
+        QToolTip::showText(help->globalPos(), tip_text(help->globalPos()), this, rect());
+        return true;
+    }
+
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         const QRect area = contentsRect();

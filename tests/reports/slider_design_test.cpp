@@ -307,6 +307,33 @@ TEST_F(SliderDesign, EdgeCasesOfTheSheetAndTheWindows) {
              EXPECT_FALSE(graphics_record(kSliderLensWindow).has_list());
              EXPECT_EQ(slider_count(), 0);
          }},
+        // OK (its button, Return, END after a change) asks the level to close; refused, the
+        // sheet stays with what was entered, and says why. A range given then, OK opens.
+        {"OK with both half ranges 0 is refused: the sheet stays with its entries",
+         [this] {
+             side(0, kSliderThickness, 2, 0.0);
+             side(1, kSliderCurvature, 5, 0.0);
+             const double thickness = surface(2).thickness;
+             const std::size_t shown = boxes();
+             end_command_level();
+             for (int k = 0; k < 3; ++k) main_loop_pass(false);
+             ASSERT_EQ(level_count(), 1);
+             ASSERT_EQ(boxes(), shown + 1);
+             EXPECT_NE(last_box().find("Both half ranges are 0"), std::string::npos) << last_box();
+             const SliderDesignState& st = slider_design_state();
+             EXPECT_EQ(st.kind_a, kSliderThickness);
+             EXPECT_EQ(st.surface_a, 2);
+             EXPECT_EQ(st.kind_b, kSliderCurvature);
+             EXPECT_EQ(st.surface_b, 5);
+             EXPECT_EQ(surface(2).thickness, thickness);
+             EXPECT_EQ(slider_count(), 0);
+             ASSERT_EQ(enter(401, 0.5), 0);
+             end_command_level();
+             for (int k = 0; k < 3 && level_count() > 0; ++k) main_loop_pass(false);
+             EXPECT_EQ(level_count(), 0);
+             EXPECT_EQ(boxes(), shown + 1) << last_box();
+             EXPECT_GE(slider_index(kSliderIdA), 0);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -14,7 +14,7 @@ constexpr const char* kFormHandler = "76";
 std::vector<ExitTool> exit_tools() {
     std::vector<ExitTool> tools = {
         {"spot_settings"},
-        {"slider_design"},
+        {"slider_design", false, true, true},
         {"gaussian_beam"},
         {"surface_sheet"},
         {"wavelength_sheet"},

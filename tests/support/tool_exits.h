@@ -15,6 +15,9 @@ struct ExitTool {
     std::string open;   // the line that opens it, typed at surface 1 of the Cooke triplet
     bool form = false;  // a command's form: its fields are numbered lines
     bool level = true;  // it stays open as a level until it is left
+    // OK is refused as the tool opens and as a change leaves it (the slider design has no range
+    // to show a slider for): the tool stays open and says why, and Cancel leaves it.
+    bool refuses_ok = false;
 };
 
 std::vector<ExitTool> exit_tools();

@@ -27,6 +27,8 @@ struct Way {
     const char* lines;       // typed after the tool opened
     bool untouched = false;  // the lens is left exactly as it was, byte for byte
     bool typed = false;      // kTypedInTool comes first, and what it traced is the user's after
+    bool ok_by_end = false;  // END leaves as OK: a tool that refuses OK stays, says why, and
+                             // "exit_levels 1" (Cancel) leaves it
 };
 
 const std::string kTypedInTool =
@@ -52,7 +54,7 @@ const Way kWays[] = {
     {"cancel", "exit_levels 1\n", true},
     {"cancel_changed", "SDAD 12\nexit_levels 1\nOK\n"},
     {"end", "END\n", true},
-    {"end_changed", "SDAD 12\nEND\n"},
+    {"end_changed", "SDAD 12\nEND\n", false, false, true},
     // A line that changes nothing in the tool is no change there: END leaves it as Cancel.
     {"end_after_line", "print \"nothing\"\nEND\n", true},
     {"drawing_run_in_it", "lens_picture\nexit_levels 1\n"},
@@ -141,6 +143,8 @@ TEST_P(ToolExitsConsole, EveryWayOutGivesTheUsersTracesBack) {
             lines += print_mark("inside_setup", k) + "spot_setup\n" + print_mark("typed", k);
         }
         lines += r.way.lines;
+        const bool refused = r.tool.refuses_ok && r.way.ok_by_end;
+        if (refused) lines += print_mark("refused", k) + "exit_levels 1\n";
         // END typed after every level has gone ends nothing, unless a block was left open.
         lines += print_mark("left", k) + "exit_levels\nEND\n";
         lines += "save_as \"" + tree.root().string() + "\" \"a" + std::to_string(k) + "\"\n";
@@ -164,7 +168,16 @@ TEST_P(ToolExitsConsole, EveryWayOutGivesTheUsersTracesBack) {
         const std::string settings =
             tavo_test::shown_between(s, mark("settings", k), mark("made", k));
         const std::string before = tavo_test::shown_between(s, mark("before", k), mark("tool", k));
-        const std::string in_tool = tavo_test::shown_between(s, mark("tool", k), mark("left", k));
+        const bool refused = r.tool.refuses_ok && r.way.ok_by_end;
+        const std::string in_tool = tavo_test::shown_between(
+            s, mark("tool", k), refused ? mark("refused", k) : mark("left", k));
+        if (refused) {
+            // The refusal said, the tool is still open to be cancelled.
+            EXPECT_NE(in_tool.find("Both half ranges are 0"), std::string::npos) << in_tool;
+            const std::string still =
+                tavo_test::shown_between(s, mark("refused", k), mark("left", k));
+            EXPECT_EQ(still.find(kNotAvailable), std::string::npos) << still;
+        }
         const std::string left = tavo_test::shown_between(s, mark("left", k), mark("after", k));
         const std::string after =
             tavo_test::shown_between(s, mark("after", k), mark("retraced", k));

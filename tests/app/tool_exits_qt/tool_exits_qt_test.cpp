@@ -50,6 +50,12 @@ enum class Way {
     typed_escape,
 };
 
+// The tool is last left by OK: its button, or END after a change.
+bool leaves_by_ok(Way w) {
+    return w == Way::ok || w == Way::ok_changed || w == Way::end_changed ||
+           w == Way::form_over_cancelled || w == Way::typed_ok;
+}
+
 bool typed_first(Way w) {
     return w == Way::typed_ok || w == Way::typed_cancel || w == Way::typed_escape;
 }
@@ -135,6 +141,7 @@ std::string row_class(const Row& r) {
 class BoxAnswers : public tavo_test::ModalAnswers {
 public:
     int boxes = 0;
+    std::string last;  // the text of the last box
 
 protected:
     void begins(const platform::ModalWait& wait) override {
@@ -143,6 +150,7 @@ protected:
             return;
         }
         ++boxes;
+        last = wait.text;
         if (!tavo_test::press_box_button(QMessageBox::Ok)(wait)) {
             ADD_FAILURE() << "a box without OK: " << wait.text;
             if (wait.cancel) wait.cancel();
@@ -305,9 +313,17 @@ TEST_P(ToolExitsQt, EveryWayOutGivesTheUsersTracesBack) {
             ASSERT_EQ(level_count(), 1) << "the typed lines left the tool";
         }
         leave(r, prompt);
+        if (r.tool.refuses_ok && leaves_by_ok(r.way)) {
+            // OK refused: the tool stays open and says why on the status line, as a sheet
+            // says why it refuses what is typed into it; Cancel leaves it.
+            EXPECT_EQ(level_count(), 1);
+            const std::string said = platform::current_ui()->status_text();
+            EXPECT_NE(said.find("Both half ranges are 0"), std::string::npos) << said;
+            strip_button(kSheetCancelCommand);
+        }
         EXPECT_EQ(level_count(), 0);
         if (r.way != Way::cancel_changed) {
-            EXPECT_EQ(answers.boxes, boxes) << "a box was shown";
+            EXPECT_EQ(answers.boxes, boxes) << "a box was shown: " << answers.last;
         }
         // What the tool asked for while it was open is gone with it.
         if (!prompt.empty() && r.tool.level) {

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QHelpEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -18,8 +19,11 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 #include <QWindow>
 #include <clocale>
 #include <cstdio>
@@ -152,6 +156,62 @@ TEST_F(QtFixture, AMessageOfSeveralLinesIsShownWholeOnTheStatusLine) {
         EXPECT_EQ(status->height(), field_height);
         EXPECT_EQ(frame->height(), frame_height);
     }
+}
+
+// The tooltip of a message cut short lies on the screen, wherever the pointer asks for it: the
+// message in lines as wide as the screen leaves room for, every character of it there and its own
+// line breaks kept (a word wider than the screen broken where it must be). A message that fits
+// asks for no tip.
+TEST_F(QtFixture, TheTipOfALongStatusMessageLiesOnTheScreen) {
+    QWidget* frame = find_widget("tavo_window_0");
+    ASSERT_NE(frame, nullptr);
+    auto* status = frame->findChild<QLabel*>("tavo_status");
+    ASSERT_NE(status, nullptr);
+    settle();
+    const QRect screen = status->screen()->availableGeometry();
+    const auto bare = [](QString s) {
+        s.remove(QRegularExpression("\\s"));
+        return s;
+    };
+    std::string reason = "Lens file /data/len/a_name_of_its_own.len";
+    while (reason.size() < 1200) reason += " is kept as it came, and nothing is written there;";
+    const struct {
+        std::string message;
+        QPoint at;
+    } cases[] = {
+        {"Error in the call of save_as: \n" + reason, status->mapToGlobal(QPoint(2, 2))},
+        {"Error in the call of open: \n" + reason + " END",
+         status->mapToGlobal(QPoint(status->width() - 2, 2))},
+        {"Error in the call of open: \nNo file /data/" + std::string(900, 'x') + ".len",
+         screen.bottomRight() - QPoint(3, 3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message.substr(0, 30));
+        ui->set_status_text(c.message);
+        settle();
+        QHelpEvent help(QEvent::ToolTip, status->mapFromGlobal(c.at), c.at);
+        QApplication::sendEvent(status, &help);
+        QLabel* tip = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->objectName() == "qtooltip_label" && top->isVisible())
+                tip = qobject_cast<QLabel*>(top);
+        }
+        ASSERT_NE(tip, nullptr);
+        const QRect placed = tip->frameGeometry();
+        EXPECT_TRUE(screen.contains(placed))
+            << placed.x() << "," << placed.y() << " " << placed.width() << "x" << placed.height();
+        const QString shown = tip->text();
+        EXPECT_GT(shown.count(u'\n'), 2);
+        const std::string first = c.message.substr(0, c.message.find(" \n"));
+        EXPECT_TRUE(shown.startsWith(QString::fromStdString(first + "\n"))) << shown.toStdString();
+        EXPECT_EQ(bare(shown).toStdString(), bare(QString::fromStdString(c.message)).toStdString());
+    }
+
+    ui->set_status_text("Lens saved");
+    settle();
+    QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), status->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(status, &help);
+    EXPECT_FALSE(help.isAccepted());
 }
 
 class ScrollLog : public platform::WindowHandler {
