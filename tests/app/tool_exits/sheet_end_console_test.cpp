@@ -34,7 +34,7 @@ TEST(SheetEndConsole, EndLeavesAnUntouchedSpecialDataSheetAndTheLensAsItWas) {
         lines += "specialspr " + std::to_string(kSheets[k]) + "\nEND\n";
         lines += left_print_mark("left", k) + "print \"next\"\n" + left_print_mark("next", k);
         lines += "exit_levels\n" + left_print_mark("levels", k);
-        lines += "save_as \"" + tree.root().string() + "\" \"s" + std::to_string(k) + "\"\n";
+        lines += "save_as \"" + tree.data().string() + "\" \"s" + std::to_string(k) + "\"\n";
     }
     const tavo_test::TavoltRun run = tavo_test::run_tavolt(tree, lines);
     ASSERT_EQ(run.exit_code, 0) << run.shown;
@@ -50,7 +50,7 @@ TEST(SheetEndConsole, EndLeavesAnUntouchedSpecialDataSheetAndTheLensAsItWas) {
         const std::string levels =
             tavo_test::shown_between(run.shown, left_mark("next", k), left_mark("levels", k));
         EXPECT_NE(levels.find("The command is not available now"), std::string::npos) << levels;
-        EXPECT_EQ(tavo_test::read_file(tree.root() / ("s" + std::to_string(k) + ".len")), want);
+        EXPECT_EQ(tavo_test::read_file(tree.data() / ("s" + std::to_string(k) + ".len")), want);
     }
 }
 

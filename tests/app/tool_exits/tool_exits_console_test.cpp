@@ -133,7 +133,7 @@ TEST_P(ToolExitsConsole, EveryWayOutGivesTheUsersTracesBack) {
         lines += "open \"" + lenses.string() + "\" \"cooke_triplet\" 0\ngto 1\n";
         lines += "trace_ref_ray 0.7 0 0 0 0\n" + print_mark("settings", k) + kSizes;
         lines += print_mark("made", k) + tavo_test::kHandMadeSpotLines;
-        lines += "save_as \"" + tree.root().string() + "\" \"b" + std::to_string(k) + "\"\n";
+        lines += "save_as \"" + tree.data().string() + "\" \"b" + std::to_string(k) + "\"\n";
         lines += print_mark("before", k) + kSizes;
         lines += print_mark("tool", k);
         lines += r.tool.open + "\n";
@@ -147,7 +147,7 @@ TEST_P(ToolExitsConsole, EveryWayOutGivesTheUsersTracesBack) {
         if (refused) lines += print_mark("refused", k) + "exit_levels 1\n";
         // END typed after every level has gone ends nothing, unless a block was left open.
         lines += print_mark("left", k) + "exit_levels\nEND\n";
-        lines += "save_as \"" + tree.root().string() + "\" \"a" + std::to_string(k) + "\"\n";
+        lines += "save_as \"" + tree.data().string() + "\" \"a" + std::to_string(k) + "\"\n";
         lines += print_mark("after", k) + kSizes + print_mark("retraced", k);
         lines += r.way.typed ? kTypedInTool : "trace_ref_ray 0.7 0 0 0 0\n";
         lines += print_mark("ref", k) + "spot_sizes 0 0\n" + print_mark("ref_setup", k);
@@ -200,9 +200,9 @@ TEST_P(ToolExitsConsole, EveryWayOutGivesTheUsersTracesBack) {
         // Left untouched, the tool leaves the lens as it found it: the same file.
         if (r.way.untouched) {
             const std::string b =
-                tavo_test::read_file(tree.root() / ("b" + std::to_string(k) + ".len"));
+                tavo_test::read_file(tree.data() / ("b" + std::to_string(k) + ".len"));
             ASSERT_FALSE(b.empty());
-            EXPECT_EQ(tavo_test::read_file(tree.root() / ("a" + std::to_string(k) + ".len")), b)
+            EXPECT_EQ(tavo_test::read_file(tree.data() / ("a" + std::to_string(k) + ".len")), b)
                 << in_tool;
         }
         if (r.way.typed) {

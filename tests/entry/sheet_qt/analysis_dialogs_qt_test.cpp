@@ -443,7 +443,7 @@ TEST_F(QtAnalysisDialogs, TheFormInFrontOpenedAgainStaysAsItIs) {
 // new lens's file name, a lens file inserted by its name or by its full path.
 TEST_F(QtAnalysisDialogs, AFormsTextFieldKeepsTheWholeText) {
     namespace fs = std::filesystem;
-    const fs::path folder = run_.tree.root() / "a folder with a long name" / "and another";
+    const fs::path folder = run_.tree.data() / "a folder with a long name" / "and another";
     fs::create_directories(folder);
     const std::string path = (folder / "lens_of_many_letters.len").string();
     // The lens itself, saved there by the program, is the file inserted by its full path; saved,
