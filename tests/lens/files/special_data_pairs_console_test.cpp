@@ -265,6 +265,16 @@ struct Sweep {
     }
 };
 
+// In the sanitizer build, where a session's every line costs several times as much, a first
+// kind meets the second kinds of a fixed eighth of the table (those whose number added to its
+// own is a multiple of eight) beside none: every kind still comes first in its part, comes
+// second after several others, and alone; the normal build runs every pair.
+constexpr int kSecondKindStride = 8;
+
+bool pair_sampled(int first, int second) {
+    return !tavo_test::sanitizer_build() || second < 0 || (first + second) % kSecondKindStride == 0;
+}
+
 Sweep sweep(tavo_test::TempTree& tree, const std::string& way, const std::string& base_file,
             const std::vector<int>& firsts) {
     const std::string folder = "\"" + tree.base().string() + "\"";
@@ -274,7 +284,7 @@ Sweep sweep(tavo_test::TempTree& tree, const std::string& way, const std::string
     const int count = static_cast<int>(kinds().size());
     for (const int a : firsts) {
         for (int b = -1; b < count; ++b) {
-            if (b == a || unresolved_pickup(a, b)) continue;
+            if (b == a || unresolved_pickup(a, b) || !pair_sampled(a, b)) continue;
             const Kind& first = kinds()[a];
             const Kind none{"", ""};
             const Kind& second = b < 0 ? none : kinds()[b];
@@ -322,7 +332,9 @@ constexpr std::size_t kFirstKindsPerPart = 6;
 class SpecialDataPairSweep : public ::testing::TestWithParam<tavo_test::SweepPart> {};
 
 TEST_P(SpecialDataPairSweep, EveryPairOnASurfaceIsHeldAndGivenBackOrTheSecondIsRefused) {
-    const std::vector<int> firsts = tavo_test::rows_of(first_kinds(), GetParam());
+    // Every first kind of the part, also in the sanitizer build: there the pairs are sampled by
+    // their second kind (pair_sampled), so that every kind still comes second.
+    const std::vector<int> firsts = tavo_test::rows_of(first_kinds(), GetParam(), 1);
     ASSERT_FALSE(firsts.empty());
     tavo_test::TempTree tree(tavo_test::memory_temp_folder());
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");

@@ -14,24 +14,17 @@ namespace whole_path_console {
 
 namespace fs = std::filesystem;
 
-// Runs the lines with '@' standing for the tree's base folder, after a lens whose surface 1 is
-// 7.25 thick has been saved as W/src.len and the lens folder made W; the thickness is then
+// The lines of one case, with '@' standing for the case's folder: a lens whose surface 1 is
+// 7.25 thick is first saved as W/src.len there and the lens folder made W; the thickness is then
 // changed, so that a lens read back shows by its thickness which file it came from.
-std::string shown_for(tavo_test::TempTree& tree, std::string typed) {
-    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
-    tree.write_file("W/sub/keep.txt", "first line of notes\nsecond line of notes\n");
-    typed = "gto 1\nth 7.25\nsave_as \"@/W\" \"src\"\nchange_folder 1 \"@/W\"\nth 1.5\n" + typed +
-            "print \"TH1=\", th[1]\nprint \"w_end\"\n";
-    for (std::size_t at = typed.find('@'); at != std::string::npos; at = typed.find('@'))
-        typed.replace(at, 1, tree.base().string());
-    const tavo_test::TavoltRun run = tavo_test::run_tavolt(tree, typed);
-    EXPECT_EQ(run.exit_code, 0);
-    return run.shown;
+std::string lines_for(const std::string& typed) {
+    return "gto 1\nth 7.25\nsave_as \"@/W\" \"src\"\nchange_folder 1 \"@/W\"\nth 1.5\n" + typed +
+           "print \"TH1=\", th[1]\nprint \"w_end\"\n";
 }
 
-std::string with_base(std::string text, const tavo_test::TempTree& tree) {
+std::string with_base(std::string text, const fs::path& folder) {
     for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@'))
-        text.replace(at, 1, tree.base().string());
+        text.replace(at, 1, folder.string());
     return text;
 }
 
@@ -39,8 +32,8 @@ TEST(WholePathConsole, OneWholePathNamesTheFileOfEveryFileCommand) {
     struct Case {
         const char* name;
         const char* typed;
-        const char* seen;     // '@' the tree's base folder
-        const char* written;  // below the tree, or null
+        const char* seen;     // '@' the case's folder
+        const char* written;  // below the case's folder, or null
         const char* thickness;
     };
     const Case cases[] = {
@@ -91,25 +84,46 @@ TEST(WholePathConsole, OneWholePathNamesTheFileOfEveryFileCommand) {
         {"import_lens, kind and name", "import_lens 3 \"@/W/sub/singlet.seq\"\nno\n",
          "The lens was imported from @/W/sub/singlet.seq", nullptr, nullptr},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        tavo_test::TempTree tree;
-        fs::create_directories(tree.base() / "W/sub");
+    // The cases share one session, each in a folder of its own that it sets up afresh (its
+    // lens saved, the lens folder made its own), so that what one leaves is no other's input.
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    std::string typed;
+    const std::size_t count = sizeof cases / sizeof cases[0];
+    const auto folder_of = [&tree](std::size_t k) {
+        return tree.base() / ("case" + std::to_string(k));
+    };
+    const auto mark = [](std::size_t k) { return "==case" + std::to_string(k) + "==\n"; };
+    for (std::size_t k = 0; k < count; ++k) {
+        const fs::path folder = folder_of(k);
+        fs::create_directories(folder / "W/sub");
         fs::copy_file(fs::path(TAVO_FIXTURES_DIR) / "foreign/singlet_curvatures.seq",
-                      tree.base() / "W/sub/singlet.seq");
-        const std::string shown = shown_for(tree, c.typed);
-        EXPECT_NE(shown.find(with_base(c.seen, tree)), std::string::npos) << shown;
+                      folder / "W/sub/singlet.seq");
+        tree.write_file("case" + std::to_string(k) + "/W/sub/keep.txt",
+                        "first line of notes\nsecond line of notes\n");
+        typed += "print \"" + mark(k).substr(0, mark(k).size() - 1) + "\"\n" +
+                 with_base(lines_for(cases[k].typed), folder);
+    }
+    typed += "print \"" + mark(count).substr(0, mark(count).size() - 1) + "\"\n";
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt(tree, typed);
+    EXPECT_EQ(run.exit_code, 0);
+    for (std::size_t k = 0; k < count; ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(c.name);
+        const fs::path folder = folder_of(k);
+        const std::string shown = tavo_test::shown_between(run.shown, mark(k), mark(k + 1));
+        EXPECT_NE(shown.find(with_base(c.seen, folder)), std::string::npos) << shown;
         if (c.thickness != nullptr) {
             EXPECT_NE(shown.find(c.thickness), std::string::npos) << shown;
         }
         if (c.written != nullptr) {
-            const std::string text = tavo_test::read_file(tree.base() / c.written);
+            const std::string text = tavo_test::read_file(folder / c.written);
             EXPECT_NE(text.find("TH   1.5\n"), std::string::npos) << text;
         }
         // Nothing is written where the whole path would have been taken for a folder.
-        EXPECT_FALSE(fs::exists(tree.base() / "W/other.len/.len"));
-        EXPECT_FALSE(fs::exists(tree.base() / "W/src.len/.len"));
-        EXPECT_FALSE(fs::exists(tree.base() / "W/my other.len/.len"));
+        EXPECT_FALSE(fs::exists(folder / "W/other.len/.len"));
+        EXPECT_FALSE(fs::exists(folder / "W/src.len/.len"));
+        EXPECT_FALSE(fs::exists(folder / "W/my other.len/.len"));
         EXPECT_NE(shown.find("w_end\n"), std::string::npos) << shown;
     }
 }
