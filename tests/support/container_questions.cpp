@@ -76,6 +76,8 @@ std::vector<AskingCommand> lens_values() {
         {"pyc_l", at2, "pyc_l", "", {"Enter height:"}, {"%"}},
         {"ets_l", at2, "ets_l", "", {"Enter thickness:"}, {"%"}},
         {"et_l", at2, "et_l", "", {"Enter thickness:"}, {"%"}},
+        {"pfl_l", at2, "pfl_l", "", {"Enter focal length:"}, {"5%"}, "PFL    5%.000000"},
+        {"pfm_l", at2, "pfm_l", "", {"Enter magnification:"}, {"%"}, "PFM     %.000000"},
         // The lens's own values echo nothing with a sheet open: a probe shows what they took,
         // a value of each case's own, which no other case leaves behind.
         {"wv_",
