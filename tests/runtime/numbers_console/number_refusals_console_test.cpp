@@ -147,9 +147,9 @@ const Case kCases[] = {
     {"wv_ 2 -5", "A wavelength of 0 or less is replaced by the default wavelength", ""},
     {"weight[1] = -1", "A negative weight is ignored", ""},
     // A temperature far below absolute zero, at which the air (and nearly the glass) would
-    // shrink to nothing: the lens is not expanded, and nothing turns inside out.
-    {"tem -154778.7616099071 1\nlens_setup\ntem 20 0",
-     "At -154779 degrees the medium of surface 2 would shrink to nothing or less", ""},
+    // shrink to nothing: refused, so the lens is not expanded, and nothing turns inside out.
+    {"tem -154778.7616099071 1\nlens_setup\ntem 20 0", "The value must not be below -273.14",
+     "shrink"},
     // A curvature whose radius would read as a plane is refused; the greatest one a surface
     // holds is taken, and kept by the file, as the constraint tolerance is.
     {"cv[1] = 1e50", "The curvature 1e+50 is not taken", ""},
