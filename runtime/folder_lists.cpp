@@ -548,6 +548,9 @@ bool in_installation_folder(const std::string& path) {
     if (data_setting.empty()) return true;
     const std::filesystem::path data = std::filesystem::weakly_canonical(data_setting, failed);
     if (failed) return true;
+    // A data folder set to a folder of the installation other than its private one would open
+    // the programs and tables to every writer: it is the user's no more than before.
+    if (lies_in(data, installation) && !lies_in(data, installation / "private")) return true;
     return !lies_in(inside, data) && !lies_in(installation, data);
 }
 

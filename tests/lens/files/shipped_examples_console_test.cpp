@@ -304,6 +304,9 @@ TEST(ShippedExamples, OnlyThePrivateFolderOfTheInstallationIsWritten) {
          "printed to " + (own / "notes.txt").string()},
         {"make_folder \"" + (own / "new").string() + "\"",
          "Folder " + (own / "new").string() + " made"},
+        // A data folder set into the installation's own folders makes them no more the user's.
+        {"set_setting 72 \"" + in_root("bin") + "\"\nprint_text 1 \"" + in_root("bin/notes") + "\"",
+         kept},
     };
     const auto outside_own = [&] {
         auto all = contents_of(root);
