@@ -10,6 +10,8 @@ namespace {
 // Block sizes are 32-bit quantities throughout the program (records, tables and stores are
 // sized from 32-bit counts); a request beyond that is refused rather than wrapped.
 constexpr std::size_t kMaxBlockBytes = std::numeric_limits<std::uint32_t>::max();
+// From this growth on, a resize is a fresh cleared block rather than a cleared tail.
+constexpr std::size_t kFreshGrowthBytes = std::size_t{1} << 20;
 
 // Each block carries its size in front, so a resize can clear exactly the part it adds.
 struct alignas(std::max_align_t) BlockHeader {
@@ -53,6 +55,16 @@ void* mem_realloc(void* block, std::size_t count, std::size_t element_size) {
     if (!block_bytes(count, element_size, bytes)) return nullptr;
     BlockHeader* old_header = header_of(block);
     const std::size_t old_bytes = old_header->bytes;
+    // A large growth takes a fresh cleared block and copies what it held: the new part comes
+    // cleared from the system untouched, where clearing it in place after a resize wrote every
+    // page of it (a store of ten million rays took seconds before the program went on).
+    if (bytes > old_bytes && bytes - old_bytes >= kFreshGrowthBytes) {
+        void* grown = mem_alloc(bytes);
+        if (grown == nullptr) return nullptr;
+        std::memcpy(grown, block, old_bytes);
+        std::free(old_header);
+        return grown;
+    }
     auto* header = static_cast<BlockHeader*>(std::realloc(old_header, sizeof(BlockHeader) + bytes));
     if (header == nullptr) return nullptr;
     header->bytes = bytes;

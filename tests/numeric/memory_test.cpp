@@ -52,6 +52,21 @@ TEST(Memory, ReallocOfNullAllocatesAndGrowthIsZeroed) {
     EXPECT_EQ(values[1], 2);
     EXPECT_EQ(values[2], 0);
     EXPECT_EQ(values[3], 0);
+    // A growth of megabytes (a fresh block) keeps what was there and clears the rest, also
+    // after a shrink left old values past the new end.
+    for (int i = 0; i < 4; ++i) values[i] = 7;
+    values = static_cast<int*>(mem_realloc(values, 2, sizeof(int)));
+    const std::size_t many = std::size_t{3} << 20;
+    values = static_cast<int*>(mem_realloc(values, many, sizeof(int)));
+    ASSERT_NE(values, nullptr);
+    EXPECT_EQ(values[1], 7);
+    for (std::size_t i = 2; i < many; i += 4093) ASSERT_EQ(values[i], 0) << i;
+    EXPECT_EQ(values[many - 1], 0);
+    values[many - 1] = 5;
+    values = static_cast<int*>(mem_realloc(values, 2 * many, sizeof(int)));
+    ASSERT_NE(values, nullptr);
+    EXPECT_EQ(values[many - 1], 5);
+    EXPECT_EQ(values[2 * many - 1], 0);
     mem_free(values);
 }
 

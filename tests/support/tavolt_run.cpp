@@ -1,11 +1,20 @@
 #include "tests/support/tavolt_run.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <string_view>
 
 #include "tests/support/session_options.h"
 #include "tests/support/sweep_parts.h"
@@ -14,21 +23,89 @@ namespace tavo_test {
 
 namespace {
 
-TavoltRun run(const TempTree& tree, const std::string& lines, const std::string& folder,
-              int seconds, const std::string& arguments = {}) {
+extern "C" char** environ;
+
+// What the program's exit means to a test, as a shell gives it: its code, 128 and the number of a
+// signal that ended it, 124 when it was stopped for not ending within its limit.
+int waited_for(pid_t pid, int seconds) {
+    int status = 0;
+    // A program that never ends by itself (a loop that spins) is stopped, and the test fails on
+    // its exit code, rather than hanging until ctest gives up on the whole program. The limit is
+    // watched through a descriptor of the process, so nothing polls: where the kernel has none,
+    // ctest's own limit stands in.
+    const int watch = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    bool stopped = false;
+    if (watch >= 0) {
+        pollfd ended{watch, POLLIN, 0};
+        int ready = 0;
+        do {
+            ready = poll(&ended, 1, seconds * 1000);
+        } while (ready < 0 && errno == EINTR);
+        if (ready == 0) {
+            stopped = true;
+            kill(pid, SIGTERM);
+            do {
+                ready = poll(&ended, 1, 10 * 1000);
+            } while (ready < 0 && errno == EINTR);
+            if (ready == 0) kill(pid, SIGKILL);
+        }
+        close(watch);
+    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (stopped) return 124;
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The program started directly, with no shell or `timeout` between: a test's sessions are
+// thousands of starts, and each program between cost as much again in the kernel.
+int spawned(const std::vector<std::string>& argv, const std::filesystem::path* folder,
+            const std::filesystem::path& input, const std::filesystem::path& output, int seconds) {
+    std::vector<std::string> settings{"TAVO_UI=console"};
+    const std::string sanitizer = session_sanitizer_settings();
+    if (!sanitizer.empty()) {
+        const char* const asan = std::getenv("ASAN_OPTIONS");
+        settings.push_back("ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":" + sanitizer);
+    }
+    std::vector<char*> env;
+    for (std::string& s : settings) env.push_back(s.data());
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string_view entry(*e);
+        if (entry.rfind("TAVO_UI=", 0) == 0) continue;
+        if (!sanitizer.empty() && entry.rfind("ASAN_OPTIONS=", 0) == 0) continue;
+        env.push_back(*e);
+    }
+    env.push_back(nullptr);
+    std::vector<std::string> args = argv;
+    std::vector<char*> arg;
+    for (std::string& a : args) arg.push_back(a.data());
+    arg.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (folder != nullptr) posix_spawn_file_actions_addchdir_np(&actions, folder->c_str());
+    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    const int failed = posix_spawn(&pid, arg[0], &actions, nullptr, arg.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(failed, 0) << "the console program could not be started: " << std::strerror(failed);
+    return failed != 0 ? -1 : waited_for(pid, seconds);
+}
+
+TavoltRun run(const TempTree& tree, const std::string& lines, const std::filesystem::path* folder,
+              int seconds, const std::vector<std::string>& arguments = {},
+              const char* program = TAVO_INSTALL_DIR "/tavolt") {
     const auto input = tree.write_file("lines.txt", lines);
     const std::filesystem::path output = tree.base() / "out.txt";
-    // A program that never ends by itself (a loop that spins) is stopped, and the test fails
-    // on its exit code, rather than hanging until ctest gives up on the whole program.
-    const std::string command = folder + session_sanitizer_options() +
-                                "TAVO_UI=console timeout -k 10 " + std::to_string(seconds) +
-                                " '" TAVO_INSTALL_DIR "/tavolt' " + arguments + " < '" +
-                                input.string() + "' > '" + output.string() + "' 2>&1";
-    const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status));
-    const int exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const int exit_code = spawned(argv, folder, input, output, seconds);
     // Its input ends, so nothing but a program that spins runs that long.
-    EXPECT_NE(exit_code, 124) << "the console program did not end within five minutes: stopped";
+    EXPECT_NE(exit_code, 124) << "the console program did not end within its limit: stopped";
     return {exit_code, read_file(output)};
 }
 
@@ -53,21 +130,24 @@ std::string session_sanitizer_settings() {
 }
 
 TavoltRun run_tavolt(const TempTree& tree, const std::string& lines) {
-    return run(tree, lines, "", 300);
+    return run(tree, lines, nullptr, 300);
 }
 
 TavoltRun run_tavolt_in_tree(const TempTree& tree, const std::string& lines, int seconds) {
-    return run(tree, lines, "cd '" + tree.base().string() + "' && ", seconds);
+    return run(tree, lines, &tree.base(), seconds);
 }
 
+// The limits are the shell's own (`ulimit`), so this run alone goes through one; the program
+// replaces it (exec), so the exit code and the limit are the program's.
 TavoltRun run_tavolt_limited(const TempTree& tree, const std::string& lines,
                              const std::string& limits, int seconds) {
-    return run(tree, lines, "cd '" + tree.base().string() + "' && " + limits + " && ", seconds);
+    return run(tree, lines, &tree.base(), seconds,
+               {"-c", limits + " && exec '" TAVO_INSTALL_DIR "/tavolt'"}, "/bin/sh");
 }
 
 TavoltRun run_tavolt_with_arguments(const TempTree& tree, const std::string& lines,
-                                    const std::string& arguments, int seconds) {
-    return run(tree, lines, "cd '" + tree.base().string() + "' && ", seconds, arguments);
+                                    const std::vector<std::string>& arguments, int seconds) {
+    return run(tree, lines, &tree.base(), seconds, arguments);
 }
 
 std::string shown_between(const std::string& shown, const std::string& from,

@@ -10,7 +10,7 @@
 namespace tavo_test {
 
 struct TavoltRun {
-    int exit_code = -1;  // -1 when the program did not end by itself (a crash, a signal)
+    int exit_code = -1;  // 128 + the signal's number when a signal ended it (a crash)
     std::string shown;
 };
 
@@ -26,10 +26,10 @@ TavoltRun run_tavolt_in_tree(const TempTree& tree, const std::string& lines, int
 TavoltRun run_tavolt_limited(const TempTree& tree, const std::string& lines,
                              const std::string& limits, int seconds);
 
-// The same run started with arguments on its command line (quoted by the caller for the shell),
-// as a user starts it on a file.
+// The same run started with arguments on its command line, each one word as the program gets
+// it, as a user starts it on a file.
 TavoltRun run_tavolt_with_arguments(const TempTree& tree, const std::string& lines,
-                                    const std::string& arguments, int seconds);
+                                    const std::vector<std::string>& arguments, int seconds);
 
 // The text a run showed between the first `from` and the `to` after it ("(none: from)" when
 // `from` is not there), for tests that mark the parts of a run with printed lines.

@@ -377,7 +377,8 @@ TEST(LensEntryPathsConsole, AFailingFileNamedAtTheStartKeepsItsName) {
         const std::string open =
             started_on_it ? "" : "open \"" + tree.base().string() + "\" failing no\n";
         const tavo_test::TavoltRun run = tavo_test::run_tavolt_with_arguments(
-            tree, open + mark("exit") + "exit\n", started_on_it ? "'" + file.string() + "'" : "",
+            tree, open + mark("exit") + "exit\n",
+            started_on_it ? std::vector<std::string>{file.string()} : std::vector<std::string>{},
             60);
         EXPECT_EQ(run.exit_code, 0);
         const std::size_t exit = run.shown.find("==exit==");

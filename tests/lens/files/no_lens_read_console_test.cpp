@@ -218,7 +218,7 @@ TEST(NoLensReadConsole, AStartLensThatCannotBeReadLeavesTheNewLensUnnamed) {
         const std::string lines =
             mark("started") + "gto 1\nth 9\n" + mark("save") + "file_save\n" + mark("end");
         const tavo_test::TavoltRun run =
-            tavo_test::run_tavolt_with_arguments(tree, lines, "'" + start.string() + "'", 60);
+            tavo_test::run_tavolt_with_arguments(tree, lines, {start.string()}, 60);
         EXPECT_EQ(run.exit_code, 0);
         const std::string started = run.shown.substr(0, run.shown.find("==started=="));
         EXPECT_NE(started.find(start.string()), std::string::npos) << started;

@@ -52,7 +52,7 @@ TEST(OpenDialogFolder, SaveAsStartsInTheFolderOfTheLensSaved) {
                   examples / "cooke_triplet.len");
     const tavo_test::TavoltRun run = tavo_test::run_tavolt_with_arguments(
         tree, "save_as \"" + out.string() + "\" my_triplet\nfile_save_as\nagain\nexit\n",
-        "\"" + (examples / "cooke_triplet.len").string() + "\"", 300);
+        {(examples / "cooke_triplet.len").string()}, 300);
     EXPECT_EQ(run.exit_code, 0) << run.shown;
     EXPECT_TRUE(fs::exists(out / "my_triplet.len")) << run.shown;
     EXPECT_TRUE(fs::exists(out / "again.len")) << run.shown;
@@ -111,7 +111,7 @@ TEST(OpenDialogFolder, DotIsTheFolderOfTheLensInHandHoweverItWasOpened) {
                                   "save_as \"" + later.string() + "\" third\nsave_as . fourth\n" +
                                   "exit\n";
         const tavo_test::TavoltRun run =
-            c.argument ? tavo_test::run_tavolt_with_arguments(tree, lines, "\"" + first + "\"", 300)
+            c.argument ? tavo_test::run_tavolt_with_arguments(tree, lines, {first}, 300)
                        : tavo_test::run_tavolt(tree, lines);
         EXPECT_EQ(run.exit_code, 0) << run.shown;
         EXPECT_TRUE(fs::exists(other / "second.len")) << run.shown;
