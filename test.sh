@@ -53,14 +53,15 @@ echo "== sanitizer and fuzzer build"
 time tools/build.sh build-asan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DTAVO_SANITIZE=ON -DTAVO_FUZZ=ON -DTAVO_TESTS_PER_PROGRAM=ON -DTAVO_WITH_BENCH=OFF \
     -DTAVO_WERROR=ON -DTAVO_DEBUG_INFO=lines -DTAVO_UNITY_BATCH=0
-# Freed memory waits in a quarantine of 64 MB before it is used again, a quarter of the default
-# (a block used after it was freed is still found while 64 MB of other frees come after it; the
-# full one made every test program and session touch fresh memory, a third of the stage's
-# processor time), and an allocation keeps eight frames of its stack (a report names its caller
-# and theirs). The console sessions the tests start take 16 MB and look for leaks in a fixed
-# sample (tests/support/tavolt_run.cpp); the test programs look for theirs always.
+# Freed memory waits in a quarantine of 16 MB before it is used again, a sixteenth of the
+# default (a block used after it was freed is still found while 16 MB of other frees come after
+# it; a larger one made every test program and session touch fresh memory it never gave back:
+# 64 MB cost a test program a tenth more processor time than 16), and an allocation keeps eight
+# frames of its stack (a report names its caller and theirs). The console sessions the tests
+# start take the same and look for leaks in a fixed sample (tests/support/tavolt_run.cpp); the
+# test programs look for theirs always.
 echo "== sanitizer tests"
-time (ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:quarantine_size_mb=64:malloc_context_size=8 \
+time (ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:quarantine_size_mb=16:malloc_context_size=8 \
     UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout "$program_limit")
 
