@@ -89,9 +89,23 @@ int refuse_image_before_stop(int n) {
     return 0;
 }
 
-int refuse_image_surface(int n) {
+int refuse_image_cutting_lens(int n) {
     const LensData& l = lens_data();
     if (const int rc = refuse_image_before_stop(n); rc != 0) return rc;
+    // One named past the image surface already is no surface of the lens this line cuts.
+    const auto cut = [&l, n](int s) { return n < s && s <= l.image_surface; };
+    if (cut(l.reference_surface)) {
+        return set_error_msg(kMsgImageBeforeReference, n, l.reference_surface);
+    }
+    if (cut(l.global_coordinate_surface)) {
+        return set_error_msg(kMsgImageBeforeGlobal, n, l.global_coordinate_surface);
+    }
+    return 0;
+}
+
+int refuse_image_surface(int n) {
+    const LensData& l = lens_data();
+    if (const int rc = refuse_image_cutting_lens(n); rc != 0) return rc;
     if (n < l.reference_surface) {
         return set_error_msg(kMsgImageBeforeReference, n, l.reference_surface);
     }
