@@ -218,6 +218,7 @@ int cmd_at_surface_values() {
 
 int cmd_pickup_at_surface() {
     const int n = surface_argument(0);
+    if (const int rc = refuse_pickup_past_image(n, arg_int(1)); rc != 0) return rc;
     if (const int rc = checked_surface(n); rc != 0) return rc;
     // The pickup goes on surface n and the current surface stays, so that a lens file's lines
     // after it go on at their own surface.

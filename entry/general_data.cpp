@@ -47,7 +47,7 @@ int surface_refusal(int command, int n) {
     if (command == kCmdStop) return stop_surface_refusal(n);
     if (const int rc = surface_range_refusal(command, n); rc != 0) return rc;
     if (command == kCmdImageSurface) {
-        if (const int rc = refuse_image_before_stop(n); rc != 0) return rc;
+        if (const int rc = refuse_image_cutting_lens(n); rc != 0) return rc;
     }
     if (!whole_lens_entry()) return 0;
     const LensData& l = lens_data();

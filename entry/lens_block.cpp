@@ -11,6 +11,7 @@
 #include "entry/entry_frame.h"
 #include "entry/glass_entry.h"
 #include "entry/grin_prepare.h"
+#include "entry/pickups_solves.h"
 #include "entry/setup_cause.h"
 #include "lens/lens_data.h"
 #include "lens/lens_echo.h"
@@ -104,6 +105,7 @@ void note_lens_at_start() {
     g_image = {lens_data().image_surface, {}};
     forget_stop_and_image_named();
     note_glass_at_start();
+    forget_pickups_ahead();
 }
 
 bool image_glass_held_before() {
@@ -266,6 +268,7 @@ int cmd_lens_new() {
         g_stop = {l.aperture_stop, {}};
         g_image = {l.image_surface, {}};
         forget_stop_and_image_named();
+        forget_pickups_ahead();
     } else {
         if (test_state_flag(kFlagLensEntryInProgress) == 0) note_failing_lens();
         print_msg(kMsgLensKept);
@@ -455,30 +458,51 @@ void settle_stop_and_image(bool end_own_line) {
     if (settled && !line_named) lens_flags().changed_in_reading = 1;
 }
 
+// The image surface END n makes: n at or past the image surface, else the first surface from n
+// on that belongs to no group (the image surface as it stands when every one does).
+int image_named_by_end(int n) {
+    const LensData& l = lens_data();
+    if (n >= l.image_surface) return n;
+    for (int s = n; s <= l.image_surface; ++s) {
+        if (surface(s).group_kind == kGroupNone) return s;
+    }
+    return l.image_surface;
+}
+
+// Why END n cannot end the lens there (an image surface outside the array, or one IMS refuses),
+// or 0.
+int refuse_end_image(int n) {
+    if (n < 1 || n > surface_limit()) {
+        return set_error_msg(kMsgImageSurfaceRange, n, surface_limit());
+    }
+    return refuse_image_cutting_lens(image_named_by_end(n));
+}
+
 int end_block(bool given, int n) {
     LensData& l = lens_data();
     setup_cause_running_line_so_far();
-    // An image surface outside the array is refused before anything changes: the block stays.
-    if (given && (n < 1 || n > surface_limit())) {
-        return set_error_msg(kMsgImageSurfaceRange, n, surface_limit());
+    // A lens file's END names the image surface its lens was saved with, as END typed does: a
+    // lens of no surface before its image reads back so, not as the new lens it begins as.
+    const bool names_image =
+        given && (get_setting_flag(kSetOutputOn) != 0 || lens_flags().reading_own_file != 0);
+    // The image surface END n names is refused as IMS refuses it, before anything changes: typed
+    // the block stays open for the line put right; a file's line is named, and its lens ends as
+    // read, as END alone ends it.
+    if (names_image) {
+        const int refused = refuse_end_image(n);
+        if (refused != 0 && lens_flags().reading_lens_file == 0) return refused;
+        if (refused != 0) {
+            show_error(refused);
+            lens_flags().end_line_not_taken = 1;
+            return end_block(false, 0);
+        }
     }
     int result = 0;
     end_open_module();
-    // A lens file's END names the image surface its lens was saved with, as END typed does: a
-    // lens of no surface before its image reads back so, not as the new lens it begins as.
-    if (given && (get_setting_flag(kSetOutputOn) != 0 || lens_flags().reading_own_file != 0)) {
+    if (names_image) {
         g_image.replaced.push_back(l.image_surface);
         g_image_named_at = ++g_lines_named;
-        if (n >= l.image_surface) {
-            l.image_surface = n;
-        } else {
-            for (int s = n; s <= l.image_surface; ++s) {
-                if (surface(s).group_kind == kGroupNone) {
-                    l.image_surface = s;
-                    break;
-                }
-            }
-        }
+        l.image_surface = image_named_by_end(n);
     }
     settle_stop_and_image(given && g_image_named_at == g_lines_named && g_image_named_at != 0);
     if (l.current_surface > l.image_surface) l.current_surface = l.image_surface;
@@ -503,6 +527,7 @@ int end_block(bool given, int n) {
     // A glass entered on a surface that END left the image surface: no medium follows it. One
     // the surface held before the block stays, as IMS leaves it (its file writes air there).
     if (settle_image_medium(image_glass_held_before())) lens_flags().changed_in_reading = 1;
+    settle_pickups_ahead();
     // A reference or global coordinate line past the image changes nothing: typed alone on the
     // lens it would be refused, and a file that ends there could not give it back. The lens is
     // then the one the file gives without that line, so a file just read that way is unchanged.

@@ -2,9 +2,12 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "entry/entry_frame.h"
 #include "entry/glass_entry.h"
+#include "entry/setup_cause.h"
 #include "lens/lens_data.h"
 #include "lens/lens_echo.h"
 #include "lens/surface_groups.h"
@@ -12,6 +15,7 @@
 #include "lens/surface_pickups.h"
 #include "lens/surface_setters.h"
 #include "numeric/memory.h"
+#include "platform/state_reset.h"
 #include "runtime/arg_cells.h"
 #include "runtime/messages.h"
 #include "runtime/parameters.h"
@@ -71,6 +75,14 @@ int ask_left_out_double(int param, double* value) {
 int ask_int(int param, int* value) {
     ArgCell cell{};
     if (const int rc = prompt_param(param, &cell); rc != 0) return rc;
+    *value = int_in_cell(cell);
+    return 0;
+}
+
+// The second surface of a range the line left out.
+int ask_left_out_int(int param, int* value) {
+    ArgCell cell{};
+    if (const int rc = prompt_param_left_out(param, &cell); rc != 0) return rc;
     *value = int_in_cell(cell);
     return 0;
 }
@@ -172,6 +184,14 @@ int pickup(int type, int cur, int source, int second, double offset) {
     }
 }
 
+// The keyword as the messages name it (empty for no pickup type).
+std::string pickup_word(int type) {
+    const char* keyword = pickup_keyword(type);
+    std::string word = keyword != nullptr ? keyword : "";
+    while (!word.empty() && word.back() == ' ') word.pop_back();
+    return word;
+}
+
 bool takes_offset(int type) {
     return type >= kPickCurvature && type <= kPickLengthNegated;
 }
@@ -190,8 +210,7 @@ int pickup_from_arguments(int first, int cur) {
     const bool range = type == kPickLength || type == kPickLengthNegated;
     // A value the pickup has no use for is refused rather than dropped: the line meant something
     // else (a 0 in its place, as every argument written out gives, means nothing).
-    std::string word = keyword;
-    while (!word.empty() && word.back() == ' ') word.pop_back();
+    const std::string word = pickup_word(type);
     if (!range && arg_given(first + kArgSecondSource) && second != 0) {
         return set_error_msg(kMsgPickupSecondUnused, word.c_str(), cur, second);
     }
@@ -199,6 +218,12 @@ int pickup_from_arguments(int first, int cur) {
         arg_double(first + kArgOffset) != 0.0) {
         return set_error_msg(kMsgPickupOffsetUnused, word.c_str(), cur,
                              shortest_number_text(arg_double(first + kArgOffset)));
+    }
+    const int second_param = type == kPickLength ? kParamLastSurface : kParamLastSurfaceMirrored;
+    // A range has two ends: one left out is asked, as a left-out offset is, never taken to be
+    // the surface itself (a 0 written out still counts back to it).
+    if (range && !arg_given(first + kArgSecondSource)) {
+        if (const int rc = ask_left_out_int(second_param, &second); rc != 0) return rc;
     }
     if (second <= 0) second += cur;
 
@@ -209,8 +234,7 @@ int pickup_from_arguments(int first, int cur) {
         if (const int rc = ask_left_out_double(param, &offset); rc != 0) return rc;
     }
     if (range && (second < source || second > cur)) {
-        const int param = type == kPickLength ? kParamLastSurface : kParamLastSurfaceMirrored;
-        if (const int rc = ask_int(param, &second); rc != 0) return rc;
+        if (const int rc = ask_int(second_param, &second); rc != 0) return rc;
         if (second <= 0) second += cur;
         if (second < source || second > cur) return set_error_msg(kMsgPickupSource, cur);
     }
@@ -308,6 +332,69 @@ int run_solve(int command, double d, double d2) {
 
 }  // namespace
 
+namespace {
+
+// A pickup a block or a lens file put on a surface past the image surface, as it stood then: the
+// surface as it was before (the records the pickup replaces held apart, not freed), until END
+// tells whether the lens reaches it.
+struct PickupAhead {
+    int surface = 0;
+    int type = 0;
+    SurfaceRecord before{};
+    std::int16_t decentre_source = 0;
+    std::int16_t decentre_negated = 0;
+    // What the pickup would have freed, held until END: the surface's again when it is given
+    // back, freed when the pickup stays.
+    AsphereRecord* held_asphere = nullptr;
+    DiffractiveRecord* held_diffractive = nullptr;
+};
+std::vector<PickupAhead> g_pickups_ahead;
+
+// The records the pickup frees (an asphere under a curvature pickup, the diffractive data under
+// another's) are held by `ahead` instead, so that the surface can be given back whole.
+PickupAhead hold_surface_for_pickup(int n, int type) {
+    SurfaceRecord& s = surface(n);
+    PickupAhead ahead;
+    ahead.surface = n;
+    ahead.type = type;
+    ahead.before = s;
+    if (s.decentre != nullptr) {
+        ahead.decentre_source = s.decentre->pickup_source;
+        ahead.decentre_negated = s.decentre->pickup_negated;
+    }
+    if (type == kPickCurvature || type == kPickCurvatureNegated) {
+        ahead.held_asphere = std::exchange(s.asphere, nullptr);
+    }
+    if (type == kPickDiffractive) ahead.held_diffractive = std::exchange(s.diffractive, nullptr);
+    return ahead;
+}
+
+// The surface as it was before the pickup; what the pickup made is freed.
+void give_surface_back(const PickupAhead& ahead) {
+    SurfaceRecord& s = surface(ahead.surface);
+    if (s.asphere != ahead.before.asphere) mem_free(s.asphere);
+    if (s.diffractive != ahead.before.diffractive) mem_free(s.diffractive);
+    if (s.decentre != ahead.before.decentre) {
+        mem_free(s.decentre);
+    } else if (s.decentre != nullptr) {
+        s.decentre->pickup_source = ahead.decentre_source;
+        s.decentre->pickup_negated = ahead.decentre_negated;
+    }
+    s = ahead.before;
+    mark_lens_bounds_stale();
+}
+
+// The pickup stays: the records it replaced go, as they go when it is typed.
+void free_records_replaced(const PickupAhead& ahead) {
+    mem_free(ahead.held_asphere);
+    mem_free(ahead.held_diffractive);
+}
+
+const platform::StateReset pickups_solves_state_reset{
+    "entry/pickups_solves", [] { g_pickups_ahead.clear(); }, platform::ResetLayer::feature};
+
+}  // namespace
+
 int cmd_pickup() {
     constexpr int kArgSurface = 0;
     if (!arg_given(kArgSurface)) return pickup_from_arguments(kArgSurface + 1, current_surface());
@@ -315,11 +402,56 @@ int cmd_pickup() {
     // one, in a block or a lens file, go on at the surface they were at.
     // A lens block or file may name a surface its lines have not reached yet (the image surface
     // grows with them), as a block on a lens that holds it already does: it reads what a block
-    // takes.
+    // takes. Its END weighs it (settle_pickups_ahead).
     const int n = arg_int(kArgSurface);
-    const int last = whole_lens_entry() ? lens_data().image_surface : surface_limit();
+    const int image = lens_data().image_surface;
+    const int type = arg_int(kArgSurface + 1 + kArgType);
+    if (whole_lens_entry()) {
+        if (const int rc = refuse_pickup_past_image(n, type); rc != 0) return rc;
+    }
+    const int last = whole_lens_entry() ? image : surface_limit();
     if (n < 0 || n > last) return set_error_msg(kMsgSurfaceOutside, n, last);
-    return pickup_from_arguments(kArgSurface + 1, n);
+    if (n <= image) return pickup_from_arguments(kArgSurface + 1, n);
+    const PickupAhead ahead = hold_surface_for_pickup(n, type);
+    const int rc = pickup_from_arguments(kArgSurface + 1, n);
+    if (rc != 0) {
+        give_surface_back(ahead);
+        return rc;
+    }
+    g_pickups_ahead.push_back(ahead);
+    note_pickup_ahead();
+    return 0;
+}
+
+int refuse_pickup_past_image(int n, int type) {
+    const int image = lens_data().image_surface;
+    if (n <= image || n > surface_limit() || pickup_word(type).empty()) return 0;
+    return set_error_msg(kMsgPickupPastImage, pickup_word(type).c_str(), n, image);
+}
+
+void forget_pickups_ahead() {
+    // The lens they were put on is gone, or they stay: what they replaced is freed either way.
+    for (const PickupAhead& ahead : g_pickups_ahead) free_records_replaced(ahead);
+    g_pickups_ahead.clear();
+}
+
+void settle_pickups_ahead() {
+    const int image = lens_data().image_surface;
+    // Newest first: a surface that took two is given back as it was before the first.
+    for (std::size_t k = g_pickups_ahead.size(); k-- > 0;) {
+        const PickupAhead& ahead = g_pickups_ahead[k];
+        if (ahead.surface <= image) {
+            free_records_replaced(ahead);
+            continue;
+        }
+        // Typed, a pickup there is refused: the block's is refused at its END, the same lens
+        // kept, and its line named.
+        give_surface_back(ahead);
+        msg_box(kMsgPickupPastImage, pickup_word(ahead.type).c_str(), ahead.surface, image);
+        say_pickup_ahead_line(static_cast<int>(k));
+    }
+    g_pickups_ahead.clear();
+    forget_pickup_ahead_lines();
 }
 
 int cmd_surface_solves() {

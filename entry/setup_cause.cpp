@@ -55,6 +55,10 @@ struct Journal {
     LineSeen stop_named_line;
     bool stop_being_named = false;
     int image = -1;  // the image surface as the last line left it
+    // The lines that put a pickup past the image surface, in order, and how many the line
+    // running put there.
+    std::vector<LineSeen> pickup_ahead_lines;
+    int pickups_ahead_running = 0;
 };
 
 Journal g_journal;
@@ -162,6 +166,9 @@ void setup_cause_line_ended(const char* line, int number, int begun) {
         g_journal.distance[n] = seen;
     }
     if (std::exchange(g_journal.stop_being_named, false)) g_journal.stop_named_line = seen;
+    for (int k = std::exchange(g_journal.pickups_ahead_running, 0); k > 0; --k) {
+        g_journal.pickup_ahead_lines.push_back(seen);
+    }
     if (l.aperture_stop != g_journal.stop) {
         g_journal.stop = l.aperture_stop;
         g_journal.stop_line = seen;
@@ -208,6 +215,20 @@ void note_stop_named() {
 
 void say_stop_line() {
     say_line(&g_journal.stop_named_line);
+}
+
+void note_pickup_ahead() {
+    ++g_journal.pickups_ahead_running;
+}
+
+void say_pickup_ahead_line(int k) {
+    if (k < 0 || static_cast<std::size_t>(k) >= g_journal.pickup_ahead_lines.size()) return;
+    say_line(&g_journal.pickup_ahead_lines[static_cast<std::size_t>(k)]);
+}
+
+void forget_pickup_ahead_lines() {
+    g_journal.pickup_ahead_lines.clear();
+    g_journal.pickups_ahead_running = 0;
 }
 
 void set_setup_cause_running_line(const char* line) {

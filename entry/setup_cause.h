@@ -15,6 +15,11 @@ void say_setup_cause_line(int error);
 // is (nothing when none did).
 void note_stop_named();
 void say_stop_line();
+// The line running put a pickup on a surface past the image surface; the k-th such line of the
+// entry is said as a refused line is (nothing when its line was not seen); the lines forgotten.
+void note_pickup_ahead();
+void say_pickup_ahead_line(int k);
+void forget_pickup_ahead_lines();
 // The line typed that is running (empty: none): a block begun and ended within it (a one-line
 // loop, a script entry it runs) has its lines run without ending one by one, and a failure at
 // its END is put to this line.

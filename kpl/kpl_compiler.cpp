@@ -291,6 +291,7 @@ struct Compiler {
     int plain_value(const ArgumentSlot& a);
     bool fraction_for_whole_number(const ArgumentSlot& a);
     int quoted_for_number(const ArgumentSlot& a);
+    bool choice_settles_arguments(const ArgumentSlot& a);
     bool glass_name_follows(int symbol, int arg);
     bool asked_only_when_marked(int symbol, int arg);
     int reference(const char* name);
@@ -1157,8 +1158,31 @@ int Compiler::argument(int symbol, int arg, bool command_form, bool* asked,
     if (r == kArgumentGoesOn) r = list_word(a, allowed);
     if (r == kArgumentGoesOn) r = whole_array(a);
     if (r == kArgumentGoesOn) r = quoted_for_number(a);
+    if (r == kArgumentGoesOn && choice_settles_arguments(a)) r = kMsgChoiceWrittenInLine;
     if (r == kArgumentGoesOn) r = a.is_text ? text_value(a) : plain_value(a);
     return r;
+}
+
+// A parameter that takes only the choices of its list, whose choices leave later arguments out
+// (a pickup's kind): which arguments the line holds after it is settled as the line is read, by
+// the word or number written there. A value held or computed would put each later argument in
+// its own place, so that "t = 3; pk 6 t 1 0.5" read 0.5 as the second surface "PK 6 TH 1 0.5"
+// leaves out: it is refused, saying why.
+bool Compiler::choice_settles_arguments(const ArgumentSlot& a) {
+    const ParamDescriptor* d = a.d;
+    if (d == nullptr || (d->flags & kParamRequiresList) == 0 || a.is_text || a.by_reference) {
+        return false;
+    }
+    const unsigned list_kind = d->list_handle & kHandleKindMask;
+    if (list_kind != kHandleMessagePlus && list_kind != kHandleConstant) return false;
+    // A number written is a choice's number (or refused as none when the line runs).
+    if (std::isdigit(static_cast<unsigned char>(a.c)) != 0) return false;
+    if (select_value_list(*d) != 0) return false;
+    for (int i = 0; i < value_list_count(); ++i) {
+        const char* second = value_list_second(i);
+        if (second != nullptr && second[0] == kValueMaskMark) return true;
+    }
+    return false;
 }
 
 // A quoted text where a number stands: no expression begins with one, and the refusal says so
@@ -1448,6 +1472,8 @@ int Compiler::list_word(const ArgumentSlot& a, std::uint32_t* allowed) {
         if (next() != 0) return tok();
     } else if ((d->flags & kParamRequiresList) != 0 && !find_variable(word, &v)) {
         return not_a_choice(word);
+    } else if (choice_settles_arguments(a)) {
+        return kMsgChoiceWrittenInLine;
     } else if (!is_text && (d->type_flags & kParamTypeMask) == kKplChar &&
                !find_variable(word, &v) && find_symbol(word) < 0) {
         // A switch names nothing but its own words: "Unknown name" would not tell them.

@@ -275,6 +275,20 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
                     result = set_error_msg(kMsgLensBeginFailed, number);
                     break;
                 }
+                if (begins_lens && test_state_flag(kFlagLensEntryInProgress) == 0) {
+                    // The lens a second LEN NEW would begin: its lines up to its END are not
+                    // the file's lens, which they would change or refuse one by one.
+                    const int first = number + 1;
+                    while (++at < lines.size() && !lens_reader_starts(lines[at], "END")) {
+                    }
+                    const int last = static_cast<int>(std::min(at, lines.size() - 1)) + 1;
+                    if (last >= first) {
+                        set_setting_flag(kSetOutputOn, 1);
+                        print_msg(kMsgSecondLensLinesSkipped, first, last);
+                        set_setting_flag(kSetOutputOn, 0);
+                    }
+                    continue;
+                }
                 if (in_section) {
                     // The rest of a failing section is skipped up to its "END": the lens opened
                     // lacks what those lines give, so closing it asks to save. A line refused on

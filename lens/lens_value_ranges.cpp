@@ -89,8 +89,26 @@ int refuse_image_before_stop(int n) {
     return 0;
 }
 
+int refuse_image_cutting_lens(int n) {
+    const LensData& l = lens_data();
+    // One named on or past the image surface already is no surface of the lens this line cuts.
+    if (stop_fits_image(l.aperture_stop, l.image_surface)) {
+        if (const int rc = refuse_image_before_stop(n); rc != 0) return rc;
+    }
+    const auto cut = [&l, n](int s) { return n < s && s <= l.image_surface; };
+    // A reference surface on the stop goes where the stop goes: the stop's check is its own.
+    if (l.reference_surface != l.aperture_stop && cut(l.reference_surface)) {
+        return set_error_msg(kMsgImageBeforeReference, n, l.reference_surface);
+    }
+    if (cut(l.global_coordinate_surface)) {
+        return set_error_msg(kMsgImageBeforeGlobal, n, l.global_coordinate_surface);
+    }
+    return 0;
+}
+
 int refuse_image_surface(int n) {
     const LensData& l = lens_data();
+    if (const int rc = refuse_image_cutting_lens(n); rc != 0) return rc;
     if (const int rc = refuse_image_before_stop(n); rc != 0) return rc;
     if (n < l.reference_surface) {
         return set_error_msg(kMsgImageBeforeReference, n, l.reference_surface);

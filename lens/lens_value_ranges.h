@@ -40,6 +40,12 @@ bool stop_fits_image(int stop, int image);
 // on, but no line makes the image surface one the stop, as it stands, lies on or past.
 int refuse_image_before_stop(int n);
 
+// The image surface n leaves the stop, and the reference and global coordinate surfaces that lie
+// in the lens, inside it (0), or -9998 with the message: IMS and END n ask it typed, in a lens
+// block and in a lens file alike, before anything changes. A surface a block or a file named
+// past the image surface is left for its END to weigh.
+int refuse_image_cutting_lens(int n);
+
 // The lens ending at surface n: the stop lies before it (or is surface 1), the reference
 // surface, the global coordinate surface and the variables on it or before it, and no group runs on
 // past it, so that the lens file that ends there gives them back.

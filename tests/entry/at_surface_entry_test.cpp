@@ -86,10 +86,16 @@ TEST_F(Entry, AtSurfaceRefusals) {
     run_all(kAtSurfaceLens);
     const double radius = surface(3).curvature;
     for (const std::string line : {"rd 80 9", "rd 80 -2", "gla 9 N-BK7", "srf 9 10 1",
-                                   "pk 9 TH 1 0", "nz1 9 WV1 1", "stock_lens_at 9"}) {
+                                   "pk 99 TH 1 0", "nz1 9 WV1 1", "stock_lens_at 9"}) {
         EXPECT_EQ(run(line), kErrorTextReady) << line;
         EXPECT_EQ(error_text().rfind("Surface ", 0), 0u) << line << ": " << error_text();
     }
+    // A pickup on a surface the array holds past the image surface says so, as a block's END
+    // says it of one its lines put there.
+    EXPECT_EQ(run("pk 9 TH 1 0"), kErrorTextReady);
+    EXPECT_EQ(error_text(),
+              "The TH pickup of surface 9 is not taken: the surface lies past the image surface, "
+              "surface 5");
     EXPECT_EQ(surface(3).curvature, radius);
     // A text with a quote or a semicolon stays inside the glass name: no second command runs.
     // The line run at the surface has shown its failure already: the result is the quiet stop.

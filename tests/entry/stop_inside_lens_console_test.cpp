@@ -199,10 +199,12 @@ TEST(StopInsideLensConsole, AGlobalSurfacePastTheImageIsPutBackAtTheEndWithAWord
          "The global coordinate surface, surface 10, lies beyond the image surface, surface 8: "
          "the global coordinate surface stays surface 1",
          "GCS   1\n"},
-        {"typed block, one named inside", false, "LEN\nGCS 4\nGCS 8\nEND 7\n",
-         "The global coordinate surface, surface 8, lies beyond the image surface, surface 7: "
-         "the global coordinate surface stays surface 4",
-         "GCS   4\n"},
+        // END 7 would cut the lens before the global coordinate surface: refused as IMS 7 is,
+        // the block staying open for the END after it.
+        {"typed block, one named inside", false, "LEN\nGCS 4\nGCS 8\nEND 7\nEND\n",
+         "The image surface cannot be 7: the global coordinate surface, surface 8, would no "
+         "longer lie inside the lens",
+         "GCS   8\n"},
         {"typed block, named before its surface", false, "LEN NEW\nGCS 2\nNXT\nNXT\nNXT\nEND\n",
          nullptr, "GCS   2\n"},
     };

@@ -661,6 +661,158 @@ TEST(LensEntryPathsConsole, ARadiusSetInTheLanguageIsRefusedAsOnlyRead) {
         << run.listing("thickness");
 }
 
+// An image surface that would leave the stop, the reference surface or the global coordinate
+// surface behind it is refused alike by IMS and END n, typed, in a block and as a file's line,
+// before anything changes: a refused END n leaves its block open typed, and in a file the line
+// is named and the lens ends as read, never as a block left unended. Every path lists the lens
+// the refused line leaves as it was.
+TEST(LensEntryPathsConsole, AnImageSurfaceCuttingTheLensIsRefusedAlikeOnEveryPath) {
+    const std::string cooke_to_end =
+        "// TAVO 5.40 0 0 0\n" + kCooke.substr(0, kCooke.rfind("END\n"));
+    const struct {
+        const char* name;
+        const char* given;  // typed before on every path; the file holds it before its END
+        int image;
+        const char* said;
+        bool by_ims;  // IMS refuses it for the same reason (else for its own range)
+    } rows[] = {
+        {"reference", "RFS 6\n", 5,
+         "The image surface cannot be 5: the reference surface, surface 6, would no longer lie",
+         true},
+        {"global", "GCS 6\n", 4,
+         "The image surface cannot be 4: the global coordinate surface, surface 6, would no", true},
+        {"stop", "", 3,
+         "The image surface cannot be 3: the aperture stop, surface 3, would no longer lie", true},
+        {"below", "", 0, "The image surface 0 is outside 1..", false},
+        {"beyond", "", 99, "The image surface 99 is outside 1..", false},
+    };
+    Lines cases;
+    Lines files;
+    for (const auto& r : rows) {
+        const std::string n = r.name;
+        const std::string given = r.given;
+        const std::string image = std::to_string(r.image);
+        cases.push_back({n + " given", given + "gto 1\n"});
+        cases.push_back({n + " typed", given + "IMS " + image + "\ngto 1\n"});
+        cases.push_back({n + " block", "LEN\n" + given + "IMS " + image + "\nEND\ngto 1\n"});
+        // Refused, END n leaves the block open: the line after it is the block's, and the END
+        // after that ends it.
+        cases.push_back(
+            {n + " block end", "LEN\n" + given + "END " + image + "\ngto 1\nEND\ngto 1\n"});
+        files.push_back({n + "-ims.len", cooke_to_end + given + "IMS " + image + "\nEND\n"});
+        files.push_back({n + "-end.len", cooke_to_end + given + "END " + image + "\n"});
+        cases.push_back({n + " file ims", "open @ " + n + "-ims no\ngto 1\n"});
+        cases.push_back({n + " file end", "open @ " + n + "-end no\ngto 1\n"});
+    }
+    const Session run(cases, files);
+    EXPECT_EQ(run.exit_code, 0);
+    ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
+    for (const auto& r : rows) {
+        const std::string n = r.name;
+        SCOPED_TRACE(n);
+        const std::string given = run.listing(n + " given");
+        ASSERT_GT(given.size(), 1000u) << given;
+        for (const std::string path : {"typed", "block", "block end", "file ims", "file end"}) {
+            SCOPED_TRACE(path);
+            const std::string said = run.said(n + " " + path);
+            EXPECT_EQ(run.listing(n + " " + path), given);
+            EXPECT_EQ(said.find("Unknown name"), std::string::npos) << said;
+            EXPECT_EQ(said.find("The lens file ends inside the block"), std::string::npos) << said;
+            if (path.rfind("file", 0) == 0) {
+                EXPECT_NE(said.find("Error at line"), std::string::npos) << said;
+            }
+            if (r.by_ims || path.find("end") != std::string::npos) {
+                EXPECT_NE(said.find(r.said), std::string::npos) << said;
+            }
+        }
+    }
+}
+
+// A lens file holds one lens: the lines of a second LEN NEW after the first lens's END, up to
+// its END, are not read (typed on the first lens they would change it, or be refused one by
+// one), and the first lens opens as it was written.
+TEST(LensEntryPathsConsole, ASecondLensInAFileIsNotReadIntoTheFirst) {
+    const std::string file = "// TAVO 5.40 0 0 0\n" + kCooke +
+                             "LEN NEW \"two\"\nEBR 2\nNXT\nRD 5\nTH 3\nEND 3\nWV 0.5\n";
+    const Session run(Lines{{"alone", "open @ one no\n"}, {"second", "open @ two no\n"}},
+                      Lines{{"one.len", "// TAVO 5.40 0 0 0\n" + kCooke}, {"two.len", file}});
+    EXPECT_EQ(run.exit_code, 0);
+    ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
+    const std::string alone = run.listing("alone");
+    ASSERT_GT(alone.size(), 1000u) << alone;
+    const std::string said = run.said("second");
+    EXPECT_NE(said.find("A lens file holds one lens"), std::string::npos) << said;
+    EXPECT_NE(said.find("Lines 15 to 19, the lens that line would begin up to its END, are not"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("Unknown name"), std::string::npos) << said;
+    EXPECT_EQ(tavo_test::times_shown(said, "Error at line"), 1) << said;
+    // WV after the second lens's END is the file's line again, on the first lens.
+    EXPECT_NE(run.listing("second"), alone);
+    EXPECT_NE(run.listing("second").find("0.500000"), std::string::npos);
+}
+
+// A range pickup left without its second surface asks for it, as it asks for a left-out offset,
+// never taking the surface itself for it; a lens file's line that leaves it out is refused as
+// leaving it out, and the lens stays as it was.
+TEST(LensEntryPathsConsole, ARangePickupAsksForItsLeftOutSecondSurface) {
+    const Session run(
+        Lines{{"none", ""},
+              {"whole", "gto 6\nPK LN 1 4 0.5\n"},
+              {"asked", "gto 6\nPK LN 1\n4\n0.5\n"},
+              {"surface named", "PK 6 LN 1\n4\n0.5\n"},
+              {"mirrored", "PK 6 LNM 1\n4\n0.5\n"},
+              {"whole mirrored", "PK 6 LNM 1 4 0.5\n"},
+              {"file", "open @ ln no\n"}},
+        Lines{{"ln.len", "// TAVO 5.40 0 0 0\n" + kCooke.substr(0, kCooke.rfind("END\n")) +
+                             "GTO 6\nPK LN 1\nEND\n"}});
+    EXPECT_EQ(run.exit_code, 0);
+    ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
+    const std::string whole = run.listing("whole");
+    ASSERT_GT(whole.size(), 1000u) << whole;
+    EXPECT_NE(whole, run.listing("none"));
+    EXPECT_EQ(run.listing("asked"), whole);
+    EXPECT_EQ(run.listing("surface named"), whole);
+    EXPECT_EQ(run.listing("mirrored"), run.listing("whole mirrored"));
+    for (const char* name : {"asked", "surface named", "mirrored"}) {
+        EXPECT_EQ(run.said(name).find("Error"), std::string::npos) << run.said(name);
+    }
+    const std::string said = run.said("file");
+    EXPECT_NE(said.find("left out"), std::string::npos) << said;
+    EXPECT_NE(said.find("PK LN 1"), std::string::npos) << said;
+    EXPECT_EQ(run.listing("file"), run.listing("none"));
+}
+
+// Which arguments a pickup's line holds after its kind is settled by the kind's word or number
+// written in the line (TH leaves the second surface out). A kind held in a variable or computed
+// is refused when the line is read, saying so, rather than reading the offset as a second
+// surface; the lens stays as it was. The kind's number written reads as its word.
+TEST(LensEntryPathsConsole, APickupKindHeldInAVariableIsRefusedSayingWhy) {
+    const Session run(Lines{{"none", ""},
+                            {"word", "PK 6 TH 1 0.5\n"},
+                            {"number", "PK 6 3 1 0.5\n"},
+                            {"variable", "t = 3\nPK 6 t 1 0.5\n"},
+                            {"expression", "t = 1\nPK 6 (t + 2) 1 0.5\n"},
+                            {"brackets", "t = 3\npk(6, t, 1, 0, 0.5)\n"},
+                            {"language", "t = 3\nif (1) { PK 6 t 1 0.5 }\n"}});
+    EXPECT_EQ(run.exit_code, 0);
+    ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
+    const std::string word = run.listing("word");
+    ASSERT_GT(word.size(), 1000u) << word;
+    EXPECT_NE(word, run.listing("none"));
+    EXPECT_EQ(run.listing("number"), word);
+    for (const char* name : {"variable", "expression", "brackets", "language"}) {
+        SCOPED_TRACE(name);
+        const std::string said = run.said(name);
+        EXPECT_NE(said.find("This argument takes a word or number of its list written in the "
+                            "line, not a value held or computed"),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(said.find("whole number"), std::string::npos) << said;
+        EXPECT_EQ(run.listing(name), run.listing("none"));
+    }
+}
+
 // A reference line of a lens file past its image changes nothing: the reference named before it
 // stays.
 TEST(LensEntryPathsConsole, AReferencePastTheImageInAFileKeepsTheOneBefore) {
@@ -777,6 +929,11 @@ TEST(LensEntryPathsConsole, APickupLineDoesTheSameOnEveryPath) {
          "The GLA pickup of surface 5 takes no offset: 2.5 is not taken"},
         {"surface named after the current one", "PK 6 CV -3 0", nullptr},
         {"glass onto the image surface", "PK 7 GLA 1", "takes no glass"},
+        // A block or a file may name a surface it has not reached yet: its END refuses the
+        // pickup when the lens never reached it, and gives the surface back as it was.
+        {"surface past the image", "PK 9 CV -3 0.5",
+         "The CV pickup of surface 9 is not taken: the surface lies past the image surface, "
+         "surface 7"},
     };
     std::string procedures;
     Lines files;
