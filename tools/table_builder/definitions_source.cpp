@@ -458,6 +458,14 @@ bool default_within_bounds(const State& s, const Param& p, std::string& error) {
     double value = 0;
     if (text) {
         if (!p.default_written) return true;
+        // A call holds a text argument in a buffer of kArgTextSize with its terminator.
+        if (p.default_text.size() >= kArgTextSize) {
+            error = "parameter '" + p.name + "': its default is " +
+                    std::to_string(p.default_text.size()) +
+                    " characters long, more than a text argument holds (" +
+                    std::to_string(kArgTextSize - 1) + ")";
+            return false;
+        }
         value = static_cast<double>(p.default_text.size());
     } else if (!constant_of(s, p.handles[1], value)) {
         return true;
