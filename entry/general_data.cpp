@@ -156,6 +156,7 @@ int double_case(int command, double d) {
         case kCmdTemperature:
             return temperature(d);
         case kCmdPressure:
+            if (const int rc = refuse_pressure(d); rc != 0) return rc;
             l.pressure = d;
             lens_flags().materials_changed = 1;
             print_message_and_number("%s ", command, d);

@@ -248,7 +248,8 @@ int system_value(const GridEvent& event, bool* setup) {
             *setup = true;
             return 0;
         case kSheetItemPressure:
-            if (v < 0.0) {
+            // The range typed PRE keeps, said as this sheet says a value out of range.
+            if (refuse_pressure(v) != 0) {
                 status_msg(kMsgPressureNegative, v);
                 return 0;
             }

@@ -379,6 +379,7 @@ int surface_sheet_events_value_entered(const GridEvent& event) {
             if (const int rc = set_object_height(v); rc != 0) return rc;
             break;
         case kCmdAng: {
+            if (const int rc = refuse_field_angle(v); rc != 0) return rc;
             l.field_is_angle = 1;
             bool on_axis = false;
             if (const double held = field_angle_held(v, &on_axis); on_axis) {

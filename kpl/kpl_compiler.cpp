@@ -154,7 +154,8 @@ struct Compiler {
     // whether it gives that command a value (`ebr -3`, `fanr +(2)`) is noted for the result.
     bool at_head = false;
     bool head_command_given = false;
-    int call_given = 0;  // the arguments the last call read from the line
+    int call_given = 0;                    // the arguments the last call read from the line
+    bool next_call_by_plain_word = false;  // the next call emitted carries kCallByPlainWord
     // The second reading of a call, each argument in its own place (call).
     bool reading_in_place = false;
     // A '?' standing at an optional word that takes its default unasked asks for the argument
@@ -950,7 +951,10 @@ int Compiler::identifier(std::uint8_t prefix, std::uint8_t pre_increment, int en
         // after a plain value a bracket or a '?' can be nothing else ("dlnf (3)").
         KplSymbolInfo entry_info;
         const int entry = lens_entry_command(name, &entry_info);
-        if (entry >= 0) return command_call(entry, entry_info);
+        if (entry >= 0) {
+            next_call_by_plain_word = true;
+            return command_call(entry, entry_info);
+        }
     }
     if (is_call) {
         if (pre_increment != 0) return kMsgNoAssignHere;
@@ -1632,7 +1636,8 @@ int Compiler::call(int symbol, const KplSymbolInfo& info, std::uint8_t prefix,
     if (prefix != 0) emit_byte(g, prefix);
     emit_byte(g, static_cast<std::uint8_t>((info.user ? kOp_user_call : kOp_builtin_call) |
                                            info.result_type));
-    emit_be16(g, static_cast<unsigned>(symbol));
+    const bool by_plain_word = std::exchange(next_call_by_plain_word, false) && !info.user;
+    emit_be16(g, static_cast<unsigned>(symbol) | (by_plain_word ? kCallByPlainWord : 0U));
     // A list word that leaves some parameters out ("set_setting Graphics_axes On") may also be
     // followed by every parameter in its place: when the short reading fails, the line is read
     // again with each argument in its own position, and the short reading's error stands when

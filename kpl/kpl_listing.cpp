@@ -153,7 +153,11 @@ void Reader::operand() {
         return;
     }
     if (b >= kCallBit && b <= kLastCallByte) {
-        const unsigned symbol = be16();
+        unsigned symbol = be16();
+        if ((b & kCallBuiltin) != 0 && (symbol & kCallByPlainWord) != 0) {
+            symbol &= ~kCallByPlainWord;
+            out += "plain-word ";
+        }
         putf((b & kCallBuiltin) != 0 ? "builtin %ld" : "user %ld", static_cast<long>(symbol));
         out += ":";
         const int result = b & kCallResultMask;

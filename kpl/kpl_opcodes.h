@@ -112,6 +112,10 @@ inline constexpr std::uint8_t kCallBit = 0x20;
 inline constexpr std::uint8_t kCallResultMask = 0x03;
 inline constexpr std::uint8_t kCallBuiltin = 0x08;
 inline constexpr std::uint8_t kLastCallByte = kOp_builtin_call | kCallResultMask;
+// Set in a built-in call's BE16 symbol (every built-in symbol lies below it) when the line wrote
+// the command by the plain word of a lens-entry command outside its block (dt for dt_l): the
+// messages of the call name it by that word.
+inline constexpr unsigned kCallByPlainWord = 0x4000;
 static_assert(kOp_user_call == kCallBit && kOp_builtin_call == (kCallBit | kCallBuiltin));
 
 // The flags byte of kOp_declare: the element type, and whether dimensions follow.

@@ -512,6 +512,10 @@ int import_given_count() {
     return n;
 }
 
+bool import_arg_left_out(int k) {
+    return k >= 0 && k + 1 < 64 && (g_frame.current.left_out_words >> (k + 1) & 1U) != 0;
+}
+
 bool import_arg_given(int k) {
     const ArgCell* c = arg_cell(k);
     return c != nullptr && c->status == kArgGiven;
@@ -795,6 +799,7 @@ void leave_out_unkept_numbers(std::string& line, const char* const* infinity_key
     }
     char quote = '\0';
     std::size_t at = 0;
+    int word_number = -1;
     while (at < line.size()) {
         const char c = line[at];
         if (quote != '\0') {
@@ -802,12 +807,13 @@ void leave_out_unkept_numbers(std::string& line, const char* const* infinity_key
             ++at;
             continue;
         }
-        if (c == '"' || c == '\'') {
-            quote = c;
+        if (c == ' ' || c == '\t') {
             ++at;
             continue;
         }
-        if (c == ' ' || c == '\t') {
+        ++word_number;
+        if (c == '"' || c == '\'') {
+            quote = c;
             ++at;
             continue;
         }
@@ -828,6 +834,7 @@ void leave_out_unkept_numbers(std::string& line, const char* const* infinity_key
             import_note_ignored(
                 shown, decimal_number(word) ? "beyond what a lens holds" : "not a finite number");
             line.replace(at, end - at, "*");
+            if (word_number < 64) g_frame.current.left_out_words |= std::uint64_t{1} << word_number;
             at += 1;
             continue;
         }
@@ -931,6 +938,7 @@ int read_import_lines(const ImportReader& reader, const std::string& path) {
                     continue;
                 }
                 // A native line a file holds is refused whole, as a typed one is.
+                g_frame.current.left_out_words = 0;
                 if (import_keyword(first_word(line))) {
                     leave_out_unkept_numbers(line, reader.infinity_keywords);
                 }

@@ -71,6 +71,9 @@ struct ImportState {
     // leaves no gap in the table, and what the file gives per wavelength (weights, indices, the
     // reference) still goes to the wavelength it was given for.
     std::vector<int> wavelength_places;
+    // The words of the line being run (bit k for word k, the keyword being word 0) that were
+    // left out of it as numbers no lens holds.
+    std::uint64_t left_out_words = 0;
 };
 ImportState& import_state();
 
@@ -154,6 +157,10 @@ void import_set_title(const std::string& text);
 // holds it): import_arg_given tells.
 int import_given_count();
 bool import_arg_given(int k);
+// Whether argument k (from 0) of the line being run was written in the file but left out of the
+// line as a number no lens holds (a value that stands for a choice, such as a pickup's factor,
+// cannot then take its default as if the file had left it out).
+bool import_arg_left_out(int k);
 // Text argument k, or empty.
 std::string import_text_arg(int k);
 // The wavelength table from up to the table's size of values (weights 1 where 0), the rest

@@ -23,6 +23,7 @@
 #include "runtime/arg_cells.h"
 #include "runtime/command_context.h"
 #include "runtime/settings.h"
+#include "runtime/text_output.h"
 
 namespace {
 
@@ -408,6 +409,25 @@ int zmx_surface_keyword(int command, int n) {
     return 0;
 }
 
+// The pickup kind a pickup's factor (argument k, 1 when the line leaves it out) gives: 1 for the
+// source's value as it is, 2 for it negated. Another factor would give another lens, so the
+// pickup is left out with a note and the value the file gives stays (0); so is a factor the file
+// wrote as no number a lens holds, which the line no longer carries.
+int pickup_kind_of_factor(const char* what, int k) {
+    if (import_arg_left_out(k)) {
+        import_note_ignored(what, "its factor is no number a lens holds: a pickup takes 1 or -1");
+        return 0;
+    }
+    const double factor = import_arg_given(k) ? arg_double(k) : 1.0;
+    if (factor == 1.0 || factor == -1.0) return factor > 0.0 ? 1 : 2;
+    // Every digit the factor needs: one a bit from 1 is no 1.
+    char why[96];
+    std::snprintf(why, sizeof why, "its factor %s is not carried: a pickup takes 1 or -1",
+                  shortest_number_text(factor));
+    import_note_ignored(what, why);
+    return 0;
+}
+
 // The curvature and conic of the import_zmx_current surface, entered or solved (CURV, RADI, CONI
 // and the curvature solves).
 int zmx_curvature_keyword(int command, int n) {
@@ -449,11 +469,18 @@ int zmx_curvature_keyword(int command, int n) {
                     break;
                 case 4: {
                     const int source = static_cast<int>(std::clamp(a2, -1.0, 1e9));
+                    int kind = 0;
                     if (source < 0 || source > l.image_surface) {
                         import_note_ignored("curvature pickup", "its surface is not in the lens");
                     } else {
-                        import_taken(set_curvature_data(n, arg_double(3) >= 0.0 ? 1 : 2,
-                                                        static_cast<std::int16_t>(source), 0.0, c));
+                        kind = pickup_kind_of_factor("curvature pickup", 3);
+                    }
+                    if (kind != 0) {
+                        import_taken(
+                            set_curvature_data(n, kind, static_cast<std::int16_t>(source), 0.0, c));
+                    } else if (import_arg_given(0)) {
+                        // The curvature the line gives stays, as a line without the pickup.
+                        import_taken(set_curvature_data(n, 0, 0, 0.0, c));
                     }
                     break;
                 }
@@ -484,9 +511,8 @@ int zmx_curvature_keyword(int command, int n) {
             const int source = arg_int(0);
             if (source < 0 || source > l.image_surface) {
                 import_note_ignored("curvature pickup", "its surface is not in the lens");
-            } else {
-                import_taken(set_curvature_data(n, arg_double(1) >= 0.0 ? 1 : 2,
-                                                static_cast<std::int16_t>(source), 0.0,
+            } else if (const int kind = pickup_kind_of_factor("curvature pickup", 1); kind != 0) {
+                import_taken(set_curvature_data(n, kind, static_cast<std::int16_t>(source), 0.0,
                                                 surface(n).curvature));
             }
             break;
@@ -531,20 +557,11 @@ int zmx_thickness_keyword(int command, int n) {
         case kCmdPzupZ: {
             if (!import_arg_given(0)) break;
             const int source = arg_int(0);
-            // A pickup takes its source's thickness as it is or negated: another factor would
-            // give another lens, and the thickness the file gives stays.
-            const double factor = import_arg_given(1) ? arg_double(1) : 1.0;
             if (source < 0 || source > l.image_surface) {
                 import_note_ignored("thickness pickup", "its surface is not in the lens");
-            } else if (factor != 1.0 && factor != -1.0) {
-                char why[96];
-                std::snprintf(why, sizeof why,
-                              "its factor %.10g is not carried: a pickup takes 1 or -1", factor);
-                import_note_ignored("thickness pickup", why);
-            } else {
-                import_taken(set_thickness_data(n, factor > 0.0 ? 1 : 2,
-                                                static_cast<std::int16_t>(source), 0, 0.0, 0.0,
-                                                surface(n).thickness));
+            } else if (const int kind = pickup_kind_of_factor("thickness pickup", 1); kind != 0) {
+                import_taken(set_thickness_data(n, kind, static_cast<std::int16_t>(source), 0, 0.0,
+                                                0.0, surface(n).thickness));
             }
             break;
         }

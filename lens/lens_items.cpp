@@ -1068,7 +1068,7 @@ int lens_item_check(int item, int i, int j, double value) {
         case kItemFieldAngle:
             // A field below what ANG reads is on axis: stored, it becomes the least field angle.
             if (size * kDegreesPerRadian < kLeastRead) return 0;
-            return refuse_unkept_lens_value(value * kDegreesPerRadian);
+            return refuse_field_angle(value * kDegreesPerRadian);
         case kItemObjectHeight:
             return refuse_object_height(value);
         case kItemCurvature:
@@ -1082,6 +1082,8 @@ int lens_item_check(int item, int i, int j, double value) {
             return refuse_beam_radius(value);
         case kItemTemperature:
             return refuse_temperature(value);
+        case kItemPressure:
+            return refuse_pressure(value);
         case kItemApertureRadius:
             // The set-up takes their size: a negative one would save as another lens.
             return value < 0.0 ? set_error_msg(kMsgLensValueNegative, value) : 0;

@@ -15,6 +15,7 @@ namespace {
 
 // ANG reads a size below this as no field at all.
 constexpr double kLeastFieldDegrees = 1e-40;
+constexpr double kRightAngleDegrees = 90.0;
 
 // A value as the messages name it: enough digits to tell it from the limit it passed.
 struct ValueText {
@@ -65,6 +66,18 @@ int refuse_temperature(double celsius) {
     if (celsius >= kLeastTemperature) return 0;
     // Refused as TEM's bound refuses it.
     return set_error_msg(kMsgBelowDoubleBound, kLeastTemperature);
+}
+
+int refuse_field_angle(double degrees) {
+    if (const int rc = refuse_unkept_lens_value(degrees); rc != 0) return rc;
+    if (std::fabs(degrees) < kRightAngleDegrees) return 0;
+    return set_error_msg(kMsgFieldAngleRange, ValueText(degrees).text);
+}
+
+int refuse_pressure(double atmospheres) {
+    if (const int rc = refuse_unkept_lens_value(atmospheres); rc != 0) return rc;
+    if (atmospheres >= 0.0) return 0;
+    return set_error_msg(kMsgPressureNegative, atmospheres);
 }
 
 double curvature_of_held_radius(double radius) {

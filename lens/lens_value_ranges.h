@@ -30,6 +30,11 @@ int refuse_numerical_aperture(double aperture, double object_index);
 // A lens temperature in degrees Celsius: from kLeastTemperature up (TEM's lower bound in the
 // definitions).
 int refuse_temperature(double celsius);
+// A field angle in degrees: under 90 in size, since a chief ray at 90 degrees or more meets no
+// lens (0 is taken, and held as the least angle a chief ray needs).
+int refuse_field_angle(double degrees);
+// An air pressure in atmospheres: 0 or more.
+int refuse_pressure(double atmospheres);
 
 // Whether `stop` lies inside a lens whose image surface is `image`: before it, or on it when
 // the lens has no surface before its image. AST and IMS typed, and a block's END, all ask it.

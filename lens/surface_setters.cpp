@@ -429,7 +429,7 @@ int set_object_height(double height) {
 }
 
 int set_field_angle_degrees(double degrees, bool* on_axis) {
-    if (const int rc = refuse_unkept_lens_value(degrees); rc != 0) return rc;
+    if (const int rc = refuse_field_angle(degrees); rc != 0) return rc;
     LensData& l = lens_data();
     l.field_angle = field_angle_held(degrees, on_axis);
     l.field_is_angle = 1;

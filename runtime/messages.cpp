@@ -300,14 +300,18 @@ bool set_plain_error_reports(bool plain) {
 namespace {
 
 // The call as it was written: a command of a context is called by its plain word within that
-// context (py in a lens block), by the word with the context's suffix outside it (py_l).
+// context (py in a lens block), by the word with the context's suffix outside it (py_l), and
+// by its plain word outside it too where that word names no command but the value the command
+// sets (dt 1 typed outside a block).
 std::string called_name(const MessageLocation& at) {
     const char* full = symbol_full_name(at.builtin_command);
     std::string name = full != nullptr ? full : "";
     const std::size_t n = name.size();
-    if (n >= 3 && name[n - 2] == '_' && at.builtin_context != 0 &&
-        std::toupper(static_cast<unsigned char>(name[n - 1])) ==
-            std::toupper(static_cast<unsigned char>(at.builtin_context))) {
+    if (n < 3 || name[n - 2] != '_') return name;
+    if (at.builtin_plain_word ||
+        (at.builtin_context != 0 &&
+         std::toupper(static_cast<unsigned char>(name[n - 1])) ==
+             std::toupper(static_cast<unsigned char>(at.builtin_context)))) {
         name.resize(n - 2);
     }
     return name;

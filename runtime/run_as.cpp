@@ -88,6 +88,9 @@ int run_as_command(int command, int (*handler)(), ArgCell* cells, int count, con
     // A failure is the command's that ran: its report names that command, as the line the
     // history keeps for it does, not the selector.
     MessageLocation& at = message_location();
-    if (result != 0 && at.builtin_command == saved_command) at.builtin_command = command;
+    if (result != 0 && at.builtin_command == saved_command) {
+        at.builtin_command = command;
+        at.builtin_plain_word = false;
+    }
     return result;
 }

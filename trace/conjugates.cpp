@@ -291,7 +291,7 @@ int enter_conjugate_value(int item, double v) {
             st.field_edit_mode = 2;
             break;
         case kConjugateFieldAngle: {
-            if (const int rc = refuse_unkept_lens_value(v); rc != 0) return rc;
+            if (const int rc = refuse_field_angle(v); rc != 0) return rc;
             l.field_is_angle = 1;
             st.field_edit_mode = 0;
             bool on_axis = false;

@@ -249,6 +249,21 @@ TEST_F(Compilers, FaultsInProcedureSourcesAreListedWithTheirPlaces) {
          {},
          {"mine.kpl(2): unknown parameter type 'float'",
           "mine.kpl(3): parameter 'p' refers to an undefined value"}},
+        // No call could take a default outside the parameter's own bounds.
+        {"defaults outside their parameters' bounds",
+         {{"mine.kpl",
+           "procedure b\n  param n int default=9 upper=5\n  body \"return;\"\n"
+           "procedure c\n  param s text default=\"toolong\" upper=3\n  body \"return;\"\n"
+           "procedure d\n  param x double lower=0.5 default=0.25\n  body \"return;\"\n"
+           "procedure e\n  param t text default=\"" +
+               std::string(256, 'a') + "\"\n  body \"return;\"\n"}},
+         {},
+         {"mine.kpl(2): parameter 'n': its default 9 is above its upper bound 5",
+          "mine.kpl(5): parameter 's': its default \"toolong\" is 7 characters long, more than "
+          "its upper bound 3 allows",
+          "mine.kpl(8): parameter 'x': its default 0.25 is below its lower bound 0.5",
+          "mine.kpl(11): parameter 't': its default is 256 characters long, more than a text "
+          "argument holds (255)"}},
         {"conditions the shipped definitions do not define",
          {{"mine.kpl", "procedure c if=250\n  param p int if=251\n  body \"return;\"\n"}},
          {},

@@ -35,7 +35,10 @@
 // a fixed number), the others fill the numbers that are left. Two pins of one number fail.
 //
 // A handle <h> is a number (a constant of the table), msg:<n> (message text n), value:<n>,
-// list:<n>, slot:<n> or raw:<16-bit>. param lines belong to the command above them.
+// list:<n>, slot:<n> or raw:<16-bit>. param lines belong to the command above them. A text
+// parameter's default may be written as its text instead: default="<text>" or default=<word>.
+// A default written as a number or a text must lie within the parameter's bounds written as
+// numbers (for a text, its length), or the source is refused: no call could take it.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -68,6 +71,10 @@ struct Param {
     std::uint8_t condition = kNoCondition;
     std::uint8_t flags = 0;
     int number = -1;  // pinned descriptor number, or -1
+    // A text parameter's default written as its text: it becomes a value of the pool, numbered
+    // once every source is read (handles[1] is set then).
+    bool default_written = false;
+    std::string default_text;
 };
 
 struct Command {
@@ -426,6 +433,67 @@ bool parse_body(const SourceLine& line, Command* current, std::string& error) {
 }
 
 // param (of the command above) or descriptor <n> (of none): name, type and keys.
+// Whether a written handle has the form <kind>:<n> of a kind parse_handle knows.
+bool handle_form(const std::string& text) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos) return false;
+    const std::string kind = text.substr(0, colon);
+    return kind == "raw" || kind == "msg" || kind == "value" || kind == "list" || kind == "slot";
+}
+
+// The number a handle written as a constant stands for.
+bool constant_of(const State& s, std::uint16_t handle, double& value) {
+    if ((handle & kHandleKindMask) != kHandleConstant) return false;
+    const std::size_t n = handle & kHandleNumberMask;
+    if (n >= s.constants.size()) return false;
+    value = s.constants[n];
+    return true;
+}
+
+// A default written as a number (or a text, by its length) outside the bounds written as numbers
+// is refused with the parameter named: every call that left it out would be refused, naming no
+// value the user wrote. An int takes its bounds and default truncated, as a call reads them.
+bool default_within_bounds(const State& s, const Param& p, std::string& error) {
+    const bool text = (p.type_flags & (kParamText | kParamPlainText)) != 0;
+    double value = 0;
+    if (text) {
+        if (!p.default_written) return true;
+        // A call holds a text argument in a buffer of kArgTextSize with its terminator.
+        if (p.default_text.size() >= kArgTextSize) {
+            error = "parameter '" + p.name + "': its default is " +
+                    std::to_string(p.default_text.size()) +
+                    " characters long, more than a text argument holds (" +
+                    std::to_string(kArgTextSize - 1) + ")";
+            return false;
+        }
+        value = static_cast<double>(p.default_text.size());
+    } else if (!constant_of(s, p.handles[1], value)) {
+        return true;
+    }
+    const bool whole = !text && (p.type_flags & 3) != kArgDouble;
+    if (whole) value = std::trunc(value);
+    const char* const sides[] = {"lower", "upper"};
+    for (int side = 0; side < 2; ++side) {
+        double bound = 0;
+        if (!constant_of(s, p.handles[4 + side], bound)) continue;
+        if (whole || text) bound = std::trunc(bound);
+        if (side == 0 ? value >= bound : value <= bound) continue;
+        std::ostringstream said;
+        said << "parameter '" << p.name << "': its default ";
+        if (text) {
+            said << "\"" << p.default_text << "\" is " << p.default_text.size()
+                 << " characters long, " << (side == 0 ? "fewer" : "more") << " than its "
+                 << sides[side] << " bound " << bound << " allows";
+        } else {
+            said << value << " is " << (side == 0 ? "below" : "above") << " its " << sides[side]
+                 << " bound " << bound;
+        }
+        error = said.str();
+        return false;
+    }
+    return true;
+}
+
 bool parse_param(State& s, const SourceLine& line, Command* current, std::string& error) {
     const auto& t = line.tokens;
     const std::string& word = t[0];
@@ -463,7 +531,15 @@ bool parse_param(State& s, const SourceLine& line, Command* current, std::string
             return false;
         }
         const auto* key = std::find(std::begin(kHandleKeys), std::end(kHandleKeys), k);
-        if (!k.empty() && key != std::end(kHandleKeys)) {
+        const bool text = (p.type_flags & (kParamText | kParamPlainText)) != 0;
+        if (k == "default" && text && v.empty() && i + 1 < t.size() && line.quoted[i + 1]) {
+            // default="..." reads as two tokens: the key and the quoted text.
+            p.default_written = true;
+            p.default_text = t[++i];
+        } else if (k == "default" && text && !v.empty() && !handle_form(v)) {
+            p.default_written = true;
+            p.default_text = v;
+        } else if (!k.empty() && key != std::end(kHandleKeys)) {
             if (!parse_handle(s, v, p.handles[key - std::begin(kHandleKeys)], error)) return false;
         } else if (k == "mode" && parse_int(v, x) && is_prompt_mode(x)) {
             p.mode = static_cast<std::uint8_t>(x);
@@ -505,6 +581,7 @@ bool parse_param(State& s, const SourceLine& line, Command* current, std::string
         error = "left_out is for a parameter that is not asked for";
         return false;
     }
+    if (!default_within_bounds(s, p, error)) return false;
     if (loose) {
         s.loose.push_back(p);
         return true;
@@ -516,7 +593,7 @@ bool parse_param(State& s, const SourceLine& line, Command* current, std::string
     }
     // A procedure's parameter written with a default takes it when a call leaves it out, as '*'
     // gives it: a default that no call could reach would be a value written for nothing.
-    if (current->procedure && !mode_given && p.handles[1] != 0 &&
+    if (current->procedure && !mode_given && (p.handles[1] != 0 || p.default_written) &&
         (p.flags & kParamAskedWhenLeftOut) == 0) {
         p.mode = kPromptTakeDefault;
     }
@@ -1293,6 +1370,40 @@ bool assemble_definitions(const State& s, const DefinitionBlocks& b, Bytes& out,
 
 }  // namespace
 
+// Every default written as a text becomes a value of the pool, numbered after the values the
+// sources number themselves.
+bool place_written_defaults(State& s, std::string& error) {
+    int next = s.values.empty() ? 0 : s.values.rbegin()->first + 1;
+    auto place = [&](Param& p) {
+        if (!p.default_written) return true;
+        if (next >= kHandleNumberLimit) {
+            error = "definitions: too many values";
+            return false;
+        }
+        Value v;
+        v.is_text = true;
+        v.text = p.default_text;
+        s.values[next] = v;
+        p.handles[1] = static_cast<std::uint16_t>(kHandleValue | next);
+        ++next;
+        return true;
+    };
+    for (auto& [number, c] : s.commands) {
+        for (Param& p : c.params) {
+            if (!place(p)) return false;
+        }
+    }
+    for (Command& c : s.procedures) {
+        for (Param& p : c.params) {
+            if (!place(p)) return false;
+        }
+    }
+    for (Param& p : s.loose) {
+        if (!place(p)) return false;
+    }
+    return true;
+}
+
 static bool build_definitions_of(const std::vector<std::string>& sources, Bytes& out,
                                  std::string& error, Bytes* code, UserBuild* user) {
     State s;
@@ -1301,6 +1412,7 @@ static bool build_definitions_of(const std::vector<std::string>& sources, Bytes&
         error = "definitions: the procedure sources have faults";
         return false;
     }
+    if (!place_written_defaults(s, error)) return false;
     if (s.version != kProgramVersion) {
         error = "definitions: the version must be \"" + std::string(kProgramVersion) + "\"";
         return false;

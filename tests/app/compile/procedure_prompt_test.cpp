@@ -118,7 +118,7 @@ TEST(ProcedurePrompt, AnAnswerAskedIntoAParameterIsTakenWholeInEveryRun) {
 namespace {
 
 // A parameter written with a default takes it when a call leaves it out (or gives '*'), from a
-// typed line and from another procedure; one without a default is 0.
+// typed line and from another procedure; one without a default is 0 (an empty text).
 TEST(ProcedurePrompt, AParameterLeftOutTakesItsDefault) {
     Installation install;
     {
@@ -132,7 +132,11 @@ TEST(ProcedurePrompt, AParameterLeftOutTakesItsDefault) {
                "  body \"pdef;\"\n"
                "procedure pnone\n"
                "  param n int\n"
-               "  body \"printf(\\\"NONE [%d]\\\\n\\\", n);\"\n";
+               "  body \"printf(\\\"NONE [%d]\\\\n\\\", n);\"\n"
+               "procedure ptdef\n"
+               "  param s text default=\"left out\"\n"
+               "  param w text default=word\n"
+               "  body \"printf(\\\"TDEF [%s|%s]\\\\n\\\", s, w);\"\n";
     }
     const std::string compiled = install.run("compile 1 100\n");
     ASSERT_THAT(compiled, HasSubstr("Compile complete")) << compiled;
@@ -140,8 +144,16 @@ TEST(ProcedurePrompt, AParameterLeftOutTakesItsDefault) {
         const char* call;
         const char* shown;
     } cases[] = {
-        {"pdef", "DEF [6 2.50]"},    {"pdef 3", "DEF [3 2.50]"},  {"pdef * 1.5", "DEF [6 1.50]"},
-        {"pdef(4)", "DEF [4 2.50]"}, {"pcaller", "DEF [6 2.50]"}, {"pnone", "NONE [0]"},
+        {"pdef", "DEF [6 2.50]"},
+        {"pdef 3", "DEF [3 2.50]"},
+        {"pdef * 1.5", "DEF [6 1.50]"},
+        {"pdef(4)", "DEF [4 2.50]"},
+        {"pcaller", "DEF [6 2.50]"},
+        {"pnone", "NONE [0]"},
+        // A text parameter's default is written as its text, quoted or as one word.
+        {"ptdef", "TDEF [left out|word]"},
+        {"ptdef \"given\"", "TDEF [given|word]"},
+        {"ptdef * \"x\"", "TDEF [left out|x]"},
     };
     std::string lines;
     for (const auto& c : cases) lines += std::string(c.call) + "\nprint \"NEXT\"\n";

@@ -118,6 +118,13 @@ TEST(FailedChangeConsole, IsUndoneWholeAndTheListingAndFileAreAsBefore) {
             EXPECT_EQ(said.find(kUndone), std::string::npos) << said;
             EXPECT_NE(said.find("Zero axial ray height at the aperture stop"), std::string::npos)
                 << said;
+            // Said as what it is: the change taken, on a lens that could not be set up before
+            // it either; no error of the command's.
+            EXPECT_NE(said.find("The change is kept, and the lens still cannot be set up, as "
+                                "before it: Zero axial ray height"),
+                      std::string::npos)
+                << said;
+            EXPECT_EQ(said.find("Error"), std::string::npos) << said;
             continue;
         }
         EXPECT_EQ(after, before);

@@ -207,6 +207,39 @@ TEST(ImportConsole, AValueLeftOutSetsNothingTheLensHad) {
          {},
          "Line 51: thickness pickup ignored (its factor 0.5 is not carried: a pickup takes 1 or "
          "-1)"},
+        // So is one the file writes as no number (left out of its line, it would read as 1),
+        // and one a bit from 1, named with every digit that tells it from 1; a curvature pickup
+        // is held to the same, and the curvature its line gives stays.
+        {"zmx thickness pickup factor no number",
+         "e3.zmx",
+         cylinder,
+         {{50, "  DISZ 93.45\n  PZUP 1 nan"}},
+         {},
+         "Line 51: thickness pickup ignored (its factor is no number a lens holds: a pickup takes "
+         "1 "
+         "or -1)"},
+        {"zmx thickness pickup factor beside 1",
+         "e4.zmx",
+         cylinder,
+         {{50, "  DISZ 93.45\n  PZUP 1 1.0000000000000002"}},
+         {},
+         "Line 51: thickness pickup ignored (its factor 1.0000000000000002 is not carried: a "
+         "pickup takes 1 or -1)"},
+        {"zmx curvature pickup scaled",
+         "e5.zmx",
+         cylinder,
+         {{56, "  CURV 0.0 4 1 0.5 0 \"\""}},
+         {},
+         "Line 56: curvature pickup ignored (its factor 0.5 is not carried: a pickup takes 1 or "
+         "-1)"},
+        {"zmx curvature pickup factor no number",
+         "e6.zmx",
+         cylinder,
+         {{56, "  CURV 0.0 4 1 1e400 0 \"\""}},
+         {},
+         "Line 56: curvature pickup ignored (its factor is no number a lens holds: a pickup takes "
+         "1 "
+         "or -1)"},
         {"card aperture",
          "f.txt",
          kCardDoublet,

@@ -267,6 +267,11 @@ TEST(WholeNumbersConsole, AFailedCallIsNamedAsItWasWritten) {
         {"ast_l 99", "Error in the call of ast_l: ", "call of ast: "},
         {"len\nast 99\nend", "Error in the call of ast: ", "ast_l"},
         {"ast 99", "Error in the call of ast: ", "ast_l"},
+        // A lens-entry word that outside a block names the value it sets (DT) reaches its
+        // command by that word, and is named by it; written with its suffix it keeps it.
+        {"gto 2\ndt 5", "Error in the call of dt: ", "dt_l"},
+        {"gto 2\ndt_l 5", "Error in the call of dt_l: ", "call of dt: "},
+        {"gto 2\nif (1) { dt 5 }", "Error in the call of dt: ", "dt_l"},
     };
     tavo_test::TempTree tree;
     const std::vector<std::string> shown = run_cases(tree, cases, kStopImageWavelengths);

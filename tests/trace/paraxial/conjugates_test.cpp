@@ -92,7 +92,9 @@ TEST_F(ConjugatesTest, EdgeCasesOfEntry) {
           Refused{kConjugateObjectNa, 0.0, "The numerical aperture cannot be 0"},
           Refused{kConjugateObjectNa, 1e-20, "The numerical aperture 1e-20"},
           Refused{kConjugateObjectNa, 1.2, "cannot exceed the object-space index"},
-          Refused{kConjugateFieldAngle, 1e101, "1e+101"}}) {
+          Refused{kConjugateFieldAngle, 1e101, "1e+101"},
+          Refused{kConjugateFieldAngle, 90.0, "The field angle 90"},
+          Refused{kConjugateFieldAngle, -135.0, "The field angle -135"}}) {
         EXPECT_NE(enter_conjugate_value(c.item, c.value), 0) << c.what;
         EXPECT_EQ(std::memcmp(&before, &l, sizeof(LensData)), 0) << c.what;
     }
