@@ -1082,4 +1082,8 @@ using CommandLineListener = void (*)();
 void set_command_line_listener(CommandLineListener listener);
 void notify_command_line_edited();
 
+// Whether the file at path, which is there, may be replaced: replace_file_question in a box
+// titled title, No by default. No, and no user interface, keep the file.
+bool replace_file_confirmed(UiBackend* ui, const std::string& title, const std::string& path);
+
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string_view>
 
 #include "platform/files.h"
@@ -147,6 +148,22 @@ int make_named_folder(const std::string& name) {
     return 0;
 }
 
+// The current folder when it is the folder at path or lies inside it, else "".
+std::string current_folder_within(const std::string& path) {
+    std::error_code failed;
+    const std::filesystem::path here = std::filesystem::current_path(failed);
+    if (failed) return {};
+    const std::filesystem::path inside = std::filesystem::weakly_canonical(here, failed);
+    if (failed) return {};
+    const std::filesystem::path top = std::filesystem::weakly_canonical(path, failed);
+    if (failed || top.empty()) return {};
+    // A folder named with a slash at its end ends in an empty part, which is no part of the path.
+    auto end = top.end();
+    if (end != top.begin() && std::prev(end)->empty()) --end;
+    const bool within = std::mismatch(top.begin(), end, inside.begin(), inside.end()).first == end;
+    return within ? inside.generic_string() : std::string();
+}
+
 int remove_named_folder(int folder_kind, const std::string& name) {
     if (name.empty() || name == "." || name == "..") {
         return set_error_msg(kMsgFolderNotRemoved, name.c_str());
@@ -155,6 +172,13 @@ int remove_named_folder(int folder_kind, const std::string& name) {
     // A shipped folder removed is gone for every user of the installation, empty or not.
     if (in_installation_folder(path)) {
         return set_error_msg(kMsgFolderKept, path.c_str(), installation_refusal(path).c_str());
+    }
+    // The current folder is where every "./" name lies: removed, each of them would name a folder
+    // that is gone, and so would a folder above it.
+    if (const std::string here = current_folder_within(path); !here.empty()) {
+        const FormatArg args[] = {FormatArg(here.c_str())};
+        const std::string reason = format_message(kMsgHoldsCurrentFolder, args);
+        return set_error_msg(kMsgFolderKept, path.c_str(), reason.c_str());
     }
     const int removed = platform::is_folder(path) ? platform::remove_empty_folder(path)
                                                   : static_cast<int>(platform::kNotFound);

@@ -562,7 +562,7 @@ bool ConsoleBackend::checked_dialog_answer(const std::string& question, std::str
     } else {
         // Any text but a line that is no answer; an empty line cancels, with nothing in it. A
         // name given as "" is the dialog's to refuse, as a command line refuses it.
-        if (answer.empty()) return false;
+        if (answer.find_first_not_of(" \t") == std::string::npos) return false;
         if (!is_no_answer(answer)) return true;
         if (answer.find('"') != std::string::npos && !holds_stray_quote(answer) &&
             typed_name(answer).empty()) {
@@ -589,7 +589,13 @@ DialogResult ConsoleBackend::file_dialog(FileDialogRequest& request) {
     file_dialogs_.push_back(request);
     keep_recent(file_dialogs_, kKeptRecords);
     std::string answer;
-    if (!checked_dialog_answer(request.title + ": file name?", answer, nullptr)) {
+    const std::string question = request.title + ": file name?";
+    if (!checked_dialog_answer(question, answer, nullptr)) {
+        // A blank line leaves the file's question as it leaves every other question: said so,
+        // not in silence (a line that is no answer has said why already).
+        if (answer.find_first_not_of(" \t") == std::string::npos) {
+            *err_ << "No answer to \"" << question << "\": the command is cancelled\n";
+        }
         return DialogResult::cancelled;
     }
     if (!file_filters_.empty()) {
@@ -642,14 +648,9 @@ DialogResult ConsoleBackend::file_dialog(FileDialogRequest& request) {
     }
     // As the graphical Save dialog does: a file that is there is replaced only when the user
     // says so.
-    if (request.save && path_exists(answer) && !is_folder(answer)) {
-        MessageBoxRequest replace;
-        replace.title = request.title;
-        replace.text = replace_file_question(answer);
-        replace.buttons = MessageButtons::yes_no;
-        replace.icon = MessageIcon::warning;
-        replace.default_answer = MessageAnswer::no;
-        if (message_box(replace) != MessageAnswer::yes) return DialogResult::cancelled;
+    if (request.save && path_exists(answer) && !is_folder(answer) &&
+        !replace_file_confirmed(this, request.title, answer)) {
+        return DialogResult::cancelled;
     }
     request.path = answer;
     return DialogResult::ok;

@@ -252,6 +252,13 @@ TEST(ShippedExamples, NoCommandWritesIntoTheInstallation) {
         {"delete_file 1 0 \"" + lenses + "/double_gauss\"",
          lenses + "/double_gauss.len cannot be deleted: it " + kept},
         {"remove_folder 0 ../mov", "The folder " + (pub / "mov").string() + " is not removed"},
+        // The command language's own file functions, which give a procedure their failure code.
+        {"print fopen(\"" + lenses + "/x12.txt\", \"w\")",
+         "The file " + lenses + "/x12.txt is not opened for writing: it " + kept},
+        {"print fremove(\"" + lenses + "/achromat.len\")",
+         lenses + "/achromat.len cannot be deleted: it " + kept},
+        {"print frename(\"" + lenses + "/achromat.len\", \"" + (data / "a.len").string() + "\")",
+         lenses + "/achromat.len is not renamed: it " + kept},
     };
     const auto shipped = contents_of(pub);
     std::string shown;
