@@ -431,6 +431,9 @@ struct FileDialogRequest {
     // Set on OK when the file chosen is not the name as it was typed: the dialog completed it
     // with an extension (complete_dialog_name). A caller about to delete asks first then.
     bool completed = false;
+    // Set on Cancel when the answer was a blank line typed (the console's dialog): the question
+    // it left unanswered, which the caller says, as every question left so is said.
+    std::string unanswered;
 };
 
 // The extension a name typed without one gets in a file dialog while filter `filter` is chosen:

@@ -19,6 +19,7 @@
 #include "runtime/list_words.h"
 #include "runtime/messages.h"
 #include "runtime/parameters.h"
+#include "runtime/script_commands.h"
 #include "runtime/settings.h"
 #include "runtime/table_lists.h"
 #include "runtime/table_messages.h"
@@ -313,7 +314,10 @@ std::string output_file_path(const std::string& name) {
         return std::filesystem::path(platform::to_native_path(name)).lexically_normal().string();
     }
     std::filesystem::path path = platform::named_file_path(output_folder(), name);
-    // A relative name climbing out of the lens folder into the installation's lands in the
+    // "./" and "../" name the one current folder, as at every other file question: a file there
+    // that is the installation's is refused by its writer, never written elsewhere instead.
+    if (platform::names_current_folder(name)) return path.string();
+    // A name of the folder of its kind climbing out of it into the installation's lands in the
     // data folder's matching folder all the same.
     std::string rest;
     const std::string data = setting_text(kSetPrivateDirectory);
@@ -480,7 +484,13 @@ platform::DialogResult show_file_dialog(platform::UiBackend* ui,
                                         platform::FileDialogRequest& request) {
     if (ui == nullptr) return platform::DialogResult::failed;
     if (!request.keep_folder) request.keep_folder = in_installation_folder;
-    return ui->file_dialog(request);
+    request.unanswered.clear();
+    const platform::DialogResult result = ui->file_dialog(request);
+    // Said here, so that every file question says it alike.
+    if (result == platform::DialogResult::cancelled && !request.unanswered.empty()) {
+        msg_box(kMsgPromptNotAnswered, request.unanswered.c_str());
+    }
+    return result;
 }
 
 int ask_for_file(platform::FileDialogRequest& request, std::string* path) {
@@ -588,7 +598,12 @@ std::string own_folder_for(const std::string& path) {
     if (extension == ".len" || extension == ".tav") return platform::join_path(data, "len");
     if (extension == ".kpl") return platform::join_path(data, "kpl");
     if (extension == ".scp") return platform::join_path(data, "scp");
-    if (extension == ".mov") return platform::join_path(data, "mov");
+    // A recording's: the movie folder its writer makes in the data folder.
+    if (extension == ".mov") {
+        const std::vector<std::string> movies = data_file_paths(kDataFileAnimation, 1, "movie");
+        return movies.empty() ? platform::join_path(data, "mov")
+                              : std::filesystem::path(movies.front()).parent_path().string();
+    }
     // The text folder may have been moved into the installation: it is no place to offer then.
     const std::string text = setting_text(kSetCurrentTextDirectory);
     return text.empty() || in_installation_folder(text) ? data : text;

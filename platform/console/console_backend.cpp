@@ -554,9 +554,12 @@ bool ConsoleBackend::dialog_answer(const std::string& question, std::string& ans
 }
 
 bool ConsoleBackend::checked_dialog_answer(const std::string& question, std::string& answer,
-                                           const std::function<bool(const std::string&)>& check) {
+                                           const std::function<bool(const std::string&)>& check,
+                                           bool* read) {
     bool from_input = false;
+    if (read != nullptr) *read = false;
     if (!dialog_answer(question, answer, &from_input)) return false;
+    if (read != nullptr) *read = true;
     if (check) {
         if (check(answer)) return true;
     } else {
@@ -590,11 +593,13 @@ DialogResult ConsoleBackend::file_dialog(FileDialogRequest& request) {
     keep_recent(file_dialogs_, kKeptRecords);
     std::string answer;
     const std::string question = request.title + ": file name?";
-    if (!checked_dialog_answer(question, answer, nullptr)) {
-        // A blank line leaves the file's question as it leaves every other question: said so,
-        // not in silence (a line that is no answer has said why already).
-        if (answer.find_first_not_of(" \t") == std::string::npos) {
-            *err_ << "No answer to \"" << question << "\": the command is cancelled\n";
+    bool read = false;
+    if (!checked_dialog_answer(question, answer, nullptr, &read)) {
+        // A blank line typed is the user's answer, which the caller says left the question
+        // unanswered; the end of the input, or a line that is no answer (which has said why
+        // already), is not.
+        if (read && answer.find_first_not_of(" \t") == std::string::npos) {
+            request.unanswered = question;
         }
         return DialogResult::cancelled;
     }

@@ -443,6 +443,7 @@ TEST(AskedAnswersTable, AFileQuestionIsLeftAlikeWithASheetOpen) {
          "No answer to \"Export the lens drawing: file name?\": the command is cancelled"},
         {"plot 1", "", "No answer to \"Print graphics to file: file name?\": the command is"},
         {"print_text 1", "", "No answer to \"Print to file: file name?\": the command is"},
+        {"file_save_as", " ", "No answer to \"Save lens file: file name?\": the command is"},
         {"rd", "1e101", "Error in the call of rd: \nradius: The value 1e+101 is beyond"},
         {"rd 5 99", "print \"N\"", "Error in the call of rd: \nSurface 99 is outside 0..8"},
     };
@@ -475,6 +476,16 @@ TEST(AskedAnswersTable, AFileQuestionIsLeftAlikeWithASheetOpen) {
             const std::string text = run.shown.substr(run.shown.find("\nA\n", at));
             EXPECT_NE(text.find("Not an answer: END\n"), std::string::npos) << text;
         }
+        EXPECT_EQ(tavo_test::files_written(tree), std::vector<std::string>{"data/scp/qs.scp"})
+            << run.shown;
+    }
+    // The end of the input is no answer typed: the question goes as it goes without a word.
+    for (const std::string line : {"export_dxf", "file_save_as"}) {
+        SCOPED_TRACE(line);
+        tavo_test::TempTree tree;
+        write_tree(tree);
+        const tavo_test::TavoltRun run = tavo_test::run_tavolt(tree, kTriplet + "\n" + line + "\n");
+        EXPECT_EQ(run.shown.find("No answer to"), std::string::npos) << run.shown;
         EXPECT_EQ(tavo_test::files_written(tree), std::vector<std::string>{"data/scp/qs.scp"})
             << run.shown;
     }
