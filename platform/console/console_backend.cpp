@@ -555,11 +555,11 @@ bool ConsoleBackend::dialog_answer(const std::string& question, std::string& ans
 
 bool ConsoleBackend::checked_dialog_answer(const std::string& question, std::string& answer,
                                            const std::function<bool(const std::string&)>& check,
-                                           bool* read) {
+                                           bool* typed) {
     bool from_input = false;
-    if (read != nullptr) *read = false;
+    if (typed != nullptr) *typed = false;
     if (!dialog_answer(question, answer, &from_input)) return false;
-    if (read != nullptr) *read = true;
+    if (typed != nullptr) *typed = from_input;
     if (check) {
         if (check(answer)) return true;
     } else {
@@ -593,12 +593,12 @@ DialogResult ConsoleBackend::file_dialog(FileDialogRequest& request) {
     keep_recent(file_dialogs_, kKeptRecords);
     std::string answer;
     const std::string question = request.title + ": file name?";
-    bool read = false;
-    if (!checked_dialog_answer(question, answer, nullptr, &read)) {
+    bool from_input = false;
+    if (!checked_dialog_answer(question, answer, nullptr, &from_input)) {
         // A blank line typed is the user's answer, which the caller says left the question
-        // unanswered; the end of the input, or a line that is no answer (which has said why
-        // already), is not.
-        if (read && answer.find_first_not_of(" \t") == std::string::npos) {
+        // unanswered; the end of the input, a test's Cancel (an empty answer queued) or a line
+        // that is no answer (which has said why already) is not.
+        if (from_input && answer.find_first_not_of(" \t") == std::string::npos) {
             request.unanswered = question;
         }
         return DialogResult::cancelled;

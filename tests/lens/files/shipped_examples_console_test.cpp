@@ -382,6 +382,8 @@ TEST(ShippedExamples, DotSlashIsTheExamplesFolderAtEveryFileQuestion) {
     std::set<std::string> names;
     for (const std::string way : {"t", "s", "e"}) {
         for (ShippedExample::Door door : doors_tagged(way)) {
+            // A script entry's next line is its next statement, no answer to a question.
+            if (way == "e" && door.lines.find('\n') != std::string::npos) continue;
             names.insert(fs::path(door.shown).filename().string());
             if (way == "s") door.lines = "gto 7\nspecialspr 3\n" + door.lines + "\nexit_levels";
             if (way == "e") {
@@ -396,7 +398,7 @@ TEST(ShippedExamples, DotSlashIsTheExamplesFolderAtEveryFileQuestion) {
     const std::size_t refused = doors.size();
     const std::string own_movies = (data / "bin/mov").string();
     doors.push_back({"anim_open \"" + (pub / "mov/a3").string() + "\"",
-                     "nothing is written there. Your own folder is " + own_movies + "\n"});
+                     "nothing is written there. Your own folder is " + own_movies + ")"});
     doors.push_back({"anim_open a4\nanim_close", ""});
     const auto shipped = contents_of(pub);
     std::string shown;
