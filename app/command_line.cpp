@@ -545,7 +545,10 @@ bool line_runs_as_command(std::string_view line) {
     // A question reads a line by one rule whatever is open: a line that a sheet of lens-entry
     // commands runs as the command outside it would ("rd 1 99", a surface named) is a command
     // line there as well, never a file's name.
-    return line_runs_as_command(text.c_str()) || sheet_line_reads_only_outside(text.c_str());
+    // END with a level open is that level's way out, never a name: "END.dxf" would be written
+    // and the sheet stay open.
+    return line_runs_as_command(text.c_str()) || sheet_line_reads_only_outside(text.c_str()) ||
+           (level_count() > 0 && is_end_line(text.c_str()));
 }
 
 void command_window_keydown(const platform::KeyEvent& event) {

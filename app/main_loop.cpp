@@ -308,7 +308,13 @@ void run_pending_line() {
         const int lens_begun = lens_line_begins();
         begin_level_line(line);
         const int r = run_command_level(e);
-        if (r != 0) show_error(r);
+        // A line the level ran as a command is refused as the same line typed without the level
+        // is, headed by the call that failed.
+        if (r != 0 && r == message_location().pending_error) {
+            report_pending_kpl_error();
+        } else if (r != 0) {
+            show_error(r);
+        }
         lens_line_run(text, lens_begun);
         end_level_line(r);
     } else if (hooks.run_top_line != nullptr) {

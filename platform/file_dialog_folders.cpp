@@ -102,6 +102,17 @@ std::string replace_file_question(const std::string& path) {
     return path + " already exists. Replace it?";
 }
 
+bool replace_file_confirmed(UiBackend* ui, const std::string& title, const std::string& path) {
+    if (ui == nullptr) return false;
+    MessageBoxRequest replace;
+    replace.title = title;
+    replace.text = replace_file_question(path);
+    replace.buttons = MessageButtons::yes_no;
+    replace.icon = MessageIcon::warning;
+    replace.default_answer = MessageAnswer::no;
+    return ui->message_box(replace) == MessageAnswer::yes;
+}
+
 std::string dialog_name_too_long(const std::string& path) {
     return name_too_long(to_native_path(path));
 }

@@ -431,6 +431,9 @@ struct FileDialogRequest {
     // Set on OK when the file chosen is not the name as it was typed: the dialog completed it
     // with an extension (complete_dialog_name). A caller about to delete asks first then.
     bool completed = false;
+    // Set on Cancel when the answer was a blank line typed (the console's dialog): the question
+    // it left unanswered, which the caller says, as every question left so is said.
+    std::string unanswered;
 };
 
 // The extension a name typed without one gets in a file dialog while filter `filter` is chosen:
@@ -1081,5 +1084,9 @@ inline constexpr char kSurfaceClipboardMime[] = "application/x-tavo-surface-data
 using CommandLineListener = void (*)();
 void set_command_line_listener(CommandLineListener listener);
 void notify_command_line_edited();
+
+// Whether the file at path, which is there, may be replaced: replace_file_question in a box
+// titled title, No by default. No, and no user interface, keep the file.
+bool replace_file_confirmed(UiBackend* ui, const std::string& title, const std::string& path);
 
 }  // namespace platform

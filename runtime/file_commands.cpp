@@ -17,6 +17,7 @@
 #include "runtime/format_print.h"
 #include "runtime/lens_data_guard.h"
 #include "runtime/list_words.h"
+#include "runtime/messages.h"
 #include "runtime/table_messages.h"
 
 namespace {
@@ -112,6 +113,16 @@ int raw_count(std::size_t* count) {
     return 0;
 }
 
+// A file the installation keeps is refused as every other write there is, with the reason; the
+// procedure gets its usual failure code all the same.
+// The message names the file the command acts on (shown), the reason the one refused (name).
+bool write_refused(const char* name, int message, const char* shown = nullptr) {
+    const std::string why = platform::write_refusal(file_name(name));
+    if (why.empty()) return false;
+    msg_box(message, file_name(shown != nullptr ? shown : name).c_str(), why.c_str());
+    return true;
+}
+
 void decide(OpenFile& f, bool text) {
     if (!f.undecided) return;
     f.undecided = false;
@@ -130,7 +141,7 @@ int file_open() {
         if (std::strchr(mode, '+') != nullptr) c_mode += '+';
         c_mode += 'b';
         // Reading a shipped file is the user's; changing one is not.
-        if (c_mode != "rb" && !platform::write_refusal(file_name(name)).empty())
+        if (c_mode != "rb" && write_refused(name, kMsgFileNotOpenedForWriting))
             return kMsgFileOpenFailed;
         std::FILE* stream = std::fopen(file_name(name).c_str(), c_mode.c_str());
         if (stream == nullptr) return kMsgFileOpenFailed;
@@ -408,7 +419,7 @@ int cmd_file_io() {
         }
         case kCmdFremove: {
             const char* name = cell_text(0);
-            result = names_a_file(name) && platform::write_refusal(file_name(name)).empty() &&
+            result = names_a_file(name) && !write_refused(name, kMsgFileDeleteFailed) &&
                              std::remove(file_name(name).c_str()) == 0
                          ? 0
                          : kMsgFileRemoveFailed;
@@ -418,8 +429,8 @@ int cmd_file_io() {
             const char* from = cell_text(0);
             const char* to = cell_text(1);
             result = names_a_file(from) && names_a_file(to) &&
-                             platform::write_refusal(file_name(from)).empty() &&
-                             platform::write_refusal(file_name(to)).empty() &&
+                             !write_refused(from, kMsgFileNotRenamed) &&
+                             !write_refused(to, kMsgFileNotRenamed, from) &&
                              std::rename(file_name(from).c_str(), file_name(to).c_str()) == 0
                          ? 0
                          : kMsgFileRenameFailed;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string_view>
 
 #include "platform/files.h"
@@ -18,6 +19,7 @@
 #include "runtime/list_words.h"
 #include "runtime/messages.h"
 #include "runtime/parameters.h"
+#include "runtime/script_commands.h"
 #include "runtime/settings.h"
 #include "runtime/table_lists.h"
 #include "runtime/table_messages.h"
@@ -147,6 +149,22 @@ int make_named_folder(const std::string& name) {
     return 0;
 }
 
+// The current folder when it is the folder at path or lies inside it, else "".
+std::string current_folder_within(const std::string& path) {
+    std::error_code failed;
+    const std::filesystem::path here = std::filesystem::current_path(failed);
+    if (failed) return {};
+    const std::filesystem::path inside = std::filesystem::weakly_canonical(here, failed);
+    if (failed) return {};
+    const std::filesystem::path top = std::filesystem::weakly_canonical(path, failed);
+    if (failed || top.empty()) return {};
+    // A folder named with a slash at its end ends in an empty part, which is no part of the path.
+    auto end = top.end();
+    if (end != top.begin() && std::prev(end)->empty()) --end;
+    const bool within = std::mismatch(top.begin(), end, inside.begin(), inside.end()).first == end;
+    return within ? inside.generic_string() : std::string();
+}
+
 int remove_named_folder(int folder_kind, const std::string& name) {
     if (name.empty() || name == "." || name == "..") {
         return set_error_msg(kMsgFolderNotRemoved, name.c_str());
@@ -155,6 +173,13 @@ int remove_named_folder(int folder_kind, const std::string& name) {
     // A shipped folder removed is gone for every user of the installation, empty or not.
     if (in_installation_folder(path)) {
         return set_error_msg(kMsgFolderKept, path.c_str(), installation_refusal(path).c_str());
+    }
+    // The current folder is where every "./" name lies: removed, each of them would name a folder
+    // that is gone, and so would a folder above it.
+    if (const std::string here = current_folder_within(path); !here.empty()) {
+        const FormatArg args[] = {FormatArg(here.c_str())};
+        const std::string reason = format_message(kMsgHoldsCurrentFolder, args);
+        return set_error_msg(kMsgFolderKept, path.c_str(), reason.c_str());
     }
     const int removed = platform::is_folder(path) ? platform::remove_empty_folder(path)
                                                   : static_cast<int>(platform::kNotFound);
@@ -289,7 +314,10 @@ std::string output_file_path(const std::string& name) {
         return std::filesystem::path(platform::to_native_path(name)).lexically_normal().string();
     }
     std::filesystem::path path = platform::named_file_path(output_folder(), name);
-    // A relative name climbing out of the lens folder into the installation's lands in the
+    // "./" and "../" name the one current folder, as at every other file question: a file there
+    // that is the installation's is refused by its writer, never written elsewhere instead.
+    if (platform::names_current_folder(name)) return path.string();
+    // A name of the folder of its kind climbing out of it into the installation's lands in the
     // data folder's matching folder all the same.
     std::string rest;
     const std::string data = setting_text(kSetPrivateDirectory);
@@ -456,7 +484,13 @@ platform::DialogResult show_file_dialog(platform::UiBackend* ui,
                                         platform::FileDialogRequest& request) {
     if (ui == nullptr) return platform::DialogResult::failed;
     if (!request.keep_folder) request.keep_folder = in_installation_folder;
-    return ui->file_dialog(request);
+    request.unanswered.clear();
+    const platform::DialogResult result = ui->file_dialog(request);
+    // Said here, so that every file question says it alike.
+    if (result == platform::DialogResult::cancelled && !request.unanswered.empty()) {
+        msg_box(kMsgPromptNotAnswered, request.unanswered.c_str());
+    }
+    return result;
 }
 
 int ask_for_file(platform::FileDialogRequest& request, std::string* path) {
@@ -564,7 +598,12 @@ std::string own_folder_for(const std::string& path) {
     if (extension == ".len" || extension == ".tav") return platform::join_path(data, "len");
     if (extension == ".kpl") return platform::join_path(data, "kpl");
     if (extension == ".scp") return platform::join_path(data, "scp");
-    if (extension == ".mov") return platform::join_path(data, "mov");
+    // A recording's: the movie folder its writer makes in the data folder.
+    if (extension == ".mov") {
+        const std::vector<std::string> movies = data_file_paths(kDataFileAnimation, 1, "movie");
+        return movies.empty() ? platform::join_path(data, "mov")
+                              : std::filesystem::path(movies.front()).parent_path().string();
+    }
     // The text folder may have been moved into the installation: it is no place to offer then.
     const std::string text = setting_text(kSetCurrentTextDirectory);
     return text.empty() || in_installation_folder(text) ? data : text;

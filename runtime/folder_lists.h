@@ -44,8 +44,8 @@ std::string file_type_path(int type, int folder_kind, const std::string& name);
 // cannot be made).
 std::string output_folder();
 // The whole path an output file name names: an absolute name as it is, a relative one in
-// output_folder(), "." and ".." parts taken out, so that the message that it was written says
-// where it went.
+// output_folder() ("./" and "../" names in the current folder, as everywhere), "." and ".."
+// parts taken out, so that the message that it was written says where it went.
 std::string output_file_path(const std::string& name);
 
 // The folder and the name a file command's line gives: argument folder_arg and the one after
@@ -102,7 +102,8 @@ int cmd_change_directory();
 int ask_for_file(platform::FileDialogRequest& request, std::string* path);
 // Shows a file dialog on ui (none: failed) that leaves the installation's folder as it came: in
 // it and below it the dialog makes, renames and deletes nothing. Every file dialog the program
-// shows is shown through here.
+// shows is shown through here; a blank line typed as its answer is said to leave the question
+// unanswered, as at every other question.
 platform::DialogResult show_file_dialog(platform::UiBackend* ui,
                                         platform::FileDialogRequest& request);
 // The path lies in the installation (the folder of its public folder: examples, programs,

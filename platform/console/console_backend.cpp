@@ -554,15 +554,18 @@ bool ConsoleBackend::dialog_answer(const std::string& question, std::string& ans
 }
 
 bool ConsoleBackend::checked_dialog_answer(const std::string& question, std::string& answer,
-                                           const std::function<bool(const std::string&)>& check) {
+                                           const std::function<bool(const std::string&)>& check,
+                                           bool* typed) {
     bool from_input = false;
+    if (typed != nullptr) *typed = false;
     if (!dialog_answer(question, answer, &from_input)) return false;
+    if (typed != nullptr) *typed = from_input;
     if (check) {
         if (check(answer)) return true;
     } else {
         // Any text but a line that is no answer; an empty line cancels, with nothing in it. A
         // name given as "" is the dialog's to refuse, as a command line refuses it.
-        if (answer.empty()) return false;
+        if (answer.find_first_not_of(" \t") == std::string::npos) return false;
         if (!is_no_answer(answer)) return true;
         if (answer.find('"') != std::string::npos && !holds_stray_quote(answer) &&
             typed_name(answer).empty()) {
@@ -589,7 +592,15 @@ DialogResult ConsoleBackend::file_dialog(FileDialogRequest& request) {
     file_dialogs_.push_back(request);
     keep_recent(file_dialogs_, kKeptRecords);
     std::string answer;
-    if (!checked_dialog_answer(request.title + ": file name?", answer, nullptr)) {
+    const std::string question = request.title + ": file name?";
+    bool from_input = false;
+    if (!checked_dialog_answer(question, answer, nullptr, &from_input)) {
+        // A blank line typed is the user's answer, which the caller says left the question
+        // unanswered; the end of the input, a test's Cancel (an empty answer queued) or a line
+        // that is no answer (which has said why already) is not.
+        if (from_input && answer.find_first_not_of(" \t") == std::string::npos) {
+            request.unanswered = question;
+        }
         return DialogResult::cancelled;
     }
     if (!file_filters_.empty()) {
@@ -642,14 +653,9 @@ DialogResult ConsoleBackend::file_dialog(FileDialogRequest& request) {
     }
     // As the graphical Save dialog does: a file that is there is replaced only when the user
     // says so.
-    if (request.save && path_exists(answer) && !is_folder(answer)) {
-        MessageBoxRequest replace;
-        replace.title = request.title;
-        replace.text = replace_file_question(answer);
-        replace.buttons = MessageButtons::yes_no;
-        replace.icon = MessageIcon::warning;
-        replace.default_answer = MessageAnswer::no;
-        if (message_box(replace) != MessageAnswer::yes) return DialogResult::cancelled;
+    if (request.save && path_exists(answer) && !is_folder(answer) &&
+        !replace_file_confirmed(this, request.title, answer)) {
+        return DialogResult::cancelled;
     }
     request.path = answer;
     return DialogResult::ok;

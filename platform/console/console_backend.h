@@ -306,9 +306,11 @@ private:
     // A dialog's answer: one that passes check (true: an answer), or without a check any line
     // but one that is no answer (is_no_answer). False when the dialog takes its harmless
     // answer (Cancel): at the end of the input, for an empty line, or for a line that is no
-    // answer, which goes back to the input to run.
+    // answer, which goes back to the input to run. typed: set when the answer is a line of the
+    // input (not its end, nor an answer a test queued).
     bool checked_dialog_answer(const std::string& question, std::string& answer,
-                               const std::function<bool(const std::string&)>& check);
+                               const std::function<bool(const std::string&)>& check,
+                               bool* typed = nullptr);
     // The next line entered or read, waiting for it; false at the end of the input.
     bool next_input_line(std::string& line);
     std::deque<std::string> dialog_answers_;

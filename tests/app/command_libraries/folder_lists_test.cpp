@@ -178,6 +178,23 @@ TEST_F(FolderLists, FilesAreDeletedAndFoldersMadeAndRemoved) {
         << errors();
     type("remove_folder 2 \"..\"");
     EXPECT_TRUE(fs::is_directory(folder));
+
+    // The current folder, where every "./" name lies, stays, and so does a folder holding it.
+    type("make_folder \"here\"");
+    const fs::path before = fs::current_path();
+    type("change_folder 0 \"" + lens_folder_ + "/here\"");
+    for (const std::string& named : {std::string("./"), lens_folder_ + "/here", lens_folder_}) {
+        SCOPED_TRACE(named);
+        const std::size_t shown = errors().size();
+        type("remove_folder 2 \"" + named + "\"");
+        EXPECT_NE(errors().find("is or holds the current folder", shown), std::string::npos)
+            << errors().substr(shown);
+    }
+    EXPECT_TRUE(fs::is_directory(folder / "here"));
+    type("change_folder 0 \"" + lens_folder_ + "\"");
+    type("remove_folder 2 \"here\"");
+    EXPECT_FALSE(fs::exists(folder / "here")) << errors();
+    fs::current_path(before);
 }
 
 }  // namespace

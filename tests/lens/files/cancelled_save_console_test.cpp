@@ -78,7 +78,7 @@ TEST(CancelledSaveConsole, ACancelledSaveCancelsTheCommandThatAskedForIt) {
                           const tavo_test::TempTree& tree) {
         SCOPED_TRACE(std::string(a.name) + " / " + answer.name);
         EXPECT_EQ(times_shown(shown, "Save it? [Yes/No/Cancel] Yes"), 1) << shown;
-        EXPECT_EQ(times_shown(shown, "file name?"), 1) << shown;
+        EXPECT_EQ(times_shown(shown, "file name?\n"), 1) << shown;
         EXPECT_NE(shown.find("Cancelled"), std::string::npos) << shown;
         EXPECT_EQ(shown.find("trip.len opened"), std::string::npos) << shown;
         EXPECT_EQ(times_shown(shown, "The lens was imported"), a.asking == "revert" ? 1 : 0)

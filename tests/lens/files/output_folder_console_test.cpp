@@ -2,7 +2,8 @@
 // as the console program writes them: one rule for a name typed, typed as "./name" or answered at
 // the command's question. A relative name lies in the folder of the lens in hand; with one of the
 // installation's examples in hand, in the data folder's matching folder, never among the
-// installation's files. Every message that a file was written names its whole path.
+// installation's files. "./name" lies in the current folder, which is the example's then: refused
+// there, and written nowhere else. Every message that a file was written names its whole path.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -94,6 +95,12 @@ TEST(OutputFolder, RelativeOutputsLandBesideTheLensAndNeverAmongTheExamples) {
             for (Way way : kWays) {
                 const fs::path path = expected / file_name(w, way);
                 SCOPED_TRACE(line_of(w, way));
+                if (lens.shipped && way == Way::dotted) {
+                    const fs::path refused = example.parent_path() / file_name(w, way);
+                    EXPECT_NE(shown.find(refused.string()), std::string::npos) << shown;
+                    EXPECT_FALSE(fs::exists(path)) << shown;
+                    continue;
+                }
                 EXPECT_TRUE(fs::is_regular_file(path)) << shown;
                 const std::string message = std::string(w.shown)[0] == ' '
                                                 ? path.string() + w.shown

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -241,7 +242,7 @@ TEST(ShippedExamples, NoCommandWritesIntoTheInstallation) {
         {"print_text 1 \"" + lenses + "/double_gauss.len\"", kept},
         {"print_text 1 \"" + (pub / "scp/oprds.scp").string() + "\"", kept},
         {"anim_open \"" + lenses + "/x11\"",
-         kept + ": nothing is written there. Your own folder is " + (data / "mov").string()},
+         kept + ": nothing is written there. Your own folder is " + (data / "bin/mov").string()},
         {"anim_record \"" + (pub / "rec2").string() + "\" \"print 1\" 2", kept},
         {"hpgl_file \"" + lenses + "/../plotted\"", kept},
         {"plot 1 \"" + lenses + "/plotted.bmp\"", kept},
@@ -252,6 +253,13 @@ TEST(ShippedExamples, NoCommandWritesIntoTheInstallation) {
         {"delete_file 1 0 \"" + lenses + "/double_gauss\"",
          lenses + "/double_gauss.len cannot be deleted: it " + kept},
         {"remove_folder 0 ../mov", "The folder " + (pub / "mov").string() + " is not removed"},
+        // The command language's own file functions, which give a procedure their failure code.
+        {"print fopen(\"" + lenses + "/x12.txt\", \"w\")",
+         "The file " + lenses + "/x12.txt is not opened for writing: it " + kept},
+        {"print fremove(\"" + lenses + "/achromat.len\")",
+         lenses + "/achromat.len cannot be deleted: it " + kept},
+        {"print frename(\"" + lenses + "/achromat.len\", \"" + (data / "a.len").string() + "\")",
+         lenses + "/achromat.len is not renamed: it " + kept},
     };
     const auto shipped = contents_of(pub);
     std::string shown;
@@ -285,7 +293,7 @@ TEST(ShippedExamples, OnlyThePrivateFolderOfTheInstallationIsWritten) {
         {"export_dxf 1 0 0 0 0 \"" + in_root("tavolt_qt.so") + "\"", kept},
         {"export_iges 1 0 0 0 \"" + in_root("bin/amo/tvrtmsgs.amo") + "\"", kept},
         {"anim_open \"" + in_root("bin/mov/x") + "\"",
-         kept + ": nothing is written there. Your own folder is " + (own / "mov").string()},
+         kept + ": nothing is written there. Your own folder is " + (own / "bin/mov").string()},
         {"make_folder \"" + in_root("bin/new") + "\"",
          "The folder " + in_root("bin/new") + " cannot be made: it " + kept},
         {"remove_folder 2 \"" + in_root("hlp") + "\"",
@@ -346,6 +354,67 @@ TEST(ShippedExamples, ASaveWithASheetOpenWritesWhatLeavingItGives) {
             << left;
         EXPECT_EQ(shown.find("Save it?"), std::string::npos) << shown;
     }
+}
+
+// "./" names the one current folder at every file question: the folder a typed `open` went to,
+// the one Ctrl+O shows. With a shipped example opened that is the examples' folder, where a lens,
+// a folder, a drawing, a print and a movie alike are refused with the reason, typed or answered,
+// from a script entry, with a special-data sheet open or not, and nothing is written elsewhere
+// in its place. A movie refused names the folder its writer records into.
+TEST(ShippedExamples, DotSlashIsTheExamplesFolderAtEveryFileQuestion) {
+    ShippedExample example;
+    const fs::path data = example.install.tree.data();
+    const fs::path pub = example.install.root / "public";
+    const std::string lenses = (pub / "len").string();
+    // Each door's lines and the file it names there, for a tag of its own.
+    const auto doors_tagged = [&lenses](const std::string& t) {
+        return std::vector<ShippedExample::Door>{
+            {"save_as \"./x" + t + "\"", lenses + "/x" + t + ".len"},
+            {"make_folder \"./mk" + t + "\"", lenses + "/mk" + t},
+            {"export_dxf 1 0 0 0 0 \"./e" + t + "\"", lenses + "/e" + t + ".dxf"},
+            {"print_text 1 \"./p" + t + ".txt\"", lenses + "/p" + t + ".txt"},
+            {"export_dxf\n./q" + t, lenses + "/q" + t + ".dxf"},
+            {"anim_open \"./m" + t + "\"", lenses + "/m" + t + ".mov"},
+        };
+    };
+    std::vector<ShippedExample::Door> doors;
+    std::string entries;
+    std::set<std::string> names;
+    for (const std::string way : {"t", "s", "e"}) {
+        for (ShippedExample::Door door : doors_tagged(way)) {
+            // A script entry's next line is its next statement, no answer to a question.
+            if (way == "e" && door.lines.find('\n') != std::string::npos) continue;
+            names.insert(fs::path(door.shown).filename().string());
+            if (way == "s") door.lines = "gto 7\nspecialspr 3\n" + door.lines + "\nexit_levels";
+            if (way == "e") {
+                const std::string entry = "d" + std::to_string(doors.size());
+                entries += "*" + entry + "\n" + door.lines + "\n";
+                door.lines = "script \"" + entry + ":dots\"";
+            }
+            doors.push_back(door);
+        }
+    }
+    example.install.tree.write_file(data / "scp/dots.scp", entries);
+    const std::size_t refused = doors.size();
+    const std::string own_movies = (data / "bin/mov").string();
+    doors.push_back({"anim_open \"" + (pub / "mov/a3").string() + "\"",
+                     "nothing is written there. Your own folder is " + own_movies + ")"});
+    doors.push_back({"anim_open a4\nanim_close", ""});
+    const auto shipped = contents_of(pub);
+    std::string shown;
+    const std::vector<std::string> said =
+        example.run_doors("open \"" + lenses + "\" \"cooke_triplet.len\" no\n", doors, "", &shown);
+    for (std::size_t k = 0; k < refused; ++k) {
+        SCOPED_TRACE(doors[k].lines);
+        EXPECT_NE(said[k].find("is in the installation's folder, which is kept as it came"),
+                  std::string::npos)
+            << said[k];
+    }
+    EXPECT_EQ(contents_of(pub), shipped) << shown;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(data)) {
+        EXPECT_EQ(names.count(e.path().filename().string()), 0U) << e.path() << shown;
+    }
+    EXPECT_TRUE(fs::is_regular_file(data / "bin/mov/a4.mov")) << shown;
 }
 
 }  // namespace

@@ -427,6 +427,70 @@ TEST(AskedAnswersTable, AFileGivenAsEmptyQuotesIsRefusedNotAskedFor) {
     EXPECT_EQ(tavo_test::files_written(tree), std::vector<std::string>{}) << run.shown;
 }
 
+// A file's question, a sheet open or not: a blank line leaves it as it leaves every other
+// question, said so; END with a sheet open is the sheet's way out, no file's name; a refusal of
+// the line answered is headed by the call, as without the sheet. Nothing is written.
+TEST(AskedAnswersTable, AFileQuestionIsLeftAlikeWithASheetOpen) {
+    struct Case {
+        std::string line;
+        std::string typed;
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        {"export_dxf", "",
+         "No answer to \"Export the lens drawing: file name?\": the command is cancelled"},
+        {"export_iges", "   ",
+         "No answer to \"Export the lens drawing: file name?\": the command is cancelled"},
+        {"plot 1", "", "No answer to \"Print graphics to file: file name?\": the command is"},
+        {"print_text 1", "", "No answer to \"Print to file: file name?\": the command is"},
+        {"file_save_as", " ", "No answer to \"Save lens file: file name?\": the command is"},
+        {"rd", "1e101", "Error in the call of rd: \nradius: The value 1e+101 is beyond"},
+        {"rd 5 99", "print \"N\"", "Error in the call of rd: \nSurface 99 is outside 0..8"},
+    };
+    for (const bool sheet : {false, true}) {
+        SCOPED_TRACE(sheet ? "with the sheet" : "without");
+        tavo_test::TempTree tree;
+        write_tree(tree);
+        std::string input = kTriplet + "\n" + kStart + "\n";
+        for (const Case& c : cases) {
+            if (sheet) input += kOpenSheet + "\n";
+            input += "print \"A\"\n" + c.line + "\n" + c.typed + "\nprint \"B\"\nexit_levels\n";
+        }
+        // END at the sheet's file question leaves the question and the sheet.
+        if (sheet) {
+            input += kOpenSheet + "\nprint \"A\"\nexport_dxf\nEND\nprint \"B\"\n";
+        }
+        const tavo_test::TavoltRun run = tavo_test::run_tavolt(tree, input);
+        EXPECT_EQ(run.exit_code, 0);
+        std::size_t at = 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.line + " / " + c.typed);
+            const std::size_t from = run.shown.find("\nA\n", at);
+            const std::size_t to = run.shown.find("\nB\n", from + 1);
+            ASSERT_NE(to, std::string::npos) << run.shown;
+            const std::string text = run.shown.substr(from, to - from);
+            EXPECT_NE(text.find(c.said), std::string::npos) << text;
+            at = to;
+        }
+        if (sheet) {
+            const std::string text = run.shown.substr(run.shown.find("\nA\n", at));
+            EXPECT_NE(text.find("Not an answer: END\n"), std::string::npos) << text;
+        }
+        EXPECT_EQ(tavo_test::files_written(tree), std::vector<std::string>{"data/scp/qs.scp"})
+            << run.shown;
+    }
+    // The end of the input is no answer typed: the question goes as it goes without a word.
+    for (const std::string line : {"export_dxf", "file_save_as"}) {
+        SCOPED_TRACE(line);
+        tavo_test::TempTree tree;
+        write_tree(tree);
+        const tavo_test::TavoltRun run = tavo_test::run_tavolt(tree, kTriplet + "\n" + line + "\n");
+        EXPECT_EQ(run.shown.find("No answer to"), std::string::npos) << run.shown;
+        EXPECT_EQ(tavo_test::files_written(tree), std::vector<std::string>{"data/scp/qs.scp"})
+            << run.shown;
+    }
+}
+
 // The line the history keeps of an answered command, as a command line writes it: each answer
 // where its argument stands, the arguments left out before it as '*' (so that the answer is not
 // taken for theirs), in brackets where the line has them; a line that would no longer fit a

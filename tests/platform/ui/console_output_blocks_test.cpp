@@ -214,7 +214,7 @@ TEST(ConsoleOutput, AQuestionShowsAfterAllWrittenBeforeItWhileTheProgramWaitsFor
         {"a procedure's prompt", "int k; prompt(k, \"K: \"); printf(\"K [%d]\\n\", k)\n", "K: \n",
          "7\n", "K [7]\n"},
         {"a file dialog", "open_lens_dialog\n", "Open lens file: file name?\n", "\n",
-         "Cancelled\n"},
+         "No answer to \"Open lens file: file name?\": the command is cancelled\nCancelled\n"},
     };
     // A program that ends while the test still types is no reason for the test to end.
     const auto previous = std::signal(SIGPIPE, SIG_IGN);

@@ -241,7 +241,7 @@ TEST(ConsoleScriptAnswers, NoStatementOfAScriptIsTakenForAFileName) {
         for (std::size_t at = typed.find('@'); at != std::string::npos; at = typed.find('@'))
             typed.replace(at, 1, tree.base().string());
         const std::string shown = script_output(tree, typed);
-        EXPECT_EQ(times_shown(shown, "file name?"), static_cast<int>(std::size(lines))) << shown;
+        EXPECT_EQ(times_shown(shown, "file name?\n"), static_cast<int>(std::size(lines))) << shown;
         for (const Line& l : lines) {
             if (l.shown != nullptr) {
                 EXPECT_EQ(times_shown(shown, l.shown), l.times) << l.typed;
@@ -419,7 +419,7 @@ TEST(ConsoleScriptAnswers, ViewedTextIsNotSavedOverTheEditFile) {
         tree, "open . " + note.string() + " no 4\nview_file 4 2 " + other.string() +
                   "\nedit_save\n\nedit_save_close\n" + copy.string() + "\nprint \"w_on\"\n");
     EXPECT_EQ(tavo_test::read_file(note), "my notes\n");
-    EXPECT_EQ(times_shown(shown, "file name?"), 2) << shown;
+    EXPECT_EQ(times_shown(shown, "file name?\n"), 2) << shown;
     // Saved where the user said.
     EXPECT_EQ(tavo_test::read_file(copy), "someone else's\n");
     EXPECT_NE(shown.find("w_on\n"), std::string::npos) << shown;
