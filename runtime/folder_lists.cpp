@@ -564,12 +564,13 @@ std::string folder_setting_refusal(int setting, const std::string& folder) {
                !shipped.empty() && !folder.empty()) {
         // Taken, the folder would be named as the user's own in every later refusal, and the
         // writes it then let through would land among the programs and tables.
-        std::error_code failed;
-        const std::filesystem::path wanted = std::filesystem::weakly_canonical(folder, failed);
-        std::filesystem::path examples = std::filesystem::weakly_canonical(shipped, failed);
+        std::error_code failed_wanted, failed_shipped;
+        const std::filesystem::path wanted =
+            std::filesystem::weakly_canonical(folder, failed_wanted);
+        std::filesystem::path examples = std::filesystem::weakly_canonical(shipped, failed_shipped);
         if (!examples.has_filename()) examples = examples.parent_path();
         const std::filesystem::path installation = examples.parent_path();
-        kept = !failed && installation != installation.root_path() &&
+        kept = !failed_wanted && !failed_shipped && installation != installation.root_path() &&
                lies_in(wanted, installation) && !lies_in(wanted, installation / "private");
     }
     if (!kept) return {};
