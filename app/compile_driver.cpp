@@ -9,6 +9,7 @@
 #include "platform/ui.h"
 #include "runtime/compile_request.h"
 #include "runtime/definitions.h"
+#include "runtime/folder_lists.h"
 #include "runtime/messages.h"
 #include "runtime/output_options.h"
 #include "runtime/settings.h"
@@ -93,7 +94,16 @@ void run_compiler() {
     bool lists_changed = false;
     bool private_pass = request.private_tree != 0;
     bool last_pass_private = private_pass;
+    // The installation's tables serve every user of it and every later start: a public pass
+    // never rewrites them. The user's own tables, built on them, are compiled all the same.
+    const std::string public_tables = root_folder() + "/bin/amo";
+    const bool public_kept = in_installation_folder(public_tables);
+    bool public_kept_said = false;
     for (;;) {
+        if (!private_pass && public_kept) {
+            public_kept_said = true;
+            private_pass = true;
+        }
         const std::string& tree = private_pass ? data_folder() : root_folder();
         const char* tool = tool_for(state);
         std::vector<std::string> argv = {root_folder() + "/" + tool, "-a", kTablePrefix, "-m",
@@ -131,6 +141,11 @@ void run_compiler() {
     if (result != 0 && last_pass_private) result += kStalePrivateTables;
     set_tables_stale(result & kStalePrivateTables);
     open_message_table();
+    // Said once the messages are there again.
+    if (public_kept_said) {
+        print_msg(kMsgPublicTablesKept, public_tables.c_str(),
+                  (data_folder() + "/bin/amo").c_str());
+    }
     if (lists_changed) {
         reset_lists();
         open_lists_file(0);

@@ -10,6 +10,7 @@
 #include "platform/paths.h"
 #include "platform/state_reset.h"
 #include "platform/status.h"
+#include "platform/text_file.h"
 #include "platform/ui.h"
 
 namespace platform {
@@ -127,6 +128,9 @@ std::string make_save_folder(const std::string& path) {
     // A file in the way is named as what it is, not as a folder that "already exists".
     if (path_exists(folder))
         return "The folder " + folder + " cannot be made (a file has that name)";
+    // Made before the file's name is refused, it would stay where the program writes nothing.
+    if (const std::string why = write_refusal(folder); !why.empty())
+        return "The folder " + folder + " cannot be made: " + why;
     const int made = make_folder(folder);
     if (made == kOk) return {};
     return "The folder " + folder + " cannot be made (" + status_text(made) + ")";

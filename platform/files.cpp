@@ -14,6 +14,7 @@
 #include "platform/environment.h"
 #include "platform/paths.h"
 #include "platform/status.h"
+#include "platform/text_file.h"
 
 namespace platform {
 
@@ -102,6 +103,8 @@ int make_folder(const std::string& path) {
     std::string native = to_native_path(path);
     if (native.empty()) return kBadArgument;
     while (native.size() > 1 && native.back() == '/') native.pop_back();
+    // Where the program writes nothing, it makes no folder either.
+    if (!is_folder(native) && !write_refusal(native).empty()) return kAccessDenied;
     if (::mkdir(native.c_str(), 0777) == 0) return kOk;
     if (errno == EEXIST) return is_folder(native) ? kOk : kAlreadyExists;
     if (errno != ENOENT) return status_from_errno(errno);

@@ -28,7 +28,8 @@ bool wildcard_match(std::string_view pattern, std::string_view name);
 int list_folder(const std::string& folder, std::string_view pattern, unsigned kinds,
                 std::vector<FolderEntry>& entries);
 
-// Makes a folder and any missing parents; an existing folder is success.
+// Makes a folder and any missing parents; an existing folder is success. None is made where the
+// program writes nothing (write_refusal): kAccessDenied.
 int make_folder(const std::string& path);
 // Removes a file (not a folder). On a failure, reason (when given) gets the system's words for
 // it ("Permission denied", "Is a directory").

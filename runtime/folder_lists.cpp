@@ -21,6 +21,7 @@
 #include "runtime/parameters.h"
 #include "runtime/script_commands.h"
 #include "runtime/settings.h"
+#include "runtime/settings_file.h"
 #include "runtime/table_lists.h"
 #include "runtime/table_messages.h"
 #include "runtime/text_case.h"
@@ -588,6 +589,33 @@ bool in_installation_folder(const std::string& path) {
     return !lies_in(inside, data) && !lies_in(installation, data);
 }
 
+std::string folder_setting_refusal(int setting, const std::string& folder) {
+    if (setting != kSetPrivateDirectory && setting != kSetTempFolder) return {};
+    bool kept = false;
+    if (setting == kSetTempFolder) {
+        kept = in_installation_folder(folder);
+    } else if (const std::string shipped = setting_text(kSetPublicDirectory);
+               !shipped.empty() && !folder.empty()) {
+        // Taken, the folder would be named as the user's own in every later refusal, and the
+        // writes it then let through would land among the programs and tables.
+        std::error_code failed_wanted, failed_shipped;
+        const std::filesystem::path wanted =
+            std::filesystem::weakly_canonical(folder, failed_wanted);
+        std::filesystem::path examples = std::filesystem::weakly_canonical(shipped, failed_shipped);
+        if (!examples.has_filename()) examples = examples.parent_path();
+        const std::filesystem::path installation = examples.parent_path();
+        kept = !failed_wanted && !failed_shipped && installation != installation.root_path() &&
+               lies_in(wanted, installation) && !lies_in(wanted, installation / "private");
+    }
+    if (!kept) return {};
+    const std::string shown = platform::normal_path(folder);
+    const std::string now = setting_text(setting);
+    const FormatArg args[] = {FormatArg(shown.c_str()), FormatArg(now.c_str())};
+    return format_message(
+        setting == kSetTempFolder ? kMsgTempFolderInInstallation : kMsgDataFolderInInstallation,
+        args);
+}
+
 std::string own_folder_for(const std::string& path) {
     const std::string data = setting_text(kSetPrivateDirectory);
     // Blanks after a typed name are no part of its extension.
@@ -620,6 +648,9 @@ std::string installation_file_refusal(const std::string& path) {
 }
 
 std::string installation_refusal(const std::string& path) {
+    // A lens or a drawing written over the settings file would lose every setting, and the
+    // program would write its settings over the lens at the end.
+    if (is_settings_file(path)) return msg_text(kMsgSettingsFileKept);
     if (!in_installation_folder(path)) return {};
     const std::string own = own_folder_for(path);
     const FormatArg args[] = {FormatArg(own.c_str())};

@@ -110,6 +110,11 @@ platform::DialogResult show_file_dialog(platform::UiBackend* ui,
 // tables, help) outside the user's data folder, however it is spelt: ".." and links (a folder or
 // a file elsewhere that leads into it) are followed as a writer would.
 bool in_installation_folder(const std::string& path);
+// The words refusing folder as the value of a folder setting (the data folder, 72, or the
+// temporary folder, 62) that would make part of the installation the user's: the data folder
+// anywhere in it but its private folder, the temporary folder anywhere it is kept; empty when the
+// setting may take it.
+std::string folder_setting_refusal(int setting, const std::string& folder);
 // The user's own folder for a file like path: the lens, procedure, script or movie folder by the
 // extension, else the text folder (the data folder while the text folder is the installation's).
 std::string own_folder_for(const std::string& path);
@@ -119,8 +124,8 @@ std::string own_folder_for(const std::string& path);
 // it closes.
 std::string installation_file_refusal(const std::string& path);
 // The words saying why nothing is written at path (the installation's folder, and the user's own
-// folder for such a file), or empty when path lies outside it: every writer of the program asks
-// this before it makes a file or folder (platform::set_write_refusal).
+// folder for such a file; the program's settings file), or empty when it may be written: every
+// writer of the program asks this before it makes a file or folder (platform::set_write_refusal).
 std::string installation_refusal(const std::string& path);
 // Writes text as the whole file at path through a temporary file, so that a failure leaves any
 // old file as it was: 0, or the error message failed_kept (an old file was there) or

@@ -14,6 +14,7 @@
 #include "runtime/command_text.h"
 #include "runtime/definitions.h"
 #include "runtime/dispatch.h"
+#include "runtime/folder_lists.h"
 #include "runtime/list_item_text.h"
 #include "runtime/list_words.h"
 #include "runtime/messages.h"
@@ -332,6 +333,9 @@ int cmd_set_setting() {
         if (c == nullptr || c->type != kArgChar || c->text_length == 0 ||
             c->value.text == nullptr) {
             return refuse_setting_value(id, *d);
+        }
+        if (const std::string why = folder_setting_refusal(id, c->value.text); !why.empty()) {
+            return set_error_text(why);
         }
         r = set_setting_text(id, c->value.text, x.i);
     }

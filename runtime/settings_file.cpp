@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "platform/ini_file.h"
 #include "platform/locale.h"
+#include "platform/state_reset.h"
 #include "platform/status.h"
 #include "runtime/folder_lists.h"
 #include "runtime/messages.h"
@@ -28,6 +30,27 @@ constexpr int kWindowRows = 17;
 constexpr int kPenSequenceLength = 256;
 
 char g_text_buffer[kIniTextSize];
+
+// The settings file the start read, which the settings writer alone writes; set while it does.
+struct SettingsFileState {
+    std::string path;
+    bool writing = false;
+};
+SettingsFileState g_settings_file;
+
+void reset_settings_file_state() {
+    g_settings_file = SettingsFileState{};
+}
+const platform::StateReset settings_file_state_reset{
+    "runtime/settings_file", reset_settings_file_state, platform::ResetLayer::runtime};
+
+// Both paths as a writer reaches them: links and ".." followed.
+bool same_file_path(const std::string& a, const std::string& b) {
+    std::error_code failed_a, failed_b;
+    const std::filesystem::path pa = std::filesystem::weakly_canonical(a, failed_a);
+    const std::filesystem::path pb = std::filesystem::weakly_canonical(b, failed_b);
+    return !failed_a && !failed_b && pa == pb;
+}
 
 // --- formats of one value -----------------------------------------------------------------
 
@@ -492,7 +515,13 @@ std::string format_pen_sequence(const int* elements, int count) {
     return text;
 }
 
+bool is_settings_file(const std::string& path) {
+    return !g_settings_file.writing && !g_settings_file.path.empty() && !path.empty() &&
+           same_file_path(path, g_settings_file.path);
+}
+
 void read_settings_file(const std::string& path) {
+    g_settings_file.path = path;
     platform::IniDocument doc;
     // A missing or unreadable file reads as empty: every key its default. One that is there but
     // cannot be read is said, with why: the settings in it are not in effect, and the file is
@@ -538,7 +567,11 @@ int write_settings_file(const std::string& path) {
         msg_box(kMsgSettingsFileNotWritten, path.c_str());
         return kMsgSettingsFileNotWritten;
     }
-    if (std::string reason; doc.save(path, &reason) != 0) {
+    g_settings_file.writing = true;
+    std::string reason;
+    const int saved = doc.save(path, &reason);
+    g_settings_file.writing = false;
+    if (saved != 0) {
         msg_box(kMsgSettingsFileWriteFailed, path.c_str(), reason.c_str());
         return kMsgSettingsFileNotWritten;
     }

@@ -17,7 +17,11 @@ inline constexpr std::size_t kIniFlagText = 3;     // flags: the first two chara
 
 // Reads every key the table reads into the store. A missing file or key gives the
 // default; nothing is reported.
+// The file read becomes the program's settings file, which no save or export writes over.
 void read_settings_file(const std::string& path);
+// Whether path leads to the program's settings file (the one read), unless its writer is
+// writing it: every other writer is refused there (installation_refusal).
+bool is_settings_file(const std::string& path);
 // Writes every key the table writes into the file (other lines of an existing file kept),
 // through a temporary file that replaces the old one. 0, or -292 after reporting it with the
 // path; the old file then stays as it was.

@@ -2872,6 +2872,9 @@ public:
         if (!request_.keep_folder) return;
         const bool kept = request_.keep_folder(directory().absolutePath().toStdString());
         if (testOption(QFileDialog::ReadOnly) != kept) setOption(QFileDialog::ReadOnly, kept);
+        // Read-only leaves the list's own New Folder action as it was, and the folder it makes
+        // is made whatever the option says.
+        if (auto* make = findChild<QAction*>("qt_new_folder_action")) make->setEnabled(!kept);
     }
     int chosen_filter() const {
         return std::max(0, static_cast<int>(filters_.indexOf(selectedNameFilter())));

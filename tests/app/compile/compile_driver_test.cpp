@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -112,13 +113,17 @@ TEST_F(CompileDriver, OptionsAreSplitIntoWordsWithQuotesGrouping) {
     EXPECT_TRUE(split_compiler_options("  ").empty());
 }
 
-TEST_F(CompileDriver, APublicStringSourceCompilesThePublicThenThePrivateTree) {
+// The installation's tables serve every start and every user of it: a compile of the public
+// tree runs no compiler there, says so, and compiles the user's own tables, which are built on
+// the installation's.
+TEST_F(CompileDriver, APublicCompileKeepsTheInstallationsTablesAndRunsThePrivatePass) {
     stand_in("vdm");
     compile_on_save(root().string() + "/public/kpl/A_String1.KPL");
     main_loop_pass(false);
-    EXPECT_EQ(calls(), "vdm -a tv -m " + errs(root(), "vdm") + " -D _TAVO_LIGHT_\n" +
-                           "vdm -a tv -m " + errs(data(), "vdm") + " -p -D _TAVO_LIGHT_\n");
+    EXPECT_EQ(calls(), "vdm -a tv -m " + errs(data(), "vdm") + " -p -D _TAVO_LIGHT_\n");
     EXPECT_EQ(compile_request().state, kCompileNone);
+    EXPECT_THAT(output(), HasSubstr("The installation's tables in " + root().string() +
+                                    "/bin/amo are kept as they came"));
     EXPECT_THAT(output(), HasSubstr("Compile complete"));
     EXPECT_EQ(tables_stale(), 0);
 }
@@ -133,15 +138,12 @@ TEST_F(CompileDriver, ASourceOutsideTheSourceFoldersCompilesNothing) {
 
 TEST_F(CompileDriver, CompileErrorsListTheDiagnosticsFileAndDeleteIt) {
     stand_in("vdm");
-    exit_code("vdm", "public", 8);
-    compile_on_save(root().string() + "/public/kpl/a_string1.kpl");
+    exit_code("vdm", "private", 8);
+    compile_on_save(data().string() + "/kpl/a_string1.kpl");
     main_loop_pass(false);
-    // The public pass failed: no private pass.
-    EXPECT_EQ(calls(), "vdm -a tv -m " + errs(root(), "vdm") + " -D _TAVO_LIGHT_\n");
-    EXPECT_THAT(output(), HasSubstr("Compiler diagnostics:\nvdm says: errors in the public tree"));
-    EXPECT_THAT(output(), HasSubstr("The public tables could not be compiled\n"));
-    EXPECT_FALSE(fs::exists(errs(root(), "vdm")));
-    EXPECT_EQ(tables_stale(), 0);
+    EXPECT_EQ(calls(), "vdm -a tv -m " + errs(data(), "vdm") + " -p -D _TAVO_LIGHT_\n");
+    EXPECT_THAT(output(), HasSubstr("Compiler diagnostics:\nvdm says: errors in the private tree"));
+    EXPECT_FALSE(fs::exists(errs(data(), "vdm")));
 }
 
 // A compiler that fails otherwise than by faults of the sources (a table it cannot write) shows
@@ -157,7 +159,7 @@ TEST_F(CompileDriver, ACompilerThatFailsOtherwiseShowsWhatItSaidOrThatItDidNotFi
     const Case cases[] = {
         {"echo 'vdm: tvrtmsgs.amo: cannot be written (File too large)' > \"$4\"\nexit 2\n",
          "vdm: tvrtmsgs.amo: cannot be written (File too large)", "could not be run", false},
-        {"exit 2\n", "could not write its tables nor its report in " + root().string() + "/bin/amo",
+        {"exit 2\n", "could not write its tables nor its report in " + data().string() + "/bin/amo",
          "could not be run", false},
         {"echo 'vdm says: half' > \"$4\"\nkill -9 $$\n",
          "The compiler could not be run or did not finish", "vdm says", true},
@@ -168,12 +170,12 @@ TEST_F(CompileDriver, ACompilerThatFailsOtherwiseShowsWhatItSaidOrThatItDidNotFi
                                        "'\n" + c.script);
         fs::permissions(root() / "vdm", fs::perms::owner_all);
         const std::size_t out = output().size(), err = errors().size();
-        compile_on_save(root().string() + "/public/kpl/a_string1.kpl");
+        compile_on_save(data().string() + "/kpl/a_string1.kpl");
         main_loop_pass(false);
         const std::string shown = output().substr(out) + errors().substr(err);
         EXPECT_THAT(shown, HasSubstr(c.shown));
         EXPECT_THAT(shown, Not(HasSubstr(c.not_shown)));
-        EXPECT_EQ(fs::exists(errs(root(), "vdm")), c.file_stays);
+        EXPECT_EQ(fs::exists(errs(data(), "vdm")), c.file_stays);
     }
 }
 
@@ -205,8 +207,7 @@ TEST_F(CompileDriver, TheCompileCommandRequestsWithItsOwnOrTheSettingsOptions) {
     stand_in("brx");
     type("compile 0 101");
     type("compile 1 102 \"-D NAME=1\"");
-    EXPECT_EQ(calls(), "vdm -a tv -m " + errs(root(), "vdm") + " -D _TAVO_LIGHT_\n" +
-                           "vdm -a tv -m " + errs(data(), "vdm") + " -p -D _TAVO_LIGHT_\n" +
+    EXPECT_EQ(calls(), "vdm -a tv -m " + errs(data(), "vdm") + " -p -D _TAVO_LIGHT_\n" +
                            "brx -a tv -m " + errs(data(), "brx") + " -p -D NAME=1\n");
 }
 
@@ -239,17 +240,17 @@ protected:
 };
 
 TEST_F(CompileWithVdm, ACompiledStringIsReadBackByTheMessageReader) {
-    write_text(root() / "public/kpl/a_string1.kpl", "5: info, \"hello from a string source\";\n");
+    write_text(data() / "kpl/a_string1.kpl", "5: info, \"hello from a string source\";\n");
     type("compile 0 101");
     EXPECT_THAT(output(), HasSubstr("Compile complete"));
     EXPECT_STREQ(msg_text(5), "hello from a string source");
 }
 
 TEST_F(CompileWithVdm, DiagnosticsOfTheCompilerAppearInTheTextOutput) {
-    write_text(root() / "public/kpl/a_string1.kpl", "501: info, \"x\";\n");
+    write_text(data() / "kpl/a_string1.kpl", "501: info, \"x\";\n");
     type("compile 0 101");
     EXPECT_THAT(output(), HasSubstr(" a_string1.kpl 1: String number outside 1..500\n"));
-    EXPECT_THAT(output(), HasSubstr("The public tables could not be compiled\n"));
+    EXPECT_THAT(output(), HasSubstr("The private tables could not be compiled"));
 }
 
 TEST_F(CompileWithVdm, AfterAFailedPrivatePassTheNextStartReadsThePublicTables) {
@@ -260,7 +261,13 @@ TEST_F(CompileWithVdm, AfterAFailedPrivatePassTheNextStartReadsThePublicTables) 
     // File times have a resolution of a second: the old private table is made clearly older.
     fs::last_write_time(data() / "bin/amo/tvusmsgs.amo",
                         fs::file_time_type::clock::now() - std::chrono::hours(1));
+    // The installation's own strings, compiled as the installation is built (the program
+    // compiles nothing there).
     write_text(root() / "public/kpl/a_string1.kpl", "6: info, \"public six\";\n");
+    ASSERT_EQ(std::system(("'" + (root() / "vdm").string() + "' -a tv -m '" + errs(root(), "vdm") +
+                           "' > /dev/null 2>&1")
+                              .c_str()),
+              0);
     type("compile 0 101");
     EXPECT_THAT(output(), HasSubstr("String number used twice"));
     EXPECT_EQ(tables_stale(), kStalePrivateTables);

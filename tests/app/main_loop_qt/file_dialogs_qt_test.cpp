@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/command_line.h"
@@ -634,8 +635,19 @@ TEST(QtFileDialogs, TheSaveDialogRefusesAShippedExampleBeforeItCloses) {
         const fs::path& shipped = example.shipped;
         const fs::path lenses = example.session.run.tree.data() / "len";
 
-        const std::vector<std::string> named = {shipped.string(),
-                                                (shipped.parent_path() / "cooke_triplet").string()};
+        const std::string refusal = fs::canonical(shipped).string() +
+                                    " is in the installation's folder, which is kept as it came";
+        // A folder typed before the name is not made there either: the name is refused first.
+        const fs::path new_folder = shipped.parent_path() / "newsub";
+        const std::vector<std::pair<std::string, std::string>> refused = {
+            {shipped.string(), refusal},
+            {(shipped.parent_path() / "cooke_triplet").string(), refusal},
+            {(new_folder / "gx2.len").string(),
+             "The folder " + new_folder.string() +
+                 " cannot be made: it is in the installation's folder, which is kept as it came"},
+        };
+        std::vector<std::string> named;
+        for (const auto& r : refused) named.push_back(r.first);
         std::vector<bool> stayed;
         const DialogDriver::Step names = [&](QDialog* d) {
             for (const std::string& name : named) {
@@ -645,8 +657,11 @@ TEST(QtFileDialogs, TheSaveDialogRefusesAShippedExampleBeforeItCloses) {
             DialogDriver::type_name("my_triplet")(d);
         };
         DialogDriver driver;
-        driver.expect(
-            {names, DialogDriver::press(QMessageBox::Ok), DialogDriver::press(QMessageBox::Ok)});
+        std::deque<DialogDriver::Step> steps = {names};
+        for (std::size_t k = 0; k < refused.size(); ++k) {
+            steps.push_back(DialogDriver::press(QMessageBox::Ok));
+        }
+        driver.expect(steps);
         if (door == "ctrl+s") {
             press_ctrl_s();
         } else {
@@ -654,14 +669,13 @@ TEST(QtFileDialogs, TheSaveDialogRefusesAShippedExampleBeforeItCloses) {
         }
         EXPECT_TRUE(driver.done());
         EXPECT_EQ(driver.unexpected, 0);
-        const std::string refusal = fs::canonical(shipped).string() +
-                                    " is in the installation's folder, which is kept as it came";
-        ASSERT_EQ(driver.asked.size(), named.size());
-        for (std::size_t k = 0; k < named.size(); ++k) {
-            SCOPED_TRACE(named[k]);
-            EXPECT_EQ(driver.asked[k].rfind(refusal, 0), 0u) << driver.asked[k];
+        ASSERT_EQ(driver.asked.size(), refused.size());
+        for (std::size_t k = 0; k < refused.size(); ++k) {
+            SCOPED_TRACE(refused[k].first);
+            EXPECT_EQ(driver.asked[k].rfind(refused[k].second, 0), 0u) << driver.asked[k];
             EXPECT_TRUE(stayed[k]);
         }
+        EXPECT_FALSE(fs::exists(new_folder));
         example.expect_kept();
         EXPECT_TRUE(fs::exists(lenses / "my_triplet.len"));
         EXPECT_EQ(setting_text(kSetLensFile), (lenses / "my_triplet.len").string());
@@ -720,10 +734,29 @@ TEST(QtFileDialogs, NoFileDialogChangesTheInstallationsFolder) {
             DialogDriver::type_name(folder.string())(d);
             seen.push_back(offered_in(d));
         };
+        // Every way the dialog has of making, renaming or deleting, tried on the shipped
+        // example: none may act there, enabled or not.
+        const auto try_changes = [](QDialog* d, const fs::path& file) {
+            auto* dialog = qobject_cast<QFileDialog*>(d);
+            if (dialog == nullptr) return;
+            dialog->selectFile(QString::fromStdString(file.string()));
+            QApplication::processEvents();
+            if (auto* button = d->findChild<QToolButton*>("newFolderButton")) button->click();
+            for (const char* name :
+                 {"qt_new_folder_action", "qt_rename_action", "qt_delete_action"}) {
+                if (auto* action = d->findChild<QAction*>(name)) action->trigger();
+            }
+            if (auto* list = d->findChild<QAbstractItemView*>("listView")) {
+                QTest::keyClick(list, Qt::Key_Delete);
+                QTest::keyClick(list, Qt::Key_F2);
+            }
+            QApplication::processEvents();
+        };
         const DialogDriver::Step walk = [&](QDialog* d) {
             ASSERT_NE(qobject_cast<QFileDialog*>(d), nullptr);
             seen.push_back(offered_in(d));  // where it starts
             go(d, shipped.parent_path());
+            try_changes(d, shipped.parent_path() / "achromat.len");
             go(d, own);
             go(d, session.run.tree.root());
             go(d, session.run.tree.data());
@@ -747,7 +780,8 @@ TEST(QtFileDialogs, NoFileDialogChangesTheInstallationsFolder) {
             type(door);
         }
         EXPECT_TRUE(driver.done());
-        EXPECT_EQ(driver.unexpected, 0);
+        EXPECT_EQ(driver.unexpected, 0)
+            << (driver.asked.empty() ? std::string("none") : driver.asked.back());
         ASSERT_GE(seen.size(), 5u);
         // The whole installation, its programs and tables beside the examples (the user's data
         // folder lies outside it here).

@@ -330,6 +330,83 @@ TEST(ShippedExamples, OnlyThePrivateFolderOfTheInstallationIsWritten) {
     EXPECT_TRUE(fs::is_directory(own / "new"));
 }
 
+// Nor is the installation made the user's own by a setting: the data folder (72) set to a shipped
+// folder or the installation itself, or the temporary folder (62) set into it, typed, answered,
+// or from a script line, is refused with the reason, and the setting keeps the folder it had,
+// in the program and in the settings file. A compile of the public tree leaves the
+// installation's tables as they came, and no save or export writes over the settings file.
+// Nothing outside the private folder changes.
+TEST(ShippedExamples, NoSettingCompileOrSaveTakesTheInstallationOrTheSettingsFile) {
+    ShippedExample example;
+    const fs::path root = example.install.root;
+    const fs::path own = root / "private";
+    const fs::path ini = own / "tavo.ini";
+    example.install.tree.write_file("profile.ini", "[TAVO LT 5.40]\n");
+    example.install.tree.write_file(own / "scp/folders.scp",
+                                    "*data\nset_setting 72 \"" + (root / "public").string() +
+                                        "\"\n*temp\nset_setting 62 \"" + root.string() + "\"\n");
+    const std::string data_refused =
+        " is in the installation's folder, which is kept as it "
+        "came: it cannot be your own data folder, which stays " +
+        own.string();
+    const std::string temp_refused =
+        root.string() +
+        " is in the installation's folder, which is kept as it came: it cannot be the temporary "
+        "folder, which stays ";
+    const std::string tables_kept = "The installation's tables in " + (root / "bin/amo").string() +
+                                    " are kept as they came: nothing is written there.\nYour own "
+                                    "tables are compiled in " +
+                                    (own / "bin/amo").string();
+    const std::string ini_kept =
+        "it is the program's settings file, which only the program "
+        "writes: choose another name";
+    const std::vector<ShippedExample::Door> doors = {
+        {"set_setting 72 \"" + (root / "public").string() + "\"",
+         (root / "public").string() + data_refused},
+        {"set_setting 72 \"" + root.string() + "\"", root.string() + data_refused},
+        {"set_setting 72 \"" + (root / "public/len/../../bin").string() + "\"",
+         (root / "bin").string() + data_refused},
+        {"set_setting\n72\n" + (root / "public").string(), data_refused},
+        {"script \"data:folders\"", data_refused},
+        {"set_setting 62 \"" + root.string() + "\"", temp_refused},
+        {"script \"temp:folders\"", temp_refused},
+        {"show_setting 72\nshow_setting 62", "Private directory = " + own.string() + "\n"},
+        {"compile 0 100", tables_kept},
+        {"compile 0 113", tables_kept},
+        {"save_as \"" + own.string() + "\" tavo.ini", ini_kept},
+        {"save_as \"" + (own / "len/..").string() + "\" tavo.ini", ini_kept},
+        {"export_dxf 1 0 0 0 0 \"" + ini.string() + "\"", ini_kept},
+        {"print_text 1 \"" + ini.string() + "\"", ini_kept},
+        {"delete_file 1 0 \"" + ini.string() + "\"", ini_kept},
+        // The user's own folders are still taken.
+        {"set_setting 72 \"" + (own / "len").string() + "\"\nset_setting 72 \"" + own.string() +
+             "\"\nshow_setting 72",
+         "Private directory = " + own.string() + "\n"},
+    };
+    const auto outside_own = [&] {
+        auto all = contents_of(root);
+        std::erase_if(all,
+                      [&](const auto& e) { return e.first.string().rfind(own.string(), 0) == 0; });
+        return all;
+    };
+    const auto shipped = outside_own();
+    std::string shown;
+    const std::vector<std::string> said = example.run_doors("", doors, "", &shown);
+    for (std::size_t k = 0; k < doors.size(); ++k) {
+        SCOPED_TRACE(doors[k].lines);
+        EXPECT_EQ(said[k].find(" saved"), std::string::npos) << said[k];
+        EXPECT_EQ(said[k].find(ini.string() + " written"), std::string::npos) << said[k];
+        EXPECT_EQ(said[k].find("printed to"), std::string::npos) << said[k];
+    }
+    EXPECT_EQ(outside_own(), shipped) << shown;
+    // The settings file is the program's, with the folders it had.
+    const std::string settings = tavo_test::read_file(ini);
+    EXPECT_NE(settings.find("Private_directory=" + own.string() + "\n"), std::string::npos)
+        << settings;
+    EXPECT_EQ(settings.find("Private_directory=" + root.string() + "\n"), std::string::npos);
+    EXPECT_EQ(settings.find("LEN "), std::string::npos) << settings;
+}
+
 // A save made while a special-data sheet shows a record its opening made and nobody filled in
 // writes the lens leaving the sheet gives back, which the element drawing sheet's opening makes
 // no exception to: the file is the one a save after END writes. The lens keeps the file's name

@@ -179,3 +179,39 @@ TEST_F(SliderDesignSheetQt, AMovedSliderLeavesTheFieldPointToTraceTheNewLens) {
 }
 
 }  // namespace
+
+namespace {
+
+// A word typed in the sheet that is no command ("ok", the button's word) is said to be none, and
+// the sheet stays open with what was entered, as every other sheet stays; typed as keys into the
+// command line or handed over whole, with a cell current or none.
+TEST_F(SliderDesignSheetQt, AWordThatIsNoCommandKeepsTheSheet) {
+    type("open \"" TAVO_INSTALL_DIR "/public/len\" \"cooke_triplet\"");
+    for (const char* sheet : {"spot_settings", "slider_design"}) {
+        for (const bool keys : {false, true}) {
+            SCOPED_TRACE(std::string(sheet) + (keys ? " keys" : " line"));
+            type(sheet);
+            ASSERT_EQ(level_count(), 1);
+            // A design the sheet's OK would take: side A's thickness with a range.
+            SliderDesignState& st = slider_design_state();
+            st.kind_a = kSliderThickness;
+            st.surface_a = 2;
+            st.half_range_a = 4.0;
+            for (const char* word : {"ok", "banana", "OK", "cancel"}) {
+                SCOPED_TRACE(word);
+                if (keys) {
+                    type_keys(word);
+                    press(Qt::Key_Return);
+                } else {
+                    type(word);
+                }
+                EXPECT_EQ(level_count(), 1);
+                EXPECT_EQ(slider_design_state().half_range_a, 4.0);
+            }
+            type("exit_levels 1");
+            ASSERT_EQ(level_count(), 0);
+        }
+    }
+}
+
+}  // namespace
