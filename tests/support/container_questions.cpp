@@ -311,14 +311,9 @@ std::vector<AskingCommand> lens_values() {
         // would ask by itself).
         {"pk", "gto 3; ", "pk 3", "", {"Choose type:", "Enter source:"}, {"GLA", "-1"}},
         // The data of a boundary mesh and a spline profile, on a surface without an asphere (a
-        // new profile would ask to drop it).
-        {"bdi",
-         "gto 4; ",
-         "bdi",
-         "",
-         {"Enter vertices:", "Enter faces:"},
-         {"3", "1"},
-         "BDI  3         1"},
+        // new profile would ask to drop it), the profile's radii rising (else its set-up says
+        // so in a box). They echo nothing with a sheet open: nothing is looked for.
+        {"bdi", "gto 4; ", "bdi", "", {"Enter vertices:", "Enter faces:"}, {"3", "1"}},
         {"vx",
          "gto 4; bdi 3 1; ",
          "vx",
@@ -330,11 +325,15 @@ std::vector<AskingCommand> lens_values() {
          "pf",
          "",
          {"Enter face:", "Enter vertex1:", "Enter vertex2:", "Enter vertex3:"},
-         {"1", "1", "2", "3"},
-         "PF   1         1         2         3"},
-        {"spl", "gto 4; ", "spl", "", {"Enter points:"}, {"%"}, "SPL            %"},
-        {"sh", "gto 4; spl 6; ", "sh", "", {"Enter point:", "Enter radius:"}, {"1", "%"}},
-        {"ss", "gto 4; spl 6; ", "ss", "", {"Enter point:", "Enter slope:"}, {"1", "0.%"}},
+         {"1", "1", "2", "3"}},
+        {"spl", "gto 4; ", "spl", "", {"Enter points:"}, {"%"}},
+        {"sh", "gto 4; spl 1; sh 0 0; ", "sh", "", {"Enter point:", "Enter radius:"}, {"1", "%"}},
+        {"ss",
+         "gto 4; spl 1; sh 0 0; sh 1 5; ",
+         "ss",
+         "",
+         {"Enter point:", "Enter slope:"},
+         {"1", "0.%"}},
         // A drawing row's number (its value left out is the row's default).
         {"dlfp_l", "", "dlfp_l", "", {"Enter row:"}, {"1"}},
         {"dlxf_l", "", "dlxf_l", "", {"Enter row:"}, {"1"}},
