@@ -69,7 +69,8 @@ int surface_drawn(int n) {
 }
 
 int lens_wide(DrawingConditions& dc, int command) {
-    const bool reset = arg_int(0) != 0;
+    // A value left out is no 0 the user chose: the field takes its default, as DEF gives it.
+    const bool reset = arg_int(0) != 0 || !arg_given(1);
     if (command >= kCmdDrawingFirst && command < kCmdDrawingFirst + 4) {
         double& v = dc.view[command - kCmdDrawingFirst];
         v = reset ? 0.0 : arg_double(1);
@@ -134,7 +135,7 @@ int row_field(DrawingConditions& dc, int command) {
     const int r = arg_int(0);
     if (r < 0 || r >= dc.row_count) return set_error_msg(kMsgDrawingRow, dc.row_count - 1);
     DrawingRaySet& row = dc.rows[r];
-    const bool reset = arg_int(1) != 0;
+    const bool reset = arg_int(1) != 0 || !arg_given(2);
     const double d = arg_double(2);
     const int n = arg_int(2);
     const bool echo = !update_mode();

@@ -41,6 +41,28 @@ TEST(LeftOutValuesConsole, ATypedLineLeavingTheValueOutAsksForIt) {
         {"gto 4\npfl\n200\nprint \"V\", pfl[4]\n", "Enter focal length:", "V  200.000000"},
         {"len\ngto 4\npfm\n-0.5\nend\nprint \"V\", pfm[4]\n",
          "Enter magnification:", "V   -0.500000"},
+        // The data of a spline profile and a boundary mesh, a group's surfaces, a module's kind,
+        // a tolerance and the test wavelength: none has a default. What each line says when it
+        // is taken shows the value answered.
+        {"gto 2\nspl\n3\n", "Enter points:", "SPL            3"},
+        {"gto 2\nspl 3\nsh\n1\n2.5\n", "Enter point:", "SH 1     2.500000"},
+        {"len\ngto 2\nspl 3\nss 2\n0.5\nend\n", "Enter slope:", "SS 2     0.500000"},
+        {"gto 2\nbdi 3\n1\n", "Enter faces:", "BDI  3         1"},
+        {"len\ngto 2\nbdi 3 1\nvx 1 1 2\n3\nend\n",
+         "Enter z:", "VX   1    1.000000    2.000000    3.000000         0"},
+        {"gto 2\nbdi 3 1\nvx 1 1 2 3\nvx 2 4 5 6\nvx 3 7 8 9\npf 1 1 2\n3\n",
+         "Enter vertex3:", "PF   1         1         2         3"},
+        {"gto 2\ngrp 2\n3\n", "Enter last:", "GRP   2  3"},
+        {"len\ngto 2\nlmo\nele\nnxt\nlme\nend\n", "Enter kind", "LMO ELE"},
+        {"len\ntwl\n0.6\nend\n", "Enter wavelength:", "TWL     0.600000"},
+        {"gto 2\ntht hld\n0.02\n", "Enter value:", "THT HLD    0.020000"},
+        {"len\ngto 2\ndct\n0.01\nend\n", "Enter value:", "DCT     0.010000"},
+        // A drawing row's number; its value left out is the row's default, as DEF gives it.
+        {"dlnr\n0\n", "Enter row:", "DLNR            0         3"},
+        {"len\ndlyf\n1\nend\n", "Enter row:", "DLYF            1        On"},
+        // A model glass's indices from a later wavelength on: the wavelength and a first index.
+        {"len\ngto 2\ngla mdl 1.6 1.61\ngla_\n3\n1.62\nend\n",
+         "Enter wavelength:", "1.610000\n               1.620000\n"},
     };
     std::vector<std::string> case_lines;
     for (const auto& c : cases) case_lines.push_back("open . \"" + kTriplet + "\" no\n" + c.lines);
@@ -105,23 +127,28 @@ TEST(LeftOutValuesConsole, ALensFileLineLeavingTheValueOutIsRefusedWithItsLine) 
     }
 }
 
-// A line put into surface 4 of the triplet's file. One that leaves out a value with no default
-// (the perfect lens's), or a second LEN (a lens file holds one lens: another would drop the lens
-// read so far or take the lines on from surface 0), is refused with its line named and the
-// file's lens kept whole. One whose Part gives what a left-out value means (AP keeps the
-// surface's radius; WV and WW alone change nothing) is taken as that, and keeps the lens too.
+// A line put into surface 4 of the triplet's file, after the lines it needs (a spline profile
+// for its points, a mesh for its vertices, a model glass for its further indices). One that
+// leaves out a value with no default (the perfect lens's, the mesh's and the spline's data, a
+// group's surfaces, a module's kind, a tolerance, the test wavelength, a drawing row's number,
+// a model glass's further indices), or a second LEN (a lens file holds one lens: another would
+// drop the lens read so far or take the lines on from surface 0), is refused with its line
+// named and the file's lens kept whole. One whose Part gives what a left-out value means (AP
+// keeps the surface's radius; WV and WW alone change nothing; a drawing condition takes its
+// default, as DEF gives it) is taken as that, and keeps the lens too.
 TEST(LeftOutValuesConsole, ALensFileLineThatLeavesOutOrRepeatsTheLensKeepsTheFilesLens) {
     const std::string triplet = tavo_test::read_file(kTriplet);
     const std::string before = "NXT  // SRF 5\n";
     const std::size_t at = triplet.find(before);
     ASSERT_NE(at, std::string::npos);
-    int line = 1;
-    for (std::size_t i = 0; i < at; ++i) line += triplet[i] == '\n' ? 1 : 0;
+    int first_line = 1;
+    for (std::size_t i = 0; i < at; ++i) first_line += triplet[i] == '\n' ? 1 : 0;
     const char* const kOneLens = "A lens file holds one lens";
     const char* const kLeftOut = "A line of lens data gives every value its command needs";
     const struct {
         const char* line;
-        const char* refused;  // null: taken
+        const char* refused;     // null: taken
+        const char* needs = "";  // lines put before it, each taken
     } cases[] = {
         {"LEN NEW", kOneLens},
         {"LEN", kOneLens},
@@ -135,41 +162,73 @@ TEST(LeftOutValuesConsole, ALensFileLineThatLeavesOutOrRepeatsTheLensKeepsTheFil
         {"WW", nullptr},
         // After the lens's END, LEN opens it again for its settings, as a saved lens has them.
         {"END  8\nLEN\nDLRS 5", nullptr},
+        {"SPL", kLeftOut},
+        {"SH", kLeftOut, "SPL 3\n"},
+        {"SH 1", kLeftOut, "SPL 3\n"},
+        {"SS 2", kLeftOut, "SPL 3\n"},
+        {"BDI", kLeftOut},
+        {"BDI 3", kLeftOut},
+        {"VX 1 1.0 2.0", kLeftOut, "BDI 3 1\n"},
+        {"PF 1 1 2", kLeftOut, "BDI 3 1\nVX 1 1.0 2.0 3.0 0\nVX 2 4.0 5.0 6.0 0\n"},
+        {"GRP", kLeftOut},
+        {"GRP 3", kLeftOut},
+        {"LMO", kLeftOut},
+        {"TWL", kLeftOut},
+        {"THT", kLeftOut},
+        {"THT HLD", kLeftOut},
+        {"DCT", kLeftOut},
+        {"CAB HLD", kLeftOut},
+        {"DLNR", kLeftOut},
+        {"DLYF", kLeftOut},
+        {"GLA_", kLeftOut, "GLA MDL 1.6 1.61 1.62\n"},
+        {"GLA2", kLeftOut, "GLA MDL 1.6 1.61 1.62\n"},
+        // The first row's count and the row count at their defaults are the triplet's own.
+        {"DLNR 0", nullptr},
+        {"DLNF", nullptr},
+        {"DLVA", nullptr},
     };
     tavo_test::TempTree tree;
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
-    const std::string listing = "print \"LISTED\"\nLEN -1\nlist_special 0 0 0 0\n";
-    std::vector<std::string> case_lines = {"open . \"" + kTriplet + "\" no\n" + listing};
-    for (std::size_t k = 0; k < std::size(cases); ++k) {
+    // The lens drawing's conditions beside the listing, which leaves them out.
+    const std::string listing =
+        "print \"LISTED\"\nLEN -1\nlist_special 0 0 0 0\nprint \"DRAWN\", dlnf, dlva, dlnr[0]\n";
+    // Each case twice: the file with the lines it needs alone, then with the line itself.
+    std::vector<std::string> case_lines;
+    const auto put = [&](const std::string& lines, const std::string& name) {
         std::string file = triplet;
-        const std::string line_put = cases[k].line;
-        if (line_put.rfind("END", 0) == 0) {
-            file.replace(file.rfind("END"), std::string::npos, line_put + "\nEND\n");
+        if (lines.rfind("END", 0) == 0) {
+            file.replace(file.rfind("END"), std::string::npos, lines + "END\n");
         } else {
-            file.insert(at, line_put + "\n");
+            file.insert(at, lines);
         }
-        const std::string path =
-            tree.write_file("line" + std::to_string(k) + ".len", file).string();
+        const std::string path = tree.write_file(name + ".len", file).string();
         case_lines.push_back("open . \"" + path + "\" no\n" + listing);
+    };
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        put(cases[k].needs, "needs" + std::to_string(k));
+        put(std::string(cases[k].needs) + cases[k].line + "\n", "line" + std::to_string(k));
     }
     const std::vector<std::string> shown = tavo_test::shown_by_case(tree, "", case_lines);
-    ASSERT_EQ(shown.size(), std::size(cases) + 1);
+    ASSERT_EQ(shown.size(), 2 * std::size(cases));
     const auto listed = [](const std::string& text) {
         const std::size_t from = text.find("LISTED");
         return from == std::string::npos ? std::string() : text.substr(from);
     };
-    const std::string kept = listed(shown[0]);
-    ASSERT_NE(kept.find("Cooke triplet f/3.5"), std::string::npos) << shown[0];
+    ASSERT_NE(listed(shown[0]).find("Cooke triplet f/3.5"), std::string::npos) << shown[0];
     for (std::size_t k = 0; k < std::size(cases); ++k) {
         SCOPED_TRACE(cases[k].line);
-        const std::string& said = shown[k + 1];
-        EXPECT_EQ(listed(said), kept) << said;
+        const std::string& needed = shown[2 * k];
+        const std::string& said = shown[2 * k + 1];
+        EXPECT_EQ(needed.find("rror"), std::string::npos) << needed;
+        EXPECT_EQ(listed(said), listed(needed)) << said;
         EXPECT_NE(said.find("opened"), std::string::npos) << said;
         EXPECT_EQ(said.find("Enter "), std::string::npos) << said;
         if (cases[k].refused == nullptr) {
             EXPECT_EQ(said.find("rror"), std::string::npos) << said;
             continue;
         }
+        int line = first_line;
+        for (const char* c = cases[k].needs; *c != '\0'; ++c) line += *c == '\n' ? 1 : 0;
         EXPECT_NE(
             said.find("Error at line " + std::to_string(line) + ":\n  " + cases[k].line + "\n"),
             std::string::npos)

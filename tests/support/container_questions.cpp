@@ -310,6 +310,70 @@ std::vector<AskingCommand> lens_values() {
         // A pickup asks its kind and source (a glass pickup takes no offset, which the command
         // would ask by itself).
         {"pk", "gto 3; ", "pk 3", "", {"Choose type:", "Enter source:"}, {"GLA", "-1"}},
+        // The data of a boundary mesh and a spline profile, on a surface without an asphere (a
+        // new profile would ask to drop it), the profile's radii rising (else its set-up says
+        // so in a box). They echo nothing with a sheet open: nothing is looked for.
+        {"bdi", "gto 4; ", "bdi", "", {"Enter vertices:", "Enter faces:"}, {"3", "1"}},
+        {"vx",
+         "gto 4; bdi 3 1; ",
+         "vx",
+         "",
+         {"Enter vertex:", "Enter x:", "Enter y:", "Enter z:"},
+         {"1", "%", "2", "3"}},
+        {"pf",
+         "gto 4; bdi 3 1; vx 1 0 0 0; vx 2 1 0 0; vx 3 0 1 0; ",
+         "pf",
+         "",
+         {"Enter face:", "Enter vertex1:", "Enter vertex2:", "Enter vertex3:"},
+         {"1", "1", "2", "3"}},
+        {"spl", "gto 4; ", "spl", "", {"Enter points:"}, {"%"}},
+        {"sh", "gto 4; spl 1; sh 0 0; ", "sh", "", {"Enter point:", "Enter radius:"}, {"1", "%"}},
+        {"ss",
+         "gto 4; spl 1; sh 0 0; sh 1 5; ",
+         "ss",
+         "",
+         {"Enter point:", "Enter slope:"},
+         {"1", "0.%"}},
+        // A drawing row's number (its value left out is the row's default).
+        {"dlfp_l", "", "dlfp_l", "", {"Enter row:"}, {"1"}},
+        {"dlxf_l", "", "dlxf_l", "", {"Enter row:"}, {"1"}},
+        {"dlmn_l", "", "dlmn_l", "", {"Enter row:"}, {"1"}},
+        {"dlmx_l", "", "dlmx_l", "", {"Enter row:"}, {"1"}},
+        {"dlos_l", "", "dlos_l", "", {"Enter row:"}, {"1"}},
+        {"dlnr_l", "", "dlnr_l", "", {"Enter row:"}, {"1"}},
+        {"dlwn_l", "", "dlwn_l", "", {"Enter row:"}, {"1"}},
+        {"dlyf", "", "dlyf", "", {"Enter row:"}, {"1"}},
+        // A group's surfaces, a module's kind (in a block, where a module is entered, on a
+        // surface of no group: it holds that surface alone and ends with the block), the test
+        // wavelength and the tolerances of a surface.
+        {"grp", "", "grp", "", {"Enter first:", "Enter last:"}, {"6", "7"}},
+        {"lmo", "len; gto 3; ", "lmo", "end_l", {"Enter kind:"}, {"ELE"}},
+        {"twl_l", "", "twl_l", "", {"Enter wavelength:"}, {"0.5"}, "TWL     0.500000"},
+        {"tht_l", at2, "tht_l", "", {"Enter value:"}, {"0.0%"}, "THT     0.0%0000"},
+        {"dct_l", at2, "dct_l", "", {"Enter value:"}, {"0.0%"}, "DCT     0.0%0000"},
+        {"spt_l", at2, "spt_l", "", {"Enter value:"}, {"0.0%"}, "SPT     0.0%0000"},
+        {"irt_l", at2, "irt_l", "", {"Enter value:"}, {"0.0%"}, "IRT     0.0%0000"},
+        {"rdt_l", at2, "rdt_l", "", {"Enter value:"}, {"0.0%"}, "RDT     0.0%0000"},
+        {"rnt_l", at2, "rnt_l", "", {"Enter value:"}, {"0.0%"}, "RNT     0.0%0000"},
+        {"tlt_l", at2, "tlt_l", "", {"Enter value:"}, {"0.0%"}, "TLT     0.0%0000"},
+        {"cct_l", at2, "cct_l", "", {"Enter value:"}, {"0.0%"}, "CCT     0.0%0000"},
+        {"dzt_l", at2, "dzt_l", "", {"Enter value:"}, {"0.0%"}, "DZT     0.0%0000"},
+        {"vnt_l", at2, "vnt_l", "", {"Enter value:"}, {"0.0%"}, "VNT     0.0%0000"},
+        {"dxt_l", at2, "dxt_l", "", {"Enter value:"}, {"0.0%"}, "DXT     0.0%0000"},
+        {"tbt_l", at2, "tbt_l", "", {"Enter value:"}, {"0.0%"}, "TBT     0.0%0000"},
+        {"cdx_l", at2, "cdx_l", "", {"Enter value:"}, {"0.0%"}, "CDX     0.0%0000"},
+        {"cdy_l", at2, "cdy_l", "", {"Enter value:"}, {"0.0%"}, "CDY     0.0%0000"},
+        {"cca_l", at2, "cca_l", "", {"Enter value:"}, {"0.0%"}, "CCA     0.0%0000"},
+        {"ccb_l", at2, "ccb_l", "", {"Enter value:"}, {"0.0%"}, "CCB     0.0%0000"},
+        {"caa_l", at2, "caa_l", "", {"Enter value:"}, {"0.0%"}, "CAA     0.0%0000"},
+        {"cab_l", at2, "cab_l", "", {"Enter value:"}, {"0.0%"}, "CAB     0.0%0000"},
+        // A model glass's further indices, of a glass named for the case.
+        {"gla__l",
+         "len; gto 4; gla md# 1.6 1.61; ",
+         "gla_",
+         "end_l",
+         {"Enter wavelength:", "Enter value1:"},
+         {"3", "1.6%"}},
     };
     std::vector<AskingCommand> commands;
     for (const LensValue& v : values) commands.push_back(lens_value(v));

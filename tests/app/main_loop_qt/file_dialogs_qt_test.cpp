@@ -180,6 +180,18 @@ private:
     std::deque<Step> steps_;
 };
 
+// The door opens its dialog, by Ctrl+S or by the command typed, and the driver answers what
+// shows: every step taken, and no dialog left over.
+void go_through(const std::string& door, const DialogDriver& driver) {
+    if (door == "ctrl+s") {
+        press_ctrl_s();
+    } else {
+        type(door);
+    }
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(driver.unexpected, 0);
+}
+
 std::string with_folder(std::string text, const fs::path& folder) {
     for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@'))
         text.replace(at, 1, folder.string());
@@ -542,9 +554,7 @@ TEST(QtFileDialogs, TheSaveDialogRefusesANameOfNoFileAndMakesTheFolderItSavesInt
         steps.push_back(DialogDriver::press(QMessageBox::Ok));
     }
     driver.expect(steps);
-    press_ctrl_s();
-    EXPECT_TRUE(driver.done());
-    EXPECT_EQ(driver.unexpected, 0);
+    go_through("ctrl+s", driver);
     ASSERT_EQ(driver.asked.size(), refused.size());
     for (std::size_t k = 0; k < refused.size(); ++k) {
         SCOPED_TRACE(refused[k].typed);
@@ -612,9 +622,7 @@ TEST(QtFileDialogs, CtrlSOnAShippedExampleSavesAsTheUsersOwn) {
     };
     DialogDriver driver;
     driver.expect({look});
-    press_ctrl_s();
-    EXPECT_TRUE(driver.done());
-    EXPECT_EQ(driver.unexpected, 0);
+    go_through("ctrl+s", driver);
     EXPECT_EQ(shown_folder, lenses.string());
     EXPECT_EQ(offered, "cooke_triplet.len");
     EXPECT_TRUE(fs::exists(lenses / "my_triplet.len"));
@@ -662,13 +670,7 @@ TEST(QtFileDialogs, TheSaveDialogRefusesAShippedExampleBeforeItCloses) {
             steps.push_back(DialogDriver::press(QMessageBox::Ok));
         }
         driver.expect(steps);
-        if (door == "ctrl+s") {
-            press_ctrl_s();
-        } else {
-            type(door);
-        }
-        EXPECT_TRUE(driver.done());
-        EXPECT_EQ(driver.unexpected, 0);
+        go_through(door, driver);
         ASSERT_EQ(driver.asked.size(), refused.size());
         for (std::size_t k = 0; k < refused.size(); ++k) {
             SCOPED_TRACE(refused[k].first);
@@ -774,14 +776,8 @@ TEST(QtFileDialogs, NoFileDialogChangesTheInstallationsFolder) {
         };
         DialogDriver driver;
         driver.expect({walk});
-        if (door == "ctrl+s") {
-            press_ctrl_s();
-        } else {
-            type(door);
-        }
-        EXPECT_TRUE(driver.done());
-        EXPECT_EQ(driver.unexpected, 0)
-            << (driver.asked.empty() ? std::string("none") : driver.asked.back());
+        go_through(door, driver);
+        if (driver.unexpected != 0 && !driver.asked.empty()) ADD_FAILURE() << driver.asked.back();
         ASSERT_GE(seen.size(), 5u);
         // The whole installation, its programs and tables beside the examples (the user's data
         // folder lies outside it here).

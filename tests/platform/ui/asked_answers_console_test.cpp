@@ -75,6 +75,8 @@ struct Row {
 // which a sheet runs silently.
 bool same_in_a_sheet(const AskingCommand& c) {
     if (c.name.size() > 2 && c.name.compare(c.name.size() - 2, 2, "_l") == 0) return false;
+    // A line that begins a lens block: the block's surfaces are the sheet's rows there.
+    if (c.line.rfind("len;", 0) == 0) return false;
     static const std::set<std::string> sheet_own = [] {
         std::set<std::string> names;
         for (const tavo_test::SourceCommand& s : tavo_test::read_definition_sources()) {

@@ -71,11 +71,12 @@ std::vector<Item> sweep_items(const std::vector<tavo_test::SourceCommand>& comma
         for (std::size_t i = 0; i < c.params.size(); ++i) {
             if (!is_number(c.params[i])) continue;
             const tavo_test::SourceParam* lands = landing(c, i);
-            // A parameter asked for when left out before it: the question, which the next line
-            // does not answer, cancels the command first.
+            // Another parameter asked for when left out, before it or after it (the line leaves
+            // out every one after it): the question, which the next line does not answer,
+            // cancels the command before its values are run.
             bool asked_first = false;
-            for (std::size_t k = 0; k < i; ++k) {
-                asked_first = asked_first || c.params[k].keys.count("asked") != 0;
+            for (std::size_t k = 0; k < c.params.size(); ++k) {
+                asked_first = asked_first || (k != i && c.params[k].keys.count("asked") != 0);
             }
             for (const Value& v : kValues) {
                 std::string line = c.symbol();
