@@ -40,6 +40,7 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -645,6 +646,10 @@ private:
     std::unique_ptr<QLocalServer> text_server_;
     std::deque<std::string> entered_lines_;
     std::map<std::pair<int, int>, QTimer*> timers_;
+    // Menus a menu bar no longer shows, deleted when no event is being handled (one of them may
+    // be the menu whose command is running), and how deep the handling of events is now.
+    std::vector<QPointer<QMenu>> retired_menus_;
+    int event_depth_ = 0;
     std::string clipboard_;
     int active_ = -1;
     bool frame_closed_ = false;
@@ -1606,6 +1611,15 @@ int QtBackend::kill_timer(int window, int timer_id) {
 }
 
 bool QtBackend::process_one_event(bool wait) {
+    if (event_depth_ == 0) {
+        for (QPointer<QMenu>& m : retired_menus_) delete m.data();
+        retired_menus_.clear();
+    }
+    struct Deeper {
+        int& depth;
+        explicit Deeper(int& d) : depth(d) { ++depth; }
+        ~Deeper() { --depth; }
+    } deeper(event_depth_);
     QApplication::sendPostedEvents();
     QApplication::processEvents(wait ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
     // Qt may set the locale again while it handles events (e.g. a platform change).
@@ -2513,6 +2527,16 @@ void QtBackend::menu_bar_changed(int window) {
         bar = slots_[window].menu_bar;
     }
     if (bar == nullptr) return;
+    // clear() takes the actions away but leaves the bar's menus as its children: without this,
+    // every change of any menu left a whole bar of hidden top-level menus behind, and the
+    // program grew slower and larger with each one. A menu may be the one whose command is
+    // running, so it goes when the program next waits for events.
+    for (QAction* a : bar->actions()) {
+        if (QMenu* m = a->menu(); m != nullptr && m->parent() == bar) {
+            m->hide();
+            retired_menus_.emplace_back(m);
+        }
+    }
     bar->clear();
     const int menu = menu_bar(window);
     const std::vector<MenuEntry>* entries = menu != 0 ? menu_entries(menu) : nullptr;

@@ -91,6 +91,17 @@ TEST(QtMenus, TheListsMenusRunTheirCommandsFromAClickAndFromTheKeyboard) {
     EXPECT_NE(shown().find("Command history:"), std::string::npos) << shown();
     EXPECT_TRUE(combo->lineEdit()->text().isEmpty() || !combo->lineEdit()->text().contains("h"));
 
+    // An edit window's menu bar is built item by item, and every bar hears of each item: the
+    // frame's menus are made anew each time, and the ones they replace are gone, not left as
+    // hidden windows that made the program larger and slower with every change of a menu.
+    const auto notes = run.tree.write_file("notes.txt", "a = 1\n");
+    combo->lineEdit()->setText(QString::fromStdString("edit_file \"" + notes.string() + "\""));
+    QApplication::sendEvent(combo->lineEdit(), &enter);
+    for (int k = 0; k < 5; ++k) main_loop_pass(false);
+    // The bar holds its menus and a few parts of its own, not every menu it ever showed.
+    EXPECT_LT(bar->children().size(), 2 * titles.size()) << shown();
+    combo->lineEdit()->setFocus();
+
     // Copy puts the window's lines, each with CR LF, on the system clipboard.
     QAction* copy = find_action(bar, "&Window", "&Copy text window\tCtrl+Shift+C");
     ASSERT_NE(copy, nullptr);
