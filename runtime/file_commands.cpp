@@ -116,10 +116,16 @@ int raw_count(std::size_t* count) {
 // A file the installation keeps is refused as every other write there is, with the reason; the
 // procedure gets its usual failure code all the same.
 // The message names the file the command acts on (shown), the reason the one refused (name).
-bool write_refused(const char* name, int message, const char* shown = nullptr) {
+bool write_refused(const char* name, int message, const char* shown = nullptr,
+                   const char* also = nullptr) {
     const std::string why = platform::write_refusal(file_name(name));
     if (why.empty()) return false;
-    msg_box(message, file_name(shown != nullptr ? shown : name).c_str(), why.c_str());
+    const std::string named = file_name(shown != nullptr ? shown : name);
+    if (also != nullptr) {
+        msg_box(message, named.c_str(), file_name(also).c_str(), why.c_str());
+    } else {
+        msg_box(message, named.c_str(), why.c_str());
+    }
     return true;
 }
 
@@ -430,7 +436,7 @@ int cmd_file_io() {
             const char* to = cell_text(1);
             result = names_a_file(from) && names_a_file(to) &&
                              !write_refused(from, kMsgFileNotRenamed) &&
-                             !write_refused(to, kMsgFileNotRenamed, from) &&
+                             !write_refused(to, kMsgFileNotRenamedTo, from, to) &&
                              std::rename(file_name(from).c_str(), file_name(to).c_str()) == 0
                          ? 0
                          : kMsgFileRenameFailed;

@@ -264,6 +264,20 @@ TEST_F(Compilers, FaultsInProcedureSourcesAreListedWithTheirPlaces) {
           "mine.kpl(8): parameter 'x': its default 0.25 is below its lower bound 0.5",
           "mine.kpl(11): parameter 't': its default is 256 characters long, more than a text "
           "argument holds (255)"}},
+        // Nor one its parameter cannot hold.
+        {"defaults their parameters cannot hold",
+         {{"mine.kpl",
+           "procedure f\n  param i int default=2.5\n  body \"return;\"\n"
+           "procedure g\n  param j int default=2147483648\n  body \"return;\"\n"
+           "procedure h\n  param d double default=nan\n  body \"return;\"\n"
+           "procedure k\n  param e double default=1e400\n  body \"return;\"\n"}},
+         {},
+         {"mine.kpl(2): parameter 'i': its default 2.5 is not a whole number from -2147483648 "
+          "to 2147483647",
+          "mine.kpl(5): parameter 'j': its default 2147483648 is not a whole number from "
+          "-2147483648 to 2147483647",
+          "mine.kpl(8): parameter 'd': its default is no number a parameter holds",
+          "mine.kpl(11): parameter 'e': its default '1e400' is no number a parameter holds"}},
         {"conditions the shipped definitions do not define",
          {{"mine.kpl", "procedure c if=250\n  param p int if=251\n  body \"return;\"\n"}},
          {},

@@ -41,7 +41,9 @@
 // numbers (for a text, its length), or the source is refused: no call could take it.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <iomanip>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -471,7 +473,19 @@ bool default_within_bounds(const State& s, const Param& p, std::string& error) {
         return true;
     }
     const bool whole = !text && (p.type_flags & 3) != kArgDouble;
-    if (whole) value = std::trunc(value);
+    if (!text && !std::isfinite(value)) {
+        error = "parameter '" + p.name + "': its default is no number a parameter holds";
+        return false;
+    }
+    if (whole && (value != std::trunc(value) || value < std::numeric_limits<std::int32_t>::min() ||
+                  value > std::numeric_limits<std::int32_t>::max())) {
+        std::ostringstream said;
+        said << std::setprecision(17) << "parameter '" << p.name << "': its default " << value
+             << " is not a whole number from " << std::numeric_limits<std::int32_t>::min() << " to "
+             << std::numeric_limits<std::int32_t>::max();
+        error = said.str();
+        return false;
+    }
     const char* const sides[] = {"lower", "upper"};
     for (int side = 0; side < 2; ++side) {
         double bound = 0;
@@ -540,7 +554,13 @@ bool parse_param(State& s, const SourceLine& line, Command* current, std::string
             p.default_written = true;
             p.default_text = v;
         } else if (!k.empty() && key != std::end(kHandleKeys)) {
-            if (!parse_handle(s, v, p.handles[key - std::begin(kHandleKeys)], error)) return false;
+            if (!parse_handle(s, v, p.handles[key - std::begin(kHandleKeys)], error)) {
+                // A user's source names what is wrong in words of its own line.
+                if (k == "default")
+                    error = "parameter '" + p.name + "': its default '" + v +
+                            "' is no number a parameter holds";
+                return false;
+            }
         } else if (k == "mode" && parse_int(v, x) && is_prompt_mode(x)) {
             p.mode = static_cast<std::uint8_t>(x);
             mode_given = true;

@@ -74,6 +74,8 @@ TEST(QtMenus, TheListsMenusRunTheirCommandsFromAClickAndFromTheKeyboard) {
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(combo->lineEdit(), &enter);
     for (int k = 0; k < 5; ++k) main_loop_pass(false);
+    history = find_action(bar, "&Window", "Command &history\tCtrl+H");
+    ASSERT_NE(history, nullptr);
     history->trigger();
     for (int k = 0; k < 5; ++k) main_loop_pass(false);
     EXPECT_NE(shown().find("Command history:\na = 4"), std::string::npos) << shown();

@@ -269,9 +269,7 @@ TEST_F(QtAnalysisDialogs, AListingChosenInADialogComesForward) {
 TEST_F(QtAnalysisDialogs, TheLensDrawingFormOpensItsDrawingConditions) {
     const QString label = msg_text(kMsgDrawingConditions);
     QAction* spot = menu_item("Analysis", "Spot analysis");
-    QAction* drawing = menu_item("Drawing", "Lens drawing");
     ASSERT_NE(spot, nullptr);
-    ASSERT_NE(drawing, nullptr);
     spot->trigger();
     settle();
     ASSERT_EQ(level_count(), 1);
@@ -279,6 +277,9 @@ TEST_F(QtAnalysisDialogs, TheLensDrawingFormOpensItsDrawingConditions) {
     press(Qt::Key_Escape);
     ASSERT_EQ(level_count(), 0);
 
+    // The menus are made anew as the form comes and goes: the item is the one shown now.
+    QAction* drawing = menu_item("Drawing", "Lens drawing");
+    ASSERT_NE(drawing, nullptr);
     drawing->trigger();
     settle();
     ASSERT_EQ(level_count(), 1);

@@ -575,6 +575,12 @@ TEST_F(QtSpecialSheetStrip, SaveAtAnUnfilledSheetWritesTheLensLeavingItGivesBack
     ASSERT_NE(ok, nullptr);
     ASSERT_EQ(QString(save->text()).remove('&').toStdString().rfind("Save As", 0),
               std::string::npos);
+    // The menus are made anew as sheets come and go: the item clicked is the one shown then.
+    const auto click_save = [] {
+        QAction* shown = menu_item("File", "Save");
+        ASSERT_NE(shown, nullptr);
+        shown->trigger();
+    };
     const fs::path held = run_.tree.base() / "held.len";
     type("open \"" TAVO_INSTALL_DIR "/public/len\" \"cooke_triplet\" no");
     type("gto 2");
@@ -586,14 +592,14 @@ TEST_F(QtSpecialSheetStrip, SaveAtAnUnfilledSheetWritesTheLensLeavingItGivesBack
     type("specialspr 20");
     ASSERT_EQ(level_count(), 1);
     fs::remove(held);
-    save->trigger();
+    click_save();
     settle();
     EXPECT_EQ(tavo_test::read_file(held), plain);
     EXPECT_EQ(frame_title().find('*'), std::string::npos) << frame_title();
 
     type("TH 13");
     fs::remove(held);
-    save->trigger();
+    click_save();
     settle();
     EXPECT_FALSE(fs::exists(held));
     EXPECT_NE(qt_->status_text().find("shows special data not filled in"), std::string::npos)
@@ -602,7 +608,7 @@ TEST_F(QtSpecialSheetStrip, SaveAtAnUnfilledSheetWritesTheLensLeavingItGivesBack
     ok->click();
     settle();
     ASSERT_EQ(level_count(), 0);
-    save->trigger();
+    click_save();
     settle();
     const std::string left = tavo_test::read_file(held);
     EXPECT_NE(left.find("\nAD    0.00001\n"), std::string::npos) << left;

@@ -260,6 +260,10 @@ TEST(ShippedExamples, NoCommandWritesIntoTheInstallation) {
          lenses + "/achromat.len cannot be deleted: it " + kept},
         {"print frename(\"" + lenses + "/achromat.len\", \"" + (data / "a.len").string() + "\")",
          lenses + "/achromat.len is not renamed: it " + kept},
+        // The new name is the one refused, and said so.
+        {"print frename(\"" + (data / "b.len").string() + "\", \"" + lenses + "/b.len\")",
+         (data / "b.len").string() + " is not renamed: the new name " + lenses +
+             "/b.len is refused: it " + kept},
     };
     const auto shipped = contents_of(pub);
     std::string shown;
