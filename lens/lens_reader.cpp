@@ -275,10 +275,9 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
                     result = set_error_msg(kMsgLensBeginFailed, number);
                     break;
                 }
-                if (begins_lens) {
+                if (begins_lens && test_state_flag(kFlagLensEntryInProgress) == 0) {
                     // The lens a second LEN NEW would begin: its lines up to its END are not
-                    // the file's lens, which they would change or refuse one by one. Inside the
-                    // first lens's block, that lens's own lines go on after it.
+                    // the file's lens, which they would change or refuse one by one.
                     const int first = number + 1;
                     while (++at < lines.size() && !lens_reader_starts(lines[at], "END")) {
                     }

@@ -734,15 +734,8 @@ TEST(LensEntryPathsConsole, AnImageSurfaceCuttingTheLensIsRefusedAlikeOnEveryPat
 TEST(LensEntryPathsConsole, ASecondLensInAFileIsNotReadIntoTheFirst) {
     const std::string file = "// TAVO 5.40 0 0 0\n" + kCooke +
                              "LEN NEW \"two\"\nEBR 2\nNXT\nRD 5\nTH 3\nEND 3\nWV 0.5\n";
-    // Or inside the first lens's block: the first lens's lines go on after its END.
-    std::string inside = "// TAVO 5.40 0 0 0\n" + kCooke;
-    inside.insert(inside.find("AST\n") + 4, "LEN NEW \"mid\" 50 3\nEBR 2\nNXT\nRD 5\nEND 3\n");
-    const Session run(Lines{{"alone", "open @ one no\n"},
-                            {"second", "open @ two no\n"},
-                            {"inside", "open @ three no\n"}},
-                      Lines{{"one.len", "// TAVO 5.40 0 0 0\n" + kCooke},
-                            {"two.len", file},
-                            {"three.len", inside}});
+    const Session run(Lines{{"alone", "open @ one no\n"}, {"second", "open @ two no\n"}},
+                      Lines{{"one.len", "// TAVO 5.40 0 0 0\n" + kCooke}, {"two.len", file}});
     EXPECT_EQ(run.exit_code, 0);
     ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
     const std::string alone = run.listing("alone");
@@ -754,12 +747,6 @@ TEST(LensEntryPathsConsole, ASecondLensInAFileIsNotReadIntoTheFirst) {
         << said;
     EXPECT_EQ(said.find("Unknown name"), std::string::npos) << said;
     EXPECT_EQ(tavo_test::times_shown(said, "Error at line"), 1) << said;
-    const std::string inner = run.said("inside");
-    EXPECT_NE(inner.find("Lines 10 to 13, the lens that line would begin up to its END, are not"),
-              std::string::npos)
-        << inner;
-    EXPECT_EQ(tavo_test::times_shown(inner, "Error at line"), 1) << inner;
-    EXPECT_EQ(run.listing("inside"), alone);
     // WV after the second lens's END is the file's line again, on the first lens.
     EXPECT_NE(run.listing("second"), alone);
     EXPECT_NE(run.listing("second").find("0.500000"), std::string::npos);

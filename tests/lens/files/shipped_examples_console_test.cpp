@@ -393,6 +393,9 @@ TEST(ShippedExamples, NoSettingCompileOrSaveTakesTheInstallationOrTheSettingsFil
                       [&](const auto& e) { return e.first.string().rfind(own.string(), 0) == 0; });
         return all;
     };
+    // A session before this one left the settings file, as every session that ends does.
+    example.run("exit\nn\n");
+    ASSERT_TRUE(fs::exists(ini));
     const auto shipped = outside_own();
     std::string shown;
     const std::vector<std::string> said = example.run_doors("", doors, "", &shown);
