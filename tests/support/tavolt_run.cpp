@@ -58,8 +58,8 @@ int waited_for(pid_t pid, int seconds) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The program started directly, with no shell or `timeout` between: a test's sessions are
-// thousands of starts, and each program between cost as much again in the kernel.
+// The program started directly, with no shell or `timeout` between: the suite starts it
+// thousands of times, and those two were two more programs started each time.
 int spawned(const std::vector<std::string>& argv, const std::filesystem::path* folder,
             const std::filesystem::path& input, const std::filesystem::path& output, int seconds) {
     std::vector<std::string> settings{"TAVO_UI=console"};
