@@ -46,16 +46,20 @@ double zero_small(double v) {
 
 // The ray count of wavelength w as the report shows it: each stored ray of a half-pupil
 // diagram stands also for its mirror image.
-int shown_ray_count(int w) {
+long long shown_ray_count(int w) {
     const SpotStore& st = spot_store();
     if (w >= st.wavelength_capacity) return 0;
-    return st.wave_ray_counts[w] * (st.half_pupil ? 2 : 1);
+    return static_cast<long long>(st.wave_ray_counts[w]) * (st.half_pupil ? 2 : 1);
 }
 
-// Headings of a group of up to six wavelengths, numbered from first + 1.
-void print_group_heading(int message, int first, int count) {
+// Headings of a group of up to six wavelengths, numbered from first + 1, each moved right by
+// shift blanks.
+void print_group_heading(int message, int first, int count, int shift = 0) {
     text_spaces(2);
-    for (int k = 0; k < count; ++k) print_msg(message, first + k + 1);
+    for (int k = 0; k < count; ++k) {
+        text_spaces(shift);
+        print_msg(message, first + k + 1);
+    }
     text_newline();
 }
 
@@ -102,14 +106,22 @@ void print_wavelength_weights() {
 
 void print_ray_counts() {
     const LensData& lens = lens_data();
+    // A count ends under the last digit of its heading; counts of more than four digits widen
+    // every column of their group, headings included, so that the columns stay in line.
+    constexpr int kCountWidth = 4;
     for (int first = 0; first < lens.wavelength_count; first += kWavesPerLine) {
         const int count = std::min(kWavesPerLine, lens.wavelength_count - first);
-        print_group_heading(kMsgCountHeading, first, count);
+        std::string counts[kWavesPerLine];
+        int width = kCountWidth;
+        for (int k = 0; k < count; ++k) {
+            counts[k] = std::to_string(shown_ray_count(first + k));
+            width = std::max(width, static_cast<int>(counts[k].size()));
+        }
+        print_group_heading(kMsgCountHeading, first, count, width - kCountWidth);
         text_spaces(6);
         for (int k = 0; k < count; ++k) {
-            const int n = shown_ray_count(first + k);
-            if (n < 1000) text_spaces(1);
-            text_printf("%3d", n);
+            text_spaces(width - static_cast<int>(counts[k].size()));
+            text_printf("%s", counts[k].c_str());
             text_spaces(8);
         }
         text_newline();
@@ -288,7 +300,7 @@ int cmd_spot_setup_listing() {
         const int count = std::min(kWavesPerLine, lens.wavelength_count - first);
         print_group_heading(kMsgCountHeading, first, count);
         for (int k = 0; k < count; ++k) {
-            const double n = shown_ray_count(first + k);
+            const auto n = static_cast<double>(shown_ray_count(first + k));
             if (k + 1 == count) {
                 print_number_cell_eol(n);
             } else {

@@ -2,7 +2,9 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 #include <vector>
 
@@ -21,6 +23,67 @@
 #include "trace/surface_frames.h"
 
 namespace {
+
+// The one test of the unit circle, on the lattice integers as every path converts them.
+bool pupil_inside(std::int32_t col, std::int32_t row, double unit) {
+    const double x = col * unit;
+    const double y = row * unit;
+    return x * x + y * y <= 1.0;
+}
+
+// The column integer of column j: the half pupil starts at the first column right of the axis.
+std::int32_t grid_column(const SpotLattice& lat, int j, bool half_pupil) {
+    return half_pupil ? lat.half_step + j * 2 * lat.half_step : lat.start + j * 2 * lat.half_step;
+}
+
+// The columns of row i (1-based) of the square grid, j = first .. last (none when last <
+// first). The lattice reaches as far to either side as its first row and column lie below the
+// axis, so that the traced points are symmetric about both axes and the diagonal; without
+// all_columns only the points inside the unit circle are taken.
+struct GridRow {
+    std::int32_t row;
+    int first;
+    int last;
+};
+GridRow square_grid_row(const SpotLattice& lat, int i, bool half_pupil, bool all_columns,
+                        double unit) {
+    const std::int32_t s = lat.half_step;
+    const int edge = -lat.start / s;  // odd: the outermost multiple of the half step
+    GridRow r{lat.start + (i - 1) * 2 * s, 0, -1};
+    if (std::abs(r.row) > -lat.start) return r;
+    // k: the outermost odd multiple of the half step a column of this row may stand at.
+    int k = edge;
+    if (!all_columns) {
+        const double y = r.row * unit;
+        const double room = 1.0 - y * y;
+        k = room > 0.0 ? static_cast<int>(std::min(std::sqrt(room) / (s * unit), double(edge))) : 0;
+        if (k % 2 == 0) --k;
+        // The estimate is only a start: the circle test itself has the last word.
+        while (k + 2 <= edge && pupil_inside((k + 2) * s, r.row, unit)) k += 2;
+        while (k >= 1 && !pupil_inside(k * s, r.row, unit)) k -= 2;
+        if (k < 1) return r;
+    }
+    if (half_pupil) {
+        r.last = std::min((k - 1) / 2, lat.steps);
+    } else {
+        r.first = (edge - k) / 2;
+        r.last = std::min((edge + k) / 2, lat.steps + 1);
+    }
+    return r;
+}
+
+// The angular step between the rings of the cone-aperture grid, in radians.
+double cone_ring_step(double half_angle_degrees, int steps) {
+    const double cone = half_angle_degrees / kDegreesPerRadian;
+    return steps != 0 ? cone / steps : cone;
+}
+
+// The number of points around the ring at angle a; 0 stands for the one point on the axis.
+int ring_azimuths(double a, double step) {
+    // A cone of no width has one point a ring (and no ring count to convert).
+    const double around = step != 0.0 ? std::sin(a) * 2.0 * std::numbers::pi / step + 0.5 : 0.0;
+    return around >= 1.0 && around < 1e9 ? static_cast<int>(around) : 0;
+}
 
 // One pupil point of a row: its lattice integers and its pupil fractions.
 struct PupilPoint {
@@ -188,9 +251,8 @@ struct Generator {
         for (std::size_t i = begin; i < end; ++i) {
             const PupilPoint& pt = g_spot_rays.row_points[i];
             const RayRecord& r = rays[i];
+            // The grid was counted against the store before tracing; this only guards it.
             if (store.ray_count >= store.capacity) {
-                // A ray past the limit was traced only with its batch; it is dropped without
-                // touching the gap state, as a point never traced.
                 result = kMsgSpotRayLimit;
                 continue;
             }
@@ -245,22 +307,18 @@ struct Generator {
         if (!spot_rays_sphere_point(geo, r, s) && geo.sphere_coordinates) sphere_missed = true;
     }
 
-    // The square lattice clipped to the unit circle.
+    // The square lattice clipped to the unit circle and to its own symmetric extent.
     void square_grid(WavePass& w, const SpotLattice& lat) {
         const double unit = store.lattice_unit;
         for (int i = 1; i <= lat.steps + 1; ++i) {
-            const std::int32_t row = lat.start + (i - 1) * 2 * lat.half_step;
-            const double y = row * unit;
-            const int columns = store.half_pupil ? lat.steps + 1 : lat.steps + 2;
-            reserve_row(pending + static_cast<std::size_t>(columns));
-            for (int j = 0; j < columns; ++j) {
-                const std::int32_t col = store.half_pupil ? lat.half_step + j * 2 * lat.half_step
-                                                          : lat.start + j * 2 * lat.half_step;
+            const GridRow r = square_grid_row(lat, i, store.half_pupil != 0, extents_mode, unit);
+            const double y = r.row * unit;
+            reserve_row(pending + static_cast<std::size_t>(std::max(r.last - r.first + 1, 0)));
+            for (int j = r.first; j <= r.last; ++j) {
+                const std::int32_t col = grid_column(lat, j, store.half_pupil != 0);
                 const double x = col * unit;
-                const bool inside = x * x + y * y <= 1.0;
-                if (!extents_mode && !inside) continue;
-                if (inside) store.grid_weight += w.weight;
-                g_spot_rays.row_points[pending++] = {col, row, x, y, j};
+                if (pupil_inside(col, r.row, unit)) store.grid_weight += w.weight;
+                g_spot_rays.row_points[pending++] = {col, r.row, x, y, j};
             }
             end_row(w);
         }
@@ -271,15 +329,11 @@ struct Generator {
     // direction turned into the two tilt angles relative to the cone's half-angle.
     void cone_grid(WavePass& w, int steps) {
         const double half_angle = lens.cone_half_angle;
-        const double cone = half_angle / kDegreesPerRadian;
-        const double step = steps != 0 ? cone / steps : cone;
+        const double step = cone_ring_step(half_angle, steps);
         const double unit = store.lattice_unit;
         for (int i = 1; i <= steps + 1; ++i) {
             const double a = (i - 1) * step;
-            // A cone of no width has one point a ring (and no ring count to convert).
-            const double around =
-                step != 0.0 ? std::sin(a) * 2.0 * std::numbers::pi / step + 0.5 : 0.0;
-            const int m = around >= 1.0 && around < 1e9 ? static_cast<int>(around) : 0;
+            const int m = ring_azimuths(a, step);
             const int points = m == 0 ? 1 : m;
             reserve_row(pending + static_cast<std::size_t>(points));
             for (int j = 0; j < points; ++j) {
@@ -303,6 +357,25 @@ struct Generator {
         trace_rows(w);
     }
 };
+
+// The points of the square grid: one wavelength's share of the store.
+std::int64_t square_grid_points(const SpotLattice& lat, bool half_pupil, bool all_columns,
+                                double unit) {
+    std::int64_t n = 0;
+    for (int i = 1; i <= lat.steps + 1; ++i) {
+        const GridRow r = square_grid_row(lat, i, half_pupil, all_columns, unit);
+        if (r.last >= r.first) n += r.last - r.first + 1;
+    }
+    return n;
+}
+
+// The points of the cone-aperture rings.
+std::int64_t cone_grid_points(const SpotLattice& lat, double half_angle) {
+    const double step = cone_ring_step(half_angle, lat.steps);
+    std::int64_t n = 0;
+    for (int i = 1; i <= lat.steps + 1; ++i) n += std::max(ring_azimuths((i - 1) * step, step), 1);
+    return n;
+}
 
 }  // namespace
 
@@ -356,9 +429,23 @@ int generate_spot_rays() {
     const SpotLattice lat = spot_lattice(store.divisions);
     gen.half_step = lat.half_step;
     const bool cone = lens.cone_aperture_mode != 0;
+    const auto traced = [&](int w) {
+        const double weight = lens.wavelengths[w].weight;
+        return w == store.reference_wavelength || (store.polychromatic && weight > 0.0);
+    };
+    // Every traced point may pass, so the store must hold them all: a diagram too large for it
+    // is refused before its first ray, however long its rays would have taken.
+    std::int64_t needed = 0;
+    const std::int64_t per_wavelength =
+        cone ? cone_grid_points(lat, lens.cone_half_angle)
+             : square_grid_points(lat, store.half_pupil != 0, gen.extents_mode, store.lattice_unit);
+    for (int w = 0; w < lens.wavelength_count && w < store.wavelength_capacity; ++w) {
+        if (traced(w)) needed += per_wavelength;
+    }
+    if (needed > store.capacity) return kMsgSpotRayLimit;
     for (int w = 0; w < lens.wavelength_count; ++w) {
         const double weight = lens.wavelengths[w].weight;
-        if (!(w == store.reference_wavelength || (store.polychromatic && weight > 0.0))) continue;
+        if (!traced(w)) continue;
         if (w >= store.wavelength_capacity) break;
         const std::int32_t first = store.ray_count;
         WavePass pass{w, weight, std::sqrt(std::fabs(weight)), nullptr, false, 0};

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "evaluation/mtf_shared.h"
 #include "evaluation/spot_store.h"
 #include "lens/lens_data.h"
 #include "lens/lens_echo.h"
+#include "numeric/compensated_sum.h"
 #include "numeric/constants.h"
 #include "platform/state_reset.h"
 #include "runtime/messages.h"
@@ -346,49 +348,71 @@ void spot_statistics() {
 
     g_stats = SpotStats{};
     const int waves = st.wavelength_capacity;
-    std::fill(st.reference_fit_sums,
-              st.reference_fit_sums + static_cast<std::size_t>(waves) * kReferenceFitSumCount, 0.0);
 
-    // One pass: the weighted moments and each wavelength's unweighted fit sums.
-    double m[11] = {};
+    // The means first, then the second moments about them: a spot far from the reference ray
+    // keeps its size's digits, and every sum is compensated, so that a grid of millions of
+    // rays symmetric about the axis gives equal sizes in x and y and a centroid of 0 to the
+    // last digits.
+    CompensatedSum weight, sy, sty, sx, stx;
+    std::vector<CompensatedSum> fit(static_cast<std::size_t>(waves) * kReferenceFitSumCount);
     for (std::int32_t i = 0; i < st.ray_count; ++i) {
         const SpotRay& r = st.rays[i];
         const double w = r.amplitude * r.amplitude;
-        m[0] += w * r.dy;
-        m[1] += w * r.ty;
-        m[2] += w * r.dx;
-        m[3] += w * r.tx;
-        m[4] += w * r.dx * r.dx;
-        m[5] += w * r.dx * r.tx;
-        m[6] += w * r.tx * r.tx;
-        m[7] += w * r.dy * r.dy;
-        m[8] += w * r.dy * r.ty;
-        m[9] += w * r.ty * r.ty;
-        m[10] += w;
-        double* f = fit_sums(st, r.wave);
-        f[0] += r.nx;
-        f[1] += r.ny;
-        f[2] += r.nz;
-        f[3] += r.nx * r.nx;
-        f[4] += r.ny * r.ny;
-        f[5] += r.nz * r.nz;
-        f[6] += r.ny * r.nx;
-        f[7] += r.nz * r.nx;
-        f[8] += r.nz * r.ny;
-        f[9] += r.opd;
-        f[10] += r.nx * r.opd;
-        f[11] += r.ny * r.opd;
-        f[12] += r.nz * r.opd;
-        f[13] += r.apod * r.apod;
+        weight.add(w);
+        sy.add(w * r.dy);
+        sty.add(w * r.ty);
+        sx.add(w * r.dx);
+        stx.add(w * r.tx);
+        if (r.wave < 0 || r.wave >= waves) continue;
+        CompensatedSum* f = fit.data() + static_cast<std::size_t>(r.wave) * kReferenceFitSumCount;
+        f[0].add(r.nx);
+        f[1].add(r.ny);
+        f[2].add(r.nz);
+        f[3].add(r.nx * r.nx);
+        f[4].add(r.ny * r.ny);
+        f[5].add(r.nz * r.nz);
+        f[6].add(r.ny * r.nx);
+        f[7].add(r.nz * r.nx);
+        f[8].add(r.nz * r.ny);
+        f[9].add(r.opd);
+        f[10].add(r.nx * r.opd);
+        f[11].add(r.ny * r.opd);
+        f[12].add(r.nz * r.opd);
+        f[13].add(r.apod * r.apod);
     }
+    double m[11] = {};
+    m[10] = weight.value();
     const double norm = std::fabs(m[10]) <= kTiny ? 0.0 : 1.0 / m[10];
-    for (int i = 0; i < 10; ++i) m[i] *= norm;
-    if (st.half_pupil) m[2] = m[3] = 0.0;
+    m[0] = sy.value() * norm;
+    m[1] = sty.value() * norm;
+    // With the half pupil the x means are 0 by symmetry and the x moments are taken about 0.
+    m[2] = st.half_pupil ? 0.0 : sx.value() * norm;
+    m[3] = st.half_pupil ? 0.0 : stx.value() * norm;
+    CompensatedSum xx, xtx, txtx, yy, yty, tyty;
+    for (std::int32_t i = 0; i < st.ray_count; ++i) {
+        const SpotRay& r = st.rays[i];
+        const double w = r.amplitude * r.amplitude;
+        const double x = r.dx - m[2], tx = r.tx - m[3], y = r.dy - m[0], ty = r.ty - m[1];
+        xx.add(w * x * x);
+        xtx.add(w * x * tx);
+        txtx.add(w * tx * tx);
+        yy.add(w * y * y);
+        yty.add(w * y * ty);
+        tyty.add(w * ty * ty);
+    }
+    m[4] = xx.value() * norm;
+    m[5] = xtx.value() * norm;
+    m[6] = txtx.value() * norm;
+    m[7] = yy.value() * norm;
+    m[8] = yty.value() * norm;
+    m[9] = tyty.value() * norm;
     for (int w = 0; w < waves; ++w) {
         double* f = fit_sums(st, w);
         const std::int32_t count = w < lens.wavelength_count ? st.wave_ray_counts[w] : 0;
         const double k = count > 0 ? 1.0 / count : 0.0;
-        for (int i = 0; i < kReferenceFitSumCount; ++i) f[i] *= k;
+        for (int i = 0; i < kReferenceFitSumCount; ++i) {
+            f[i] = fit[static_cast<std::size_t>(w) * kReferenceFitSumCount + i].value() * k;
+        }
         if (st.half_pupil) f[0] = f[6] = f[7] = f[10] = 0.0;
         double** M = st.reference_normal[w];
         M[0][0] = f[3] - f[0] * f[0];
@@ -403,15 +427,6 @@ void spot_statistics() {
     }
     if (m[10] > st.grid_weight) st.grid_weight = m[10];
 
-    // Centre the second moments; with the half pupil the x means are 0 by symmetry.
-    m[7] -= m[0] * m[0];
-    m[8] -= m[1] * m[0];
-    m[9] -= m[1] * m[1];
-    if (!st.half_pupil) {
-        m[4] -= m[2] * m[2];
-        m[5] -= m[3] * m[2];
-        m[6] -= m[3] * m[3];
-    }
     g_stats = {m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8], m[9], m[10]};
 
     std::int32_t first = 0;
