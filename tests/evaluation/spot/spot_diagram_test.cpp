@@ -146,16 +146,20 @@ TEST_F(SpotDiagramTest, FailuresLeaveTheDiagramStale) {
     EXPECT_EQ(test_state_flag(kFlagSpotDiagramCurrent), 0);
     s.apodisation_on = 0;
 
-    // Fewer places than grid points: exactly that many rays, in grid order.
-    ASSERT_EQ(resize_spot_storage(50), 0);
+    // One place fewer than grid points: refused before a ray is stored.
+    ASSERT_EQ(resize_spot_storage(grid - 1), 0);
     EXPECT_EQ(ensure_spot_diagram(), kErrorTextReady);
     EXPECT_EQ(test_state_flag(kFlagSpotDiagramCurrent), 0);
-    EXPECT_EQ(store.ray_count, 50);
-    EXPECT_EQ(store.wave_ray_counts[0], 50);
+    EXPECT_EQ(store.ray_count, 0);
+    EXPECT_EQ(store.wave_ray_counts[0], 0);
+
+    // As many places as grid points hold the whole grid, in grid order; cutting the store
+    // below the stored rays empties it.
+    ASSERT_EQ(resize_spot_storage(grid), 0);
+    ASSERT_EQ(ensure_spot_diagram(), 0);
+    EXPECT_EQ(store.ray_count, grid);
     EXPECT_EQ(store.rays[49].col,
               static_cast<int>(std::lround(grid_points(17.03, true)[49].first * 16200)));
-
-    // Growing the store back gives the whole grid; cutting it below the stored rays empties it.
     ASSERT_EQ(resize_spot_storage(10000), 0);
     ASSERT_EQ(ensure_spot_diagram(), 0);
     EXPECT_EQ(store.ray_count, grid);
