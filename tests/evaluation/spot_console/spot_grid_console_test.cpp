@@ -73,8 +73,9 @@ TEST(SpotGridConsole, TheTripletOnItsAxisGivesASymmetricSpotAndCountsInColumns) 
     const std::string before = "set_setting 10 2000000\nopen \"" + lenses.string() +
                                "\" cooke_triplet no\ntrr 0 0 0 0 0\n";
 
-    // Odd and even division counts whose outermost lattice row or column falls just inside the
-    // pupil (256: rows at 257 half steps of 63; 515 and 2000 likewise), besides plain ones.
+    // Plain division counts, and ones whose rounded half step lets a lattice line beyond the
+    // grid's first row fall inside the pupil: at 256 and 2000 the row N + 1 half steps above the
+    // axis (none as far below), at 515 the columns 517 half steps out (no row so far out).
     const double divisions[] = {17.03, 64, 256, 515, 2000};
     std::vector<std::string> cases;
     for (const double d : divisions) {
