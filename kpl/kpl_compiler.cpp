@@ -1684,8 +1684,8 @@ int Compiler::call(int symbol, const KplSymbolInfo& info, std::uint8_t prefix,
     emit_byte(g, static_cast<std::uint8_t>((info.user ? kOp_user_call : kOp_builtin_call) |
                                            info.result_type));
     const bool by_plain_word = std::exchange(next_call_by_plain_word, false) && !info.user;
-    const int by_name = info.user ? 0 : std::exchange(next_call_name, 0);
-    next_call_name = 0;
+    const int named = std::exchange(next_call_name, 0);
+    const int by_name = info.user ? 0 : named;
     emit_be16(g, static_cast<unsigned>(symbol) | (by_plain_word ? kCallByPlainWord : 0U) |
                      (by_name != 0 ? kCallByName : 0U));
     if (by_name != 0) emit_byte(g, static_cast<std::uint8_t>(by_name));

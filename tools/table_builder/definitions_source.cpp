@@ -38,7 +38,8 @@
 // list:<n>, slot:<n> or raw:<16-bit>. param lines belong to the command above them. A text
 // parameter's default may be written as its text instead: default="<text>" or default=<word>.
 // A default written as a number or a text must lie within the parameter's bounds written as
-// numbers (for a text, its length), or the source is refused: no call could take it.
+// numbers (for a text, its length), or the source is refused: no call could take it. A bound
+// written as a number must be a finite one, and a key stands at most once on its line.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
