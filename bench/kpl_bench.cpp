@@ -48,7 +48,7 @@ bool find_variable(const char* name, std::uint32_t* entry) {
         return false;
     return true;
 }
-const KplNameSource kNames = {find_symbol, symbol_info, parameter, find_variable};
+const KplNameSource kNames = {find_symbol, symbol_info, parameter, find_variable, nullptr};
 
 std::uint8_t code[kKplLineArea];
 

@@ -96,8 +96,12 @@ bool defs_find_variable(const char* name, std::uint32_t* entry) {
     return true;
 }
 
+int defs_name_ordinal(const char* name) {
+    return name_ordinal(definitions().names, name);
+}
+
 const KplNameSource kDefinitionsNames = {defs_find_symbol, defs_symbol_info, defs_parameter,
-                                         defs_find_variable};
+                                         defs_find_variable, defs_name_ordinal};
 
 // --- the compiler ---------------------------------------------------------------------------
 
@@ -154,8 +158,10 @@ struct Compiler {
     // whether it gives that command a value (`ebr -3`, `fanr +(2)`) is noted for the result.
     bool at_head = false;
     bool head_command_given = false;
-    int call_given = 0;                    // the arguments the last call read from the line
-    bool next_call_by_plain_word = false;  // the next call emitted carries kCallByPlainWord
+    int call_given = 0;                      // the arguments the last call read from the line
+    bool next_call_by_plain_word = false;    // the next call emitted carries kCallByPlainWord
+    int next_call_name = 0;                  // and this ordinal of its names (kCallByName)
+    char found_name[kKplIdentMax + 4] = {};  // the name find_symbol last found a symbol by
     // The second reading of a call, each argument in its own place (call).
     bool reading_in_place = false;
     // A '?' standing at an optional word that takes its default unasked asks for the argument
@@ -282,7 +288,8 @@ struct Compiler {
     int omitted_or_asked(const ArgumentSlot& a, bool* asked);
     int optional_word(const ArgumentSlot& a, std::uint32_t* allowed);
     int left_out_before_word(const ArgumentSlot& a);
-    int numbered_choice(const ArgumentSlot& a, std::uint32_t* allowed, bool* named);
+    int numbered_choice(const ArgumentSlot& a, std::uint32_t* allowed, bool* named,
+                        bool* whole_number = nullptr);
     int masked_number(const ArgumentSlot& a, std::uint32_t* allowed);
     int word_before_glass_name(const ArgumentSlot& a);
     int text_past_number(const ArgumentSlot& a);
@@ -301,6 +308,7 @@ struct Compiler {
     int str_pref();
     int declaration(int type);
     int find_symbol(const char* name);
+    int written_name(const char* name) const;
     bool find_variable(const char* name, Variable* v);
     int numbered_form(const char* name, bool statement_level, bool* rewritten);
     int lens_entry_command(const char* name, KplSymbolInfo* info);
@@ -335,19 +343,28 @@ bool value_follows(char c, const char* rest) {
 }
 
 int Compiler::find_symbol(const char* name) {
+    char with[sizeof found_name] = {};
     if (context_depth > 0) {
-        char with[kKplIdentMax + 4];
         std::snprintf(with, sizeof with, "%s_%c", name,
                       std::tolower(static_cast<unsigned char>(contexts[context_depth - 1])));
-        const int s = names->find_symbol(with);
-        if (s >= 0) return s;
     } else if (opt->end_context != 0 && strcasecmp(name, "end") == 0) {
-        char with[8];
         std::snprintf(with, sizeof with, "end_%c",
                       std::tolower(static_cast<unsigned char>(opt->end_context)));
-        if (const int s = names->find_symbol(with); s >= 0) return s;
     }
+    if (with[0] != '\0') {
+        if (const int s = names->find_symbol(with); s >= 0) {
+            std::memcpy(found_name, with, sizeof found_name);
+            return s;
+        }
+    }
+    std::snprintf(found_name, sizeof found_name, "%s", name);
     return names->find_symbol(name);
+}
+
+// The ordinal of the name a call was just found by, among its symbol's names.
+int Compiler::written_name(const char* name) const {
+    const int ordinal = names->name_ordinal != nullptr ? names->name_ordinal(name) : 0;
+    return ordinal > 0 && ordinal <= kCallNameOrdinalMax ? ordinal : 0;
 }
 
 bool Compiler::find_variable(const char* name, Variable* v) {
@@ -892,6 +909,7 @@ int Compiler::identifier(std::uint8_t prefix, std::uint8_t pre_increment, int en
     Variable v;
     const bool is_variable = find_variable(name, &v);
     int symbol = is_variable && v.local ? -1 : find_symbol(name);
+    const int written = symbol >= 0 ? written_name(found_name) : 0;
     KplSymbolInfo info;
     if (symbol >= 0 && !names->symbol_info(symbol, &info)) symbol = -1;
     if (symbol < 0 && !is_variable) {
@@ -953,11 +971,13 @@ int Compiler::identifier(std::uint8_t prefix, std::uint8_t pre_increment, int en
         const int entry = lens_entry_command(name, &entry_info);
         if (entry >= 0) {
             next_call_by_plain_word = true;
+            next_call_name = written_name(found_name);
             return command_call(entry, entry_info);
         }
     }
     if (is_call) {
         if (pre_increment != 0) return kMsgNoAssignHere;
+        next_call_name = written;
         return command_call(symbol, info);
     }
     if (!is_variable) {
@@ -974,8 +994,10 @@ int Compiler::lens_entry_command(const char* name, KplSymbolInfo* info) {
     char entry_name[kKplIdentMax + 4];
     std::snprintf(entry_name, sizeof entry_name, "%s_l", name);
     const int entry = names->find_symbol(entry_name);
-    if (entry >= 0 && names->symbol_info(entry, info) && !info->user && info->lens_data)
+    if (entry >= 0 && names->symbol_info(entry, info) && !info->user && info->lens_data) {
+        std::snprintf(found_name, sizeof found_name, "%s", entry_name);
         return entry;
+    }
     return -1;
 }
 
@@ -1111,6 +1133,12 @@ bool is_word_start(char c) {
     return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
 }
 
+// Whether an argument's text ends at p: nothing more is joined to what was read.
+bool ends_argument(const char* p) {
+    return *p == '\0' || *p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == ',' ||
+           *p == ';' || *p == ')' || *p == '}' || (p[0] == '/' && p[1] == '/');
+}
+
 // Whether the first text parameter after arg is a glass name.
 bool Compiler::glass_name_follows(int symbol, int arg) {
     for (int k = arg + 1; k < kValueMaskArguments; ++k) {
@@ -1162,7 +1190,12 @@ int Compiler::argument(int symbol, int arg, bool command_form, bool* asked,
     if (r == kArgumentGoesOn) r = list_word(a, allowed);
     if (r == kArgumentGoesOn) r = whole_array(a);
     if (r == kArgumentGoesOn) r = quoted_for_number(a);
-    if (r == kArgumentGoesOn && choice_settles_arguments(a)) r = kMsgChoiceWrittenInLine;
+    // A whole number written alone is a choice's number (or refused as none when the line
+    // runs); masked_number refuses one with more joined to it (1+2).
+    if (r == kArgumentGoesOn && std::isdigit(static_cast<unsigned char>(a.c)) == 0 &&
+        choice_settles_arguments(a)) {
+        r = kMsgChoiceWrittenInLine;
+    }
     if (r == kArgumentGoesOn) r = a.is_text ? text_value(a) : plain_value(a);
     return r;
 }
@@ -1179,8 +1212,6 @@ bool Compiler::choice_settles_arguments(const ArgumentSlot& a) {
     }
     const unsigned list_kind = d->list_handle & kHandleKindMask;
     if (list_kind != kHandleMessagePlus && list_kind != kHandleConstant) return false;
-    // A number written is a choice's number (or refused as none when the line runs).
-    if (std::isdigit(static_cast<unsigned char>(a.c)) != 0) return false;
     if (select_value_list(*d) != 0) return false;
     for (int i = 0; i < value_list_count(); ++i) {
         const char* second = value_list_second(i);
@@ -1251,8 +1282,10 @@ int Compiler::omitted_or_asked(const ArgumentSlot& a, bool* asked) {
 // of one of the parameter's choices, which then counts as its word does (the positions its word
 // leaves out are left out). The text is read again either way, as the choice's value or as the
 // next argument.
-int Compiler::numbered_choice(const ArgumentSlot& a, std::uint32_t* allowed, bool* named) {
+int Compiler::numbered_choice(const ArgumentSlot& a, std::uint32_t* allowed, bool* named,
+                              bool* whole_number) {
     *named = false;
+    if (whole_number != nullptr) *whole_number = false;
     if (std::isdigit(static_cast<unsigned char>(a.c)) == 0) return 0;
     if (kpl_read_bare_word(lx) != 0) return lx.error;
     char text[kKplTokenTextMax + 2];
@@ -1267,6 +1300,7 @@ int Compiler::numbered_choice(const ArgumentSlot& a, std::uint32_t* allowed, boo
         const char after = kpl_peek_char(lx);
         whole = after == ',' || after == ')';
     }
+    if (whole_number != nullptr) *whole_number = whole;
     const long number = whole ? std::strtol(text, nullptr, 10) : -1;
     const int entry = !whole ? -1
                       : (a.d->flags & kParamOptionalWord) != 0
@@ -1294,8 +1328,16 @@ int Compiler::masked_number(const ArgumentSlot& a, std::uint32_t* allowed) {
         return kArgumentGoesOn;
     }
     bool named = false;
-    const int r = numbered_choice(a, allowed, &named);
-    return r != 0 ? r : kArgumentGoesOn;
+    bool whole = false;
+    const int r = numbered_choice(a, allowed, &named, &whole);
+    if (r != 0) return r;
+    // Only a whole number standing alone is read as a choice's number: one with more joined to
+    // it (1+2) is computed, and would leave each later argument in its own place.
+    if (std::isdigit(static_cast<unsigned char>(a.c)) != 0 && !whole &&
+        choice_settles_arguments(a)) {
+        return kMsgChoiceWrittenInLine;
+    }
+    return kArgumentGoesOn;
 }
 
 // A parameter that takes a list word only when one stands there, or the whole number that names
@@ -1442,9 +1484,14 @@ int Compiler::list_word(const ArgumentSlot& a, std::uint32_t* allowed) {
         return kArgumentGoesOn;
     }
     const bool is_text = a.is_text;
+    const bool settles = choice_settles_arguments(a);
     if (next() != 0) return tok();
     char word[kKplTokenTextMax + 1];
     std::snprintf(word, sizeof word, "%s", lx.text);
+    // A choice's word with more joined to it (th[1], th+1) is a value computed, not the word.
+    if (settles && lx.pushed == 0 && lx.src != nullptr && !ends_argument(lx.src)) {
+        return kMsgChoiceWrittenInLine;
+    }
     Variable v;
     int index = -1;
     const char* value = nullptr;
@@ -1476,7 +1523,7 @@ int Compiler::list_word(const ArgumentSlot& a, std::uint32_t* allowed) {
         if (next() != 0) return tok();
     } else if ((d->flags & kParamRequiresList) != 0 && !find_variable(word, &v)) {
         return not_a_choice(word);
-    } else if (choice_settles_arguments(a)) {
+    } else if (settles) {
         return kMsgChoiceWrittenInLine;
     } else if (!is_text && (d->type_flags & kParamTypeMask) == kKplChar &&
                !find_variable(word, &v) && find_symbol(word) < 0) {
@@ -1637,7 +1684,11 @@ int Compiler::call(int symbol, const KplSymbolInfo& info, std::uint8_t prefix,
     emit_byte(g, static_cast<std::uint8_t>((info.user ? kOp_user_call : kOp_builtin_call) |
                                            info.result_type));
     const bool by_plain_word = std::exchange(next_call_by_plain_word, false) && !info.user;
-    emit_be16(g, static_cast<unsigned>(symbol) | (by_plain_word ? kCallByPlainWord : 0U));
+    const int named = std::exchange(next_call_name, 0);
+    const int by_name = info.user ? 0 : named;
+    emit_be16(g, static_cast<unsigned>(symbol) | (by_plain_word ? kCallByPlainWord : 0U) |
+                     (by_name != 0 ? kCallByName : 0U));
+    if (by_name != 0) emit_byte(g, static_cast<std::uint8_t>(by_name));
     // A list word that leaves some parameters out ("set_setting Graphics_axes On") may also be
     // followed by every parameter in its place: when the short reading fails, the line is read
     // again with each argument in its own position, and the short reading's error stands when

@@ -51,6 +51,9 @@ struct KplNameSource {
     const ParamDescriptor* (*parameter)(int symbol, int arg, bool* output);
     // The 4-byte global-name entry of a variable name (see kpl_sysvars.h).
     bool (*find_variable)(const char* name, std::uint32_t* entry);
+    // Where a name stands among the names of its symbol (0 for the first), for the messages of
+    // a call to name it as written; null: every call is named by its symbol's first name.
+    int (*name_ordinal)(const char* name) = nullptr;
 };
 const KplNameSource& kpl_definitions_names();
 

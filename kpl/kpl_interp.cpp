@@ -889,7 +889,9 @@ int call_builtin_command(std::uint8_t code, KplValue* out) {
     unsigned symbol = 0;
     if (fetch16(symbol) != 0) return g_interp.run.error;
     const bool by_plain_word = (symbol & kCallByPlainWord) != 0;
-    symbol &= ~kCallByPlainWord;
+    std::uint8_t by_name = 0;
+    if ((symbol & kCallByName) != 0 && fetch(by_name) != 0) return g_interp.run.error;
+    symbol &= kCallSymbolMask;
     const Definitions& defs = definitions();
     if (defs.commands == nullptr || static_cast<int>(symbol) >= defs.command_count) {
         return fail(kMsgBadCode);
@@ -916,6 +918,7 @@ int call_builtin_command(std::uint8_t code, KplValue* out) {
     at.builtin_command = static_cast<int>(symbol);
     at.builtin_context = command_context_letter();
     at.builtin_plain_word = by_plain_word;
+    at.builtin_name = by_name;
     const bool top =
         g_interp.run.running == 1 && g_interp.run.procedure < 0 && g_interp.run.call_depth == 1;
     if (top) {

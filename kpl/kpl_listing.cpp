@@ -154,9 +154,10 @@ void Reader::operand() {
     }
     if (b >= kCallBit && b <= kLastCallByte) {
         unsigned symbol = be16();
-        if ((b & kCallBuiltin) != 0 && (symbol & kCallByPlainWord) != 0) {
-            symbol &= ~kCallByPlainWord;
-            out += "plain-word ";
+        if ((b & kCallBuiltin) != 0) {
+            if ((symbol & kCallByPlainWord) != 0) out += "plain-word ";
+            if ((symbol & kCallByName) != 0) putf("name %ld ", static_cast<long>(byte()));
+            symbol &= kCallSymbolMask;
         }
         putf((b & kCallBuiltin) != 0 ? "builtin %ld" : "user %ld", static_cast<long>(symbol));
         out += ":";

@@ -116,6 +116,12 @@ inline constexpr std::uint8_t kLastCallByte = kOp_builtin_call | kCallResultMask
 // the command by the plain word of a lens-entry command outside its block (dt for dt_l): the
 // messages of the call name it by that word.
 inline constexpr unsigned kCallByPlainWord = 0x4000;
+// Set in a built-in call's BE16 symbol when the line wrote the command by another of its names
+// than the first: one byte follows the symbol, that name's ordinal among the command's names in
+// the name table's order. The messages of the call name it by the word the line wrote.
+inline constexpr unsigned kCallByName = 0x8000;
+inline constexpr unsigned kCallSymbolMask = 0x3FFF;
+inline constexpr int kCallNameOrdinalMax = 0xFF;
 static_assert(kOp_user_call == kCallBit && kOp_builtin_call == (kCallBit | kCallBuiltin));
 
 // The flags byte of kOp_declare: the element type, and whether dimensions follow.

@@ -420,6 +420,20 @@ int find_name(const std::uint8_t* table, const char* name) {
     return static_cast<int>(be16_at(table + 2 + 2 * n + 2 * (entry - 1)));
 }
 
+int name_ordinal(const std::uint8_t* table, const char* name) {
+    if (table == nullptr || name == nullptr || name[0] == '\0') return -1;
+    const unsigned n = be16_at(table);
+    const int entry = name_table_search(table, NameTableForm::big_endian_with_values, name);
+    if (entry == 0) return -1;
+    const std::uint8_t* values = table + 2 + 2 * n;
+    const unsigned value = be16_at(values + 2 * (entry - 1));
+    int ordinal = 0;
+    for (int i = 0; i < entry - 1; ++i) {
+        if (be16_at(values + 2 * i) == value) ++ordinal;
+    }
+    return ordinal;
+}
+
 char* global_lookup_buffer() {
     return g_definitions.lookup_buffer;
 }
@@ -454,6 +468,21 @@ const char* symbol_full_name(int symbol) {
 }
 const char* symbol_short_name(int symbol) {
     return symbol_choice(symbol, false, true);
+}
+const char* symbol_written_name(int symbol, int ordinal) {
+    const std::uint8_t* names = g_definitions.defs.names;
+    if (names == nullptr || ordinal < 0) return symbol_full_name(symbol);
+    const unsigned n = be16_at(names);
+    for (unsigned i = 0; i < n; ++i) {
+        if (be16_at(names + 2 + 2 * n + 2 * i) != static_cast<unsigned>(symbol)) continue;
+        if (ordinal-- > 0) continue;
+        const char* name = reinterpret_cast<const char*>(names + be16_at(names + 2 + 2 * i));
+        if (kept_for_lookups(name)) break;
+        std::strncpy(g_definitions.symbol_buffer, name, kSymbolNameBufferSize - 1);
+        g_definitions.symbol_buffer[kSymbolNameBufferSize - 1] = '\0';
+        return g_definitions.symbol_buffer;
+    }
+    return symbol_full_name(symbol);
 }
 
 bool local_names_loaded() {

@@ -31,6 +31,9 @@ void free_definitions();
 
 // Binary search of a big-endian symbol or list name table: the value, or -1.
 int find_name(const std::uint8_t* table, const char* name);
+// Where a name stands among the names of a big-endian symbol name table that carry its value
+// (0 for the first in the table's order), or -1 when the table has no such name.
+int name_ordinal(const std::uint8_t* table, const char* name);
 // Searches the name in the lookup buffer in the local names (when asked and loaded), then the
 // global names; the address of its 4-byte entry (and the matched name through name_out), or null.
 std::uint8_t* find_global_name(const char** name_out, bool search_locals);
@@ -40,6 +43,9 @@ char* global_lookup_buffer();
 const char* symbol_name(int symbol);
 const char* symbol_full_name(int symbol);   // the longer alias, suffix kept
 const char* symbol_short_name(int symbol);  // the shorter alias, suffix cut
+// The name a call was written with: the symbol's name of that ordinal (name_ordinal), suffix
+// kept; the full name for an ordinal it has not, or a name kept for lookups only.
+const char* symbol_written_name(int symbol, int ordinal);
 
 // Loads (release 0) or releases the local-name tables of the procedure running at call_depth
 // with the given symbol number.

@@ -299,13 +299,13 @@ bool set_plain_error_reports(bool plain) {
 
 namespace {
 
-// The call as it was written: a command of a context is called by its plain word within that
-// context (py in a lens block), by the word with the context's suffix outside it (py_l), and
-// by its plain word outside it too where that word names no command but the value the command
-// sets (dt 1 typed outside a block).
+// The call as it was written: by the one of its names the line wrote (spd for spot_diagram); a
+// command of a context by its plain word within that context (py in a lens block), by the word
+// with the context's suffix outside it (py_l), and by its plain word outside it too where that
+// word names no command but the value the command sets (dt 1 typed outside a block).
 std::string called_name(const MessageLocation& at) {
-    const char* full = symbol_full_name(at.builtin_command);
-    std::string name = full != nullptr ? full : "";
+    const char* written = symbol_written_name(at.builtin_command, at.builtin_name);
+    std::string name = written != nullptr ? written : "";
     const std::size_t n = name.size();
     if (n < 3 || name[n - 2] != '_') return name;
     if (at.builtin_plain_word ||

@@ -40,6 +40,7 @@ struct MessageLocation {
     int builtin_command = -1;              // the built-in command whose call is evaluated
     char builtin_context = 0;              // the command-context letter its call ran under
     bool builtin_plain_word = false;       // written by its plain word outside its context
+    int builtin_name = -1;                 // which of its names it was written with (-1 none)
     int argument_number = -1;              // the argument being evaluated
     const char* parameter_name = nullptr;  // name of that argument's descriptor, when known
     const char* nested_line = nullptr;     // text of a nested line being run

@@ -91,6 +91,7 @@ int run_as_command(int command, int (*handler)(), ArgCell* cells, int count, con
     if (result != 0 && at.builtin_command == saved_command) {
         at.builtin_command = command;
         at.builtin_plain_word = false;
+        at.builtin_name = -1;
     }
     return result;
 }

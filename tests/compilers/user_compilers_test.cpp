@@ -276,8 +276,45 @@ TEST_F(Compilers, FaultsInProcedureSourcesAreListedWithTheirPlaces) {
           "to 2147483647",
           "mine.kpl(5): parameter 'j': its default 2147483648 is not a whole number from "
           "-2147483648 to 2147483647",
-          "mine.kpl(8): parameter 'd': its default is no number a parameter holds",
+          "mine.kpl(8): parameter 'd': its default 'nan' is no number a parameter holds",
           "mine.kpl(11): parameter 'e': its default '1e400' is no number a parameter holds"}},
+        // A default is named as its line wrote it, a word or a quoted text too.
+        {"defaults named as written",
+         {{"mine.kpl",
+           "procedure f\n  param i int default=abc\n  body \"return;\"\n"
+           "procedure g\n  param j int default=\"abc\"\n  body \"return;\"\n"
+           "procedure h\n  param k int default=0.1\n  body \"return;\"\n"
+           "procedure m\n  param x double lower=1 default=1e-7\n  body \"return;\"\n"}},
+         {},
+         {"mine.kpl(2): parameter 'i': its default 'abc' is no number a parameter holds",
+          "mine.kpl(5): parameter 'j': its default \"abc\" is no number a parameter holds",
+          "mine.kpl(8): parameter 'k': its default 0.1 is not a whole number from -2147483648 to "
+          "2147483647",
+          "mine.kpl(11): parameter 'x': its default 1e-7 is below its lower bound 1"}},
+        // A bound no value could be held to.
+        {"bounds that are no finite number",
+         {{"mine.kpl",
+           "procedure f\n  param a double upper=1e400\n  body \"return;\"\n"
+           "procedure g\n  param b double lower=-1e400\n  body \"return;\"\n"
+           "procedure h\n  param c int lower=nan default=1\n  body \"return;\"\n"
+           "procedure k\n  param d int upper=\"5\"\n  body \"return;\"\n"}},
+         {},
+         {"mine.kpl(2): parameter 'a': its upper bound '1e400' is no finite number",
+          "mine.kpl(5): parameter 'b': its lower bound '-1e400' is no finite number",
+          "mine.kpl(8): parameter 'c': its lower bound 'nan' is no finite number",
+          "mine.kpl(11): parameter 'd': its upper bound \"5\" is no finite number"}},
+        // A second value of one key would silently replace the first.
+        {"a key written twice",
+         {{"mine.kpl",
+           "procedure f\n  param a int default=1 default=2\n  body \"return;\"\n"
+           "procedure g\n  param b double lower=0 upper=5 lower=1\n  body \"return;\"\n"
+           "procedure h\n  param c double upper=5 upper=6\n  body \"return;\"\n"
+           "procedure k\n  param d text default=\"x\" default=y\n  body \"return;\"\n"}},
+         {},
+         {"mine.kpl(2): parameter 'a': default= is written twice",
+          "mine.kpl(5): parameter 'b': lower= is written twice",
+          "mine.kpl(8): parameter 'c': upper= is written twice",
+          "mine.kpl(11): parameter 'd': default= is written twice"}},
         {"conditions the shipped definitions do not define",
          {{"mine.kpl", "procedure c if=250\n  param p int if=251\n  body \"return;\"\n"}},
          {},

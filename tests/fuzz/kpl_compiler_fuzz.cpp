@@ -87,7 +87,7 @@ bool find_variable(const char* name, std::uint32_t* entry) {
     return false;
 }
 
-const KplNameSource kNames = {find_symbol, symbol_info, parameter, find_variable};
+const KplNameSource kNames = {find_symbol, symbol_info, parameter, find_variable, nullptr};
 
 }  // namespace
 

@@ -38,12 +38,12 @@
 // list:<n>, slot:<n> or raw:<16-bit>. param lines belong to the command above them. A text
 // parameter's default may be written as its text instead: default="<text>" or default=<word>.
 // A default written as a number or a text must lie within the parameter's bounds written as
-// numbers (for a text, its length), or the source is refused: no call could take it.
+// numbers (for a text, its length), or the source is refused: no call could take it. A bound
+// written as a number must be a finite one, and a key stands at most once on its line.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <iomanip>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -77,6 +77,7 @@ struct Param {
     // once every source is read (handles[1] is set then).
     bool default_written = false;
     std::string default_text;
+    std::string default_source;  // a number default as its line wrote it, for messages
 };
 
 struct Command {
@@ -473,14 +474,10 @@ bool default_within_bounds(const State& s, const Param& p, std::string& error) {
         return true;
     }
     const bool whole = !text && (p.type_flags & 3) != kArgDouble;
-    if (!text && !std::isfinite(value)) {
-        error = "parameter '" + p.name + "': its default is no number a parameter holds";
-        return false;
-    }
     if (whole && (value != std::trunc(value) || value < std::numeric_limits<std::int32_t>::min() ||
                   value > std::numeric_limits<std::int32_t>::max())) {
         std::ostringstream said;
-        said << std::setprecision(17) << "parameter '" << p.name << "': its default " << value
+        said << "parameter '" << p.name << "': its default " << p.default_source
              << " is not a whole number from " << std::numeric_limits<std::int32_t>::min() << " to "
              << std::numeric_limits<std::int32_t>::max();
         error = said.str();
@@ -499,8 +496,8 @@ bool default_within_bounds(const State& s, const Param& p, std::string& error) {
                  << " characters long, " << (side == 0 ? "fewer" : "more") << " than its "
                  << sides[side] << " bound " << bound << " allows";
         } else {
-            said << value << " is " << (side == 0 ? "below" : "above") << " its " << sides[side]
-                 << " bound " << bound;
+            said << p.default_source << " is " << (side == 0 ? "below" : "above") << " its "
+                 << sides[side] << " bound " << bound;
         }
         error = said.str();
         return false;
@@ -537,11 +534,17 @@ bool parse_param(State& s, const SourceLine& line, Command* current, std::string
     p.type_flags = kTypeFlags[type - std::begin(kTypeNames)];
     bool left_out = false;
     bool mode_given = false;
+    std::set<std::string> keys;
     for (std::size_t i = at + 2; i < t.size(); ++i) {
         std::string k, v;
         long x = 0;
         if (!split_key(t[i], k, v)) {
             error = "unexpected '" + t[i] + "'";
+            return false;
+        }
+        // A key written twice would silently replace the value written first.
+        if (!keys.insert(k).second) {
+            error = "parameter '" + p.name + "': " + k + "= is written twice";
             return false;
         }
         const auto* key = std::find(std::begin(kHandleKeys), std::end(kHandleKeys), k);
@@ -554,11 +557,25 @@ bool parse_param(State& s, const SourceLine& line, Command* current, std::string
             p.default_written = true;
             p.default_text = v;
         } else if (!k.empty() && key != std::end(kHandleKeys)) {
-            if (!parse_handle(s, v, p.handles[key - std::begin(kHandleKeys)], error)) {
+            // A quoted value (two tokens, as above) is a text: no number and no handle.
+            const bool quoted = v.empty() && i + 1 < t.size() && line.quoted[i + 1];
+            const std::string written = quoted ? quote_text(t[++i]) : "'" + v + "'";
+            std::uint16_t& handle = p.handles[key - std::begin(kHandleKeys)];
+            double number = 0;
+            const bool taken = !quoted && parse_handle(s, v, handle, error);
+            if (k == "default") p.default_source = v;
+            // No call could take a default, nor be held to a bound, that is no finite number.
+            if (!taken || (constant_of(s, handle, number) && !std::isfinite(number))) {
                 // A user's source names what is wrong in words of its own line.
-                if (k == "default")
-                    error = "parameter '" + p.name + "': its default '" + v +
-                            "' is no number a parameter holds";
+                if (k == "default") {
+                    error = "parameter '" + p.name + "': its default " + written +
+                            " is no number a parameter holds";
+                } else if (k == "lower" || k == "upper") {
+                    error = "parameter '" + p.name + "': its " + k + " bound " + written +
+                            " is no finite number";
+                } else if (taken || quoted) {
+                    error = "bad handle " + written;
+                }
                 return false;
             }
         } else if (k == "mode" && parse_int(v, x) && is_prompt_mode(x)) {
@@ -766,8 +783,12 @@ bool build_find_variable(const char* name, std::uint32_t* entry) {
     return true;
 }
 
+int build_name_ordinal(const char* name) {
+    return name_ordinal(build_names->names->data(), name);
+}
+
 const KplNameSource kBuildNameSource = {build_find_symbol, build_symbol_info, build_parameter,
-                                        build_find_variable};
+                                        build_find_variable, build_name_ordinal};
 
 // Compiles the procedure bodies against the names of the table being built: their code with
 // its local-name tables, and one record per procedure.

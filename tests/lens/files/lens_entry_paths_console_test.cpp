@@ -794,14 +794,22 @@ TEST(LensEntryPathsConsole, APickupKindHeldInAVariableIsRefusedSayingWhy) {
                             {"variable", "t = 3\nPK 6 t 1 0.5\n"},
                             {"expression", "t = 1\nPK 6 (t + 2) 1 0.5\n"},
                             {"brackets", "t = 3\npk(6, t, 1, 0, 0.5)\n"},
-                            {"language", "t = 3\nif (1) { PK 6 t 1 0.5 }\n"}});
+                            {"language", "t = 3\nif (1) { PK 6 t 1 0.5 }\n"},
+                            {"computed", "PK 6 1+2 1 0.5\n"},
+                            {"computed in brackets", "pk(6, 1+2, 1, 0, 0.5)\n"},
+                            {"indexed", "PK 6 th[1] 1 0.5\n"},
+                            {"procedure", "compile 1 100\npk_kind_of \"th\"\n"}},
+                      Lines{{"data/kpl/mine.kpl",
+                             "procedure pk_kind_of\n  param kind text\n"
+                             "  body \"pk 6 kind 1 0.5\"\n"}});
     EXPECT_EQ(run.exit_code, 0);
     ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
     const std::string word = run.listing("word");
     ASSERT_GT(word.size(), 1000u) << word;
     EXPECT_NE(word, run.listing("none"));
     EXPECT_EQ(run.listing("number"), word);
-    for (const char* name : {"variable", "expression", "brackets", "language"}) {
+    for (const char* name : {"variable", "expression", "brackets", "language", "computed",
+                             "computed in brackets", "indexed", "procedure"}) {
         SCOPED_TRACE(name);
         const std::string said = run.said(name);
         EXPECT_NE(said.find("This argument takes a word or number of its list written in the "

@@ -272,8 +272,20 @@ TEST(WholeNumbersConsole, AFailedCallIsNamedAsItWasWritten) {
         {"gto 2\ndt 5", "Error in the call of dt: ", "dt_l"},
         {"gto 2\ndt_l 5", "Error in the call of dt_l: ", "call of dt: "},
         {"gto 2\nif (1) { dt 5 }", "Error in the call of dt: ", "dt_l"},
+        // A command of several names is named by the one written, whichever it is, typed, in
+        // the language and in a compiled procedure.
+        {"gto 99", "Error in the call of gto: ", "go_to_surface"},
+        {"go_to_surface 99", "Error in the call of go_to_surface: ", "call of gto"},
+        {"if (1) { spd 0 0 -1 }", "Error in the call of spd: ", "spot_diagram"},
+        {"spot_diagram 0 0 -1", "Error in the call of spot_diagram: ", "call of spd"},
+        {"trr 1/0", "Error in the call of trr: ", "trace_ref_ray"},
+        {"ref_ray_trace 1/0", "Error in the call of ref_ray_trace: ", "call of tr"},
+        {"trace_ref_ray 1/0", "Error in the call of trace_ref_ray: ", "call of r"},
+        {"compile 1 100\nalias_calls", "Error in the call of gto: ", "go_to_surface"},
     };
     tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    tree.write_file("data/kpl/mine.kpl", "procedure alias_calls\n  body \"gto 99;\"\n");
     const std::vector<std::string> shown = run_cases(tree, cases, kStopImageWavelengths);
     expect_said(cases, shown, kTripletKept);
 }
@@ -404,8 +416,7 @@ TEST(WholeNumbersConsole, ASurfaceAnsweredOutOfRangeIsAskedAgain) {
          kept},
         {"ast 99", "Error in the call of ast: \nSurface 99 is outside 0..12", kept},
         {"ims 99", "Error in the call of ims: \nThe image surface 99 is outside 1..12", kept},
-        {"gto 99", "Error in the call of go_to_surface: \nThe lens has reached the surface limit",
-         kept},
+        {"gto 99", "Error in the call of gto: \nThe lens has reached the surface limit", kept},
     };
     std::vector<Case> cases;
     for (const Row& r : rows) cases.push_back({r.lines, r.said, ""});
