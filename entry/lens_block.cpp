@@ -238,8 +238,10 @@ int cmd_lens_new() {
     const ValuePair v = decode_value_pair();
     // A lens file holds one lens. Another LEN NEW in it would drop the lens read so far, and a
     // LEN inside its block take the lines after it on from surface 0 over the surfaces read: the
-    // file's lens is kept, as other refused lines keep it. After its END, LEN opens it again for
-    // the lens's settings, as the writer puts them.
+    // file's lens is kept, as other refused lines keep it, and the reader does not read the lines
+    // of the lens this line would begin (lens_file_layout, which tells these lines apart as this
+    // test does). After its END, LEN opens it again for the lens's settings, as the writer puts
+    // them.
     LensFlags& f = lens_flags();
     if (f.reading_own_file != 0 && f.reading_lens_file != 0 && f.file_lens_begun != 0 &&
         (v.n == 1 || test_state_flag(kFlagLensEntryInProgress) != 0)) {

@@ -8,6 +8,7 @@
 #include "lens/lens_data.h"
 #include "lens/lens_file_commands.h"
 #include "lens/lens_file_format.h"
+#include "lens/lens_file_layout.h"
 #include "lens/lens_reader.h"
 #include "lens/lens_writer.h"
 #include "lens/surface_insert_delete.h"
@@ -81,7 +82,8 @@ int save_wavelengths(int mode) {
 
 int insert_lens_line(const std::string& line, int target) {
     LensData& l = lens_data();
-    if (starts_without_case(line, "LEN NEW")) {
+    const LensBlockLine block = lens_block_line(line);
+    if (block == LensBlockLine::begins_lens) {
         g_insert.inserting = false;
         const std::size_t blank = line.find_last_of(' ');
         const long count =
@@ -116,7 +118,7 @@ int insert_lens_line(const std::string& line, int target) {
         }
         return 0;
     }
-    if (starts_without_case(line, "END")) {
+    if (block == LensBlockLine::ends_block) {
         const int r = delete_surface(g_insert.current);
         g_insert.inserting = false;
         save_wavelengths(1);
@@ -143,7 +145,18 @@ int insert_lens_lines(const std::vector<std::string>& lines, int target) {
     int result = 0;
     {
         const LensDataScope scope;
-        for (const std::string& line : lines) {
+        // The file's lens alone is inserted: the lines before and after it are no surfaces of
+        // it, and those of a lens a refused LEN line would begin are not read, as opening the
+        // file does not read them.
+        const LensFileLayout layout = lens_file_layout(lines);
+        for (std::size_t at = layout.lens_begin; at < lines.size(); ++at) {
+            const std::string& line = lines[at];
+            if (const LensFileLayout::Refused* refused = layout.refused_at(at)) {
+                say_lens_not_read(lines, *refused);
+                at = refused->last;
+                continue;
+            }
+            if (layout.lens_end != LensFileLayout::kNone && at > layout.lens_end) continue;
             if (line.size() > kLensLineLimit) {
                 result = set_error_msg(kMsgLensLineTooLong, line.substr(0, 40).c_str());
                 break;

@@ -7,6 +7,7 @@
 
 #include "lens/lens_data.h"
 #include "lens/lens_file_format.h"
+#include "lens/lens_file_layout.h"
 #include "lens/optimise_links.h"
 #include "lens/surface_groups.h"
 #include "platform/state_reset.h"
@@ -70,47 +71,37 @@ long image_surface_of(const std::string& line) {
     return std::strtol(line.c_str() + blank + 1, nullptr, 10);
 }
 
-// A line's first word in capitals, and the whole number after it (0 when there is none).
-std::string lens_reader_first_word(const std::string& line, long* number) {
-    const std::size_t start = line.find_first_not_of(" \t");
-    *number = 0;
-    if (start == std::string::npos) return "";
-    const std::size_t end = line.find_first_of(" \t", start);
-    std::string word = line.substr(start, end == std::string::npos ? end : end - start);
-    for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (end != std::string::npos) *number = std::strtol(line.c_str() + end, nullptr, 10);
-    return word;
-}
-
-// The highest surface the lens block of a file gives data to: its LEN NEW count, and the
-// surfaces its steps (NXT, SRF) reach with lines after them, from where its GTO lines put it. A
-// file is measured by what it holds before any of its lines runs, so that one larger than the
-// program's lens is refused whole, not read up to the limit and kept in part. A GTO or END line
-// naming a surface beyond the lens is a line refused on its own, as typed.
-long highest_surface_held(const std::vector<std::string>& lines, long limit) {
-    long highest = 0;
+// The highest surface the lens of a file gives data to: its LEN NEW count, and the surfaces its
+// steps (NXT, SRF) reach with lines after them, from where its GTO lines put it. A file is
+// measured by what it holds before any of its lines runs, so that one larger than the program's
+// lens is refused whole, not read up to the limit and kept in part. A GTO or END line naming a
+// surface beyond the lens is a line refused on its own, as typed. The lines of a lens the file
+// holds besides its own are not read, and do not count.
+long highest_surface_held(const std::vector<std::string>& lines, const LensFileLayout& layout,
+                          long limit) {
+    if (layout.lens_begin == LensFileLayout::kNone) return 0;
+    long highest = image_surface_of(lines[layout.lens_begin]);
     long current = 0;
-    bool in_lens = false;
-    for (const std::string& line : lines) {
-        if (!in_lens) {
-            if (lens_reader_starts(line, "LEN NEW")) {
-                in_lens = true;
-                highest = std::max(highest, image_surface_of(line));
-            }
+    const std::size_t end = std::min(layout.lens_end, lines.size());
+    for (std::size_t at = layout.lens_begin + 1; at < end; ++at) {
+        if (const LensFileLayout::Refused* r = layout.refused_at(at)) {
+            at = r->last;
             continue;
         }
-        long number = 0;
-        const std::string word = lens_reader_first_word(line, &number);
-        if (word.empty() || lens_reader_starts(word, "//")) continue;
-        if (word == "END") break;
-        if (word == "NXT" || word == "NXT_L") {
+        const LensLineWord word = lens_line_word(lines[at]);
+        if (word.word.empty()) continue;
+        // The number as the command form or the function form gives it.
+        const std::size_t digits = lines[at].find_first_not_of(" \t(", word.end);
+        const long number =
+            digits == std::string::npos ? 0 : std::strtol(lines[at].c_str() + digits, nullptr, 10);
+        if (word.word == "NXT" || word.word == "NXT_L") {
             ++current;
-        } else if (word == "GTO" || word == "GO_TO_SURFACE") {
+        } else if (word.word == "GTO" || word.word == "GO_TO_SURFACE") {
             if (number >= 0 && number <= limit) current = number;
         } else {
             // A whole surface (SRF) is this surface's data, then the step to the next.
             highest = std::max(highest, current);
-            if (word == "SRF" || word == "SRF_L") ++current;
+            if (word.word == "SRF" || word.word == "SRF_L") ++current;
         }
     }
     return highest;
@@ -183,8 +174,27 @@ bool lens_file_lines(const std::vector<std::string>& lines) {
 }
 
 bool lens_file_holds_lens(const std::vector<std::string>& lines) {
-    return std::any_of(lines.begin(), lines.end(),
-                       [](const std::string& line) { return lens_reader_starts(line, "LEN NEW"); });
+    return lens_file_layout(lines).lens_begin != LensFileLayout::kNone;
+}
+
+void say_lines_not_read(const LensFileLayout::Refused& refused) {
+    if (refused.last <= refused.line) return;
+    const int first = static_cast<int>(refused.line) + 2;
+    const int last = static_cast<int>(refused.last) + 1;
+    const int output = get_setting_flag(kSetOutputOn);
+    set_setting_flag(kSetOutputOn, 1);
+    print_msg(refused.to_file_end ? kMsgSecondLensLinesSkippedToEnd : kMsgSecondLensLinesSkipped,
+              first, last);
+    set_setting_flag(kSetOutputOn, output);
+}
+
+void say_lens_not_read(const std::vector<std::string>& lines,
+                       const LensFileLayout::Refused& refused) {
+    show_error(set_error_msg(kMsgSecondLensInFile));
+    const int output = get_setting_flag(kSetOutputOn);
+    report_line(static_cast<int>(refused.line) + 1, lines[refused.line]);
+    set_setting_flag(kSetOutputOn, output);
+    say_lines_not_read(refused);
 }
 
 int read_lens_lines(const std::vector<std::string>& lines, std::string* comment) {
@@ -208,9 +218,9 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
     bool header_seen = false;
     bool comment_taken = false;
     bool in_section = false;
-    bool lens_begun = false;
     int result = 0;
-    if (highest_surface_held(lines, surface_limit()) > surface_limit()) {
+    const LensFileLayout layout = lens_file_layout(lines);
+    if (highest_surface_held(lines, layout, surface_limit()) > surface_limit()) {
         result = set_error_msg(kMsgLensTooLarge, surface_limit());
     }
     if (result == 0) {
@@ -247,15 +257,21 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
                 *comment = line.substr(3);
                 comment_taken = true;
             }
+            // A LEN line the file's lens is not read from is run, to be refused as typed, and the
+            // lines of the lens it would begin are then not read.
+            const LensFileLayout::Refused* refused = layout.refused_at(at);
             if (line.size() > kLensLineLimit) {
                 // Said with why, as a line whose command fails is: no command runs to say it.
                 msg_box(kMsgLensLineTooLong, line.substr(0, 40).c_str());
                 report_line(number, line.substr(0, 60) + "...");
+                if (refused != nullptr) {
+                    say_lines_not_read(*refused);
+                    at = refused->last;
+                }
                 continue;
             }
-            // A second LEN NEW is refused as a line whatever its count: the lens stays.
-            if (!lens_begun && lens_reader_starts(line, "LEN NEW") &&
-                image_surface_of(line) > surface_limit()) {
+            const bool begins_lens = at == layout.lens_begin;
+            if (begins_lens && image_surface_of(line) > surface_limit()) {
                 result = set_error_msg(kMsgLensTooLarge, surface_limit());
                 break;
             }
@@ -263,38 +279,31 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
                 lens_reader_starts(line, "OPE NEW") || lens_reader_starts(line, "VAR NEW")) {
                 in_section = true;
             }
-            const bool begins_lens = lens_reader_starts(line, "LEN NEW");
             const int line_begun = lens_line_begins();
             const int ran = run_command_string(line.c_str(), 0);
             lens_line_ended(line.c_str(), number, line_begun);
+            if (refused != nullptr) {
+                if (ran != 0) report_line(number, line);
+                blocks.follow(number, line);
+                say_lines_not_read(*refused);
+                at = refused->last;
+                continue;
+            }
             if (ran != 0) {
                 report_line(number, line);
-                if (begins_lens && !lens_begun) {
+                if (begins_lens) {
                     // Its other lines would change the lens in hand, which would then go by the
                     // file's name and be saved over it.
                     result = set_error_msg(kMsgLensBeginFailed, number);
                     break;
-                }
-                if (begins_lens && test_state_flag(kFlagLensEntryInProgress) == 0) {
-                    // The lens a second LEN NEW would begin: its lines up to its END are not
-                    // the file's lens, which they would change or refuse one by one.
-                    const int first = number + 1;
-                    while (++at < lines.size() && !lens_reader_starts(lines[at], "END")) {
-                    }
-                    const int last = static_cast<int>(std::min(at, lines.size() - 1)) + 1;
-                    if (last >= first) {
-                        set_setting_flag(kSetOutputOn, 1);
-                        print_msg(kMsgSecondLensLinesSkipped, first, last);
-                        set_setting_flag(kSetOutputOn, 0);
-                    }
-                    continue;
                 }
                 if (in_section) {
                     // The rest of a failing section is skipped up to its "END": the lens opened
                     // lacks what those lines give, so closing it asks to save. A line refused on
                     // its own changed nothing, and marks nothing.
                     lens_flags().changed_in_reading = 1;
-                    while (++at < lines.size() && !lens_reader_starts(lines[at], "END")) {
+                    while (++at < lines.size() &&
+                           lens_block_line(lines[at]) != LensBlockLine::ends_block) {
                     }
                     run_command_string("END", 0);
                 } else {
@@ -304,8 +313,7 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
                 continue;
             }
             if (std::exchange(lens_flags().end_line_not_taken, 0) != 0) report_line(number, line);
-            if (begins_lens) lens_begun = true;
-            if (lens_reader_starts(line, "END")) in_section = false;
+            if (lens_block_line(line) == LensBlockLine::ends_block) in_section = false;
             blocks.follow(number, line);
         }
         // A damaged file that ends inside blocks of its own: the lines typed next are not its.

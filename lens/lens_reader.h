@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "lens/lens_file_layout.h"
 #include "tables/table_names.h"
 
 // What brings the lens up to date after reading (the lens set-up, installed from above this
@@ -19,9 +20,17 @@ void set_lens_read_finisher(LensReadFinisher finisher);
 // program (one of its three spellings).
 bool lens_file_lines(const std::vector<std::string>& lines);
 
-// Whether the lines hold a lens: one of them begins it ("LEN NEW"). A file without one would
-// leave the lens in hand as it was, under the file's name.
+// Whether the lines hold a lens: one of them begins it ("LEN NEW", lens_file_layout). A file
+// without one would leave the lens in hand as it was, under the file's name.
 bool lens_file_holds_lens(const std::vector<std::string>& lines);
+
+// The lines of the lens a refused LEN line of a file would begin, which are not read: -3043 with
+// their numbers (-3046 when they run to the file's end), nothing for a line refused alone.
+void say_lines_not_read(const LensFileLayout::Refused& refused);
+// The same after the refused line itself, named as a file's refused line is, with why (-3757):
+// for a path that does not run the line to have it refused.
+void say_lens_not_read(const std::vector<std::string>& lines,
+                       const LensFileLayout::Refused& refused);
 
 // Runs the lines of a lens file (line ends stripped). 0, or -9998 after -1244 (no header) or
 // -324 (more surfaces than the program holds). With comment, the first "// " line after the

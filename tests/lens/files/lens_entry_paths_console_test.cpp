@@ -752,6 +752,93 @@ TEST(LensEntryPathsConsole, ASecondLensInAFileIsNotReadIntoTheFirst) {
     EXPECT_NE(run.listing("second").find("0.500000"), std::string::npos);
 }
 
+// However a LEN line that would begin another lens is written (blanks, tabs, letter case, a bare
+// LEN inside the block), wherever it stands (inside the file's lens or after its END), with or
+// without an END of its own, nested or past the surface limit: opened or inserted, the file gives
+// the lens its own lines give, the LEN line is refused, and the lines of the other lens are
+// named once as not read. A LEN line inside the lens that no END of its own follows is refused
+// alone: the lens's own END stays the lens's. Saved after opening, the file holds its lens alone.
+TEST(LensEntryPathsConsole, AnotherLensInAFileIsNotReadHoweverItIsWritten) {
+    const std::string head =
+        "// TAVO 5.40 0 0 0\nLEN NEW \"part\" 50 3\nEBR 5\nNXT\nSRF 30 4 N-BK7 10\n";
+    const std::string tail = "SRF -30 20 AIR 10\nEND 3\n";
+    const std::string other = "EBR 2\nNXT\nRD 5\nTH 3\n";
+    std::string large;
+    for (int k = 0; k < 14; ++k) large += "NXT\nRD " + std::to_string(20 + k) + "\n";
+    const std::string to_end = ", the lens that line would begin up to its END, are not read";
+    const std::string to_file_end =
+        ", the lens that line would begin up to the end of the file, which holds no END for it, "
+        "are not read";
+    const struct {
+        std::string text;
+        int len_line;      // the refused LEN line
+        std::string note;  // empty: no line but the LEN line is left unread
+    } files[] = {
+        {head + tail + "LEN NEW \"two\" 50 3\n" + other + "END 3\n", 8, "Lines 9 to 13" + to_end},
+        {head + "LEN  NEW \"two\" 50 3\n" + other + "END 3\n" + tail, 6, "Lines 7 to 11" + to_end},
+        {head + "Len New \"two\" 50 3\n" + other + "END 3\n" + tail, 6, "Lines 7 to 11" + to_end},
+        {head + "LEN\tNEW \"two\" 50 3\n" + other + "END 3\n" + tail, 6, "Lines 7 to 11" + to_end},
+        {head + "   LEN NEW \"two\" 50 3\n" + other + "END 3\n" + tail, 6,
+         "Lines 7 to 11" + to_end},
+        {head + "LEN\n" + other + "END 3\n" + tail, 6, "Lines 7 to 11" + to_end},
+        {head + "LEN NEW \"two\" 50 3\n" + other + "  END 3\n" + tail, 6, "Lines 7 to 11" + to_end},
+        {head + "LEN NEW \"two\" 50 3\n" + other + "end 3\n" + tail, 6, "Lines 7 to 11" + to_end},
+        {head + "LEN NEW \"two\" 50 3\nENDX\n" + other + "END 3\n" + tail, 6,
+         "Lines 7 to 12" + to_end},
+        {head +
+             "LEN NEW \"two\" 50 3\nRD 5\nLEN NEW \"three\" 50 3\nTH 3\nLEN\nRD 7\nEND 3\nTH 4\n"
+             "END 3\nRD 8\nEND 3\n" +
+             tail,
+         6, "Lines 7 to 16" + to_end},
+        {head + "LEN NEW \"two\" 50 3\n" + tail, 6, ""},
+        {head + tail + "LEN NEW \"two\" 50 3\n" + other, 8, "Lines 9 to 12" + to_file_end},
+        {head + "LEN NEW \"large\" 50 15\n" + large + "END 15\n" + tail, 6,
+         "Lines 7 to 35" + to_end},
+        {head + tail + "LEN NEW \"large\" 50 15\n" + large + "END 15\n", 8,
+         "Lines 9 to 37" + to_end},
+    };
+    Lines cases{{"open clean", "open @ clean no\n"}, {"insert clean", "insert_file @ clean 2\n"}};
+    Lines written{{"clean.len", head + tail},
+                  {"keep_clean.len", head + tail},
+                  {"keep_other.len", files[9].text}};
+    for (std::size_t k = 0; k < std::size(files); ++k) {
+        const std::string n = std::to_string(k);
+        written.push_back({"f" + n + ".len", files[k].text});
+        cases.push_back({"open " + n, "open @ f" + n + " no\n"});
+        cases.push_back({"insert " + n, "insert_file @ f" + n + " 2\n"});
+    }
+    cases.push_back({"save clean", "open @ keep_clean no\nfile_save\n"});
+    cases.push_back({"save other", "open @ keep_other no\nfile_save\n"});
+    const Session run(cases, written);
+    EXPECT_EQ(run.exit_code, 0);
+    ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
+    const std::string opened = run.listing("open clean");
+    const std::string inserted = run.listing("insert clean");
+    ASSERT_NE(opened.find("part"), std::string::npos) << opened;
+    ASSERT_NE(inserted, opened);
+    for (const char* path : {"open ", "insert "}) {
+        for (std::size_t k = 0; k < std::size(files); ++k) {
+            const std::string name = path + std::to_string(k);
+            SCOPED_TRACE(name);
+            const std::string said = run.said(name);
+            EXPECT_EQ(run.listing(name), path[0] == 'o' ? opened : inserted) << said;
+            EXPECT_EQ(tavo_test::times_shown(said, "Error at line"), 1) << said;
+            EXPECT_NE(said.find("Error at line " + std::to_string(files[k].len_line) + ":"),
+                      std::string::npos)
+                << said;
+            EXPECT_NE(said.find("A lens file holds one lens"), std::string::npos) << said;
+            EXPECT_EQ(tavo_test::times_shown(said, "are not read"), files[k].note.empty() ? 0 : 1)
+                << said;
+            if (!files[k].note.empty()) {
+                EXPECT_NE(said.find(files[k].note), std::string::npos) << said;
+            }
+        }
+    }
+    const std::string saved = tavo_test::read_file(run.tree.base() / "keep_clean.len");
+    EXPECT_NE(saved.find("LEN NEW \"part\""), std::string::npos) << saved;
+    EXPECT_EQ(tavo_test::read_file(run.tree.base() / "keep_other.len"), saved);
+}
+
 // A range pickup left without its second surface asks for it, as it asks for a left-out offset,
 // never taking the surface itself for it; a lens file's line that leaves it out is refused as
 // leaving it out, and the lens stays as it was.

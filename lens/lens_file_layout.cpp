@@ -1,0 +1,133 @@
+#include "lens/lens_file_layout.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+#include "kpl/kpl_lexer.h"
+
+namespace {
+
+std::string capitals(const char* text) {
+    std::string word(text);
+    for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return word;
+}
+
+// The mode a LEN line gives, read as its first argument is read: the list word NEW is 1, a
+// number is itself, anything else (nothing, a title alone) leaves the default 0.
+long lens_line_mode(KplLexer& lx) {
+    int token = kpl_next_token(lx);
+    if (token == kTokLParen) token = kpl_next_token(lx);
+    if (token == kTokIdent) return capitals(lx.text) == "NEW" ? 1 : 0;
+    long sign = 1;
+    if (token == kTokBinary && lx.text[0] == '-') {
+        sign = -1;
+        token = kpl_next_token(lx);
+    }
+    if (token == kTokInt) return sign * static_cast<long>(lx.value);
+    if (token == kTokReal) return sign * static_cast<long>(std::strtod(lx.text, nullptr));
+    return 0;
+}
+
+bool opens(LensBlockLine kind) {
+    return kind == LensBlockLine::begins_lens || kind == LensBlockLine::reopens_lens;
+}
+
+}  // namespace
+
+LensLineWord lens_line_word(const std::string& line) {
+    KplLexer lx;
+    kpl_lexer_start(lx, line.c_str());
+    LensLineWord result;
+    if (kpl_next_token(lx) != kTokIdent) return result;
+    result.word = capitals(lx.text);
+    result.end = lx.token_end != nullptr ? static_cast<std::size_t>(lx.token_end - line.c_str())
+                                         : line.size();
+    return result;
+}
+
+LensBlockLine lens_block_line(const std::string& line) {
+    KplLexer lx;
+    kpl_lexer_start(lx, line.c_str());
+    if (kpl_next_token(lx) != kTokIdent) return LensBlockLine::other;
+    const std::string word = capitals(lx.text);
+    if (word == "END") return LensBlockLine::ends_block;
+    if (word != "LEN") return LensBlockLine::other;
+    const long mode = lens_line_mode(lx);
+    if (mode == -1) return LensBlockLine::other;
+    return mode == 1 ? LensBlockLine::begins_lens : LensBlockLine::reopens_lens;
+}
+
+const LensFileLayout::Refused* LensFileLayout::refused_at(std::size_t line) const {
+    const auto at = std::lower_bound(refused.begin(), refused.end(), line,
+                                     [](const Refused& r, std::size_t n) { return r.line < n; });
+    return at != refused.end() && at->line == line ? &*at : nullptr;
+}
+
+LensFileLayout lens_file_layout(const std::vector<std::string>& lines) {
+    LensFileLayout layout;
+    constexpr std::size_t kNone = LensFileLayout::kNone;
+    const std::size_t n = lines.size();
+    std::vector<LensBlockLine> kinds(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        kinds[k] = lens_block_line(lines[k]);
+        if (layout.lens_begin == kNone && kinds[k] == LensBlockLine::begins_lens) {
+            layout.lens_begin = k;
+        }
+    }
+    const std::size_t begin = layout.lens_begin;
+    if (begin == kNone) return layout;
+
+    // The LEN lines counted, each with the END that closes it (kNone: none) and whether it is
+    // refused; those refused alone are not counted.
+    std::vector<std::size_t> closed_by(n, kNone);
+    std::vector<char> refused(n, 0);
+    std::vector<char> alone(n, 0);
+    std::vector<std::size_t> open;
+    for (;;) {
+        std::fill(closed_by.begin(), closed_by.end(), kNone);
+        open.clear();
+        for (std::size_t k = begin; k < n; ++k) {
+            if (opens(kinds[k]) && alone[k] == 0) {
+                refused[k] =
+                    k != begin && (kinds[k] == LensBlockLine::begins_lens || !open.empty()) ? 1 : 0;
+                open.push_back(k);
+            } else if (kinds[k] == LensBlockLine::ends_block && !open.empty()) {
+                closed_by[open.back()] = k;
+                open.pop_back();
+            }
+        }
+        if (open.empty() || refused[open.front()] != 0) break;
+        // The file's own block is left open: the latest refused line inside it that took an END
+        // gives it back.
+        std::size_t latest = kNone;
+        for (std::size_t k = n; k-- > open.front() + 1;) {
+            if (opens(kinds[k]) && alone[k] == 0 && refused[k] != 0 && closed_by[k] != kNone) {
+                latest = k;
+                break;
+            }
+        }
+        if (latest == kNone) break;
+        alone[latest] = 1;
+    }
+    // What is still open at the end: a refused line inside the file's own block is refused alone;
+    // one outside every block of the file's is not read to the end of the file.
+    const bool open_outside = !open.empty() && refused[open.front()] != 0;
+    for (const std::size_t k : open) {
+        if (!open_outside && refused[k] != 0) alone[k] = 1;
+    }
+    layout.lens_end = closed_by[begin];
+    for (std::size_t k = begin + 1; k < n; ++k) {
+        if (!opens(kinds[k])) continue;
+        if (alone[k] != 0) {
+            layout.refused.push_back({k, k, false});
+        } else if (refused[k] != 0) {
+            const bool to_end = closed_by[k] == kNone;
+            const std::size_t last = to_end ? n - 1 : closed_by[k];
+            layout.refused.push_back({k, last, to_end});
+            k = last;
+        }
+    }
+    return layout;
+}
