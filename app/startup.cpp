@@ -269,8 +269,11 @@ std::string profile_section() {
 ProgramFolders decide_program_folders(const std::string& root) {
     ProgramFolders folders;
     folders.root = root;
-    folders.data = platform::user_profile_get(profile_section(), kProfileDataKey,
-                                              platform::join_path(root, "private"));
+    const std::string standard = platform::join_path(root, "private");
+    folders.data = platform::user_profile_get(profile_section(), kProfileDataKey, standard);
+    // A key left empty names no folder, as one left out: "" would put the settings file and
+    // every file of the data folder in whatever folder the program was started in.
+    if (folders.data.find_first_not_of(" \t") == std::string::npos) folders.data = standard;
     return folders;
 }
 

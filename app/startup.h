@@ -34,7 +34,8 @@ inline constexpr char kLineOpenLensFile[] = "open . str_pref(lfil) no";
 
 // The section of the user profile that holds the data folder: title and version.
 std::string profile_section();
-// ROOT as given, DATA from the profile key "TVDATA" (default ROOT/private).
+// ROOT as given, DATA from the profile key "TVDATA" (default ROOT/private, also for a key left
+// empty).
 struct ProgramFolders {
     std::string root;
     std::string data;

@@ -486,6 +486,15 @@ bool holds_nothing(std::string_view line) {
     return ui_without_blanks(line).empty() || (read_quoted_text(line, &text) && text.empty());
 }
 
+// END alone leaves what is open innermost: typed at a question, the question, and not also the
+// sheet, tool or lens block it was asked in, which the next END leaves.
+bool leaves_the_question(std::string_view line) {
+    const std::string_view word = ui_without_blanks(line);
+    return word.size() == 3 && std::toupper(static_cast<unsigned char>(word[0])) == 'E' &&
+           std::toupper(static_cast<unsigned char>(word[1])) == 'N' &&
+           std::toupper(static_cast<unsigned char>(word[2])) == 'D';
+}
+
 }  // namespace
 
 std::string typed_name(std::string_view line) {
@@ -573,7 +582,9 @@ GivenBackLinesHeld::~GivenBackLinesHeld() {
 void give_back_unanswered(std::string_view line, UiBackend* ui) {
     // A blank line, or an empty name in quotes, has nothing in it to run; a comment alone runs
     // as the comment it is.
-    if (ui == nullptr || holds_nothing(line) || line.size() > kTypedLineLimit) return;
+    if (ui == nullptr || holds_nothing(line) || leaves_the_question(line) ||
+        line.size() > kTypedLineLimit)
+        return;
     if (g_held.holds > 0) {
         g_held.lines.emplace_back(line);
         return;

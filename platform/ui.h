@@ -1040,7 +1040,8 @@ UiBackend* current_ui();
 // cancels its command) and the line, unless blank, goes back to the front of the input
 // (give_back_line), where it runs once as the command line it is. So no line is lost and none
 // becomes a name. A line longer than a command line holds (kTypedLineLimit) is no command: it
-// was meant as the answer, and refused there it is not refused a second time as a line.
+// was meant as the answer, and refused there it is not refused a second time as a line. END
+// alone only leaves the question: run, it would also leave the sheet or block it was asked in.
 inline constexpr std::size_t kTypedLineLimit = 255;
 void give_back_unanswered(std::string_view line, UiBackend* ui = current_ui());
 // While one is alive (a script entry runs), a line given back waits instead, and the questions

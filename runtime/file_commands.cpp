@@ -5,15 +5,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/state_reset.h"
 #include "platform/text_file.h"
 #include "runtime/arg_cells.h"
 #include "runtime/dispatch.h"
 #include "runtime/dispatch_slots.h"
+#include "runtime/folder_lists.h"
 #include "runtime/format_print.h"
 #include "runtime/lens_data_guard.h"
 #include "runtime/list_words.h"
@@ -135,29 +138,88 @@ void decide(OpenFile& f, bool text) {
     f.text = text;
 }
 
+// A file function that failed says why, naming the file, and the procedure gets its failure
+// code all the same: the code alone cannot tell a missing file from one it may not change.
+void say_why(int message, const std::string& named, const std::string& reason) {
+    msg_box(message, named.c_str(), reason.c_str());
+}
+
 int file_open() {
     const char* name = cell_text(0);
     const char* mode = cell_text(1);
     if (!names_a_file(name) || mode == nullptr || !valid_file_mode(mode)) return kMsgFileOpenFailed;
-    for (int k = 0; k < kFileHandles; ++k) {
-        if (files[k].stream != nullptr) continue;
-        // The stream itself is always binary: text mode is ours (CR LF read as LF).
-        std::string c_mode;
-        c_mode += mode[0];
-        if (std::strchr(mode, '+') != nullptr) c_mode += '+';
-        c_mode += 'b';
-        // Reading a shipped file is the user's; changing one is not.
-        if (c_mode != "rb" && write_refused(name, kMsgFileNotOpenedForWriting))
-            return kMsgFileOpenFailed;
-        std::FILE* stream = std::fopen(file_name(name).c_str(), c_mode.c_str());
-        if (stream == nullptr) return kMsgFileOpenFailed;
-        files[k] = OpenFile{};
-        files[k].stream = stream;
-        files[k].text = std::strchr(mode, 't') != nullptr;
-        files[k].undecided = std::strchr(mode, 't') == nullptr && std::strchr(mode, 'b') == nullptr;
-        return k + 1;
+    // The stream itself is always binary: text mode is ours (CR LF read as LF).
+    std::string c_mode;
+    c_mode += mode[0];
+    if (std::strchr(mode, '+') != nullptr) c_mode += '+';
+    c_mode += 'b';
+    const bool writing = c_mode != "rb";
+    const int not_opened = writing ? kMsgFileNotOpenedForWriting : kMsgFileNotOpenedForReading;
+    const std::string path = file_name(name);
+    OpenFile* free_entry = nullptr;
+    for (OpenFile& f : files) {
+        if (f.stream == nullptr) {
+            free_entry = &f;
+            break;
+        }
     }
-    return kMsgFileOpenFailed;
+    if (free_entry == nullptr) {
+        say_why(not_opened, path, msg_text(kMsgOpenReasonAllInUse));
+        return kMsgFileOpenFailed;
+    }
+    // Reading a shipped file is the user's; changing one is not.
+    if (writing && write_refused(name, kMsgFileNotOpenedForWriting)) return kMsgFileOpenFailed;
+    // The system opens a folder for reading, and every read of it then fails.
+    if (platform::is_folder(path)) {
+        say_why(not_opened, path, msg_text(kMsgReadReasonFolder));
+        return kMsgFileOpenFailed;
+    }
+    std::FILE* stream = std::fopen(path.c_str(), c_mode.c_str());
+    if (stream == nullptr) {
+        say_why(not_opened, path, std::strerror(errno));
+        return kMsgFileOpenFailed;
+    }
+    *free_entry = OpenFile{};
+    free_entry->stream = stream;
+    free_entry->text = std::strchr(mode, 't') != nullptr;
+    free_entry->undecided = std::strchr(mode, 't') == nullptr && std::strchr(mode, 'b') == nullptr;
+    return static_cast<int>(free_entry - files) + 1;
+}
+
+// Removes the file as delete_file does, and says why when it cannot: a folder (which the
+// system's remove takes away when empty) and a missing file are no file to remove.
+int file_remove(const char* name) {
+    if (!names_a_file(name)) return kMsgFileRemoveFailed;
+    if (delete_file_saying_why(file_name(name)) == 0) return 0;
+    show_message_text(kMessageError, error_text_buffer());
+    return kMsgFileRemoveFailed;
+}
+
+int file_rename(const char* from, const char* to) {
+    if (!names_a_file(from) || !names_a_file(to) || write_refused(from, kMsgFileNotRenamed) ||
+        write_refused(to, kMsgFileNotRenamedTo, from, to)) {
+        return kMsgFileRenameFailed;
+    }
+    const std::string old_path = file_name(from);
+    const std::string new_path = file_name(to);
+    if (!platform::name_exists(old_path)) {
+        say_why(kMsgFileNotRenamed, old_path, msg_text(kMsgDeleteReasonMissing));
+        return kMsgFileRenameFailed;
+    }
+    // The system's rename replaces a file of the new name without a word, where the one the
+    // functions come from refuses: a procedure that renames onto a name in use loses nothing.
+    std::error_code failed;
+    if (platform::name_exists(new_path) &&
+        !std::filesystem::equivalent(old_path, new_path, failed)) {
+        msg_box(kMsgFileNotRenamedTo, old_path.c_str(), new_path.c_str(),
+                msg_text(kMsgRenameReasonNameTaken));
+        return kMsgFileRenameFailed;
+    }
+    if (std::rename(old_path.c_str(), new_path.c_str()) != 0) {
+        say_why(kMsgFileNotRenamed, old_path, std::strerror(errno));
+        return kMsgFileRenameFailed;
+    }
+    return 0;
 }
 
 int file_gets() {
@@ -423,25 +485,12 @@ int cmd_file_io() {
                                               : static_cast<int>(at) - (f->pushed != kNoChar);
             break;
         }
-        case kCmdFremove: {
-            const char* name = cell_text(0);
-            result = names_a_file(name) && !write_refused(name, kMsgFileDeleteFailed) &&
-                             std::remove(file_name(name).c_str()) == 0
-                         ? 0
-                         : kMsgFileRemoveFailed;
+        case kCmdFremove:
+            result = file_remove(cell_text(0));
             break;
-        }
-        case kCmdFrename: {
-            const char* from = cell_text(0);
-            const char* to = cell_text(1);
-            result = names_a_file(from) && names_a_file(to) &&
-                             !write_refused(from, kMsgFileNotRenamed) &&
-                             !write_refused(to, kMsgFileNotRenamedTo, from, to) &&
-                             std::rename(file_name(from).c_str(), file_name(to).c_str()) == 0
-                         ? 0
-                         : kMsgFileRenameFailed;
+        case kCmdFrename:
+            result = file_rename(cell_text(0), cell_text(1));
             break;
-        }
         default:
             break;
     }

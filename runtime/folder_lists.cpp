@@ -22,6 +22,7 @@
 #include "runtime/script_commands.h"
 #include "runtime/settings.h"
 #include "runtime/settings_file.h"
+#include "runtime/table_files.h"
 #include "runtime/table_lists.h"
 #include "runtime/table_messages.h"
 #include "runtime/text_case.h"
@@ -100,7 +101,10 @@ int delete_named_file(const std::string& path) {
 // A folder's typed name, read as a file's name is: "./" and "../" from the current folder,
 // another relative name inside the lens folder of that kind.
 std::string named_folder_path(int folder_kind, const std::string& name) {
-    return platform::named_file_path(file_type_folder(kTypeLens, folder_kind), name);
+    // "." and "x/" name the folder itself, said without the slash their normal form ends in.
+    std::string path = platform::named_file_path(file_type_folder(kTypeLens, folder_kind), name);
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
 }
 
 // Whether a part of a folder's name other than "." and ".." holds a point.
@@ -167,9 +171,11 @@ std::string current_folder_within(const std::string& path) {
 }
 
 int remove_named_folder(int folder_kind, const std::string& name) {
-    if (name.empty() || name == "." || name == "..") {
-        return set_error_msg(kMsgFolderNotRemoved, name.c_str());
+    if (name.find_first_not_of(' ') == std::string::npos) {
+        return set_error_msg(kMsgNoFolderToRemove, name.c_str());
     }
+    // "." and ".." are the current folder and the one holding it, as "./" and "../" are: refused
+    // as such below, and never read inside the lens folder.
     const std::string path = platform::normal_path(named_folder_path(folder_kind, name));
     // A shipped folder removed is gone for every user of the installation, empty or not.
     if (in_installation_folder(path)) {
@@ -560,33 +566,77 @@ bool lies_in(const std::filesystem::path& inside, const std::filesystem::path& t
     return std::mismatch(top.begin(), top.end(), inside.begin(), inside.end()).first == top.end();
 }
 
+// The installation's folders as a writer reaches them (".." and links followed): the examples'
+// (the public folder) and the installation's own, which holds it and the programs, tables and
+// help beside it. The installation is none (empty) where it would be the file system's root;
+// both are none while the examples' folder is unknown or cannot be followed.
+struct InstallationFolders {
+    std::filesystem::path examples;
+    std::filesystem::path installation;
+};
+
+InstallationFolders installation_folders() {
+    InstallationFolders folders;
+    const std::string shipped = setting_text(kSetPublicDirectory);
+    if (shipped.empty()) return folders;
+    std::error_code failed;
+    std::filesystem::path examples = std::filesystem::weakly_canonical(shipped, failed);
+    if (failed) return folders;
+    if (!examples.has_filename()) examples = examples.parent_path();
+    folders.examples = examples;
+    const std::filesystem::path installation = examples.parent_path();
+    if (installation != installation.root_path()) folders.installation = installation;
+    return folders;
+}
+
+// Whether the data folder data (canonical) is the user's. Outside the installation it is. Inside
+// it, only the installation's private folder can be, and only while it holds the data folder in
+// use (the profile's, where the settings, fonts and tables are): with the profile naming another,
+// the private folder is the installation's as much as its programs, and a data folder set there
+// would open it to every writer while the program reads and writes its own data elsewhere.
+bool users_data_folder(const std::filesystem::path& data, const InstallationFolders& folders) {
+    if (folders.installation.empty() || !lies_in(data, folders.installation)) return true;
+    if (!lies_in(data, folders.installation / "private")) return false;
+    const std::string in_use = data_folder();
+    if (in_use.empty()) return false;
+    std::error_code failed;
+    const std::filesystem::path used = std::filesystem::weakly_canonical(in_use, failed);
+    return !failed && lies_in(data, used);
+}
+
 }  // namespace
 
 bool in_installation_folder(const std::string& path) {
-    const std::string shipped = setting_text(kSetPublicDirectory);
-    if (shipped.empty() || path.empty()) return false;
+    if (path.empty()) return false;
+    const InstallationFolders folders = installation_folders();
+    if (folders.examples.empty()) return false;
     std::error_code failed;
     const std::filesystem::path inside = std::filesystem::weakly_canonical(path, failed);
     if (failed) return false;
-    std::filesystem::path examples = std::filesystem::weakly_canonical(shipped, failed);
-    if (failed) return false;
-    if (!examples.has_filename()) examples = examples.parent_path();
-    if (lies_in(inside, examples)) return true;
+    if (lies_in(inside, folders.examples)) return true;
     // The programs, tables and help beside the examples are the installation's as much: one
     // written over breaks every later start. The user's data folder is the one place in it that
     // is the user's (the installation's private folder, unless the profile names another); a
     // data folder that holds the whole installation leaves the examples alone refused, or
     // nothing could be saved at all.
-    const std::filesystem::path installation = examples.parent_path();
-    if (installation == installation.root_path() || !lies_in(inside, installation)) return false;
+    const std::filesystem::path& installation = folders.installation;
+    if (installation.empty() || !lies_in(inside, installation)) return false;
     const std::string data_setting = setting_text(kSetPrivateDirectory);
     if (data_setting.empty()) return true;
     const std::filesystem::path data = std::filesystem::weakly_canonical(data_setting, failed);
     if (failed) return true;
-    // A data folder set to a folder of the installation other than its private one would open
-    // the programs and tables to every writer: it is the user's no more than before.
-    if (lies_in(data, installation) && !lies_in(data, installation / "private")) return true;
+    if (!users_data_folder(data, folders)) return true;
     return !lies_in(inside, data) && !lies_in(installation, data);
+}
+
+std::string folder_setting_value(int setting, const std::string& given) {
+    // No folder named is the data folder the program started with, as a profile that names
+    // none gives the default one: "" would make every relative name the current folder's.
+    if (setting == kSetPrivateDirectory && given.find_first_not_of(' ') == std::string::npos &&
+        !data_folder().empty()) {
+        return data_folder();
+    }
+    return given;
 }
 
 std::string folder_setting_refusal(int setting, const std::string& folder) {
@@ -594,18 +644,12 @@ std::string folder_setting_refusal(int setting, const std::string& folder) {
     bool kept = false;
     if (setting == kSetTempFolder) {
         kept = in_installation_folder(folder);
-    } else if (const std::string shipped = setting_text(kSetPublicDirectory);
-               !shipped.empty() && !folder.empty()) {
+    } else if (!folder.empty()) {
         // Taken, the folder would be named as the user's own in every later refusal, and the
         // writes it then let through would land among the programs and tables.
-        std::error_code failed_wanted, failed_shipped;
-        const std::filesystem::path wanted =
-            std::filesystem::weakly_canonical(folder, failed_wanted);
-        std::filesystem::path examples = std::filesystem::weakly_canonical(shipped, failed_shipped);
-        if (!examples.has_filename()) examples = examples.parent_path();
-        const std::filesystem::path installation = examples.parent_path();
-        kept = !failed_wanted && !failed_shipped && installation != installation.root_path() &&
-               lies_in(wanted, installation) && !lies_in(wanted, installation / "private");
+        std::error_code failed;
+        const std::filesystem::path wanted = std::filesystem::weakly_canonical(folder, failed);
+        kept = !failed && !users_data_folder(wanted, installation_folders());
     }
     if (!kept) return {};
     const std::string shown = platform::normal_path(folder);

@@ -110,10 +110,14 @@ platform::DialogResult show_file_dialog(platform::UiBackend* ui,
 // tables, help) outside the user's data folder, however it is spelt: ".." and links (a folder or
 // a file elsewhere that leads into it) are followed as a writer would.
 bool in_installation_folder(const std::string& path);
+// The folder a setting is set to for the text given: for the data folder (72) no folder named
+// ("" or blanks) is the data folder in use, the one the program started with; any other text, and
+// any other setting's, as given.
+std::string folder_setting_value(int setting, const std::string& given);
 // The words refusing folder as the value of a folder setting (the data folder, 72, or the
 // temporary folder, 62) that would make part of the installation the user's: the data folder
-// anywhere in it but its private folder, the temporary folder anywhere it is kept; empty when the
-// setting may take it.
+// anywhere in it but its private folder, and there only where it holds the data folder in use;
+// the temporary folder anywhere it is kept. Empty when the setting may take it.
 std::string folder_setting_refusal(int setting, const std::string& folder);
 // The user's own folder for a file like path: the lens, procedure, script or movie folder by the
 // extension, else the text folder (the data folder while the text folder is the installation's).

@@ -1057,7 +1057,8 @@ public:
             char answer[kArgTextSize];
             const int asked = ask_line(prompt_.c_str(), answer, sizeof answer,
                                        shown_ != nullptr ? shown_ : "", d_.flags);
-            if (asked == kStopped) return question_given_up(prompt_.c_str());
+            if (asked == kStopped)
+                return asking_name_ ? name_given_up() : question_given_up(prompt_.c_str());
             if (asked != 0) return asked;
             const Step step = take(answer);
             if (!step.again) return step.result;
@@ -1179,6 +1180,15 @@ private:
         record(quoted_ ? shown_ : recorded_answer(d_, shown_, ArgCell{}).c_str());
         forgive_typed_line_errors(refusals_from_);
         return done(0);
+    }
+
+    // The name of a file its command asks for itself is a file question, and goes as a file
+    // dialog goes: only a blank line typed is said to leave it unanswered; at the end of the
+    // input the command is cancelled, and says so as a cancelled Save dialog's does.
+    static int name_given_up() {
+        const platform::UiBackend* ui = platform::current_ui();
+        if (ui != nullptr && ui->input_ended()) msg_box(kMsgCancelledDialog);
+        return question_unanswered();
     }
 
     // The question is cancelled, as by Escape, and the line runs as the command it is.

@@ -334,10 +334,11 @@ int cmd_set_setting() {
             c->value.text == nullptr) {
             return refuse_setting_value(id, *d);
         }
-        if (const std::string why = folder_setting_refusal(id, c->value.text); !why.empty()) {
+        const std::string value = folder_setting_value(id, c->value.text);
+        if (const std::string why = folder_setting_refusal(id, value); !why.empty()) {
             return set_error_text(why);
         }
-        r = set_setting_text(id, c->value.text, x.i);
+        r = set_setting_text(id, value.c_str(), x.i);
     }
     if (r == kErrorTextReady) return r;
     if (r != 0) return refuse_setting_value(id, *d);

@@ -45,6 +45,12 @@ TEST(ProgramFolders, DataComesFromTheProfileOrDefaultsToPrivate) {
     // Another version's section is not ours.
     tree.write_file("profile.ini", "[TAVO LT 5.30]\nTVDATA=/old/data\n");
     EXPECT_EQ(decide_program_folders(root).data, root + "/private");
+
+    // A key left empty names no folder: the current folder would take the settings file.
+    for (const char* empty : {"TVDATA=\n", "TVDATA=  \n"}) {
+        tree.write_file("profile.ini", std::string("[TAVO LT 5.40]\n") + empty);
+        EXPECT_EQ(decide_program_folders(root).data, root + "/private") << empty;
+    }
 }
 
 // Sets an environment variable for one scope.

@@ -1,0 +1,144 @@
+// The file and folder commands typed in the console: a failure names the file and says why, a
+// folder setting takes only a folder that is the user's, and a file question is left by END and
+// by the end of the input as the user means it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/tavolt_run.h"
+#include "tests/support/temp_tree.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Case {
+    std::string lines;
+    std::vector<std::string> shown;  // each shown by the lines
+    std::vector<std::string> unsaid = {};
+};
+
+void expect_cases(const std::vector<Case>& cases, const std::vector<std::string>& shown) {
+    ASSERT_EQ(shown.size(), cases.size());
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        SCOPED_TRACE(cases[k].lines.substr(0, 60));
+        for (const std::string& part : cases[k].shown)
+            EXPECT_NE(shown[k].find(part), std::string::npos) << part << "\n--\n" << shown[k];
+        for (const std::string& part : cases[k].unsaid)
+            EXPECT_EQ(shown[k].find(part), std::string::npos) << part << "\n--\n" << shown[k];
+    }
+}
+
+std::vector<std::string> lines_of(const std::vector<Case>& cases) {
+    std::vector<std::string> lines;
+    for (const Case& c : cases) lines.push_back(c.lines);
+    return lines;
+}
+
+// The data folder named by the profile lies outside the installation: the installation's private
+// folder is then no more the user's than its programs are, and "" is the data folder in use. The
+// command language's file functions and remove_folder say why they fail; fremove takes no folder
+// away and frename writes over no file.
+TEST(FileFailures, FoldersAndFileFunctionsSayWhy) {
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    const std::string data = tree.data().string();
+    const std::string len = (tree.data() / "len").string();
+    const std::string installed_private = (fs::path(TAVO_INSTALL_DIR) / "private").string();
+    const fs::path other = tree.base() / "other";
+    fs::create_directories(other);
+    fs::create_directories(tree.data() / "len/sub");
+    tree.write_file("data/len/a.txt", "a");
+    tree.write_file("data/len/b.txt", "b");
+    const auto call = [](const char* function, const std::string& name, const std::string& more) {
+        return std::string("print ") + function + "(\"" + name + "\"" + more + ")\n";
+    };
+    const std::string refused_data =
+        " is in the installation's folder, which is kept as it came: it cannot be your own data "
+        "folder, which stays " +
+        data;
+    const std::vector<Case> cases = {
+        {"set_setting 72 \"" + installed_private + "\"\nshow_setting 72\n",
+         {installed_private + refused_data, "Private directory = " + data + "\n"}},
+        {"set_setting 72 \"" + other.string() + "\"\nset_setting 72 \"\"\nshow_setting 72\n",
+         {"Private directory = " + data + "\n"}},
+        {"set_setting 72 \"" + other.string() + "\"\nset_setting 72 \"  \"\nshow_setting 72\n",
+         {"Private directory = " + data + "\n"}},
+        {call("fopen", len + "/missing.txt", ", \"r\""),
+         {"The file " + len + "/missing.txt is not opened for reading: No such file or directory",
+          "-146"}},
+        {call("fopen", len + "/sub", ", \"r\""),
+         {"The file " + len + "/sub is not opened for reading: it is a folder", "-146"}},
+        {call("fopen", data + "/none/x.txt", ", \"w\""),
+         {"The file " + data + "/none/x.txt is not opened for writing: No such file or directory"}},
+        {call("fopen", len + "/a.txt", ", \"r\"") + call("fopen", len + "/a.txt", ", \"r\"") +
+             call("fopen", len + "/a.txt", ", \"r\"") + call("fopen", len + "/b.txt", ", \"r\"") +
+             "fclose(1)\nfclose(2)\nfclose(3)\n",
+         {"The file " + len + "/b.txt is not opened for reading: three files are open already"}},
+        {call("fremove", len + "/sub", ""),
+         {"The file " + len + "/sub cannot be deleted: it is a folder", "-217"}},
+        {call("fremove", len + "/missing.txt", ""),
+         {"The file " + len + "/missing.txt cannot be deleted: there is no such file"}},
+        {call("frename", len + "/a.txt", ", \"" + len + "/b.txt\""),
+         {"The file " + len + "/a.txt is not renamed: the new name " + len +
+              "/b.txt is refused: a file or folder of that name is there already",
+          "-218"}},
+        {call("frename", len + "/missing.txt", ", \"" + len + "/c.txt\""),
+         {"The file " + len + "/missing.txt is not renamed: there is no such file"}},
+        {call("frename", len + "/a.txt", ", \"" + data + "/none/c.txt\""),
+         {"The file " + len + "/a.txt is not renamed: No such file or directory"}},
+        // "." and ".." are the current folder (the lens folder) and the one holding it.
+        {"remove_folder 0 \".\"\n",
+         {"The folder " + len + " is not removed: it is or holds the current folder " + len}},
+        {"remove_folder 0 \"..\"\n",
+         {"The folder " + data + " is not removed: it is or holds the current folder " + len}},
+        {"remove_folder 0 \"\"\n", {"\"\" names no folder: nothing is removed"}},
+    };
+    expect_cases(cases, tavo_test::shown_by_case(tree, "", lines_of(cases)));
+    EXPECT_TRUE(fs::is_directory(tree.data() / "len/sub"));
+    EXPECT_EQ(tavo_test::read_file(tree.data() / "len/a.txt"), "a");
+    EXPECT_EQ(tavo_test::read_file(tree.data() / "len/b.txt"), "b");
+    EXPECT_FALSE(fs::exists(tree.data() / "len/c.txt"));
+}
+
+// END typed at a question asked while a sheet is open leaves the question, not the sheet, and is
+// not run: the next END leaves the sheet. A file named on the line is written over as named; the
+// Save dialog asks first. At the end of the input the name save_as asks for after a folder is
+// cancelled as a Save dialog is, where a blank line typed says it is left unanswered.
+TEST(FileFailures, QuestionsLeftByEndAndByTheEndOfTheInput) {
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    const fs::path folder = tavo_test::with_cooke_triplet(tree);
+    const std::string closed = "The surface spreadsheet is closed";
+    const std::string print_file = (folder / "p.txt").string();
+    const std::vector<Case> cases = {
+        {"surface_sheet\nexport_dxf\nEND\n", {"file name?"}, {closed, "written"}},
+        {"END\n", {closed}},
+        {"surface_sheet\nsave_as\nEND\n", {"No answer to \"Enter folder:\""}, {closed, "saved"}},
+        {"END\n", {closed}},
+        {"print_text 1 \"" + print_file + "\"\nprint_text 1 \"" + print_file + "\"\n",
+         {print_file},
+         {"Replace it?"}},
+        {"print_text 1\n" + print_file + "\nn\n",
+         {"p.txt already exists. Replace it? [Yes/No] No", "Printing cancelled"}},
+        {"save_as\n.\n\n", {"No answer to \"Enter name:\": the command is cancelled"}},
+    };
+    const std::string typed =
+        tavo_test::lines_marked_by_case("open \"" + folder.string() + "\" cooke_triplet\n",
+                                        lines_of(cases)) +
+        "save_as\n.\n";
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt(tree, typed);
+    EXPECT_EQ(run.exit_code, 0);
+    expect_cases(cases, tavo_test::shown_by_mark(run.shown, cases.size()));
+    const std::size_t end_mark = run.shown.find("w_case end\n");
+    ASSERT_NE(end_mark, std::string::npos) << run.shown;
+    const std::string at_the_end = run.shown.substr(end_mark);
+    EXPECT_NE(at_the_end.find("Enter name:\nCancelled"), std::string::npos) << at_the_end;
+    EXPECT_EQ(at_the_end.find("No answer"), std::string::npos) << at_the_end;
+    EXPECT_EQ(tavo_test::files_written(tree),
+              (std::vector<std::string>{"data/len/cooke_triplet.len", "data/len/p.txt"}));
+}
+
+}  // namespace
