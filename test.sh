@@ -60,10 +60,10 @@ time tools/build.sh build-asan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=cla
 # frames of its stack (a report names its caller and theirs). Memory freed stays with the
 # sanitizer's allocator for the next blocks, rather than being given back to the system every few
 # seconds: each time, every processor that ran one of the program's threads dropped its cached
-# addresses, and the Qt test programs (whose toolkit runs threads of its own) spent a quarter of
-# their processor time on it. The console sessions the tests start take the same and look for
-# leaks in a fixed sample (tests/support/tavolt_run.cpp); the test programs look for theirs
-# always.
+# addresses, and the Qt test programs (whose toolkit runs threads of its own) spent a quarter to
+# a third of their processor time on it. The console sessions the tests start take the same and
+# look for leaks in a fixed sample (tests/support/tavolt_run.cpp); the test programs look for
+# theirs always.
 echo "== sanitizer tests"
 asan_options=detect_leaks=1:abort_on_error=1:quarantine_size_mb=16:malloc_context_size=8
 asan_options+=:allocator_release_to_os_interval_ms=-1
