@@ -57,11 +57,17 @@ time tools/build.sh build-asan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=cla
 # default (a block used after it was freed is still found while 16 MB of other frees come after
 # it; a larger one made every test program and session touch fresh memory it never gave back:
 # 64 MB cost a test program a tenth more processor time than 16), and an allocation keeps eight
-# frames of its stack (a report names its caller and theirs). The console sessions the tests
-# start take the same and look for leaks in a fixed sample (tests/support/tavolt_run.cpp); the
-# test programs look for theirs always.
+# frames of its stack (a report names its caller and theirs). Memory freed stays with the
+# sanitizer's allocator for the next blocks, rather than being given back to the system every few
+# seconds: each time, every processor that ran one of the program's threads dropped its cached
+# addresses, and the Qt test programs (whose toolkit runs threads of its own) spent a quarter to
+# a third of their processor time on it. The console sessions the tests start take the same and
+# look for leaks in a fixed sample (tests/support/tavolt_run.cpp); the test programs look for
+# theirs always.
 echo "== sanitizer tests"
-time (ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:quarantine_size_mb=16:malloc_context_size=8 \
+asan_options=detect_leaks=1:abort_on_error=1:quarantine_size_mb=16:malloc_context_size=8
+asan_options+=:allocator_release_to_os_interval_ms=-1
+time (ASAN_OPTIONS="$asan_options" \
     UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout "$program_limit")
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/text_file.h"
+#include "tests/support/sweep_parts.h"
 #include "tests/support/tavolt_run.h"
 #include "tests/support/temp_tree.h"
 
@@ -23,15 +24,6 @@ namespace unreadable_files_console {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TAVO_TEST_ADDRESS_SANITIZER 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define TAVO_TEST_ADDRESS_SANITIZER 1
-#endif
 
 std::string mark(const std::string& name) {
     return "printf \"==" + name + "==\\n\"\n";
@@ -102,11 +94,7 @@ TEST(UnreadableFilesConsole, DevicesPipesAndOversizedFilesAreRefusedAtOnceAndCha
                                   mark("save") + "file_save\n" + mark("end");
         // Under a cap on memory, so that a reader that did not stop fails in seconds rather than
         // take the machine's memory (the address sanitizer reserves more than any cap).
-#ifdef TAVO_TEST_ADDRESS_SANITIZER
-        const char* const cap = "true";
-#else
-        const char* const cap = "ulimit -v 2000000";
-#endif
+        const char* const cap = tavo_test::sanitizer_build() ? "true" : "ulimit -v 2000000";
         const tavo_test::TavoltRun run = tavo_test::run_tavolt_limited(tree, lines, cap, 60);
         EXPECT_EQ(run.exit_code, 0);
         // The user's own files read at start say why they are not taken.
@@ -155,9 +143,8 @@ TEST(UnreadableFilesConsole, DevicesPipesAndOversizedFilesAreRefusedAtOnceAndCha
 // small cap on the program's address space): the file cannot be read, and the save that follows
 // writes the lens file that was open, leaving the file as it was.
 TEST(UnreadableFilesConsole, AReadThatRunsOutOfMemoryIsRefusedAndTheFileIsKept) {
-#ifdef TAVO_TEST_ADDRESS_SANITIZER
-    GTEST_SKIP() << "the address sanitizer reserves more address space than the cap allows";
-#else
+    if (tavo_test::sanitizer_build())
+        GTEST_SKIP() << "the address sanitizer reserves more address space than the cap allows";
     tavo_test::TempTree tree;
     const fs::path kept = kept_lens(tree);
     const std::string before = tavo_test::read_file(kept);
@@ -185,7 +172,6 @@ TEST(UnreadableFilesConsole, AReadThatRunsOutOfMemoryIsRefusedAndTheFileIsKept) 
     EXPECT_NE(saved.find("Lens file " + kept.string() + " saved"), std::string::npos) << saved;
     EXPECT_EQ(tavo_test::read_file(kept), before);
     EXPECT_EQ(tavo_test::read_file(big), empty_lines);
-#endif
 }
 
 // A NUL byte in a text file: every reader would hold the line as a C string cut at the NUL, and

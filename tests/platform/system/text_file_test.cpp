@@ -13,20 +13,12 @@
 
 #include "platform/status.h"
 #include "tests/platform/system/platform_test_helpers.h"
+#include "tests/support/sweep_parts.h"
 #include "tests/support/temp_tree.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TAVO_TEST_ADDRESS_SANITIZER 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define TAVO_TEST_ADDRESS_SANITIZER 1
-#endif
 
 std::vector<std::string> folder_names(const fs::path& folder) {
     std::vector<std::string> names;
@@ -181,9 +173,8 @@ TEST(ReadLimits, ANulByteRefusesTheWholeFile) {
 // A read that runs out of memory (a forked process under a cap on its address space) gives
 // nothing of the file, and says so: a reader must never take a part of a file for all of it.
 TEST(ReadLimits, AReadThatRunsOutOfMemoryGivesNothing) {
-#ifdef TAVO_TEST_ADDRESS_SANITIZER
-    GTEST_SKIP() << "the address sanitizer reserves more address space than the cap allows";
-#else
+    if (tavo_test::sanitizer_build())
+        GTEST_SKIP() << "the address sanitizer reserves more address space than the cap allows";
     tavo_test::TempTree tree;
     // Four million empty lines in 4 MiB: over a hundred megabytes to hold as lines.
     const std::string path = tree.write_file("lines.txt", std::string(4u << 20, '\n')).string();
@@ -214,7 +205,6 @@ TEST(ReadLimits, AReadThatRunsOutOfMemoryGivesNothing) {
     });
     if (result == tavo_test::kCannotSetUp) GTEST_SKIP() << "cannot cap the address space here";
     EXPECT_EQ(result, 0);
-#endif
 }
 
 TEST(AtomicFileWriter, ReplacesTheFileAndKeepsItsPermissions) {
