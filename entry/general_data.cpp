@@ -53,9 +53,9 @@ int surface_refusal(int command, int n) {
     const LensData& l = lens_data();
     switch (command) {
         case kCmdReferenceSurface:
-            if (n > l.image_surface)
-                return set_error_msg(kMsgReferenceOutsideLens, n, l.image_surface);
-            return 0;
+            if (reference_fits_image(n, l.image_surface)) return 0;
+            if (n == l.image_surface) return set_error_msg(kMsgReferenceOnImage, n);
+            return set_error_msg(kMsgReferenceOutsideLens, n, l.image_surface);
         case kCmdImageSurface:
             return refuse_image_surface(n);
         case kCmdGlobalSurface:
@@ -66,6 +66,14 @@ int surface_refusal(int command, int n) {
             return 0;
     }
 }
+
+}  // namespace
+
+int reference_surface_refusal(int n) {
+    return surface_refusal(kCmdReferenceSurface, n);
+}
+
+namespace {
 
 int surface_number(int command, const ValuePair& v) {
     return surface_refusal(command, v.given ? v.n : current_surface());

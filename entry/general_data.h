@@ -24,5 +24,8 @@ inline constexpr int kCmdLensNote = kCmdSno_;
 
 // kSlotGeneralData.
 int cmd_general_data();
+// Why surface n cannot be the reference surface, or 0: RFS typed or read, and the surface
+// sheet's choice, give the same reason.
+int reference_surface_refusal(int n);
 // The surface questions of AST, RFS, IMS and GCS refuse what the commands refuse.
 void install_general_data_checks();

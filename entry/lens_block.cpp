@@ -390,12 +390,13 @@ void end_open_module() {
     clear_group_selection();
 }
 
-// What a block gives back for a surface word it left past the image surface: the last one
-// named before that lies in the lens, else the one the block began with, else the fallback.
-int kept_block_surface(const BlockSurfaceWord& word, int fallback) {
+// What a block gives back for a surface word it left where `fits` (surface, image surface)
+// refuses it: the last one named before that it takes, else the one the block began with, else
+// the fallback.
+int kept_block_surface(const BlockSurfaceWord& word, bool (*fits)(int, int), int fallback) {
     const LensData& l = lens_data();
-    const auto in_lens = [&l](const NamedSurface& s) {
-        return s.with_stop || (s.surface >= 0 && s.surface <= l.image_surface);
+    const auto in_lens = [&l, fits](const NamedSurface& s) {
+        return s.with_stop || (s.surface >= 0 && fits(s.surface, l.image_surface));
     };
     const auto kept = [&l](const NamedSurface& s) {
         return s.with_stop ? l.aperture_stop : s.surface;
@@ -530,16 +531,22 @@ int end_block(bool given, int n) {
     // the surface held before the block stays, as IMS leaves it (its file writes air there).
     if (settle_image_medium(image_glass_held_before())) lens_flags().changed_in_reading = 1;
     settle_pickups_ahead();
-    // A reference or global coordinate line past the image changes nothing: typed alone on the
-    // lens it would be refused, and a file that ends there could not give it back. The lens is
-    // then the one the file gives without that line, so a file just read that way is unchanged.
-    if (l.reference_surface > l.image_surface) {
-        const int kept = kept_block_surface(g_reference, l.aperture_stop);
-        msg_box(kMsgReferencePastImage, l.reference_surface, l.image_surface, kept);
+    // A reference line on or past the image, or a global coordinate line past it, changes
+    // nothing: typed alone on the lens it would be refused, and a file that ends there could not
+    // give it back. The lens is then the one the file gives without that line, so a file just
+    // read that way is unchanged.
+    if (!reference_fits_image(l.reference_surface, l.image_surface)) {
+        const int kept = kept_block_surface(g_reference, reference_fits_image, l.aperture_stop);
+        if (l.reference_surface == l.image_surface) {
+            msg_box(kMsgReferenceOnImageKept, l.reference_surface, kept);
+        } else {
+            msg_box(kMsgReferencePastImage, l.reference_surface, l.image_surface, kept);
+        }
         l.reference_surface = kept;
     }
     if (l.global_coordinate_surface > l.image_surface) {
-        const int kept = kept_block_surface(g_global, 1);
+        const auto on_or_before = [](int s, int image) { return s <= image; };
+        const int kept = kept_block_surface(g_global, on_or_before, 1);
         msg_box(kMsgGlobalPastImage, l.global_coordinate_surface, l.image_surface, kept);
         l.global_coordinate_surface = kept;
     }

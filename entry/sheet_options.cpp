@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "entry/entry_frame.h"
+#include "entry/general_data.h"
 #include "entry/glass_entry.h"
 #include "entry/glass_sheets.h"
 #include "entry/special_aperture_sheet.h"
+#include "entry/surface_data.h"
 #include "lens/glass_catalog.h"
 #include "lens/lens_data.h"
 #include "lens/optimise_links.h"
@@ -601,10 +603,12 @@ int aperture_choice(int s, int c) {
             r.aperture_check = 1;
             return 0;
         case kApertureChoiceStop:
+            if (const int rc = stop_surface_refusal(s); rc != 0) return rc;
             if (l.reference_surface == l.aperture_stop) l.reference_surface = s;
             l.aperture_stop = s;
             return 0;
         case kApertureChoiceReference:
+            if (const int rc = reference_surface_refusal(s); rc != 0) return rc;
             l.reference_surface = s;
             return 0;
         case kApertureChoiceSpecial:

@@ -37,6 +37,7 @@
 #include "runtime/list_words.h"
 #include "runtime/messages.h"
 #include "runtime/number_checks.h"
+#include "runtime/parameters.h"
 #include "runtime/settings.h"
 #include "runtime/state_flags.h"
 #include "runtime/table_messages.h"
@@ -692,15 +693,30 @@ std::string first_word(const std::string& line) {
 }
 
 // Whether word names an import command of the format being read.
-bool import_keyword(const std::string& word) {
+// The import command of the format that a line's first word names, or -1.
+int import_keyword_command(const std::string& word) {
     const std::uint8_t* names = definitions().names;
     const char letter = command_context_letter();
     if (word.empty() || names == nullptr || letter == 0 || word.size() >= kLookupNameSize - 3) {
-        return false;
+        return -1;
     }
     const std::string with =
         word + "_" + static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
-    return find_name(names, with.c_str()) >= 0;
+    return find_name(names, with.c_str());
+}
+
+bool import_keyword(const std::string& word) {
+    return import_keyword_command(word) >= 0;
+}
+
+// Whether argument k of an import command takes a number that no word of a list stands for:
+// a name there is no number the file gives, and run as it stands it would be read as a name
+// of the command language, which a lens line may not use.
+bool takes_plain_number(int command, int k) {
+    const ParamDescriptor* d = param_descriptor(param_descriptor_index(command, k));
+    if (d == nullptr || d->list_handle != 0) return false;
+    const int type = d->type_flags & kParamTypeMask;
+    return type == kArgInt || type == kArgDouble;
 }
 
 // Whether a command is a keyword of one of the foreign formats, which runs only while a file of
@@ -797,6 +813,7 @@ void leave_out_unkept_numbers(std::string& line, const char* const* infinity_key
     for (const char* const* k = infinity_keywords; k != nullptr && *k != nullptr; ++k) {
         if (upper_text(first_word(line)) == *k) infinity_read = true;
     }
+    const int command = import_keyword_command(first_word(line));
     char quote = '\0';
     std::size_t at = 0;
     int word_number = -1;
@@ -833,6 +850,16 @@ void leave_out_unkept_numbers(std::string& line, const char* const* infinity_key
             }
             import_note_ignored(
                 shown, decimal_number(word) ? "beyond what a lens holds" : "not a finite number");
+            line.replace(at, end - at, "*");
+            if (word_number < 64) g_frame.current.left_out_words |= std::uint64_t{1} << word_number;
+            at += 1;
+            continue;
+        }
+        const bool name = std::isalpha(static_cast<unsigned char>(c)) != 0 || c == '_';
+        if (name && word_number > 0 && takes_plain_number(command, word_number - 1)) {
+            char shown[48];
+            std::snprintf(shown, sizeof shown, "the value %.30s", word.c_str());
+            import_note_ignored(shown, "not a number");
             line.replace(at, end - at, "*");
             if (word_number < 64) g_frame.current.left_out_words |= std::uint64_t{1} << word_number;
             at += 1;

@@ -428,10 +428,24 @@ int pickup_kind_of_factor(const char* what, int k) {
     return 0;
 }
 
+// Whether surface n may pick up a value of `source`: a surface of the lens other than n itself,
+// whose own value it would add to without end. A pickup left out is noted with its line, and
+// the value the file gives stays.
+bool pickup_source_kept(const char* what, int source, int n) {
+    if (source < 0 || source > lens_data().image_surface) {
+        import_note_ignored(what, "its surface is not in the lens");
+        return false;
+    }
+    if (source == n) {
+        import_note_ignored(what, "it names its own surface");
+        return false;
+    }
+    return true;
+}
+
 // The curvature and conic of the import_zmx_current surface, entered or solved (CURV, RADI, CONI
 // and the curvature solves).
 int zmx_curvature_keyword(int command, int n) {
-    LensData& l = lens_data();
     bool infinite = false;
     switch (command) {
         case kCmdCaplZ:
@@ -470,9 +484,7 @@ int zmx_curvature_keyword(int command, int n) {
                 case 4: {
                     const int source = static_cast<int>(std::clamp(a2, -1.0, 1e9));
                     int kind = 0;
-                    if (source < 0 || source > l.image_surface) {
-                        import_note_ignored("curvature pickup", "its surface is not in the lens");
-                    } else {
+                    if (pickup_source_kept("curvature pickup", source, n)) {
                         kind = pickup_kind_of_factor("curvature pickup", 3);
                     }
                     if (kind != 0) {
@@ -509,9 +521,8 @@ int zmx_curvature_keyword(int command, int n) {
         case kCmdCpkpZ: {
             if (!import_arg_given(0)) break;
             const int source = arg_int(0);
-            if (source < 0 || source > l.image_surface) {
-                import_note_ignored("curvature pickup", "its surface is not in the lens");
-            } else if (const int kind = pickup_kind_of_factor("curvature pickup", 1); kind != 0) {
+            if (!pickup_source_kept("curvature pickup", source, n)) break;
+            if (const int kind = pickup_kind_of_factor("curvature pickup", 1); kind != 0) {
                 import_taken(set_curvature_data(n, kind, static_cast<std::int16_t>(source), 0.0,
                                                 surface(n).curvature));
             }
@@ -535,7 +546,6 @@ int zmx_curvature_keyword(int command, int n) {
 // The thickness of the import_zmx_current surface, entered or solved (DISZ and the thickness
 // solves).
 int zmx_thickness_keyword(int command, int n) {
-    LensData& l = lens_data();
     bool infinite = false;
     switch (command) {
         case kCmdTpycZ:
@@ -557,11 +567,15 @@ int zmx_thickness_keyword(int command, int n) {
         case kCmdPzupZ: {
             if (!import_arg_given(0)) break;
             const int source = arg_int(0);
-            if (source < 0 || source > l.image_surface) {
-                import_note_ignored("thickness pickup", "its surface is not in the lens");
+            if (!pickup_source_kept("thickness pickup", source, n)) break;
+            // The pickup holds the offset the line adds to the source's thickness, times the
+            // factor, as the file does; one that is no number would give another lens.
+            if (import_arg_left_out(2)) {
+                import_note_ignored("thickness pickup", "its offset is no number a lens holds");
             } else if (const int kind = pickup_kind_of_factor("thickness pickup", 1); kind != 0) {
-                import_taken(set_thickness_data(n, kind, static_cast<std::int16_t>(source), 0, 0.0,
-                                                0.0, surface(n).thickness));
+                const double offset = import_arg_given(2) ? arg_double(2) : 0.0;
+                import_taken(set_thickness_data(n, kind, static_cast<std::int16_t>(source), 0,
+                                                offset, 0.0, surface(n).thickness));
             }
             break;
         }

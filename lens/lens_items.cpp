@@ -925,19 +925,19 @@ WholeRange whole_range(int item) {
     const LensData& l = lens();
     auto range = [](int low, int high) { return WholeRange{true, false, low, high}; };
     switch (item) {
-        // The stop lies before the image surface (but in a lens of no surfaces), the reference
-        // and global coordinate surfaces and the variables not past it: a lens file keeps no
-        // other.
+        // The stop and the reference surface lie before the image surface (but in a lens of no
+        // surfaces), the global coordinate surface and the variables not past it: a lens file
+        // keeps no other.
         case kItemImageSurface:
         case kItemImageSurfaceAlias:
-            return range(
-                std::max({1, l.aperture_stop > 1 ? l.aperture_stop + 1 : 1, l.reference_surface,
-                          l.global_coordinate_surface, optimise_last_variable_surface()}),
-                surface_limit());
+            return range(std::max({least_image_after(l.aperture_stop),
+                                   least_image_after(l.reference_surface),
+                                   l.global_coordinate_surface, optimise_last_variable_surface()}),
+                         surface_limit());
         case kItemApertureStop:
-            return range(1, std::max(1, l.image_surface - 1));
+            return range(1, last_surface_before_image(l.image_surface));
         case kItemReferenceSurface:
-            return range(0, l.image_surface);
+            return range(0, last_surface_before_image(l.image_surface));
         case kItemGlobalCoordinateSurface:
             return range(0, l.image_surface);
         case kItemWavelengthCount: {

@@ -1,5 +1,6 @@
 #include "lens/lens_value_ranges.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -90,8 +91,20 @@ double field_angle_held(double degrees, bool* on_axis) {
     return none ? kLeastNonZero : degrees * kRadiansPerDegree;
 }
 
+int least_image_after(int surface) {
+    return surface > 1 ? surface + 1 : 1;
+}
+
+int last_surface_before_image(int image) {
+    return std::max(1, image - 1);
+}
+
 bool stop_fits_image(int stop, int image) {
-    return stop >= 1 && (stop < image || (stop == 1 && image == 1));
+    return stop >= 1 && reference_fits_image(stop, image);
+}
+
+bool reference_fits_image(int reference, int image) {
+    return image >= least_image_after(reference);
 }
 
 int refuse_image_before_stop(int n) {
@@ -108,12 +121,12 @@ int refuse_image_cutting_lens(int n) {
     if (stop_fits_image(l.aperture_stop, l.image_surface)) {
         if (const int rc = refuse_image_before_stop(n); rc != 0) return rc;
     }
-    const auto cut = [&l, n](int s) { return n < s && s <= l.image_surface; };
     // A reference surface on the stop goes where the stop goes: the stop's check is its own.
-    if (l.reference_surface != l.aperture_stop && cut(l.reference_surface)) {
+    if (l.reference_surface != l.aperture_stop && l.reference_surface <= l.image_surface &&
+        !reference_fits_image(l.reference_surface, n)) {
         return set_error_msg(kMsgImageBeforeReference, n, l.reference_surface);
     }
-    if (cut(l.global_coordinate_surface)) {
+    if (n < l.global_coordinate_surface && l.global_coordinate_surface <= l.image_surface) {
         return set_error_msg(kMsgImageBeforeGlobal, n, l.global_coordinate_surface);
     }
     return 0;
@@ -123,7 +136,7 @@ int refuse_image_surface(int n) {
     const LensData& l = lens_data();
     if (const int rc = refuse_image_cutting_lens(n); rc != 0) return rc;
     if (const int rc = refuse_image_before_stop(n); rc != 0) return rc;
-    if (n < l.reference_surface) {
+    if (!reference_fits_image(l.reference_surface, n)) {
         return set_error_msg(kMsgImageBeforeReference, n, l.reference_surface);
     }
     if (n < l.global_coordinate_surface) {

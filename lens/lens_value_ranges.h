@@ -36,23 +36,33 @@ int refuse_field_angle(double degrees);
 // An air pressure in atmospheres: 0 or more.
 int refuse_pressure(double atmospheres);
 
+// The stop and the reference surface lie before the image surface, but in a lens of no surface
+// before its image, whose surface 1 is both: the least image surface that leaves `surface` before
+// it, and the last surface that lies before `image` so.
+int least_image_after(int surface);
+int last_surface_before_image(int image);
+
 // Whether `stop` lies inside a lens whose image surface is `image`: before it, or on it when
 // the lens has no surface before its image. AST and IMS typed, and a block's END, all ask it.
 bool stop_fits_image(int stop, int image);
+// Whether the reference surface lies inside a lens whose image surface is `image`, as the stop
+// must: rays are aimed at it, and on the image surface every ray would be aimed at the image
+// point it is to find. IMS, RFS, END n and the surface sheet all ask it.
+bool reference_fits_image(int reference, int image);
 
 // The image surface n leaves the stop inside the lens (0), or -9998 with the message. Typed, in
 // a lens block and in a lens file alike: a block may name its stop before the surfaces it lies
 // on, but no line makes the image surface one the stop, as it stands, lies on or past.
 int refuse_image_before_stop(int n);
 
-// The image surface n leaves the stop, and the reference and global coordinate surfaces that lie
-// in the lens, inside it (0), or -9998 with the message: IMS and END n ask it typed, in a lens
-// block and in a lens file alike, before anything changes. A surface a block or a file named
-// past the image surface is left for its END to weigh.
+// The image surface n leaves the stop and the reference surface before it, and the global
+// coordinate surface on it or before it, of those that lie in the lens (0), or -9998 with the
+// message: IMS and END n ask it typed, in a lens block and in a lens file alike, before anything
+// changes. A surface a block or a file named past the image surface is left for its END to weigh.
 int refuse_image_cutting_lens(int n);
 
-// The lens ending at surface n: the stop lies before it (or is surface 1), the reference
-// surface, the global coordinate surface and the variables on it or before it, and no group runs on
+// The lens ending at surface n: the stop and the reference surface lie before it (or are surface
+// 1), the global coordinate surface and the variables on it or before it, and no group runs on
 // past it, so that the lens file that ends there gives them back.
 int refuse_image_surface(int n);
 

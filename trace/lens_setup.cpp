@@ -9,6 +9,7 @@
 #include "lens/lens_data.h"
 #include "lens/lens_items.h"
 #include "lens/lens_reset.h"
+#include "lens/lens_value_ranges.h"
 #include "lens/optimise_links.h"
 #include "lens/private_catalog.h"
 #include "lens/surface_groups.h"
@@ -772,6 +773,12 @@ int setup_pass() {
             for (int m = 1; m <= image; ++m) clear_unreached_surface(m);
             return 0;
         }
+    }
+    // Nor its reference surface, which rays are aimed at (a surface deleted before it leaves it
+    // on the image): it goes back to the stop.
+    if (!reference_fits_image(l.reference_surface, image)) {
+        msg_box(kMsgReferenceMovedToStop, l.reference_surface, image, l.aperture_stop);
+        l.reference_surface = l.aperture_stop;
     }
     const int passed = paraxial_setup_pass(pass);
     g_setup.solve_removed = pass.solve_removed;

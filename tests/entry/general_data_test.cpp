@@ -65,10 +65,11 @@ TEST_F(Entry, GeneralDataLinesStoreTheLensWideValues) {
         {{"AST 1", "RFS 1", "AST 2"},
          [](const LensData& l) { return l.aperture_stop == 2 && l.reference_surface == 2; },
          ""},
-        {{"AST 1", "RFS 3", "AST 2"},
+        // The reference surface lies before the image surface: the lens is made one longer.
+        {{"IMS 4", "AST 1", "RFS 3", "AST 2"},
          [](const LensData& l) { return l.aperture_stop == 2 && l.reference_surface == 3; },
          ""},
-        {{"GTO 3", "RFS"}, [](const LensData& l) { return l.reference_surface == 3; }, ""},
+        {{"GTO 2", "RFS"}, [](const LensData& l) { return l.reference_surface == 2; }, ""},
         {{"AST 2"}, [](const LensData& l) { return l.aperture_stop == 2; }, ""},
         {{"GTO 2", "AST"}, [](const LensData& l) { return l.aperture_stop == 2; }, ""},
         {{"IMS 4"}, [](const LensData& l) { return l.image_surface == 4; }, ""},

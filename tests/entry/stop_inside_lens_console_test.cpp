@@ -60,6 +60,20 @@ TEST(StopInsideLensConsole, ALineThatWouldLeaveTheStopOutIsRefusedAndTheLensRead
         {"surface_sheet\ngto 8\nast\nexit_levels\n", "The aperture stop cannot be surface 8",
          " AST    "},
         {"rfs 9\n", "The reference surface cannot be surface 9", " AST    "},
+        // Rays are aimed at the reference surface: it lies before the image surface, as the stop
+        // does, on every way in (the sheet's choice and the command language's item too).
+        {"rfs 8\n", "The reference surface cannot be surface 8: it is the image surface",
+         " AST    "},
+        {"gto 8\naperopt reference\n",
+         "The reference surface cannot be surface 8: it is the image surface", " AST    "},
+        {"gto 8\naperopt stop\n", "The aperture stop cannot be surface 8", " AST    "},
+        {"rfs = 8\n", "The value 8 is not taken here: this item takes 0 to 7", " AST    "},
+        {"ast 2\nrfs 6\nims 6\n",
+         "The image surface cannot be 6: the reference surface, surface 6,", " AST  -341.48"},
+        {"ast 2\nrfs 6\nimage_surface = 6\n",
+         "The value 6 is not taken here: this item takes 7 to 12", " AST  -341.48"},
+        {"LEN\nrfs 7\nEND 7\nEND\n",
+         "The image surface cannot be 7: the reference surface, surface 7,", " AST    "},
         // The object surface, gone to or named, is no stop: refused with the reason, in a lens
         // block and in the sheet too.
         {"gto 0\nast\n",
@@ -330,6 +344,21 @@ TEST(StopInsideLensConsole, ALineRefusedAtTheEndLeavesTheLensAsWithoutIt) {
          "LEN NEW\nRFS 9\nNXT\nNXT\nAST\nNXT\nEND\n",
          "The reference surface, surface 9, lies beyond the image surface, surface 3: the "
          "reference surface stays surface 2",
+         "SURFACES   2   1\n", "RFS"},
+        // Rays are aimed at the reference surface: on the image surface it is refused as past
+        // it, in a file and in a block whose END makes its surface the image.
+        {"reference on the image in a file", on_surface_one("RFS 8\n"), "",
+         "The reference surface, surface 8, is the image surface, which rays are not aimed at: "
+         "the reference surface stays surface 5",
+         "SURFACES   5   1\n", "RFS"},
+        {"reference left on the image by a deletion", "", "rfs 7\ndelete_surfaces 7 7\n",
+         "The reference surface, surface 7, does not lie before the image surface, surface 7: "
+         "the reference surface is now the aperture stop, surface 5",
+         "SURFACES   5   1\n", "RFS"},
+        {"reference on the surface END makes the image", "",
+         "LEN NEW\nNXT\nNXT\nAST\nNXT\nRFS\nEND\n",
+         "The reference surface, surface 3, is the image surface, which rays are not aimed at: "
+         "the reference surface stays surface 2",
          "SURFACES   2   1\n", "RFS"},
     };
     for (const auto& c : cases) {

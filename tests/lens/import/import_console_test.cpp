@@ -240,6 +240,41 @@ TEST(ImportConsole, AValueLeftOutSetsNothingTheLensHad) {
          "Line 56: curvature pickup ignored (its factor is no number a lens holds: a pickup takes "
          "1 "
          "or -1)"},
+        // A word where a pickup's number stands is named as no number, and the pickup is left
+        // out as for any factor or offset the lens cannot hold; so is a pickup of the surface's
+        // own value, which would add to itself.
+        {"zmx thickness pickup factor a name",
+         "e7.zmx",
+         cylinder,
+         {{50, "  DISZ 93.45\n  PZUP 1 abc"}},
+         {},
+         "Line 51: the value abc ignored (not a number)\nLine 51: thickness pickup ignored (its "
+         "factor is no number a lens holds: a pickup takes 1 or -1)"},
+        {"zmx thickness pickup offset a name",
+         "e8.zmx",
+         cylinder,
+         {{50, "  DISZ 93.45\n  PZUP 1 1 abc"}},
+         {},
+         "Line 51: the value abc ignored (not a number)\nLine 51: thickness pickup ignored (its "
+         "offset is no number a lens holds)"},
+        {"zmx thickness pickup of its own surface",
+         "e9.zmx",
+         cylinder,
+         {{50, "  DISZ 93.45\n  PZUP 2 1"}},
+         {},
+         "Line 51: thickness pickup ignored (it names its own surface)"},
+        {"zmx curvature pickup of its own surface",
+         "e10.zmx",
+         cylinder,
+         {{47, "  CURV 0.0 0 0 0 0 \"\"\n  CPKP 2 1"}},
+         {},
+         "Line 48: curvature pickup ignored (it names its own surface)"},
+        {"zmx curvature solve picking up its own surface",
+         "e11.zmx",
+         cylinder,
+         {{47, "  CURV 0.0 4 2 1 0 \"\""}},
+         {},
+         "Line 47: curvature pickup ignored (it names its own surface)"},
         {"card aperture",
          "f.txt",
          kCardDoublet,
@@ -874,6 +909,41 @@ TEST(ImportConsole, TheImportDialogCompletesATypedNameAsTheOpenDialogDoes) {
                   std::string::npos)
             << run.shown;
         EXPECT_NE(run.shown.find("IMS=   4  WV=   3"), std::string::npos) << run.shown;
+    }
+}
+
+// A thickness pickup's offset is held with it, as the file adds it to the source's thickness
+// taken as it is or negated: the lens saved holds the pickup with that offset.
+TEST(ImportConsole, AThicknessPickupKeepsItsOffset) {
+    const struct {
+        const char* line;
+        const char* saved;
+    } cases[] = {
+        {"  PZUP 1 1 0.5", "\nPK TH   -1 0.5\n"},
+        {"  PZUP 1 -1 -2.25", "\nPK THM  -1 -2.25\n"},
+    };
+    const std::string cylinder = fixture_text("cylinder_toroidal.zmx");
+    tavo_test::TempTree tree;
+    start_profile(tree);
+    std::string lines;
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const std::string n = std::to_string(k);
+        const std::string file =
+            tree.write_file("p" + n + ".zmx",
+                            with_line(cylinder, 50, std::string("  DISZ 93.45\n") + cases[k].line))
+                .string();
+        lines += "import_lens \"" + file + "\"\nsave_as \"" + tree.base().string() + "\" \"saved" +
+                 n + "\"\n";
+    }
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines, 60);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.shown.find("pickup ignored"), std::string::npos) << run.shown;
+    EXPECT_EQ(run.shown.find("rror"), std::string::npos) << run.shown;
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(cases[k].line);
+        const std::string saved =
+            tavo_test::read_file(tree.base() / ("saved" + std::to_string(k) + ".len"));
+        EXPECT_NE(saved.find(cases[k].saved), std::string::npos) << saved;
     }
 }
 
