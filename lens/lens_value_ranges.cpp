@@ -117,8 +117,13 @@ int refuse_image_before_stop(int n) {
 
 int refuse_image_cutting_lens(int n) {
     const LensData& l = lens_data();
-    // One named on or past the image surface already is no surface of the lens this line cuts.
-    if (stop_fits_image(l.aperture_stop, l.image_surface)) {
+    // One named on or past the image surface already is no surface of the lens this line cuts,
+    // but for the surface the lines are at: a lens growing in a block or a file has the surface
+    // it has reached, here the stop's own, as its image surface until the next step.
+    const bool stop_in_lens = stop_fits_image(l.aperture_stop, l.image_surface) ||
+                              (l.aperture_stop >= 1 && l.aperture_stop == l.image_surface &&
+                               l.aperture_stop == l.current_surface && n < l.aperture_stop);
+    if (stop_in_lens) {
         if (const int rc = refuse_image_before_stop(n); rc != 0) return rc;
     }
     // A reference surface on the stop goes where the stop goes: the stop's check is its own.

@@ -4,6 +4,8 @@
 // same lens when it is saved and opened again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -438,35 +440,49 @@ namespace stop_inside_lens_console {
 // NXT after it does not land on a surface of the lens it would have cut), a lens file names the
 // line, and an END that names its own image surface drops nothing without a word.
 TEST(StopInsideLensConsole, AnImageBeforeTheStopIsRefusedAtItsLineOnEveryPath) {
-    std::string file = tavo_test::read_file(kTriplet);
-    const std::size_t sixth = file.find("RD   204.52\n");
-    ASSERT_NE(sixth, std::string::npos);
-    file.insert(sixth + 12, "IMS 4\n");
-    int line = 1;
-    for (std::size_t i = 0; i < sixth + 12; ++i) line += file[i] == '\n' ? 1 : 0;
+    // The line in surface 6, and in the stop's own surface 5, the last the file's lens has
+    // reached when the line comes (the stop on the image surface of a lens still growing).
+    const std::string triplet = tavo_test::read_file(kTriplet);
+    const auto with_ims4_after = [&triplet](const char* before, int* line) {
+        std::string text = triplet;
+        const std::size_t at = text.find(before);
+        EXPECT_NE(at, std::string::npos) << before;
+        const std::size_t after = at + std::strlen(before);
+        text.insert(after, "IMS 4\n");
+        *line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + after, '\n'));
+        return text;
+    };
+    int sixth_line = 0;
+    int fifth_line = 0;
+    const std::string in_sixth = with_ims4_after("RD   204.52\n", &sixth_line);
+    const std::string in_fifth = with_ims4_after("AST \n", &fifth_line);
     const char kSaid[] =
         "The image surface cannot be 4: the aperture stop, surface 5, would no longer lie inside "
         "the lens. Move the stop (AST) first";
     const struct {
         const char* what;
-        bool from_file;
+        const std::string* file;  // opened instead of the shipped lens, its IMS line's number
+        int line;
         const char* lines;
         const char* seventh;  // surface 7 in the radii listing
     } cases[] = {
-        {"typed", false, "gto 6\nims 4\nrd 99\n", "  6     99.000000"},
-        {"in a block, then NXT", false, "LEN\ngto 6\nIMS 4\nNXT\nRD 99\nEND\n",
+        {"typed", nullptr, 0, "gto 6\nims 4\nrd 99\n", "  6     99.000000"},
+        {"in a block, then NXT", nullptr, 0, "LEN\ngto 6\nIMS 4\nNXT\nRD 99\nEND\n",
          "  7     99.000000"},
-        {"in a block ended with its image", false, "LEN\nIMS 4\nEND 8\n", "  7    -37.050000"},
-        {"in the surface sheet", false, "surface_sheet\ngto 6\nims 4\nexit_levels\n",
+        {"in a block ended with its image", nullptr, 0, "LEN\nIMS 4\nEND 8\n", "  7    -37.050000"},
+        {"in the surface sheet", nullptr, 0, "surface_sheet\ngto 6\nims 4\nexit_levels\n",
          "  7    -37.050000"},
-        {"a lens file line", true, "", "  7    -37.050000"},
+        {"a lens file line", &in_sixth, sixth_line, "", "  7    -37.050000"},
+        {"a lens file line at the stop's own surface", &in_fifth, fifth_line, "",
+         "  7    -37.050000"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         tavo_test::TempTree tree;
         tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
-        tree.write_file("ims4.len", file);
-        const std::string opened = c.from_file ? (tree.base() / "ims4.len").string() : kTriplet;
+        if (c.file != nullptr) tree.write_file("ims4.len", *c.file);
+        const std::string opened =
+            c.file != nullptr ? (tree.base() / "ims4.len").string() : kTriplet;
         const tavo_test::TavoltRun run = tavo_test::run_tavolt(
             tree, "open . \"" + opened + "\" no\n" + c.lines +
                       "print \"FIRST\"\nlist_radii\nprint \"STOP\", ast\nprint \"IMAGE\", "
@@ -479,8 +495,8 @@ TEST(StopInsideLensConsole, AnImageBeforeTheStopIsRefusedAtItsLineOnEveryPath) {
         if (end != std::string::npos) {
             EXPECT_LT(said, end) << run.shown;
         }
-        if (c.from_file) {
-            EXPECT_NE(run.shown.find("Error at line " + std::to_string(line) + ":\n  IMS 4\n"),
+        if (c.file != nullptr) {
+            EXPECT_NE(run.shown.find("Error at line " + std::to_string(c.line) + ":\n  IMS 4\n"),
                       std::string::npos)
                 << run.shown;
         }
