@@ -529,6 +529,10 @@ bool UiBackend::is_no_answer(std::string_view line) const {
     if (holds_stray_quote(line)) return true;
     // A comment is checked before the folder: "// a comment" is no path at the root.
     if (text.rfind("//", 0) == 0 || text.rfind("/*", 0) == 0) return true;
+    // END alone is the way out of every level, whatever the level's own commands make of the
+    // word (in a lens block it is the block's END, which the command language alone does not
+    // name), so it is never an answer: it leaves the question (give_back_unanswered).
+    if (leaves_the_question(line)) return true;
     // A number answers a question of any text (a slope, a glass's index, a file "42").
     if (is_number(name)) return false;
     // A line that is wholly one quoted text is the text it quotes, whatever it would be

@@ -103,8 +103,8 @@ TEST(FileFailures, FoldersAndFileFunctionsSayWhy) {
     EXPECT_FALSE(fs::exists(tree.data() / "len/c.txt"));
 }
 
-// END typed at a question asked while a sheet is open leaves the question, not the sheet, and is
-// not run: the next END leaves the sheet. A file named on the line is written over as named; the
+// END typed at a question asked while a sheet or a lens block is open leaves the question, not
+// the sheet or the block, and is not run: the next END leaves them. A file named on the line is written over as named; the
 // Save dialog asks first. At the end of the input the name save_as asks for after a folder is
 // cancelled as a Save dialog is, where a blank line typed says it is left unanswered.
 TEST(FileFailures, QuestionsLeftByEndAndByTheEndOfTheInput) {
@@ -112,12 +112,24 @@ TEST(FileFailures, QuestionsLeftByEndAndByTheEndOfTheInput) {
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
     const fs::path folder = tavo_test::with_cooke_triplet(tree);
     const std::string closed = "The surface spreadsheet is closed";
+    const std::string left_block = "END    ";
     const std::string print_file = (folder / "p.txt").string();
     const std::vector<Case> cases = {
         {"surface_sheet\nexport_dxf\nEND\n", {"file name?"}, {closed, "written"}},
         {"END\n", {closed}},
         {"surface_sheet\nsave_as\nEND\n", {"No answer to \"Enter folder:\""}, {closed, "saved"}},
         {"END\n", {closed}},
+        // In a lens block too, whatever the question.
+        {"LEN\nedit_goto\nEND\n", {"Go to line:"}, {"is no line of the text", left_block}},
+        {"END\n", {left_block}},
+        {"LEN\nsave_as\nEND\n",
+         {"No answer to \"Enter folder:\""},
+         {"There is no folder", left_block, "saved"}},
+        {"END\n", {left_block}},
+        {"LEN\nchar s[20]; prompt(s, \"Name: \"); print \"got \", s\n end \n",
+         {"No answer to \"Name: \""},
+         {"got", left_block}},
+        {"END\n", {left_block}},
         {"print_text 1 \"" + print_file + "\"\nprint_text 1 \"" + print_file + "\"\n",
          {print_file},
          {"Replace it?"}},
