@@ -636,7 +636,21 @@ std::string folder_setting_value(int setting, const std::string& given) {
         !data_folder().empty()) {
         return data_folder();
     }
-    return given;
+    if (setting != kSetPrivateDirectory && setting != kSetTempFolder) return given;
+    if (given.find_first_not_of(' ') == std::string::npos) return given;
+    // Stored as typed, a relative name would mean another folder once the lens folder moves the
+    // current folder: checked here, written there at the end. Made whole against the current
+    // folder once, the check, the store and every later reader name the one folder.
+    std::string whole = platform::to_native_path(given);
+    if (!platform::absolute_name(whole)) {
+        std::error_code failed;
+        const std::string here = std::filesystem::current_path(failed).generic_string();
+        if (failed) return given;
+        whole = platform::join_path(here, whole);
+    }
+    whole = platform::normal_path(whole);
+    if (whole.size() > 1 && whole.back() == '/') whole.pop_back();
+    return whole;
 }
 
 std::string folder_setting_refusal(int setting, const std::string& folder) {

@@ -111,8 +111,9 @@ platform::DialogResult show_file_dialog(platform::UiBackend* ui,
 // a file elsewhere that leads into it) are followed as a writer would.
 bool in_installation_folder(const std::string& path);
 // The folder a setting is set to for the text given: for the data folder (72) no folder named
-// ("" or blanks) is the data folder in use, the one the program started with; any other text, and
-// any other setting's, as given.
+// ("" or blanks) is the data folder in use, the one the program started with; any other name of
+// either folder setting (72, 62) made whole against the current folder and normalised ("." parts
+// and "part/.." pairs out); any other setting's text as given.
 std::string folder_setting_value(int setting, const std::string& given);
 // The words refusing folder as the value of a folder setting (the data folder, 72, or the
 // temporary folder, 62) that would make part of the installation the user's: the data folder

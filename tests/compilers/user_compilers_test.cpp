@@ -309,12 +309,16 @@ TEST_F(Compilers, FaultsInProcedureSourcesAreListedWithTheirPlaces) {
            "procedure f\n  param a int default=1 default=2\n  body \"return;\"\n"
            "procedure g\n  param b double lower=0 upper=5 lower=1\n  body \"return;\"\n"
            "procedure h\n  param c double upper=5 upper=6\n  body \"return;\"\n"
-           "procedure k\n  param d text default=\"x\" default=y\n  body \"return;\"\n"}},
+           "procedure k\n  param d text default=\"x\" default=y\n  body \"return;\"\n"
+           "procedure pm kind=1 kind=2\n  body \"return;\"\n"
+           "procedure pt if=1 hidden if=0\n  body \"return;\"\n"}},
          {},
          {"mine.kpl(2): parameter 'a': default= is written twice",
           "mine.kpl(5): parameter 'b': lower= is written twice",
           "mine.kpl(8): parameter 'c': upper= is written twice",
-          "mine.kpl(11): parameter 'd': default= is written twice"}},
+          "mine.kpl(11): parameter 'd': default= is written twice",
+          "mine.kpl(13): procedure 'pm': kind= is written twice",
+          "mine.kpl(15): procedure 'pt': if= is written twice"}},
         {"conditions the shipped definitions do not define",
          {{"mine.kpl", "procedure c if=250\n  param p int if=251\n  body \"return;\"\n"}},
          {},

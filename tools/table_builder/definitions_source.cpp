@@ -273,9 +273,20 @@ bool user_line_allowed(const SourceLine& line, std::string& error) {
     return true;
 }
 
+// Whether key is the first of its name on its line (seen: the keys before it); a key written
+// twice would silently replace the value written first. owner names the line's thing ("parameter
+// 'a'").
+bool key_written_once(std::set<std::string>& seen, const std::string& key, const std::string& owner,
+                      std::string& error) {
+    if (seen.insert(key).second) return true;
+    error = owner + ": " + key + "= is written twice";
+    return false;
+}
+
 // work code=<bytes> data=<bytes>
 bool parse_work(State& s, const SourceLine& line, std::string& error) {
     const auto& t = line.tokens;
+    std::set<std::string> keys;
     for (std::size_t i = 1; i < t.size(); ++i) {
         std::string k, v;
         long x = 0;
@@ -284,6 +295,7 @@ bool parse_work(State& s, const SourceLine& line, std::string& error) {
             error = "bad work size '" + t[i] + "'";
             return false;
         }
+        if (!key_written_once(keys, k, "work", error)) return false;
         if (k == "code") {
             s.code_size = x;
         } else if (k == "data" &&
@@ -342,6 +354,7 @@ bool parse_command(State& s, const SourceLine& line, Command*& current, std::str
     std::stringstream names(t[2]);
     std::string name;
     while (std::getline(names, name, ',')) c.names.push_back(name);
+    std::set<std::string> keys;
     for (std::size_t i = 3; i < t.size(); ++i) {
         std::string k, v;
         long x = 0;
@@ -357,6 +370,7 @@ bool parse_command(State& s, const SourceLine& line, Command*& current, std::str
             error = "unexpected '" + t[i] + "'";
             return false;
         }
+        if (!key_written_once(keys, k, "command '" + t[2] + "'", error)) return false;
         if (k == "suffix" && v.size() == 1 && std::isalpha(static_cast<unsigned char>(v[0]))) {
             suffix = std::string("_") + static_cast<char>(std::tolower(v[0]));
         } else if (k == "if") {
@@ -397,15 +411,17 @@ bool parse_procedure(State& s, const SourceLine& line, Command*& current, std::s
     c.procedure = true;
     c.number = static_cast<int>(s.procedures.size());
     c.names.push_back(t[1]);
+    std::set<std::string> keys;
     for (std::size_t i = 2; i < t.size(); ++i) {
         std::string k, v;
         long x = 0;
+        const bool keyed = t[i] != "hidden" && split_key(t[i], k, v);
+        if (keyed && !key_written_once(keys, k, "procedure '" + t[1] + "'", error)) return false;
         if (t[i] == "hidden") {
             c.hidden = true;
-        } else if (split_key(t[i], k, v) && k == "if") {
+        } else if (keyed && k == "if") {
             if (!parse_condition_ref(v, c.condition, error)) return false;
-        } else if (split_key(t[i], k, v) && k == "kind" && parse_int(v, x) && x >= 0 &&
-                   x <= kRecordResultMask) {
+        } else if (keyed && k == "kind" && parse_int(v, x) && x >= 0 && x <= kRecordResultMask) {
             c.kind = static_cast<int>(x);
         } else {
             error = "bad field '" + t[i] + "'";
@@ -542,11 +558,7 @@ bool parse_param(State& s, const SourceLine& line, Command* current, std::string
             error = "unexpected '" + t[i] + "'";
             return false;
         }
-        // A key written twice would silently replace the value written first.
-        if (!keys.insert(k).second) {
-            error = "parameter '" + p.name + "': " + k + "= is written twice";
-            return false;
-        }
+        if (!key_written_once(keys, k, "parameter '" + p.name + "'", error)) return false;
         const auto* key = std::find(std::begin(kHandleKeys), std::end(kHandleKeys), k);
         const bool text = (p.type_flags & (kParamText | kParamPlainText)) != 0;
         if (k == "default" && text && v.empty() && i + 1 < t.size() && line.quoted[i + 1]) {

@@ -66,6 +66,13 @@ TEST(FileFailures, FoldersAndFileFunctionsSayWhy) {
          {"Private directory = " + data + "\n"}},
         {"set_setting 72 \"" + other.string() + "\"\nset_setting 72 \"  \"\nshow_setting 72\n",
          {"Private directory = " + data + "\n"}},
+        // A relative name is taken from the current folder (the lens folder) and stored whole,
+        // as every later reader must find it once the current folder has moved.
+        {"set_setting 72 \"../../other\"\nshow_setting 72\nset_setting 72 \"\"\n",
+         {"Private directory = " + other.string() + "\n"}},
+        {"set_setting 72 \"" + other.string() + "/../other/./\"\nshow_setting 72\n" +
+             "set_setting 72 \"\"\nshow_setting 72\n",
+         {"Private directory = " + other.string() + "\nPrivate directory = " + data + "\n"}},
         {call("fopen", len + "/missing.txt", ", \"r\""),
          {"The file " + len + "/missing.txt is not opened for reading: No such file or directory",
           "-146"}},
