@@ -111,9 +111,10 @@ TEST(FileFailures, FoldersAndFileFunctionsSayWhy) {
 }
 
 // END typed at a question asked while a sheet or a lens block is open leaves the question, not
-// the sheet or the block, and is not run: the next END leaves them. A file named on the line is written over as named; the
-// Save dialog asks first. At the end of the input the name save_as asks for after a folder is
-// cancelled as a Save dialog is, where a blank line typed says it is left unanswered.
+// the sheet or the block, and is not run: the next END leaves them. A file named on the line is
+// written over as named; the Save dialog asks first. At the end of the input the name save_as asks
+// for after a folder is cancelled as a Save dialog is, where a blank line typed says it is left
+// unanswered.
 TEST(FileFailures, QuestionsLeftByEndAndByTheEndOfTheInput) {
     tavo_test::TempTree tree;
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
