@@ -117,6 +117,23 @@ std::string named_file_path(std::string_view folder, std::string_view name) {
 
 namespace {
 
+std::string without_final_separator(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+}  // namespace
+
+std::string normal_folder_path(std::string_view path) {
+    return without_final_separator(normal_path(path));
+}
+
+std::string named_folder_path(std::string_view folder, std::string_view name) {
+    return without_final_separator(named_file_path(folder, name));
+}
+
+namespace {
+
 bool exists(const std::string& path) {
     struct stat info;
     return ::stat(path.c_str(), &info) == 0;

@@ -54,6 +54,12 @@ std::string normal_path(std::string_view path);
 // folder (names_current_folder) inside the program's current folder; any other name inside
 // folder (the folder of the file's kind; none: the name as it stands). Normalised (normal_path).
 std::string named_file_path(std::string_view folder, std::string_view name);
+// A folder's name as the program stores, shows and compares it: normal_path without the '/' the
+// normal form of "a/b/" or "a/b/." ends in ("/" stays), so that one folder has one name.
+std::string normal_folder_path(std::string_view path);
+// The folder a typed name names, read as named_file_path reads a file's name, in the form of
+// normal_folder_path ("." and "x/" name the folder itself, without the slash).
+std::string named_folder_path(std::string_view folder, std::string_view name);
 // Whether a typed name names no folder that a file system or a user means: it holds a wildcard
 // ('*' or '?'), which stands for names rather than being one, or a part of it begins with "~"
 // ("~" or "~user"), which the program does not read as a home folder. Blanks around a part

@@ -68,10 +68,12 @@ std::string file_name(const char* name) {
     return s;
 }
 
-// A name by the rule of every file command (platform::names_no_file): "*" or "x." would open,
-// replace or remove a file no other command of the program names so.
-bool names_a_file(const char* name) {
-    return name != nullptr && !platform::names_no_file(file_name(name));
+// A name refused by the rule of every file command (refuse_name_of_no_file), with its reason:
+// "*" or "x." would open, replace or remove a file no other command of the program names so.
+bool refused_as_no_file(const std::string& path, NamedFor use) {
+    if (refuse_name_of_no_file(path, use) == 0) return false;
+    show_message_text(kMessageError, error_text_buffer());
+    return true;
 }
 
 const char* cell_text(int i) {
@@ -147,15 +149,24 @@ void say_why(int message, const std::string& named, const std::string& reason) {
 int file_open() {
     const char* name = cell_text(0);
     const char* mode = cell_text(1);
-    if (!names_a_file(name) || mode == nullptr || !valid_file_mode(mode)) return kMsgFileOpenFailed;
+    const std::string path = file_name(name);
+    const bool mode_valid = valid_file_mode(mode);
     // The stream itself is always binary: text mode is ours (CR LF read as LF).
     std::string c_mode;
-    c_mode += mode[0];
-    if (std::strchr(mode, '+') != nullptr) c_mode += '+';
-    c_mode += 'b';
-    const bool writing = c_mode != "rb";
+    if (mode_valid) {
+        c_mode += mode[0];
+        if (std::strchr(mode, '+') != nullptr) c_mode += '+';
+        c_mode += 'b';
+    }
+    const bool writing = mode_valid && c_mode != "rb";
+    if (refused_as_no_file(path, writing ? NamedFor::writing : NamedFor::reading)) {
+        return kMsgFileOpenFailed;
+    }
+    if (!mode_valid) {
+        msg_box(kMsgFileModeRefused, path.c_str(), mode != nullptr ? mode : "");
+        return kMsgFileOpenFailed;
+    }
     const int not_opened = writing ? kMsgFileNotOpenedForWriting : kMsgFileNotOpenedForReading;
-    const std::string path = file_name(name);
     OpenFile* free_entry = nullptr;
     for (OpenFile& f : files) {
         if (f.stream == nullptr) {
@@ -189,19 +200,25 @@ int file_open() {
 // Removes the file as delete_file does, and says why when it cannot: a folder (which the
 // system's remove takes away when empty) and a missing file are no file to remove.
 int file_remove(const char* name) {
-    if (!names_a_file(name)) return kMsgFileRemoveFailed;
-    if (delete_file_saying_why(file_name(name)) == 0) return 0;
+    const std::string path = file_name(name);
+    if (refused_as_no_file(path, NamedFor::deleting)) return kMsgFileRemoveFailed;
+    if (delete_file_saying_why(path) == 0) return 0;
     show_message_text(kMessageError, error_text_buffer());
     return kMsgFileRemoveFailed;
 }
 
 int file_rename(const char* from, const char* to) {
-    if (!names_a_file(from) || !names_a_file(to) || write_refused(from, kMsgFileNotRenamed) ||
+    const std::string old_path = file_name(from);
+    const std::string new_path = file_name(to);
+    if (refused_as_no_file(old_path, NamedFor::renaming)) return kMsgFileRenameFailed;
+    if (platform::names_no_file(new_path)) {
+        msg_box(kMsgFileNotRenamedToNoFile, old_path.c_str(), new_path.c_str());
+        return kMsgFileRenameFailed;
+    }
+    if (write_refused(from, kMsgFileNotRenamed) ||
         write_refused(to, kMsgFileNotRenamedTo, from, to)) {
         return kMsgFileRenameFailed;
     }
-    const std::string old_path = file_name(from);
-    const std::string new_path = file_name(to);
     if (!platform::name_exists(old_path)) {
         say_why(kMsgFileNotRenamed, old_path, msg_text(kMsgDeleteReasonMissing));
         return kMsgFileRenameFailed;

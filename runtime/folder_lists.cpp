@@ -101,10 +101,7 @@ int delete_named_file(const std::string& path) {
 // A folder's typed name, read as a file's name is: "./" and "../" from the current folder,
 // another relative name inside the lens folder of that kind.
 std::string named_folder_path(int folder_kind, const std::string& name) {
-    // "." and "x/" name the folder itself, said without the slash their normal form ends in.
-    std::string path = platform::named_file_path(file_type_folder(kTypeLens, folder_kind), name);
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
+    return platform::named_folder_path(file_type_folder(kTypeLens, folder_kind), name);
 }
 
 // Whether a part of a folder's name other than "." and ".." holds a point.
@@ -134,7 +131,7 @@ int make_named_folder(const std::string& name) {
     if (folder_name_has_point(name)) {
         return refused(name, "a point in a folder's name would read as a file's extension");
     }
-    const std::string path = platform::normal_path(named_folder_path(1, name));
+    const std::string path = named_folder_path(1, name);
     // The lens folder is the examples' after one is opened: a folder is made there no more than
     // a file is written.
     if (in_installation_folder(path)) return refused(path, installation_refusal(path).c_str());
@@ -176,7 +173,7 @@ int remove_named_folder(int folder_kind, const std::string& name) {
     }
     // "." and ".." are the current folder and the one holding it, as "./" and "../" are: refused
     // as such below, and never read inside the lens folder.
-    const std::string path = platform::normal_path(named_folder_path(folder_kind, name));
+    const std::string path = named_folder_path(folder_kind, name);
     // A shipped folder removed is gone for every user of the installation, empty or not.
     if (in_installation_folder(path)) {
         return set_error_msg(kMsgFolderKept, path.c_str(), installation_refusal(path).c_str());
@@ -283,11 +280,10 @@ std::string file_type_path(int type, int folder_kind, const std::string& name) {
 namespace {
 
 // The part of path below folder ("" for the folder itself), or false when path lies outside it.
-bool below_folder(const std::filesystem::path& path, const std::string& folder, std::string* rest) {
+bool below_folder(const std::string& path, const std::string& folder, std::string* rest) {
     if (folder.empty()) return false;
-    const std::string whole = path.lexically_normal().generic_string();
-    std::string top = std::filesystem::path(folder).lexically_normal().generic_string();
-    while (top.size() > 1 && top.back() == '/') top.pop_back();
+    const std::string whole = platform::normal_path(path);
+    const std::string top = platform::normal_folder_path(folder);
     if (whole == top) {
         *rest = {};
         return true;
@@ -317,29 +313,29 @@ std::string output_folder() {
 }
 
 std::string output_file_path(const std::string& name) {
-    if (platform::absolute_name(name)) {
-        return std::filesystem::path(platform::to_native_path(name)).lexically_normal().string();
-    }
-    std::filesystem::path path = platform::named_file_path(output_folder(), name);
+    // Named from the root, the file is no reason to make the output folder.
+    if (platform::absolute_name(name)) return platform::normal_path(name);
+    const std::string path = platform::named_file_path(output_folder(), name);
     // "./" and "../" name the one current folder, as at every other file question: a file there
     // that is the installation's is refused by its writer, never written elsewhere instead.
-    if (platform::names_current_folder(name)) return path.string();
+    if (platform::names_current_folder(name)) return path;
     // A name of the folder of its kind climbing out of it into the installation's lands in the
     // data folder's matching folder all the same.
     std::string rest;
     const std::string data = setting_text(kSetPrivateDirectory);
     if (!data.empty() && below_folder(path, setting_text(kSetPublicDirectory), &rest)) {
-        path = std::filesystem::path(platform::join_path(data, rest)).lexically_normal();
+        return platform::named_file_path(data, rest);
     }
-    return path.string();
+    return path;
 }
 
 namespace {
 
 int name_refusal(const std::string& named, NamedFor use) {
-    const int message = use == NamedFor::reading   ? kMsgNoFileToRead
-                        : use == NamedFor::writing ? kMsgNoFileName
-                                                   : kMsgNoFileToDelete;
+    const int message = use == NamedFor::reading    ? kMsgNoFileToRead
+                        : use == NamedFor::writing  ? kMsgNoFileName
+                        : use == NamedFor::renaming ? kMsgNoFileToRename
+                                                    : kMsgNoFileToDelete;
     return set_error_msg(message, named.c_str());
 }
 
@@ -466,15 +462,11 @@ int cmd_change_directory() {
     const int kind = arg_int(0);
     if (!wanted.empty()) {
         const int from_setting = kind == 2 ? kSetCurrentTextDirectory : kSetCurrentDirectory;
-        std::string folder = wanted;
-        std::replace(folder.begin(), folder.end(), '\\', '/');
-        if (!platform::absolute_name(folder)) {
-            std::string base = setting_text(from_setting);
-            if (base.empty()) base = ".";
-            folder = base + "/" + folder;
-        }
-        folder = std::filesystem::path(folder).lexically_normal().generic_string();
-        if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        // Taken from the folder it changes, not from the current folder, "./" and "../" too.
+        std::string base = setting_text(from_setting);
+        if (base.empty()) base = ".";
+        const std::string folder = platform::normal_folder_path(
+            platform::absolute_name(wanted) ? wanted : platform::join_path(base, wanted));
         if (!platform::is_folder(folder)) return set_error_msg(kMsgNoSuchFolder, wanted.c_str());
         if (kind != 2) set_setting_text(kSetCurrentDirectory, folder.c_str(), 0);
         if (kind != 1) set_setting_text(kSetCurrentTextDirectory, folder.c_str(), 0);
@@ -641,16 +633,10 @@ std::string folder_setting_value(int setting, const std::string& given) {
     // Stored as typed, a relative name would mean another folder once the lens folder moves the
     // current folder: checked here, written there at the end. Made whole against the current
     // folder once, the check, the store and every later reader name the one folder.
-    std::string whole = platform::to_native_path(given);
-    if (!platform::absolute_name(whole)) {
-        std::error_code failed;
-        const std::string here = std::filesystem::current_path(failed).generic_string();
-        if (failed) return given;
-        whole = platform::join_path(here, whole);
-    }
-    whole = platform::normal_path(whole);
-    if (whole.size() > 1 && whole.back() == '/') whole.pop_back();
-    return whole;
+    std::error_code failed;
+    const std::string here = std::filesystem::current_path(failed).generic_string();
+    if (failed && !platform::absolute_name(given)) return given;
+    return platform::named_folder_path(here, given);
 }
 
 std::string folder_setting_refusal(int setting, const std::string& folder) {

@@ -58,10 +58,10 @@ std::string output_file_path(const std::string& name);
 // the question returned (kStopped when it went unanswered).
 // What a command names a file for: the refusal of a name that holds none says what it does not
 // do by it.
-enum class NamedFor { reading, writing, deleting };
+enum class NamedFor { reading, writing, deleting, renaming };
 // The one rule of typed names (platform::names_no_file) with its one refusal: 0 when name holds
-// a file's name, else kErrorTextReady with the message that nothing is read, written or deleted
-// by it ("\"x.\" names no file: nothing is deleted"), the name as the user gave it.
+// a file's name, else kErrorTextReady with the message that nothing is read, written, deleted or
+// renamed by it ("\"x.\" names no file: nothing is deleted"), the name as the user gave it.
 int refuse_name_of_no_file(const std::string& name, NamedFor use);
 // Only a file argument left out is asked for: one given on the line that holds no file's name
 // ("") is refused by the rule above. 0 when argument arg was left out or names a file.

@@ -39,8 +39,9 @@ std::vector<std::string> lines_of(const std::vector<Case>& cases) {
 
 // The data folder named by the profile lies outside the installation: the installation's private
 // folder is then no more the user's than its programs are, and "" is the data folder in use. The
-// command language's file functions and remove_folder say why they fail; fremove takes no folder
-// away and frename writes over no file.
+// command language's file functions and remove_folder say why they fail, a name that names no
+// file and a mode that is none among the reasons; fremove takes no folder away and frename writes
+// over no file.
 TEST(FileFailures, FoldersAndFileFunctionsSayWhy) {
     tavo_test::TempTree tree;
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
@@ -51,6 +52,7 @@ TEST(FileFailures, FoldersAndFileFunctionsSayWhy) {
     fs::create_directories(other);
     fs::create_directories(tree.data() / "len/sub");
     tree.write_file("data/len/a.txt", "a");
+    tree.write_file("data/len/folder/x.txt", "x");
     tree.write_file("data/len/b.txt", "b");
     const auto call = [](const char* function, const std::string& name, const std::string& more) {
         return std::string("print ") + function + "(\"" + name + "\"" + more + ")\n";
@@ -96,6 +98,35 @@ TEST(FileFailures, FoldersAndFileFunctionsSayWhy) {
          {"The file " + len + "/missing.txt is not renamed: there is no such file"}},
         {call("frename", len + "/a.txt", ", \"" + data + "/none/c.txt\""),
          {"The file " + len + "/a.txt is not renamed: No such file or directory"}},
+        // A name that names no file, or a mode that is none, is refused with the reason.
+        {call("fopen", "", ", \"r\""), {"\"\" names no file: nothing is read", "-146"}},
+        {call("fopen", len + "/sub/", ", \"w\""),
+         {"\"" + len + "/sub/\" names no file: nothing is written", "-146"}},
+        {call("fopen", len + "/a.txt", ", \"zz\""),
+         {"The file " + len + "/a.txt is not opened: \"zz\" is no mode. A mode is r (read)",
+          "-146"}},
+        {call("fopen", len + "/a.txt", ", \"\""),
+         {"The file " + len + "/a.txt is not opened: \"\" is no mode", "-146"}},
+        {call("fremove", "", ""), {"\"\" names no file: nothing is deleted", "-217"}},
+        {call("fremove", len + "/sub/", ""),
+         {"\"" + len + "/sub/\" names no file: nothing is deleted", "-217"}},
+        {call("frename", "", ", \"" + len + "/c.txt\""),
+         {"\"\" names no file: nothing is renamed", "-218"}},
+        {call("frename", len + "/a.txt", ", \"\""),
+         {"The file " + len + "/a.txt is not renamed: \"\" names no file to rename it to", "-218"}},
+        {call("frename", len + "/a.txt", ", \"" + len + "/sub/\""),
+         {"The file " + len + "/a.txt is not renamed: \"" + len +
+              "/sub/\" names no file to rename it to",
+          "-218"}},
+        // As the system has it: a folder is renamed, and a file open by fopen is renamed or
+        // removed under its stream, which writes on into the renamed file.
+        {call("frename", len + "/folder", ", \"" + len + "/renamed\""), {}, {"not renamed"}},
+        {call("fopen", len + "/open.txt", ", \"w\"") + "fprintf(1, \"kept\")\n" +
+             call("frename", len + "/open.txt", ", \"" + len + "/moved.txt\"") +
+             "fprintf(1, \" too\")\nfclose(1)\n" + call("fopen", len + "/gone.txt", ", \"w\"") +
+             call("fremove", len + "/gone.txt", "") + "fclose(1)\n",
+         {},
+         {"not renamed", "cannot be deleted"}},
         // "." and ".." are the current folder (the lens folder) and the one holding it.
         {"remove_folder 0 \".\"\n",
          {"The folder " + len + " is not removed: it is or holds the current folder " + len}},
@@ -108,6 +139,11 @@ TEST(FileFailures, FoldersAndFileFunctionsSayWhy) {
     EXPECT_EQ(tavo_test::read_file(tree.data() / "len/a.txt"), "a");
     EXPECT_EQ(tavo_test::read_file(tree.data() / "len/b.txt"), "b");
     EXPECT_FALSE(fs::exists(tree.data() / "len/c.txt"));
+    EXPECT_EQ(tavo_test::read_file(tree.data() / "len/renamed/x.txt"), "x");
+    EXPECT_FALSE(fs::exists(tree.data() / "len/folder"));
+    EXPECT_EQ(tavo_test::read_file(tree.data() / "len/moved.txt"), "kept too");
+    EXPECT_FALSE(fs::exists(tree.data() / "len/open.txt"));
+    EXPECT_FALSE(fs::exists(tree.data() / "len/gone.txt"));
 }
 
 // END typed at a question asked while a sheet or a lens block is open leaves the question, not

@@ -132,6 +132,27 @@ TEST(Paths, ATypedNameLiesWhereOneRuleSaysWithItsExtension) {
     }
 }
 
+// A folder has one name however it is typed: "x/", "x/." and "x" alike, the root as "/".
+TEST(Paths, AFolderHasOneNameHoweverItIsTyped) {
+    const std::string here = fs::current_path().generic_string();
+    const std::string up = fs::current_path().parent_path().generic_string();
+    const struct {
+        std::string name;
+        std::string path;  // in the folder /f
+    } folders[] = {
+        {"x", "/f/x"},      {"x/", "/f/x"},       {"x/.", "/f/x"}, {"x\\y\\", "/f/x/y"},
+        {".", here},        {"./", here},         {"..", up},      {"/", "/"},
+        {"/a/b/../", "/a"}, {"/a//b/./", "/a/b"}, {"x/..", "/f"},
+    };
+    for (const auto& f : folders) {
+        SCOPED_TRACE(f.name);
+        EXPECT_EQ(platform::named_folder_path("/f", f.name), f.path);
+    }
+    EXPECT_EQ(platform::normal_folder_path("a/b/./"), "a/b");
+    EXPECT_EQ(platform::normal_folder_path("a/.."), ".");
+    EXPECT_EQ(platform::normal_folder_path(""), "");
+}
+
 TEST(Paths, ShippedFilesAreFoundWithoutRegardToCase) {
     tavo_test::TempTree tree;
     const fs::path real = tree.write_file("root/bin/Stock/Schott.GLC", "catalogue");
