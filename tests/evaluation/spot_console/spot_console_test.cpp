@@ -88,18 +88,22 @@ TEST(SpotConsole, ParaboloidAtFocusShowsAPointSpot) {
 }
 
 // A refused diagram shows its refusal alone: no line of the report's heading comes before it.
+// Divisions beyond the lattice, typed or left in the settings sheet, are named wherever the
+// diagram is asked for: by the command, by OK, by a listing that brings the diagram up to date.
 TEST(SpotConsole, RefusalsNameTheirCause) {
     const std::string shown = run_console(std::string(kParaboloid) +
                                           "spd mon gauss 0 1 0 0\nspd mon 0 0 7\n"
-                                          "spd mon none 40000 1\n");
+                                          "spd mon none 40000 1\n"
+                                          "spot_settings\nSDAD 40000\nexit_levels\nspot_setup\n");
     EXPECT_NE(shown.find("An apodisation width of 0 leaves no light in the pupil"),
               std::string::npos)
         << shown;
     EXPECT_NE(shown.find("The wavelength number must lie between 1 and 3"), std::string::npos)
         << shown;
-    EXPECT_NE(shown.find("The aperture divisions must be a number from 0.0001 to 32400: 40000 "
-                         "is not taken"),
-              std::string::npos)
+    const std::string divisions =
+        "The aperture divisions must be a number from 0.0001 to 32400: 40000 is not taken";
+    EXPECT_EQ(tavo_test::times_shown(shown, divisions), 3) << shown;
+    EXPECT_NE(shown.find("Error in the call of spot_setup: \n" + divisions), std::string::npos)
         << shown;
     EXPECT_EQ(shown.find("RAYS TRACED"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("SPOT DIAGRAM"), std::string::npos) << shown;
