@@ -215,38 +215,45 @@ int cmd_spot_diagram() {
         poly = false;
         mode = 0;
     }
-    const double divisions = arg_double(2);
-    st.half_pupil = spot_half_pupil();
-    st.reference_wavelength = reference;
-    st.polychromatic = poly ? 1 : 0;
-    st.divisions =
-        !spot_commands_given(2) || divisions == 0.0 ? settings.aperture_divisions : divisions;
-    for (int w = 0; w < st.wavelength_capacity; ++w) st.wave_ray_counts[w] = 0;
-    st.ray_count = 0;
-    // Divisions no lattice holds are refused before the heading shows them.
-    if (!(st.divisions > 0.0) || spot_lattice(st.divisions).half_step < 1) {
-        return set_error_msg(kMsgSpotDivisions, st.divisions);
-    }
-
-    print_msg(kMsgSpotDiagram);
-    print_list_choice(kParamSpotWavelengths, mode != 0 ? 1 : 0, "%s ");
+    const double given_divisions = arg_double(2);
+    const SpotGrid grid{!spot_commands_given(2) || given_divisions == 0.0
+                            ? settings.aperture_divisions
+                            : given_divisions,
+                        spot_half_pupil() != 0, poly, reference};
+    // Whatever refuses the diagram does so before a line of its report shows and before the
+    // store is touched: the diagram the user had stays.
+    if (const int refused = spot_grid_refusal(grid); refused != 0) return refused;
     int apodisation = arg_int(1);
-    double gy = 0.0, gx = 0.0;
-    if (apodisation == 0 && (!settings.apodisation_on || spot_commands_given(1))) {
-        text_newline();
-        st.apodisation_on = 0;
-    } else {
+    const bool apodised = apodisation != 0 || (settings.apodisation_on && !spot_commands_given(1));
+    double gy = 0.0, gx = 0.0, y_factor = 1.0, x_factor = 1.0;
+    if (apodised) {
         if (settings.apodisation_on) apodisation = 1;
-        print_list_choice(kParamSpotApodisation, apodisation != 0 ? 1 : 0, "%s\n");
-        st.apodisation_on = 1;
         gy = !spot_commands_given(1) || !spot_commands_given(4) ? settings.apodisation_width_y
                                                                 : arg_double(4);
         gx = !spot_commands_given(1) || !spot_commands_given(5) ? settings.apodisation_width_x
                                                                 : arg_double(5);
-        if (spot_apodisation_factors(gy, gx, st.y_apodisation, st.x_apodisation) == 0) {
-            clear_state_flag(kFlagSpotDiagramCurrent);
+        if (spot_apodisation_factors(gy, gx, y_factor, x_factor) == 0) {
             return set_error_msg(kMsgSpotZeroApodisation);
         }
+    }
+
+    st.half_pupil = grid.half_pupil ? 1 : 0;
+    st.reference_wavelength = reference;
+    st.polychromatic = poly ? 1 : 0;
+    st.divisions = grid.divisions;
+    for (int w = 0; w < st.wavelength_capacity; ++w) st.wave_ray_counts[w] = 0;
+    st.ray_count = 0;
+    st.apodisation_on = apodised ? 1 : 0;
+    if (apodised) {
+        st.y_apodisation = y_factor;
+        st.x_apodisation = x_factor;
+    }
+    print_msg(kMsgSpotDiagram);
+    print_list_choice(kParamSpotWavelengths, mode != 0 ? 1 : 0, "%s ");
+    if (apodised) {
+        print_list_choice(kParamSpotApodisation, apodisation != 0 ? 1 : 0, "%s\n");
+    } else {
+        text_newline();
     }
     print_report_header_lines(st.apodisation_on != 0, gy, gx);
 
@@ -255,7 +262,7 @@ int cmd_spot_diagram() {
     clear_state_flag(kFlagSpotDerivedB);
     if (generated != 0) {
         clear_state_flag(kFlagSpotDiagramCurrent);
-        return set_error_msg(generated);
+        return generated == kErrorTextReady ? generated : set_error_msg(generated);
     }
     set_state_flag(kFlagSpotDiagramCurrent);
     spot_statistics();
@@ -296,18 +303,7 @@ int cmd_spot_setup_listing() {
                               settings.apodisation_width_x);
     print_msg(kMsgRayCounts);
     text_newline();
-    for (int first = 0; first < lens.wavelength_count; first += kWavesPerLine) {
-        const int count = std::min(kWavesPerLine, lens.wavelength_count - first);
-        print_group_heading(kMsgCountHeading, first, count);
-        for (int k = 0; k < count; ++k) {
-            const auto n = static_cast<double>(shown_ray_count(first + k));
-            if (k + 1 == count) {
-                print_number_cell_eol(n);
-            } else {
-                print_number_cell(n);
-            }
-        }
-    }
+    print_ray_counts();
     print_msg(kMsgEnergy);
     print_number_cell_eol(spot_relative_energy());
     print_msg(kMsgHalfPupil);

@@ -377,6 +377,19 @@ std::int64_t cone_grid_points(const SpotLattice& lat, double half_angle) {
     return n;
 }
 
+// Whether the square grid is laid over the rim rays' pupil extents (which keeps every column of
+// a row) rather than clipped to the unit circle.
+bool extents_mode() {
+    return lens_data().aim_mode == kAimRimRays && reference_ray().ray.pupil_bounds != nullptr;
+}
+
+// Whether wavelength w has rays in the diagram: the reference one, and every weighted one of a
+// polychromatic diagram.
+bool traced_wavelength(const SpotGrid& grid, int w) {
+    return w == grid.reference_wavelength ||
+           (grid.polychromatic && lens_data().wavelengths[w].weight > 0.0);
+}
+
 }  // namespace
 
 SpotLattice spot_lattice(double divisions) {
@@ -397,6 +410,28 @@ std::int64_t spot_diagrams_made() {
     return g_spot_rays.made;
 }
 
+int spot_grid_refusal(const SpotGrid& grid) {
+    // Above 32400 divisions the lattice's half step rounds to 0 lattice units and the grid
+    // would never advance.
+    if (!(grid.divisions > 0.0) || spot_lattice(grid.divisions).half_step < 1) {
+        return set_error_msg(kMsgSpotDivisions, grid.divisions);
+    }
+    // Every traced point may pass, so the store must hold them all: a diagram too large for it
+    // is refused before its first ray, however long its rays would have taken.
+    const SpotStore& store = spot_store();
+    const LensData& lens = lens_data();
+    const SpotLattice lat = spot_lattice(grid.divisions);
+    const std::int64_t per_wavelength =
+        lens.cone_aperture_mode != 0
+            ? cone_grid_points(lat, lens.cone_half_angle)
+            : square_grid_points(lat, grid.half_pupil, extents_mode(), store.lattice_unit);
+    std::int64_t needed = 0;
+    for (int w = 0; w < lens.wavelength_count && w < store.wavelength_capacity; ++w) {
+        if (traced_wavelength(grid, w)) needed += per_wavelength;
+    }
+    return needed > store.capacity ? set_error_msg(kMsgSpotRayLimit) : 0;
+}
+
 int generate_spot_rays() {
     ++g_spot_rays.made;
     SpotStore& store = spot_store();
@@ -406,11 +441,9 @@ int generate_spot_rays() {
     store.grid_weight = 0.0;
     store.pupil_gap = 0;
     store.ray_count = 0;
-    // Above 32400 divisions the lattice's half step rounds to 0 lattice units and the grid
-    // would never advance.
-    if (!(store.divisions > 0.0) || spot_lattice(store.divisions).half_step < 1) {
-        return set_error_msg(kMsgSpotDivisions, store.divisions);
-    }
+    const SpotGrid grid{store.divisions, store.half_pupil != 0, store.polychromatic != 0,
+                        store.reference_wavelength};
+    if (const int refused = spot_grid_refusal(grid); refused != 0) return refused;
 
     Generator gen{store, lens, ref, {}, false, ref.pup_x, ref.pup_y};
     Geometry& geo = gen.geo;
@@ -424,28 +457,14 @@ int generate_spot_rays() {
     geo.afocal = lens.afocal != 0;
     geo.sphere_coordinates = lens.wrsp != 0 && std::fabs(geo.radius) > kTiny;
     for (int i = 0; i < 3; ++i) geo.crossing[i] = geo.ref_p[i] - geo.radius * geo.ref_d[i];
-    gen.extents_mode = lens.aim_mode == kAimRimRays && ref.pupil_bounds != nullptr;
+    gen.extents_mode = extents_mode();
 
     const SpotLattice lat = spot_lattice(store.divisions);
     gen.half_step = lat.half_step;
     const bool cone = lens.cone_aperture_mode != 0;
-    const auto traced = [&](int w) {
-        const double weight = lens.wavelengths[w].weight;
-        return w == store.reference_wavelength || (store.polychromatic && weight > 0.0);
-    };
-    // Every traced point may pass, so the store must hold them all: a diagram too large for it
-    // is refused before its first ray, however long its rays would have taken.
-    std::int64_t needed = 0;
-    const std::int64_t per_wavelength =
-        cone ? cone_grid_points(lat, lens.cone_half_angle)
-             : square_grid_points(lat, store.half_pupil != 0, gen.extents_mode, store.lattice_unit);
-    for (int w = 0; w < lens.wavelength_count && w < store.wavelength_capacity; ++w) {
-        if (traced(w)) needed += per_wavelength;
-    }
-    if (needed > store.capacity) return kMsgSpotRayLimit;
     for (int w = 0; w < lens.wavelength_count; ++w) {
         const double weight = lens.wavelengths[w].weight;
-        if (!traced(w)) continue;
+        if (!traced_wavelength(grid, w)) continue;
         if (w >= store.wavelength_capacity) break;
         const std::int32_t first = store.ray_count;
         WavePass pass{w, weight, std::sqrt(std::fabs(weight)), nullptr, false, 0};
@@ -561,7 +580,7 @@ int ensure_spot_diagram() {
     clear_state_flag(kFlagSpotDerivedB);
     if (generated != 0) {
         clear_state_flag(kFlagSpotDiagramCurrent);
-        set_error_msg(generated);
+        if (generated != kErrorTextReady) set_error_msg(generated);
         return kErrorTextReady;
     }
     set_state_flag(kFlagSpotDiagramCurrent);

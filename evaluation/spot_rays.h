@@ -21,9 +21,23 @@ SpotLattice spot_lattice(double divisions);
 // point on the y axis, the square grid.
 std::uint8_t spot_half_pupil();
 
+// The grid a diagram is asked for: its divisions, whether only the half pupil is traced, whether
+// every weighted wavelength is, and the reference wavelength (0-based).
+struct SpotGrid {
+    double divisions;
+    bool half_pupil;
+    bool polychromatic;
+    int reference_wavelength;
+};
+// Why the grid cannot be traced, found before its first ray and before the store is touched:
+// divisions no lattice holds, or more points than the store holds. -9998 with the error text
+// formatted, or 0.
+int spot_grid_refusal(const SpotGrid& grid);
+
 // Fills the store from the reference ray of the current object point. The caller has set the
 // reference wavelength, the polychromatic, half-pupil and apodisation flags, the divisions and
-// the apodisation factors, and emptied the ray counts. 0, -2020, -2021, -2384 or -2734.
+// the apodisation factors, and emptied the ray counts. 0; -9998 with the error text formatted
+// for a grid refused before tracing; or -2020, -2021 or -2734 for the caller to format.
 int generate_spot_rays();
 // How many diagrams have been generated in the run (putting a kept diagram back makes none).
 std::int64_t spot_diagrams_made();

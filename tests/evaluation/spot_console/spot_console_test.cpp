@@ -87,15 +87,27 @@ TEST(SpotConsole, ParaboloidAtFocusShowsAPointSpot) {
     EXPECT_EQ(intensity[5], "-90.000000");
 }
 
+// A refused diagram shows its refusal alone: no line of the report's heading comes before it.
+// Divisions beyond the lattice, typed or left in the settings sheet, are named wherever the
+// diagram is asked for: by the command, by OK, by a listing that brings the diagram up to date.
 TEST(SpotConsole, RefusalsNameTheirCause) {
-    const std::string shown =
-        run_console(std::string(kParaboloid) + "spd mon gauss 0 1 0 0\nspd mon 0 0 7\n");
+    const std::string shown = run_console(std::string(kParaboloid) +
+                                          "spd mon gauss 0 1 0 0\nspd mon 0 0 7\n"
+                                          "spd mon none 40000 1\n"
+                                          "spot_settings\nSDAD 40000\nexit_levels\nspot_setup\n");
     EXPECT_NE(shown.find("An apodisation width of 0 leaves no light in the pupil"),
               std::string::npos)
         << shown;
     EXPECT_NE(shown.find("The wavelength number must lie between 1 and 3"), std::string::npos)
         << shown;
+    const std::string divisions =
+        "The aperture divisions must be a number from 0.0001 to 32400: 40000 is not taken";
+    EXPECT_EQ(tavo_test::times_shown(shown, divisions), 3) << shown;
+    EXPECT_NE(shown.find("Error in the call of spot_setup: \n" + divisions), std::string::npos)
+        << shown;
     EXPECT_EQ(shown.find("RAYS TRACED"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("SPOT DIAGRAM"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("APERTURE DIVISIONS"), std::string::npos) << shown;
 }
 
 // "spd chr 10.0": the apodisation word left out, 10 divisions read as the next value.
@@ -269,19 +281,59 @@ TEST(SpotConsole, ReportAndSetupMatchTheGoldenText) {
 }
 
 // At 101 aperture divisions the half pupil holds 4036 lattice points a wavelength: one wavelength
-// fits the store of 10000 rays, three do not. The refusal claims no rays kept and no report of
-// part of the pupil follows; the same divisions at one wavelength are reported.
+// fits the store of 10000 rays, three do not. The refusal claims no rays kept, shows nothing of
+// the report before it, whichever way the diagram is asked for (the command, its short name, OK
+// on the settings sheet, a listing that brings the settings' diagram up to date), and leaves the
+// diagram the user had; the same divisions at one wavelength are reported.
 TEST(SpotConsole, ADiagramBeyondTheRayLimitIsRefused) {
     const std::string shown = run_console(std::string(kParaboloid) +
-                                          "spot_diagram chr none 101 1\n"
-                                          "spot_diagram mon none 101 1\n");
-    const std::size_t refusal = shown.find("needs more rays than Max_spd_rays allows");
-    ASSERT_NE(refusal, std::string::npos) << shown;
+                                          "spd mon none 12 1\n"
+                                          "print \"@typed\"\nspot_diagram chr none 101 1\n"
+                                          "print \"@alias\"\nspd chr none 101 1\n"
+                                          "print \"@users\"\nspot_setup\n"
+                                          "print \"@sheet\"\nspot_settings\nSDAD 101\nexit_levels\n"
+                                          "print \"@setup\"\nspot_setup\n"
+                                          "print \"@one wavelength\"\n"
+                                          "spot_diagram mon none 101 1\nprint \"@end\"\n");
+    const std::string refusal = "needs more rays than Max_spd_rays allows";
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"@typed", "@alias"},
+        {"@alias", "@users"},
+        {"@sheet", "@setup"},
+        {"@setup", "@one wavelength"}};
+    for (const auto& [from, to] : refused) {
+        const std::string part = tavo_test::shown_between(shown, from + "\n", to + "\n");
+        EXPECT_EQ(tavo_test::times_shown(part, refusal), 1) << from << ":\n" << part;
+        EXPECT_EQ(part.find("SPOT DIAGRAM"), std::string::npos) << from << ":\n" << part;
+        EXPECT_EQ(part.find("APERTURE DIVISIONS"), std::string::npos) << from << ":\n" << part;
+    }
+    const std::string kept = tavo_test::shown_between(shown, "@users\n", "@sheet\n");
+    EXPECT_NE(kept.find("SPOT DIAGRAM MON \nAPERTURE DIVISIONS   12.000000\n"), std::string::npos)
+        << kept;
     EXPECT_EQ(shown.find("kept"), std::string::npos) << shown;
-    const std::size_t counts = shown.find("RAYS TRACED");
-    ASSERT_NE(counts, std::string::npos) << shown;
-    EXPECT_GT(counts, shown.find("SPOT DIAGRAM MON")) << shown;
-    EXPECT_EQ(shown.find("RAYS TRACED", counts + 1), std::string::npos) << shown;
+    const std::string reported = tavo_test::shown_between(shown, "@one wavelength\n", "@end\n");
+    EXPECT_EQ(reported.find(refusal), std::string::npos) << reported;
+    const std::size_t counts = reported.find("RAYS TRACED");
+    ASSERT_NE(counts, std::string::npos) << reported;
+    EXPECT_GT(counts, reported.find("SPOT DIAGRAM MON")) << reported;
+    EXPECT_EQ(reported.find("RAYS TRACED", counts + 1), std::string::npos) << reported;
+}
+
+// The set-up listing counts the rays as the report does, in whole numbers: 11304 rays at 120
+// divisions widen the columns, headings and all, where a number cell would turn to exponent form.
+TEST(SpotConsole, TheSetupCountsWholeRaysInWidenedColumns) {
+    const std::string shown = run_console(std::string(kParaboloid) +
+                                          "spd mon none 120 1\nprint \"@setup\"\nspot_setup\n");
+    const std::string counts =
+        "RAYS TRACED\n"
+        "          1            2            3    \n"
+        "      11304            0            0        \n";
+    const std::size_t report = shown.find(counts);
+    ASSERT_NE(report, std::string::npos) << shown;
+    EXPECT_LT(report, shown.find("@setup\n")) << shown;
+    const std::string setup = tavo_test::shown_between(shown, "@setup\n", "RELATIVE ENERGY");
+    EXPECT_NE(setup.find("APERTURE DIVISIONS  120.000000\n"), std::string::npos) << setup;
+    EXPECT_NE(setup.find(counts), std::string::npos) << setup;
 }
 
 // The size in the row of all the energy (1.000000) of the PSF report under heading.

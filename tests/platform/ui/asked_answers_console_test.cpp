@@ -521,9 +521,12 @@ TEST(AskedAnswersTable, AnAnswerJoinsTheLineWhereItsArgumentStands) {
         {"print_text 1", {"@/t1.txt"}, "print_text 1 \"@/t1.txt\""},
         {"special_data_sheet", {"2", "10"}, "special_data_sheet 2 10"},
         {"special_data_sheet 2", {"10"}, "special_data_sheet 2 10"},
+        {"special_data_sheet", {"2", "27"}, "special_data_sheet 2 27"},
         {"specialspr", {"10"}, "specialspr 10"},
         {"element_sheet", {"1"}, "element_sheet 1"},
         {"save_as", {"@", long_name}, "save_as"},
+        // A file answer past what a line holds, joined: the line stays as it was typed.
+        {"print_text 1", {"@/" + long_name + ".txt"}, "print_text 1"},
         {"gto 0\nclear_history\nthkopt ?", {}, "thkopt ?"},
         {"rd ?", {""}, "rd ?"},
         {"x = 2 ?", {}, "x = 2 ?"},
@@ -552,6 +555,7 @@ TEST(AskedAnswersTable, AnAnswerJoinsTheLineWhereItsArgumentStands) {
             << run.shown.substr(at, 400);
     }
     EXPECT_TRUE(fs::exists(tree.base() / (long_name + ".len"))) << run.shown;
+    EXPECT_TRUE(fs::exists(tree.base() / (long_name + ".txt"))) << run.shown;
 }
 
 // Answers join their line alike whatever the console has open: every sheet it opens, and none.
