@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/tavolt_run.h"
@@ -187,15 +188,22 @@ TEST(LensEntryPathsConsole, ALineTheLensCannotBeSetUpAfterIsRefused) {
         EXPECT_EQ(run.listing(name), kept);
         EXPECT_EQ(run.listing(name + " then radius"), radius);
     }
-    // The option's PY, answered, is refused as PY typed in the sheet is: by the set-up's message,
-    // not as a call of a command the user never typed.
-    for (const char* name : {"asked", "sheet"}) {
+    // The option's PY, answered, is refused by the set-up's message, not as a call of a command
+    // the user never typed; PY typed in the sheet as the line typed outside it, under its call.
+    EXPECT_NE(run.said("asked").find("The command is undone: the lens stays as it was\nTAVO LT: "
+                                     "Zero axial ray height at the aperture stop, surface 3"),
+              std::string::npos)
+        << run.said("asked");
+    EXPECT_EQ(run.said("asked").find("Error in the call of"), std::string::npos)
+        << run.said("asked");
+    for (const auto& [name, call] : {std::pair{"typed", "py_l"}, std::pair{"sheet", "py"}}) {
         SCOPED_TRACE(name);
-        EXPECT_NE(run.said(name).find("The command is undone: the lens stays as it was\nTAVO LT: "
-                                      "Zero axial ray height at the aperture stop, surface 3"),
-                  std::string::npos)
+        EXPECT_NE(
+            run.said(name).find(std::string("The command is undone: the lens stays as it "
+                                            "was\nTAVO LT: Error in the call of ") +
+                                call + ": \nZero axial ray height at the aperture stop, surface 3"),
+            std::string::npos)
             << run.said(name);
-        EXPECT_EQ(run.said(name).find("Error in the call of"), std::string::npos) << run.said(name);
     }
 }
 
