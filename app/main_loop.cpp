@@ -310,11 +310,7 @@ void run_pending_line() {
         const int r = run_command_level(e);
         // A line the level ran as a command is refused as the same line typed without the level
         // is, headed by the call that failed.
-        if (r != 0 && r == message_location().pending_error) {
-            report_pending_kpl_error();
-        } else if (r != 0) {
-            show_error(r);
-        }
+        report_typed_line_failure(r);
         lens_line_run(text, lens_begun);
         end_level_line(r);
     } else if (hooks.run_top_line != nullptr) {

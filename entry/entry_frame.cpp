@@ -177,17 +177,9 @@ bool inside_non_sequential_group(int n) {
 int refuse_unlisted_choice(int list, int value) {
     const int before = current_list();
     select_list(list);
-    std::string named;
     bool listed = false;
-    for (int i = 0; i < current_list_count(); ++i) {
-        const char* word = current_list_first(i);
-        const char* text = current_list_second(i);
-        if (word == nullptr || text == nullptr) continue;
-        const long number = std::strtol(strip_value_mask(text), nullptr, 10);
-        listed = listed || number == value;
-        if (!named.empty()) named += ", ";
-        named += std::string(list_entry_word(word)) + " (" + std::to_string(number) + ")";
-    }
+    const std::string named = choices_with_numbers(current_list_count(), current_list_first,
+                                                   current_list_second, value, &listed);
     select_list(before);
     if (listed || named.empty()) return 0;
     return set_error_msg(kMsgNotAChoiceOf, std::to_string(value).c_str(), named.c_str());

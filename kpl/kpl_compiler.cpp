@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -291,6 +292,7 @@ struct Compiler {
     int numbered_choice(const ArgumentSlot& a, std::uint32_t* allowed, bool* named,
                         bool* whole_number = nullptr);
     int masked_number(const ArgumentSlot& a, std::uint32_t* allowed);
+    int number_for_settling_choice(const ArgumentSlot& a, std::uint32_t* allowed);
     int word_before_glass_name(const ArgumentSlot& a);
     int text_past_number(const ArgumentSlot& a);
     int list_word(const ArgumentSlot& a, std::uint32_t* allowed);
@@ -1129,6 +1131,11 @@ int Compiler::not_a_choice(const char* word) {
     return set_error_msg(kMsgNotAChoiceOf, word, choices.c_str());
 }
 
+// Whether an argument's text may be a number written out: a digit, a point or a sign first.
+bool starts_written_number(char c) {
+    return std::isdigit(static_cast<unsigned char>(c)) != 0 || c == '.' || c == '+' || c == '-';
+}
+
 bool is_word_start(char c) {
     return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
 }
@@ -1190,10 +1197,9 @@ int Compiler::argument(int symbol, int arg, bool command_form, bool* asked,
     if (r == kArgumentGoesOn) r = list_word(a, allowed);
     if (r == kArgumentGoesOn) r = whole_array(a);
     if (r == kArgumentGoesOn) r = quoted_for_number(a);
-    // A whole number written alone is a choice's number (or refused as none when the line
-    // runs); masked_number refuses one with more joined to it (1+2).
-    if (r == kArgumentGoesOn && std::isdigit(static_cast<unsigned char>(a.c)) == 0 &&
-        choice_settles_arguments(a)) {
+    // A number written there is masked_number's, which reads it as a choice's number or
+    // refuses it as none, or as computed (1+2).
+    if (r == kArgumentGoesOn && !starts_written_number(a.c) && choice_settles_arguments(a)) {
         r = kMsgChoiceWrittenInLine;
     }
     if (r == kArgumentGoesOn) r = a.is_text ? text_value(a) : plain_value(a);
@@ -1321,6 +1327,9 @@ int Compiler::numbered_choice(const ArgumentSlot& a, std::uint32_t* allowed, boo
 // Max_wavelengths as "set_setting Max_wavelengths 12" does). The number is read again as the
 // value either way.
 int Compiler::masked_number(const ArgumentSlot& a, std::uint32_t* allowed) {
+    if (starts_written_number(a.c) && choice_settles_arguments(a)) {
+        return number_for_settling_choice(a, allowed);
+    }
     const ParamDescriptor* d = a.d;
     const unsigned list_kind = d != nullptr ? (d->list_handle & kHandleKindMask) : 0;
     if (d == nullptr || (d->flags & kParamOptionalWord) != 0 || a.by_reference || a.is_text ||
@@ -1328,16 +1337,40 @@ int Compiler::masked_number(const ArgumentSlot& a, std::uint32_t* allowed) {
         return kArgumentGoesOn;
     }
     bool named = false;
-    bool whole = false;
-    const int r = numbered_choice(a, allowed, &named, &whole);
-    if (r != 0) return r;
-    // Only a whole number standing alone is read as a choice's number: one with more joined to
-    // it (1+2) is computed, and would leave each later argument in its own place.
-    if (std::isdigit(static_cast<unsigned char>(a.c)) != 0 && !whole &&
-        choice_settles_arguments(a)) {
-        return kMsgChoiceWrittenInLine;
+    const int r = numbered_choice(a, allowed, &named);
+    return r != 0 ? r : kArgumentGoesOn;
+}
+
+// A number written where a choice that settles the later arguments stands (a pickup's kind). A
+// number standing alone is read as the choice it is the number of, as its word is ("+3" and
+// "3.0" as 3, as a surface's number takes them); one that is no whole number, or names none of
+// the choices, is refused as such, naming the choices with their numbers. Only one with more
+// joined to it (1+2, "3 + 0" in brackets) is computed, and would leave each later argument in
+// its own place.
+int Compiler::number_for_settling_choice(const ArgumentSlot& a, std::uint32_t* allowed) {
+    if (kpl_read_bare_word(lx) != 0) return lx.error;
+    char text[kKplTokenTextMax + 2];
+    std::snprintf(text, sizeof text, "%s", lx.text);
+    double value = 0;
+    bool alone = kpl_number_text(text, &value);
+    if (alone && !a.command_form) {
+        const char after = kpl_peek_char(lx);
+        alone = after == ',' || after == ')';
     }
-    return kArgumentGoesOn;
+    if (!alone) return kMsgChoiceWrittenInLine;
+    if (value != std::trunc(value)) return kMsgDoubleForInt;
+    const bool in_range = std::fabs(value) <= 2147483647.0;
+    const long number = in_range ? static_cast<long>(value) : 0;
+    bool listed = false;
+    const std::string choices = choices_with_numbers(value_list_count(), value_list_first,
+                                                     value_list_second, number, &listed);
+    if (!listed || !in_range) return set_error_msg(kMsgNotAChoiceOf, text, choices.c_str());
+    if (const int entry = masked_choice_numbered(*a.d, number); entry >= 0) {
+        strip_value_mask(value_list_second(entry));
+        *allowed &= value_text_mask();
+    }
+    std::strcat(text, " ");
+    return kpl_push_text(lx, text) != 0 ? kMsgOutOfMemory : kArgumentGoesOn;
 }
 
 // A parameter that takes a list word only when one stands there, or the whole number that names

@@ -1,5 +1,6 @@
 #include "kpl/kpl_lexer.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "kpl/kpl_opcodes.h"
@@ -417,6 +418,25 @@ char kpl_peek_char(KplLexer& lx) {
     const char c = get(lx);
     unget(lx, c);
     return c;
+}
+
+bool kpl_number_text(const char* text, double* value) {
+    const bool negative = text[0] == '-';
+    if (text[0] == '-' || text[0] == '+') ++text;
+    // Read as the lexer reads a number in a line: a sign or a blank before it would be a token
+    // of its own, so only a digit or a point may start what follows the sign.
+    if (!is_digit(text[0]) && !(text[0] == '.' && is_digit(text[1]))) return false;
+    KplLexer lx;
+    kpl_lexer_start(lx, text);
+    const int token = kpl_next_token(lx);
+    if ((token != kTokInt && token != kTokReal) || lx.value < 0 || *lx.src != '\0' ||
+        lx.pushed != 0) {
+        return false;
+    }
+    const double v =
+        token == kTokInt ? static_cast<double>(lx.value) : std::strtod(lx.text, nullptr);
+    *value = negative ? -v : v;
+    return true;
 }
 
 int kpl_read_bare_word(KplLexer& lx) {

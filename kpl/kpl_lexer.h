@@ -98,5 +98,8 @@ char kpl_peek_char(KplLexer& lx);
 // Reads a bare word of a command-form argument: up to a blank, a comma, ';' or an unmatched
 // bracket. 0, or a message number; the word in lx.text.
 int kpl_read_bare_word(KplLexer& lx);
+// Whether text is one number of the language, with a sign before it or none ("-3", "0x10",
+// "2.5e-3"; not "0x1p4", "1e200" nor "inf"); its value in value.
+bool kpl_number_text(const char* text, double* value);
 // The keyword code of a word, or 0.
 int find_keyword(const char* word);

@@ -341,6 +341,25 @@ const char* list_entry_word(const char* first) {
     return p;
 }
 
+std::string choices_with_numbers(int count, const char* (*first)(int), const char* (*second)(int),
+                                 long number, bool* listed) {
+    std::string named;
+    *listed = false;
+    for (int i = 0; i < count; ++i) {
+        const char* word = first(i);
+        const char* text = second(i);
+        if (word == nullptr || text == nullptr || word[0] == '@') continue;
+        const char* value = strip_value_mask(text);
+        char* end = nullptr;
+        const long stands_for = std::strtol(value, &end, 10);
+        if (end == value || *end != '\0') continue;
+        *listed = *listed || stands_for == number;
+        if (!named.empty()) named += ", ";
+        named += std::string(list_entry_word(word)) + " (" + std::to_string(stands_for) + ")";
+    }
+    return named;
+}
+
 const char* pick_symbol_name(int symbol, bool longest, bool strip) {
     const Definitions& d = definitions();
     const char* names[2] = {nullptr, nullptr};

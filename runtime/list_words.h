@@ -74,6 +74,13 @@ const char* match_word_in_list(int list, const char* word, int* index);
 // The first text of an entry without a leading alias in braces and the blanks after it.
 const char* list_entry_word(const char* first);
 
+// The choices of a list as a refusal names them, each word with the number it stands for ("GLA
+// (0), CV (1)"), read through the list's first and second texts (a value mask aside; a title
+// entry, "@...", and an entry that stands for no whole number left out); listed tells whether
+// number is one of them.
+std::string choices_with_numbers(int count, const char* (*first)(int), const char* (*second)(int),
+                                 long number, bool* listed);
+
 // The name of symbol n: of its first two names the shorter (longest: the longer; the first on
 // a tie), "?" when it has none; strip cuts a built-in's context suffix ("_" and one letter).
 const char* pick_symbol_name(int symbol, bool longest, bool strip);

@@ -319,6 +319,15 @@ std::string called_name(const MessageLocation& at) {
 
 }  // namespace
 
+void report_typed_line_failure(int r) {
+    if (r == 0) return;
+    if (r == g_messages.location.pending_error) {
+        report_pending_kpl_error();
+    } else {
+        show_error(r);
+    }
+}
+
 void report_kpl_error() {
     const MessageLocation& at = g_messages.location;
     if (at.pending_error == kStopped) return;

@@ -73,6 +73,10 @@ void report_kpl_error();
 // next line. The main loop calls it after the typed line; the line runner itself does not,
 // since its other callers (lens files, command strings) report failures in their own way.
 void report_pending_kpl_error();
+// A failure of a line the user typed that a level (a sheet) ran for them: reported as the same
+// line typed without the level is, headed by the call that failed, when it is the line's pending
+// error; otherwise (a failure of the level's own) shown by its message alone.
+void report_typed_line_failure(int r);
 
 // The error-text buffer that -9998 shows.
 const char* error_text_buffer();

@@ -263,7 +263,13 @@ int grid_events_deliver(GridEvent& e) {
     if (e.code == kLevelEventTypedText) grid_refresh_request() = 1;
     k.area_cleared = false;
     const int r = call_level(e);
-    show_failure(r);
+    // A line typed into the sheet is refused as the same line typed outside it; a cell's value
+    // or choice, which the user typed as no command, by its message alone.
+    if (e.code == kLevelEventTypedText && r != kStopped) {
+        report_typed_line_failure(r);
+    } else {
+        show_failure(r);
+    }
     if (r != 0 && !k.area_cleared && entry_still_there(was)) {
         // Refused: the cell shows again what it held when it became current.
         c = was;

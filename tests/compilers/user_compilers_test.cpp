@@ -303,6 +303,22 @@ TEST_F(Compilers, FaultsInProcedureSourcesAreListedWithTheirPlaces) {
           "mine.kpl(5): parameter 'b': its lower bound '-1e400' is no finite number",
           "mine.kpl(8): parameter 'c': its lower bound 'nan' is no finite number",
           "mine.kpl(11): parameter 'd': its upper bound \"5\" is no finite number"}},
+        // A number is written as the command language writes one: its hexadecimal numbers are
+        // whole ones of 32 bits, and a form it has no reading of is refused, not read otherwise.
+        {"numbers the command language does not write",
+         {{"mine.kpl",
+           "procedure f\n  param a double default=0x1p4\n  body \"return;\"\n"
+           "procedure g\n  param b double lower=0x1.8\n  body \"return;\"\n"
+           "procedure h\n  param c int default=0x80000000\n  body \"return;\"\n"
+           "procedure k\n  param d double default=1e200\n  body \"return;\"\n"
+           "procedure m\n  param e int lower=-0x10 upper=0x10 default=0x11\n"
+           "  body \"return;\"\n"}},
+         {},
+         {"mine.kpl(2): parameter 'a': its default '0x1p4' is no number a parameter holds",
+          "mine.kpl(5): parameter 'b': its lower bound '0x1.8' is no finite number",
+          "mine.kpl(8): parameter 'c': its default '0x80000000' is no number a parameter holds",
+          "mine.kpl(11): parameter 'd': its default '1e200' is no number a parameter holds",
+          "mine.kpl(14): parameter 'e': its default 0x11 is above its upper bound 16"}},
         // A second value of one key would silently replace the first.
         {"a key written twice",
          {{"mine.kpl",

@@ -189,7 +189,7 @@ TEST_F(Entry, BadInputInABlockChangesNothing) {
         {"GTO 13", "surface limit 12"},
         {"TH abc", "abc"},
         {"END -1", "image surface -1"},
-        {"PK * 9 -1", "Surface 12: no pickup of this type"},
+        {"PK * 9 -1", "9 is not one of the choices: GLA (0), CV (1)"},
         {"PK FOO -1", "FOO is not one of the choices"},
         {"RAIM Xyz", "Xyz is not one of the choices"},
         {"SNO11 \"x\"", "Note 11 is outside"},

@@ -34,7 +34,8 @@
 // Descriptors are numbered by position; number=<n> pins one at n (the code asks some prompts by
 // a fixed number), the others fill the numbers that are left. Two pins of one number fail.
 //
-// A handle <h> is a number (a constant of the table), msg:<n> (message text n), value:<n>,
+// A handle <h> is a number as the command language writes one (a constant of the table; a
+// sign may stand before it), msg:<n> (message text n), value:<n>,
 // list:<n>, slot:<n> or raw:<16-bit>. param lines belong to the command above them. A text
 // parameter's default may be written as its text instead: default="<text>" or default=<word>.
 // A default written as a number or a text must lie within the parameter's bounds written as
@@ -51,6 +52,7 @@
 #include <sstream>
 
 #include "kpl/kpl_compiler.h"
+#include "kpl/kpl_lexer.h"
 #include "kpl/kpl_sysvars.h"
 #include "runtime/arg_cells.h"
 #include "runtime/definitions.h"
@@ -215,8 +217,10 @@ bool parse_handle(State& s, const std::string& text, std::uint16_t& handle, std:
         }
         return true;
     }
+    // A number is written as the command language writes one: a line could not give the
+    // parameter 0x1p4 or 1e200, and strtod's forms beyond the language's are no value of it.
     double v = 0;
-    if (!parse_double(text, v)) {
+    if (!kpl_number_text(text.c_str(), &v)) {
         error = "bad handle '" + text + "'";
         return false;
     }

@@ -74,4 +74,32 @@ TEST(SheetTypedCommandsConsole, ASpecialDataSheetStaysAtItsSurfaceAfterALineNami
     }
 }
 
+// A line typed into the surface sheet that is refused says so as the same line typed outside it
+// does, under the heading of the call that failed, whether the command refuses it when it runs or
+// the line is refused as it is read.
+TEST(SheetTypedCommandsConsole, ARefusedLineInTheSheetIsHeadedAsTypedOutside) {
+    const struct {
+        const char* line;
+        const char* heading;
+        const char* said;
+    } rows[] = {
+        {"ims 6", "Error in the call of ims: \n", "The image surface cannot be 6"},
+        {"rd 1e-50", "Error in the call of rd: \n", "The radius 1e-50 is not taken"},
+        {"pk 6 99 1 0.5", "Error while compiling: \n", "99 is not one of the choices"},
+    };
+    const std::string open = "open . \"" + kTypedCommandsLens + "\" no\nast 6\ngto 4\n";
+    std::vector<std::string> case_lines;
+    for (const auto& row : rows) {
+        case_lines.push_back(open + row.line + "\n");
+        case_lines.push_back(open + "surface_sheet\n" + row.line + "\nexit_levels\n");
+    }
+    const std::vector<std::string> shown_by = run_typed_commands(case_lines);
+    for (std::size_t k = 0; k < std::size(rows); ++k) {
+        SCOPED_TRACE(rows[k].line);
+        const std::string said = std::string(rows[k].heading) + rows[k].said;
+        EXPECT_NE(shown_by[2 * k].find(said), std::string::npos) << shown_by[2 * k];
+        EXPECT_NE(shown_by[2 * k + 1].find(said), std::string::npos) << shown_by[2 * k + 1];
+    }
+}
+
 }  // namespace

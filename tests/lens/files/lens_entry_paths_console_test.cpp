@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/tavolt_run.h"
@@ -186,15 +188,22 @@ TEST(LensEntryPathsConsole, ALineTheLensCannotBeSetUpAfterIsRefused) {
         EXPECT_EQ(run.listing(name), kept);
         EXPECT_EQ(run.listing(name + " then radius"), radius);
     }
-    // The option's PY, answered, is refused as PY typed in the sheet is: by the set-up's message,
-    // not as a call of a command the user never typed.
-    for (const char* name : {"asked", "sheet"}) {
+    // The option's PY, answered, is refused by the set-up's message, not as a call of a command
+    // the user never typed; PY typed in the sheet as the line typed outside it, under its call.
+    EXPECT_NE(run.said("asked").find("The command is undone: the lens stays as it was\nTAVO LT: "
+                                     "Zero axial ray height at the aperture stop, surface 3"),
+              std::string::npos)
+        << run.said("asked");
+    EXPECT_EQ(run.said("asked").find("Error in the call of"), std::string::npos)
+        << run.said("asked");
+    for (const auto& [name, call] : {std::pair{"typed", "py_l"}, std::pair{"sheet", "py"}}) {
         SCOPED_TRACE(name);
-        EXPECT_NE(run.said(name).find("The command is undone: the lens stays as it was\nTAVO LT: "
-                                      "Zero axial ray height at the aperture stop, surface 3"),
-                  std::string::npos)
+        EXPECT_NE(
+            run.said(name).find(std::string("The command is undone: the lens stays as it "
+                                            "was\nTAVO LT: Error in the call of ") +
+                                call + ": \nZero axial ray height at the aperture stop, surface 3"),
+            std::string::npos)
             << run.said(name);
-        EXPECT_EQ(run.said(name).find("Error in the call of"), std::string::npos) << run.said(name);
     }
 }
 
@@ -905,6 +914,60 @@ TEST(LensEntryPathsConsole, APickupKindHeldInAVariableIsRefusedSayingWhy) {
             << said;
         EXPECT_EQ(said.find("whole number"), std::string::npos) << said;
         EXPECT_EQ(run.listing(name), run.listing("none"));
+    }
+}
+
+// A pickup's kind written as a number is read as the number it is, on every path a lens line
+// comes by: one that names a kind is that kind (+3 and 3.0 as 3, as a surface's number takes them),
+// one that names none is refused naming the kinds with their numbers, a fraction as no whole
+// number, and only a kind computed as the line runs as one held or computed; the lens stays.
+TEST(LensEntryPathsConsole, APickupKindWrittenAsANumberIsReadAsTheNumberItIs) {
+    const struct {
+        const char* kind;
+        const char* said;  // "" read as TH
+    } rows[] = {
+        {"99",
+         "99 is not one of the choices: GLA (0), CV (1), CVM (2), TH (3), THM (4), LN (5), "
+         "LNM (6), AP (7), TD (10), TDM (11), DFC (12)"},
+        {"-3", "-3 is not one of the choices: GLA (0)"},
+        {"3.5", "A whole number is needed here"},
+        {"1e20", "1e20 is not one of the choices"},
+        {"+3", ""},
+        {"3.0", ""},
+        {"1+2", "not a value held or computed"},
+    };
+    const std::string before = "// TAVO 5.40 0 0 0\n" + kCooke.substr(0, kCooke.rfind("END\n"));
+    Lines cases{{"none", ""}, {"word", "PK 6 TH 1 0.5\n"}};
+    Lines files;
+    for (std::size_t k = 0; k < std::size(rows); ++k) {
+        const std::string line = std::string("PK 6 ") + rows[k].kind + " 1 0.5\n";
+        const std::string file = "kind" + std::to_string(k);
+        files.push_back({file + ".len", before + line + "END\n"});
+        cases.push_back({"typed " + file, line});
+        cases.push_back({"block " + file, "LEN\n" + line + "END\n"});
+        cases.push_back({"sheet " + file, "surface_sheet\n" + line + "exit_levels\n"});
+        cases.push_back({"file " + file, "open @ " + file + " no\n"});
+    }
+    const Session run(cases, files);
+    EXPECT_EQ(run.exit_code, 0);
+    ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
+    const std::string word = run.listing("word");
+    ASSERT_GT(word.size(), 1000u) << word;
+    ASSERT_NE(word, run.listing("none"));
+    for (std::size_t k = 0; k < std::size(rows); ++k) {
+        for (const char* path : {"typed ", "block ", "sheet ", "file "}) {
+            const std::string name = path + ("kind" + std::to_string(k));
+            SCOPED_TRACE(name + ": " + rows[k].kind);
+            const std::string said = run.said(name);
+            if (rows[k].said[0] == '\0') {
+                EXPECT_EQ(said.find("Error"), std::string::npos) << said;
+                EXPECT_EQ(run.listing(name), word);
+                continue;
+            }
+            EXPECT_NE(said.find(rows[k].said), std::string::npos) << said;
+            EXPECT_EQ(said.find("second source"), std::string::npos) << said;
+            EXPECT_EQ(run.listing(name), run.listing("none"));
+        }
     }
 }
 
