@@ -56,4 +56,9 @@ const std::vector<LensEntryRow>& lens_entry_rows() {
     return rows;
 }
 
+std::string lens_entry_class(const LensEntryRow& row) {
+    return std::to_string(row.surface) + (row.before.empty() ? "" : " before") +
+           (row.setup_fails ? " fails" : "") + (row.file_reads_otherwise ? " otherwise" : "");
+}
+
 }  // namespace tavo_test

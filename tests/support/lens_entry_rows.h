@@ -25,4 +25,8 @@ struct LensEntryRow {
 // The rows, made once a process from the definitions' sources.
 const std::vector<LensEntryRow>& lens_entry_rows();
 
+// A row's class, for the sanitizer build's sample of the rows: the surface it works on, whether a
+// line runs before it, whether that set-up fails, and whether a file reads the line otherwise.
+std::string lens_entry_class(const LensEntryRow& row);
+
 }  // namespace tavo_test

@@ -22,16 +22,10 @@ namespace {
 // Each row runs three doors in the program the test started, each on the lens opened anew.
 constexpr std::size_t kRowsPerPart = 24;
 
-// A row's class, for the sanitizer build's sample: the surface it works on, whether a line runs
-// before it, whether that set-up fails, and whether a file reads the line otherwise. Each class
-// runs there beside every sixth row, in parts three times as long (a started program and its
-// windows for each part were much of the sweep there).
+// The sanitizer build's sample: each class of row (tavo_test::lens_entry_class) runs there beside
+// every sixth row, in parts three times as long (a started program and its windows for each part
+// were much of the sweep there).
 constexpr std::size_t kSampleStride = 6;
-
-std::string row_class(const tavo_test::LensEntryRow& row) {
-    return std::to_string(row.surface) + (row.before.empty() ? "" : " before") +
-           (row.setup_fails ? " fails" : "") + (row.file_reads_otherwise ? " otherwise" : "");
-}
 
 // The lens of the sweep with its module (an element) held by surface 1 alone: a surface inside
 // a module has no row number to choose, and the lines pasted for surface 1 go before row 2.
@@ -86,8 +80,8 @@ protected:
 
 TEST_P(LensEntryDoorsQt, TypedAndPastedInTheSheetLeaveTheLensTypedLeaves) {
     tavo_test::copy_toolbar_bitmaps(run_.tree.root());
-    const std::vector<tavo_test::LensEntryRow> rows =
-        tavo_test::rows_of(tavo_test::lens_entry_rows(), GetParam(), kSampleStride, row_class);
+    const std::vector<tavo_test::LensEntryRow> rows = tavo_test::rows_of(
+        tavo_test::lens_entry_rows(), GetParam(), kSampleStride, tavo_test::lens_entry_class);
     ASSERT_FALSE(rows.empty());
     ASSERT_FALSE(base_lens().empty()) << "the sweep's lens has no module of surfaces 1 and 2";
     run_.tree.write_file("base.len", "// TAVO 5.40 0 0 0\n" + base_lens());

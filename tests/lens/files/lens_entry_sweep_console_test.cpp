@@ -20,6 +20,10 @@ namespace lens_entry_sweep {
 namespace {
 
 constexpr std::size_t kRowsPerPart = 12;
+// The sanitizer build's sample: each class of row (tavo_test::lens_entry_class) runs there beside
+// every sixth row, in parts three times as long (a session for each part was much of the sweep
+// there).
+constexpr std::size_t kSampleStride = 6;
 
 using Row = tavo_test::LensEntryRow;
 
@@ -36,7 +40,8 @@ const char* const kPaths[] = {"typed", "block", "sheet", "file", "language"};
 class LensEntrySweep : public ::testing::TestWithParam<tavo_test::SweepPart> {};
 
 TEST_P(LensEntrySweep, EveryPathLeavesTheSameLens) {
-    const std::vector<Row> rows = tavo_test::rows_of(all_rows(), GetParam());
+    const std::vector<Row> rows =
+        tavo_test::rows_of(all_rows(), GetParam(), kSampleStride, tavo_test::lens_entry_class);
     tavo_test::TempTree tree;
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
     const std::string folder = "\"" + tree.base().string() + "\"";
@@ -108,8 +113,8 @@ TEST_P(LensEntrySweep, EveryPathLeavesTheSameLens) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keywords, LensEntrySweep,
-                         ::testing::ValuesIn(tavo_test::sweep_parts(all_rows().size(),
-                                                                    kRowsPerPart)),
+                         ::testing::ValuesIn(tavo_test::sweep_parts(
+                             all_rows().size(), tavo_test::sampled_part_rows(kRowsPerPart))),
                          tavo_test::sweep_part_name);
 
 }  // namespace

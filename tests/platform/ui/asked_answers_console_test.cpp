@@ -255,6 +255,22 @@ bool has_file(const Session& s, const std::string& name) {
 }
 
 constexpr std::size_t kRowsPerPart = 12;
+// The sanitizer build's sample: the first row of each class and every fifth row, a stride that
+// shares no factor with the six ways of typing, so that each way comes in turn.
+constexpr std::size_t kSampleStride = 5;
+
+// A row's class: the shape of its command's questions and what is typed at them.
+std::string row_class(const Row& r) {
+    const AskingCommand& c = *r.command;
+    return std::to_string(c.questions.size()) + (c.file.empty() ? "" : " file") +
+           (c.took_in_text_window ? "" : " status") + (c.probe.empty() ? "" : " probe") +
+           (c.line.empty() ? "" : " line") + (same_in_a_sheet(c) ? " sheet" : "") + " " +
+           typed_name(r.typed);
+}
+
+std::vector<Row> part_rows(const tavo_test::SweepPart& part) {
+    return tavo_test::rows_of(all_rows(), part, kSampleStride, row_class);
+}
 
 class AskedAnswers : public ::testing::TestWithParam<tavo_test::SweepPart> {};
 
@@ -270,7 +286,7 @@ TEST(AskedAnswersTable, TheTableHoldsEveryCommandThatAsksByItself) {
 // does, a command line is no answer and runs once, "" and a line too long for a line write
 // nothing and run nothing, and the line too long is said to be.
 TEST_P(AskedAnswers, TheSameOutcomeWithASheetOpenAndWithout) {
-    const std::vector<Row> rows = tavo_test::rows_of(all_rows(), GetParam());
+    const std::vector<Row> rows = part_rows(GetParam());
     std::vector<Row> in_sheets;
     for (const Row& r : rows) {
         if (same_in_a_sheet(*r.command)) in_sheets.push_back(r);
@@ -345,7 +361,7 @@ TEST_P(AskedAnswers, TheSameOutcomeWithASheetOpenAndWithout) {
 // what the answers came to.
 TEST_P(AskedAnswers, EveryAnsweredLineTypedAgainDoesWhatItDid) {
     std::vector<Row> rows;
-    for (const Row& r : tavo_test::rows_of(all_rows(), GetParam())) {
+    for (const Row& r : part_rows(GetParam())) {
         if (r.typed == Typed::answers) rows.push_back(r);
     }
     if (rows.empty()) GTEST_SKIP() << "no answered rows in this part";
@@ -603,8 +619,8 @@ TEST(AskedAnswersTable, AnswersJoinTheirLineWhateverSheetIsOpen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Console, AskedAnswers,
-                         ::testing::ValuesIn(tavo_test::sweep_parts(all_rows().size(),
-                                                                    kRowsPerPart)),
+                         ::testing::ValuesIn(tavo_test::sweep_parts(
+                             all_rows().size(), tavo_test::sampled_part_rows(kRowsPerPart))),
                          tavo_test::sweep_part_name);
 
 }  // namespace
