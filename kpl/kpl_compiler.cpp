@@ -1357,7 +1357,8 @@ int Compiler::number_for_settling_choice(const ArgumentSlot& a, std::uint32_t* a
         const char after = kpl_peek_char(lx);
         alone = after == ',' || after == ')';
     }
-    if (!alone) return kMsgChoiceWrittenInLine;
+    // A number the language cannot hold is said to be one, as it is in an expression.
+    if (!alone) return kpl_number_refused(text) ? kMsgBadNumber : kMsgChoiceWrittenInLine;
     if (value != std::trunc(value)) return kMsgDoubleForInt;
     const bool in_range = std::fabs(value) <= 2147483647.0;
     const long number = in_range ? static_cast<long>(value) : 0;

@@ -198,19 +198,24 @@ int read_number(KplLexer& lx, char first) {
     add(first);
     char c = get(lx);
     if (first == '0' && (c == 'x' || c == 'X')) {
+        // The text is kept as written, "x" and all, for a message to quote it.
+        add(c);
         std::uint64_t v = 0;
         int digits = 0;
+        bool none = true;  // "0x" with no digit after it is no number, not 0
         bool big = false;
         while ((c = get(lx)) != '\0' && hex_digit(c) >= 0) {
             add(c);
+            none = false;
             if (digits > 0 || c != '0') ++digits;
             if (digits > 8) big = true;
             v = (v << 4) | static_cast<unsigned>(hex_digit(c));
         }
         if (unget(lx, c) != 0) return kpl_lexer_fail(lx, kMsgOutOfMemory);
         lx.text[n] = '\0';
-        return set_token(lx, kTokInt,
-                         too_long || big || v > 0x7FFFFFFF ? -1 : static_cast<std::int64_t>(v));
+        return set_token(
+            lx, kTokInt,
+            too_long || none || big || v > 0x7FFFFFFF ? -1 : static_cast<std::int64_t>(v));
     }
     bool real = first == '.';
     bool exponent = false;
@@ -420,19 +425,31 @@ char kpl_peek_char(KplLexer& lx) {
     return c;
 }
 
-bool kpl_number_text(const char* text, double* value) {
-    const bool negative = text[0] == '-';
+namespace {
+
+// Reads the number text begins with, after a sign or none, as the lexer reads one in a line: a
+// sign or a blank before it would be a token of its own, so only a digit or a point may start
+// what follows the sign. The token, or 0 where no number begins.
+int first_number(KplLexer& lx, const char*& text) {
     if (text[0] == '-' || text[0] == '+') ++text;
-    // Read as the lexer reads a number in a line: a sign or a blank before it would be a token
-    // of its own, so only a digit or a point may start what follows the sign.
-    if (!is_digit(text[0]) && !(text[0] == '.' && is_digit(text[1]))) return false;
-    KplLexer lx;
+    if (!is_digit(text[0]) && !(text[0] == '.' && is_digit(text[1]))) return 0;
     kpl_lexer_start(lx, text);
     const int token = kpl_next_token(lx);
-    if ((token != kTokInt && token != kTokReal) || lx.value < 0 || *lx.src != '\0' ||
-        lx.pushed != 0) {
-        return false;
-    }
+    return token == kTokInt || token == kTokReal ? token : 0;
+}
+
+}  // namespace
+
+bool kpl_number_refused(const char* text) {
+    KplLexer lx;
+    return first_number(lx, text) != 0 && lx.value < 0;
+}
+
+bool kpl_number_text(const char* text, double* value) {
+    const bool negative = text[0] == '-';
+    KplLexer lx;
+    const int token = first_number(lx, text);
+    if (token == 0 || lx.value < 0 || *lx.src != '\0' || lx.pushed != 0) return false;
     const double v =
         token == kTokInt ? static_cast<double>(lx.value) : std::strtod(lx.text, nullptr);
     *value = negative ? -v : v;

@@ -101,5 +101,8 @@ int kpl_read_bare_word(KplLexer& lx);
 // Whether text is one number of the language, with a sign before it or none ("-3", "0x10",
 // "2.5e-3"; not "0x1p4", "1e200" nor "inf"); its value in value.
 bool kpl_number_text(const char* text, double* value);
+// Whether text begins with what the language reads as a number but holds none: "0x" with no
+// digit, or one too large or too long ("0x80000000", "1e400").
+bool kpl_number_refused(const char* text);
 // The keyword code of a word, or 0.
 int find_keyword(const char* word);

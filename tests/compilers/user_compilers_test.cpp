@@ -312,13 +312,36 @@ TEST_F(Compilers, FaultsInProcedureSourcesAreListedWithTheirPlaces) {
            "procedure h\n  param c int default=0x80000000\n  body \"return;\"\n"
            "procedure k\n  param d double default=1e200\n  body \"return;\"\n"
            "procedure m\n  param e int lower=-0x10 upper=0x10 default=0x11\n"
-           "  body \"return;\"\n"}},
+           "  body \"return;\"\n"
+           "procedure n\n  param v double default=0x\n  body \"return;\"\n"
+           "procedure p\n  param w int upper=0X\n  body \"return;\"\n"}},
          {},
          {"mine.kpl(2): parameter 'a': its default '0x1p4' is no number a parameter holds",
           "mine.kpl(5): parameter 'b': its lower bound '0x1.8' is no finite number",
           "mine.kpl(8): parameter 'c': its default '0x80000000' is no number a parameter holds",
           "mine.kpl(11): parameter 'd': its default '1e200' is no number a parameter holds",
-          "mine.kpl(14): parameter 'e': its default 0x11 is above its upper bound 16"}},
+          "mine.kpl(14): parameter 'e': its default 0x11 is above its upper bound 0x10",
+          "mine.kpl(17): parameter 'v': its default '0x' is no number a parameter holds",
+          "mine.kpl(20): parameter 'w': its upper bound '0X' is no finite number"}},
+        // An int's bound that is no whole number would be cut toward zero by a call, widening
+        // the range; crossed bounds would refuse every call.
+        {"bounds no call could be held to as written",
+         {{"mine.kpl",
+           "procedure f\n  param v int lower=1.5 upper=3.5 default=2\n  body \"return;\"\n"
+           "procedure g\n  param w int lower=5 upper=1\n  body \"return;\"\n"
+           "procedure h\n  param x int lower=0.5 default=0\n  body \"return;\"\n"
+           "procedure k\n  param y double lower=2 upper=1e0\n  body \"return;\"\n"
+           "procedure m\n  param z int upper=-2.5\n  body \"return;\"\n"
+           "procedure n\n  param t text lower=4 upper=0x3\n  body \"return;\"\n"
+           "procedure q\n  param u int lower=2.0 upper=2 default=2\n  body \"return;\"\n"
+           "procedure r\n  param i int lower=0x7 upper=9\n  body \"return;\"\n"}},
+         {},
+         {"mine.kpl(2): parameter 'v': its lower bound 1.5 is not a whole number",
+          "mine.kpl(5): parameter 'w': its lower bound 5 is above its upper bound 1",
+          "mine.kpl(8): parameter 'x': its lower bound 0.5 is not a whole number",
+          "mine.kpl(11): parameter 'y': its lower bound 2 is above its upper bound 1e0",
+          "mine.kpl(14): parameter 'z': its upper bound -2.5 is not a whole number",
+          "mine.kpl(17): parameter 't': its lower bound 4 is above its upper bound 0x3"}},
         // A second value of one key would silently replace the first.
         {"a key written twice",
          {{"mine.kpl",

@@ -58,6 +58,10 @@ TEST_F(Kpl, ExpressionsEvaluateByTheOperatorRules) {
         {"1/0", -36, 0, 0},
         {"'a' + 1", 0, kKplInt, 98},
         {"0x1F", 0, kKplInt, 31},
+        // "0x" with no digit after it is no number, not 0.
+        {"0x", -41, 0, 0},
+        {"0xg", -41, 0, 0},
+        {"-0X", -41, 0, 0},
         {"1.5e2", 0, kKplDouble, 150},
         {"f(f(1))", 0, kKplInt, 3},
         {"twice(2) + answer", 0, kKplDouble, 46},

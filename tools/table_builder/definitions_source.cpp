@@ -79,7 +79,8 @@ struct Param {
     // once every source is read (handles[1] is set then).
     bool default_written = false;
     std::string default_text;
-    std::string default_source;  // a number default as its line wrote it, for messages
+    std::string default_source;   // a number default as its line wrote it, for messages
+    std::string bound_source[2];  // the lower and upper bounds as the line wrote them
 };
 
 struct Command {
@@ -475,9 +476,27 @@ bool constant_of(const State& s, std::uint16_t handle, double& value) {
 
 // A default written as a number (or a text, by its length) outside the bounds written as numbers
 // is refused with the parameter named: every call that left it out would be refused, naming no
-// value the user wrote. An int takes its bounds and default truncated, as a call reads them.
+// value the user wrote. So are bounds that cross, which refuse every call, and a whole-number
+// parameter's bound that is no whole number: a call cuts it toward zero, widening the range.
 bool default_within_bounds(const State& s, const Param& p, std::string& error) {
     const bool text = (p.type_flags & (kParamText | kParamPlainText)) != 0;
+    const bool whole = !text && (p.type_flags & 3) != kArgDouble;
+    const char* const sides[] = {"lower", "upper"};
+    double bounds[2] = {};
+    bool given[2] = {};
+    for (int side = 0; side < 2; ++side) {
+        given[side] = constant_of(s, p.handles[4 + side], bounds[side]);
+        if (given[side] && whole && bounds[side] != std::trunc(bounds[side])) {
+            error = "parameter '" + p.name + "': its " + sides[side] + " bound " +
+                    p.bound_source[side] + " is not a whole number";
+            return false;
+        }
+    }
+    if (given[0] && given[1] && bounds[0] > bounds[1]) {
+        error = "parameter '" + p.name + "': its lower bound " + p.bound_source[0] +
+                " is above its upper bound " + p.bound_source[1];
+        return false;
+    }
     double value = 0;
     if (text) {
         if (!p.default_written) return true;
@@ -493,7 +512,6 @@ bool default_within_bounds(const State& s, const Param& p, std::string& error) {
     } else if (!constant_of(s, p.handles[1], value)) {
         return true;
     }
-    const bool whole = !text && (p.type_flags & 3) != kArgDouble;
     if (whole && (value != std::trunc(value) || value < std::numeric_limits<std::int32_t>::min() ||
                   value > std::numeric_limits<std::int32_t>::max())) {
         std::ostringstream said;
@@ -503,11 +521,10 @@ bool default_within_bounds(const State& s, const Param& p, std::string& error) {
         error = said.str();
         return false;
     }
-    const char* const sides[] = {"lower", "upper"};
     for (int side = 0; side < 2; ++side) {
-        double bound = 0;
-        if (!constant_of(s, p.handles[4 + side], bound)) continue;
-        if (whole || text) bound = std::trunc(bound);
+        if (!given[side]) continue;
+        // A text's length bound is cut toward zero, as a call reads it.
+        const double bound = text ? std::trunc(bounds[side]) : bounds[side];
         if (side == 0 ? value >= bound : value <= bound) continue;
         std::ostringstream said;
         said << "parameter '" << p.name << "': its default ";
@@ -517,7 +534,7 @@ bool default_within_bounds(const State& s, const Param& p, std::string& error) {
                  << sides[side] << " bound " << bound << " allows";
         } else {
             said << p.default_source << " is " << (side == 0 ? "below" : "above") << " its "
-                 << sides[side] << " bound " << bound;
+                 << sides[side] << " bound " << p.bound_source[side];
         }
         error = said.str();
         return false;
@@ -580,6 +597,7 @@ bool parse_param(State& s, const SourceLine& line, Command* current, std::string
             double number = 0;
             const bool taken = !quoted && parse_handle(s, v, handle, error);
             if (k == "default") p.default_source = v;
+            if (k == "lower" || k == "upper") p.bound_source[k == "upper"] = v;
             // No call could take a default, nor be held to a bound, that is no finite number.
             if (!taken || (constant_of(s, handle, number) && !std::isfinite(number))) {
                 // A user's source names what is wrong in words of its own line.

@@ -69,6 +69,13 @@ TEST(WholeNumbersConsole, ALensItemTakesAWholeNumberAsItsTypedCommandDoes) {
         // A whole number written as a real is taken as the whole number it is.
         {"ast = 4.0\nprint ast\nast = 5", "  4\n", "Error"},
         {"ast = 3 + 1\nprint ast\nast = 5", "  4\n", "Error"},
+        // A hexadecimal number with no digit is no number, not 0, and a number refused is
+        // quoted as written, on every way a line is read.
+        {"ast 0x", "Invalid number 0x", ""},
+        {"len\nast = 0X\nend", "Invalid number 0X", ""},
+        {"ast = 0x80000000", "Invalid number 0x80000000", ""},
+        {"pk 6 0x 1", "Invalid number 0x", ""},
+        {"pk 6 0x80000000 1", "Invalid number 0x80000000", ""},
     };
     tavo_test::TempTree tree;
     const std::vector<std::string> shown = run_cases(tree, cases, kStopImageWavelengths);
