@@ -475,6 +475,10 @@ int command_line(const char* line, const GridEvent& event) {
         revert_copy_save(kMsgRevertBeforeNewLens);
         close_lens_drawing_window();
         drop_element_drawings_for_new_lens();
+        // A refused line leaves the sheet at the row it was at, working on the surface it was.
+        const int first = st().first;
+        const int last = st().last;
+        const int followed_row = st().followed_row;
         st().first = st().last = 0;
         st().followed_row = -1;
         set_aside_sheet_letter();
@@ -489,13 +493,18 @@ int command_line(const char* line, const GridEvent& event) {
             set_level_rows(image < 3 ? 9 : std::max(9, image + 5));
             set_level_cursor(std::fabs(surface(0).thickness) > 9.9e7 ? 424 : 425, 0, 0);
         } else {
+            // Reported before the lens is read back, whose lines would take the failure's place.
+            report_typed_line_failure(rc);
             revert_copy_restore(kMsgRevertBeforeNewLens, 1);
+            st().first = first;
+            st().last = last;
+            st().followed_row = followed_row;
         }
         set_state_flag(kFlagSingleCommandUpdate);
         set_state_flag(kFlagSpreadsheetOpen);
         push_command_context(kLensEntryContext);
         const int again = refresh(false, 0);
-        return rc != 0 ? rc : again;
+        return rc != 0 ? kStopped : again;
     }
     bool cleared = false;
     bool popped = false;

@@ -1,5 +1,6 @@
 #include "lens/lens_insert.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -196,6 +197,7 @@ int insert_lens_file(const std::string& path, int target) {
     int failure = 0;
     const std::string before = lens_file_text(nullptr, nullptr, &failure);
     if (failure != 0) return set_error_msg(failure, path.c_str());
+    const int at = lens_data().current_surface;
     const int r = insert_lens_lines(lines, target);
     if (r == 0) {
         msg_box(kMsgInsertedFile, path.c_str());
@@ -203,6 +205,10 @@ int insert_lens_file(const std::string& path, int target) {
     }
     std::vector<std::string> kept;
     if (platform::split_text_lines(before, kept) == 0) read_lens_copy(kept);
+    // The lines read before the failure moved the current surface: the lens as it was is at the
+    // surface it was at.
+    LensData& l = lens_data();
+    l.current_surface = std::clamp(at, 0, l.image_surface);
     print_msg(kMsgInsertUndone, path.c_str());
     return r;
 }

@@ -103,3 +103,60 @@ TEST(SheetTypedCommandsConsole, ARefusedLineInTheSheetIsHeadedAsTypedOutside) {
 }
 
 }  // namespace
+
+namespace {
+
+// A line that would bring in a lens, or insert one, and is refused leaves the lens, the current
+// surface and the sheet's row as they were: the next lines typed in the sheet still work on the
+// surface gone to before it (not the object's row the new lens would start at), and the refusal
+// is headed as the same line typed outside the sheet.
+TEST(SheetTypedCommandsConsole, ARefusedLensFileLineLeavesTheSheetWhereItWas) {
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    const std::string dir = (tree.base() / "files").string();
+    tree.write_file("files/notlens.len", "no lens here\n");
+    // A lens whose second surface picks up from a surface it does not have.
+    tree.write_file("files/s_99.len",
+                    "// TAVO 5.40 0 0 0\nLEN NEW \"Bad pickup\" 50 3\nEBR 5\nWV 0.55\nWW 1\n"
+                    "AIR\nTH 1e+20\nNXT\nRD 50\nTH 5\nGLA N-BK7\nNXT\nRD -50\nTH 40\nAIR\n"
+                    "PK 2 99 -1 0.25\nNXT\nEND\n");
+    const struct {
+        const char* line;
+        const char* said;  // what the refusal shows, from its heading on
+    } rows[] = {
+        {"open \"{d}/nonexist.len\"",
+         "Error in the call of open: \nThe lens file {d}/nonexist.len"},
+        {"open \"\"", "Error in the call of open: \n"},
+        {"open \"{d}\"", "Error in the call of open: \n"},
+        {"open \"{d}/notlens.len\"", "Error in the call of open: \nThis is not a lens file"},
+        {"import_lens \"{d}/nonexist.zmx\"", "Error in the call of import_lens: \n"},
+        {"import_lens {d} notlens.len", "Syntax error at /"},
+        {"insert_file {d} s_99.len 1", "Nothing of {d}/s_99.len is inserted"},
+    };
+    const auto with_dir = [&](std::string text) {
+        for (std::size_t at; (at = text.find("{d}")) != std::string::npos;) {
+            text.replace(at, 3, dir);
+        }
+        return text;
+    };
+    const std::string open = "open . \"" + kTypedCommandsLens + "\" no\ngto 6\n";
+    const std::string after = "print \"AFTER\"\nrd[0]\nrd[6]\nth[6]\n";
+    std::vector<std::string> case_lines;
+    for (const auto& row : rows) {
+        const std::string line = with_dir(row.line) + "\n";
+        case_lines.push_back(open + "surface_sheet\n" + line + "rd 80\nth 7\nexit_levels\n" +
+                             after);
+        case_lines.push_back(open + line + "rd 80\nth 7\n" + after);
+    }
+    const std::vector<std::string> shown = tavo_test::shown_by_case(tree, "", case_lines);
+    for (std::size_t k = 0; k < std::size(rows); ++k) {
+        for (std::size_t in = 0; in < 2; ++in) {
+            SCOPED_TRACE(std::string(rows[k].line) + (in == 0 ? " in the sheet" : " outside"));
+            const std::string& seen = shown[2 * k + in];
+            EXPECT_NE(seen.find(with_dir(rows[k].said)), std::string::npos) << seen;
+            EXPECT_EQ(tavo_test::values_shown_after(seen, "AFTER"), "0.0;80.0;7.0;") << seen;
+        }
+    }
+}
+
+}  // namespace

@@ -96,8 +96,11 @@ TEST_F(Insert, AFailingLineInsertsNothingAndReportsIt) {
     // Surface 2 of the part fails on a line no lens data may hold.
     part.insert(part.begin() + 17, "exit");
     const std::string file = write(part);
+    ASSERT_EQ(run("gto 4"), 0);
     take_output();
     EXPECT_NE(run("insert_file . " + file + " 2"), 0);
+    // The user is still at the surface they were at, not where the reading stopped.
+    EXPECT_EQ(lens_data().current_surface, 4);
     // Surface 1 of the part had gone in: it goes again, and the lens is the one it was.
     EXPECT_NE(take_output().find("Nothing of " + file + " is inserted"), std::string::npos);
     EXPECT_EQ(lens_data().image_surface, 5);
