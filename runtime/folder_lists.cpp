@@ -613,6 +613,16 @@ bool in_installation_folder(const std::string& path) {
     // nothing could be saved at all.
     const std::filesystem::path& installation = folders.installation;
     if (installation.empty() || !lies_in(inside, installation)) return false;
+    // The data folder the session began with stays the user's when the setting names another
+    // for the next start: the settings, fonts and tables are read from it this session, and the
+    // settings file, naming the new one, is written back into it at the end.
+    if (const std::string in_use = data_folder(); !in_use.empty()) {
+        const std::filesystem::path used = std::filesystem::weakly_canonical(in_use, failed);
+        if (!failed && users_data_folder(used, folders) && lies_in(inside, used) &&
+            !lies_in(installation, used)) {
+            return false;
+        }
+    }
     const std::string data_setting = setting_text(kSetPrivateDirectory);
     if (data_setting.empty()) return true;
     const std::filesystem::path data = std::filesystem::weakly_canonical(data_setting, failed);

@@ -107,8 +107,9 @@ int ask_for_file(platform::FileDialogRequest& request, std::string* path);
 platform::DialogResult show_file_dialog(platform::UiBackend* ui,
                                         platform::FileDialogRequest& request);
 // The path lies in the installation (the folder of its public folder: examples, programs,
-// tables, help) outside the user's data folder, however it is spelt: ".." and links (a folder or
-// a file elsewhere that leads into it) are followed as a writer would.
+// tables, help) outside the user's data folder (the one set, and the one the session began
+// with), however it is spelt: ".." and links (a folder or a file elsewhere that leads into it)
+// are followed as a writer would.
 bool in_installation_folder(const std::string& path);
 // The folder a setting is set to for the text given: for the data folder (72) no folder named
 // ("" or blanks) is the data folder in use, the one the program started with; any other name of

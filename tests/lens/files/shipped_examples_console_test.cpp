@@ -412,6 +412,22 @@ TEST(ShippedExamples, NoSettingCompileOrSaveTakesTheInstallationOrTheSettingsFil
         << settings;
     EXPECT_EQ(settings.find("Private_directory=" + root.string() + "\n"), std::string::npos);
     EXPECT_EQ(settings.find("LEN "), std::string::npos) << settings;
+
+    // A data folder set outside the installation is written to the settings file the session
+    // read, where it lies, with the temporary and text folders moved elsewhere too.
+    const fs::path mine = example.install.tree.base() / "mine";
+    const fs::path temp = example.install.tree.base() / "temp";
+    fs::create_directories(mine);
+    fs::create_directories(temp);
+    const std::string ended =
+        example.run("set_setting 72 \"" + mine.string() + "\"\nset_setting 62 \"" + temp.string() +
+                    "\"\nchange_folder 2 \"" + temp.string() + "\"\nexit\nn\n");
+    EXPECT_EQ(ended.find("kept as it came"), std::string::npos) << ended;
+    const std::string written = tavo_test::read_file(ini);
+    EXPECT_NE(written.find("Private_directory=" + mine.string() + "\n"), std::string::npos)
+        << written;
+    EXPECT_NE(written.find("Current_text_directory=" + temp.string() + "\n"), std::string::npos)
+        << written;
 }
 
 // A save made while a special-data sheet shows a record its opening made and nobody filled in
