@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "evaluation/spot_rays.h"
 #include "evaluation/spot_statistics.h"
@@ -232,11 +233,17 @@ int cmd_spot_diagram() {
                                                                 : arg_double(4);
         gx = !spot_commands_given(1) || !spot_commands_given(5) ? settings.apodisation_width_x
                                                                 : arg_double(5);
-        if (spot_apodisation_factors(gy, gx, y_factor, x_factor) == 0) {
-            return set_error_msg(kMsgSpotZeroApodisation);
+        if (const int refused = spot_apodisation_factors(gy, gx, y_factor, x_factor);
+            refused != 0) {
+            return refused;
         }
     }
 
+    // Rays that all fail store none: the diagram the user had is then put back as it was, its
+    // words and counts being all the attempt changed.
+    const SpotStore kept_words = st;
+    const std::vector<std::int32_t> kept_counts(st.wave_ray_counts,
+                                                st.wave_ray_counts + st.wavelength_capacity);
     st.half_pupil = grid.half_pupil ? 1 : 0;
     st.reference_wavelength = reference;
     st.polychromatic = poly ? 1 : 0;
@@ -248,6 +255,12 @@ int cmd_spot_diagram() {
         st.y_apodisation = y_factor;
         st.x_apodisation = x_factor;
     }
+    const int generated = generate_spot_rays();
+    if (generated == kMsgSpotNoRays) {
+        st = kept_words;
+        std::copy(kept_counts.begin(), kept_counts.end(), st.wave_ray_counts);
+        return set_error_msg(generated);
+    }
     print_msg(kMsgSpotDiagram);
     print_list_choice(kParamSpotWavelengths, mode != 0 ? 1 : 0, "%s ");
     if (apodised) {
@@ -257,7 +270,6 @@ int cmd_spot_diagram() {
     }
     print_report_header_lines(st.apodisation_on != 0, gy, gx);
 
-    const int generated = generate_spot_rays();
     clear_state_flag(kFlagSpotDerivedA);
     clear_state_flag(kFlagSpotDerivedB);
     if (generated != 0) {

@@ -425,6 +425,8 @@ int spot_grid_refusal(const SpotGrid& grid) {
         lens.cone_aperture_mode != 0
             ? cone_grid_points(lat, lens.cone_half_angle)
             : square_grid_points(lat, grid.half_pupil, extents_mode(), store.lattice_unit);
+    // Divisions so few that no point of their grid falls inside the pupil would trace nothing.
+    if (per_wavelength == 0) return set_error_msg(kMsgSpotEmptyGrid, grid.divisions);
     std::int64_t needed = 0;
     for (int w = 0; w < lens.wavelength_count && w < store.wavelength_capacity; ++w) {
         if (traced_wavelength(grid, w)) needed += per_wavelength;
@@ -495,6 +497,8 @@ int generate_spot_rays() {
 }
 
 int spot_apodisation_factors(double gy, double gx, double& y_factor, double& x_factor) {
+    // The factors square the widths: a negative one would pass for its size.
+    if (gy < 0.0 || gx < 0.0) return set_error_msg(kMsgSpotNegativeApodisation, std::min(gy, gx));
     const LensData& lens = lens_data();
     const double beam = lens.entrance_beam_radius;
     const double t = surface(0).thickness;
@@ -515,7 +519,7 @@ int spot_apodisation_factors(double gy, double gx, double& y_factor, double& x_f
         x_factor = factor(gx);
     }
     const double product = y_factor * x_factor;
-    return product == 0.0 || std::isnan(product) ? 0 : 1;
+    return product == 0.0 || std::isnan(product) ? set_error_msg(kMsgSpotZeroApodisation) : 0;
 }
 
 void set_spot_update_output_source(const std::uint8_t* source) {
@@ -568,11 +572,12 @@ int ensure_spot_diagram() {
 
     store.apodisation_on = settings.apodisation_on;
     if (store.apodisation_on) {
-        if (spot_apodisation_factors(settings.apodisation_width_y, settings.apodisation_width_x,
-                                     store.y_apodisation, store.x_apodisation) == 0) {
+        if (const int refused =
+                spot_apodisation_factors(settings.apodisation_width_y, settings.apodisation_width_x,
+                                         store.y_apodisation, store.x_apodisation);
+            refused != 0) {
             clear_state_flag(kFlagSpotDiagramCurrent);
-            set_error_msg(kMsgSpotZeroApodisation);
-            return kErrorTextReady;
+            return refused;
         }
     }
     const int generated = generate_spot_rays();

@@ -30,8 +30,8 @@ struct SpotGrid {
     int reference_wavelength;
 };
 // Why the grid cannot be traced, found before its first ray and before the store is touched:
-// divisions no lattice holds, or more points than the store holds. -9998 with the error text
-// formatted, or 0.
+// divisions no lattice holds or whose grid has no point in the pupil, or more points than the
+// store holds. -9998 with the error text formatted, or 0.
 int spot_grid_refusal(const SpotGrid& grid);
 
 // Fills the store from the reference ray of the current object point. The caller has set the
@@ -43,7 +43,8 @@ int generate_spot_rays();
 std::int64_t spot_diagrams_made();
 
 // The two apodisation factors for the widths gy, gx (pupil units of the object side) of the
-// current lens, by how far away the object is; 0 when their product is 0 or not a number.
+// current lens, by how far away the object is: 0; -9998 with the error text formatted for a
+// negative width, or factors whose product is 0 or not a number.
 int spot_apodisation_factors(double gy, double gx, double& y_factor, double& x_factor);
 
 // Brings the store up to date from the lens's spot settings: 0, a message number of setting the

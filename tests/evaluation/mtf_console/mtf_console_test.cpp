@@ -611,12 +611,13 @@ TEST(SpotDivisionsConsole, DivisionsBeyondTheLatticeAreRefused) {
          at = shown.find("APERTURE DIVISIONS", at + 1)) {
         ++headings;
     }
-    EXPECT_EQ(headings, 2u) << shown;
+    EXPECT_EQ(headings, 1u) << shown;
     EXPECT_NE(shown.find("The value inf is not a finite number"), std::string::npos) << shown;
     // A negative number is below the parameter's bound.
     EXPECT_NE(shown.find("must not be below 0"), std::string::npos) << shown;
-    // 0.0001 divisions: a lattice step wider than the pupil, whose one point misses it.
-    EXPECT_NE(shown.find("No ray of the spot diagram reached the image"), std::string::npos)
+    // 0.0001 divisions: a lattice step wider than the pupil, whose grid has no point in it.
+    EXPECT_NE(shown.find("At 0.0001 aperture divisions no point of the pupil grid lies inside"),
+              std::string::npos)
         << shown;
     EXPECT_NE(shown.find("CUT-OFF FREQUENCY"), std::string::npos) << shown;
 }

@@ -319,6 +319,58 @@ TEST(SpotConsole, ADiagramBeyondTheRayLimitIsRefused) {
     EXPECT_EQ(reported.find("RAYS TRACED", counts + 1), std::string::npos) << reported;
 }
 
+// A surface of radius 2 in a beam of radius 10 passes the inner rays of a 12-division grid and
+// stops every point of a 2-division one. Divisions whose grid has no point in the pupil, a
+// negative apodisation width and a grid whose rays all fail are refused with nothing of the
+// report before the refusal, whether typed or left by the settings sheet, and the diagram the user
+// had stays for the listing after it.
+TEST(SpotConsole, ARefusedDiagramLeavesTheUsersDiagram) {
+    const std::string kBlocked =
+        "LEN NEW \"Blocked\"\nEBR 10\nANG 0\nNXT\nRD 2\nTH 0\nNXT\nRD -200\nTH -100\nRFL\n"
+        "CC -1\nNXT\nEND\ntrr 0 0 0 0 0\nspd mon none 12 1\n";
+    const std::string empty =
+        " aperture divisions no point of the pupil grid lies inside the pupil";
+    // kept: the listing shows the user's diagram; else it brings the settings' one up to date and
+    // is refused the same way.
+    const struct {
+        std::string lines;
+        std::string refusal;
+        bool kept;
+    } rows[] = {
+        {"spd mon none 0.5\n", "At 0.5" + empty, true},
+        {"spd chr none 0.9\n", "At 0.9" + empty, true},
+        {"spd mon none 0.0001\n", "At 0.0001" + empty, true},
+        {"spd chr gauss 6 1 -1 1\n", "An apodisation width below 0 is not taken: -1", true},
+        {"spd mon gauss 6 1 1 -0.5\n", "An apodisation width below 0 is not taken: -0.5", true},
+        {"spd mon none 2\n", "No ray of the spot diagram reached the image", true},
+        {"spd chr none 2\n", "No ray of the spot diagram reached the image", true},
+        {"spot_settings\nSDAD 0.5\nexit_levels\n", "At 0.5" + empty, false},
+    };
+    std::string lines = kBlocked;
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        lines += "print \"@row " + std::to_string(i) + "\"\n" + rows[i].lines + "spot_setup\n";
+    }
+    const std::string shown = run_console(lines + "print \"@end\"\n");
+    ASSERT_NE(shown.find("RAYS TRACED"), std::string::npos) << shown;
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const std::string to = i + 1 < std::size(rows) ? "row " + std::to_string(i + 1) : "end";
+        const std::string part =
+            tavo_test::shown_between(shown, "@row " + std::to_string(i) + "\n", "@" + to + "\n");
+        const std::size_t refused = part.find(rows[i].refusal);
+        ASSERT_NE(refused, std::string::npos) << rows[i].lines << part;
+        EXPECT_EQ(tavo_test::times_shown(part, rows[i].refusal), rows[i].kept ? 1 : 2)
+            << rows[i].lines << part;
+        EXPECT_EQ(part.find("SPOT DIAGRAM", refused), part.find("SPOT DIAGRAM"))
+            << rows[i].lines << part;
+        EXPECT_EQ(part.find("SPOT DIAGRAM MON \nAPERTURE DIVISIONS   12.000000\n", refused) !=
+                      std::string::npos,
+                  rows[i].kept)
+            << rows[i].lines << part;
+        EXPECT_EQ(tavo_test::times_shown(part, "RAYS TRACED"), rows[i].kept ? 1 : 0)
+            << rows[i].lines << part;
+    }
+}
+
 // The set-up listing counts the rays as the report does, in whole numbers: 11304 rays at 120
 // divisions widen the columns, headings and all, where a number cell would turn to exponent form.
 TEST(SpotConsole, TheSetupCountsWholeRaysInWidenedColumns) {
