@@ -485,7 +485,10 @@ int command_line(const char* line, const GridEvent& event) {
         clear_state_flag(kFlagSpreadsheetOpen);
         clear_state_flag(kFlagSingleCommandUpdate);
         clear_group_selection();
-        const int rc = run_command_string(line, 0);
+        // A Save question or file dialog left unanswered ends the line without an error, having
+        // brought in nothing: the sheet stays as for a refused line.
+        const int ran = run_command_string(line, 0);
+        const int rc = ran == 0 && question_went_unanswered() ? kStopped : ran;
         if (rc == 0) {
             revert_copy_restore(kMsgRevertBeforeNewLens, 0);
             revert_copy_save(kMsgSheetRevertCopy);

@@ -106,15 +106,17 @@ TEST(SheetTypedCommandsConsole, ARefusedLineInTheSheetIsHeadedAsTypedOutside) {
 
 namespace {
 
-// A line that would bring in a lens, or insert one, and is refused leaves the lens, the current
-// surface and the sheet's row as they were: the next lines typed in the sheet still work on the
-// surface gone to before it (not the object's row the new lens would start at), and the refusal
-// is headed as the same line typed outside the sheet.
+// A line that would bring in a lens, or insert one, and is refused or cancelled leaves the lens,
+// the current surface and the sheet's row as they were: the next lines typed in the sheet still
+// work on the surface gone to before it (not the object's row the new lens would start at), and the
+// refusal is headed as the same line typed outside the sheet.
 TEST(SheetTypedCommandsConsole, ARefusedLensFileLineLeavesTheSheetWhereItWas) {
     tavo_test::TempTree tree;
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
     const std::string dir = (tree.base() / "files").string();
     tree.write_file("files/notlens.len", "no lens here\n");
+    std::filesystem::copy_file(TAVO_INSTALL_DIR "/public/len/achromat.len",
+                               tree.base() / "files" / "achromat.len");
     // A lens whose second surface picks up from a surface it does not have.
     tree.write_file("files/s_99.len",
                     "// TAVO 5.40 0 0 0\nLEN NEW \"Bad pickup\" 50 3\nEBR 5\nWV 0.55\nWW 1\n"
@@ -132,6 +134,13 @@ TEST(SheetTypedCommandsConsole, ARefusedLensFileLineLeavesTheSheetWhereItWas) {
         {"import_lens \"{d}/nonexist.zmx\"", "Error in the call of import_lens: \n"},
         {"import_lens {d} notlens.len", "Syntax error at /"},
         {"insert_file {d} s_99.len 1", "Nothing of {d}/s_99.len is inserted"},
+        // Cancelled at the Save question the changed lens puts: by a line that is no answer,
+        // by Cancel, by a blank line.
+        {"th 3\nopen \"{d}/achromat.len\"\nrd 80", "[Yes/No/Cancel] Cancel (not an answer: rd 80)"},
+        {"th 3\nopen \"{d}/achromat.len\"\nCancel", "[Yes/No/Cancel] Cancel\n"},
+        {"th 3\nimport_lens 0 \"{d}/achromat.len\"\nrd 80",
+         "[Yes/No/Cancel] Cancel (not an answer: rd 80)"},
+        {"th 3\nimport_lens 0 \"{d}/achromat.len\"\n", "[Yes/No/Cancel] Cancel (no answer given)"},
     };
     const auto with_dir = [&](std::string text) {
         for (std::size_t at; (at = text.find("{d}")) != std::string::npos;) {
