@@ -28,6 +28,7 @@
 #include "entry/entry_frame.h"
 #include "entry/entry_install.h"
 #include "entry/lens_commands.h"
+#include "entry/lens_conditions.h"
 #include "entry/lens_sheets.h"
 #include "entry/sheet_hooks.h"
 #include "entry/sheet_options.h"
@@ -269,6 +270,7 @@ void install_program_handlers() {
     install_sheet_hooks();
     install_special_sheets();
     set_aux_sheet_procedure(kAuxSheetSpotSettings, open_spot_settings_sheet_aux);
+    set_spot_setting_refusal(spot_settings_refusal);
     install_lens_sheets();
     install_wavelength_sheet();
     install_lens_text_commands();

@@ -20,6 +20,8 @@
 
 namespace {
 
+SpotSettingRefusal g_spot_setting_refusal = nullptr;
+
 // "*name": a call of the script entry name and nothing else.
 bool is_script_entry_call(const std::string& text) {
     if (text.size() < 2 || text[0] != '*') return false;
@@ -120,7 +122,20 @@ int operating_condition(OptimiseParams& p, int command) {
     }
 }
 
+// The value a divisions or width command would set, checked alone (the other two at their
+// defaults, so that an old refused value does not block its own mend); the setting keeps its
+// value when refused.
+int spot_setting_refusal(int command) {
+    if (g_spot_setting_refusal == nullptr || use_default()) return 0;
+    if (command < kCmdApertureDivisions || command > kCmdApertureDivisions + 2) return 0;
+    const double value = arg_double(1);
+    return g_spot_setting_refusal(command == kCmdApertureDivisions ? value : 17.03,
+                                  command == kCmdApertureDivisions + 2 ? value : 1.0,
+                                  command == kCmdApertureDivisions + 1 ? value : 1.0);
+}
+
 int spot_setting(SpotSettings& s, int command) {
+    if (const int refused = spot_setting_refusal(command); refused != 0) return refused;
     switch (command) {
         case kCmdApertureDivisions:
             set_number(command, s.aperture_divisions, 17.03);
@@ -169,6 +184,10 @@ int cmd_operating_conditions() {
         reset_optimise_params();
     }
     return operating_condition(*l.optimise_params, current_command());
+}
+
+void set_spot_setting_refusal(SpotSettingRefusal check) {
+    g_spot_setting_refusal = check;
 }
 
 int cmd_spot_diagram_settings() {

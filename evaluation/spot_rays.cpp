@@ -410,28 +410,56 @@ std::int64_t spot_diagrams_made() {
     return g_spot_rays.made;
 }
 
-int spot_grid_refusal(const SpotGrid& grid) {
+namespace {
+
+// Divisions no lattice holds, or whose grid for the lens's aperture has no point inside the
+// pupil; per_wavelength gets the grid's points.
+int divisions_refusal(double divisions, bool half_pupil, std::int64_t& per_wavelength) {
     // Above 32400 divisions the lattice's half step rounds to 0 lattice units and the grid
     // would never advance.
-    if (!(grid.divisions > 0.0) || spot_lattice(grid.divisions).half_step < 1) {
-        return set_error_msg(kMsgSpotDivisions, grid.divisions);
+    if (!(divisions > 0.0) || spot_lattice(divisions).half_step < 1) {
+        return set_error_msg(kMsgSpotDivisions, divisions);
+    }
+    const LensData& lens = lens_data();
+    const SpotLattice lat = spot_lattice(divisions);
+    per_wavelength =
+        lens.cone_aperture_mode != 0
+            ? cone_grid_points(lat, lens.cone_half_angle)
+            : square_grid_points(lat, half_pupil, extents_mode(), spot_store().lattice_unit);
+    // Divisions so few that no point of their grid falls inside the pupil would trace nothing.
+    return per_wavelength == 0 ? set_error_msg(kMsgSpotEmptyGrid, divisions) : 0;
+}
+
+// The factors square the widths: a negative one would pass for its size.
+int widths_refusal(double gy, double gx) {
+    return gy < 0.0 || gx < 0.0 ? set_error_msg(kMsgSpotNegativeApodisation, std::min(gy, gx)) : 0;
+}
+
+}  // namespace
+
+int spot_grid_refusal(const SpotGrid& grid) {
+    std::int64_t per_wavelength = 0;
+    if (const int refused = divisions_refusal(grid.divisions, grid.half_pupil, per_wavelength);
+        refused != 0) {
+        return refused;
     }
     // Every traced point may pass, so the store must hold them all: a diagram too large for it
     // is refused before its first ray, however long its rays would have taken.
     const SpotStore& store = spot_store();
     const LensData& lens = lens_data();
-    const SpotLattice lat = spot_lattice(grid.divisions);
-    const std::int64_t per_wavelength =
-        lens.cone_aperture_mode != 0
-            ? cone_grid_points(lat, lens.cone_half_angle)
-            : square_grid_points(lat, grid.half_pupil, extents_mode(), store.lattice_unit);
-    // Divisions so few that no point of their grid falls inside the pupil would trace nothing.
-    if (per_wavelength == 0) return set_error_msg(kMsgSpotEmptyGrid, grid.divisions);
     std::int64_t needed = 0;
     for (int w = 0; w < lens.wavelength_count && w < store.wavelength_capacity; ++w) {
         if (traced_wavelength(grid, w)) needed += per_wavelength;
     }
     return needed > store.capacity ? set_error_msg(kMsgSpotRayLimit) : 0;
+}
+
+int spot_settings_refusal(double divisions, double width_y, double width_x) {
+    std::int64_t per_wavelength = 0;
+    if (const int refused = divisions_refusal(divisions, false, per_wavelength); refused != 0) {
+        return refused;
+    }
+    return widths_refusal(width_y, width_x);
 }
 
 int generate_spot_rays() {
@@ -497,8 +525,7 @@ int generate_spot_rays() {
 }
 
 int spot_apodisation_factors(double gy, double gx, double& y_factor, double& x_factor) {
-    // The factors square the widths: a negative one would pass for its size.
-    if (gy < 0.0 || gx < 0.0) return set_error_msg(kMsgSpotNegativeApodisation, std::min(gy, gx));
+    if (const int refused = widths_refusal(gy, gx); refused != 0) return refused;
     const LensData& lens = lens_data();
     const double beam = lens.entrance_beam_radius;
     const double t = surface(0).thickness;

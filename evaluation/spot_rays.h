@@ -33,6 +33,10 @@ struct SpotGrid {
 // divisions no lattice holds or whose grid has no point in the pupil, or more points than the
 // store holds. -9998 with the error text formatted, or 0.
 int spot_grid_refusal(const SpotGrid& grid);
+// Why spot settings could make no diagram at any object point, with the grid's and the
+// apodisation's own refusals: divisions no lattice holds or whose full-pupil grid has no point
+// in the pupil, or a negative apodisation width. -9998 with the error text formatted, or 0.
+int spot_settings_refusal(double divisions, double width_y, double width_x);
 
 // Fills the store from the reference ray of the current object point. The caller has set the
 // reference wavelength, the polychromatic, half-pupil and apodisation flags, the divisions and

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -88,13 +89,13 @@ TEST(SpotConsole, ParaboloidAtFocusShowsAPointSpot) {
 }
 
 // A refused diagram shows its refusal alone: no line of the report's heading comes before it.
-// Divisions beyond the lattice, typed or left in the settings sheet, are named wherever the
-// diagram is asked for: by the command, by OK, by a listing that brings the diagram up to date.
+// Divisions beyond the lattice are named wherever they are given: to the command, by OK, to the
+// settings.
 TEST(SpotConsole, RefusalsNameTheirCause) {
     const std::string shown = run_console(std::string(kParaboloid) +
                                           "spd mon gauss 0 1 0 0\nspd mon 0 0 7\n"
                                           "spd mon none 40000 1\n"
-                                          "spot_settings\nSDAD 40000\nexit_levels\nspot_setup\n");
+                                          "spot_settings\nSDAD 40000\nexit_levels\n");
     EXPECT_NE(shown.find("An apodisation width of 0 leaves no light in the pupil"),
               std::string::npos)
         << shown;
@@ -102,9 +103,8 @@ TEST(SpotConsole, RefusalsNameTheirCause) {
         << shown;
     const std::string divisions =
         "The aperture divisions must be a number from 0.0001 to 32400: 40000 is not taken";
-    EXPECT_EQ(tavo_test::times_shown(shown, divisions), 3) << shown;
-    EXPECT_NE(shown.find("Error in the call of spot_setup: \n" + divisions), std::string::npos)
-        << shown;
+    EXPECT_EQ(tavo_test::times_shown(shown, divisions), 2) << shown;
+    EXPECT_NE(shown.find("Error in the call of sdad: \n" + divisions), std::string::npos) << shown;
     EXPECT_EQ(shown.find("RAYS TRACED"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("SPOT DIAGRAM"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("APERTURE DIVISIONS"), std::string::npos) << shown;
@@ -344,7 +344,8 @@ TEST(SpotConsole, ARefusedDiagramLeavesTheUsersDiagram) {
         {"spd mon gauss 6 1 1 -0.5\n", "An apodisation width below 0 is not taken: -0.5", true},
         {"spd mon none 2\n", "No ray of the spot diagram reached the image", true},
         {"spd chr none 2\n", "No ray of the spot diagram reached the image", true},
-        {"spot_settings\nSDAD 0.5\nexit_levels\n", "At 0.5" + empty, false},
+        {"spot_settings\nSDAD 2\nexit_levels\n", "No ray of the spot diagram reached the image",
+         false},
     };
     std::string lines = kBlocked;
     for (std::size_t i = 0; i < std::size(rows); ++i) {
@@ -368,6 +369,55 @@ TEST(SpotConsole, ARefusedDiagramLeavesTheUsersDiagram) {
             << rows[i].lines << part;
         EXPECT_EQ(tavo_test::times_shown(part, "RAYS TRACED"), rows[i].kept ? 1 : 0)
             << rows[i].lines << part;
+    }
+}
+
+// The settings refuse what the diagram would: typed or as lines of a lens file (each named by
+// its line, the lens opening with the lines after it), a refused value leaves the setting as it
+// was.
+TEST(SpotConsole, TheSettingsRefuseWhatTheDiagramRefuses) {
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    const std::filesystem::path lens = tree.write_file(
+        "bad.len",
+        "// TAVO 5.40\nLEN NEW \"Paraboloid\" -100 2\nEBR  10.0\nUNI  1.0\nWV 0.58756 0.48613 "
+        "0.65627\n"
+        "WW 1.0 1.0 1.0\nAIR\nTH   1.0e+20\nNXT\nRFL\nRD   -200.0\nTH   -100.0\nCC   -1.0\n"
+        "NXT\nAIR\nEND  2\nLEN\nSDAD 20.0\nSDGX -1\nSDAD 0.5\nSDGY 0.25\nEND\n");
+    const std::string empty =
+        " aperture divisions no point of the pupil grid lies inside the pupil";
+    const std::string negative = "An apodisation width below 0 is not taken: ";
+    const std::string shown =
+        tavo_test::run_tavolt(tree, "open \"" + lens.string() +
+                                        "\"\nprint \"@typed\"\nsdad 0.5\nsdgx -1\nsdgy -0.5\n"
+                                        "sdad 40000\nsdad 0\nprint \"@kept\"\nspot_settings\n"
+                                        "exit_levels\nprint \"@end\"\n")
+            .shown;
+    const std::string opened = tavo_test::shown_between(shown, "", "@typed\n");
+    const std::string at_open[] = {
+        "Error in the call of sdgx: \n" + negative + "-1", "Error at line 19:\n  SDGX -1",
+        "Error in the call of sdad: \nAt 0.5" + empty, "Error at line 20:\n  SDAD 0.5"};
+    for (const std::string& refusal : at_open) {
+        EXPECT_NE(opened.find(refusal), std::string::npos) << refusal << "\n" << opened;
+    }
+    EXPECT_NE(opened.find("bad.len opened"), std::string::npos) << opened;
+    const std::string typed = tavo_test::shown_between(shown, "@typed\n", "@kept\n");
+    const std::string typed_refusals[] = {
+        "Error in the call of sdad: \nAt 0.5" + empty,
+        "Error in the call of sdgx: \n" + negative + "-1",
+        "Error in the call of sdgy: \n" + negative + "-0.5",
+        "Error in the call of sdad: \nThe aperture divisions must be a number from 0.0001 to "
+        "32400: 40000 is not taken",
+        "Error in the call of sdad: \nThe aperture divisions must be a number from 0.0001 to "
+        "32400: 0 is not taken"};
+    for (const std::string& refusal : typed_refusals) {
+        EXPECT_NE(typed.find(refusal), std::string::npos) << refusal << "\n" << typed;
+    }
+    const std::string kept = tavo_test::shown_between(shown, "@kept\n", "@end\n");
+    for (const char* row :
+         {"Aperture divisions            20.000000\n", "Apodisation width x            1.000000\n",
+          "Apodisation width y            0.250000\n"}) {
+        EXPECT_NE(kept.find(row), std::string::npos) << row << kept;
     }
 }
 
