@@ -485,10 +485,10 @@ int command_line(const char* line, const GridEvent& event) {
         clear_state_flag(kFlagSpreadsheetOpen);
         clear_state_flag(kFlagSingleCommandUpdate);
         clear_group_selection();
-        // A Save question or file dialog left unanswered ends the line without an error, having
-        // brought in nothing: the sheet stays as for a refused line.
-        const int ran = run_command_string(line, 0);
-        const int rc = ran == 0 && question_went_unanswered() ? kStopped : ran;
+        // A command cancelled at its Save question or file dialog, or whose save failed, says so
+        // by its result (-9999): it has brought in nothing, and the sheet stays as for a refused
+        // line.
+        const int rc = run_command_string(line, 0);
         if (rc == 0) {
             revert_copy_restore(kMsgRevertBeforeNewLens, 0);
             revert_copy_save(kMsgSheetRevertCopy);

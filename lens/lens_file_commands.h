@@ -57,8 +57,11 @@ int save_lens_file(const std::string& path);
 // and the most recent file and shows -1153.
 int open_lens_file(const std::string& path);
 
-// 1 No, 0 unchanged or saved, -9999 cancelled: at the question, in the Save dialog it opened,
-// or by a save that failed (its error shown already). Whatever asked goes on only after 0 or 1.
+// 1 No, 0 unchanged or saved, -9999 cancelled: at the question or in the Save dialog it opened
+// (noted as a question left unanswered, question_unanswered), or by a save that failed (its
+// error shown already, nothing noted). Whatever asked goes on only after 0 or 1, and otherwise
+// passes the -9999 up as its own result, so that every caller (a sheet, a script, a procedure)
+// knows the command did nothing and a script tells the cancel from the failure by the note.
 int save_if_changed();
 // The user has answered the save question for the lens as it is now (saved it, or chose No),
 // asked by a form that goes on to replace it: the command the form runs asks no more.
@@ -111,7 +114,8 @@ int revert_copy_unchanged(int message);
 // slot's other commands are the edit window's (ui/text_file_commands.h).
 int cmd_edit_or_revert();
 
-// The Open dialog, then open_lens_file after the save prompt; 0 also when it is cancelled.
+// The Open dialog, then open_lens_file after the save prompt; cancelled at either, -9999 as
+// save_if_changed and ask_for_file give it.
 int open_lens_file_dialog();
 // Handler kSlotFileOperations: save_as (217), file_save (218), file_save_as (219), open (220) of
 // lens files; their text types are the edit window's (ui/text_file_commands.h).

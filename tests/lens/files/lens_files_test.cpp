@@ -565,9 +565,10 @@ TEST_F(LensFiles, AChangedLensIsOfferedForSavingFirst) {
     EXPECT_EQ(console().message_boxes_shown().back().text,
               "The lens has changed and was not saved by this version. Save it?");
 
-    // open with "yes" asks first; Cancel leaves the lens as it is.
+    // open with "yes" asks first; Cancel leaves the lens as it is, and the command says it was
+    // cancelled.
     console().queue_message_box_answer(platform::MessageAnswer::cancel);
-    EXPECT_EQ(run("open . " + path("asked") + " yes"), 0) << error_text();
+    EXPECT_EQ(run("open . " + path("asked") + " yes"), kStopped) << error_text();
     EXPECT_EQ(setting(kSetLensFile), old);
 }
 
@@ -584,10 +585,10 @@ TEST_F(LensFiles, RevertReadsTheLensFileAgain) {
     EXPECT_EQ(surface(1).thickness, 5.0);
     EXPECT_EQ(setting(kSetLensFile), path("revert.len"));
     EXPECT_EQ(test_state_flag(kFlagRevertRestored), 0);
-    // Cancel keeps the changed lens.
+    // Cancel keeps the changed lens, and the command says it was cancelled.
     run_all({"LEN", "GTO 1", "TH 9", "END"});
     console().queue_message_box_answer(platform::MessageAnswer::cancel);
-    ASSERT_EQ(run("revert"), 0) << error_text();
+    ASSERT_EQ(run("revert"), kStopped) << error_text();
     EXPECT_EQ(surface(1).thickness, 9.0);
 
     set_setting_text(kSetLensFile, "", 0);
@@ -968,8 +969,8 @@ TEST_F(LensFiles, FoldersChangeAndTheOpenDialogOpens) {
     ASSERT_EQ(run("open_lens_dialog"), 0) << error_text();
     EXPECT_EQ(surface(1).thickness, 6.0);
     EXPECT_EQ(setting(kSetCurrentDirectory), path("sub/deeper"));
-    // No answer: the dialog is cancelled and nothing changes.
-    ASSERT_EQ(run("open_lens_dialog"), 0) << error_text();
+    // No answer: the dialog is cancelled, which the command says, and nothing changes.
+    ASSERT_EQ(run("open_lens_dialog"), kStopped) << error_text();
     EXPECT_EQ(setting(kSetLensFile), path("sub/deeper/chosen.len"));
 
     // The Save dialog: with Tav_lens_file_extension a bare name and a ".len" name both get

@@ -921,11 +921,11 @@ TEST_F(Import, DatCoordinateReturnMarksSurfacesTheAxialRayMeetsOnTheOtherSheet) 
 TEST_F(Import, DialogImportsTheChosenFileWithTheKindOfItsFilter) {
     const std::string card =
         write("objective.txt", join_lines(kCardDoublet, std::size(kCardDoublet), "\n"));
-    // Cancelled: nothing imported, the result 0.
+    // Cancelled: nothing imported, and the command says it was cancelled.
     const int image = lens_data().image_surface;
     ui().queue_dialog_answer("");
     take_output();
-    EXPECT_EQ(run("import_lens_dialog"), 0);
+    EXPECT_EQ(run("import_lens_dialog"), kStopped);
     EXPECT_EQ(lens_data().image_surface, image);
     ASSERT_FALSE(ui().file_dialogs_shown().empty());
     const platform::FileDialogRequest& shown = ui().file_dialogs_shown().back();
