@@ -98,8 +98,7 @@ int cmd_change_directory();
 
 // Shows a file dialog: 0 with the chosen path ('\' made '/'), kStopped after -121 when the
 // user cancelled (noted as a question left unanswered), kErrorTextReady after -123 when the
-// dialog failed. A command that brings in or replaces the lens passes the cancel up, so that its
-// callers know it did nothing; the save and text-file commands end with 0 after one.
+// dialog failed. Commands end with 0 after a cancel; the note tells their callers it did nothing.
 int ask_for_file(platform::FileDialogRequest& request, std::string* path);
 // Shows a file dialog on ui (none: failed) that leaves the installation's folder as it came: in
 // it and below it the dialog makes, renames and deletes nothing. Every file dialog the program

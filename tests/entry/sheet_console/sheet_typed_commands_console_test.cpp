@@ -173,10 +173,10 @@ TEST(SheetTypedCommandsConsole, ARefusedLensFileLineLeavesTheSheetWhereItWas) {
 namespace {
 
 // A command that would bring in a lens and is cancelled at its Save question or its file dialog,
-// or whose save fails, says so to whatever ran it: typed, in a lens block, in the surface sheet
-// or in a script entry, the lens, the current surface and the sheet's row stay as they were, and
-// the line's later statements are not run. A cancel lets a script entry go on with its next line;
-// a save that failed stops the entry, as a failure does, after its own message.
+// or whose save fails, brings in nothing: typed, in a lens block, in the surface sheet or in a
+// script entry, the lens, the current surface and the sheet's row stay as they were. A cancel is
+// no fault: the line's later statements run and a script entry goes on. A save that failed is a
+// failure, after its own message: the line's later statements do not run and the entry stops.
 TEST(SheetTypedCommandsConsole, ACancelledOrFailedSaveBeforeANewLensIsSaidToEveryDoor) {
     tavo_test::TempTree tree;
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
@@ -229,7 +229,8 @@ TEST(SheetTypedCommandsConsole, ACancelledOrFailedSaveBeforeANewLensIsSaidToEver
                          door_names[door]);
             const std::string& seen = shown[kDoors * k + static_cast<std::size_t>(door)];
             EXPECT_EQ(seen.find("achromat.len opened"), std::string::npos) << seen;
-            EXPECT_EQ(seen.find("SAME LINE"), std::string::npos) << seen;
+            EXPECT_EQ(tavo_test::times_shown(seen, "SAME LINE"), rows[k].save_fails ? 0 : 1)
+                << seen;
             EXPECT_EQ(tavo_test::times_shown(seen, "cannot be written"), rows[k].save_fails ? 1 : 0)
                 << seen;
             const bool stopped = door == kScript && rows[k].save_fails;

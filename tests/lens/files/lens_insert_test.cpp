@@ -199,8 +199,8 @@ TEST_F(Insert, TheDialogInsertsBeforeTheCurrentSurface) {
     EXPECT_EQ(lens_data().image_surface, 8);
     const double expected[] = {10, 20, 30, 100, 200, 300, 40};
     for (int n = 1; n <= 7; ++n) EXPECT_DOUBLE_EQ(radius(n), expected[n - 1]) << n;
-    // Cancelled: nothing happens, and the command says it was cancelled.
-    EXPECT_EQ(insert_lens_file_dialog(2), kStopped);
+    // Cancelled: nothing happens, no fault, and the question is noted as left unanswered.
+    EXPECT_EQ(insert_lens_file_dialog(2), 0);
     EXPECT_TRUE(question_went_unanswered());
     EXPECT_EQ(lens_data().image_surface, 8);
 }
