@@ -54,6 +54,7 @@ TEST(FileFailures, FoldersAndFileFunctionsSayWhy) {
     tree.write_file("data/len/a.txt", "a");
     tree.write_file("data/len/folder/x.txt", "x");
     tree.write_file("data/len/b.txt", "b");
+    tree.write_file("data/len/sub2/x/y.len", "y");
     const auto call = [](const char* function, const std::string& name, const std::string& more) {
         return std::string("print ") + function + "(\"" + name + "\"" + more + ")\n";
     };
@@ -92,8 +93,9 @@ TEST(FileFailures, FoldersAndFileFunctionsSayWhy) {
          {"Temp folder = /"},
          {"Temp folder = " + other.string() + "\n", "stays"}},
         // A path unquoted is one name at the folder commands, list or not.
-        {"make_folder sub2/x/\nremove_folder 2 sub2/x\nremove_folder 2 sub2\n",
-         {"Folder " + len + "/sub2/x removed", "Folder " + len + "/sub2 removed"},
+        {"delete_file 1 2 sub2/x/y\nremove_folder 2 sub2/x\nremove_folder 2 sub2\n",
+         {len + "/sub2/x/y.len deleted", "Folder " + len + "/sub2/x removed",
+          "Folder " + len + "/sub2 removed"},
          {"Unexpected text"}},
         {"set_setting 72 \"" + other.string() + "/../other/./\"\nshow_setting 72\n" +
              "set_setting 72 \"\"\nshow_setting 72\n",
