@@ -1146,6 +1146,26 @@ bool ends_argument(const char* p) {
            *p == ';' || *p == ')' || *p == '}' || (p[0] == '/' && p[1] == '/');
 }
 
+// The character n places past the lexer's place: the characters given back first, then the
+// source's.
+char upcoming_char(const KplLexer& lx, std::size_t n) {
+    if (n < lx.pushed) return lx.push_back[lx.pushed - 1 - n];
+    const char* p = lx.src;
+    for (n -= lx.pushed; n > 0 && p != nullptr && *p != '\0'; --n) ++p;
+    return p != nullptr ? *p : '\0';
+}
+
+// Whether the word at the lexer's place is a name standing alone: nothing but letters, digits
+// and '_' up to where the argument ends. "sub/x" and "a.len" are not.
+bool name_stands_alone(const KplLexer& lx) {
+    std::size_t n = 0;
+    for (char c = upcoming_char(lx, n); std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+         c = upcoming_char(lx, ++n)) {
+    }
+    const char end[3] = {upcoming_char(lx, n), upcoming_char(lx, n + 1), '\0'};
+    return n > 0 && ends_argument(end);
+}
+
 // Whether the first text parameter after arg is a glass name.
 bool Compiler::glass_name_follows(int symbol, int arg) {
     for (int k = arg + 1; k < kValueMaskArguments; ++k) {
@@ -1518,6 +1538,10 @@ int Compiler::list_word(const ArgumentSlot& a, std::uint32_t* allowed) {
         return kArgumentGoesOn;
     }
     const bool is_text = a.is_text;
+    // A text in a command line is the word up to the blank, as where the parameter has no list:
+    // one with more joined to it ("sub/x", "a.len") is no list word and no variable, and is
+    // read whole as the text.
+    if (is_text && a.command_form && !name_stands_alone(lx)) return kArgumentGoesOn;
     const bool settles = choice_settles_arguments(a);
     if (next() != 0) return tok();
     char word[kKplTokenTextMax + 1];
