@@ -255,6 +255,11 @@ struct Compiler {
         const int t = kpl_next_token(lx);
         return t < 0 ? t : 0;
     }
+    // A number the language cannot hold, quoted as its word was written.
+    int bad_number() {
+        kpl_text_to_word_end(lx);
+        return kMsgBadNumber;
+    }
     int incomplete() const { return opt->expression_only ? kMsgIncompleteCell : kMsgIncomplete; }
     // The failure for an unexpected token: incomplete at the end of the text.
     int unexpected(int code = kMsgSyntax) const {
@@ -703,7 +708,7 @@ int Compiler::case_label(int context) {
         }
         if (tok() == kTokReal) return kMsgCaseNotInt;
         if (tok() != kTokInt) return unexpected(kMsgCaseNotInt);
-        if (lx.value < 0) return kMsgBadNumber;
+        if (lx.value < 0) return bad_number();
         const std::int64_t v = negative ? -lx.value : lx.value;
         if (v < -kKplCaseValueMax || v > kKplCaseValueMax) return kMsgCaseRange;
         for (int i = 0; i < s.count; ++i) {
@@ -855,7 +860,7 @@ int Compiler::operand(int end, bool statement_level) {
         case kTokInt:
         case kTokReal: {
             if (pre_increment != 0) return kMsgNoAssignHere;
-            if (lx.value < 0) return kMsgBadNumber;
+            if (lx.value < 0) return bad_number();
             if (prefix != 0 && prefix != kOp_negate) emit_byte(g, prefix);
             emit_byte(g, kOp_constant);
             // -2147483648 written whole is the least int, though its digits alone pass the
