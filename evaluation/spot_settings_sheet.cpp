@@ -143,10 +143,11 @@ double divisions_answer(const ArgCell& cell) {
 }
 
 // Divisions the spot diagram would refuse are refused at their question, with the diagram's
-// own reason, and the question is asked again.
+// own reason, and the question is asked again. 0 and an answer that is no number are no
+// divisions at all: taken as an answer, they leave the field as it was and say so.
 int refuse_divisions(const ArgCell& answer, const void* /*context*/) {
     const double value = divisions_answer(answer);
-    if (std::isnan(value)) return kMsgSpotSheetNotPositive;
+    if (std::isnan(value) || value == 0.0) return 0;
     return spot_setting_value_refusal(kSpotItemDivisions, value);
 }
 

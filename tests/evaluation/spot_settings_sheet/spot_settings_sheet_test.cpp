@@ -270,10 +270,11 @@ TEST_F(SpotSheet, CellTextForEditing) {
 }
 
 // Picking the divisions asks for a standard number: the current value is offered when it is one
-// of them (an empty answer takes it), a negative answer counts by its size. An answer the spot
-// diagram would refuse (0, too many for its lattice, too few for a grid point in the pupil) or
-// that is no number is refused beside the question, with the diagram's reason, and the question
-// is asked again; given up then, the field stays.
+// of them (an empty answer takes it), a negative answer counts by its size; 0 or an answer that
+// is no number leaves the field as it was and says so on the status line. Divisions the spot
+// diagram would refuse (too many for its lattice, too few for a grid point in the pupil) are
+// refused beside the question, with the diagram's reason, and the question is asked again; given
+// up then, the field stays.
 TEST_F(SpotSheet, PickingTheDivisionsAsksForThem) {
     open();
     struct Case {
@@ -289,14 +290,13 @@ TEST_F(SpotSheet, PickingTheDivisionsAsksForThem) {
         {"the offered one", 64.0, "\n", 0, 64.0, ""},
         {"negative", 17.03, "-24\n", 0, 24.0, ""},
         {"not in the list", 17.03, "20\n", 0, 20.0, ""},
-        {"zero, then another", 32.0, "0\n10\n", 0, 10.0,
-         "The aperture divisions must be a number from 0.0001 to 32400: 0 is not taken"},
+        {"zero", 32.0, "0\n", 0, 32.0, ""},
         {"beyond the lattice, then another", 17.03, "40000\n24\n", 0, 24.0,
          "The aperture divisions must be a number from 0.0001 to 32400: 40000 is not taken"},
         {"beyond the lattice by its size", 17.03, "-40000\n5\n", 0, 5.0, "40000 is not taken"},
         {"no point in the pupil, then another", 24.0, "0.5\n32\n", 0, 32.0,
          "At 0.5 aperture divisions no point of the pupil grid lies inside the pupil"},
-        {"not a number, then another", 24.0, "many\n12\n", 0, 12.0, "must be a number above 0"},
+        {"not a number", 24.0, "many\n", 0, 24.0, ""},
         {"refused, then given up", 24.0, "40000\n", kStopped, 24.0, "40000 is not taken"},
     };
     for (const Case& c : cases) {
@@ -304,12 +304,17 @@ TEST_F(SpotSheet, PickingTheDivisionsAsksForThem) {
         s().aperture_divisions = c.before;
         set_state_flag(kFlagSpotDiagramCurrent);
         run_.errors.str("");
+        ui().set_status_text("");
         input(c.answer);
         EXPECT_EQ(send(4, 502 | 0x4000, 0), c.result) << errors();
         EXPECT_EQ(s().aperture_divisions, c.after);
         if (c.result == 0) {
             EXPECT_EQ(test_state_flag(kFlagSpotDiagramCurrent), 0);
         }
+        // No divisions at all: the field stays and the status line says why.
+        const bool none = std::string(c.answer) == "0\n" || std::string(c.answer) == "many\n";
+        EXPECT_EQ(ui().status_text().find("above 0") != std::string::npos, none)
+            << ui().status_text();
         if (c.refusal[0] == '\0') {
             EXPECT_EQ(errors().find("not taken"), std::string::npos) << errors();
         } else {
