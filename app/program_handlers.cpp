@@ -270,7 +270,7 @@ void install_program_handlers() {
     install_sheet_hooks();
     install_special_sheets();
     set_aux_sheet_procedure(kAuxSheetSpotSettings, open_spot_settings_sheet_aux);
-    set_spot_setting_refusal(spot_settings_refusal);
+    set_spot_setting_refusal(spot_setting_value_refusal);
     install_lens_sheets();
     install_wavelength_sheet();
     install_lens_text_commands();

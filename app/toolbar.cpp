@@ -113,8 +113,12 @@ int read_bitmap_file(const std::string& path, ToolbarBitmap& out) {
     out = ToolbarBitmap{};
     std::ifstream in(path, std::ios::binary);
     if (!in) return kMsgFileCannotOpen;
-    const std::vector<std::uint8_t> b((std::istreambuf_iterator<char>(in)),
-                                      std::istreambuf_iterator<char>());
+    // Read in blocks: a start reads the splash picture, and a byte at a time was a tenth of it.
+    std::vector<std::uint8_t> b;
+    char block[16384];
+    while (in.read(block, sizeof block) || in.gcount() > 0) {
+        b.insert(b.end(), block, block + in.gcount());
+    }
     if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return kMsgFileDamaged;
     const std::uint32_t data_offset = le(b, 10, 4);
     const std::uint32_t header = le(b, 14, 4);

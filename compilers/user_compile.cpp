@@ -16,6 +16,7 @@
 #include "runtime/message_table.h"
 #include "runtime/table_files.h"
 #include "runtime/table_lists.h"
+#include "runtime/table_messages.h"
 #include "runtime/text_case.h"
 #include "tools/table_builder/builders.h"
 
@@ -36,16 +37,22 @@ struct Output {
     fs::path temp() const { return fs::path(path.string() + ".tmp"); }
 };
 
-// The program's lists, open while a pass compiles procedures: without them no list word
-// compiles.
-class ListsOpen {
+// The program's lists and messages, open while a pass compiles procedures: without the lists
+// no list word compiles, and without the messages a message that carries its own text (a word
+// that is none of a list's choices, with the choices) could not be made.
+class TablesOpen {
 public:
-    ListsOpen() {
-        if (read_root_folders() == 0) open_lists_file(0);
+    TablesOpen() {
+        if (read_root_folders() != 0) return;
+        open_lists_file(0);
+        open_message_table();
     }
-    ~ListsOpen() { reset_lists(); }
-    ListsOpen(const ListsOpen&) = delete;
-    ListsOpen& operator=(const ListsOpen&) = delete;
+    ~TablesOpen() {
+        close_message_table();
+        reset_lists();
+    }
+    TablesOpen(const TablesOpen&) = delete;
+    TablesOpen& operator=(const TablesOpen&) = delete;
 };
 
 class Pass {
@@ -255,7 +262,7 @@ private:
         Bytes table, code;
         // A list word in a procedure's line (the pickup's TH in "PK TH -2 0.5") is read from the
         // lists the program reads the line typed with: the user's own before the public ones.
-        const ListsOpen lists;
+        const TablesOpen tables;
         if (!build_definitions(defs, table, error, &code, &user)) return faults(user, error);
         std::vector<Output> outputs = {{amo(tree_, "macode.amo"), code}};
         if (private_) {

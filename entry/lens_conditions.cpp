@@ -122,16 +122,12 @@ int operating_condition(OptimiseParams& p, int command) {
     }
 }
 
-// The value a divisions or width command would set, checked alone (the other two at their
-// defaults, so that an old refused value does not block its own mend); the setting keeps its
-// value when refused.
+// The value a divisions or width command would set, as the spot diagram checks it; the setting
+// keeps its value when refused.
 int spot_setting_refusal(int command) {
     if (g_spot_setting_refusal == nullptr || use_default()) return 0;
     if (command < kCmdApertureDivisions || command > kCmdApertureDivisions + 2) return 0;
-    const double value = arg_double(1);
-    return g_spot_setting_refusal(command == kCmdApertureDivisions ? value : 17.03,
-                                  command == kCmdApertureDivisions + 2 ? value : 1.0,
-                                  command == kCmdApertureDivisions + 1 ? value : 1.0);
+    return g_spot_setting_refusal(command, arg_double(1));
 }
 
 int spot_setting(SpotSettings& s, int command) {

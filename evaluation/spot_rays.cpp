@@ -454,12 +454,18 @@ int spot_grid_refusal(const SpotGrid& grid) {
     return needed > store.capacity ? set_error_msg(kMsgSpotRayLimit) : 0;
 }
 
-int spot_settings_refusal(double divisions, double width_y, double width_x) {
+int spot_setting_value_refusal(int command, double value) {
     std::int64_t per_wavelength = 0;
-    if (const int refused = divisions_refusal(divisions, false, per_wavelength); refused != 0) {
-        return refused;
+    switch (command) {
+        case kCmdSdadL:
+            return divisions_refusal(value, false, per_wavelength);
+        case kCmdSdgxL:
+            return widths_refusal(1.0, value);
+        case kCmdSdgyL:
+            return widths_refusal(value, 1.0);
+        default:
+            return 0;
     }
-    return widths_refusal(width_y, width_x);
 }
 
 int generate_spot_rays() {

@@ -33,10 +33,12 @@ struct SpotGrid {
 // divisions no lattice holds or whose grid has no point in the pupil, or more points than the
 // store holds. -9998 with the error text formatted, or 0.
 int spot_grid_refusal(const SpotGrid& grid);
-// Why spot settings could make no diagram at any object point, with the grid's and the
-// apodisation's own refusals: divisions no lattice holds or whose full-pupil grid has no point
-// in the pupil, or a negative apodisation width. -9998 with the error text formatted, or 0.
-int spot_settings_refusal(double divisions, double width_y, double width_x);
+// Why a spot setting as it is about to be set (by its settings command's number: the divisions,
+// width x or width y; any other is not checked) could make no diagram at any object point,
+// checked alone, so that an old refused value of another does not block its own mend: divisions
+// no lattice holds or whose full-pupil grid has no point in the pupil (the grid's own refusals),
+// or a negative apodisation width. -9998 with the error text formatted, or 0.
+int spot_setting_value_refusal(int command, double value);
 
 // Fills the store from the reference ray of the current object point. The caller has set the
 // reference wavelength, the polychromatic, half-pupil and apodisation flags, the divisions and

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "evaluation/spot_rays.h"
 #include "lens/lens_data.h"
 #include "lens/lens_file_commands.h"
 #include "lens/spot_settings_lines.h"
@@ -131,6 +132,25 @@ double read_number(const char* text) {
     return *end == '\0' ? x : NAN;
 }
 
+// The divisions an answer to their question stands for: a negative number counts by its size;
+// NaN for an answer that is no number.
+double divisions_answer(const ArgCell& cell) {
+    double value = NAN;
+    if (cell.type == kArgChar && cell.text_length > 0) value = read_number(cell.value.text);
+    if (cell.type == kArgDouble) value = cell.value.d;
+    if (cell.type == kArgInt) value = cell.value.i;
+    return std::fabs(value);
+}
+
+// Divisions the spot diagram would refuse are refused at their question, with the diagram's
+// own reason, and the question is asked again. 0 and an answer that is no number are no
+// divisions at all: taken as an answer, they leave the field as it was and say so.
+int refuse_divisions(const ArgCell& answer, const void* /*context*/) {
+    const double value = divisions_answer(answer);
+    if (std::isnan(value) || value == 0.0) return 0;
+    return spot_setting_value_refusal(kSpotItemDivisions, value);
+}
+
 // The standard divisions offered with the current value preselected when it is one of them,
 // then the answer's absolute value taken.
 int ask_divisions() {
@@ -147,12 +167,13 @@ int ask_divisions() {
         break;
     }
     ArgCell cell{};
-    if (const int rc = prompt_param(kParamDivisions, &cell); rc != 0) return rc;
-    double value = NAN;
-    if (cell.type == kArgChar && cell.text_length > 0) value = read_number(cell.value.text);
-    if (cell.type == kArgDouble) value = cell.value.d;
-    if (cell.type == kArgInt) value = cell.value.i;
-    if (usable(std::fabs(value))) settings().aperture_divisions = std::fabs(value);
+    if (const int rc = prompt_param_refusing(kParamDivisions, &cell, refuse_divisions, nullptr);
+        rc != 0) {
+        return rc;
+    }
+    const double value = divisions_answer(cell);
+    // The offered value is taken without the question's check: it is the setting as it stands.
+    if (usable(value)) settings().aperture_divisions = value;
     return 0;
 }
 
@@ -183,6 +204,9 @@ int spot_settings_sheet_number_typed(const GridEvent& event) {
     const double value = event.value_type == kArgInt ? event.value.i : event.value.d;
     double* field = number_field(item);
     if (field == nullptr || !usable(value)) return refresh();
+    // What the spot diagram would refuse is not taken: the grid says why and shows the cell
+    // again as it was.
+    if (const int refused = spot_setting_value_refusal(item, value); refused != 0) return refused;
     *field = value;
     // The MTF path limit and the through-focus frequency are read when an MTF is computed; the
     // spot diagram does not depend on them.
@@ -212,6 +236,12 @@ int spot_settings_sheet_level_changed(int exit_code) {
             !g_spot_settings_sheet_sheet.close_confirmed &&
             spot_settings_lines(settings()) != g_spot_settings_sheet_sheet.opened_on) {
             result = run_command_string("spd", 0);
+            // Refused, the diagram is reported as the same line typed is, headed by its call;
+            // the level's close then has nothing more to show.
+            if (result != 0 && result != kStopped) {
+                report_typed_line_failure(result);
+                result = kStopped;
+            }
         }
         g_spot_settings_sheet_sheet.opened_by_command = false;
         g_spot_settings_sheet_sheet.shown = false;

@@ -255,6 +255,11 @@ struct Compiler {
         const int t = kpl_next_token(lx);
         return t < 0 ? t : 0;
     }
+    // A number the language cannot hold, quoted as its word was written.
+    int bad_number() {
+        kpl_text_to_word_end(lx);
+        return kMsgBadNumber;
+    }
     int incomplete() const { return opt->expression_only ? kMsgIncompleteCell : kMsgIncomplete; }
     // The failure for an unexpected token: incomplete at the end of the text.
     int unexpected(int code = kMsgSyntax) const {
@@ -703,7 +708,7 @@ int Compiler::case_label(int context) {
         }
         if (tok() == kTokReal) return kMsgCaseNotInt;
         if (tok() != kTokInt) return unexpected(kMsgCaseNotInt);
-        if (lx.value < 0) return kMsgBadNumber;
+        if (lx.value < 0) return bad_number();
         const std::int64_t v = negative ? -lx.value : lx.value;
         if (v < -kKplCaseValueMax || v > kKplCaseValueMax) return kMsgCaseRange;
         for (int i = 0; i < s.count; ++i) {
@@ -855,7 +860,7 @@ int Compiler::operand(int end, bool statement_level) {
         case kTokInt:
         case kTokReal: {
             if (pre_increment != 0) return kMsgNoAssignHere;
-            if (lx.value < 0) return kMsgBadNumber;
+            if (lx.value < 0) return bad_number();
             if (prefix != 0 && prefix != kOp_negate) emit_byte(g, prefix);
             emit_byte(g, kOp_constant);
             // -2147483648 written whole is the least int, though its digits alone pass the
@@ -1144,6 +1149,26 @@ bool is_word_start(char c) {
 bool ends_argument(const char* p) {
     return *p == '\0' || *p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == ',' ||
            *p == ';' || *p == ')' || *p == '}' || (p[0] == '/' && p[1] == '/');
+}
+
+// The character n places past the lexer's place: the characters given back first, then the
+// source's.
+char upcoming_char(const KplLexer& lx, std::size_t n) {
+    if (n < lx.pushed) return lx.push_back[lx.pushed - 1 - n];
+    const char* p = lx.src;
+    for (n -= lx.pushed; n > 0 && p != nullptr && *p != '\0'; --n) ++p;
+    return p != nullptr ? *p : '\0';
+}
+
+// Whether the word at the lexer's place is a name standing alone: nothing but letters, digits
+// and '_' up to where the argument ends. "sub/x" and "a.len" are not.
+bool name_stands_alone(const KplLexer& lx) {
+    std::size_t n = 0;
+    for (char c = upcoming_char(lx, n); std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+         c = upcoming_char(lx, ++n)) {
+    }
+    const char end[3] = {upcoming_char(lx, n), upcoming_char(lx, n + 1), '\0'};
+    return n > 0 && ends_argument(end);
 }
 
 // Whether the first text parameter after arg is a glass name.
@@ -1518,6 +1543,10 @@ int Compiler::list_word(const ArgumentSlot& a, std::uint32_t* allowed) {
         return kArgumentGoesOn;
     }
     const bool is_text = a.is_text;
+    // A text in a command line is the word up to the blank, as where the parameter has no list:
+    // one with more joined to it ("sub/x", "a.len") is no list word and no variable, and is
+    // read whole as the text.
+    if (is_text && a.command_form && !name_stands_alone(lx)) return kArgumentGoesOn;
     const bool settles = choice_settles_arguments(a);
     if (next() != 0) return tok();
     char word[kKplTokenTextMax + 1];

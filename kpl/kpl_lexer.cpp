@@ -456,6 +456,23 @@ bool kpl_number_text(const char* text, double* value) {
     return true;
 }
 
+void kpl_text_to_word_end(KplLexer& lx) {
+    // A blank skipped since the token (a look at what follows it) ends the word there.
+    if (lx.blank_skipped) return;
+    std::size_t n = std::strlen(lx.text);
+    // What follows the token is the text given back, the last given first, then the source.
+    std::size_t given = lx.pushed;
+    const char* source = lx.src;
+    while (n < kKplTokenTextMax) {
+        const bool from_source = given == 0;
+        const char c = from_source ? *source : lx.push_back[--given];
+        if (!is_letter(c) && !is_digit(c) && c != '.') break;
+        if (from_source) ++source;
+        lx.text[n++] = c;
+    }
+    lx.text[n] = '\0';
+}
+
 int kpl_read_bare_word(KplLexer& lx) {
     lx.previous_end = lx.token_end;
     lx.token_start = lx.token_end = nullptr;

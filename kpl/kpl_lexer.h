@@ -104,5 +104,9 @@ bool kpl_number_text(const char* text, double* value);
 // Whether text begins with what the language reads as a number but holds none: "0x" with no
 // digit, or one too large or too long ("0x80000000", "1e400").
 bool kpl_number_refused(const char* text);
+// Adds to the current token's text the letters, digits, '_' and '.' that stand right after it,
+// without reading them: a message then quotes a number as it was written ("0xg", not the "0x"
+// read as the number), whichever way the line reached the lexer.
+void kpl_text_to_word_end(KplLexer& lx);
 // The keyword code of a word, or 0.
 int find_keyword(const char* word);

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 #include "platform/status.h"
 #include "platform/text_file.h"
@@ -51,10 +53,10 @@ public:
     explicit LineFields(const char* text) : p_(text) {}
 
     bool word(const char*& start, std::size_t& length) {
-        while (*p_ != '\0' && std::isspace(static_cast<unsigned char>(*p_))) ++p_;
+        while (*p_ != '\0' && blank(*p_)) ++p_;
         if (*p_ == '\0') return false;
         start = p_;
-        while (*p_ != '\0' && !std::isspace(static_cast<unsigned char>(*p_))) ++p_;
+        while (*p_ != '\0' && !blank(*p_)) ++p_;
         length = static_cast<std::size_t>(p_ - start);
         return true;
     }
@@ -62,9 +64,19 @@ public:
     bool real(double& value) {
         char text[kNumberTextLimit + 1];
         if (!number_text(text)) return false;
-        char* end = nullptr;
-        double v = std::strtod(text, &end);
-        if (*end != '\0' || !std::isfinite(v)) return false;
+        // Every start reads every catalogue, and strtod was most of a console session's start.
+        // from_chars gives the same correctly rounded double for the plain decimal forms the
+        // catalogues hold; anything else it leaves to strtod, so that what a catalogue may hold
+        // does not change.
+        const char* const last = text + std::strlen(text);
+        double v = 0.0;
+        const std::from_chars_result plain = std::from_chars(text, last, v);
+        if (plain.ec != std::errc() || plain.ptr != last) {
+            char* end = nullptr;
+            v = std::strtod(text, &end);
+            if (*end != '\0') return false;
+        }
+        if (!std::isfinite(v)) return false;
         value = v;
         return true;
     }
@@ -72,14 +84,25 @@ public:
     bool integer(int& value) {
         char text[kNumberTextLimit + 1];
         if (!number_text(text)) return false;
-        char* end = nullptr;
-        long v = std::strtol(text, &end, 10);
-        if (*end != '\0' || v < INT_MIN || v > INT_MAX) return false;
+        const char* const last = text + std::strlen(text);
+        long v = 0;
+        const std::from_chars_result plain = std::from_chars(text, last, v);
+        if (plain.ec != std::errc() || plain.ptr != last) {
+            char* end = nullptr;
+            v = std::strtol(text, &end, 10);
+            if (*end != '\0') return false;
+        }
+        if (v < INT_MIN || v > INT_MAX) return false;
         value = static_cast<int>(v);
         return true;
     }
 
 private:
+    // The blanks of the C locale, which the catalogues are written in.
+    static bool blank(char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    }
+
     bool number_text(char (&text)[kNumberTextLimit + 1]) {
         const char* start;
         std::size_t length;

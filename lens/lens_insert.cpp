@@ -158,13 +158,17 @@ int insert_lens_lines(const std::vector<std::string>& lines, int target) {
                 continue;
             }
             if (layout.lens_end != LensFileLayout::kNone && at > layout.lens_end) continue;
+            // A failed line is named by its number in the file, as opening the file names it.
+            const int number = static_cast<int>(at) + 1;
             if (line.size() > kLensLineLimit) {
                 result = set_error_msg(kMsgLensLineTooLong, line.substr(0, 40).c_str());
+                report_line(number, line.substr(0, 60) + "...");
                 break;
             }
             const int r = insert_lens_line(line, target);
             if (r != 0) {
                 result = r == kErrorTextReady || r == kStopped ? r : set_error_msg(r);
+                report_line(number, line);
                 break;
             }
         }

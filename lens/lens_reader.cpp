@@ -107,12 +107,6 @@ long highest_surface_held(const std::vector<std::string>& lines, const LensFileL
     return highest;
 }
 
-void report_line(int number, const std::string& line) {
-    set_setting_flag(kSetOutputOn, 1);
-    print_msg(kMsgErrorAtLine, number, line.c_str());
-    set_setting_flag(kSetOutputOn, 0);
-}
-
 // Files of version 5.2 and older drew two ray sets; three are drawn now.
 void convert_old_ray_sets() {
     DrawingConditions* d = lens_data().drawing_conditions;
@@ -156,6 +150,12 @@ void convert_old_ray_sets() {
 }
 
 }  // namespace
+
+void report_line(int number, const std::string& line) {
+    set_setting_flag(kSetOutputOn, 1);
+    print_msg(kMsgErrorAtLine, number, line.c_str());
+    set_setting_flag(kSetOutputOn, 0);
+}
 
 void keep_old_surface_indices(int surface, const std::vector<double>& indices) {
     g_reader.old_indices.push_back({surface, indices});

@@ -24,6 +24,10 @@ bool lens_file_lines(const std::vector<std::string>& lines);
 // without one would leave the lens in hand as it was, under the file's name.
 bool lens_file_holds_lens(const std::vector<std::string>& lines);
 
+// A file's line that failed, by its number in the file and its text ("Error at line %d"), in
+// the text output whatever the output setting; the output is left off, as reading a file keeps
+// it. Every reader of lens-file lines names a failed line by this.
+void report_line(int number, const std::string& line);
 // The lines of the lens a refused LEN line of a file would begin, which are not read: -3043 with
 // their numbers (-3046 when they run to the file's end), nothing for a line refused alone.
 void say_lines_not_read(const LensFileLayout::Refused& refused);

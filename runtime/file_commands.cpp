@@ -223,6 +223,22 @@ int file_rename(const char* from, const char* to) {
         say_why(kMsgFileNotRenamed, old_path, msg_text(kMsgDeleteReasonMissing));
         return kMsgFileRenameFailed;
     }
+    // A folder renamed is gone under its old name as one removed is: refused as remove_folder
+    // refuses it.
+    if (platform::is_folder(old_path)) {
+        if (const std::string why = why_folder_kept(old_path); !why.empty()) {
+            say_why(kMsgFileNotRenamed, old_path, why);
+            return kMsgFileRenameFailed;
+        }
+    }
+    // The system says only that a name is missing, which reads as the file's own.
+    const std::string into = std::filesystem::path(new_path).parent_path().generic_string();
+    if (!into.empty()) {
+        if (const std::string why = why_no_folder(into); !why.empty()) {
+            msg_box(kMsgFileNotRenamedTo, old_path.c_str(), new_path.c_str(), why.c_str());
+            return kMsgFileRenameFailed;
+        }
+    }
     // The system's rename replaces a file of the new name without a word, where the one the
     // functions come from refuses: a procedure that renames onto a name in use loses nothing.
     std::error_code failed;

@@ -151,20 +151,22 @@ int make_named_folder(const std::string& name) {
     return 0;
 }
 
-// The current folder when it is the folder at path or lies inside it, else "".
-std::string current_folder_within(const std::string& path) {
+// The folder inside (canonical; "" when it cannot be followed) when it is the folder at path or
+// lies inside it, else "".
+std::string folder_within(const std::string& path, const std::string& inside_named) {
+    if (inside_named.empty()) return {};
     std::error_code failed;
-    const std::filesystem::path here = std::filesystem::current_path(failed);
-    if (failed) return {};
-    const std::filesystem::path inside = std::filesystem::weakly_canonical(here, failed);
+    const std::filesystem::path inside = std::filesystem::weakly_canonical(inside_named, failed);
     if (failed) return {};
     const std::filesystem::path top = std::filesystem::weakly_canonical(path, failed);
     if (failed || top.empty()) return {};
     // A folder named with a slash at its end ends in an empty part, which is no part of the path.
     auto end = top.end();
     if (end != top.begin() && std::prev(end)->empty()) --end;
-    const bool within = std::mismatch(top.begin(), end, inside.begin(), inside.end()).first == end;
-    return within ? inside.generic_string() : std::string();
+    auto last = inside.end();
+    if (last != inside.begin() && std::prev(last)->empty()) --last;
+    const bool within = std::mismatch(top.begin(), end, inside.begin(), last).first == end;
+    return within ? platform::normal_folder_path(inside.generic_string()) : std::string();
 }
 
 int remove_named_folder(int folder_kind, const std::string& name) {
@@ -174,16 +176,8 @@ int remove_named_folder(int folder_kind, const std::string& name) {
     // "." and ".." are the current folder and the one holding it, as "./" and "../" are: refused
     // as such below, and never read inside the lens folder.
     const std::string path = named_folder_path(folder_kind, name);
-    // A shipped folder removed is gone for every user of the installation, empty or not.
-    if (in_installation_folder(path)) {
-        return set_error_msg(kMsgFolderKept, path.c_str(), installation_refusal(path).c_str());
-    }
-    // The current folder is where every "./" name lies: removed, each of them would name a folder
-    // that is gone, and so would a folder above it.
-    if (const std::string here = current_folder_within(path); !here.empty()) {
-        const FormatArg args[] = {FormatArg(here.c_str())};
-        const std::string reason = format_message(kMsgHoldsCurrentFolder, args);
-        return set_error_msg(kMsgFolderKept, path.c_str(), reason.c_str());
+    if (const std::string why = why_folder_kept(path); !why.empty()) {
+        return set_error_msg(kMsgFolderKept, path.c_str(), why.c_str());
     }
     const int removed = platform::is_folder(path) ? platform::remove_empty_folder(path)
                                                   : static_cast<int>(platform::kNotFound);
@@ -462,12 +456,10 @@ int cmd_change_directory() {
     const int kind = arg_int(0);
     if (!wanted.empty()) {
         const int from_setting = kind == 2 ? kSetCurrentTextDirectory : kSetCurrentDirectory;
-        // Taken from the folder it changes, not from the current folder, "./" and "../" too.
-        std::string base = setting_text(from_setting);
-        if (base.empty()) base = ".";
-        const std::string folder = platform::normal_folder_path(
-            platform::absolute_name(wanted) ? wanted : platform::join_path(base, wanted));
-        if (!platform::is_folder(folder)) return set_error_msg(kMsgNoSuchFolder, wanted.c_str());
+        const std::string folder = folder_replacing(setting_text(from_setting), wanted);
+        if (const std::string why = why_no_folder(folder); !why.empty()) {
+            return set_error_msg(kMsgFolderNotChanged, why.c_str());
+        }
         if (kind != 2) set_setting_text(kSetCurrentDirectory, folder.c_str(), 0);
         if (kind != 1) set_setting_text(kSetCurrentTextDirectory, folder.c_str(), 0);
     }
@@ -631,26 +623,79 @@ bool in_installation_folder(const std::string& path) {
     return !lies_in(inside, data) && !lies_in(installation, data);
 }
 
-std::string folder_setting_value(int setting, const std::string& given) {
-    // No folder named is the data folder the program started with, as a profile that names
-    // none gives the default one: "" would make every relative name the current folder's.
-    if (setting == kSetPrivateDirectory && given.find_first_not_of(' ') == std::string::npos &&
-        !data_folder().empty()) {
-        return data_folder();
+std::string folder_replacing(const std::string& stored, const std::string& name) {
+    // Taken from the folder it replaces, not from the current folder, "./" and "../" too: the
+    // current folder is the lens folder or the text folder, whichever changed last. Made whole
+    // once, the check, the store and every later reader name the one folder.
+    std::string base = stored;
+    if (base.empty()) {
+        std::error_code failed;
+        base = std::filesystem::current_path(failed).generic_string();
+        if (failed) base = ".";
     }
-    if (setting != kSetPrivateDirectory && setting != kSetTempFolder) return given;
-    if (given.find_first_not_of(' ') == std::string::npos) return given;
-    // Stored as typed, a relative name would mean another folder once the lens folder moves the
-    // current folder: checked here, written there at the end. Made whole against the current
-    // folder once, the check, the store and every later reader name the one folder.
+    return platform::normal_folder_path(
+        platform::absolute_name(name) ? name : platform::join_path(base, name));
+}
+
+std::string why_no_folder(const std::string& path) {
+    if (platform::is_folder(path)) return {};
+    const FormatArg args[] = {FormatArg(path.c_str())};
+    // Blanks alone name nothing there is.
+    const bool something =
+        path.find_first_not_of(' ') != std::string::npos && platform::name_exists(path);
+    return format_message(something ? kMsgFolderReasonNotAFolder : kMsgFolderReasonMissing, args);
+}
+
+std::string why_folder_kept(const std::string& path) {
+    // A shipped folder removed is gone for every user of the installation, empty or not.
+    if (in_installation_folder(path)) return installation_refusal(path);
+    // The current folder is where every "./" name lies: taken away, each of them would name a
+    // folder that is gone, and so would a folder above it. The lens and text folders are where
+    // every relative name of their kind lies, whichever of them is the current one.
     std::error_code failed;
     const std::string here = std::filesystem::current_path(failed).generic_string();
-    if (failed && !platform::absolute_name(given)) return given;
-    return platform::named_folder_path(here, given);
+    for (const std::string& folder :
+         {failed ? std::string() : here, setting_text(kSetCurrentDirectory),
+          setting_text(kSetCurrentTextDirectory)}) {
+        if (const std::string held = folder_within(path, folder); !held.empty()) {
+            const FormatArg args[] = {FormatArg(held.c_str())};
+            return format_message(kMsgHoldsCurrentFolder, args);
+        }
+    }
+    // The settings, tables and fonts of this session are read from the data folder it began
+    // with, and written back into it at the end; the one set is the next session's.
+    for (const std::string& folder : {data_folder(), setting_text(kSetPrivateDirectory)}) {
+        if (const std::string held = folder_within(path, folder); !held.empty()) {
+            const FormatArg args[] = {FormatArg(held.c_str())};
+            return format_message(kMsgHoldsDataFolder, args);
+        }
+    }
+    return {};
+}
+
+std::string folder_setting_value(int setting, const std::string& given) {
+    // No folder named is the data folder the program started with, as a profile that names
+    // none gives the default one: "" would make every relative name the current folder's. The
+    // temporary folder likewise is the one start-up takes.
+    if (given.find_first_not_of(' ') == std::string::npos) {
+        if (setting == kSetPrivateDirectory && !data_folder().empty()) return data_folder();
+        if (setting == kSetTempFolder) return temp_folder_path();
+    }
+    if (setting != kSetPrivateDirectory && setting != kSetTempFolder) return given;
+    // Read as change_folder reads a folder's name: in the folder the setting holds now.
+    return folder_replacing(setting_text(setting), given);
 }
 
 std::string folder_setting_refusal(int setting, const std::string& folder) {
     if (setting != kSetPrivateDirectory && setting != kSetTempFolder) return {};
+    // A folder that is not there would be written to later, where the writes fail far from
+    // the line that named it.
+    if (const std::string why = why_no_folder(folder); !why.empty()) {
+        const std::string now = setting_text(setting);
+        const FormatArg args[] = {FormatArg(now.c_str()), FormatArg(why.c_str())};
+        return format_message(setting == kSetTempFolder ? kMsgTempFolderStays : kMsgDataFolderStays,
+                              args);
+    }
     bool kept = false;
     if (setting == kSetTempFolder) {
         kept = in_installation_folder(folder);

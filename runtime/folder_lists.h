@@ -92,8 +92,8 @@ void set_list_window_shower(ListWindowShower shower);
 const std::vector<std::string>& listed_names();
 
 // Handler slot 79 (change_folder): the lens folder (kind 1), the text folder (2) or both
-// (other kinds) become the folder named, taken relative to the stored one; the two folders are
-// printed in every case.
+// (other kinds) become the folder named, read by folder_replacing and refused by why_no_folder;
+// the two folders are printed in every case.
 int cmd_change_directory();
 
 // Shows a file dialog: 0 with the chosen path ('\' made '/'), kStopped after -121 when the
@@ -111,13 +111,27 @@ platform::DialogResult show_file_dialog(platform::UiBackend* ui,
 // with), however it is spelt: ".." and links (a folder or a file elsewhere that leads into it)
 // are followed as a writer would.
 bool in_installation_folder(const std::string& path);
+// The folder a typed name names as the new value of a folder kept in a setting (the lens or
+// text folder of change_folder, the data or temporary folder): a name from the root as it
+// stands, any other ("./" and "../" too) inside the folder it replaces (none kept: the current
+// folder), in the form of platform::normal_folder_path.
+std::string folder_replacing(const std::string& stored, const std::string& name);
+// The words saying that path names no folder: nothing is there, or a file (or another thing
+// that is no folder) is. Empty when it is a folder. Every command that takes a folder to keep
+// or to put a file in asks this one check.
+std::string why_no_folder(const std::string& path);
+// The words refusing to take away (remove or rename) the folder at path, however it is spelt:
+// it lies in the installation, or it is or holds the current folder, the lens or text folder,
+// or the data folder (the one in use and the one set). Empty when it may be taken away.
+std::string why_folder_kept(const std::string& path);
 // The folder a setting is set to for the text given: for the data folder (72) no folder named
 // ("" or blanks) is the data folder in use, the one the program started with; any other name of
-// either folder setting (72, 62) made whole against the current folder and normalised ("." parts
-// and "part/.." pairs out); any other setting's text as given.
+// either folder setting (72, 62) read by folder_replacing in the folder it holds now; blanks for
+// the temporary folder are the one start-up takes; any other setting's text as given.
 std::string folder_setting_value(int setting, const std::string& given);
 // The words refusing folder as the value of a folder setting (the data folder, 72, or the
-// temporary folder, 62) that would make part of the installation the user's: the data folder
+// temporary folder, 62): no folder is there (why_no_folder), or it would make part of the
+// installation the user's: the data folder
 // anywhere in it but its private folder, and there only where it holds the data folder in use;
 // the temporary folder anywhere it is kept. Empty when the setting may take it.
 std::string folder_setting_refusal(int setting, const std::string& folder);

@@ -1422,14 +1422,33 @@ int prompt_param_completing(int n, const ArgCell* offered, ArgCell* cell) {
     return asked;
 }
 
+namespace {
+
+// The command's refusal of answers its parameter takes, for the one question asked while it lives.
+struct AnswerCheckScope {
+    AnswerCheckScope(AnswerCheck check, const void* context) {
+        g_params.answer_check = check;
+        g_params.answer_check_context = context;
+    }
+    ~AnswerCheckScope() {
+        g_params.answer_check = nullptr;
+        g_params.answer_check_context = nullptr;
+    }
+    AnswerCheckScope(const AnswerCheckScope&) = delete;
+    AnswerCheckScope& operator=(const AnswerCheckScope&) = delete;
+};
+
+}  // namespace
+
 int prompt_param_checked(int n, const ArgCell* offered, ArgCell* cell, AnswerCheck check,
                          const void* context) {
-    g_params.answer_check = check;
-    g_params.answer_check_context = context;
-    const int asked = prompt_param_completing(n, offered, cell);
-    g_params.answer_check = nullptr;
-    g_params.answer_check_context = nullptr;
-    return asked;
+    const AnswerCheckScope refusing(check, context);
+    return prompt_param_completing(n, offered, cell);
+}
+
+int prompt_param_refusing(int n, ArgCell* cell, AnswerCheck check, const void* context) {
+    const AnswerCheckScope refusing(check, context);
+    return prompt_param(n, cell);
 }
 
 void set_argument_check(int command, int arg, AnswerCheck check, const void* context) {

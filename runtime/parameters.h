@@ -146,6 +146,9 @@ using AnswerCheck = int (*)(const ArgCell& answer, const void* context);
 // is asked again as after a number out of the parameter's range; 0 takes the answer.
 int prompt_param_checked(int n, const ArgCell* offered, ArgCell* cell, AnswerCheck check,
                          const void* context);
+// As prompt_param with such a check, for a value a handler asks of its own (a sheet's cell that
+// asks for its value), which joins no line.
+int prompt_param_refusing(int n, ArgCell* cell, AnswerCheck check, const void* context);
 // The check that argument arg of command applies at its question, where the interpreter asks for
 // it ('?', or an argument asked when left out): a refused answer is said beside the question,
 // which is asked again, where the command would end with the same message. A typed value is the

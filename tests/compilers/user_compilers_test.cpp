@@ -336,12 +336,48 @@ TEST_F(Compilers, FaultsInProcedureSourcesAreListedWithTheirPlaces) {
            "procedure q\n  param u int lower=2.0 upper=2 default=2\n  body \"return;\"\n"
            "procedure r\n  param i int lower=0x7 upper=9\n  body \"return;\"\n"}},
          {},
-         {"mine.kpl(2): parameter 'v': its lower bound 1.5 is not a whole number",
+         {"mine.kpl(2): parameter 'v': its lower bound 1.5 is not a whole number from -2147483648 "
+          "to 2147483647",
           "mine.kpl(5): parameter 'w': its lower bound 5 is above its upper bound 1",
-          "mine.kpl(8): parameter 'x': its lower bound 0.5 is not a whole number",
+          "mine.kpl(8): parameter 'x': its lower bound 0.5 is not a whole number from -2147483648 "
+          "to 2147483647",
           "mine.kpl(11): parameter 'y': its lower bound 2 is above its upper bound 1e0",
-          "mine.kpl(14): parameter 'z': its upper bound -2.5 is not a whole number",
+          "mine.kpl(14): parameter 'z': its upper bound -2.5 is not a whole number from "
+          "-2147483648 to 2147483647",
           "mine.kpl(17): parameter 't': its lower bound 4 is above its upper bound 0x3"}},
+        // Nor a whole number its parameter cannot hold: a char would be cut to its byte (300 to
+        // 44), and a call given a number past the integers is refused as no whole number at all.
+        {"whole numbers past what their parameters hold",
+         {{"mine.kpl",
+           "procedure f\n  param c char default=300\n  body \"return;\"\n"
+           "procedure g\n  param d char lower=-1\n  body \"return;\"\n"
+           "procedure h\n  param e char upper=256 default=7\n  body \"return;\"\n"
+           "procedure k\n  param n int upper=1e10\n  body \"return;\"\n"
+           "procedure m\n  param m int lower=-2147483649\n  body \"return;\"\n"
+           "procedure q\n  param u char lower=0 upper=255 default=255\n  body \"return;\"\n"
+           "procedure r\n  param w int lower=-2147483648 upper=2147483647\n"
+           "  body \"return;\"\n"}},
+         {},
+         {"mine.kpl(2): parameter 'c': its default 300 is not a whole number from 0 to 255",
+          "mine.kpl(5): parameter 'd': its lower bound -1 is not a whole number from 0 to 255",
+          "mine.kpl(8): parameter 'e': its upper bound 256 is not a whole number from 0 to 255",
+          "mine.kpl(11): parameter 'n': its upper bound 1e10 is not a whole number from "
+          "-2147483648 to 2147483647",
+          "mine.kpl(14): parameter 'm': its lower bound -2147483649 is not a whole number from "
+          "-2147483648 to 2147483647"}},
+        // A body line refused with a message of its own text (the choices a word is none of)
+        // says that text, as the line typed does; a number refused is quoted as written.
+        {"messages that carry their own text",
+         {{"mine.kpl",
+           "procedure p\n  body \"pk 6 99 1 0.5\"\n"
+           "procedure w\n  body \"gto 1\"\n  body \"pk 6 foo\"\n"
+           "procedure n\n  body \"print 0xg\"\n"}},
+         {},
+         {"mine.kpl(2): 99 is not one of the choices: GLA (0), CV (1), CVM (2), TH (3), THM (4), "
+          "LN (5), LNM (6), AP (7), TD (10), TDM (11), DFC (12)",
+          "mine.kpl(5): foo is not one of the choices: GLA, CV, CVM, TH, THM, LN, LNM, AP, TD, "
+          "TDM, DFC",
+          "mine.kpl(7): Invalid number 0xg"}},
         // A second value of one key would silently replace the first.
         {"a key written twice",
          {{"mine.kpl",

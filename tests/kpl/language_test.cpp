@@ -245,6 +245,35 @@ TEST_F(Kpl, LexerLimits) {
     EXPECT_EQ(compile_error("vi = 000000000000012"), 0);
 }
 
+// A number refused is quoted by the whole word it was written as, not by the part the lexer read
+// as the number: "0xg" is a word, "0x" no number of it.
+TEST_F(Kpl, ARefusedNumberIsQuotedAsItsWordWasWritten) {
+    const struct {
+        const char* line;
+        bool expression_only;
+        const char* quoted;
+    } cases[] = {
+        {"vd = 0xg", false, "0xg"},
+        {"vd = 0xg+1", false, "0xg"},
+        {"vd = 1e400abc * 2", false, "1e400abc"},
+        {"vi = 0x80000000_1", false, "0x80000000_1"},
+        {"switch (vi) { case 0xz: break; }", false, "0xz"},
+        {"0Xq.5", true, "0Xq.5"},
+        // A blank or a comment ends the word.
+        {"vd = 0x g", false, "0x"},
+        {"vd = 0x/* g */", false, "0x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        static std::uint8_t buffer[kKplLineArea];
+        KplCompileOptions o;
+        o.expression_only = c.expression_only;
+        KplCompileResult r;
+        EXPECT_EQ(kpl_compile(c.line, buffer, sizeof buffer, o, &r), kMsgBadNumber);
+        EXPECT_STREQ(r.token, c.quoted);
+    }
+}
+
 TEST_F(Kpl, CallsInBothFormsWithTheirArguments) {
     EXPECT_EQ(run_line("abc_(3, 4)"), 0);
     EXPECT_EQ(calls.abc_args, (std::vector<int>{3, 4}));

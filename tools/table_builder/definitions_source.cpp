@@ -56,6 +56,7 @@
 #include "kpl/kpl_sysvars.h"
 #include "runtime/arg_cells.h"
 #include "runtime/definitions.h"
+#include "runtime/messages.h"
 #include "runtime/parameters.h"
 #include "runtime/state_flags.h"
 #include "tools/table_builder/builders.h"
@@ -474,10 +475,32 @@ bool constant_of(const State& s, std::uint16_t handle, double& value) {
     return true;
 }
 
+// Whether a whole-number parameter holds a value written for it (a default or a bound); if not,
+// the error names the parameter, the value as written and the numbers it holds. A char is one
+// byte, to which a call would cut the value (300 to 44); any other whole number is 32 bits,
+// beyond which a call refuses every value as no whole number.
+bool whole_number_held(const Param& p, const std::string& what, const std::string& written,
+                       double value, std::string& error) {
+    const bool one_byte = (p.type_flags & 3) == kArgChar;
+    const std::int64_t least = one_byte ? 0 : std::numeric_limits<std::int32_t>::min();
+    const std::int64_t most = one_byte ? std::numeric_limits<std::uint8_t>::max()
+                                       : std::numeric_limits<std::int32_t>::max();
+    if (value == std::trunc(value) && value >= static_cast<double>(least) &&
+        value <= static_cast<double>(most)) {
+        return true;
+    }
+    std::ostringstream said;
+    said << "parameter '" << p.name << "': its " << what << " " << written
+         << " is not a whole number from " << least << " to " << most;
+    error = said.str();
+    return false;
+}
+
 // A default written as a number (or a text, by its length) outside the bounds written as numbers
 // is refused with the parameter named: every call that left it out would be refused, naming no
 // value the user wrote. So are bounds that cross, which refuse every call, and a whole-number
-// parameter's bound that is no whole number: a call cuts it toward zero, widening the range.
+// parameter's bound that is no number it holds: a call cuts a fraction toward zero, widening the
+// range, and holds it to no bound beyond its numbers.
 bool default_within_bounds(const State& s, const Param& p, std::string& error) {
     const bool text = (p.type_flags & (kParamText | kParamPlainText)) != 0;
     const bool whole = !text && (p.type_flags & 3) != kArgDouble;
@@ -486,9 +509,9 @@ bool default_within_bounds(const State& s, const Param& p, std::string& error) {
     bool given[2] = {};
     for (int side = 0; side < 2; ++side) {
         given[side] = constant_of(s, p.handles[4 + side], bounds[side]);
-        if (given[side] && whole && bounds[side] != std::trunc(bounds[side])) {
-            error = "parameter '" + p.name + "': its " + sides[side] + " bound " +
-                    p.bound_source[side] + " is not a whole number";
+        if (given[side] && whole &&
+            !whole_number_held(p, std::string(sides[side]) + " bound", p.bound_source[side],
+                               bounds[side], error)) {
             return false;
         }
     }
@@ -512,15 +535,7 @@ bool default_within_bounds(const State& s, const Param& p, std::string& error) {
     } else if (!constant_of(s, p.handles[1], value)) {
         return true;
     }
-    if (whole && (value != std::trunc(value) || value < std::numeric_limits<std::int32_t>::min() ||
-                  value > std::numeric_limits<std::int32_t>::max())) {
-        std::ostringstream said;
-        said << "parameter '" << p.name << "': its default " << p.default_source
-             << " is not a whole number from " << std::numeric_limits<std::int32_t>::min() << " to "
-             << std::numeric_limits<std::int32_t>::max();
-        error = said.str();
-        return false;
-    }
+    if (whole && !whole_number_held(p, "default", p.default_source, value, error)) return false;
     for (int side = 0; side < 2; ++side) {
         if (!given[side]) continue;
         // A text's length bound is cut toward zero, as a call reads it.
@@ -824,6 +839,19 @@ int build_name_ordinal(const char* name) {
 const KplNameSource kBuildNameSource = {build_find_symbol, build_symbol_info, build_parameter,
                                         build_find_variable, build_name_ordinal};
 
+// What a diagnostic says of a body line the compiler refused. A message that carries its own
+// text (the choices a list offers, the word it was given) has it made already, with its values
+// in it, as a typed line shows it: a number and a token would say less.
+std::string said_of(int error, const std::string& token, const UserBuild& user) {
+    if (error == kErrorTextReady) {
+        std::string text = error_text_buffer();
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+        if (!text.empty()) return text;
+    }
+    return user.describe ? user.describe(error, token)
+                         : "message " + std::to_string(error) + " at '" + token + "'";
+}
+
 // Compiles the procedure bodies against the names of the table being built: their code with
 // its local-name tables, and one record per procedure.
 // A user's procedure that fails leaves a problem in user and the others are still compiled;
@@ -869,10 +897,7 @@ bool compile_procedures(const std::vector<Command>& procedures, const BuildNames
                     for (std::size_t n = 0; n < k; ++n) from = c.body.find('\n', from) + 1;
                     token = "\"" + c.body.substr(from, c.body.find('\n', from) - from) + "\"";
                 }
-                user->problems.push_back({c.file, line,
-                                          user->describe ? user->describe(r.error, token)
-                                                         : "message " + std::to_string(r.error) +
-                                                               " at '" + token + "'"});
+                user->problems.push_back({c.file, line, said_of(r.error, token, *user)});
                 procedure_records.insert(procedure_records.end(), kProcedureRecordSize, 0);
                 continue;
             }

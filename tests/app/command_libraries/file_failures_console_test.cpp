@@ -54,6 +54,7 @@ TEST(FileFailures, FoldersAndFileFunctionsSayWhy) {
     tree.write_file("data/len/a.txt", "a");
     tree.write_file("data/len/folder/x.txt", "x");
     tree.write_file("data/len/b.txt", "b");
+    tree.write_file("data/len/sub2/x/y.len", "y");
     const auto call = [](const char* function, const std::string& name, const std::string& more) {
         return std::string("print ") + function + "(\"" + name + "\"" + more + ")\n";
     };
@@ -68,10 +69,34 @@ TEST(FileFailures, FoldersAndFileFunctionsSayWhy) {
          {"Private directory = " + data + "\n"}},
         {"set_setting 72 \"" + other.string() + "\"\nset_setting 72 \"  \"\nshow_setting 72\n",
          {"Private directory = " + data + "\n"}},
-        // A relative name is taken from the current folder (the lens folder) and stored whole,
+        // A relative name is read in the folder the setting holds, as change_folder reads one in
+        // the folder it changes, not in the current folder (the lens folder), and stored whole,
         // as every later reader must find it once the current folder has moved.
-        {"set_setting 72 \"../../other\"\nshow_setting 72\nset_setting 72 \"\"\n",
-         {"Private directory = " + other.string() + "\n"}},
+        {"set_setting 72 len\nshow_setting 72\nset_setting 72 \"../../other\"\nshow_setting 72\n"
+         "set_setting 72 \"\"\n",
+         {"Private directory = " + len + "\nPrivate directory = " + other.string() + "\n"}},
+        // A folder that is not there, or a file, is refused, and the setting keeps its folder.
+        {"set_setting 72 missing\nset_setting 72 \"len/a.txt\"\nshow_setting 72\n",
+         {"Your data folder stays " + data + ": there is no folder " + data + "/missing",
+          "Your data folder stays " + data + ": " + len + "/a.txt is a file, not a folder",
+          "Private directory = " + data + "\n"}},
+        {"set_setting 62 \"" + other.string() +
+             "\"\nset_setting 62 missing\nset_setting 62 \"../data/len/a.txt\"\nshow_setting 62\n",
+         {"The temporary folder stays " + other.string() + ": there is no folder " +
+              other.string() + "/missing",
+          "The temporary folder stays " + other.string() + ": " + len +
+              "/a.txt is a file, not a folder",
+          "Temp folder = " + other.string() + "\n"}},
+        // Blanks name the temporary folder the program started with, as they name the data
+        // folder in use.
+        {"set_setting 62 \"  \"\nshow_setting 62\n",
+         {"Temp folder = /"},
+         {"Temp folder = " + other.string() + "\n", "stays"}},
+        // A path unquoted is one name at the folder commands, list or not.
+        {"delete_file 1 2 sub2/x/y\nremove_folder 2 sub2/x\nremove_folder 2 sub2\n",
+         {len + "/sub2/x/y.len deleted", "Folder " + len + "/sub2/x removed",
+          "Folder " + len + "/sub2 removed"},
+         {"Unexpected text"}},
         {"set_setting 72 \"" + other.string() + "/../other/./\"\nshow_setting 72\n" +
              "set_setting 72 \"\"\nshow_setting 72\n",
          {"Private directory = " + other.string() + "\nPrivate directory = " + data + "\n"}},
@@ -96,8 +121,27 @@ TEST(FileFailures, FoldersAndFileFunctionsSayWhy) {
           "-218"}},
         {call("frename", len + "/missing.txt", ", \"" + len + "/c.txt\""),
          {"The file " + len + "/missing.txt is not renamed: there is no such file"}},
+        // The folder the file would go into is named when it is not there, or is a file.
         {call("frename", len + "/a.txt", ", \"" + data + "/none/c.txt\""),
-         {"The file " + len + "/a.txt is not renamed: No such file or directory"}},
+         {"The file " + len + "/a.txt is not renamed: the new name " + data +
+              "/none/c.txt is refused: there is no folder " + data + "/none",
+          "-218"}},
+        {call("frename", "a.txt", ", \"nodir/e.txt\"") +
+             call("frename", "a.txt", ", \"b.txt/e.txt\""),
+         {"The file a.txt is not renamed: the new name nodir/e.txt is refused: there is no "
+          "folder nodir",
+          "The file a.txt is not renamed: the new name b.txt/e.txt is refused: b.txt is a file, "
+          "not a folder"}},
+        // A folder that holds the lens folder, or the data folder, is not renamed, as it is not
+        // removed.
+        {call("frename", data, ", \"" + data + "2\""),
+         {"The file " + data + " is not renamed: it is or holds the current folder " + len,
+          "-218"}},
+        {"change_folder 0 \"" + other.string() + "\"\n" +
+             call("frename", data, ", \"" + data + "2\"") + "remove_folder 0 \"" + data +
+             "\"\nchange_folder 0 \"" + len + "\"\n",
+         {"The file " + data + " is not renamed: it is or holds the data folder " + data,
+          "The folder " + data + " is not removed: it is or holds the data folder " + data}},
         // A name that names no file, or a mode that is none, is refused with the reason.
         {call("fopen", "", ", \"r\""), {"\"\" names no file: nothing is read", "-146"}},
         {call("fopen", len + "/sub/", ", \"w\""),
@@ -144,6 +188,8 @@ TEST(FileFailures, FoldersAndFileFunctionsSayWhy) {
     EXPECT_EQ(tavo_test::read_file(tree.data() / "len/moved.txt"), "kept too");
     EXPECT_FALSE(fs::exists(tree.data() / "len/open.txt"));
     EXPECT_FALSE(fs::exists(tree.data() / "len/gone.txt"));
+    EXPECT_FALSE(fs::exists(tree.data() / "len/sub2"));
+    EXPECT_FALSE(fs::exists(tree.base() / "data2"));
 }
 
 // END typed at a question asked while a sheet or a lens block is open leaves the question, not

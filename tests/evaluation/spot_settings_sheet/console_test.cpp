@@ -43,4 +43,29 @@ TEST(SpotSheetConsole, EditedSettingsAreTracedOnLeaving) {
     EXPECT_EQ(shown.find("Error"), std::string::npos) << shown;
 }
 
+// The spot diagram that leaving the sheet by END or exit_levels traces may be refused (here more
+// rays than the store holds): the refusal is shown once, as the line "spd" typed shows it, headed
+// by its call. The settings stay as the sheet left them, and a plain LEN block (the lens opened
+// again for changes) keeps them and every other spot setting.
+TEST(SpotSheetConsole, ARefusedTraceOnLeavingIsShownAsTypedAndALensBlockKeepsTheSettings) {
+    const std::string shown = run_console(
+        "LEN NEW \"Paraboloid\"\nEBR 10\nANG 0\nNXT\nRD -200\nTH -100\nRFL\nCC -1\nNXT\nEND\n"
+        "trr 0 0 0 0 0\nset_setting Max_spd_rays 100\nspot_settings\nSDAD 200\nEND\n"
+        "print \"@exit_levels\"\nspot_settings\nSDAD 300\nexit_levels\nprint \"@block\"\n"
+        "SDGX 2\nSDAZ On\nSDPC Off\nSDMS 500\nLEN\nNXT\nRD -250\nEND\nprint \"@kept\"\n"
+        "0 + sdad\n0 + sdgx\n0 + sdaz\n0 + sdpc\n0 + sdms\n0 + rd[1]\n");
+    const std::string refusal =
+        "Error in the call of spd: \nThe spot diagram needs more rays than Max_spd_rays allows";
+    EXPECT_EQ(tavo_test::times_shown(tavo_test::shown_between(shown, "", "@exit_levels"), refusal),
+              1)
+        << shown;
+    EXPECT_EQ(
+        tavo_test::times_shown(tavo_test::shown_between(shown, "@exit_levels", "@block"), refusal),
+        1)
+        << shown;
+    EXPECT_NE(shown.find("LENS KEPT FOR CHANGES"), std::string::npos) << shown;
+    EXPECT_EQ(tavo_test::values_shown_after(shown, "@kept"), "300.0;2.0;1;0;500.0;-250.0;")
+        << shown;
+}
+
 }  // namespace

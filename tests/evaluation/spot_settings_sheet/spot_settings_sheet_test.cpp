@@ -24,6 +24,7 @@
 #include "runtime/text_output.h"
 #include "tests/app/main_loop/loop_fixture.h"
 #include "tests/support/sheet_lines.h"
+#include "tests/support/tavolt_run.h"
 
 namespace loop_test {
 namespace {
@@ -269,40 +270,88 @@ TEST_F(SpotSheet, CellTextForEditing) {
 }
 
 // Picking the divisions asks for a standard number: the current value is offered when it is one
-// of them (an empty answer takes it), a negative answer counts by its size, 0 is not taken.
+// of them (an empty answer takes it), a negative answer counts by its size; 0 or an answer that
+// is no number leaves the field as it was and says so on the status line. Divisions the spot
+// diagram would refuse (too many for its lattice, too few for a grid point in the pupil) are
+// refused beside the question, with the diagram's reason, and the question is asked again; given
+// up then, the field stays.
 TEST_F(SpotSheet, PickingTheDivisionsAsksForThem) {
     open();
     struct Case {
         const char* name;
         double before;
         const char* answer;
+        int result;
         double after;
-        bool refused;
+        const char* refusal;  // "" none
     };
     const Case cases[] = {
-        {"a standard number", 17.03, "48\n", 48.0, false},
-        {"the offered one", 64.0, "\n", 64.0, false},
-        {"negative", 17.03, "-24\n", 24.0, false},
-        {"zero", 32.0, "0\n", 32.0, true},
-        {"not in the list", 17.03, "20\n", 20.0, false},
-        {"not a number", 24.0, "many\n", 24.0, true},
+        {"a standard number", 17.03, "48\n", 0, 48.0, ""},
+        {"the offered one", 64.0, "\n", 0, 64.0, ""},
+        {"negative", 17.03, "-24\n", 0, 24.0, ""},
+        {"not in the list", 17.03, "20\n", 0, 20.0, ""},
+        {"zero", 32.0, "0\n", 0, 32.0, ""},
+        {"beyond the lattice, then another", 17.03, "40000\n24\n", 0, 24.0,
+         "The aperture divisions must be a number from 0.0001 to 32400: 40000 is not taken"},
+        {"beyond the lattice by its size", 17.03, "-40000\n5\n", 0, 5.0, "40000 is not taken"},
+        {"no point in the pupil, then another", 24.0, "0.5\n32\n", 0, 32.0,
+         "At 0.5 aperture divisions no point of the pupil grid lies inside the pupil"},
+        {"not a number", 24.0, "many\n", 0, 24.0, ""},
+        {"refused, then given up", 24.0, "40000\n", kStopped, 24.0, "40000 is not taken"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         s().aperture_divisions = c.before;
         set_state_flag(kFlagSpotDiagramCurrent);
+        run_.errors.str("");
         ui().set_status_text("");
         input(c.answer);
-        EXPECT_EQ(send(4, 502 | 0x4000, 0), 0) << errors();
+        EXPECT_EQ(send(4, 502 | 0x4000, 0), c.result) << errors();
         EXPECT_EQ(s().aperture_divisions, c.after);
-        EXPECT_EQ(test_state_flag(kFlagSpotDiagramCurrent), 0);
-        EXPECT_EQ(ui().status_text().find("above 0") != std::string::npos, c.refused);
+        if (c.result == 0) {
+            EXPECT_EQ(test_state_flag(kFlagSpotDiagramCurrent), 0);
+        }
+        // No divisions at all: the field stays and the status line says why.
+        const bool none = std::string(c.answer) == "0\n" || std::string(c.answer) == "many\n";
+        EXPECT_EQ(ui().status_text().find("above 0") != std::string::npos, none)
+            << ui().status_text();
+        if (c.refusal[0] == '\0') {
+            EXPECT_EQ(errors().find("not taken"), std::string::npos) << errors();
+        } else {
+            EXPECT_NE(errors().find(c.refusal), std::string::npos) << errors();
+            // Asked again after the refusal.
+            EXPECT_GE(tavo_test::times_shown(errors(), "Enter aperture divisions"), 2) << errors();
+        }
     }
     // No answer can come: the question is cancelled and the field stays.
     input("");
     s().aperture_divisions = 24.0;
     EXPECT_EQ(send(4, 502, 0), kStopped);
     EXPECT_EQ(s().aperture_divisions, 24.0);
+}
+
+// A number typed into the divisions cell that the spot diagram would refuse is not taken: the
+// refusal is the sheet's answer, with the diagram's reason, and the spot diagram stays current.
+TEST_F(SpotSheet, TypedDivisionsTheDiagramRefusesAreNotTaken) {
+    open();
+    struct Case {
+        double value;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {40000.0, "from 0.0001 to 32400: 40000 is not taken"},
+        {0.5, "At 0.5 aperture divisions no point of the pupil grid lies inside the pupil"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        s().aperture_divisions = 24.0;
+        set_state_flag(kFlagSpotDiagramCurrent);
+        EXPECT_EQ(typed(502, c.value), kErrorTextReady);
+        EXPECT_NE(std::string(error_text_buffer()).find(c.refusal), std::string::npos)
+            << error_text_buffer();
+        EXPECT_EQ(s().aperture_divisions, 24.0);
+        EXPECT_NE(test_state_flag(kFlagSpotDiagramCurrent), 0);
+    }
 }
 
 // Cancelling puts the lens back as it was when the sheet opened, its settings record included;
@@ -334,7 +383,8 @@ TEST_F(SpotSheet, CancelRestoresTheLens) {
 }
 
 // Accepting the sheet that the command opened keeps the edits and traces the spot diagram with
-// them (a refusal of that trace is the sheet's answer); accepting one whose closing was
+// them; a refusal of that trace is reported as the line "spd" typed reports it, headed by its
+// call, and the sheet's answer then shows nothing more. Accepting one whose closing was
 // confirmed, or one the auxiliary opener opened, does not trace.
 TEST_F(SpotSheet, AcceptingRunsTheSpotDiagramOnlyWhenTheCommandOpenedIt) {
     struct Case {
@@ -343,14 +393,16 @@ TEST_F(SpotSheet, AcceptingRunsTheSpotDiagramOnlyWhenTheCommandOpenedIt) {
         bool confirmed;
         double divisions;
         bool traced;
-        bool refused;  // the trace's refusal, in the error text the result points to
+        bool refused;  // the trace is refused: more rays than the store holds
     };
+    // The refused case comes last: it leaves the store small.
     const Case cases[] = {{"by command", true, false, 10.0, true, false},
-                          {"too many divisions to trace", true, false, 40000.0, false, true},
                           {"confirmed first", true, true, 13.0, false, false},
-                          {"auxiliary opener", false, false, 12.0, false, false}};
+                          {"auxiliary opener", false, false, 12.0, false, false},
+                          {"more rays than the store holds", true, false, 200.0, false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.refused) type("set_setting Max_spd_rays 100");
         clear_state_flag(kFlagSpotDiagramCurrent);
         if (c.by_command) {
             open();
@@ -369,12 +421,14 @@ TEST_F(SpotSheet, AcceptingRunsTheSpotDiagramOnlyWhenTheCommandOpenedIt) {
             EXPECT_TRUE(spot_sheet_close_confirmed());
         }
         run_.output.str("");
+        run_.errors.str("");
         const int rc = leave(0);
-        EXPECT_EQ(rc, c.refused ? kErrorTextReady : 0) << output() << errors();
-        if (c.refused) {
-            EXPECT_NE(std::string(error_text_buffer()).find("to 32400"), std::string::npos)
-                << error_text_buffer();
-        }
+        EXPECT_EQ(rc, c.refused ? kStopped : 0) << output() << errors();
+        EXPECT_EQ(tavo_test::times_shown(errors(),
+                                         "Error in the call of spd: \nThe spot "
+                                         "diagram needs more rays than Max_spd_rays"),
+                  c.refused ? 1 : 0)
+            << errors();
         EXPECT_EQ(s().aperture_divisions, c.divisions);
         EXPECT_EQ(test_state_flag(kFlagTemporaryLensCopy), 0);
         EXPECT_FALSE(exists(kMsgSpotSheetRevertCopy));

@@ -961,9 +961,16 @@ TEST_F(LensFiles, FoldersChangeAndTheOpenDialogOpens) {
     ASSERT_EQ(run("change_folder 0 .."), 0) << error_text();
     EXPECT_EQ(setting(kSetCurrentDirectory), path("sub"));
     EXPECT_EQ(setting(kSetCurrentTextDirectory), path("sub"));
+    // Refused naming the folder looked for, which a relative name alone would not tell.
     EXPECT_EQ(run("change_folder 1 missing"), kErrorTextReady);
-    EXPECT_EQ(error_text(), "There is no folder missing");
+    EXPECT_EQ(error_text(), "The folder is not changed: there is no folder " + path("sub/missing"));
     EXPECT_EQ(setting(kSetCurrentDirectory), path("sub"));
+    std::ofstream(folder_ / "sub/plain.txt") << "x";
+    EXPECT_EQ(run("change_folder 0 plain.txt"), kErrorTextReady);
+    EXPECT_EQ(error_text(),
+              "The folder is not changed: " + path("sub/plain.txt") + " is a file, not a folder");
+    EXPECT_EQ(setting(kSetCurrentDirectory), path("sub"));
+    EXPECT_EQ(setting(kSetCurrentTextDirectory), path("sub"));
 
     run_all({"LEN NEW \"Chosen\"", "NXT", "TH 6", "NXT", "END"});
     ASSERT_EQ(run("save_as . " + path("sub/deeper/chosen")), 0) << error_text();

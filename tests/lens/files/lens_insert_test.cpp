@@ -102,8 +102,11 @@ TEST_F(Insert, AFailingLineInsertsNothingAndReportsIt) {
     EXPECT_NE(run("insert_file . " + file + " 2"), 0);
     // The user is still at the surface they were at, not where the reading stopped.
     EXPECT_EQ(lens_data().current_surface, 4);
-    // Surface 1 of the part had gone in: it goes again, and the lens is the one it was.
-    EXPECT_NE(take_output().find("Nothing of " + file + " is inserted"), std::string::npos);
+    // Surface 1 of the part had gone in: it goes again, and the lens is the one it was. The
+    // line is named by its number in the file, as opening the file names it.
+    const std::string shown = take_output();
+    EXPECT_NE(shown.find("Error at line 18:\n  exit\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Nothing of " + file + " is inserted"), std::string::npos);
     EXPECT_EQ(lens_data().image_surface, 5);
     const double expected[] = {10, 20, 30, 40};
     for (int n = 1; n <= 4; ++n) EXPECT_DOUBLE_EQ(radius(n), expected[n - 1]) << n;
@@ -114,20 +117,36 @@ TEST_F(Insert, AFailingLineInsertsNothingAndReportsIt) {
         std::vector<std::string> lines;
         int target;
         const char* error;
+        const char* named;  // the failed line as the output names it; none for the lens's place
     };
+    const std::string long_line = "RD " + std::string(300, '1');
     const Case cases[] = {
         {{"// TAVO 5.40 0 0 0", "LEN NEW \"No count\"", "NXT", "END"},
          2,
-         "The lens file's LEN NEW line gives no image surface"},
+         "The lens file's LEN NEW line gives no image surface",
+         "Error at line 2:\n  LEN NEW \"No count\"\n"},
         {{"// TAVO 5.40 0 0 0", "LEN NEW \"Big\" 0 11", "NXT", "END"},
          2,
-         "The lens has reached the surface limit 12"},
-        {kPart, 9, "A lens file cannot be inserted before surface 9: the lens has surfaces 1 to 5"},
+         "The lens has reached the surface limit 12",
+         "Error at line 2:\n  LEN NEW \"Big\" 0 11\n"},
+        {{"// TAVO 5.40 0 0 0", "LEN NEW \"Long\" 0 3", "NXT", "TH 2", "NXT", long_line, "END"},
+         2,
+         nullptr,
+         "Error at line 6:\n  RD 111"},
+        {kPart, 9, "A lens file cannot be inserted before surface 9: the lens has surfaces 1 to 5",
+         nullptr},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines[1]);
         EXPECT_EQ(run("insert_file . " + write(c.lines) + " " + std::to_string(c.target)),
                   kErrorTextReady);
-        EXPECT_EQ(error_text(), c.error);
+        if (c.error != nullptr) EXPECT_EQ(error_text(), c.error);
+        const std::string said = take_output();
+        if (c.named != nullptr) {
+            EXPECT_NE(said.find(c.named), std::string::npos) << said;
+        } else {
+            EXPECT_EQ(said.find("Error at line"), std::string::npos) << said;
+        }
         EXPECT_EQ(lens_data().image_surface, 5);
     }
 }

@@ -143,6 +143,7 @@ TEST(NoLensReadConsole, AnInsertionThatFailsPartWayPutsNothingIntoTheLens) {
          "A lens line is longer than 255 characters"},
         {"a radius no lens holds", "RD 1e200", "Invalid number 1e200"},
         {"a radius of a hexadecimal number with no digit", "RD 0x", "Invalid number 0x"},
+        {"a radius of a word that begins as a hexadecimal number", "RD 0xg", "Invalid number 0xg"},
         {"a pickup of nothing a lens has", "PK RD 1", "RD is not one of the choices"},
     };
     tavo_test::TempTree tree;

@@ -76,6 +76,10 @@ TEST(WholeNumbersConsole, ALensItemTakesAWholeNumberAsItsTypedCommandDoes) {
         {"ast = 0x80000000", "Invalid number 0x80000000", ""},
         {"pk 6 0x 1", "Invalid number 0x", ""},
         {"pk 6 0x80000000 1", "Invalid number 0x80000000", ""},
+        // The whole word, not the part of it read as the number.
+        {"print 0xg", "Invalid number 0xg", ""},
+        {"len\nast = 0Xz9\nend", "Invalid number 0Xz9", ""},
+        {"pk 6 0xg 1", "Invalid number 0xg", ""},
     };
     tavo_test::TempTree tree;
     const std::vector<std::string> shown = run_cases(tree, cases, kStopImageWavelengths);
