@@ -173,8 +173,9 @@ int new_lens() {
     // a changed lens is offered for saving first, unless the form that runs this asked already,
     // and a cancelled or failed save keeps it.
     if (!sheet_mode && request.file_name.empty()) {
-        const int asked = save_if_changed_unless_agreed();
-        if (asked == kStopped) return 0;
+        if (const int asked = save_if_changed_unless_agreed(); asked == kStopped) {
+            return stopped_at_question(asked);
+        }
     }
     if (sheet_mode) {
         if (g_sheet.save_revert_copy != nullptr) {
@@ -194,7 +195,7 @@ int new_lens() {
         // lens's file as for Save As (nothing is written until the lens is saved).
         if (const int asked = ask_new_lens_name(&request.file_name); asked != 0) {
             if (sheet_mode) back_to_sheet(covered);
-            return asked == kStopped ? 0 : asked;
+            return stopped_at_question(asked);
         }
     }
     NewLensResult result;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -485,10 +486,13 @@ int command_line(const char* line, const GridEvent& event) {
         clear_state_flag(kFlagSpreadsheetOpen);
         clear_state_flag(kFlagSingleCommandUpdate);
         clear_group_selection();
-        // A Save question or file dialog left unanswered ends the line without an error, having
-        // brought in nothing: the sheet stays as for a refused line.
+        // A command whose save failed says so by its result; one cancelled at its Save question
+        // or file dialog ends with 0 and notes the question left unanswered, a note the line's
+        // later statements forget, hence the count. Either has brought in nothing, and the sheet
+        // stays as for a refused line.
+        const std::uint64_t unanswered = questions_left_unanswered();
         const int ran = run_command_string(line, 0);
-        const int rc = ran == 0 && question_went_unanswered() ? kStopped : ran;
+        const int rc = ran == 0 && questions_left_unanswered() != unanswered ? kStopped : ran;
         if (rc == 0) {
             revert_copy_restore(kMsgRevertBeforeNewLens, 0);
             revert_copy_save(kMsgSheetRevertCopy);

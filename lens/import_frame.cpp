@@ -1097,8 +1097,7 @@ int cmd_import_lens() {
     // A name that leaves out the file imports nothing: nothing to ask about first.
     if (const int refused = refuse_name_of_no_file(path, NamedFor::reading); refused != 0)
         return refused;
-    const int asked = save_if_changed();
-    if (asked == kStopped) return 0;
+    if (const int asked = save_if_changed(); asked == kStopped) return stopped_at_question(asked);
     const int kind = import_kind_for(arg_int(0), path);
     const int result = import_or_keep(kind, path);
     reset_stored_object_point();
@@ -1115,8 +1114,7 @@ int reimport_lens_file() {
 }
 
 int cmd_import_lens_dialog() {
-    const int asked = save_if_changed();
-    if (asked == kStopped) return 0;
+    if (const int asked = save_if_changed(); asked == kStopped) return stopped_at_question(asked);
     platform::FileDialogRequest request;
     request.title = msg_text(kMsgImportDialogTitle);
     // A name typed without an extension is completed as in the Open dialog: with the chosen
@@ -1139,7 +1137,7 @@ int cmd_import_lens_dialog() {
     }
     std::string path;
     if (const int chosen = ask_for_file(request, &path); chosen != 0) {
-        return chosen == kStopped ? 0 : chosen;
+        return stopped_at_question(chosen);
     }
     const int index = request.filter_index;
     const int kind = index >= 0 && index < static_cast<int>(kinds.size())

@@ -329,6 +329,10 @@ int save_if_changed() {
     return 0;
 }
 
+int stopped_at_question(int asked) {
+    return asked == kStopped && question_went_unanswered() ? 0 : asked;
+}
+
 void agree_lens_replacement() {
     g_agreed.sums = lens_sums_in_memory();
     g_agreed.recorded = true;
@@ -459,8 +463,7 @@ int cmd_edit_or_revert() {
     if (current_command() != kCmdRevert) return 0;
     const std::string file = setting_text(kSetLensFile);
     if (file.empty()) return set_error_msg(kMsgNothingToRevert);
-    const int asked = save_if_changed();
-    if (asked == kStopped) return 0;
+    if (const int asked = save_if_changed(); asked == kStopped) return stopped_at_question(asked);
     set_state_flag(kFlagRevertRestored);
     // A lens imported from another program's file is read again by its own reader: the
     // native reader would take the foreign lines for lens commands.
@@ -541,13 +544,12 @@ std::string save_dialog_folder() {
 }  // namespace
 
 int open_lens_file_dialog() {
-    const int asked = save_if_changed();
-    if (asked == kStopped) return 0;
+    if (const int asked = save_if_changed(); asked == kStopped) return stopped_at_question(asked);
     platform::FileDialogRequest request = lens_file_dialog_request(kMsgInsertDialogTitle, false);
     request.folder = lens_dialog_folder();
     std::string path;
     if (const int chosen = ask_for_file(request, &path); chosen != 0) {
-        return chosen == kStopped ? 0 : chosen;
+        return stopped_at_question(chosen);
     }
     return followed_by_lens_folder(open_lens_file(path), path);
 }
@@ -602,8 +604,8 @@ int cmd_file_operations() {
             file_name_arguments(0, kLensFileType, false, &file);
             if (const int refused = file.refused(NamedFor::reading); refused != 0) return refused;
             if (arg_int(2) != 0) {
-                const int asked = save_if_changed();
-                if (asked == kStopped) return 0;
+                if (const int asked = save_if_changed(); asked == kStopped)
+                    return stopped_at_question(asked);
             }
             const std::string path = lens_file_path(file.folder, file.name);
             return followed_by_lens_folder(open_lens_file(path), path);

@@ -57,9 +57,17 @@ int save_lens_file(const std::string& path);
 // and the most recent file and shows -1153.
 int open_lens_file(const std::string& path);
 
-// 1 No, 0 unchanged or saved, -9999 cancelled: at the question, in the Save dialog it opened,
-// or by a save that failed (its error shown already). Whatever asked goes on only after 0 or 1.
+// 1 No, 0 unchanged or saved, -9999 cancelled: at the question or in the Save dialog it opened
+// (noted as a question left unanswered, question_unanswered), or by a save that failed (its
+// error shown already, nothing noted). Whatever asked goes on only after 0 or 1, and otherwise
+// ends with stopped_at_question of the result.
 int save_if_changed();
+// What a command that brings in or replaces the lens ends with when save_if_changed or its file
+// dialog (ask_for_file) stopped it with asked: 0 after a cancel, which is no fault (the note of
+// the unanswered question tells a script entry or the sheet that nothing was brought in), and
+// asked itself otherwise: a save answered Yes that failed, or a dialog that failed, has shown its
+// message, and the command that did nothing must not pass for done.
+int stopped_at_question(int asked);
 // The user has answered the save question for the lens as it is now (saved it, or chose No),
 // asked by a form that goes on to replace it: the command the form runs asks no more.
 void agree_lens_replacement();
@@ -111,7 +119,8 @@ int revert_copy_unchanged(int message);
 // slot's other commands are the edit window's (ui/text_file_commands.h).
 int cmd_edit_or_revert();
 
-// The Open dialog, then open_lens_file after the save prompt; 0 also when it is cancelled.
+// The Open dialog, then open_lens_file after the save prompt; 0 also when either is cancelled,
+// while a save answered Yes that fails gives its failure (stopped_at_question).
 int open_lens_file_dialog();
 // Handler kSlotFileOperations: save_as (217), file_save (218), file_save_as (219), open (220) of
 // lens files; their text types are the edit window's (ui/text_file_commands.h).

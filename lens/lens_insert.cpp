@@ -221,7 +221,7 @@ int insert_lens_file_dialog(int target) {
     platform::FileDialogRequest request = lens_file_dialog_request(kMsgInsertDialogTitle, false);
     std::string path;
     if (const int chosen = ask_for_file(request, &path); chosen != 0) {
-        return chosen == kStopped ? 0 : chosen;
+        return stopped_at_question(chosen);
     }
     return insert_lens_file(path, target);
 }

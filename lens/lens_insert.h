@@ -24,7 +24,7 @@ int insert_lens_lines(const std::vector<std::string>& lines, int target);
 int insert_lens_file(const std::string& path, int target);
 
 // The Open dialog, then the insertion before surface target; the lens is brought up to date
-// after a successful one. 0 also when the dialog is cancelled (-121 shown).
+// after a successful one. 0 also when the dialog is cancelled (-121 shown, stopped_at_question).
 int insert_lens_file_dialog(int target);
 // The same before the current surface.
 int insert_lens_file();

@@ -33,7 +33,8 @@ struct MessagesState {
     char message_buffer[kMessageBufferSize] = {};
     std::size_t prefix_length = 0;
     int question_open = 0;
-    bool unanswered = false;  // a question of the running command took no answer
+    bool unanswered = false;             // a question of the running command took no answer
+    std::uint64_t unanswered_count = 0;  // questions that took no answer since the start
     char name_buffer[kMessageBufferSize] = {};
     // The start-up picture lies above this layer; the program installs what closes it.
     void (*before_start_up_box)() = nullptr;
@@ -392,11 +393,16 @@ int msgbox_printf_args(const char* format, std::span<const FormatArg> args) {
 
 int question_unanswered() {
     g_messages.unanswered = true;
+    ++g_messages.unanswered_count;
     return kStopped;
 }
 
 bool question_went_unanswered() {
     return g_messages.unanswered;
+}
+
+std::uint64_t questions_left_unanswered() {
+    return g_messages.unanswered_count;
 }
 
 void forget_unanswered_question() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 
@@ -108,6 +109,10 @@ void forgive_typed_line_errors(int mark);
 int question_unanswered();
 bool question_went_unanswered();
 void forget_unanswered_question();
+// The same notes counted from the start: a runner of a whole line, whose later statements start
+// commands of their own and so forget the note, tells by the count whether any of the line's
+// questions went unanswered.
+std::uint64_t questions_left_unanswered();
 // True when a returned code reports a failure: an error message or the error-text buffer, not
 // 0, not Escape's stop, not a message of information or warning.
 bool is_error_code(int code);

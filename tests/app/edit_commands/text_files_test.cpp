@@ -90,9 +90,11 @@ TEST_F(TextFiles, OpenedChangedSavedAndShownAgain) {
     write("notes.txt", "first line\n\tindented \"quoted\" \\\n");
     ASSERT_EQ(run("open . notes yes 4"), 0) << error_text();
     EXPECT_EQ(console().message_boxes_shown().size(), boxes);
-    // The same lens is offered for saving before a lens file replaces it (cancelled here).
+    // The same lens is offered for saving before a lens file replaces it (cancelled here: no
+    // fault, the question is noted as left unanswered).
     console().queue_message_box_answer(platform::MessageAnswer::cancel);
     ASSERT_EQ(run("open . absent yes"), 0) << error_text();
+    EXPECT_TRUE(question_went_unanswered());
     EXPECT_EQ(console().message_boxes_shown().size(), boxes + 1);
     EXPECT_EQ(editor(), "first line\n\tindented \"quoted\" \\\n");
     EXPECT_EQ(setting(kSetEditFile), path("notes.txt"));

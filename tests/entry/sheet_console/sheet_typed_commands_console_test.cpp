@@ -169,3 +169,76 @@ TEST(SheetTypedCommandsConsole, ARefusedLensFileLineLeavesTheSheetWhereItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+// A command that would bring in a lens and is cancelled at its Save question or its file dialog,
+// or whose save fails, brings in nothing: typed, in a lens block, in the surface sheet or in a
+// script entry, the lens, the current surface and the sheet's row stay as they were. A cancel is
+// no fault: the line's later statements run and a script entry goes on. A save that failed is a
+// failure, after its own message: the line's later statements do not run and the entry stops.
+TEST(SheetTypedCommandsConsole, ACancelledOrFailedSaveBeforeANewLensIsSaidToEveryDoor) {
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    const std::string dir = (tree.base() / "files").string();
+    std::filesystem::create_directories(tree.base() / "files");
+    std::filesystem::copy_file(TAVO_INSTALL_DIR "/public/len/achromat.len",
+                               tree.base() / "files" / "achromat.len");
+    // The lens's own file lies below a plain file: no save of it can be written.
+    tree.write_file("files/plain.txt", "not a folder\n");
+    const struct {
+        const char* line;
+        const char* answers;  // typed after the line (or after the script's call)
+        bool save_fails;
+    } rows[] = {
+        {"open \"{d}/achromat.len\"", "Cancel\n", false},
+        {"open \"{d}/achromat.len\"", "Yes\n", true},
+        {"import_lens 0 \"{d}/achromat.len\"", "Cancel\n", false},
+        {"import_lens 0 \"{d}/achromat.len\"", "Yes\n", true},
+        {"open_lens_dialog", "No\n\n", false},
+        {"import_lens_dialog", "No\n\n", false},
+    };
+    const auto with_dir = [&](std::string text) {
+        for (std::size_t at; (at = text.find("{d}")) != std::string::npos;) {
+            text.replace(at, 3, dir);
+        }
+        return text;
+    };
+    enum Door { kTyped, kBlock, kSheet, kScript, kDoors };
+    const char* const door_names[] = {"typed", "in a lens block", "in the sheet", "in a script"};
+    const std::string changed =
+        with_dir("new_lens \"{d}/plain.txt/x\" 0 7\nexit_levels\ngto 6\nrd 40\n");
+    const std::string after = "print \"AFTER\"\nrd[0]\nrd[6]\nth[6]\n";
+    std::string script;
+    std::vector<std::string> case_lines;
+    for (std::size_t k = 0; k < std::size(rows); ++k) {
+        const std::string line = with_dir(rows[k].line) + "; print \"SAME LINE\"\n";
+        const std::string rest = rows[k].answers + std::string("rd 80\nth 7\n");
+        script += "*r" + std::to_string(k) + "\n" + line + "rd 80\nth 7\n";
+        case_lines.push_back(changed + line + rest + after);
+        case_lines.push_back(changed + "len\ngto 6\n" + line + rest + after);
+        case_lines.push_back(changed + "surface_sheet\n" + line + rest + "exit_levels\n" + after);
+        case_lines.push_back(changed + "script \"r" + std::to_string(k) + ":qs\"\n" +
+                             rows[k].answers + after);
+    }
+    tree.write_file("data/scp/qs.scp", script + "*end\n");
+    const std::vector<std::string> shown = tavo_test::shown_by_case(tree, "", case_lines);
+    for (std::size_t k = 0; k < std::size(rows); ++k) {
+        for (int door = 0; door < kDoors; ++door) {
+            SCOPED_TRACE(std::string(rows[k].line) + " / " + rows[k].answers + " / " +
+                         door_names[door]);
+            const std::string& seen = shown[kDoors * k + static_cast<std::size_t>(door)];
+            EXPECT_EQ(seen.find("achromat.len opened"), std::string::npos) << seen;
+            EXPECT_EQ(tavo_test::times_shown(seen, "SAME LINE"), rows[k].save_fails ? 0 : 1)
+                << seen;
+            EXPECT_EQ(tavo_test::times_shown(seen, "cannot be written"), rows[k].save_fails ? 1 : 0)
+                << seen;
+            const bool stopped = door == kScript && rows[k].save_fails;
+            EXPECT_EQ(tavo_test::values_shown_after(seen, "AFTER"),
+                      stopped ? "0.0;40.0;0.0;" : "0.0;80.0;7.0;")
+                << seen;
+        }
+    }
+}
+
+}  // namespace

@@ -2,6 +2,8 @@
 // with error boxes on as a user has them: a line that names its surface does what it does
 // outside the sheet, and one that fails comes back selected with its reason on the status line,
 // as it does outside, with no box to dismiss.
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "entry/sheet_values.h"
@@ -106,6 +108,59 @@ TEST_F(QtSheetTypedLines, AQuotedNameAtTheMediumCellIsAGlassName) {
         type_line("END");
         settle();
         ASSERT_EQ(level_count(), 0);
+    }
+}
+
+// A line typed in the sheet that would open another lens, cancelled at the Save question, or
+// answered Yes there with a save that then fails, leaves the lens, the sheet's row and the
+// current surface as they were: the next line typed works on the surface it did before.
+TEST_F(QtSheetTypedLines, AnOpenCancelledOrWhoseSaveFailsLeavesTheSheetAtItsRow) {
+    namespace fs = std::filesystem;
+    const fs::path base = run_.tree.base();
+    fs::copy_file(TAVO_INSTALL_DIR "/public/len/achromat.len", base / "achromat.len");
+    lens_and_sheet_by_key();
+    leave_sheet();
+    fs::create_directories(base / "own");
+    type("save_as \"" + (base / "own").string() + "\" x");
+    const std::string own = (base / "own" / "x.len").string();
+    ASSERT_EQ(std::string(get_setting_text(kSetLensFile, 0)), own);
+    // Its folder becomes a plain file: no save of the lens can be written.
+    fs::remove_all(base / "own");
+    std::ofstream(base / "own") << "not a folder\n";
+    const struct {
+        QMessageBox::StandardButton answer;
+        const char* status;  // on the status line after the line, or null
+    } cases[] = {
+        {QMessageBox::Cancel, nullptr},
+        {QMessageBox::Yes, "cannot be written"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        type("gto 2");
+        type("rd -40");
+        press(Qt::Key_E, Qt::ControlModifier);
+        ASSERT_EQ(level_count(), 1);
+        click(kThicknessCell, 2);
+        {
+            tavo_test::ModalAnswers answers;
+            answers.then(platform::ModalWaitKind::message_box,
+                         tavo_test::press_box_button(c.answer));
+            type_line("open \"" + (base / "achromat.len").string() + "\"");
+            settle();
+            answers.expect_all_taken();
+        }
+        EXPECT_EQ(level_count(), 1);
+        EXPECT_EQ(std::string(get_setting_text(kSetLensFile, 0)), own);
+        if (c.status != nullptr) {
+            const std::string status = qt_->status_text();
+            EXPECT_NE(status.find(c.status), std::string::npos) << status;
+        }
+        type_line("rd -60");
+        settle();
+        EXPECT_DOUBLE_EQ(get_lens_value(kFieldRadius, 2), -60.0);
+        EXPECT_DOUBLE_EQ(get_lens_value(kFieldRadius, 0), 0.0);
+        EXPECT_EQ(lens_data().image_surface, 3);
+        leave_sheet();
     }
 }
 

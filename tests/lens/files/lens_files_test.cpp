@@ -18,6 +18,7 @@
 #include "lens/lens_reader.h"
 #include "lens/optimise_links.h"
 #include "lens/surface_tolerances.h"
+#include "runtime/messages.h"
 #include "runtime/program_arguments.h"
 #include "runtime/settings.h"
 #include "runtime/state_flags.h"
@@ -565,9 +566,11 @@ TEST_F(LensFiles, AChangedLensIsOfferedForSavingFirst) {
     EXPECT_EQ(console().message_boxes_shown().back().text,
               "The lens has changed and was not saved by this version. Save it?");
 
-    // open with "yes" asks first; Cancel leaves the lens as it is.
+    // open with "yes" asks first; Cancel leaves the lens as it is and ends the command with 0,
+    // the question noted as left unanswered.
     console().queue_message_box_answer(platform::MessageAnswer::cancel);
     EXPECT_EQ(run("open . " + path("asked") + " yes"), 0) << error_text();
+    EXPECT_TRUE(question_went_unanswered());
     EXPECT_EQ(setting(kSetLensFile), old);
 }
 
@@ -584,10 +587,11 @@ TEST_F(LensFiles, RevertReadsTheLensFileAgain) {
     EXPECT_EQ(surface(1).thickness, 5.0);
     EXPECT_EQ(setting(kSetLensFile), path("revert.len"));
     EXPECT_EQ(test_state_flag(kFlagRevertRestored), 0);
-    // Cancel keeps the changed lens.
+    // Cancel keeps the changed lens; no fault, the question noted as left unanswered.
     run_all({"LEN", "GTO 1", "TH 9", "END"});
     console().queue_message_box_answer(platform::MessageAnswer::cancel);
     ASSERT_EQ(run("revert"), 0) << error_text();
+    EXPECT_TRUE(question_went_unanswered());
     EXPECT_EQ(surface(1).thickness, 9.0);
 
     set_setting_text(kSetLensFile, "", 0);
@@ -975,8 +979,10 @@ TEST_F(LensFiles, FoldersChangeAndTheOpenDialogOpens) {
     ASSERT_EQ(run("open_lens_dialog"), 0) << error_text();
     EXPECT_EQ(surface(1).thickness, 6.0);
     EXPECT_EQ(setting(kSetCurrentDirectory), path("sub/deeper"));
-    // No answer: the dialog is cancelled and nothing changes.
+    // No answer: the dialog is cancelled, noted as a question left unanswered, and nothing
+    // changes.
     ASSERT_EQ(run("open_lens_dialog"), 0) << error_text();
+    EXPECT_TRUE(question_went_unanswered());
     EXPECT_EQ(setting(kSetLensFile), path("sub/deeper/chosen.len"));
 
     // The Save dialog: with Tav_lens_file_extension a bare name and a ".len" name both get

@@ -9,6 +9,7 @@
 
 #include "lens/lens_data.h"
 #include "lens/lens_insert.h"
+#include "runtime/messages.h"
 #include "tests/entry/entry_fixture.h"
 
 namespace {
@@ -217,8 +218,9 @@ TEST_F(Insert, TheDialogInsertsBeforeTheCurrentSurface) {
     EXPECT_EQ(lens_data().image_surface, 8);
     const double expected[] = {10, 20, 30, 100, 200, 300, 40};
     for (int n = 1; n <= 7; ++n) EXPECT_DOUBLE_EQ(radius(n), expected[n - 1]) << n;
-    // Cancelled: nothing happens.
+    // Cancelled: nothing happens, no fault, and the question is noted as left unanswered.
     EXPECT_EQ(insert_lens_file_dialog(2), 0);
+    EXPECT_TRUE(question_went_unanswered());
     EXPECT_EQ(lens_data().image_surface, 8);
 }
 

@@ -15,6 +15,7 @@
 #include "lens/lens_data.h"
 #include "lens/lens_file_commands.h"
 #include "lens/surface_materials.h"
+#include "runtime/messages.h"
 #include "runtime/settings.h"
 #include "tests/entry/entry_fixture.h"
 #include "tests/support/temp_tree.h"
@@ -921,11 +922,12 @@ TEST_F(Import, DatCoordinateReturnMarksSurfacesTheAxialRayMeetsOnTheOtherSheet) 
 TEST_F(Import, DialogImportsTheChosenFileWithTheKindOfItsFilter) {
     const std::string card =
         write("objective.txt", join_lines(kCardDoublet, std::size(kCardDoublet), "\n"));
-    // Cancelled: nothing imported, the result 0.
+    // Cancelled: nothing imported, the result 0, the question noted as left unanswered.
     const int image = lens_data().image_surface;
     ui().queue_dialog_answer("");
     take_output();
     EXPECT_EQ(run("import_lens_dialog"), 0);
+    EXPECT_TRUE(question_went_unanswered());
     EXPECT_EQ(lens_data().image_surface, image);
     ASSERT_FALSE(ui().file_dialogs_shown().empty());
     const platform::FileDialogRequest& shown = ui().file_dialogs_shown().back();
