@@ -414,6 +414,11 @@ TEST(SpotConsole, ALensBlockThatChangesNothingKeepsTheUsersDiagram) {
 TEST(SpotConsole, TheSettingsRefuseWhatTheDiagramRefuses) {
     tavo_test::TempTree tree;
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    // A procedure sets a spot setting by its variable (the settings' commands are lens-entry
+    // words, which a procedure does not know).
+    tree.write_file("data/kpl/spot.kpl",
+                    "procedure wide_spot\n  body \"sdad = 40000; print \\\"after\\\";\"\n"
+                    "procedure flat_spot\n  body \"sdgx = 0; print \\\"after\\\";\"\n");
     const std::filesystem::path lens = tree.write_file(
         "bad.len",
         "// TAVO 5.40\nLEN NEW \"Paraboloid\" -100 2\nEBR  10.0\nUNI  1.0\nWV 0.58756 0.48613 "
@@ -431,7 +436,8 @@ TEST(SpotConsole, TheSettingsRefuseWhatTheDiagramRefuses) {
                                         "sdad 40000\nsdad 0\nsdgy 0\nsdaz off\nsdgx 0\n"
                                         "sdaz on\nprint \"@assigned\"\nsdad = 40000\n"
                                         "sdgy = -5\nsdad = 0\nsdad = -3\nsdad *= 0.025\n"
-                                        "sdgx = 0\nsdgy -= 0.25\nsdgx++\nprint \"@kept\"\n"
+                                        "sdgx = 0\nsdgy -= 0.25\nsdgx++\ncompile 1 100\n"
+                                        "wide_spot\nflat_spot\nprint \"@kept\"\n"
                                         "spot_settings\nexit_levels\nprint \"@end\"\nspd\n")
             .shown;
     const std::string opened = tavo_test::shown_between(shown, "", "@typed\n");
@@ -471,7 +477,10 @@ TEST(SpotConsole, TheSettingsRefuseWhatTheDiagramRefuses) {
     for (const std::string& refusal : assigned_refusals) {
         EXPECT_NE(assigned.find(refusal), std::string::npos) << refusal << "\n" << assigned;
     }
-    EXPECT_EQ(tavo_test::times_shown(assigned, zero), 2) << assigned;
+    // A procedure's assignment is refused as a typed one: the procedure stops there.
+    EXPECT_EQ(tavo_test::times_shown(assigned, "40000 is not taken"), 2) << assigned;
+    EXPECT_EQ(tavo_test::times_shown(assigned, zero), 3) << assigned;
+    EXPECT_EQ(assigned.find("after"), std::string::npos) << assigned;
     const std::string kept = tavo_test::shown_between(shown, "@kept\n", "@end\n");
     for (const char* row :
          {"Aperture divisions            20.000000\n", "Apodisation width x            2.000000\n",
