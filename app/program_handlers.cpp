@@ -27,8 +27,8 @@
 #include "entry/conjugates_window.h"
 #include "entry/entry_frame.h"
 #include "entry/entry_install.h"
+#include "entry/lens_block.h"
 #include "entry/lens_commands.h"
-#include "entry/lens_conditions.h"
 #include "entry/lens_sheets.h"
 #include "entry/sheet_hooks.h"
 #include "entry/sheet_options.h"
@@ -51,6 +51,7 @@
 #include "graphics/stroke_font.h"
 #include "kpl/kpl_operators.h"
 #include "lens/lens_file_commands.h"
+#include "lens/lens_items.h"
 #include "lens/lens_reader.h"
 #include "lens/lens_text_commands.h"
 #include "lens/lens_writer.h"
@@ -152,6 +153,7 @@ void install_upward_hooks() {
     });
     install_spreadsheet_grid();
     set_level_trace_keeper(level_trace_keeper());
+    set_block_trace_keeper({keep_traces_for_block, give_back_traces_after_block});
     // A line typed in a tool has changed something there when it changed the lens (its spot
     // settings and other conditions included).
     set_level_state_probe([] {

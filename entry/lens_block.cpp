@@ -125,6 +125,7 @@ struct OpenBlock {
     std::int64_t lens = 0;
 };
 OpenBlock g_block;
+BlockTraceKeeper g_trace_keeper;
 
 const platform::StateReset lens_block_state_reset{"entry/lens_block",
                                                   [] {
@@ -168,6 +169,7 @@ void open_block() {
         g_block.in_sheet = test_state_flag(kFlagSpreadsheetOpen) != 0;
         push_command_context(kLensEntryContext);
         note_lens_at_start();
+        if (g_trace_keeper.keep != nullptr) g_trace_keeper.keep();
     }
     g_block.lens = lens_flags().replacements;
     set_state_flag(kFlagLensEntryInProgress);
@@ -222,6 +224,10 @@ void block_image_replaced(int before) {
 
 void set_whole_lens_listing(WholeLensListing listing) {
     g_listing = listing;
+}
+
+void set_block_trace_keeper(const BlockTraceKeeper& keeper) {
+    g_trace_keeper = keeper;
 }
 
 namespace {
@@ -481,7 +487,19 @@ int refuse_end_image(int n) {
     return refuse_image_cutting_lens(image_named_by_end(n));
 }
 
+int end_block_steps(bool given, int n);
+
+// END closes the block (or a line refused keeps it open for the line put right): the traces
+// kept at its opening come back when the lens is the one it opened on.
 int end_block(bool given, int n) {
+    const int rc = end_block_steps(given, n);
+    if (test_state_flag(kFlagLensEntryInProgress) == 0 && g_trace_keeper.give_back != nullptr) {
+        g_trace_keeper.give_back();
+    }
+    return rc;
+}
+
+int end_block_steps(bool given, int n) {
     LensData& l = lens_data();
     setup_cause_running_line_so_far();
     // A lens file's END names the image surface its lens was saved with, as END typed does: a
@@ -497,7 +515,7 @@ int end_block(bool given, int n) {
         if (refused != 0) {
             show_error(refused);
             lens_flags().end_line_not_taken = 1;
-            return end_block(false, 0);
+            return end_block_steps(false, 0);
         }
     }
     int result = 0;
@@ -600,7 +618,10 @@ int cmd_lens_end() {
                               f.reading_sheet_copy == 0;
     // With no block open END enters nothing: the image surface it names keeps its glass, as IMS
     // leaves it, and what a block gives back at its end is the lens as it stands.
-    if (test_state_flag(kFlagLensEntryInProgress) == 0) note_lens_at_start();
+    if (test_state_flag(kFlagLensEntryInProgress) == 0) {
+        note_lens_at_start();
+        if (g_trace_keeper.keep != nullptr) g_trace_keeper.keep();
+    }
     const int rc = end_block(arg_given(0), arg_int(0));
     if (leaves_level && rc == 0) leave_top_level_by_end(arg_given(0));
     return rc;

@@ -46,3 +46,14 @@ void block_image_replaced(int before);
 // The whole-lens listing that "LEN -1" prints, installed by the listings.
 using WholeLensListing = int (*)();
 void set_whole_lens_listing(WholeLensListing listing);
+
+// What the user's analyses had traced (the field point with its reference ray, a spot diagram
+// made by hand), which END's set-up makes stale: kept when a block opens (or END is typed with
+// none open) and given back once END has closed it, when the block left the lens as it was; a
+// block that changed the lens leaves them stale, as a change typed does. app/ installs it;
+// without one nothing is kept.
+struct BlockTraceKeeper {
+    void (*keep)() = nullptr;
+    void (*give_back)() = nullptr;
+};
+void set_block_trace_keeper(const BlockTraceKeeper& keeper);

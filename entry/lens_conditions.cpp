@@ -7,6 +7,7 @@
 #include "entry/entry_frame.h"
 #include "lens/lens_data.h"
 #include "lens/lens_echo.h"
+#include "lens/lens_items.h"
 #include "lens/lens_reset.h"
 #include "lens/optimise_links.h"
 #include "numeric/memory.h"
@@ -19,8 +20,6 @@
 #include "runtime/text_output.h"
 
 namespace {
-
-SpotSettingRefusal g_spot_setting_refusal = nullptr;
 
 // "*name": a call of the script entry name and nothing else.
 bool is_script_entry_call(const std::string& text) {
@@ -124,14 +123,14 @@ int operating_condition(OptimiseParams& p, int command) {
 
 // The value a divisions or width command would set, as the spot diagram checks it; the setting
 // keeps its value when refused.
-int spot_setting_refusal(int command) {
-    if (g_spot_setting_refusal == nullptr || use_default()) return 0;
+int refused_spot_setting(int command) {
+    if (use_default()) return 0;
     if (command < kCmdApertureDivisions || command > kCmdApertureDivisions + 2) return 0;
-    return g_spot_setting_refusal(command, arg_double(1));
+    return spot_setting_refusal(command, arg_double(1));
 }
 
 int spot_setting(SpotSettings& s, int command) {
-    if (const int refused = spot_setting_refusal(command); refused != 0) return refused;
+    if (const int refused = refused_spot_setting(command); refused != 0) return refused;
     switch (command) {
         case kCmdApertureDivisions:
             set_number(command, s.aperture_divisions, 17.03);
@@ -180,10 +179,6 @@ int cmd_operating_conditions() {
         reset_optimise_params();
     }
     return operating_condition(*l.optimise_params, current_command());
-}
-
-void set_spot_setting_refusal(SpotSettingRefusal check) {
-    g_spot_setting_refusal = check;
 }
 
 int cmd_spot_diagram_settings() {

@@ -17,8 +17,3 @@ inline constexpr int kCmdShowDiffractionLimit = kCmdSdsaL;
 int cmd_operating_conditions();
 // kSlotSpotDiagramSettings: SDAD .. SDSA.
 int cmd_spot_diagram_settings();
-// The spot diagram's check of the value a divisions or apodisation-width command sets (by the
-// command's number), which app installs: a setting it refuses is not taken. -9998 with the
-// error text formatted, or 0.
-using SpotSettingRefusal = int (*)(int command, double value);
-void set_spot_setting_refusal(SpotSettingRefusal check);

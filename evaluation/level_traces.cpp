@@ -26,6 +26,8 @@ struct Keeper {
     std::optional<TracedState> line_start;
     // What the running line traced, before the level's set-up after it.
     std::optional<TracedState> line_ran;
+    // The traces as the open lens block began.
+    std::optional<TracedState> block;
 };
 Keeper g_keeper;
 
@@ -140,4 +142,14 @@ void user_line_ended() {
     for (int k = 0; k < n; ++k) {
         if (g_keeper.held[k].found.has_value()) g_keeper.held[k].users = now;
     }
+}
+
+void keep_traces_for_block() {
+    g_keeper.block.emplace();
+}
+
+void give_back_traces_after_block() {
+    const std::optional<TracedState> kept = std::exchange(g_keeper.block, std::nullopt);
+    // A lens changed, or another lens, leaves what its set-up made stale as it is.
+    if (kept.has_value()) kept->restore();
 }

@@ -17,3 +17,9 @@ LevelTraceKeeper level_trace_keeper();
 // it reads the traces the top level holds, and what it leaves traced is kept for every open level.
 void user_line_begins();
 void user_line_ended();
+
+// A lens block (LEN ... END) keeps what the user had traced when it opened and gives it back once
+// END has set the lens up, when the lens reads as it did (entry/lens_block.h's keeper, which
+// app/ installs).
+void keep_traces_for_block();
+void give_back_traces_after_block();

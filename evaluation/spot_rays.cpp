@@ -430,9 +430,11 @@ int divisions_refusal(double divisions, bool half_pupil, std::int64_t& per_wavel
     return per_wavelength == 0 ? set_error_msg(kMsgSpotEmptyGrid, divisions) : 0;
 }
 
-// The factors square the widths: a negative one would pass for its size.
+// The factors square the widths: a negative one would pass for its size, and one of 0 leaves
+// no light in the pupil, whatever the beam.
 int widths_refusal(double gy, double gx) {
-    return gy < 0.0 || gx < 0.0 ? set_error_msg(kMsgSpotNegativeApodisation, std::min(gy, gx)) : 0;
+    if (gy < 0.0 || gx < 0.0) return set_error_msg(kMsgSpotNegativeApodisation, std::min(gy, gx));
+    return gy == 0.0 || gx == 0.0 ? set_error_msg(kMsgSpotZeroApodisation) : 0;
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ int spot_grid_refusal(const SpotGrid& grid);
 // width x or width y; any other is not checked) could make no diagram at any object point,
 // checked alone, so that an old refused value of another does not block its own mend: divisions
 // no lattice holds or whose full-pupil grid has no point in the pupil (the grid's own refusals),
-// or a negative apodisation width. -9998 with the error text formatted, or 0.
+// or an apodisation width below or at 0. -9998 with the error text formatted, or 0.
 int spot_setting_value_refusal(int command, double value);
 
 // Fills the store from the reference ray of the current object point. The caller has set the

@@ -15,6 +15,7 @@
 #include "lens/import_frame.h"
 #include "lens/import_readers.h"
 #include "lens/lens_data.h"
+#include "lens/lens_items.h"
 #include "lens/lens_value_ranges.h"
 #include "lens/surface_groups.h"
 #include "lens/surface_insert_delete.h"
@@ -668,7 +669,10 @@ int zmx_system_keyword(int command, int /*n*/) {
         case kCmdPupdZ: {
             const int type = arg_int(1);
             if (type != 0) import_unused_line(st.line, kMsgApodisationNotConverted);
-            if (type == 1 && l.spot_settings != nullptr && import_arg_given(0)) {
+            // The width, a fraction of the pupil until the end scales it, is refused as the
+            // settings' own width is.
+            if (type == 1 && l.spot_settings != nullptr && import_arg_given(0) &&
+                import_taken(spot_setting_refusal(kCmdSdgxL, arg_double(0)))) {
                 l.spot_settings->apodisation_on = 1;
                 l.spot_settings->apodisation_width_x = arg_double(0);
                 l.spot_settings->apodisation_width_y = arg_double(0);

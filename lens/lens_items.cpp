@@ -61,6 +61,7 @@ struct LensItemCells {
     char text[24];
     ToleranceItemResolver tolerance_resolver = nullptr;
     LensItemFollowUp follow_up = nullptr;
+    SpotSettingRefusal spot_setting_refusal = nullptr;
     // An index stored through the command language: held here until the store is taken, so
     // that a store refused leaves the surface's glass as it was.
     double index_stored;
@@ -545,6 +546,15 @@ void set_tolerance_item_resolver(ToleranceItemResolver resolver) {
 
 void set_lens_item_follow_up(LensItemFollowUp follow_up) {
     g_cells.follow_up = follow_up;
+}
+
+void set_spot_setting_refusal(SpotSettingRefusal check) {
+    g_cells.spot_setting_refusal = check;
+}
+
+int spot_setting_refusal(int command, double value) {
+    return g_cells.spot_setting_refusal != nullptr ? g_cells.spot_setting_refusal(command, value)
+                                                   : 0;
 }
 
 double* scratch_array(int k) {
@@ -1093,6 +1103,14 @@ int lens_item_check(int item, int i, int j, double value) {
             return value > 0.0 ? 0 : kMsgBadWavelength;
         case kItemWeight:
             return value >= 0.0 ? 0 : kMsgNegativeWeight;
+        // A setting the spot diagram would refuse is refused here as its command refuses it: a
+        // lens saved with it would not read back.
+        case kItemApertureDivisions:
+            return spot_setting_refusal(kCmdSdadL, value);
+        case kItemApodisationWidthX:
+            return spot_setting_refusal(kCmdSdgxL, value);
+        case kItemApodisationWidthY:
+            return spot_setting_refusal(kCmdSdgyL, value);
         default:
             return 0;
     }

@@ -116,9 +116,17 @@ int lens_item_store_address(int item, int i, int j, void** address);
 void lens_item_stored(int item, int i, int j);
 // The handler table's lens_item_check hook: 0 when the item takes the value as its lens-file
 // command reads it back (a number a lens holds; the field angle, held in radians, written in
-// degrees; units above 0; a wavelength above 0 and a weight not below it), else the message that
-// refuses it.
+// degrees; units above 0; a wavelength above 0 and a weight not below it; the spot divisions and
+// apodisation widths as spot_setting_refusal takes them), else the message that refuses it.
 int lens_item_check(int item, int i, int j, double value);
+// The spot diagram's check of the value the divisions or an apodisation width is about to take
+// (by the number of the settings command that sets it: SDAD, SDGX, SDGY), which app installs;
+// every way of setting one asks it: its command (typed, a lens file's line, a line typed in the
+// settings sheet), a variable of the command language (lens_item_check) and a foreign file's
+// apodisation. -9998 with the error text formatted, or 0 (always 0 without a check installed).
+using SpotSettingRefusal = int (*)(int command, double value);
+void set_spot_setting_refusal(SpotSettingRefusal check);
+int spot_setting_refusal(int command, double value);
 // The items lens_item_text answers, about the current surface.
 enum LensTextItem : int {
     kTextItemGlassName = 1,        // "GLASS<surface>"

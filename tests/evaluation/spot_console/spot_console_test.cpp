@@ -372,36 +372,86 @@ TEST(SpotConsole, ARefusedDiagramLeavesTheUsersDiagram) {
     }
 }
 
-// The settings refuse what the diagram would: typed or as lines of a lens file (each named by
-// its line, the lens opening with the lines after it), a refused value leaves the setting as it
-// was.
+// A lens block that leaves the lens as it was (LEN then END, a surface visited, a value entered
+// again as it stood, or changed and put back) gives back the diagram made by hand, with the field
+// point it was made at; one that changes the lens makes it stale as a change typed does, and the
+// listing brings the settings' diagram up to date.
+TEST(SpotConsole, ALensBlockThatChangesNothingKeepsTheUsersDiagram) {
+    const struct {
+        const char* lines;
+        bool kept;
+    } rows[] = {
+        {"LEN\nEND\n", true},
+        {"LEN\nNXT\nRD -200\nEND\n", true},
+        {"LEN\nNXT\nRD -250\nRD -200\nEND\n", true},
+        {"LEN\nNXT\nRD -250\nEND\n", false},
+        {"LEN\nEND\n", true},
+    };
+    std::string lines = std::string(kParaboloid) + "trr 0.5 0 0 0 0\n";
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        lines += "spd mon none 12 1\nprint \"@row " + std::to_string(i) + "\"\n" + rows[i].lines +
+                 "spot_setup\n";
+    }
+    const std::string shown = run_console(lines + "print \"@end\"\n");
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const std::string to = i + 1 < std::size(rows) ? "row " + std::to_string(i + 1) : "end";
+        const std::string part =
+            tavo_test::shown_between(shown, "@row " + std::to_string(i) + "\n", "@" + to + "\n");
+        const std::size_t listed = part.find("SPOT DIAGRAM");
+        ASSERT_NE(listed, std::string::npos) << rows[i].lines << part;
+        EXPECT_EQ(
+            part.find("SPOT DIAGRAM MON \nAPERTURE DIVISIONS   12.000000\n", listed) == listed,
+            rows[i].kept)
+            << rows[i].lines << part;
+        EXPECT_EQ(part.find("Error"), std::string::npos) << rows[i].lines << part;
+    }
+}
+
+// The settings refuse what the diagram would (an apodisation width of 0 as well, apodisation
+// on or off): typed, assigned as variables of the command language or as lines of a lens file
+// (each named by its line, the lens opening with the lines after it), a refused value leaves the
+// setting as it was, and the diagram of the settings kept is made.
 TEST(SpotConsole, TheSettingsRefuseWhatTheDiagramRefuses) {
     tavo_test::TempTree tree;
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    // A procedure sets a spot setting by its variable (the settings' commands are lens-entry
+    // words, which a procedure does not know).
+    tree.write_file("data/kpl/spot.kpl",
+                    "procedure wide_spot\n  body \"sdad = 40000; print \\\"after\\\";\"\n"
+                    "procedure flat_spot\n  body \"sdgx = 0; print \\\"after\\\";\"\n");
     const std::filesystem::path lens = tree.write_file(
         "bad.len",
         "// TAVO 5.40\nLEN NEW \"Paraboloid\" -100 2\nEBR  10.0\nUNI  1.0\nWV 0.58756 0.48613 "
         "0.65627\n"
         "WW 1.0 1.0 1.0\nAIR\nTH   1.0e+20\nNXT\nRFL\nRD   -200.0\nTH   -100.0\nCC   -1.0\n"
-        "NXT\nAIR\nEND  2\nLEN\nSDAD 20.0\nSDGX -1\nSDAD 0.5\nSDGY 0.25\nEND\n");
+        "NXT\nAIR\nEND  2\nLEN\nSDAD 20.0\nSDGX -1\nSDAD 0.5\nSDGY 0.25\nSDGX 0\nSDAZ On\n"
+        "END\n");
     const std::string empty =
         " aperture divisions no point of the pupil grid lies inside the pupil";
     const std::string negative = "An apodisation width below 0 is not taken: ";
+    const std::string zero = "An apodisation width of 0 leaves no light in the pupil";
     const std::string shown =
         tavo_test::run_tavolt(tree, "open \"" + lens.string() +
                                         "\"\nprint \"@typed\"\nsdad 0.5\nsdgx -1\nsdgy -0.5\n"
-                                        "sdad 40000\nsdad 0\nprint \"@kept\"\nspot_settings\n"
-                                        "exit_levels\nprint \"@end\"\n")
+                                        "sdad 40000\nsdad 0\nsdgy 0\nsdaz off\nsdgx 0\n"
+                                        "sdaz on\nprint \"@assigned\"\nsdad = 40000\n"
+                                        "sdgy = -5\nsdad = 0\nsdad = -3\nsdad *= 0.025\n"
+                                        "sdgx = 0\nsdgy -= 0.25\nsdgx++\ncompile 1 100\n"
+                                        "wide_spot\nflat_spot\nprint \"@kept\"\n"
+                                        "spot_settings\nexit_levels\nprint \"@end\"\nspd\n")
             .shown;
     const std::string opened = tavo_test::shown_between(shown, "", "@typed\n");
-    const std::string at_open[] = {
-        "Error in the call of sdgx: \n" + negative + "-1", "Error at line 19:\n  SDGX -1",
-        "Error in the call of sdad: \nAt 0.5" + empty, "Error at line 20:\n  SDAD 0.5"};
+    const std::string at_open[] = {"Error in the call of sdgx: \n" + negative + "-1",
+                                   "Error at line 19:\n  SDGX -1",
+                                   "Error in the call of sdad: \nAt 0.5" + empty,
+                                   "Error at line 20:\n  SDAD 0.5",
+                                   "Error in the call of sdgx: \n" + zero,
+                                   "Error at line 22:\n  SDGX 0"};
     for (const std::string& refusal : at_open) {
         EXPECT_NE(opened.find(refusal), std::string::npos) << refusal << "\n" << opened;
     }
     EXPECT_NE(opened.find("bad.len opened"), std::string::npos) << opened;
-    const std::string typed = tavo_test::shown_between(shown, "@typed\n", "@kept\n");
+    const std::string typed = tavo_test::shown_between(shown, "@typed\n", "@assigned\n");
     const std::string typed_refusals[] = {
         "Error in the call of sdad: \nAt 0.5" + empty,
         "Error in the call of sdgx: \n" + negative + "-1",
@@ -409,16 +459,39 @@ TEST(SpotConsole, TheSettingsRefuseWhatTheDiagramRefuses) {
         "Error in the call of sdad: \nThe aperture divisions must be a number from 0.0001 to "
         "32400: 40000 is not taken",
         "Error in the call of sdad: \nThe aperture divisions must be a number from 0.0001 to "
-        "32400: 0 is not taken"};
+        "32400: 0 is not taken",
+        "Error in the call of sdgy: \n" + zero};
     for (const std::string& refusal : typed_refusals) {
         EXPECT_NE(typed.find(refusal), std::string::npos) << refusal << "\n" << typed;
     }
+    // Apodisation off as well: a width of 0 would leave no light once it is switched on.
+    EXPECT_EQ(tavo_test::times_shown(typed, "Error in the call of sdgx: \n" + zero), 1) << typed;
+    const std::string assigned = tavo_test::shown_between(shown, "@assigned\n", "@kept\n");
+    const std::string assigned_refusals[] = {
+        "The aperture divisions must be a number from 0.0001 to 32400: 40000 is not taken",
+        negative + "-5",
+        "The aperture divisions must be a number from 0.0001 to 32400: 0 is not taken",
+        "The aperture divisions must be a number from 0.0001 to 32400: -3 is not taken",
+        "At 0.5" + empty,
+        zero};
+    for (const std::string& refusal : assigned_refusals) {
+        EXPECT_NE(assigned.find(refusal), std::string::npos) << refusal << "\n" << assigned;
+    }
+    // A procedure's assignment is refused as a typed one: the procedure stops there.
+    EXPECT_EQ(tavo_test::times_shown(assigned, "40000 is not taken"), 2) << assigned;
+    EXPECT_EQ(tavo_test::times_shown(assigned, zero), 3) << assigned;
+    EXPECT_EQ(assigned.find("after"), std::string::npos) << assigned;
     const std::string kept = tavo_test::shown_between(shown, "@kept\n", "@end\n");
     for (const char* row :
-         {"Aperture divisions            20.000000\n", "Apodisation width x            1.000000\n",
+         {"Aperture divisions            20.000000\n", "Apodisation width x            2.000000\n",
           "Apodisation width y            0.250000\n"}) {
         EXPECT_NE(kept.find(row), std::string::npos) << row << kept;
     }
+    const std::string traced = shown.substr(shown.find("@end\n"));
+    EXPECT_NE(traced.find("APODISATION WIDTHS Y X    0.250000    2.000000\n"), std::string::npos)
+        << traced;
+    EXPECT_NE(traced.find("RAYS TRACED"), std::string::npos) << traced;
+    EXPECT_EQ(traced.find("Error"), std::string::npos) << traced;
 }
 
 // The set-up listing counts the rays as the report does, in whole numbers: 11304 rays at 120

@@ -46,13 +46,15 @@ TEST(SpotSheetConsole, EditedSettingsAreTracedOnLeaving) {
 // The spot diagram that leaving the sheet by END or exit_levels traces may be refused (here more
 // rays than the store holds): the refusal is shown once, as the line "spd" typed shows it, headed
 // by its call. The settings stay as the sheet left them, and a plain LEN block (the lens opened
-// again for changes) keeps them and every other spot setting.
+// again for changes) keeps them and every other spot setting. A width of 0 typed in the sheet
+// is refused as typed anywhere, and the sheet left unchanged traces nothing.
 TEST(SpotSheetConsole, ARefusedTraceOnLeavingIsShownAsTypedAndALensBlockKeepsTheSettings) {
     const std::string shown = run_console(
         "LEN NEW \"Paraboloid\"\nEBR 10\nANG 0\nNXT\nRD -200\nTH -100\nRFL\nCC -1\nNXT\nEND\n"
         "trr 0 0 0 0 0\nset_setting Max_spd_rays 100\nspot_settings\nSDAD 200\nEND\n"
         "print \"@exit_levels\"\nspot_settings\nSDAD 300\nexit_levels\nprint \"@block\"\n"
-        "SDGX 2\nSDAZ On\nSDPC Off\nSDMS 500\nLEN\nNXT\nRD -250\nEND\nprint \"@kept\"\n"
+        "SDGX 2\nSDAZ On\nSDPC Off\nSDMS 500\nLEN\nNXT\nRD -250\nEND\nprint \"@zero\"\n"
+        "spot_settings\nSDGX 0\nSDAZ On\nEND\nprint \"@kept\"\n"
         "0 + sdad\n0 + sdgx\n0 + sdaz\n0 + sdpc\n0 + sdms\n0 + rd[1]\n");
     const std::string refusal =
         "Error in the call of spd: \nThe spot diagram needs more rays than Max_spd_rays allows";
@@ -64,6 +66,13 @@ TEST(SpotSheetConsole, ARefusedTraceOnLeavingIsShownAsTypedAndALensBlockKeepsThe
         1)
         << shown;
     EXPECT_NE(shown.find("LENS KEPT FOR CHANGES"), std::string::npos) << shown;
+    const std::string zero = tavo_test::shown_between(shown, "@zero", "@kept");
+    EXPECT_EQ(tavo_test::times_shown(zero,
+                                     "Error in the call of sdgx: \nAn apodisation width of "
+                                     "0 leaves no light in the pupil"),
+              1)
+        << zero;
+    EXPECT_EQ(zero.find("SPOT DIAGRAM"), std::string::npos) << zero;
     EXPECT_EQ(tavo_test::values_shown_after(shown, "@kept"), "300.0;2.0;1;0;500.0;-250.0;")
         << shown;
 }

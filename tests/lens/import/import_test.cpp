@@ -807,15 +807,21 @@ TEST_F(Import, LensCardGlassInNoCatalogueWithoutIndicesIsToldAndStaysAir) {
 
 // A Gaussian pupil apodisation of a ".zmx" file gives its widths as fractions of the pupil:
 // after the import they are lengths, the fraction times the entrance beam radius (the 20 mm
-// entrance pupil of the doublet: radius 10). Any other apodisation is reported and not taken.
+// entrance pupil of the doublet: radius 10). Any other apodisation is reported and not taken,
+// and so is a width the settings' own width refuses (the line named with the reason).
 TEST_F(Import, ZmxGaussianApodisationWidthsBecomeLengths) {
     struct Case {
         const char* line;
         bool on;
         double width;
+        const char* refused = nullptr;
     };
     const Case cases[] = {
-        {"PUPD 0.5 1", true, 5.0}, {"PUPD 0.25 1", true, 2.5}, {"PUPD 0.5 2", false, 0.0}};
+        {"PUPD 0.5 1", true, 5.0},
+        {"PUPD 0.25 1", true, 2.5},
+        {"PUPD 0.5 2", false, 0.0},
+        {"PUPD 0 1", false, 0.0, "Line 6: An apodisation width of 0 leaves no light in the pupil"},
+        {"PUPD -0.5 1", false, 0.0, "Line 6: An apodisation width below 0 is not taken: -0.5"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         std::vector<std::string> lines(std::begin(kZmxDoublet), std::end(kZmxDoublet));
@@ -828,6 +834,11 @@ TEST_F(Import, ZmxGaussianApodisationWidthsBecomeLengths) {
         if (c.on) {
             EXPECT_DOUBLE_EQ(l.spot_settings->apodisation_width_x, c.width);
             EXPECT_DOUBLE_EQ(l.spot_settings->apodisation_width_y, c.width);
+        }
+        if (c.refused != nullptr) {
+            EXPECT_NE(imported_output_.find(c.refused), std::string::npos) << imported_output_;
+            EXPECT_DOUBLE_EQ(l.spot_settings->apodisation_width_x, 1.0);
+            EXPECT_DOUBLE_EQ(l.spot_settings->apodisation_width_y, 1.0);
         }
         EXPECT_NE(imported_output_.find("Line 6: only a Gaussian pupil apodisation is converted"),
                   std::string::npos)
