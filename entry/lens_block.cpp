@@ -481,9 +481,7 @@ int image_named_by_end(int n) {
 // Why END n cannot end the lens there (an image surface outside the array, or one IMS refuses),
 // or 0.
 int refuse_end_image(int n) {
-    if (n < 1 || n > surface_limit()) {
-        return set_error_msg(kMsgImageSurfaceRange, n, surface_limit());
-    }
+    if (const int rc = refuse_image_surface_number(n); rc != 0) return rc;
     return refuse_image_cutting_lens(image_named_by_end(n));
 }
 

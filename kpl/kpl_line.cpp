@@ -416,6 +416,18 @@ bool line_compiles_as_command(const char* text) {
                        options_for(false), &r) == 0;
 }
 
+int refuse_line_not_compiling(const char* text) {
+    KplState& s = kpl_state();
+    if (s.code == nullptr && kpl_setup_work_areas() != 0) return kMsgOutOfMemory;
+    KplCompileResult r;
+    if (kpl_compile(text, s.code + g_lines.line_top, kKplLineArea - g_lines.line_top,
+                    options_for(false), &r) == 0) {
+        return 0;
+    }
+    show_compile_error(r);
+    return kStopped;
+}
+
 namespace {
 bool program_compiles(const char* text, int lines) {
     KplState& s = kpl_state();

@@ -62,6 +62,10 @@ int cell_expression(const char* text, bool double_cell, int width, KplValue* val
 void show_compile_error(const KplCompileResult& r);
 // Whether the text compiles as a command line (it is compiled, not run).
 bool line_compiles_as_command(const char* text);
+// 0 when the text compiles as a command line (it is compiled, not run); else its failure shown
+// as a failed typed line shows it, and -9999 (nothing more to show), as a line run gives it;
+// kMsgOutOfMemory when no line can be compiled.
+int refuse_line_not_compiling(const char* text);
 // Whether the text, typed alone, compiles as a line whose first statement gives a command a value
 // ("ebr -3", "ebr -ebr", "fanr +(2)"; not "2*ebr" nor "(ebr)-3").
 bool line_gives_command_a_value(const char* text);

@@ -2,15 +2,18 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include "kpl/kpl_line.h"
 #include "lens/lens_data.h"
 #include "lens/lens_file_commands.h"
 #include "lens/lens_file_format.h"
 #include "lens/lens_file_layout.h"
 #include "lens/lens_reader.h"
+#include "lens/lens_value_ranges.h"
 #include "lens/lens_writer.h"
 #include "lens/surface_insert_delete.h"
 #include "platform/state_reset.h"
@@ -51,6 +54,21 @@ bool starts_without_case(const std::string& line, const char* word) {
         if (std::toupper(static_cast<unsigned char>(line[k])) != word[k]) return false;
     }
     return true;
+}
+
+// Why the file's END line would be refused where opening the file reads it: it does not read
+// as a command, or the image surface it names lies outside the surface array. The surface it
+// names is the file's, which inserted surfaces do not keep, but a line that opening names as
+// failed is no line an insertion takes.
+int refuse_end_line(const std::string& line) {
+    if (const int rc = refuse_line_not_compiling(line.c_str()); rc != 0) return rc;
+    const LensLineWord word = lens_line_word(line);
+    const std::size_t digits = line.find_first_not_of(" \t(", word.end);
+    if (digits == std::string::npos) return 0;
+    char* end = nullptr;
+    const long n = std::strtol(line.c_str() + digits, &end, 10);
+    if (end == line.c_str() + digits) return 0;
+    return refuse_image_surface_number(static_cast<int>(std::clamp<long>(n, INT_MIN, INT_MAX)));
 }
 
 bool system_word(const std::string& line) {
@@ -120,6 +138,7 @@ int insert_lens_line(const std::string& line, int target) {
         return 0;
     }
     if (block == LensBlockLine::ends_block) {
+        if (const int refused = refuse_end_line(line); refused != 0) return refused;
         const int r = delete_surface(g_insert.current);
         g_insert.inserting = false;
         save_wavelengths(1);
@@ -171,6 +190,11 @@ int insert_lens_lines(const std::vector<std::string>& lines, int target) {
                 report_line(number, line);
                 break;
             }
+        }
+        // A file that ends inside its lens is said to, as opening it says it, and ends there.
+        if (result == 0 && layout.lens_end == LensFileLayout::kNone &&
+            layout.lens_begin != LensFileLayout::kNone) {
+            say_block_unended(static_cast<int>(layout.lens_begin) + 1, lines[layout.lens_begin]);
         }
         // A failure, or a file that ended early, finishes the insertion as its "END" would.
         if (g_insert.inserting) insert_lens_line("END", target);

@@ -157,6 +157,12 @@ void report_line(int number, const std::string& line) {
     set_setting_flag(kSetOutputOn, 0);
 }
 
+void say_block_unended(int number, const std::string& line) {
+    set_setting_flag(kSetOutputOn, 1);
+    print_msg(kMsgLensFileBlockUnended, number, line.c_str());
+    set_setting_flag(kSetOutputOn, 0);
+}
+
 void keep_old_surface_indices(int surface, const std::vector<double>& indices) {
     g_reader.old_indices.push_back({surface, indices});
 }
@@ -319,11 +325,7 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
         // A damaged file that ends inside blocks of its own: the lines typed next are not its.
         // The block ended holds what the file holds, no more and no less: ending it changes
         // nothing a save would write back, and a set-up that fails is said by the opening.
-        blocks.end_all([](int number, const std::string& line) {
-            set_setting_flag(kSetOutputOn, 1);
-            print_msg(kMsgLensFileBlockUnended, number, line.c_str());
-            set_setting_flag(kSetOutputOn, 0);
-        });
+        blocks.end_all(say_block_unended);
     }
 
     // Lines that had turned the output off (a quiet procedure) stay quiet after the read.

@@ -28,6 +28,10 @@ bool lens_file_holds_lens(const std::vector<std::string>& lines);
 // the text output whatever the output setting; the output is left off, as reading a file keeps
 // it. Every reader of lens-file lines names a failed line by this.
 void report_line(int number, const std::string& line);
+// A file's lens that ends inside a block the line numbered number began: said, with that line,
+// whatever the output setting, before the block is ended there. Opening and inserting a file
+// say it by this.
+void say_block_unended(int number, const std::string& line);
 // The lines of the lens a refused LEN line of a file would begin, which are not read: -3043 with
 // their numbers (-3046 when they run to the file's end), nothing for a line refused alone.
 void say_lines_not_read(const LensFileLayout::Refused& refused);

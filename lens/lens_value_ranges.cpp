@@ -115,6 +115,13 @@ int refuse_image_before_stop(int n) {
     return 0;
 }
 
+int refuse_image_surface_number(int n) {
+    if (n < 1 || n > surface_limit()) {
+        return set_error_msg(kMsgImageSurfaceRange, n, surface_limit());
+    }
+    return 0;
+}
+
 int refuse_image_cutting_lens(int n) {
     const LensData& l = lens_data();
     // One named on or past the image surface already is no surface of the lens this line cuts,

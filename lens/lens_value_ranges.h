@@ -61,6 +61,11 @@ int refuse_image_before_stop(int n);
 // changes. A surface a block or a file named past the image surface is left for its END to weigh.
 int refuse_image_cutting_lens(int n);
 
+// The image surface END n names lies in the surface array, 1 to the surface limit (0), or -9998
+// with the message: END typed or in a lens block, and the END line of a lens file opened or
+// inserted, alike.
+int refuse_image_surface_number(int n);
+
 // The lens ending at surface n: the stop and the reference surface lie before it (or are surface
 // 1), the global coordinate surface and the variables on it or before it, and no group runs on
 // past it, so that the lens file that ends there gives them back.

@@ -150,6 +150,11 @@ bool name_exists(const std::string& path) {
     return ::lstat(to_native_path(path).c_str(), &info) == 0;
 }
 
+bool is_link(const std::string& path) {
+    struct stat info;
+    return ::lstat(to_native_path(path).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 bool is_folder(const std::string& path) {
     struct stat info;
     return stat_path(path, info) == kOk && S_ISDIR(info.st_mode);

@@ -44,6 +44,8 @@ bool path_exists(const std::string& path);
 // path_exists does not see.
 bool name_exists(const std::string& path);
 bool is_folder(const std::string& path);
+// Whether the name is a symbolic link itself, whatever it leads to (is_folder follows it).
+bool is_link(const std::string& path);
 // Last modification time in seconds since the epoch.
 int modification_time(const std::string& path, std::int64_t& seconds);
 // Size of a file in bytes.

@@ -21,6 +21,7 @@
 #include "runtime/parameters.h"
 #include "runtime/script_commands.h"
 #include "runtime/settings.h"
+#include "runtime/settings_commands.h"
 #include "runtime/settings_file.h"
 #include "runtime/table_files.h"
 #include "runtime/table_lists.h"
@@ -137,6 +138,16 @@ int make_named_folder(const std::string& name) {
     if (in_installation_folder(path)) return refused(path, installation_refusal(path).c_str());
     if (platform::is_folder(path)) return set_error_msg(kMsgFolderExists, path.c_str());
     if (platform::path_exists(path)) return refused(path, "a file has that name");
+    // What stands in the way among the folders above is said as every folder command says it,
+    // where the system says only "Not a directory".
+    for (std::filesystem::path above = std::filesystem::path(path).parent_path();
+         !above.empty() && above != above.parent_path(); above = above.parent_path()) {
+        if (!platform::name_exists(above.generic_string())) continue;
+        if (const std::string why = why_no_folder(above.generic_string()); !why.empty()) {
+            return refused(path, why.c_str());
+        }
+        break;
+    }
     std::error_code failed;
     std::filesystem::create_directories(path, failed);
     if (failed == std::errc::permission_denied) {
@@ -176,11 +187,14 @@ int remove_named_folder(int folder_kind, const std::string& name) {
     // "." and ".." are the current folder and the one holding it, as "./" and "../" are: refused
     // as such below, and never read inside the lens folder.
     const std::string path = named_folder_path(folder_kind, name);
+    // A link is taken away as a file is, not as a folder, whatever it leads to.
+    if (const std::string why = why_no_folder(path, false); !why.empty()) {
+        return set_error_msg(kMsgFolderKept, path.c_str(), why.c_str());
+    }
     if (const std::string why = why_folder_kept(path); !why.empty()) {
         return set_error_msg(kMsgFolderKept, path.c_str(), why.c_str());
     }
-    const int removed = platform::is_folder(path) ? platform::remove_empty_folder(path)
-                                                  : static_cast<int>(platform::kNotFound);
+    const int removed = platform::remove_empty_folder(path);
     if (removed == platform::kAccessDenied) {
         return set_error_msg(kMsgFolderAccessDenied, path.c_str());
     }
@@ -455,13 +469,26 @@ int cmd_change_directory() {
     const std::string wanted = arg_string(1);
     const int kind = arg_int(0);
     if (!wanted.empty()) {
-        const int from_setting = kind == 2 ? kSetCurrentTextDirectory : kSetCurrentDirectory;
-        const std::string folder = folder_replacing(setting_text(from_setting), wanted);
-        if (const std::string why = why_no_folder(folder); !why.empty()) {
-            return set_error_msg(kMsgFolderNotChanged, why.c_str());
+        // Each folder changed reads the name in the folder it replaces, so "../x" changing both
+        // goes up from each. Both are checked before either changes: a refusal changes none.
+        struct Change {
+            int setting;
+            std::string folder;
+        };
+        std::vector<Change> changes;
+        if (kind != 2) changes.push_back({kSetCurrentDirectory, {}});
+        if (kind != 1) changes.push_back({kSetCurrentTextDirectory, {}});
+        for (Change& change : changes) {
+            change.folder = folder_replacing(setting_text(change.setting), wanted);
+            if (const std::string why = why_no_folder(change.folder); !why.empty()) {
+                return set_error_msg(kMsgFolderNotChanged, why.c_str());
+            }
+            if (!setting_text_fits(change.setting, change.folder.size())) {
+                return refuse_setting_text(change.setting);
+            }
         }
-        if (kind != 2) set_setting_text(kSetCurrentDirectory, folder.c_str(), 0);
-        if (kind != 1) set_setting_text(kSetCurrentTextDirectory, folder.c_str(), 0);
+        for (const Change& change : changes)
+            set_setting_text(change.setting, change.folder.c_str(), 0);
     }
     const int output = get_setting_flag(kSetOutputOn);
     set_setting_flag(kSetOutputOn, 1);
@@ -637,9 +664,11 @@ std::string folder_replacing(const std::string& stored, const std::string& name)
         platform::absolute_name(name) ? name : platform::join_path(base, name));
 }
 
-std::string why_no_folder(const std::string& path) {
-    if (platform::is_folder(path)) return {};
+std::string why_no_folder(const std::string& path, bool link_is_folder) {
+    const bool link = platform::is_link(path);
+    if (platform::is_folder(path) && (link_is_folder || !link)) return {};
     const FormatArg args[] = {FormatArg(path.c_str())};
+    if (link) return format_message(kMsgFolderReasonLink, args);
     // Blanks alone name nothing there is.
     const bool something =
         path.find_first_not_of(' ') != std::string::npos && platform::name_exists(path);

@@ -92,8 +92,9 @@ void set_list_window_shower(ListWindowShower shower);
 const std::vector<std::string>& listed_names();
 
 // Handler slot 79 (change_folder): the lens folder (kind 1), the text folder (2) or both
-// (other kinds) become the folder named, read by folder_replacing and refused by why_no_folder;
-// the two folders are printed in every case.
+// (other kinds) become the folder named, each read by folder_replacing in the folder it
+// replaces and refused by why_no_folder or as a text the setting cannot hold; the two folders
+// are printed in every case.
 int cmd_change_directory();
 
 // Shows a file dialog: 0 with the chosen path ('\' made '/'), kStopped after -121 when the
@@ -117,9 +118,11 @@ bool in_installation_folder(const std::string& path);
 // folder), in the form of platform::normal_folder_path.
 std::string folder_replacing(const std::string& stored, const std::string& name);
 // The words saying that path names no folder: nothing is there, or a file (or another thing
-// that is no folder) is. Empty when it is a folder. Every command that takes a folder to keep
-// or to put a file in asks this one check.
-std::string why_no_folder(const std::string& path);
+// that is no folder) is, or a link that leads to no folder. Empty when it is a folder. Every
+// command that takes a folder to keep, to put a file in or to take away asks this one check;
+// one that takes a folder away (removes it) has a link to a folder be no folder (link_is_folder
+// false), as the system takes the link away, not the folder.
+std::string why_no_folder(const std::string& path, bool link_is_folder = true);
 // The words refusing to take away (remove or rename) the folder at path, however it is spelt:
 // it lies in the installation, or it is or holds the current folder, the lens or text folder,
 // or the data folder (the one in use and the one set). Empty when it may be taken away.

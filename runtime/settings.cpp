@@ -389,17 +389,24 @@ int set_setting_flag(int id, std::uint8_t value) {
     return 0;
 }
 
+bool setting_text_fits(int id, std::size_t length) {
+    if (!valid_id(id)) return false;
+    const SettingDef& d = g_settings.schema[id];
+    if (d.type != kSettingChar || d.dim1 == 0) return false;
+    return length < static_cast<std::size_t>(d.dim2 == 0 ? d.dim1 : d.dim2);
+}
+
 int set_setting_text(int id, const char* text, int i) {
     if (!valid_id(id) || text == nullptr) return -1;
     const SettingDef& d = g_settings.schema[id];
     if (d.type != kSettingChar || d.dim1 == 0) return -1;
     const std::size_t length = std::strlen(text);
+    if (!setting_text_fits(id, length)) return -1;
     char* target = nullptr;
     if (d.dim2 == 0) {
-        if (length >= static_cast<std::size_t>(d.dim1)) return -1;
         target = reinterpret_cast<char*>(g_settings.record + d.offset);
     } else {
-        if (i < 0 || i >= d.dim1 || length >= static_cast<std::size_t>(d.dim2)) return -1;
+        if (i < 0 || i >= d.dim1) return -1;
         target = reinterpret_cast<char*>(g_settings.record + d.offset + i * d.dim2);
     }
 

@@ -178,6 +178,9 @@ int set_setting_flag(int id, std::uint8_t value);
 // 0; -1 for a text too long for the setting or a bad text number; -9998 when a side effect
 // failed with its error text set.
 int set_setting_text(int id, const char* text, int i);
+// Whether a text of length characters fits text setting id (a row of it, for one of rows): the
+// check set_setting_text makes, for a caller that stores several settings or none.
+bool setting_text_fits(int id, std::size_t length);
 
 // The output option a flag id switches (1..19), 0 for flags without one.
 int setting_option_number(int id);

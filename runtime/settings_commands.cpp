@@ -271,6 +271,11 @@ int ask_setting_value(int id, const SettingDef& d) {
 
 }  // namespace
 
+int refuse_setting_text(int id) {
+    const SettingDef* d = setting_def(id);
+    return d != nullptr ? refuse_setting_value(id, *d) : kMsgSettingRefused;
+}
+
 void install_settings_commands() {
     set_handler(kSlotSetSetting, cmd_set_setting);
     set_handler(kSlotShowSetting, cmd_show_setting);

@@ -12,6 +12,9 @@ void set_test_glass_count(TestGlassCount count);
 void install_settings_commands();
 
 int cmd_set_setting();
+// The refusal of a text that text setting id cannot hold, as set_setting refuses it: the
+// setting by name and the most characters it takes (-269).
+int refuse_setting_text(int id);
 int cmd_show_setting();
 int cmd_get_setting_double();
 int cmd_get_setting_int();

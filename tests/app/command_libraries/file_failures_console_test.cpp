@@ -55,6 +55,8 @@ TEST(FileFailures, FoldersAndFileFunctionsSayWhy) {
     tree.write_file("data/len/folder/x.txt", "x");
     tree.write_file("data/len/b.txt", "b");
     tree.write_file("data/len/sub2/x/y.len", "y");
+    fs::create_directories(tree.data() / "empty");
+    fs::create_directory_symlink(tree.data() / "empty", tree.data() / "len/elink");
     const auto call = [](const char* function, const std::string& name, const std::string& more) {
         return std::string("print ") + function + "(\"" + name + "\"" + more + ")\n";
     };
@@ -177,6 +179,12 @@ TEST(FileFailures, FoldersAndFileFunctionsSayWhy) {
         {"remove_folder 0 \"..\"\n",
          {"The folder " + data + " is not removed: it is or holds the current folder " + len}},
         {"remove_folder 0 \"\"\n", {"\"\" names no folder: nothing is removed"}},
+        // A file, or a link to a folder, is no folder to remove, said as every folder command
+        // says it; the link and the folder it leads to stay.
+        {"remove_folder 2 \"" + len + "/a.txt\"\nremove_folder 2 \"" + len + "/elink\"\n",
+         {"The folder " + len + "/a.txt is not removed: " + len + "/a.txt is a file, not a folder",
+          "The folder " + len + "/elink is not removed: " + len +
+              "/elink is a link, not a folder"}},
     };
     expect_cases(cases, tavo_test::shown_by_case(tree, "", lines_of(cases)));
     EXPECT_TRUE(fs::is_directory(tree.data() / "len/sub"));
@@ -190,6 +198,8 @@ TEST(FileFailures, FoldersAndFileFunctionsSayWhy) {
     EXPECT_FALSE(fs::exists(tree.data() / "len/gone.txt"));
     EXPECT_FALSE(fs::exists(tree.data() / "len/sub2"));
     EXPECT_FALSE(fs::exists(tree.base() / "data2"));
+    EXPECT_TRUE(fs::is_symlink(tree.data() / "len/elink"));
+    EXPECT_TRUE(fs::is_directory(tree.data() / "empty"));
 }
 
 // END typed at a question asked while a sheet or a lens block is open leaves the question, not

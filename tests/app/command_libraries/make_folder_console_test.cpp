@@ -26,8 +26,10 @@ TEST(MakeFolder, ARefusalGivesTheReason) {
          "extension"},
         {"make_folder \"afile\"",
          "The folder " + (lenses / "afile").string() + " cannot be made: a file has that name"},
-        {"make_folder \"afile/sub\"",
-         "The folder " + (lenses / "afile/sub").string() + " cannot be made: Not a directory"},
+        // A file among the folders above is named as every folder command names it.
+        {"make_folder \"afile/sub\"", "The folder " + (lenses / "afile/sub").string() +
+                                          " cannot be made: " + (lenses / "afile").string() +
+                                          " is a file, not a folder"},
         // Names no file system or user means by a folder.
         {"make_folder \"*\"", "The folder * cannot be made: '*' and '?' stand for names"},
         {"make_folder \"a?\"", "The folder a? cannot be made: '*' and '?' stand for names"},

@@ -957,8 +957,21 @@ TEST_F(LensFiles, FoldersChangeAndTheOpenDialogOpens) {
     EXPECT_NE(take_output().find("Current lens directory is " + path("sub/deeper") +
                                  "\nCurrent text directory is " + folder_.string()),
               std::string::npos);
-    // Both folders: taken relative to the lens folder.
+    // Both folders: each read in the folder it replaces.
+    ASSERT_EQ(run("change_folder 2 sub"), 0) << error_text();
     ASSERT_EQ(run("change_folder 0 .."), 0) << error_text();
+    EXPECT_EQ(setting(kSetCurrentDirectory), path("sub"));
+    EXPECT_EQ(setting(kSetCurrentTextDirectory), folder_.string());
+    ASSERT_EQ(run("change_folder 2 sub"), 0) << error_text();
+    EXPECT_EQ(setting(kSetCurrentTextDirectory), path("sub"));
+    // A folder whose whole name the setting cannot hold is refused as set_setting refuses the
+    // text, and neither folder changes.
+    const std::string deep(250, 'd');
+    fs::create_directories(folder_ / "sub" / deep);
+    EXPECT_EQ(run("change_folder 0 " + deep), kErrorTextReady);
+    EXPECT_EQ(error_text(), "Current directory takes a text of at most 259 characters");
+    EXPECT_EQ(run("change_folder 2 " + deep), kErrorTextReady);
+    EXPECT_EQ(error_text(), "Current text directory takes a text of at most 259 characters");
     EXPECT_EQ(setting(kSetCurrentDirectory), path("sub"));
     EXPECT_EQ(setting(kSetCurrentTextDirectory), path("sub"));
     // Refused naming the folder looked for, which a relative name alone would not tell.

@@ -135,11 +135,19 @@ TEST_F(Insert, AFailingLineInsertsNothingAndReportsIt) {
          "Error at line 6:\n  RD 111"},
         {kPart, 9, "A lens file cannot be inserted before surface 9: the lens has surfaces 1 to 5",
          nullptr},
+        // The END line is refused as opening the file refuses it.
+        {{"// TAVO 5.40 0 0 0", "LEN NEW \"End\" 0 3", "NXT", "TH 2", "NXT", "END  99"},
+         2,
+         "The image surface 99 is outside 1..12",
+         "Error at line 6:\n  END  99\n"},
+        {{"// TAVO 5.40 0 0 0", "LEN NEW \"End\" 0 3", "NXT", "TH 2", "NXT", "END  0xg"},
+         2,
+         nullptr,
+         "Error at line 6:\n  END  0xg\n"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.lines[1]);
-        EXPECT_EQ(run("insert_file . " + write(c.lines) + " " + std::to_string(c.target)),
-                  kErrorTextReady);
+        SCOPED_TRACE(c.lines.back());
+        EXPECT_NE(run("insert_file . " + write(c.lines) + " " + std::to_string(c.target)), 0);
         if (c.error != nullptr) EXPECT_EQ(error_text(), c.error);
         const std::string said = take_output();
         if (c.named != nullptr) {
@@ -148,7 +156,26 @@ TEST_F(Insert, AFailingLineInsertsNothingAndReportsIt) {
             EXPECT_EQ(said.find("Error at line"), std::string::npos) << said;
         }
         EXPECT_EQ(lens_data().image_surface, 5);
+        EXPECT_EQ(lens_data().current_surface, 4);
+        for (int n = 1; n <= 4; ++n) EXPECT_DOUBLE_EQ(radius(n), expected[n - 1]) << n;
     }
+}
+
+// A file that ends inside its lens is said to as opening it says it, and is inserted as far as
+// it goes.
+TEST_F(Insert, AFileWithoutItsEndIsSaidToEndInsideItsLens) {
+    std::vector<std::string> part(kPart.begin(), kPart.begin() + 24);
+    const std::string file = write(part);
+    take_output();
+    ASSERT_EQ(run("insert_file . " + file + " 2"), 0) << error_text();
+    const std::string said = take_output();
+    EXPECT_NE(said.find("The lens file ends inside the block begun at line 2 (LEN NEW \"Part\" "
+                        "50 4); the block is ended there"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(lens_data().image_surface, 8);
+    const double expected[] = {10, 100, 200, 300, 20, 30, 40};
+    for (int n = 1; n <= 7; ++n) EXPECT_DOUBLE_EQ(radius(n), expected[n - 1]) << n;
 }
 
 TEST_F(Insert, CopiedSurfacesArePiecesOfTheirLines) {
