@@ -860,14 +860,13 @@ int Compiler::operand(int end, bool statement_level) {
         case kTokInt:
         case kTokReal: {
             if (pre_increment != 0) return kMsgNoAssignHere;
-            if (lx.value < 0) return bad_number();
+            // -2147483648 written whole is the least int, though its digits alone pass the
+            // greatest (and 0x80000000 is no int): a whole number wherever one is wanted.
+            const bool least = prefix == kOp_negate && kpl_least_int_magnitude(lx.text);
+            if (lx.value < 0 && !least) return bad_number();
             if (prefix != 0 && prefix != kOp_negate) emit_byte(g, prefix);
             emit_byte(g, kOp_constant);
-            // -2147483648 written whole is the least int, though its digits alone pass the
-            // greatest: a whole number wherever one is wanted.
-            if (tok() == kTokReal && prefix == kOp_negate &&
-                std::strpbrk(lx.text, ".eE") == nullptr &&
-                std::strtod(lx.text, nullptr) == 2147483648.0) {
+            if (least) {
                 const std::int32_t least = -2147483647 - 1;
                 emit_byte(g, kKplInt);
                 emit_bytes(g, &least, sizeof least);
@@ -1998,7 +1997,9 @@ int kpl_compile(const char* text, std::uint8_t* base, std::size_t room,
     if (result != nullptr) {
         result->error = r;
         result->size = c.g.pos;
-        result->line = c.lx.line;
+        // A text that ends too soon is incomplete on the line of its last token.
+        const bool ran_out = r != 0 && c.tok() == kTokEnd && c.lx.token_line > 0;
+        result->line = ran_out ? c.lx.token_line : c.lx.line;
         result->head_command_given = r == 0 && c.head_command_given;
         std::snprintf(result->token, sizeof result->token, "%.63s", c.lx.text);
         if (r != 0 && result->token[0] == '\0') name_the_place(c.lx, result->token);

@@ -539,9 +539,21 @@ int call_user_function(std::uint8_t code, KplValue* out) {
     g_interp.run.call_symbols[g_interp.run.call_depth] = static_cast<int>(symbol);
     const int first = g_interp.run.next_slot;
     const std::size_t fill = g_interp.run.var_fill;
+    // An argument the procedure refuses is headed by the call and named by its parameter, as
+    // a built-in command's is; its body's own failures are not the call's.
+    MessageLocation& at = message_location();
+    const MessageLocation saved_at = at;
+    at.builtin_command = static_cast<int>(symbol);
+    at.builtin_context = 0;
+    at.builtin_plain_word = false;
+    at.builtin_name = -1;
+    at.argument_number = -1;
+    at.parameter_name = nullptr;
     int r = 0;
     for (int i = 0; i < p.param_count && r == 0; ++i) {
         const ParamDescriptor* d = procedure_param(p, i);
+        at.argument_number = i;
+        at.parameter_name = d != nullptr ? param_display_name(*d) : nullptr;
         const int s = first + i;
         if (s >= g_interp.run.slot_limit) {
             r = fail(kMsgVariableSpace);
@@ -624,13 +636,18 @@ int call_user_function(std::uint8_t code, KplValue* out) {
         if (eval_expression(&v, 0) != 0 || expect_terminator() != 0) break;
         r = assign_to_parameter(d, v, &g_interp.run.slots[s]);
     }
-    if (r == 0 && g_interp.run.error == 0 && load_function_code(q) != 0) fail(kMsgProcedureLoad);
+    if (r == 0 && g_interp.run.error == 0) {
+        at.argument_number = -1;
+        at.parameter_name = nullptr;
+        if (load_function_code(q) != 0) fail(kMsgProcedureLoad);
+    }
     if (g_interp.run.error != 0) {
         g_interp.run.next_slot = first;
         g_interp.run.var_fill = fill;
         --g_interp.run.call_depth;
         return g_interp.run.error;
     }
+    at = saved_at;
 
     // The caller's position survives as an offset: its code may be reloaded elsewhere.
     const int caller = g_interp.run.procedure;

@@ -219,12 +219,16 @@ int read_number(KplLexer& lx, char first) {
     }
     bool real = first == '.';
     bool exponent = false;
+    // An exponent mark with its sign but no digit after it ("1e+") is no number: it is not
+    // the number before the mark.
+    bool exponent_digits = false;
     int exp_value = 0;
     int digits = first == '.' || first == '0' ? 0 : 1;
     for (;; c = get(lx)) {
         if (is_digit(c)) {
             add(c);
             if (exponent) {
+                exponent_digits = true;
                 if (exp_value < 100000) exp_value = exp_value * 10 + (c - '0');
             } else if (digits > 0 || c != '0') {
                 ++digits;
@@ -254,7 +258,9 @@ int read_number(KplLexer& lx, char first) {
     }
     if (unget(lx, c) != 0) return kpl_lexer_fail(lx, kMsgOutOfMemory);
     lx.text[n] = '\0';
-    if (too_long) return set_token(lx, real ? kTokReal : kTokInt, -1);
+    if (too_long || (exponent && !exponent_digits)) {
+        return set_token(lx, real ? kTokReal : kTokInt, -1);
+    }
     if (real) {
         const bool bad = exp_value > kKplRealExponentMax || digits > kKplRealDigitsMax;
         return set_token(lx, kTokReal, bad ? -1 : static_cast<std::int64_t>(n));
@@ -309,14 +315,36 @@ int read_escape(KplLexer& lx) {
     }
 }
 
+// A character constant of more than one character ('ab') is refused, quoted as it was written
+// up to its closing quote on its line, so that the message shows what it refuses: first and
+// second are the characters read after its opening quote, for a constant of text given back.
+int char_constant_refused(KplLexer& lx, char first, char second) {
+    std::size_t n = 0;
+    if (lx.token_start != nullptr) {
+        const char* p = lx.token_start;
+        lx.text[n++] = *p++;
+        bool escaped = false;
+        while (n < kKplTokenTextMax && *p != '\0' && *p != '\n' && *p != '\r') {
+            lx.text[n++] = *p;
+            if (*p == '\'' && !escaped) break;
+            escaped = *p++ == '\\' && !escaped;
+        }
+    } else {
+        for (const char ch : {'\'', first, second}) lx.text[n++] = ch;
+    }
+    lx.text[n] = '\0';
+    return kpl_lexer_fail(lx, kMsgSyntax);
+}
+
 int read_char_constant(KplLexer& lx) {
     char c = get(lx);
     if (c == '\0') return incomplete(lx);
     int v = static_cast<unsigned char>(c);
     if (c == '\\') v = read_escape(lx);
+    const char first = c;
     c = get(lx);
     if (c == '\0') return incomplete(lx);
-    if (c != '\'') return kpl_lexer_fail(lx, kMsgSyntax);
+    if (c != '\'') return char_constant_refused(lx, first, c);
     lx.text[0] = static_cast<char>(v);
     lx.text[1] = '\0';
     return set_token(lx, kTokInt, v);
@@ -401,6 +429,7 @@ void kpl_lexer_start(KplLexer& lx, const char* text) {
     lx.value = 0;
     lx.text[0] = '\0';
     lx.line = 1;
+    lx.token_line = 0;
     lx.error = 0;
     lx.argument_mode = false;
     lx.paren_depth = 0;
@@ -440,16 +469,32 @@ int first_number(KplLexer& lx, const char*& text) {
 
 }  // namespace
 
+bool kpl_least_int_magnitude(const char* text) {
+    // A text cut at the most a number holds may have lost digits after the ones kept.
+    if (std::strlen(text) >= kKplNumberTextMax) return false;
+    const bool hex = text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const char* digits = hex ? text + 2 : text;
+    while (*digits == '0') ++digits;
+    return std::strcmp(digits, hex ? "80000000" : "2147483648") == 0;
+}
+
 bool kpl_number_refused(const char* text) {
+    const bool negative = text[0] == '-';
     KplLexer lx;
-    return first_number(lx, text) != 0 && lx.value < 0;
+    return first_number(lx, text) != 0 && lx.value < 0 &&
+           !(negative && kpl_least_int_magnitude(lx.text));
 }
 
 bool kpl_number_text(const char* text, double* value) {
     const bool negative = text[0] == '-';
     KplLexer lx;
     const int token = first_number(lx, text);
-    if (token == 0 || lx.value < 0 || *lx.src != '\0' || lx.pushed != 0) return false;
+    if (token == 0 || *lx.src != '\0' || lx.pushed != 0) return false;
+    if (negative && kpl_least_int_magnitude(lx.text)) {
+        *value = -2147483648.0;
+        return true;
+    }
+    if (lx.value < 0) return false;
     const double v =
         token == kTokInt ? static_cast<double>(lx.value) : std::strtod(lx.text, nullptr);
     *value = negative ? -v : v;
@@ -533,6 +578,7 @@ int read_token(KplLexer& lx) {
     lx.crossed_line = false;
     char c = get(lx);
     if (c == '\0') return set_token(lx, kTokEnd, 0);
+    lx.token_line = lx.line;
     if (lx.argument_mode && lx.paren_depth == 0 && lx.newline_before) {
         // The line's end closes the command's arguments as ';' would.
         if (unget(lx, c) != 0) return kpl_lexer_fail(lx, kMsgOutOfMemory);

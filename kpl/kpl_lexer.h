@@ -65,6 +65,9 @@ struct KplLexer {
     std::int64_t value = 0;  // int value, real text length, string length, operator byte
     char text[kKplTokenTextMax + 1] = {};
     int line = 1;
+    // The line the last token other than the end stands on (0 before one): a text that ends
+    // too soon is incomplete there, not on the empty line after its last line end.
+    int token_line = 0;
     bool count_lines = false;
     bool expression_only = false;
     bool argument_mode = false;
@@ -99,11 +102,16 @@ char kpl_peek_char(KplLexer& lx);
 // bracket. 0, or a message number; the word in lx.text.
 int kpl_read_bare_word(KplLexer& lx);
 // Whether text is one number of the language, with a sign before it or none ("-3", "0x10",
-// "2.5e-3"; not "0x1p4", "1e200" nor "inf"); its value in value.
+// "2.5e-3", "-0x80000000"; not "0x1p4", "1e200", "1e+" nor "inf"); its value in value.
 bool kpl_number_text(const char* text, double* value);
 // Whether text begins with what the language reads as a number but holds none: "0x" with no
-// digit, or one too large or too long ("0x80000000", "1e400").
+// digit, an exponent mark with no digit after its sign ("1e+"), or one too large or too long
+// ("0x80000000", "1e400").
 bool kpl_number_refused(const char* text);
+// Whether a number's text, its sign apart, is the magnitude of the least int, 2147483648,
+// written whole in decimal or in hexadecimal (0x80000000): with a minus sign before it, it is
+// that int, though the text alone is past the greatest.
+bool kpl_least_int_magnitude(const char* text);
 // Adds to the current token's text the letters, digits, '_' and '.' that stand right after it,
 // without reading them: a message then quotes a number as it was written ("0xg", not the "0x"
 // read as the number), whichever way the line reached the lexer.

@@ -38,7 +38,7 @@ void set_running_flag(int running);
 // Where the command language is when an error is reported. The interpreter keeps these up to
 // date; -1 and null mean "none".
 struct MessageLocation {
-    int builtin_command = -1;              // the built-in command whose call is evaluated
+    int builtin_command = -1;              // the command or procedure whose call is evaluated
     char builtin_context = 0;              // the command-context letter its call ran under
     bool builtin_plain_word = false;       // written by its plain word outside its context
     int builtin_name = -1;                 // which of its names it was written with (-1 none)

@@ -308,12 +308,13 @@ bool value_serves(const std::string& path, const SettingKey& k, const std::strin
 
 // The number a key's text begins with, as the reader has always taken it ("7 wavelengths" gives
 // 7): false for a text that begins with none, and for a whole-number setting for a number with a
-// fraction (3.5 is not taken as 3).
+// fraction (3.5 is not taken as 3). An exponent mark left unread after the digits had no digits
+// of its own ("1e+"): the text is no number, not the number before the mark.
 bool whole_text_number(const std::string& text, bool whole, double* out) {
     const char* start = text.c_str();
     char* end = nullptr;
     const double v = std::strtod(start, &end);
-    if (end == start || !std::isfinite(v)) return false;
+    if (end == start || !std::isfinite(v) || *end == 'e' || *end == 'E') return false;
     if (whole && std::trunc(v) != v) return false;
     *out = v;
     return true;

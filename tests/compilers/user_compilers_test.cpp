@@ -356,6 +356,8 @@ TEST_F(Compilers, FaultsInProcedureSourcesAreListedWithTheirPlaces) {
            "procedure m\n  param m int lower=-2147483649\n  body \"return;\"\n"
            "procedure q\n  param u char lower=0 upper=255 default=255\n  body \"return;\"\n"
            "procedure r\n  param w int lower=-2147483648 upper=2147483647\n"
+           "  body \"return;\"\n"
+           "procedure s\n  param x int lower=-0x80000000 upper=0x7FFFFFFF default=-0x80000000\n"
            "  body \"return;\"\n"}},
          {},
          {"mine.kpl(2): parameter 'c': its default 300 is not a whole number from 0 to 255",
@@ -378,6 +380,26 @@ TEST_F(Compilers, FaultsInProcedureSourcesAreListedWithTheirPlaces) {
           "mine.kpl(5): foo is not one of the choices: GLA, CV, CVM, TH, THM, LN, LNM, AP, TD, "
           "TDM, DFC",
           "mine.kpl(7): Invalid number 0xg"}},
+        // A body whose last line is left open is incomplete on that line, not on its procedure's.
+        {"a last body line left open",
+         {{"mine.kpl",
+           "procedure p\n  param i int\n  body \"print i;\"\n\n  body \"print 3 +\"\n"
+           "procedure q\n  body \"print 1;\"\n  # a note\n  body \"if (1) {\"\n"
+           "procedure c\n  body \"x = 'ab'\"\n"}},
+         {},
+         {"mine.kpl(5): The line is incomplete (at 'the end of the line')",
+          "mine.kpl(9): The line is incomplete (at 'the end of the line')",
+          "mine.kpl(11): Syntax error at 'ab'"}},
+        // An exponent mark and its sign with no digit after them make no number.
+        {"numbers with an exponent mark and no digits",
+         {{"mine.kpl",
+           "procedure f\n  param i int default=1e+\n  body \"return;\"\n"
+           "procedure g\n  param d double default=2E-\n  body \"return;\"\n"
+           "procedure h\n  param e double upper=5e+\n  body \"return;\"\n"}},
+         {},
+         {"mine.kpl(2): parameter 'i': its default '1e+' is no number a parameter holds",
+          "mine.kpl(5): parameter 'd': its default '2E-' is no number a parameter holds",
+          "mine.kpl(8): parameter 'e': its upper bound '5e+' is no finite number"}},
         // A second value of one key would silently replace the first.
         {"a key written twice",
          {{"mine.kpl",

@@ -22,6 +22,10 @@ TEST_F(Kpl, ExpressionLinesShowTheirValueOnTheStatusLine) {
         {"5.0 == 5", "1"},
         {"'A'", "65"},
         {"0x10 + 010", "26"},  // hexadecimal and octal
+        // The least int written whole with its sign, in hexadecimal as in decimal.
+        {"-0x80000000", "-2147483648"},
+        {"-0X0080000000 + 1", "-2147483647"},
+        {"-2147483648", "-2147483648"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -236,6 +240,11 @@ TEST_F(Kpl, LexerLimits) {
     EXPECT_EQ(compile_error(("vd = 0." + std::string(60, '5')).c_str()), kMsgBadNumber);
     EXPECT_EQ(compile_error("vi = 0x7FFFFFFF"), 0);
     EXPECT_EQ(compile_error("vi = 0x80000000"), kMsgBadNumber);
+    EXPECT_EQ(compile_error("vi = -0x80000001"), kMsgBadNumber);
+    EXPECT_EQ(compile_error("vi = 5 - 0x80000000"), kMsgBadNumber);
+    // Cut at the most a number's text holds, 0x80000000 must not seem to end there.
+    EXPECT_EQ(compile_error(("vi = -0x" + std::string(242, '0') + "800000001").c_str()),
+              kMsgBadNumber);
     // A whole number past the integers is a real: refused by its range where an integer is
     // stored, taken where a real is.
     EXPECT_EQ(compile_error("vi = 2147483648"), 0);
@@ -262,6 +271,13 @@ TEST_F(Kpl, ARefusedNumberIsQuotedAsItsWordWasWritten) {
         // A blank or a comment ends the word.
         {"vd = 0x g", false, "0x"},
         {"vd = 0x/* g */", false, "0x"},
+        // An exponent mark and its sign with no digit after them: no number, not the one before
+        // the mark.
+        {"vd = 1e+", false, "1e+"},
+        {"vd = 5e- 3", false, "5e-"},
+        {"vd = 2e+x", false, "2e+x"},
+        {"vd = 1.5E-;", false, "1.5E-"},
+        {"2E+", true, "2E+"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -271,6 +287,51 @@ TEST_F(Kpl, ARefusedNumberIsQuotedAsItsWordWasWritten) {
         KplCompileResult r;
         EXPECT_EQ(kpl_compile(c.line, buffer, sizeof buffer, o, &r), kMsgBadNumber);
         EXPECT_STREQ(r.token, c.quoted);
+    }
+}
+
+// A character constant of more than one character is quoted as it was written, to its closing
+// quote on its line.
+TEST_F(Kpl, ACharacterConstantRefusedIsQuotedWhole) {
+    const struct {
+        const char* line;
+        const char* quoted;
+    } cases[] = {
+        {"vi = 'ab'", "'ab'"},
+        {"vi = 'abc", "'abc"},
+        {"vi = 'a\\'b' + 1", "'a\\'b'"},
+        {"vi = 'ab\nvi = 2", "'ab"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        static std::uint8_t buffer[kKplLineArea];
+        KplCompileResult r;
+        EXPECT_EQ(kpl_compile(c.line, buffer, sizeof buffer, KplCompileOptions{}, &r), kMsgSyntax);
+        EXPECT_STREQ(r.token, c.quoted);
+    }
+}
+
+// A text of several lines that ends too soon is incomplete on the line of its last token, not
+// on the empty line its last line end leaves.
+TEST_F(Kpl, ATextThatEndsTooSoonIsIncompleteOnItsLastLine) {
+    const struct {
+        const char* text;
+        int line;
+    } cases[] = {
+        {"vi = 1;\nvi = 3 +\n", 2},
+        {"vi = 1;\nif (1) {\n", 2},
+        {"if (1) {\n  vi = 2;\n\n", 2},
+        {"vi = (1 +\n// a note\n", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        static std::uint8_t buffer[kKplLineArea];
+        KplCompileOptions o;
+        o.lines_end_statements = true;
+        o.count_lines = true;
+        KplCompileResult r;
+        EXPECT_EQ(kpl_compile(c.text, buffer, sizeof buffer, o, &r), kMsgIncomplete);
+        EXPECT_EQ(r.line, c.line);
     }
 }
 

@@ -144,6 +144,7 @@ TEST(NoLensReadConsole, AnInsertionThatFailsPartWayPutsNothingIntoTheLens) {
         {"a radius no lens holds", "RD 1e200", "Invalid number 1e200"},
         {"a radius of a hexadecimal number with no digit", "RD 0x", "Invalid number 0x"},
         {"a radius of a word that begins as a hexadecimal number", "RD 0xg", "Invalid number 0xg"},
+        {"a radius with an exponent mark and no digits", "RD   1e+", "Invalid number 1e+"},
         {"a pickup of nothing a lens has", "PK RD 1", "RD is not one of the choices"},
     };
     tavo_test::TempTree tree;

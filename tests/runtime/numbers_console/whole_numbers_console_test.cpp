@@ -80,6 +80,18 @@ TEST(WholeNumbersConsole, ALensItemTakesAWholeNumberAsItsTypedCommandDoes) {
         {"print 0xg", "Invalid number 0xg", ""},
         {"len\nast = 0Xz9\nend", "Invalid number 0Xz9", ""},
         {"pk 6 0xg 1", "Invalid number 0xg", ""},
+        // An exponent mark and its sign with no digit after them make no number, not the one
+        // before the mark: typed, in the sheet, in a lens block, as a lens value.
+        {"gto 2\nrd 1e+ 2\nprintf \"rd=%g\\n\", rd[2]", "Invalid number 1e+", "rd=1\n"},
+        {"gto 2\nth 5e- 3\nprintf \"th=%g\\n\", th[2]", "Invalid number 5e-", "th=5\n"},
+        {"print 1e+", "Invalid number 1e+", "1.000000"},
+        {"print 2e+x", "Invalid number 2e+x", "Syntax error"},
+        {"gto 2\nsurface_sheet\nTH 1e+\nexit_levels\nprintf \"th=%g\\n\", th[2]",
+         "Invalid number 1e+", "th=1\n"},
+        {"len\nrd 1e+\nend\nprintf \"rd=%g\\n\", rd[0]", "Invalid number 1e+", "rd=1\n"},
+        {"sdgx 1e+", "Invalid number 1e+", ""},
+        // A character constant of two characters is quoted as it stands.
+        {"x = 'ab'", "Syntax error at 'ab'", ""},
     };
     tavo_test::TempTree tree;
     const std::vector<std::string> shown = run_cases(tree, cases, kStopImageWavelengths);
@@ -101,6 +113,10 @@ TEST(WholeNumbersConsole, TheLeastIntegerIsAWholeNumberWhereverOneIsWanted) {
         {"surface_sheet\nast -2147483648\nexit_levels", "Surface -2147483648 is outside 0..12",
          "A whole number is needed"},
         {"printf(\"%d|\\n\", -2147483648)", "-2147483648|", "Error"},
+        // Written in hexadecimal, it is the same number.
+        {"ast -0x80000000", "Surface -2147483648 is outside 0..12", "Invalid number"},
+        {"ast = -0X80000000", "The value -2147483648 is not taken here", "Invalid number"},
+        {"printf(\"%d|\\n\", -0x80000000)", "-2147483648|", "Error"},
         // Past it, a number is refused by the end of the integers it passes.
         {"ast -2147483649", "The value must not be below -2147483648", ""},
     };
@@ -293,10 +309,19 @@ TEST(WholeNumbersConsole, AFailedCallIsNamedAsItWasWritten) {
         {"ref_ray_trace 1/0", "Error in the call of ref_ray_trace: ", "call of tr"},
         {"trace_ref_ray 1/0", "Error in the call of trace_ref_ray: ", "call of r"},
         {"compile 1 100\nalias_calls", "Error in the call of gto: ", "go_to_surface"},
+        // An argument a procedure refuses is headed by its call and named by its parameter, as
+        // a command's is.
+        {"two_args 2147483648", "Error in the call of two_args: \ni: A whole number is needed", ""},
+        {"two_args * 256", "Error in the call of two_args: \nc: A character must be", ""},
+        {"if (1) { two_args 1 (300) }", "Error in the call of two_args: \nc: A character", ""},
+        {"two_args 7 8", "  7   8\n", "Error"},
     };
     tavo_test::TempTree tree;
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
-    tree.write_file("data/kpl/mine.kpl", "procedure alias_calls\n  body \"gto 99;\"\n");
+    tree.write_file("data/kpl/mine.kpl",
+                    "procedure alias_calls\n  body \"gto 99;\"\n"
+                    "procedure two_args\n  param i int\n  param c char default=1\n"
+                    "  body \"print i, c;\"\n");
     const std::vector<std::string> shown = run_cases(tree, cases, kStopImageWavelengths);
     expect_said(cases, shown, kTripletKept);
 }

@@ -104,13 +104,16 @@ TEST_F(SettingsFileRead, ValuesAndRefusals) {
         "[Lens]\nDesigner=Eleven char\nMax_wavelengths=7 wavelengths\nWavelength_default_1=0.5e0x\n"
         "[Program]\nWindow_geometry_3=10 20 30\nWindow_geometry_4=1 2 3 4\nVersion_number=1.00\n"
         "Max_spd_rays=abc\n[Graphics]\nGraphics_pen_sequence=5 3\nGraphics_scale=junk\n"
-        "[Optimization]\nOprd_maxvariables=77\n");
+        "Graphics_pen_width=5e+\n[Optimization]\nOprd_maxvariables=77\nOprd_maxconops=60E\n");
     EXPECT_STREQ(get_setting_text(kSetDesigner, 0), "");  // 11 characters do not fit
     EXPECT_EQ(get_setting_int(kSetMaxWavelengths, 0, 0), 7);
     EXPECT_DOUBLE_EQ(get_setting_double(kSetWavelengthDefaults, 1, 0), 0.5);
     EXPECT_DOUBLE_EQ(get_setting_double(kSetWavelengthDefaults, 0, 0), 0.58756);
     EXPECT_DOUBLE_EQ(get_setting_double(kSetGraphicsScale, 0, 0), 0.0);
     EXPECT_EQ(get_setting_int(kSetMaxSpdRays, 0, 0), 10000);  // no number: the default store
+    // An exponent mark with no digits makes no number, not the number before the mark.
+    EXPECT_EQ(get_setting_int(kSetGraphicsPenWidth, 0, 0), 100);
+    EXPECT_EQ(get_setting_int(kSetOprdMaxConops, 0, 0), 50);
     for (int k = 0; k < 4; ++k) EXPECT_EQ(get_setting_int(kSetWindowGeometry, 3, k), 0);
     EXPECT_EQ(get_setting_int(kSetWindowGeometry, 4, 2), 3);
     EXPECT_STREQ(get_setting_text(kSetVersionNumber, 0), "5.40");
