@@ -47,6 +47,15 @@ LensLineWord lens_line_word(const std::string& line) {
     return result;
 }
 
+bool lens_line_number(const std::string& line, double* number) {
+    const LensLineWord word = lens_line_word(line);
+    if (word.word.empty()) return false;
+    const std::size_t start = line.find_first_not_of(" \t(", word.end);
+    if (start == std::string::npos) return false;
+    const std::size_t end = line.find_first_of(" \t,;)", start);
+    return kpl_number_text(line.substr(start, end - start).c_str(), number);
+}
+
 LensBlockLine lens_block_line(const std::string& line) {
     KplLexer lx;
     kpl_lexer_start(lx, line.c_str());

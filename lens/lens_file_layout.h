@@ -19,6 +19,12 @@ struct LensLineWord {
 };
 LensLineWord lens_line_word(const std::string& line);
 
+// The number a line's first argument is, as the command language reads it: one number with a
+// sign before it or none, in the command form ("END -0x10") or the function form ("END(-0x10)").
+// False when the line gives no argument or one that is not a number alone (a word, an
+// expression), which only running the line reads.
+bool lens_line_number(const std::string& line, double* number);
+
 // What a line is to the lens blocks: LEN NEW (or LEN 1), which begins a lens; LEN with any other
 // mode but -1 (the listing), which opens the lens in hand again; END; or none of these.
 enum class LensBlockLine { other, begins_lens, reopens_lens, ends_block };

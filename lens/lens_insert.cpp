@@ -62,13 +62,9 @@ bool starts_without_case(const std::string& line, const char* word) {
 // failed is no line an insertion takes.
 int refuse_end_line(const std::string& line) {
     if (const int rc = refuse_line_not_compiling(line.c_str()); rc != 0) return rc;
-    const LensLineWord word = lens_line_word(line);
-    const std::size_t digits = line.find_first_not_of(" \t(", word.end);
-    if (digits == std::string::npos) return 0;
-    char* end = nullptr;
-    const long n = std::strtol(line.c_str() + digits, &end, 10);
-    if (end == line.c_str() + digits) return 0;
-    return refuse_image_surface_number(static_cast<int>(std::clamp<long>(n, INT_MIN, INT_MAX)));
+    double n = 0;
+    if (!lens_line_number(line, &n)) return 0;
+    return refuse_image_surface_number(static_cast<int>(std::clamp<double>(n, INT_MIN, INT_MAX)));
 }
 
 bool system_word(const std::string& line) {

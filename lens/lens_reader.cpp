@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -90,10 +91,10 @@ long highest_surface_held(const std::vector<std::string>& lines, const LensFileL
         }
         const LensLineWord word = lens_line_word(lines[at]);
         if (word.word.empty()) continue;
-        // The number as the command form or the function form gives it.
-        const std::size_t digits = lines[at].find_first_not_of(" \t(", word.end);
-        const long number =
-            digits == std::string::npos ? 0 : std::strtol(lines[at].c_str() + digits, nullptr, 10);
+        double given = 0;
+        const long number = lens_line_number(lines[at], &given)
+                                ? static_cast<long>(std::clamp<double>(given, INT_MIN, INT_MAX))
+                                : 0;
         if (word.word == "NXT" || word.word == "NXT_L") {
             ++current;
         } else if (word.word == "GTO" || word.word == "GO_TO_SURFACE") {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lens/lens_data.h"
@@ -117,10 +118,10 @@ TEST_F(Insert, AFailingLineInsertsNothingAndReportsIt) {
         std::vector<std::string> lines;
         int target;
         const char* error;
-        const char* named;  // the failed line as the output names it; none for the lens's place
+        std::string named;  // the failed line as the output names it; empty for the lens's place
     };
     const std::string long_line = "RD " + std::string(300, '1');
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {{"// TAVO 5.40 0 0 0", "LEN NEW \"No count\"", "NXT", "END"},
          2,
          "The lens file's LEN NEW line gives no image surface",
@@ -134,23 +135,30 @@ TEST_F(Insert, AFailingLineInsertsNothingAndReportsIt) {
          nullptr,
          "Error at line 6:\n  RD 111"},
         {kPart, 9, "A lens file cannot be inserted before surface 9: the lens has surfaces 1 to 5",
-         nullptr},
-        // The END line is refused as opening the file refuses it.
-        {{"// TAVO 5.40 0 0 0", "LEN NEW \"End\" 0 3", "NXT", "TH 2", "NXT", "END  99"},
-         2,
-         "The image surface 99 is outside 1..12",
-         "Error at line 6:\n  END  99\n"},
-        {{"// TAVO 5.40 0 0 0", "LEN NEW \"End\" 0 3", "NXT", "TH 2", "NXT", "END  0xg"},
-         2,
-         nullptr,
-         "Error at line 6:\n  END  0xg\n"},
+         ""},
     };
+    // The END line is refused as opening the file refuses it, by the number the language reads
+    // in either form: not the digits before a hexadecimal mark.
+    const std::pair<const char*, const char*> ends[] = {
+        {"END  99", "The image surface 99 is outside 1..12"},
+        {"END -0x10", "The image surface -16 is outside 1..12"},
+        {"END(-0x1)", "The image surface -1 is outside 1..12"},
+        {"END -0x80000000", "The image surface -2147483648 is outside 1..12"},
+        {"END 0x10", "The image surface 16 is outside 1..12"},
+        {"END  0xg", nullptr},
+    };
+    for (const auto& [end, error] : ends) {
+        cases.push_back({{"// TAVO 5.40 0 0 0", "LEN NEW \"End\" 0 3", "NXT", "TH 2", "NXT", end},
+                         2,
+                         error,
+                         "Error at line 6:\n  " + std::string(end) + "\n"});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines.back());
         EXPECT_NE(run("insert_file . " + write(c.lines) + " " + std::to_string(c.target)), 0);
         if (c.error != nullptr) EXPECT_EQ(error_text(), c.error);
         const std::string said = take_output();
-        if (c.named != nullptr) {
+        if (!c.named.empty()) {
             EXPECT_NE(said.find(c.named), std::string::npos) << said;
         } else {
             EXPECT_EQ(said.find("Error at line"), std::string::npos) << said;

@@ -132,10 +132,14 @@ TEST(LongNumbersConsole, ALensFileLargerThanTheLensIsRefusedWholeAndTheLensInHan
     std::string whole = "// TAVO 5.40 0 0 0\nLEN NEW \"whole\" 50 3\nGTO 2\n";
     for (int n = 1; n <= 20; ++n) whole += "SRF 40 2 AIR 5\n";
     tree.write_file("whole.len", whole + "AIR\nEND\n");
+    // A GTO line's number is the one the language reads: 0xB is surface 11, not 0.
+    tree.write_file(
+        "hex.len",
+        "// TAVO 5.40 0 0 0\nLEN NEW \"hex\" 50 11\nGTO 0xB\nNXT\nRD 40\nNXT\nRD 50\nEND\n");
     const std::string folder = "\"" + tree.base().string() + "\"";
     std::string lines = "open . " + kTriplet + " no\nsave_as " + folder + " before\n" + "save_as " +
                         folder + " mine\n";
-    for (const char* name : {"many", "stated", "whole"}) {
+    for (const char* name : {"many", "stated", "whole", "hex"}) {
         lines +=
             mark(name) + "open " + folder + " " + name + " no\n" + mark("after") + "file_save\n";
     }
@@ -143,7 +147,7 @@ TEST(LongNumbersConsole, ALensFileLargerThanTheLensIsRefusedWholeAndTheLensInHan
     const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines, 120);
     ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
     const std::string before = tavo_test::read_file(tree.base() / "before.len");
-    for (const char* name : {"many", "stated", "whole"}) {
+    for (const char* name : {"many", "stated", "whole", "hex"}) {
         SCOPED_TRACE(name);
         const std::string shown =
             tavo_test::shown_between(run.shown, std::string("==") + name + "==", "==after==");

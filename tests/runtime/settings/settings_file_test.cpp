@@ -141,7 +141,13 @@ TEST_F(SettingsFileRead, AValueBeyondItsRangeStartsWithTheDefaultAndSaysWhichItP
         "[Lens]\nMax_wavelengths=0\nWavelength_default_1=-2\n"
         "[Program]\nMax_spd_rays=-1\nPrint_destination=2147483647\n"
         "Window_geometry_5=1 2 3 99999\n[Graphics]\nGraphics_pen_sequence=4 300 2\n"
-        "Graphics_pen_width=0\n[Optimization]\nOprd_maxconops=10001\nOprd_maxvariables=5\n");
+        "Graphics_pen_width=0\n[Optimization]\nOprd_maxconops=10001\nOprd_maxvariables=5\n"
+        // The folders are the start's own at every start: the file only records the last
+        // run's, so what it holds there (a file, a name too long, a folder that serves) is
+        // put back by no one and said by no one.
+        "[Program]\nCurrent_directory=" +
+        run_.ini_path().string() + "\nCurrent_text_directory=/" + std::string(270, 'd') +
+        "\nPublic_directory=" + run_.tree.base().string() + "\n");
     struct Case {
         int id;
         int i;
@@ -177,6 +183,12 @@ TEST_F(SettingsFileRead, AValueBeyondItsRangeStartsWithTheDefaultAndSaysWhichItP
     EXPECT_EQ(get_setting_int(kSetOprdMaxVariables, 0, 0), 5);
     EXPECT_EQ(shown.find("Oprd_maxvariables"), std::string::npos) << shown;
     EXPECT_EQ(tavo_test::times_shown(shown, "outside its range"), 8) << shown;
+    const std::string data = get_setting_text(kSetDataFolder, 0);
+    EXPECT_EQ(std::string(get_setting_text(kSetCurrentDirectory, 0)),
+              (std::filesystem::path(data) / "len").string());
+    EXPECT_EQ(std::string(get_setting_text(kSetCurrentTextDirectory, 0)), data);
+    EXPECT_NE(std::string(get_setting_text(kSetPublicDirectory, 0)), run_.tree.base().string());
+    EXPECT_EQ(shown.find("directory"), std::string::npos) << shown;
 }
 
 TEST_F(SettingsFileRead, FailedWriteIsReportedAndTheOldFileStays) {
