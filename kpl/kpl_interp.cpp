@@ -601,6 +601,21 @@ int call_user_function(std::uint8_t code, KplValue* out) {
                 break;
             }
             if (reference_target(t, scratch + kKplArrayHeaderSize, kKplArgTextSize) != 0) break;
+            // A text given is held to the parameter's length bounds as an answer to its
+            // question is, whether written in the call, held in a variable or a preference.
+            if (is_text_parameter(d) && t.type == kKplChar && t.dim1 > 0 && t.data != nullptr) {
+                const std::size_t capacity =
+                    static_cast<std::size_t>(t.dim1) * (t.dim2 > 0 ? t.dim2 : 1);
+                const auto* end = std::memchr(t.data, 0, capacity);
+                const std::size_t length =
+                    end != nullptr
+                        ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - t.data)
+                        : capacity;
+                if (const int c = check_text_length_bounds(*d, length); c != 0) {
+                    r = fail(c);
+                    break;
+                }
+            }
             const bool in_code = t.header != nullptr && t.header >= g_interp.run.code &&
                                  t.header < g_interp.run.code + g_interp.run.code_size;
             if (t.dim1 > 0 && t.header == nullptr && t.sysvar >= 0) {

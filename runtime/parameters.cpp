@@ -648,8 +648,12 @@ int check_int_bounds(const ParamDescriptor& d, std::int64_t value) {
 }
 
 int check_text_bounds(const ParamDescriptor& d, const char* text) {
-    const std::int64_t length = text != nullptr ? static_cast<std::int64_t>(std::strlen(text)) : 0;
-    return check_against_bounds(d, length, kArgInt, kMsgTextTooLong, kMsgTextTooShort);
+    return check_text_length_bounds(d, text != nullptr ? std::strlen(text) : 0);
+}
+
+int check_text_length_bounds(const ParamDescriptor& d, std::size_t length) {
+    return check_against_bounds(d, static_cast<std::int64_t>(length), kArgInt, kMsgTextTooLong,
+                                kMsgTextTooShort);
 }
 
 int store_param_value(const ParamDescriptor* d, const ArgCell& value, ArgCell* cell) {

@@ -212,3 +212,5 @@ int refuse_non_finite(double value);
 int check_double_bounds(const ParamDescriptor& d, double value);
 int check_int_bounds(const ParamDescriptor& d, std::int64_t value);
 int check_text_bounds(const ParamDescriptor& d, const char* text);
+// The same for a text of length characters, which need not end within the array holding it.
+int check_text_length_bounds(const ParamDescriptor& d, std::size_t length);

@@ -277,7 +277,7 @@ TEST_F(Compilers, FaultsInProcedureSourcesAreListedWithTheirPlaces) {
           "mine.kpl(5): parameter 'j': its default 2147483648 is not a whole number from "
           "-2147483648 to 2147483647",
           "mine.kpl(8): parameter 'd': its default 'nan' is no number a parameter holds",
-          "mine.kpl(11): parameter 'e': its default '1e400' is no number a parameter holds"}},
+          "mine.kpl(11): parameter 'e': its default is refused: Invalid number 1e400"}},
         // A default is named as its line wrote it, a word or a quoted text too.
         {"defaults named as written",
          {{"mine.kpl",
@@ -299,10 +299,10 @@ TEST_F(Compilers, FaultsInProcedureSourcesAreListedWithTheirPlaces) {
            "procedure h\n  param c int lower=nan default=1\n  body \"return;\"\n"
            "procedure k\n  param d int upper=\"5\"\n  body \"return;\"\n"}},
          {},
-         {"mine.kpl(2): parameter 'a': its upper bound '1e400' is no finite number",
-          "mine.kpl(5): parameter 'b': its lower bound '-1e400' is no finite number",
-          "mine.kpl(8): parameter 'c': its lower bound 'nan' is no finite number",
-          "mine.kpl(11): parameter 'd': its upper bound \"5\" is no finite number"}},
+         {"mine.kpl(2): parameter 'a': its upper bound is refused: Invalid number 1e400",
+          "mine.kpl(5): parameter 'b': its lower bound is refused: Invalid number -1e400",
+          "mine.kpl(8): parameter 'c': its lower bound 'nan' is no number a bound holds",
+          "mine.kpl(11): parameter 'd': its upper bound \"5\" is no number a bound holds"}},
         // A number is written as the command language writes one: its hexadecimal numbers are
         // whole ones of 32 bits, and a form it has no reading of is refused, not read otherwise.
         {"numbers the command language does not write",
@@ -317,12 +317,13 @@ TEST_F(Compilers, FaultsInProcedureSourcesAreListedWithTheirPlaces) {
            "procedure p\n  param w int upper=0X\n  body \"return;\"\n"}},
          {},
          {"mine.kpl(2): parameter 'a': its default '0x1p4' is no number a parameter holds",
-          "mine.kpl(5): parameter 'b': its lower bound '0x1.8' is no finite number",
-          "mine.kpl(8): parameter 'c': its default '0x80000000' is no number a parameter holds",
-          "mine.kpl(11): parameter 'd': its default '1e200' is no number a parameter holds",
+          "mine.kpl(5): parameter 'b': its lower bound '0x1.8' is no number a bound holds",
+          "mine.kpl(8): parameter 'c': its default is refused: Invalid number 0x80000000 (a "
+          "hexadecimal number is a whole number up to 0x7FFFFFFF)",
+          "mine.kpl(11): parameter 'd': its default is refused: Invalid number 1e200",
           "mine.kpl(14): parameter 'e': its default 0x11 is above its upper bound 0x10",
-          "mine.kpl(17): parameter 'v': its default '0x' is no number a parameter holds",
-          "mine.kpl(20): parameter 'w': its upper bound '0X' is no finite number"}},
+          "mine.kpl(17): parameter 'v': its default is refused: Invalid number 0x",
+          "mine.kpl(20): parameter 'w': its upper bound is refused: Invalid number 0X"}},
         // An int's bound that is no whole number would be cut toward zero by a call, widening
         // the range; crossed bounds would refuse every call.
         {"bounds no call could be held to as written",
@@ -390,16 +391,24 @@ TEST_F(Compilers, FaultsInProcedureSourcesAreListedWithTheirPlaces) {
          {"mine.kpl(5): The line is incomplete (at 'the end of the line')",
           "mine.kpl(9): The line is incomplete (at 'the end of the line')",
           "mine.kpl(11): Syntax error at 'ab'"}},
-        // An exponent mark and its sign with no digit after them make no number.
-        {"numbers with an exponent mark and no digits",
+        // An exponent mark and its sign with no digit after them make no number, nor does a
+        // hexadecimal number past the greatest int: each is refused as a line refuses it.
+        {"numbers a line refuses",
          {{"mine.kpl",
            "procedure f\n  param i int default=1e+\n  body \"return;\"\n"
            "procedure g\n  param d double default=2E-\n  body \"return;\"\n"
-           "procedure h\n  param e double upper=5e+\n  body \"return;\"\n"}},
+           "procedure h\n  param e double upper=5e+\n  body \"return;\"\n"
+           "procedure k\n  param t text lower=2E- upper=3\n  body \"return;\"\n"
+           "procedure m\n  param u double upper=0x80000000\n  body \"return;\"\n"
+           "procedure n\n  param w int lower=0xg\n  body \"return;\"\n"}},
          {},
-         {"mine.kpl(2): parameter 'i': its default '1e+' is no number a parameter holds",
-          "mine.kpl(5): parameter 'd': its default '2E-' is no number a parameter holds",
-          "mine.kpl(8): parameter 'e': its upper bound '5e+' is no finite number"}},
+         {"mine.kpl(2): parameter 'i': its default is refused: Invalid number 1e+",
+          "mine.kpl(5): parameter 'd': its default is refused: Invalid number 2E-",
+          "mine.kpl(8): parameter 'e': its upper bound is refused: Invalid number 5e+",
+          "mine.kpl(11): parameter 't': its lower bound is refused: Invalid number 2E-",
+          "mine.kpl(14): parameter 'u': its upper bound is refused: Invalid number 0x80000000 "
+          "(a hexadecimal number is a whole number up to 0x7FFFFFFF)",
+          "mine.kpl(17): parameter 'w': its lower bound is refused: Invalid number 0xg"}},
         // A second value of one key would silently replace the first.
         {"a key written twice",
          {{"mine.kpl",

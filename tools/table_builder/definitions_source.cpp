@@ -45,6 +45,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -126,6 +127,8 @@ struct State {
     std::map<int, Value> values;
     std::vector<double> constants;
     std::vector<Param> loose;  // descriptors of no command, each pinned
+    // The text of a command-language message for a user's source; none for the shipped ones.
+    std::function<std::string(int message, const std::string& token)> describe;
 };
 
 // "any": a value of any type (an int, a double, a text or an array), typed by the argument.
@@ -557,6 +560,20 @@ bool default_within_bounds(const State& s, const Param& p, std::string& error) {
     return true;
 }
 
+// Why a line refuses a number written as text, in the command language's own words, and for a
+// hexadecimal number past the greatest int (0x80000000) the range it passes.
+std::string number_refusal(const State& s, const std::string& text) {
+    std::string reason = s.describe
+                             ? s.describe(kMsgBadNumber, text)
+                             : "message " + std::to_string(kMsgBadNumber) + " at '" + text + "'";
+    const std::size_t mark = text.find_first_of("xX");
+    if (mark != std::string::npos && mark + 1 < text.size() &&
+        text.find_first_not_of("0123456789abcdefABCDEF", mark + 1) == std::string::npos) {
+        reason += " (a hexadecimal number is a whole number up to 0x7FFFFFFF)";
+    }
+    return reason;
+}
+
 bool parse_param(State& s, const SourceLine& line, Command* current, std::string& error) {
     const auto& t = line.tokens;
     const std::string& word = t[0];
@@ -615,13 +632,16 @@ bool parse_param(State& s, const SourceLine& line, Command* current, std::string
             if (k == "lower" || k == "upper") p.bound_source[k == "upper"] = v;
             // No call could take a default, nor be held to a bound, that is no finite number.
             if (!taken || (constant_of(s, handle, number) && !std::isfinite(number))) {
-                // A user's source names what is wrong in words of its own line.
-                if (k == "default") {
-                    error = "parameter '" + p.name + "': its default " + written +
-                            " is no number a parameter holds";
-                } else if (k == "lower" || k == "upper") {
-                    error = "parameter '" + p.name + "': its " + k + " bound " + written +
-                            " is no finite number";
+                // A user's source names what is wrong in words of its own line: a number a
+                // line would refuse by the reason the line gives.
+                const bool number_key = k == "default" || k == "lower" || k == "upper";
+                const std::string what = k == "default" ? "its default" : "its " + k + " bound";
+                if (number_key && !quoted && kpl_number_refused(v.c_str())) {
+                    error = "parameter '" + p.name + "': " + what +
+                            " is refused: " + number_refusal(s, v);
+                } else if (number_key) {
+                    error = "parameter '" + p.name + "': " + what + " " + written + " is no " +
+                            (k == "default" ? "number a parameter holds" : "number a bound holds");
                 } else if (taken || quoted) {
                     error = "bad handle " + written;
                 }
@@ -968,6 +988,7 @@ std::string place_of(const Command& c) {
 // refused, since it would change what shipped command lines mean.
 bool add_user_procedures(State& s, UserBuild& user) {
     const std::size_t shipped = s.procedures.size();
+    s.describe = user.describe;
     for (const UserSource& source : user.sources) {
         std::vector<SourceLine> lines;
         SourceProblem problem;

@@ -315,13 +315,40 @@ TEST(WholeNumbersConsole, AFailedCallIsNamedAsItWasWritten) {
         {"two_args * 256", "Error in the call of two_args: \nc: A character must be", ""},
         {"if (1) { two_args 1 (300) }", "Error in the call of two_args: \nc: A character", ""},
         {"two_args 7 8", "  7   8\n", "Error"},
+        // So is a text outside its parameter's length bounds, however the call gives it: in
+        // the line, in brackets, in a variable, from another procedure, or empty.
+        {"bounded \"abcdef\"",
+         "Error in the call of bounded: \ns: The text must not have more than 3 characters",
+         "TEXT ["},
+        {"bounded(\"abcdef\")",
+         "Error in the call of bounded: \ns: The text must not have more than 3 characters",
+         "TEXT ["},
+        {"bounded \"a\"", "Error in the call of bounded: \ns: The text must have at least 2",
+         "TEXT ["},
+        {"bounded \"\"", "Error in the call of bounded: \ns: The text must have at least 2",
+         "TEXT ["},
+        {"char v[10]; strcpy(v, \"abcd\"); bounded v",
+         "Error in the call of bounded: \ns: The text must not have more than 3 characters",
+         "TEXT ["},
+        {"pass_on \"abcdef\"",
+         "Error in the call of bounded: \ns: The text must not have more than 3 characters",
+         "TEXT ["},
+        {"pass_on ?\nabcdef",
+         "Error in the call of bounded: \ns: The text must not have more than 3 characters",
+         "TEXT ["},
+        {"bounded \"abc\"", "TEXT [abc]", "Error"},
+        {"bounded", "TEXT [ab]", "Error"},
+        {"pass_on \"xy\"", "TEXT [xy]", "Error"},
     };
     tavo_test::TempTree tree;
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
     tree.write_file("data/kpl/mine.kpl",
                     "procedure alias_calls\n  body \"gto 99;\"\n"
                     "procedure two_args\n  param i int\n  param c char default=1\n"
-                    "  body \"print i, c;\"\n");
+                    "  body \"print i, c;\"\n"
+                    "procedure bounded\n  param s text lower=2 upper=3 default=ab\n"
+                    "  body \"printf(\\\"TEXT [%s]\\\\n\\\", s);\"\n"
+                    "procedure pass_on\n  param t text\n  body \"bounded t;\"\n");
     const std::vector<std::string> shown = run_cases(tree, cases, kStopImageWavelengths);
     expect_said(cases, shown, kTripletKept);
 }
