@@ -3,7 +3,6 @@
 // mirrors a import_zmx_glass thickness positive in the file runs backwards.
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "kpl/kpl_lexer.h"
 #include "lens/glass_catalog.h"
 #include "lens/import_frame.h"
 #include "lens/import_readers.h"
@@ -270,21 +270,29 @@ std::size_t surf_number_at(const std::string& line) {
     return at;
 }
 
-// A SURF line's number, and whether it is one a count holds: a word that is no whole number is
-// named where its line is read, and counts no surface.
+// A SURF line's number, and whether it is one a count holds: a number past the integers, or one
+// the language begins to read and cannot hold ("0x80000000", "1e+"), is none a lens could have;
+// any other word that is no whole number of 0 or more is named where its line is read, and
+// counts no surface.
 bool surf_number(const std::string& line, std::size_t at, long long* number) {
     const std::size_t from = line.find_first_not_of(" \t", at);
-    double value = 0.0;
     *number = 0;
     if (from == std::string::npos) return true;
     const std::string word = surf_word(line, from);
-    if (!surf_whole_number(word, &value)) {
-        double read = 0.0;
-        // A number too large for any lens is past the counts, not no number.
-        return read_import_number(word, &read) != ImportNumber::beyond || read < 0.0;
+    double value = 0.0;
+    switch (read_import_number(word, &value)) {
+        case ImportNumber::number:
+            if (value < INT32_MIN || value > INT32_MAX) return false;
+            if (surf_whole_number(word, &value)) *number = static_cast<long long>(value);
+            return true;
+        case ImportNumber::beyond:
+            // Too small for a lens is a fraction, named where its line is read.
+            return std::fabs(value) < 1.0;
+        case ImportNumber::not_finite:
+            return true;
+        case ImportNumber::not_number:
+            return !kpl_number_refused(word.c_str());
     }
-    if (value > INT32_MAX) return false;
-    *number = static_cast<long long>(value);
     return true;
 }
 
