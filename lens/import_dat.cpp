@@ -68,9 +68,8 @@ std::string token(const std::string& line, int n) {
 double number(const std::string& line, int n, double fallback) {
     const std::string t = token(line, n);
     if (t.empty()) return fallback;
-    char* end = nullptr;
-    const double v = std::strtod(t.c_str(), &end);
-    return end != t.c_str() && import_written_value_kept(t, v) ? v : fallback;
+    double v = 0.0;
+    return import_number_text(t, &v) ? v : fallback;
 }
 
 // A count or surface number: the number truncated, bounded so that any file's value fits.
@@ -200,7 +199,7 @@ void surface_line(int k, const std::string& line) {
     auto p = [&](int i, double fallback) { return number(rest, i + 1, fallback); };
     import_taken(set_curvature_data(k, 0, 0, 0.0, p(0, s.curvature)));
     if (k - 1 >= 1 && !token(rest, 2).empty()) {
-        import_taken(set_thickness_data(k - 1, 0, 0, 0, 0.0, 0.0, p(1, 0.0)));
+        import_taken(set_thickness_data(k - 1, 0, 0, 0, 0.0, 0.0, p(1, surface(k - 1).thickness)));
     }
     const double dy = p(2, 0.0);
     const double tilt = p(3, 0.0);
@@ -350,9 +349,10 @@ namespace {
 int not_a_dat_lens(const std::vector<std::string>& lines) {
     if (lines.size() < 5) return kMsgImportNoDatLens;
     const std::string count = token(lines[4], 1);
-    char* end = nullptr;
-    const double value = std::strtod(count.c_str(), &end);
-    const bool number = !count.empty() && end == count.c_str() + count.size() &&
+    double value = 0.0;
+    const ImportNumber kind = read_import_number(count, &value);
+    // A count too large for any lens is one still, refused as too large where it is counted.
+    const bool number = (kind == ImportNumber::number || kind == ImportNumber::beyond) &&
                         std::isfinite(value) && value >= 0.0;
     return number ? 0 : kMsgImportNoDatLens;
 }
@@ -360,8 +360,8 @@ int not_a_dat_lens(const std::vector<std::string>& lines) {
 // Line 5 gives the number of surfaces between the object and the image.
 double dat_surfaces_needed(const std::vector<std::string>& lines) {
     if (lines.size() < 5) return 0;
-    const double count = std::strtod(token(lines[4], 1).c_str(), nullptr);
-    if (!std::isfinite(count) || !lens_keeps_value(count)) return 0;
+    double count = 0.0;
+    if (read_import_number(token(lines[4], 1), &count) != ImportNumber::number) return 0;
     return std::floor(std::max(count, 0.0)) + 1;
 }
 
@@ -370,7 +370,8 @@ double dat_surfaces_needed(const std::vector<std::string>& lines) {
 int dat_bad_surface_count(const std::vector<std::string>& lines, std::string* number) {
     if (lines.size() < 5) return 0;
     const std::string text = token(lines[4], 1);
-    const double count = std::strtod(text.c_str(), nullptr);
+    double count = 0.0;
+    read_import_number(text, &count);
     if (!(count > 2147483646.0)) return 0;
     *number = text.substr(0, 40);
     return 5;

@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "kpl/kpl_lexer.h"
 #include "lens/glass_cache.h"
 #include "lens/glass_catalog.h"
 #include "lens/glass_lookup.h"
@@ -339,26 +340,6 @@ bool import_weight_kept(double weight) {
     char what[48];
     std::snprintf(what, sizeof what, "the weight %.10g", weight);
     import_note_ignored(what, "a weight is 0 or more");
-    return false;
-}
-
-bool import_written_value_kept(const std::string& written, double value) {
-    // Only the digits strtod took count: a 0 they write is a 0, while "1e-400" is not.
-    char* end = nullptr;
-    std::strtod(written.c_str(), &end);
-    const std::string digits(written.c_str(), static_cast<std::size_t>(end - written.c_str()));
-    const bool underflow = value == 0.0 && digits.find_first_of("123456789") <
-                                               std::min(digits.find_first_of("eE"), digits.size());
-    if (std::isfinite(value) && lens_keeps_value(value) && !underflow) return true;
-    char what[48];
-    // Named as the frame names a number it leaves out of a line.
-    if (value != 0.0 && std::isfinite(value)) {
-        std::snprintf(what, sizeof what, "the value %.10g", value);
-    } else {
-        std::snprintf(what, sizeof what, "the value %.30s", written.c_str());
-    }
-    const bool decimal = digits.find_first_of("0123456789") != std::string::npos;
-    import_note_ignored(what, decimal ? "beyond what a lens holds" : "not a finite number");
     return false;
 }
 
@@ -803,69 +784,105 @@ bool non_finite_number(const std::string& word) {
     return end != word.c_str() && *end == '\0' && !std::isfinite(value);
 }
 
+}  // namespace
+
+ImportNumber read_import_number(const std::string& word, double* value) {
+    double v = 0.0;
+    if (kpl_number_text(word.c_str(), &v)) {
+        *value = v;
+        // Digits too small for a double read as 0: no more 0 than the file's value is.
+        return lens_keeps_value(v) && number_kept(word) ? ImportNumber::number
+                                                        : ImportNumber::beyond;
+    }
+    *value = std::strtod(word.c_str(), nullptr);
+    // Decimals the language refuses for their size are a number no lens holds; any other word
+    // it refuses ("1e+", "0x1p3", "1,5", "0x80000000") is none, not the number it begins with.
+    if (decimal_number(word) && !number_kept(word)) return ImportNumber::beyond;
+    if (non_finite_number(word)) return ImportNumber::not_finite;
+    return ImportNumber::not_number;
+}
+
+namespace {
+
+// Says that a word of the line was left out as the number it is not, or one no lens holds: a
+// number named as it reads when it reads as one, any other word as the file writes it.
+void note_left_out(const std::string& word, double value, ImportNumber kind) {
+    char shown[48];
+    if (kind == ImportNumber::beyond && value != 0.0 && std::isfinite(value)) {
+        std::snprintf(shown, sizeof shown, "the value %.10g", value);
+    } else if (word.empty()) {
+        std::snprintf(shown, sizeof shown, "the value \"\"");
+    } else {
+        std::snprintf(shown, sizeof shown, "the value %.30s", word.c_str());
+    }
+    import_note_ignored(shown, kind == ImportNumber::beyond       ? "beyond what a lens holds"
+                               : kind == ImportNumber::not_finite ? "not a finite number"
+                                                                  : "not a number");
+}
+
+}  // namespace
+
+bool import_number_text(const std::string& written, double* value) {
+    const ImportNumber kind = read_import_number(written, value);
+    if (kind == ImportNumber::number) return true;
+    note_left_out(written, *value, kind);
+    return false;
+}
+
+namespace {
+
 // A keyword's number that no lens holds (nor, beyond the exponents the command language
 // reads, the line either) is left out of its line as "*" is, said with the line and the number,
 // and the rest of the line is read: one value out of range does not cost a file its surface.
 // So is a number that is no finite number, except the infinity a keyword of the reader's
-// reads itself (DISZ INFINITY). Numbers in quotes are texts and stay.
+// reads itself (DISZ INFINITY), and, where the keyword takes a number, a word that is no whole
+// number as the language reads one ("1e+", "1,5", a quoted text): read as far as it goes, it
+// would give the lens a number the file does not hold. Other quoted words are texts and stay.
 void leave_out_unkept_numbers(std::string& line, const char* const* infinity_keywords) {
     bool infinity_read = false;
     for (const char* const* k = infinity_keywords; k != nullptr && *k != nullptr; ++k) {
         if (upper_text(first_word(line)) == *k) infinity_read = true;
     }
     const int command = import_keyword_command(first_word(line));
-    char quote = '\0';
     std::size_t at = 0;
     int word_number = -1;
     while (at < line.size()) {
         const char c = line[at];
-        if (quote != '\0') {
-            if (c == quote) quote = '\0';
-            ++at;
-            continue;
-        }
         if (c == ' ' || c == '\t') {
             ++at;
             continue;
         }
         ++word_number;
-        if (c == '"' || c == '\'') {
-            quote = c;
-            ++at;
-            continue;
+        const bool quoted = c == '"' || c == '\'';
+        std::size_t end = 0;
+        if (quoted) {
+            const std::size_t close = line.find(c, at + 1);
+            end = close == std::string::npos ? line.size() : close + 1;
+        } else {
+            end = std::min(line.find_first_of(" \t", at), line.size());
         }
-        const std::size_t end = std::min(line.find_first_of(" \t", at), line.size());
         const std::string word = line.substr(at, end - at);
-        const bool non_finite = non_finite_number(word) &&
-                                !(infinity_read && std::isinf(std::strtod(word.c_str(), nullptr)));
-        if ((decimal_number(word) && !number_kept(word)) || non_finite) {
-            // Said as the keywords say a value they cannot use; a number too large or too small
-            // for a double is named as the file writes it.
-            const double value = std::strtod(word.c_str(), nullptr);
-            char shown[48];
-            if (!non_finite && value != 0.0 && std::isfinite(value)) {
-                std::snprintf(shown, sizeof shown, "the value %.10g", value);
-            } else {
-                std::snprintf(shown, sizeof shown, "the value %.30s", word.c_str());
-            }
-            import_note_ignored(
-                shown, decimal_number(word) ? "beyond what a lens holds" : "not a finite number");
-            line.replace(at, end - at, "*");
-            if (word_number < 64) g_frame.current.left_out_words |= std::uint64_t{1} << word_number;
-            at += 1;
+        // The keywords that read an infinity themselves take their first word as a number
+        // unless it is that word.
+        const bool infinity_word =
+            infinity_read && word_number == 1 && !quoted && upper_text(word).rfind("INF", 0) == 0;
+        const bool takes_number =
+            word_number > 0 && word != "*" && !infinity_word &&
+            ((infinity_read && word_number == 1) || takes_plain_number(command, word_number - 1));
+        double value = 0.0;
+        const ImportNumber kind =
+            quoted ? ImportNumber::not_number : read_import_number(word, &value);
+        const bool left_out = kind == ImportNumber::beyond ||
+                              (kind == ImportNumber::not_finite && !infinity_word) ||
+                              (kind == ImportNumber::not_number && takes_number);
+        if (!left_out) {
+            at = end;
             continue;
         }
-        const bool name = std::isalpha(static_cast<unsigned char>(c)) != 0 || c == '_';
-        if (name && word_number > 0 && takes_plain_number(command, word_number - 1)) {
-            char shown[48];
-            std::snprintf(shown, sizeof shown, "the value %.30s", word.c_str());
-            import_note_ignored(shown, "not a number");
-            line.replace(at, end - at, "*");
-            if (word_number < 64) g_frame.current.left_out_words |= std::uint64_t{1} << word_number;
-            at += 1;
-            continue;
-        }
-        at = end;
+        note_left_out(word, value, kind);
+        line.replace(at, end - at, "*");
+        if (word_number < 64) g_frame.current.left_out_words |= std::uint64_t{1} << word_number;
+        at += 1;
     }
 }
 

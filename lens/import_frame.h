@@ -120,9 +120,14 @@ bool import_value_kept(double value);
 // take them: a wavelength above 0, a weight of 0 or more.
 bool import_wavelength_kept(double micrometres);
 bool import_weight_kept(double weight);
-// The same for a number read from the file's text: one too large or too small for a double (or
-// one that reads as 0 although its digits are not) is named as the file writes it.
-bool import_written_value_kept(const std::string& written, double value);
+// How a word of a foreign file reads as a number: the whole word one number as the command
+// language reads it (a line of any keyword is read so), and one a lens holds.
+enum class ImportNumber { number, beyond, not_finite, not_number };
+ImportNumber read_import_number(const std::string& word, double* value);
+// The number a field of the file holds, by that reading. A field that is none, or a number no
+// lens holds, is left out: the note names the line and the field as the file writes it, the
+// line counts as not used, and false is returned.
+bool import_number_text(const std::string& written, double* value);
 // The field a file gives, as an angle in degrees or as an object height. A field of 0 (an
 // angle below the least a lens holds) is on axis, as ANG 0 typed: the lens takes the least
 // field angle, and a note names the line. An object height of another size below the least

@@ -157,9 +157,12 @@ void import_lens_card_medium_line(int n) {
     const bool index_first =
         !name.empty() && (name[0] == '-' || std::isdigit(static_cast<unsigned char>(name[0])));
     if (index_first) {
-        const double first = std::strtod(name.c_str(), nullptr);
+        // The index is read as every number of the file: one that is none is left out.
+        double first = 1.0;
+        const bool read = import_number_text(name, &first);
+        if (!read) first = 1.0;
         values.push_back(first);
-        present.push_back(first != 1.0);
+        present.push_back(read && first != 1.0);
         for (int k = 1; k <= 4; ++k) {
             values.push_back(arg_double(k));
             present.push_back(given(k));

@@ -103,8 +103,8 @@ std::string lns_word(const std::vector<std::string>& words, std::size_t n) {
 
 double field_number(const std::string& line, int n) {
     const std::string f = field(line, n);
-    const double v = std::strtod(f.c_str(), nullptr);
-    return import_written_value_kept(f, v) ? v : 0.0;
+    double v = 0.0;
+    return !f.empty() && import_number_text(f, &v) ? v : 0.0;
 }
 
 void set_field_from(double v) {
@@ -173,8 +173,8 @@ LineAction import_lns_repair(std::string& line, int* stop) {
     const std::string keyword = lns_word(words, 1);
     if (keyword == "NSURF") {
         // A number no lens holds is left out where the line runs, and said there once.
-        const double n = std::strtod(lns_word(words, 2).c_str(), nullptr);
-        const bool kept = std::isfinite(n) && lens_keeps_value(n);
+        double n = 0.0;
+        const bool kept = read_import_number(lns_word(words, 2), &n) == ImportNumber::number;
         if (kept && n + 1 > surface_limit()) {
             *stop = 1;
             return LineAction::skip;
@@ -191,8 +191,11 @@ LineAction import_lns_repair(std::string& line, int* stop) {
         std::vector<std::string> fields = lns_fields(line);
         if (fields.size() >= 2 && fields[1].empty()) {
             const std::string first = fields.size() >= 3 ? fields[2] : std::string();
-            const double index = std::strtod(first.c_str(), nullptr);
-            if (!first.empty() && std::fabs(index - 1.0) <= kTiny) return LineAction::skip;
+            double index = 0.0;
+            if (read_import_number(first, &index) == ImportNumber::number &&
+                std::fabs(index - 1.0) <= kTiny) {
+                return LineAction::skip;
+            }
             fields[1] = "GLASS";
         }
         // A field left empty among the indices keeps its place: the index after it is still
@@ -342,8 +345,10 @@ double lns_surfaces_needed(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) {
         const std::vector<std::string> words = lns_words(line);
         const auto whole = [&words]() {
-            const double v = std::strtod(lns_word(words, 2).c_str(), nullptr);
-            return std::isfinite(v) && lens_keeps_value(v) ? std::trunc(v) : 0.0;
+            double v = 0.0;
+            return read_import_number(lns_word(words, 2), &v) == ImportNumber::number
+                       ? std::trunc(v)
+                       : 0.0;
         };
         const std::string word = lns_word(words, 1);
         if (word == "ENDFILE") break;

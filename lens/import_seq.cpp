@@ -40,14 +40,12 @@ bool import_seq_starts_nocase(const std::string& text, const char* word) {
 // (the integer part the index, the fraction times 100 the Abbe number). False when the text is
 // not a number.
 bool glass_code(const std::string& text, double* index, double* abbe) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    const double v = std::strtod(text.c_str(), &end);
-    if (end == text.c_str() || *end != '\0' || !std::isfinite(v) || v <= 0.0 || v >= 1e9) {
+    double v = 0.0;
+    if (read_import_number(text, &v) != ImportNumber::number || v <= 0.0 || v >= 1e9) {
         return false;
     }
     if (text.find_first_of(".eE") == std::string::npos) {
-        const long i = std::strtol(text.c_str(), nullptr, 10);
+        const long i = static_cast<long>(v);
         *index = static_cast<double>(i / 1000) * 0.001 + 1.0;
         *abbe = static_cast<double>(i % 1000) * 0.1;
         return true;
@@ -62,12 +60,8 @@ bool glass_code(const std::string& text, double* index, double* abbe) {
 bool index_and_abbe(const std::string& text, double* index, double* abbe) {
     const std::size_t colon = text.find(':');
     if (colon == std::string::npos) return false;
-    char* end = nullptr;
-    *index = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + colon) return false;
-    const char* second = text.c_str() + colon + 1;
-    *abbe = std::strtod(second, &end);
-    return end != second && *end == '\0' && std::isfinite(*index) && std::isfinite(*abbe) &&
+    return read_import_number(text.substr(0, colon), index) == ImportNumber::number &&
+           read_import_number(text.substr(colon + 1), abbe) == ImportNumber::number &&
            *index >= 1.0 && *index < 5.0 && *abbe > 0.0;
 }
 
@@ -229,9 +223,10 @@ bool first_value_a_number(const std::string& command) {
     if (end == std::string::npos) return false;
     const std::size_t at = command.find_first_not_of(" \t", end);
     if (at == std::string::npos) return false;
-    char* stop = nullptr;
-    std::strtod(command.c_str() + at, &stop);
-    return stop != command.c_str() + at && (*stop == '\0' || *stop == ' ' || *stop == '\t');
+    const std::size_t to = command.find_first_of(" \t", at);
+    double value = 0.0;
+    return read_import_number(command.substr(at, to == std::string::npos ? to : to - at), &value) !=
+           ImportNumber::not_number;
 }
 
 // A lens of this kind is a sequence of surface lines, each with its radius (or curvature)

@@ -3,7 +3,6 @@
 // mirrors a import_zmx_glass thickness positive in the file runs backwards.
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "kpl/kpl_lexer.h"
 #include "lens/glass_catalog.h"
 #include "lens/import_frame.h"
 #include "lens/import_readers.h"
@@ -48,14 +48,22 @@ bool import_zmx_starts_nocase(const std::string& text, const char* word) {
     return true;
 }
 
-// The number a text holds (0 for none, and a NaN or an infinity as written, for the caller to
-// refuse); INF... is the given infinite value.
-double number_or_infinite(const std::string& text, double infinite, bool* is_infinite) {
-    std::size_t at = 0;
-    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
-    *is_infinite = import_zmx_starts_nocase(text.substr(at), "INF");
-    if (*is_infinite) return infinite;
-    return std::strtod(text.c_str() + at, nullptr);
+// The number or infinity (INF..., the given infinite value) that argument 0 of the line holds,
+// read as every number of the file is; false, said with the line, when it holds neither (none
+// written, or a word that is no number) or a number no lens holds.
+bool number_or_infinite(const char* what, double infinite, bool* is_infinite, double* value) {
+    if (!import_arg_given(0)) {
+        // A word left out of the line has been named already.
+        if (!import_arg_left_out(0)) import_note_ignored(what, "no number given");
+        return false;
+    }
+    const std::string text = import_text_arg(0);
+    *is_infinite = import_zmx_starts_nocase(text, "INF");
+    if (*is_infinite) {
+        *value = infinite;
+        return true;
+    }
+    return import_number_text(text, value);
 }
 
 int import_zmx_current() {
@@ -191,6 +199,19 @@ void import_zmx_setup() {
 
 std::size_t surf_number_at(const std::string& line);
 
+// The word a SURF line gives its number with.
+std::string surf_word(const std::string& line, std::size_t from) {
+    const std::size_t to = line.find_first_of(" \t", from);
+    return line.substr(from, to == std::string::npos ? std::string::npos : to - from);
+}
+
+// Whether a SURF line's word is a whole number of 0 or more, read as every number of the file
+// is; its value in *value.
+bool surf_whole_number(const std::string& word, double* value) {
+    return read_import_number(word, value) == ImportNumber::number && *value >= 0.0 &&
+           *value == std::trunc(*value);
+}
+
 // A SURF line without a whole number of 0 or more: named, and the lines after it left out.
 bool surf_names_no_surface(const std::string& line, std::size_t at) {
     const std::size_t from = line.find_first_not_of(" \t", at);
@@ -198,15 +219,10 @@ bool surf_names_no_surface(const std::string& line, std::size_t at) {
         import_unused_line(0, kMsgImportSurfWithoutNumber);
         return true;
     }
-    const unsigned char first = static_cast<unsigned char>(line[from]);
-    const bool digits =
-        std::isdigit(first) || (first == '+' && from + 1 < line.size() &&
-                                std::isdigit(static_cast<unsigned char>(line[from + 1])));
-    if (digits) return false;
-    const std::size_t to = line.find_first_of(" \t", from);
-    const std::string number = line.substr(
-        from, std::min<std::size_t>(to == std::string::npos ? line.size() - from : to - from, 40));
-    import_unused_line(0, kMsgImportSurfBadNumber, number);
+    const std::string number = surf_word(line, from);
+    double value = 0.0;
+    if (surf_whole_number(number, &value)) return false;
+    import_unused_line(0, kMsgImportSurfBadNumber, number.substr(0, 40));
     return true;
 }
 
@@ -254,15 +270,30 @@ std::size_t surf_number_at(const std::string& line) {
     return at;
 }
 
-// A SURF line's number, and whether it is a whole number a count holds. The line itself is read
-// as a command line, where 0x begins a hexadecimal number: the count reads it so too.
+// A SURF line's number, and whether it is one a count holds: a number past the integers, or one
+// the language begins to read and cannot hold ("0x80000000", "1e+"), is none a lens could have;
+// any other word that is no whole number of 0 or more is named where its line is read, and
+// counts no surface.
 bool surf_number(const std::string& line, std::size_t at, long long* number) {
     const std::size_t from = line.find_first_not_of(" \t", at);
-    const char* text = line.c_str() + (from == std::string::npos ? at : from);
-    const bool hex = text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    errno = 0;
-    *number = std::strtoll(text, nullptr, hex ? 16 : 10);
-    return errno != ERANGE && *number >= INT32_MIN && *number <= INT32_MAX;
+    *number = 0;
+    if (from == std::string::npos) return true;
+    const std::string word = surf_word(line, from);
+    double value = 0.0;
+    switch (read_import_number(word, &value)) {
+        case ImportNumber::number:
+            if (value < INT32_MIN || value > INT32_MAX) return false;
+            if (surf_whole_number(word, &value)) *number = static_cast<long long>(value);
+            return true;
+        case ImportNumber::beyond:
+            // Too small for a lens is a fraction, named where its line is read.
+            return std::fabs(value) < 1.0;
+        case ImportNumber::not_finite:
+            return true;
+        case ImportNumber::not_number:
+            return !kpl_number_refused(word.c_str());
+    }
+    return true;
 }
 
 }  // namespace
@@ -530,8 +561,8 @@ int zmx_curvature_keyword(int command, int n) {
             break;
         }
         case kCmdRadiZ: {
-            if (!import_arg_given(0)) break;
-            const double r = number_or_infinite(import_text_arg(0), 0.0, &infinite);
+            double r = 0.0;
+            if (!number_or_infinite("the radius", 0.0, &infinite, &r)) break;
             // A radius is refused as the file writes it, not as the curvature it would give.
             if (!infinite && !import_taken(refuse_radius(r))) break;
             import_taken(
@@ -554,10 +585,11 @@ int zmx_thickness_keyword(int command, int n) {
             import_taken(set_thickness_data(n, 6, 0, 0, arg_double(0), 0.0, surface(n).thickness));
             break;
         case kCmdDiszZ: {
-            if (!import_arg_given(0)) break;
-            const double t = number_or_infinite(import_text_arg(0), kInfiniteDistance, &infinite);
-            if (!import_value_kept(t) || !import_taken(set_thickness_data(n, 0, 0, 0, 0.0, 0.0, t)))
+            double t = 0.0;
+            if (!number_or_infinite("the thickness", kInfiniteDistance, &infinite, &t) ||
+                !import_taken(set_thickness_data(n, 0, 0, 0, 0.0, 0.0, t))) {
                 break;
+            }
             apply_mirror_parity(n);
             break;
         }

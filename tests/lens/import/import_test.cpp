@@ -1121,4 +1121,73 @@ TEST_F(Import, SeqZeroFieldAtInfinityKeepsTheWholeEntrancePupilAsTypingDoes) {
     }
 }
 
+// A foreign file's number is read whole, as the command language reads one number, by every
+// reader and in every field, a thickness or radius that may also be an infinity word among
+// them: a field that only begins with a number ("1e+", "5e+x", "1,5"), a hexadecimal fraction,
+// a quoted text, a count past the integers or no value at all gives the lens nothing, and its
+// line is named with what it holds; the rest of the doublet is read as the file gives it.
+TEST_F(Import, AFieldThatIsNoWholeNumberIsLeftOutWithItsLineByEveryReader) {
+    using Lines = std::vector<std::string>;
+    const auto doublet = [](const char* const* lines, std::size_t count) {
+        return Lines(lines, lines + count);
+    };
+    const Lines zmx = doublet(kZmxDoublet, std::size(kZmxDoublet));
+    struct Case {
+        const char* name;
+        Lines lines;
+        std::size_t line;  // from 1, replaced
+        std::string with;
+        std::string note;
+        double (*value)();  // what the line would have set
+        double kept;
+    };
+    const auto thickness1 = [] { return surface(1).thickness; };
+    const auto curvature1 = [] { return surface(1).curvature; };
+    const auto zmx_thickness = [&](const std::string& word) {
+        return Case{"bad.zmx",
+                    zmx,
+                    20,
+                    "  DISZ " + word,
+                    "Line 20: the value " + word + " ignored (not a number)",
+                    thickness1,
+                    0.0};
+    };
+    const Case cases[] = {
+        zmx_thickness("1e+"),
+        zmx_thickness("5e+x"),
+        zmx_thickness("2E-"),
+        zmx_thickness("1,5"),
+        zmx_thickness("0x1p3"),
+        zmx_thickness("'ab'"),
+        zmx_thickness("\"7\""),
+        zmx_thickness("0x80000000"),
+        {"bad.zmx", zmx, 20, "  DISZ", "Line 20: the thickness ignored (no number given)",
+         thickness1, 0.0},
+        {"bad.zmx", zmx, 18, "  RADI 5e+x", "Line 18: the value 5e+x ignored (not a number)",
+         curvature1, 0.0},
+        {"bad.zmx", zmx, 18, "  CURV 1e+ 0 0 0 0 \"\"",
+         "Line 18: the value 1e+ ignored (not a number)", curvature1, 0.0},
+        {"bad.seq", doublet(kSeqDoublet, std::size(kSeqDoublet)), 10, "S 61.4704 6e+ 517642",
+         "Line 10: the value 6e+ ignored (not a number)", thickness1, 0.0},
+        {"bad.txt", doublet(kCardDoublet, std::size(kCardDoublet)), 9, "TH 6,5",
+         "Line 9: the value 6,5 ignored (not a number)", thickness1, 0.0},
+        {"bad.dat", doublet(kDatDoublet, std::size(kDatDoublet)), 12,
+         "S,,,-0.022401433691756,6e+,0,0,1.5168,1.52237,1.51432,0,0",
+         "Line 12: the value 6e+ ignored (not a number)", thickness1, 0.0},
+        {"bad.len", doublet(kLenDoublet, std::size(kLenDoublet)), 17, "THICK,0x1p3",
+         "the value 0x1p3 ignored (not a number)", thickness1, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ": " + c.with);
+        Lines lines = c.lines;
+        lines.at(c.line - 1) = c.with;
+        ASSERT_EQ(import(write_lines(c.name, lines)), 0) << error_text();
+        EXPECT_NE(imported_output_.find(c.note + "\n"), std::string::npos) << imported_output_;
+        EXPECT_NE(imported_output_.find("Lines of the file not used: 1."), std::string::npos)
+            << imported_output_;
+        EXPECT_EQ(c.value(), c.kept);
+        EXPECT_DOUBLE_EQ(surface(2).thickness, 2.5);
+    }
+}
+
 }  // namespace
