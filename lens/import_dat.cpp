@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -48,21 +49,21 @@ struct DatState {
 };
 DatState g_dat;
 
-// The n-th non-empty comma-separated field (from 1), or empty.
+// The n-th comma-separated field (from 1), blanks trimmed; empty when missing. A field left
+// empty is a value not given that keeps its place: the values after it stay in their own
+// quantities.
 std::string token(const std::string& line, int n) {
-    int count = 0;
     std::size_t at = 0;
-    while (at <= line.size()) {
-        std::size_t end = line.find(',', at);
-        if (end == std::string::npos) end = line.size();
-        std::string field = line.substr(at, end - at);
-        const std::size_t first = field.find_first_not_of(" \t");
-        if (first != std::string::npos) {
-            if (++count == n) return field.substr(first, field.find_last_not_of(" \t") - first + 1);
-        }
-        at = end + 1;
+    for (int count = 1; count < n; ++count) {
+        at = line.find(',', at);
+        if (at == std::string::npos) return {};
+        ++at;
     }
-    return {};
+    const std::size_t end = std::min(line.find(',', at), line.size());
+    const std::string field = line.substr(at, end - at);
+    const std::size_t first = field.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    return field.substr(first, field.find_last_not_of(" \t") - first + 1);
 }
 
 double number(const std::string& line, int n, double fallback) {
@@ -72,9 +73,13 @@ double number(const std::string& line, int n, double fallback) {
     return import_number_text(t, &v) ? v : fallback;
 }
 
-// A count or surface number: the number truncated, bounded so that any file's value fits.
-int integer(const std::string& line, int n) {
-    return static_cast<int>(std::clamp(number(line, n, 0.0), -1e9, 1e9));
+// A count or surface number, bounded so that any file's value fits; fallback when the field is
+// empty or left out (a number that is no whole number among them, said with its line).
+int integer(const std::string& line, int n, int fallback = 0) {
+    const std::string t = token(line, n);
+    double v = 0.0;
+    if (t.empty() || !import_whole_number_text(t, &v)) return fallback;
+    return static_cast<int>(std::clamp(v, -1e9, 1e9));
 }
 
 double largest(const std::vector<double>& values) {
@@ -114,7 +119,12 @@ void header_line(int number_of_line, const std::string& line, int* stop) {
             g_dat.closing_flag = integer(line, 2);
             const int stop_surface = integer(line, 3);
             g_dat.wavelengths = integer(line, 4);
-            g_dat.field_values = integer(line, 5);
+            // A count left out (no whole number) reads no field values: the lens keeps its
+            // field. One not written is none, as before.
+            constexpr int kLeftOut = std::numeric_limits<int>::min();
+            g_dat.field_values = integer(line, 5, token(line, 5).empty() ? 0 : kLeftOut);
+            const bool field_count_left_out = g_dat.field_values == kLeftOut;
+            if (field_count_left_out) g_dat.field_values = 0;
             if (g_dat.surfaces < 0 || g_dat.surfaces + 1 > surface_limit()) {
                 *stop = 1;
                 return;
@@ -134,6 +144,7 @@ void header_line(int number_of_line, const std::string& line, int* stop) {
                 import_note_ignored("field values", "the layout holds five");
                 g_dat.field_values = std::clamp(g_dat.field_values, 0, kDatFieldValues);
             }
+            if (field_count_left_out) g_dat.field_values = -1;
             break;
         }
         case 7: {
@@ -166,6 +177,7 @@ void header_line(int number_of_line, const std::string& line, int* stop) {
             break;
         }
         case 8: {
+            if (g_dat.field_values < 0) break;
             std::vector<double> values;
             for (int i = 0; i < g_dat.field_values; ++i) values.push_back(number(line, i + 1, 0.0));
             double v = largest(values);
@@ -352,7 +364,10 @@ int not_a_dat_lens(const std::vector<std::string>& lines) {
     double value = 0.0;
     const ImportNumber kind = read_import_number(count, &value);
     // A count too large for any lens is one still, refused as too large where it is counted.
-    const bool number = (kind == ImportNumber::number || kind == ImportNumber::beyond) &&
+    // A count that is no whole number is no count of surfaces: the file is refused, rather than
+    // read as a lens of some other size.
+    const bool number = ((kind == ImportNumber::number && value == std::trunc(value)) ||
+                         kind == ImportNumber::beyond) &&
                         std::isfinite(value) && value >= 0.0;
     return number ? 0 : kMsgImportNoDatLens;
 }

@@ -820,12 +820,38 @@ void note_left_out(const std::string& word, double value, ImportNumber kind) {
                                                                   : "not a number");
 }
 
+// Says that a number where a count or a surface number belongs was left out: cut to the whole
+// number it begins with, it would put the value on another surface or count another size.
+void note_not_whole(const std::string& word) {
+    char shown[48];
+    std::snprintf(shown, sizeof shown, "the value %.30s", word.c_str());
+    import_note_ignored(shown, "not a whole number");
+}
+
+// Whether a field that is to be a count or a surface number takes this number.
+bool whole_number(double value) {
+    return value == std::trunc(value);
+}
+
+// Whether argument k of the command is a count or a surface number (a whole number).
+bool takes_whole_number(int command, int k) {
+    const ParamDescriptor* d = param_descriptor(param_descriptor_index(command, k));
+    return d != nullptr && d->list_handle == 0 && (d->type_flags & kParamTypeMask) == kArgInt;
+}
+
 }  // namespace
 
 bool import_number_text(const std::string& written, double* value) {
     const ImportNumber kind = read_import_number(written, value);
     if (kind == ImportNumber::number) return true;
     note_left_out(written, *value, kind);
+    return false;
+}
+
+bool import_whole_number_text(const std::string& written, double* value) {
+    if (!import_number_text(written, value)) return false;
+    if (whole_number(*value)) return true;
+    note_not_whole(written);
     return false;
 }
 
@@ -872,14 +898,21 @@ void leave_out_unkept_numbers(std::string& line, const char* const* infinity_key
         double value = 0.0;
         const ImportNumber kind =
             quoted ? ImportNumber::not_number : read_import_number(word, &value);
+        const bool not_whole = kind == ImportNumber::number && takes_number &&
+                               !(infinity_read && word_number == 1) &&
+                               takes_whole_number(command, word_number - 1) && !whole_number(value);
         const bool left_out = kind == ImportNumber::beyond ||
                               (kind == ImportNumber::not_finite && !infinity_word) ||
-                              (kind == ImportNumber::not_number && takes_number);
+                              (kind == ImportNumber::not_number && takes_number) || not_whole;
         if (!left_out) {
             at = end;
             continue;
         }
-        note_left_out(word, value, kind);
+        if (not_whole) {
+            note_not_whole(word);
+        } else {
+            note_left_out(word, value, kind);
+        }
         line.replace(at, end - at, "*");
         if (word_number < 64) g_frame.current.left_out_words |= std::uint64_t{1} << word_number;
         at += 1;

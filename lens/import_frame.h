@@ -128,6 +128,9 @@ ImportNumber read_import_number(const std::string& word, double* value);
 // lens holds, is left out: the note names the line and the field as the file writes it, the
 // line counts as not used, and false is returned.
 bool import_number_text(const std::string& written, double* value);
+// The same for a field that is a count or a surface number: a number that is no whole number
+// is left out as well, with its note.
+bool import_whole_number_text(const std::string& written, double* value);
 // The field a file gives, as an angle in degrees or as an object height. A field of 0 (an
 // angle below the least a lens holds) is on axis, as ANG 0 typed: the lens takes the least
 // field angle, and a note names the line. An object height of another size below the least

@@ -96,6 +96,17 @@ std::vector<std::string> lns_fields(const std::string& line) {
     return fields;
 }
 
+// The line an import command runs from the fields of a file's line: a field left empty is a
+// value not given ("*"), which keeps its place, so that the values after it stay the
+// quantities the file gives them for.
+std::string keyword_line(const std::vector<std::string>& fields) {
+    std::string joined;
+    for (const std::string& f : fields) {
+        joined += (joined.empty() ? "" : " ") + (f.empty() ? std::string("*") : f);
+    }
+    return joined;
+}
+
 // The n-th word (from 1) of a line as lns_words parts it; empty when missing.
 std::string lns_word(const std::vector<std::string>& words, std::size_t n) {
     return n >= 1 && n <= words.size() ? words[n - 1] : std::string{};
@@ -198,19 +209,15 @@ LineAction import_lns_repair(std::string& line, int* stop) {
             }
             fields[1] = "GLASS";
         }
-        // A field left empty among the indices keeps its place: the index after it is still
-        // the one of its wavelength.
-        std::string joined;
-        for (const std::string& f : fields) {
-            joined += (joined.empty() ? "" : " ") + (f.empty() ? std::string("*") : f);
-        }
-        line = joined;
+        line = keyword_line(fields);
         return LineAction::run;
     } else if (keyword == "SURFACE") {
+        // A number written with a closing point ("3.") is that surface; the points that end the
+        // line go, and a point within a number stays (2.5 is no surface's number).
         const std::size_t import_lns_last = line.rfind(',');
         if (import_lns_last != std::string::npos) {
-            for (std::size_t k = import_lns_last + 1; k < line.size(); ++k)
-                if (line[k] == '.') line[k] = ' ';
+            for (std::size_t k = line.size(); k > import_lns_last + 1 && line[k - 1] == '.'; --k)
+                line[k - 1] = ' ';
         }
     } else if (keyword == "ENDFILE") {
         g_lns.ended = true;
@@ -224,7 +231,7 @@ LineAction import_lns_repair(std::string& line, int* stop) {
     } else if (keyword == "OBJECT" && g_lns.configuration == 1) {
         g_lns.next = LnsWords::Next::object;
     }
-    line = with_blanks(line);
+    line = keyword_line(lns_fields(line));
     return LineAction::run;
 }
 
@@ -339,15 +346,16 @@ double lns_surfaces_needed(const std::vector<std::string>& lines) {
     double needed = 0;
     double configurations = 1;
     double configuration = 1;
-    // A number no lens holds is left out of its line, and counts for nothing here either; the
-    // others count whole, as large as the file gives them.
+    // A number no lens holds, or one that is no whole number, is left out of its line, and
+    // counts for nothing here either; the others count whole, as large as the file gives them.
     // The lines are parted as the reader parts them: a line it runs is counted, however written.
     for (const std::string& line : lines) {
         const std::vector<std::string> words = lns_words(line);
         const auto whole = [&words]() {
             double v = 0.0;
-            return read_import_number(lns_word(words, 2), &v) == ImportNumber::number
-                       ? std::trunc(v)
+            return read_import_number(lns_word(words, 2), &v) == ImportNumber::number &&
+                           v == std::trunc(v)
+                       ? v
                        : 0.0;
         };
         const std::string word = lns_word(words, 1);

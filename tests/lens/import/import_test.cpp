@@ -1190,4 +1190,90 @@ TEST_F(Import, AFieldThatIsNoWholeNumberIsLeftOutWithItsLineByEveryReader) {
     }
 }
 
+// A number that is no whole number where a count or a surface number stands, and a field left
+// blank, cost no other value its place: the blank field is a value not given (no note), the
+// fraction is left out with its line, and the values after either stay in their own quantities.
+TEST_F(Import, ABlankFieldOrAFractionWhereAWholeNumberStandsMovesNoOtherValue) {
+    using Lines = std::vector<std::string>;
+    const auto doublet = [](const char* const* lines, std::size_t count) {
+        return Lines(lines, lines + count);
+    };
+    const Lines card = doublet(kCardDoublet, std::size(kCardDoublet));
+    const Lines len = doublet(kLenDoublet, std::size(kLenDoublet));
+    const Lines dat = doublet(kDatDoublet, std::size(kDatDoublet));
+    struct Case {
+        const char* name;
+        const Lines& lines;
+        std::size_t line;  // from 1, replaced
+        std::string with;
+        std::string note;  // empty: no value is said to be left out
+        double (*value)();
+        double expected;
+    };
+    const auto fraction = [](const std::string& word, std::size_t line) {
+        return "Line " + std::to_string(line) + ": the value " + word +
+               " ignored (not a whole number)";
+    };
+    const auto image = [] { return static_cast<double>(lens_data().image_surface); };
+    const auto stop = [] { return static_cast<double>(lens_data().aperture_stop); };
+    const auto cv1 = [] { return surface(1).curvature; };
+    const auto th3 = [] { return surface(3).thickness; };
+    const auto aperture1 = [] { return surface(1).aperture_radius; };
+    const auto asphere4 = [] { return surface(4).asphere != nullptr ? 1.0 : 0.0; };
+    const auto dcy4 = [] {
+        return surface(4).decentre != nullptr ? surface(4).decentre->dcy : -1.0;
+    };
+    const auto dcx4 = [] {
+        return surface(4).decentre != nullptr ? surface(4).decentre->dcx : -1.0;
+    };
+    const auto conic4 = [] { return surface(4).conic; };
+    const auto weight3 = [] { return lens_data().wavelengths[2].weight; };
+    const auto wavelengths = [] { return static_cast<double>(lens_data().wavelength_count); };
+    // The file's field (its largest value in degrees) or none, the new lens's least angle.
+    const auto field = [] {
+        return lens_data().field_angle < 1e-3 ? 0.0 : lens_data().field_angle;
+    };
+    const Case cases[] = {
+        // The pickup's surface left out still closes the surface: none is lost.
+        {"bad.txt", card, 18, "PKG 1.5", fraction("1.5", 18), image, 4.0},
+        // The lines after a SURFACE whose number is left out describe no surface.
+        {"bad.len", len, 15, "SURFACE,2.5,", fraction("2.5", 15), cv1, 0.016267992399593},
+        {"bad.len", len, 15, "SURFACE,2.5", fraction("2.5", 15), cv1, 0.016267992399593},
+        {"bad.len", len, 7, "STOP,1.5", fraction("1.5", 7), stop, 1.0},
+        // Not known to be the first configuration: THICK,50 is not taken for it.
+        {"bad.len", len, 27, "CONFIG,1.5", fraction("1.5", 27), th3, 95.0},
+        {"bad.len", len, 24, "ASPHC,2.5,1e-6", fraction("2.5", 24), asphere4, 0.0},
+        {"bad.len", len, 14, "CURV,0.016267992399593,,12", "", aperture1, 12.0},
+        {"bad.len", len, 24, "DECEN,,0.1,0,0,0,0", "", dcy4, 0.1},
+        {"bad.len", len, 24, "DECEN,,0.1,0,0,0,0", "", dcx4, 0.0},
+        {"bad.len", len, 24, "ASPH,,1e-6,0,0,0", "", conic4, 0.0},
+        {"bad.len", len, 24, "WGHT,,2,3", "", weight3, 3.0},
+        {"bad.dat", dat, 5, "3,0,2.7,3,3", fraction("2.7", 5), stop, 1.0},
+        // A count left out reads none of its list: the new lens's keep their places.
+        {"bad.dat", dat, 5, "3,0,1,2.5,3", fraction("2.5", 5), wavelengths, 3.0},
+        {"bad.dat", dat, 5, "3,0,1,3,2.9", fraction("2.9", 5), field, 0.0},
+        {"bad.dat", dat, 10, "S,,,0.016267992399593,,0,0,1,1,1,0,12", "", aperture1, 12.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ": " + c.with);
+        Lines lines = c.lines;
+        lines.at(c.line - 1) = c.with;
+        ASSERT_EQ(import(write_lines(c.name, lines)), 0) << error_text();
+        EXPECT_EQ(imported_output_.find("Unknown command"), std::string::npos) << imported_output_;
+        if (c.note.empty()) {
+            EXPECT_EQ(imported_output_.find("ignored"), std::string::npos) << imported_output_;
+        } else {
+            EXPECT_NE(imported_output_.find(c.note + "\n"), std::string::npos) << imported_output_;
+        }
+        EXPECT_DOUBLE_EQ(c.value(), c.expected);
+        EXPECT_DOUBLE_EQ(surface(2).thickness, 2.5);
+    }
+    // A count of surfaces that is no whole number is no lens of some other size.
+    Lines lines = dat;
+    lines.at(4) = "2.5,0,1,3,3";
+    EXPECT_NE(import(write_lines("bad.dat", lines)), 0);
+    EXPECT_NE(error_text().find("does not begin with the number of surfaces"), std::string::npos)
+        << error_text();
+}
+
 }  // namespace
