@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
+#include <cmath>
 
 #include "kpl/kpl_lexer.h"
+#include "tables/table_names.h"
 
 namespace {
 
@@ -14,20 +15,55 @@ std::string capitals(const char* text) {
     return word;
 }
 
-// The mode a LEN line gives, read as its first argument is read: the list word NEW is 1, a
-// number is itself, anything else (nothing, a title alone) leaves the default 0.
-long lens_line_mode(KplLexer& lx) {
-    int token = kpl_next_token(lx);
-    if (token == kTokLParen) token = kpl_next_token(lx);
-    if (token == kTokIdent) return capitals(lx.text) == "NEW" ? 1 : 0;
-    long sign = 1;
-    if (token == kTokBinary && lx.text[0] == '-') {
-        sign = -1;
-        token = kpl_next_token(lx);
+// The words of a line's arguments, after its command name: parted by blanks, tabs and commas,
+// a quoted text one word, up to a ';' or the bracket that closes the function form.
+std::vector<std::string> argument_words(const std::string& line, std::size_t from) {
+    std::vector<std::string> words;
+    std::size_t at = line.find_first_not_of(" \t", from);
+    if (at == std::string::npos) return words;
+    const bool bracketed = line[at] == '(';
+    if (bracketed) ++at;
+    int depth = 0;
+    std::string word;
+    const auto part = [&] {
+        if (!word.empty()) words.push_back(word);
+        word.clear();
+    };
+    for (; at < line.size(); ++at) {
+        const char c = line[at];
+        if (c == '"') {
+            const std::size_t close = line.find('"', at + 1);
+            const std::size_t last = close == std::string::npos ? line.size() - 1 : close;
+            word += line.substr(at, last - at + 1);
+            at = last;
+            continue;
+        }
+        if (depth == 0 && (c == ';' || (c == ')' && bracketed))) break;
+        if (depth == 0 && (c == ' ' || c == '\t' || c == ',')) {
+            part();
+            continue;
+        }
+        if (c == '(') ++depth;
+        if (c == ')' && depth > 0) --depth;
+        word += c;
     }
-    if (token == kTokInt) return sign * static_cast<long>(lx.value);
-    if (token == kTokReal) return sign * static_cast<long>(std::strtod(lx.text, nullptr));
-    return 0;
+    part();
+    return words;
+}
+
+// The mode a LEN line gives, read as its first argument is read: the list word NEW is 1, a
+// number is itself, anything else (nothing, a title alone) leaves the default 0. A number the
+// language refuses opens nothing: the line fails when it runs.
+LensBlockLine lens_line_mode(const std::string& line, std::size_t from) {
+    const std::vector<std::string> words = argument_words(line, from);
+    if (!words.empty() && capitals(words.front().c_str()) == "NEW") {
+        return LensBlockLine::begins_lens;
+    }
+    const LensLineNumber mode = lens_line_number(line, 0);
+    if (mode.kind == LensLineNumber::Kind::refused) return LensBlockLine::other;
+    const double n = mode.given() ? mode.value : 0;
+    if (n == -1) return LensBlockLine::other;
+    return n == 1 ? LensBlockLine::begins_lens : LensBlockLine::reopens_lens;
 }
 
 bool opens(LensBlockLine kind) {
@@ -47,25 +83,36 @@ LensLineWord lens_line_word(const std::string& line) {
     return result;
 }
 
-bool lens_line_number(const std::string& line, double* number) {
+LensLineNumber lens_line_number(const std::string& line, std::size_t index) {
+    LensLineNumber result;
     const LensLineWord word = lens_line_word(line);
-    if (word.word.empty()) return false;
-    const std::size_t start = line.find_first_not_of(" \t(", word.end);
-    if (start == std::string::npos) return false;
-    const std::size_t end = line.find_first_of(" \t,;)", start);
-    return kpl_number_text(line.substr(start, end - start).c_str(), number);
+    if (word.word.empty()) return result;
+    const std::vector<std::string> words = argument_words(line, word.end);
+    if (index >= words.size()) return result;
+    const std::string& text = words[index];
+    double value = 0;
+    if (kpl_number_text(text.c_str(), &value)) {
+        if (value == std::trunc(value)) {
+            result.kind = LensLineNumber::Kind::number;
+            result.value = value;
+            return result;
+        }
+        result.message = kMsgDoubleForInt;
+    } else if (kpl_number_refused(text.c_str())) {
+        result.message = kMsgBadNumber;
+    } else {
+        return result;
+    }
+    result.kind = LensLineNumber::Kind::refused;
+    result.text = text;
+    return result;
 }
 
 LensBlockLine lens_block_line(const std::string& line) {
-    KplLexer lx;
-    kpl_lexer_start(lx, line.c_str());
-    if (kpl_next_token(lx) != kTokIdent) return LensBlockLine::other;
-    const std::string word = capitals(lx.text);
-    if (word == "END") return LensBlockLine::ends_block;
-    if (word != "LEN") return LensBlockLine::other;
-    const long mode = lens_line_mode(lx);
-    if (mode == -1) return LensBlockLine::other;
-    return mode == 1 ? LensBlockLine::begins_lens : LensBlockLine::reopens_lens;
+    const LensLineWord word = lens_line_word(line);
+    if (word.word == "END") return LensBlockLine::ends_block;
+    if (word.word != "LEN") return LensBlockLine::other;
+    return lens_line_mode(line, word.end);
 }
 
 const LensFileLayout::Refused* LensFileLayout::refused_at(std::size_t line) const {

@@ -19,11 +19,25 @@ struct LensLineWord {
 };
 LensLineWord lens_line_word(const std::string& line);
 
-// The number a line's first argument is, as the command language reads it: one number with a
-// sign before it or none, in the command form ("END -0x10") or the function form ("END(-0x10)").
-// False when the line gives no argument or one that is not a number alone (a word, an
-// expression), which only running the line reads.
-bool lens_line_number(const std::string& line, double* number);
+// What a line's argument gives before the line runs, read as the command language reads a
+// whole number: one number with a sign before it or none, in the command form ("END -0x10") or
+// the function form ("END(-0x10)"). A line that gives no such argument, or one that is no
+// number alone (a word, an expression, a text), gives none: only running the line reads it.
+// A word the language begins to read as a number and cannot hold ("1e+", "0x80000000") or a
+// fraction where the whole number is due is refused, with the message running the line gives.
+struct LensLineNumber {
+    enum class Kind { none, number, refused };
+    Kind kind = Kind::none;
+    double value = 0;
+    int message = 0;   // when refused
+    std::string text;  // the word refused, which the message quotes
+    bool given() const { return kind == Kind::number; }
+};
+// The argument at index (0: the first) of a line.
+LensLineNumber lens_line_number(const std::string& line, std::size_t index = 0);
+// The argument of a LEN line that gives its lens's image surface, after its mode, its title and
+// its focal length.
+inline constexpr std::size_t kLenImageSurfaceArgument = 3;
 
 // What a line is to the lens blocks: LEN NEW (or LEN 1), which begins a lens; LEN with any other
 // mode but -1 (the listing), which opens the lens in hand again; END; or none of these.

@@ -56,15 +56,25 @@ bool starts_without_case(const std::string& line, const char* word) {
     return true;
 }
 
+// A number of a line that running it would refuse refuses it before it runs, with the reason
+// running it gives.
+int refuse_line_number(const LensLineNumber& n) {
+    if (n.kind != LensLineNumber::Kind::refused) return 0;
+    return n.message == kMsgBadNumber ? set_error_msg(n.message, n.text.c_str())
+                                      : set_error_msg(n.message);
+}
+
 // Why the file's END line would be refused where opening the file reads it: it does not read
 // as a command, or the image surface it names lies outside the surface array. The surface it
 // names is the file's, which inserted surfaces do not keep, but a line that opening names as
 // failed is no line an insertion takes.
 int refuse_end_line(const std::string& line) {
     if (const int rc = refuse_line_not_compiling(line.c_str()); rc != 0) return rc;
-    double n = 0;
-    if (!lens_line_number(line, &n)) return 0;
-    return refuse_image_surface_number(static_cast<int>(std::clamp<double>(n, INT_MIN, INT_MAX)));
+    const LensLineNumber n = lens_line_number(line);
+    if (const int refused = refuse_line_number(n); refused != 0) return refused;
+    if (!n.given()) return 0;
+    return refuse_image_surface_number(
+        static_cast<int>(std::clamp<double>(n.value, INT_MIN, INT_MAX)));
 }
 
 bool system_word(const std::string& line) {
@@ -100,18 +110,23 @@ int insert_lens_line(const std::string& line, int target) {
     const LensBlockLine block = lens_block_line(line);
     if (block == LensBlockLine::begins_lens) {
         g_insert.inserting = false;
-        const std::size_t blank = line.find_last_of(' ');
-        const long count =
-            blank == std::string::npos ? 0 : std::strtol(line.c_str() + blank + 1, nullptr, 10);
+        const LensLineNumber given = lens_line_number(line, kLenImageSurfaceArgument);
+        if (const int refused = refuse_line_number(given); refused != 0) return refused;
+        const double count = given.given() ? given.value : 0;
         if (count < 1) return set_error_msg(kMsgInsertNoSurfaceCount);
         if (l.image_surface + count > surface_limit()) {
             return set_error_msg(kMsgSurfaceLimit, surface_limit());
         }
         return save_wavelengths(0);
     }
-    const bool step = starts_without_case(line, "GTO") || starts_without_case(line, "NXT");
+    const bool go_to = starts_without_case(line, "GTO");
+    const bool step = go_to || starts_without_case(line, "NXT");
+    // A GTO line steps without running: the surface it names is read here, as running it
+    // would read it.
+    const LensLineNumber named = go_to ? lens_line_number(line) : LensLineNumber{};
+    if (const int refused = refuse_line_number(named); refused != 0) return refused;
     if (!g_insert.inserting) {
-        if (starts_without_case(line, "GTO  1") || starts_without_case(line, "NXT")) {
+        if ((named.given() && named.value == 1) || starts_without_case(line, "NXT")) {
             g_insert.current = target - 1;
             g_insert.inserting = true;
         } else {

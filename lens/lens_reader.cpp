@@ -65,11 +65,11 @@ bool lens_reader_starts(const std::string& line, const char* word) {
     return line.compare(0, std::strlen(word), word) == 0;
 }
 
-// The number after the last blank of a "LEN NEW" line (0 when there is none).
+// The image surface a "LEN NEW" line gives (0 when it gives none the language reads before the
+// line runs; one it refuses is said when the line runs).
 long image_surface_of(const std::string& line) {
-    const std::size_t blank = line.find_last_of(' ');
-    if (blank == std::string::npos) return 0;
-    return std::strtol(line.c_str() + blank + 1, nullptr, 10);
+    const LensLineNumber n = lens_line_number(line, kLenImageSurfaceArgument);
+    return n.given() ? static_cast<long>(std::clamp<double>(n.value, INT_MIN, INT_MAX)) : 0;
 }
 
 // The highest surface the lens of a file gives data to: its LEN NEW count, and the surfaces its
@@ -91,10 +91,10 @@ long highest_surface_held(const std::vector<std::string>& lines, const LensFileL
         }
         const LensLineWord word = lens_line_word(lines[at]);
         if (word.word.empty()) continue;
-        double given = 0;
-        const long number = lens_line_number(lines[at], &given)
-                                ? static_cast<long>(std::clamp<double>(given, INT_MIN, INT_MAX))
-                                : 0;
+        const LensLineNumber given = lens_line_number(lines[at]);
+        const long number =
+            given.given() ? static_cast<long>(std::clamp<double>(given.value, INT_MIN, INT_MAX))
+                          : 0;
         if (word.word == "NXT" || word.word == "NXT_L") {
             ++current;
         } else if (word.word == "GTO" || word.word == "GO_TO_SURFACE") {

@@ -136,6 +136,25 @@ TEST_F(Insert, AFailingLineInsertsNothingAndReportsIt) {
          "Error at line 6:\n  RD 111"},
         {kPart, 9, "A lens file cannot be inserted before surface 9: the lens has surfaces 1 to 5",
          ""},
+        // The image surface the LEN NEW line gives, and the surface a GTO line steps to, are
+        // read as the language reads them: a fraction or a number it cannot hold refuses the
+        // line as opening the file refuses it, a hexadecimal number is its value.
+        {{"// TAVO 5.40 0 0 0", "LEN NEW \"o\" 10 3.5", "NXT", "END"},
+         2,
+         "A whole number is needed here",
+         "Error at line 2:\n  LEN NEW \"o\" 10 3.5\n"},
+        {{"// TAVO 5.40 0 0 0", "LEN NEW \"o\" 10 1e+", "NXT", "END"},
+         2,
+         "Invalid number 1e+",
+         "Error at line 2:\n  LEN NEW \"o\" 10 1e+\n"},
+        {{"// TAVO 5.40 0 0 0", "LEN NEW \"o\" 10 0xB", "NXT", "END"},
+         2,
+         "The lens has reached the surface limit 12",
+         "Error at line 2:\n  LEN NEW \"o\" 10 0xB\n"},
+        {{"// TAVO 5.40 0 0 0", "LEN NEW \"o\" 10 3", "GTO  1", "TH 2", "GTO 2.5", "TH 3", "END"},
+         2,
+         "A whole number is needed here",
+         "Error at line 5:\n  GTO 2.5\n"},
     };
     // The END line is refused as opening the file refuses it, by the number the language reads
     // in either form: not the digits before a hexadecimal mark.
@@ -146,6 +165,8 @@ TEST_F(Insert, AFailingLineInsertsNothingAndReportsIt) {
         {"END -0x80000000", "The image surface -2147483648 is outside 1..12"},
         {"END 0x10", "The image surface 16 is outside 1..12"},
         {"END  0xg", nullptr},
+        {"END 3.5", "A whole number is needed here"},
+        {"END 1e+", nullptr},
     };
     for (const auto& [end, error] : ends) {
         cases.push_back({{"// TAVO 5.40 0 0 0", "LEN NEW \"End\" 0 3", "NXT", "TH 2", "NXT", end},
@@ -167,6 +188,17 @@ TEST_F(Insert, AFailingLineInsertsNothingAndReportsIt) {
         EXPECT_EQ(lens_data().current_surface, 4);
         for (int n = 1; n <= 4; ++n) EXPECT_DOUBLE_EQ(radius(n), expected[n - 1]) << n;
     }
+}
+
+// A LEN NEW line whose image surface is written in hexadecimal gives that surface, and a GTO
+// line that names surface 1 so begins the surfaces inserted.
+TEST_F(Insert, HexadecimalNumbersOfTheFileAreTheirValues) {
+    const std::string file = write({"// TAVO 5.40 0 0 0", "LEN NEW \"Hex\" 50 0x3", "GTO 0x1",
+                                    "RD 100", "TH 5", "NXT", "RD 200", "TH 6", "NXT", "END 0x3"});
+    ASSERT_EQ(run("insert_file . " + file + " 2"), 0) << error_text();
+    EXPECT_EQ(lens_data().image_surface, 7);
+    const double expected[] = {10, 100, 200, 20, 30, 40};
+    for (int n = 1; n <= 6; ++n) EXPECT_DOUBLE_EQ(radius(n), expected[n - 1]) << n;
 }
 
 // A file that ends inside its lens is said to as opening it says it, and is inserted as far as

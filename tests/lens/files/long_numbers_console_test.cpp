@@ -136,10 +136,13 @@ TEST(LongNumbersConsole, ALensFileLargerThanTheLensIsRefusedWholeAndTheLensInHan
     tree.write_file(
         "hex.len",
         "// TAVO 5.40 0 0 0\nLEN NEW \"hex\" 50 11\nGTO 0xB\nNXT\nRD 40\nNXT\nRD 50\nEND\n");
+    // So is the image surface of the LEN NEW line: 0x20 is 32.
+    tree.write_file("count.len",
+                    "// TAVO 5.40 0 0 0\nLEN NEW \"count\" 50 0x20\nNXT\nRD 40\nNXT\nEND\n");
     const std::string folder = "\"" + tree.base().string() + "\"";
     std::string lines = "open . " + kTriplet + " no\nsave_as " + folder + " before\n" + "save_as " +
                         folder + " mine\n";
-    for (const char* name : {"many", "stated", "whole", "hex"}) {
+    for (const char* name : {"many", "stated", "whole", "hex", "count"}) {
         lines +=
             mark(name) + "open " + folder + " " + name + " no\n" + mark("after") + "file_save\n";
     }
@@ -147,7 +150,7 @@ TEST(LongNumbersConsole, ALensFileLargerThanTheLensIsRefusedWholeAndTheLensInHan
     const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines, 120);
     ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
     const std::string before = tavo_test::read_file(tree.base() / "before.len");
-    for (const char* name : {"many", "stated", "whole", "hex"}) {
+    for (const char* name : {"many", "stated", "whole", "hex", "count"}) {
         SCOPED_TRACE(name);
         const std::string shown =
             tavo_test::shown_between(run.shown, std::string("==") + name + "==", "==after==");
@@ -171,16 +174,53 @@ TEST(LongNumbersConsole, ALensInsertedPastTheLimitSaysTheLimit) {
     for (int n = 1; n <= 6; ++n) six += "NXT\nRD " + std::to_string(20 + n) + "\nTH 1\n";
     six += "END\n";
     tree.write_file("six.len", six);
+    // A number of the file that opening it refuses, in the LEN NEW line's image surface or in
+    // the END line: the insertion refuses it too, with the reason opening gives and its line.
+    struct Refused {
+        const char* len;
+        const char* end;
+        const char* said;
+        const char* line;
+    };
+    const std::vector<Refused> refused = {
+        {"LEN NEW \"o\" 10 3.5", "END", "A whole number is needed", "Error at line 2"},
+        {"LEN NEW \"o\" 10 1e+", "END", "Invalid number 1e+", "Error at line 2"},
+        {"LEN NEW \"o\" 10 3", "END 3.5", "A whole number is needed", "Error at line 8"},
+        {"LEN NEW \"o\" 10 3", "END 1e+", "Invalid number 1e+", "Error at line 8"},
+    };
+    for (std::size_t k = 0; k < refused.size(); ++k) {
+        tree.write_file("bad" + std::to_string(k) + ".len",
+                        std::string("// TAVO 5.40 0 0 0\n") + refused[k].len +
+                            "\nNXT\nRD 40\nNXT\nRD 50\nNXT\n" + refused[k].end + "\n");
+    }
     const std::string folder = "\"" + tree.base().string() + "\"";
-    const std::string lines = "open . " + kTriplet + " no\nsave_as " + folder + " before\n" +
-                              mark("insert") + "insert_file " + folder + " six 2\n" +
-                              mark("after") + "save_as " + folder + " after\n" + mark("done");
+    std::string lines = "open . " + kTriplet + " no\nsave_as " + folder + " before\n" +
+                        mark("insert") + "insert_file " + folder + " six 2\n" + mark("after") +
+                        "save_as " + folder + " after\n";
+    for (std::size_t k = 0; k < refused.size(); ++k) {
+        const std::string id = std::to_string(k);
+        lines += mark("open" + id) + "open " + folder + " bad" + id + " no\n" + "open . " +
+                 kTriplet + " no\n" + mark("insert" + id) + "insert_file " + folder + " bad" + id +
+                 " 2\n" + "save_as " + folder + " after" + id + "\n";
+    }
+    lines += mark("done");
     const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines, 60);
+    ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
     const std::string shown = tavo_test::shown_between(run.shown, "==insert==", "==after==");
     EXPECT_NE(shown.find("The lens has reached the surface limit 12"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("%d"), std::string::npos) << shown;
-    EXPECT_EQ(tavo_test::read_file(tree.base() / "after.len"),
-              tavo_test::read_file(tree.base() / "before.len"));
+    const std::string before = tavo_test::read_file(tree.base() / "before.len");
+    EXPECT_EQ(tavo_test::read_file(tree.base() / "after.len"), before);
+    for (std::size_t k = 0; k < refused.size(); ++k) {
+        const std::string id = std::to_string(k);
+        SCOPED_TRACE(std::string(refused[k].len) + " / " + refused[k].end);
+        for (const std::string& way : {"open" + id, "insert" + id}) {
+            const std::string said = tavo_test::shown_between(run.shown, "==" + way + "==", "==");
+            EXPECT_NE(said.find(refused[k].said), std::string::npos) << way << "\n" << said;
+            EXPECT_NE(said.find(refused[k].line), std::string::npos) << way << "\n" << said;
+        }
+        EXPECT_EQ(tavo_test::read_file(tree.base() / ("after" + id + ".len")), before);
+    }
 }
 
 }  // namespace
