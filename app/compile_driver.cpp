@@ -1,6 +1,7 @@
 #include "app/compile_driver.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "kpl/kpl_interp.h"
 #include "numeric/linear_solvers.h"
@@ -40,6 +41,13 @@ const char* tool_for(int state) {
 
 std::string errors_file(const std::string& tree, const char* tool) {
     return tree + "/bin/amo/" + tool + "_errs";
+}
+
+// The private table of a tool whose age the start compares with the public tables.
+const char* aged_table_of(const char* tool) {
+    if (std::strcmp(tool, "vdm") == 0) return "usmsgs.amo";
+    if (std::strcmp(tool, "brx") == 0) return "ulists.amo";
+    return "rtdefs.amo";
 }
 
 bool known_state(int state) {
@@ -99,6 +107,7 @@ void run_compiler() {
     const std::string public_tables = root_folder() + "/bin/amo";
     const bool public_kept = in_installation_folder(public_tables);
     bool public_kept_said = false;
+    const char* failed_tool = nullptr;
     for (;;) {
         if (!private_pass && public_kept) {
             public_kept_said = true;
@@ -117,6 +126,7 @@ void run_compiler() {
         g_compiler_exit = code;
         if (code != 0) {
             result = code == kCompilerErrorsExit ? kCompileErrors : kCompileFailed;
+            failed_tool = tool;
             break;
         }
         // A pass that served may still name what it passed over (a FIFO among the sources).
@@ -140,6 +150,7 @@ void run_compiler() {
     // from now on, and at the next start the file ages say the same.
     if (result != 0 && last_pass_private) result += kStalePrivateTables;
     set_tables_stale(result & kStalePrivateTables);
+    if (result != 0 && last_pass_private) mark_private_table_stale(aged_table_of(failed_tool));
     open_message_table();
     // Said once the messages are there again.
     if (public_kept_said) {
@@ -158,6 +169,15 @@ void run_compiler() {
     }
 
     if (result != 0) {
+        // The procedures and their names are the public tree's too, not the private ones the
+        // failed sources were meant to replace.
+        if (last_pass_private && definitions_tree() == kTreePrivate) {
+            if (reload_definitions() != 0) {
+                set_running_flag(0);
+                return;
+            }
+            kpl_forget_procedures();
+        }
         if (!code_file_open()) open_code_file();
         set_tables_stale(result);
         show_compile_errors();

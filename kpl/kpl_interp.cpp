@@ -585,6 +585,14 @@ int call_user_function(std::uint8_t code, KplValue* out) {
                     cell.type == kArgChar && cell.text_length > 0 && cell.value.text != nullptr
                         ? cell.value.text
                         : "";
+                // A text left out is held to the length bounds as a given one is: the
+                // procedure may count on them, as on an int's.
+                if (d != nullptr) {
+                    if (const int c = check_text_length_bounds(*d, std::strlen(text)); c != 0) {
+                        r = fail(c);
+                        break;
+                    }
+                }
                 r = own_text_parameter(text, std::strlen(text), &g_interp.run.slots[s]);
                 continue;
             }

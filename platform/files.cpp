@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
@@ -164,6 +165,16 @@ int modification_time(const std::string& path, std::int64_t& seconds) {
     struct stat info;
     if (int status = stat_path(path, info); status != kOk) return status;
     seconds = static_cast<std::int64_t>(info.st_mtime);
+    return kOk;
+}
+
+int set_modification_time(const std::string& path, std::int64_t seconds) {
+    struct timespec times[2] = {};
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(seconds);
+    if (::utimensat(AT_FDCWD, to_native_path(path).c_str(), times, 0) != 0) {
+        return errno == ENOENT ? kNotFound : kFailed;
+    }
     return kOk;
 }
 

@@ -48,6 +48,8 @@ bool is_folder(const std::string& path);
 bool is_link(const std::string& path);
 // Last modification time in seconds since the epoch.
 int modification_time(const std::string& path, std::int64_t& seconds);
+// Sets it (the access time is left as it is).
+int set_modification_time(const std::string& path, std::int64_t seconds);
 // Size of a file in bytes.
 int file_size(const std::string& path, std::uint64_t& size);
 

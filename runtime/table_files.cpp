@@ -63,6 +63,24 @@ void clear_last_table_error() {
     g_tables.last_error = TableError{};
 }
 
+namespace {
+
+// The private tables whose age against the public ones says whether the private tree is used.
+struct AgedTable {
+    const char* name;
+    const char* alternate;
+};
+const AgedTable kAgedTables[] = {
+    {"usmsgs.amo", "rtmsgs.amo"}, {"ulists.amo", "alists.amo"}, {"rtdefs.amo", nullptr}};
+
+// The public table a private one is compared with: its namesake, else the alternate.
+bool public_counterpart_time(const AgedTable& t, std::int64_t& seconds) {
+    return modification_time(amo_path(true, t.name), seconds) ||
+           (t.alternate != nullptr && modification_time(amo_path(true, t.alternate), seconds));
+}
+
+}  // namespace
+
 int read_root_folders() {
     const std::optional<std::string> root = platform::environment_get("TVROOT");
     const std::optional<std::string> data = platform::environment_get("TVDATA");
@@ -70,9 +88,7 @@ int read_root_folders() {
     g_tables.root_dir = root->substr(0, kFolderLimit);
     g_tables.data_dir = data->substr(0, kFolderLimit);
     g_tables.stale_word = 0;
-    check_private_copy_age("usmsgs.amo", "rtmsgs.amo");
-    check_private_copy_age("ulists.amo", "alists.amo");
-    check_private_copy_age("rtdefs.amo", nullptr);
+    for (const AgedTable& t : kAgedTables) check_private_copy_age(t.name, t.alternate);
     return 0;
 }
 
@@ -92,11 +108,23 @@ void set_tables_stale(int value) {
 void check_private_copy_age(const char* name, const char* alternate) {
     std::int64_t private_time = 0, public_time = 0;
     if (!modification_time(amo_path(false, name), private_time)) return;
-    bool have_public = modification_time(amo_path(true, name), public_time);
-    if (!have_public && alternate != nullptr) {
-        have_public = modification_time(amo_path(true, alternate), public_time);
+    if (public_counterpart_time({name, alternate}, public_time) && private_time < public_time)
+        g_tables.stale_word = kStalePrivateTables;
+}
+
+void mark_private_table_stale(const char* name) {
+    g_tables.stale_word |= kStalePrivateTables;
+    // Said by its age, as the start reads it: a table the failed compile left behind is the
+    // last good one, kept for the user, but not the one the sources now say.
+    for (const AgedTable& t : kAgedTables) {
+        if (std::strcmp(t.name, name) != 0) continue;
+        std::int64_t private_time = 0, public_time = 0;
+        if (!modification_time(amo_path(false, name), private_time) ||
+            !public_counterpart_time(t, public_time) || private_time < public_time) {
+            return;
+        }
+        platform::set_modification_time(existing_path(amo_path(false, name)), public_time - 1);
     }
-    if (have_public && private_time < public_time) g_tables.stale_word = kStalePrivateTables;
 }
 
 bool table_older_than_public(bool is_public, const char* name, const char* base_name) {

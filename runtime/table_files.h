@@ -39,6 +39,10 @@ void set_tables_stale(int value);
 // Compares the private table with the public table of the same name, or with the public
 // alternate when the public one does not exist; an older private table sets the stale word.
 void check_private_copy_age(const char* name, const char* alternate);
+// After a failed private compile: the private tables are stale for this run, and the private
+// table name (one of those the start compares) is left older than its public counterpart, so
+// the next start finds them stale too. A private table that does not exist is not read anyway.
+void mark_private_table_stale(const char* name);
 
 // True when the table name of a tree is older than the public table base_name: a user table
 // compiled on an older base table would hide the base table's newer texts.

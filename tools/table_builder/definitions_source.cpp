@@ -482,10 +482,12 @@ bool constant_of(const State& s, std::uint16_t handle, double& value) {
 // the error names the parameter, the value as written and the numbers it holds. A char is one
 // byte, to which a call would cut the value (300 to 44); any other whole number is 32 bits,
 // beyond which a call refuses every value as no whole number.
+// A text's bounds count its characters: none below 0, and a call reads them as whole numbers.
 bool whole_number_held(const Param& p, const std::string& what, const std::string& written,
                        double value, std::string& error) {
-    const bool one_byte = (p.type_flags & 3) == kArgChar;
-    const std::int64_t least = one_byte ? 0 : std::numeric_limits<std::int32_t>::min();
+    const bool text = (p.type_flags & (kParamText | kParamPlainText)) != 0;
+    const bool one_byte = !text && (p.type_flags & 3) == kArgChar;
+    const std::int64_t least = one_byte || text ? 0 : std::numeric_limits<std::int32_t>::min();
     const std::int64_t most = one_byte ? std::numeric_limits<std::uint8_t>::max()
                                        : std::numeric_limits<std::int32_t>::max();
     if (value == std::trunc(value) && value >= static_cast<double>(least) &&
@@ -494,7 +496,8 @@ bool whole_number_held(const Param& p, const std::string& what, const std::strin
     }
     std::ostringstream said;
     said << "parameter '" << p.name << "': its " << what << " " << written
-         << " is not a whole number from " << least << " to " << most;
+         << " is not a whole number " << (text ? "of characters " : "") << "from " << least
+         << " to " << most;
     error = said.str();
     return false;
 }
@@ -503,7 +506,8 @@ bool whole_number_held(const Param& p, const std::string& what, const std::strin
 // is refused with the parameter named: every call that left it out would be refused, naming no
 // value the user wrote. So are bounds that cross, which refuse every call, and a whole-number
 // parameter's bound that is no number it holds: a call cuts a fraction toward zero, widening the
-// range, and holds it to no bound beyond its numbers.
+// range, and holds it to no bound beyond its numbers. A text's length bound is such a whole
+// number, and no length is below 0.
 bool default_within_bounds(const State& s, const Param& p, std::string& error) {
     const bool text = (p.type_flags & (kParamText | kParamPlainText)) != 0;
     const bool whole = !text && (p.type_flags & 3) != kArgDouble;
@@ -512,7 +516,7 @@ bool default_within_bounds(const State& s, const Param& p, std::string& error) {
     bool given[2] = {};
     for (int side = 0; side < 2; ++side) {
         given[side] = constant_of(s, p.handles[4 + side], bounds[side]);
-        if (given[side] && whole &&
+        if (given[side] && (whole || text) &&
             !whole_number_held(p, std::string(sides[side]) + " bound", p.bound_source[side],
                                bounds[side], error)) {
             return false;
@@ -541,8 +545,7 @@ bool default_within_bounds(const State& s, const Param& p, std::string& error) {
     if (whole && !whole_number_held(p, "default", p.default_source, value, error)) return false;
     for (int side = 0; side < 2; ++side) {
         if (!given[side]) continue;
-        // A text's length bound is cut toward zero, as a call reads it.
-        const double bound = text ? std::trunc(bounds[side]) : bounds[side];
+        const double bound = bounds[side];
         if (side == 0 ? value >= bound : value <= bound) continue;
         std::ostringstream said;
         said << "parameter '" << p.name << "': its default ";

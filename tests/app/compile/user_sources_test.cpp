@@ -45,32 +45,42 @@ fs::path write(const fs::path& path, const std::string& text) {
     return path;
 }
 
-TEST(UserSources, AFaultyProcedureSourceLeavesThePreviousTablesAndAFixedOneRunsAtOnce) {
+TEST(UserSources, AFaultyProcedureSourceLeavesThePublicTablesUsedAndAFixedOneRunsAtOnce) {
     Installation install;
     const fs::path mine = install.tree.data() / "kpl/mine.kpl";
     write(mine, kFirst);
     const fs::path broken = write(install.tree.base() / "broken.kpl", kBroken);
     const fs::path fixed = write(install.tree.base() / "fixed.kpl", kFixed);
-    const std::string seen = install.run(
-        std::string(kLens) + "compile 1 100\nold_one\n" + "run_program \"/bin/cp " +
-        broken.string() + " " + mine.string() + "\" -1\n" + "compile 1 100\nold_one\nshow_sum 1\n" +
-        "run_program \"/bin/cp " + fixed.string() + " " + mine.string() + "\" -1\n" +
-        "compile 1 100\nshow_sum 1\n");
+    const std::string seen =
+        install.run(std::string(kLens) + "compile 1 100\nold_one\n" + "run_program \"/bin/cp " +
+                    broken.string() + " " + mine.string() + "\" -1\n" + "compile 1 100\nold_one\n");
     // The first compile, then the faulty one: its listing names the file and line 3, and the
-    // procedure compiled before still runs.
+    // public tables are used from then on, as it says: the procedure compiled before is gone.
     const std::size_t first = seen.find("Compile complete");
     ASSERT_NE(first, std::string::npos) << seen;
-    const std::size_t listing = seen.find("Compiler diagnostics:", first);
+    EXPECT_NE(seen.find("old one", first), std::string::npos) << seen;
+    const std::size_t failed =
+        seen.find("The private tables could not be compiled; the public tables are used", first);
+    ASSERT_NE(failed, std::string::npos) << seen;
+    const std::size_t listing = seen.find("Compiler diagnostics:", failed);
     ASSERT_NE(listing, std::string::npos) << seen;
     EXPECT_NE(seen.find("mine.kpl(3): Unknown name nosuch", listing), std::string::npos) << seen;
-    const std::size_t old_after = seen.find("old one", listing);
-    EXPECT_NE(old_after, std::string::npos) << seen;
-    // The fixed source compiles and its procedure runs on the lens typed at the start: the
-    // thicknesses of surfaces 1 and 2, 5 + 40.
-    const std::size_t second = seen.find("Compile complete", listing);
-    ASSERT_NE(second, std::string::npos) << seen;
-    EXPECT_NE(seen.find("sum 45.0000", second), std::string::npos) << seen;
-    EXPECT_EQ(seen.find("sum 45.0000"), seen.find("sum 45.0000", second)) << seen;
+    EXPECT_NE(seen.find("Unknown name old_one", listing), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("old one", listing), std::string::npos) << seen;
+    // The private tables stay on disk, and the next start finds them stale as well: it offers
+    // to compile them again, and runs on the public ones when that is declined.
+    EXPECT_TRUE(fs::exists(install.tree.data() / "bin/amo/tvrtdefs.amo"));
+    const std::string next = install.run("Cancel\n" + std::string(kLens) +
+                                         "old_one\nrun_program \"/bin/cp " + fixed.string() + " " +
+                                         mine.string() + "\" -1\n" + "compile 1 100\nshow_sum 1\n");
+    const std::size_t offered = next.find("older than the public tables");
+    ASSERT_NE(offered, std::string::npos) << next;
+    EXPECT_NE(next.find("Unknown name old_one", offered), std::string::npos) << next;
+    // The fixed source compiles and its procedure runs at once on the lens typed: the thicknesses
+    // of surfaces 1 and 2, 5 + 40.
+    const std::size_t second = next.find("Compile complete", offered);
+    ASSERT_NE(second, std::string::npos) << next;
+    EXPECT_NE(next.find("sum 45.0000", second), std::string::npos) << next;
     EXPECT_FALSE(fs::exists(install.tree.data() / "bin/amo/kpl_errs"));
 }
 

@@ -259,8 +259,8 @@ TEST_F(FileWriters, AFailedWriteKeepsTheOldFileAndSaysWhy) {
 }
 
 // A compile of the user's procedures whose tables cannot be written says which and why, also
-// where the compiler's own report of it cannot be written either, and the tables compiled
-// before stay in use.
+// where the compiler's own report of it cannot be written either; the tables compiled before
+// stay as they were, but the public ones are used, as the failure says.
 TEST_F(FileWriters, ACompileThatCannotWriteItsTablesSaysWhy) {
     tree_.write_file("data/kpl/mine.kpl", "procedure say_mine\n  body \"print \\\"MINE\\\"\"\n");
     const std::string first = run("compile 1 100\nsay_mine\n", As::self);
@@ -278,8 +278,9 @@ TEST_F(FileWriters, ACompileThatCannotWriteItsTablesSaysWhy) {
         EXPECT_NE(shown.find(tables.string() + "/"), std::string::npos) << shown;
         EXPECT_NE(shown.find("cannot be written (File too large)"), std::string::npos) << shown;
         EXPECT_EQ(shown.find("could not be run"), std::string::npos) << shown;
-        // The procedure compiled before runs as it was.
-        EXPECT_NE(shown.find("MINE"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("the public tables are used"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("Unknown name say_mine"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("MINE"), std::string::npos) << shown;
         for (const auto& [path, bytes] : before) EXPECT_TRUE(same_bytes(path, bytes)) << path;
         for (const auto& entry : fs::directory_iterator(tables)) {
             EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos)

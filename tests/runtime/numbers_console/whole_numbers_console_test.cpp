@@ -341,6 +341,14 @@ TEST(WholeNumbersConsole, AFailedCallIsNamedAsItWasWritten) {
         {"bounded \"abc\"", "TEXT [abc]", "Error"},
         {"bounded", "TEXT [ab]", "Error"},
         {"pass_on \"xy\"", "TEXT [xy]", "Error"},
+        // A text left out, without a default, is the empty text, held to the bounds as an int
+        // left out is held to its own: whether left out, starred, in brackets or by a caller.
+        {"tlen", "Error in the call of tlen: \ns: The text must have at least 2", "TLEN ["},
+        {"tlen *", "Error in the call of tlen: \ns: The text must have at least 2", "TLEN ["},
+        {"tlen()", "Error in the call of tlen: \ns: The text must have at least 2", "TLEN ["},
+        {"call_tlen", "Error in the call of tlen: \ns: The text must have at least 2", "TLEN ["},
+        {"tlen \"abcd\"", "TLEN [abcd]", "Error"},
+        {"ilen", "Error in the call of ilen: \ni: The value must not be below 2", "ILEN"},
     };
     tavo_test::TempTree tree;
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
@@ -350,7 +358,11 @@ TEST(WholeNumbersConsole, AFailedCallIsNamedAsItWasWritten) {
                     "  body \"print i, c;\"\n"
                     "procedure bounded\n  param s text lower=2 upper=3 default=ab\n"
                     "  body \"printf(\\\"TEXT [%s]\\\\n\\\", s);\"\n"
-                    "procedure pass_on\n  param t text\n  body \"bounded t;\"\n");
+                    "procedure pass_on\n  param t text\n  body \"bounded t;\"\n"
+                    "procedure tlen\n  param s text lower=2 upper=4\n"
+                    "  body \"printf(\\\"TLEN [%s]\\\\n\\\", s);\"\n"
+                    "procedure call_tlen\n  body \"tlen;\"\n"
+                    "procedure ilen\n  param i int lower=2\n  body \"print \\\"ILEN\\\", i;\"\n");
     const std::vector<std::string> shown = run_cases(tree, cases, kStopImageWavelengths);
     expect_said(cases, shown, kTripletKept);
 }
