@@ -382,7 +382,7 @@ double dat_surfaces_needed(const std::vector<std::string>& lines) {
 
 // A count of surfaces past the whole numbers (the image follows them): named with its line,
 // rather than counted as a lens of some other size.
-int dat_bad_surface_count(const std::vector<std::string>& lines, std::string* number) {
+int dat_bad_surface_count(const std::vector<std::string>& lines, std::string* number, bool*) {
     if (lines.size() < 5) return 0;
     const std::string text = token(lines[4], 1);
     double count = 0.0;

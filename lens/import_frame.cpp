@@ -690,14 +690,28 @@ bool import_keyword(const std::string& word) {
     return import_keyword_command(word) >= 0;
 }
 
-// Whether argument k of an import command takes a number that no word of a list stands for:
-// a name there is no number the file gives, and run as it stands it would be read as a name
-// of the command language, which a lens line may not use.
-bool takes_plain_number(int command, int k) {
+// What argument k of an import command takes of the file's words.
+enum class FieldTakes { text, number, whole_number };
+struct ArgumentField {
+    FieldTakes takes = FieldTakes::text;
+    // A word of a list stands for the number (a name there is the list's, not the file's).
+    bool listed = false;
+};
+ArgumentField argument_field(int command, int k) {
     const ParamDescriptor* d = param_descriptor(param_descriptor_index(command, k));
-    if (d == nullptr || d->list_handle != 0) return false;
+    if (d == nullptr) return {};
     const int type = d->type_flags & kParamTypeMask;
-    return type == kArgInt || type == kArgDouble;
+    if (type != kArgInt && type != kArgDouble) return {};
+    return {type == kArgInt ? FieldTakes::whole_number : FieldTakes::number, d->list_handle != 0};
+}
+
+// Whether a word is written as a name (a letter, then letters, digits and '_'): where a list
+// stands for the number, the list reads it; anything else written there is the file's number.
+bool name_word(const std::string& word) {
+    if (word.empty() || !std::isalpha(static_cast<unsigned char>(word[0]))) return false;
+    return std::all_of(word.begin(), word.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+    });
 }
 
 // Whether a command is a keyword of one of the foreign formats, which runs only while a file of
@@ -820,23 +834,15 @@ void note_left_out(const std::string& word, double value, ImportNumber kind) {
                                                                   : "not a number");
 }
 
-// Says that a number where a count or a surface number belongs was left out: cut to the whole
-// number it begins with, it would put the value on another surface or count another size.
-void note_not_whole(const std::string& word) {
+// Whether a number is whole as an integer argument holds one.
+bool whole_number_value(double value) {
+    return value == std::floor(value) && value >= -2147483648.0 && value <= 2147483647.0;
+}
+
+void note_no_whole_number(const std::string& word) {
     char shown[48];
     std::snprintf(shown, sizeof shown, "the value %.30s", word.c_str());
     import_note_ignored(shown, "not a whole number");
-}
-
-// Whether a field that is to be a count or a surface number takes this number.
-bool whole_number(double value) {
-    return value == std::trunc(value);
-}
-
-// Whether argument k of the command is a count or a surface number (a whole number).
-bool takes_whole_number(int command, int k) {
-    const ParamDescriptor* d = param_descriptor(param_descriptor_index(command, k));
-    return d != nullptr && d->list_handle == 0 && (d->type_flags & kParamTypeMask) == kArgInt;
 }
 
 }  // namespace
@@ -850,8 +856,8 @@ bool import_number_text(const std::string& written, double* value) {
 
 bool import_whole_number_text(const std::string& written, double* value) {
     if (!import_number_text(written, value)) return false;
-    if (whole_number(*value)) return true;
-    note_not_whole(written);
+    if (whole_number_value(*value)) return true;
+    note_no_whole_number(written);
     return false;
 }
 
@@ -892,30 +898,46 @@ void leave_out_unkept_numbers(std::string& line, const char* const* infinity_key
         // unless it is that word.
         const bool infinity_word =
             infinity_read && word_number == 1 && !quoted && upper_text(word).rfind("INF", 0) == 0;
+        const ArgumentField field = word_number > 0 && !(infinity_read && word_number == 1)
+                                        ? argument_field(command, word_number - 1)
+                                        : ArgumentField{};
         const bool takes_number =
             word_number > 0 && word != "*" && !infinity_word &&
-            ((infinity_read && word_number == 1) || takes_plain_number(command, word_number - 1));
+            ((infinity_read && word_number == 1) ||
+             (field.takes != FieldTakes::text && !(field.listed && !quoted && name_word(word))));
         double value = 0.0;
         const ImportNumber kind =
             quoted ? ImportNumber::not_number : read_import_number(word, &value);
-        const bool not_whole = kind == ImportNumber::number && takes_number &&
-                               !(infinity_read && word_number == 1) &&
-                               takes_whole_number(command, word_number - 1) && !whole_number(value);
+        // A fraction where a whole number stands (a solve code, a term's or a wavelength's
+        // number) is no number of that field: run, the line would be refused whole.
+        const bool no_whole_number = kind == ImportNumber::number && takes_number &&
+                                     field.takes == FieldTakes::whole_number &&
+                                     !whole_number_value(value);
         const bool left_out = kind == ImportNumber::beyond ||
                               (kind == ImportNumber::not_finite && !infinity_word) ||
-                              (kind == ImportNumber::not_number && takes_number) || not_whole;
+                              (kind == ImportNumber::not_number && takes_number) || no_whole_number;
         if (!left_out) {
             at = end;
             continue;
         }
-        if (not_whole) {
-            note_not_whole(word);
+        if (no_whole_number) {
+            note_no_whole_number(word);
         } else {
             note_left_out(word, value, kind);
         }
         line.replace(at, end - at, "*");
         if (word_number < 64) g_frame.current.left_out_words |= std::uint64_t{1} << word_number;
         at += 1;
+    }
+    // A keyword whose number is due and not written sets nothing: said as a number left out is.
+    if (word_number == 0) {
+        const ParamDescriptor* d = param_descriptor(param_descriptor_index(command, 0));
+        const ArgumentField field = argument_field(command, 0);
+        if (d != nullptr && d->default_handle == 0 &&
+            (infinity_read || (field.takes != FieldTakes::text && !field.listed))) {
+            const std::string what = std::string("the ") + param_display_name(*d);
+            import_note_ignored(what.c_str(), "no number given");
+        }
     }
 }
 
@@ -953,7 +975,12 @@ int read_import_lines(const ImportReader& reader, const std::string& path) {
     }
     if (reader.bad_surface_number != nullptr) {
         std::string number;
-        if (const int at = reader.bad_surface_number(lines, &number); at > 0) {
+        bool no_number = false;
+        if (const int at = reader.bad_surface_number(lines, &number, &no_number); at > 0) {
+            if (no_number) {
+                return set_error_msg(kMsgImportSurfaceNumberNoNumber, path.c_str(), at,
+                                     number.c_str());
+            }
             return set_error_msg(kMsgImportBadSurfaceNumber, path.c_str(), at, number.c_str(),
                                  surface_limit());
         }

@@ -25,7 +25,8 @@ struct ImportReader {
     // The line (from 1) of the first surface number that no lens could have, past the whole
     // numbers a count holds, with that number's text; 0 when every one could be. Looked at
     // before the count, whose highest number would say nothing true of such a file.
-    int (*bad_surface_number)(const std::vector<std::string>& lines, std::string* number) = nullptr;
+    int (*bad_surface_number)(const std::vector<std::string>& lines, std::string* number,
+                              bool* no_number) = nullptr;
     // 0 when the lines hold a lens of the reader's kind, else the message that refuses the
     // file (its argument the file's name): looked at before the lens is replaced, so that a file
     // of another kind leaves the lens as it was rather than an empty one in its place.

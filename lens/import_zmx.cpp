@@ -51,12 +51,9 @@ bool import_zmx_starts_nocase(const std::string& text, const char* word) {
 // The number or infinity (INF..., the given infinite value) that argument 0 of the line holds,
 // read as every number of the file is; false, said with the line, when it holds neither (none
 // written, or a word that is no number) or a number no lens holds.
-bool number_or_infinite(const char* what, double infinite, bool* is_infinite, double* value) {
-    if (!import_arg_given(0)) {
-        // A word left out of the line has been named already.
-        if (!import_arg_left_out(0)) import_note_ignored(what, "no number given");
-        return false;
-    }
+bool number_or_infinite(double infinite, bool* is_infinite, double* value) {
+    // A word left out of the line, or none written, has been named already.
+    if (!import_arg_given(0)) return false;
     const std::string text = import_text_arg(0);
     *is_infinite = import_zmx_starts_nocase(text, "INF");
     if (*is_infinite) {
@@ -314,13 +311,19 @@ namespace {
 
 // The first SURF line whose number is past the whole numbers: SURF 2147483648 would otherwise
 // count as a lens of some other size.
-int zmx_bad_surface_number(const std::vector<std::string>& lines, std::string* number) {
+int zmx_bad_surface_number(const std::vector<std::string>& lines, std::string* number,
+                           bool* no_number) {
     for (std::size_t k = 0; k < lines.size(); ++k) {
         const std::size_t at = surf_number_at(lines[k]);
         long long value = 0;
         if (at == std::string::npos || surf_number(lines[k], at, &value)) continue;
         const std::size_t from = lines[k].find_first_not_of(" \t", at);
         const std::size_t to = lines[k].find_first_of(" \t", from);
+        const std::string word = surf_word(lines[k], from);
+        // "1e+" or "0x" is no number at all; "0x80000000" is one too large for a surface.
+        char* end = nullptr;
+        std::strtod(word.c_str(), &end);
+        *no_number = end == word.c_str() || *end != '\0';
         *number = "SURF " + lines[k].substr(from, std::min<std::size_t>(to - from, 40));
         return static_cast<int>(k) + 1;
     }
@@ -347,6 +350,8 @@ int not_a_zmx_lens(const std::vector<std::string>& lines) {
 // One wavelength of a WAVM line: the table grows to the highest number given.
 void listed_wavelength() {
     LensData& l = lens_data();
+    // A number left out of the line has been named already: it is in no table.
+    if (import_arg_left_out(0)) return;
     const int number = arg_int(0);
     if (number < 1 || number > max_wavelengths()) {
         import_note_ignored("wavelength", "beyond the wavelength table");
@@ -562,7 +567,7 @@ int zmx_curvature_keyword(int command, int n) {
         }
         case kCmdRadiZ: {
             double r = 0.0;
-            if (!number_or_infinite("the radius", 0.0, &infinite, &r)) break;
+            if (!number_or_infinite(0.0, &infinite, &r)) break;
             // A radius is refused as the file writes it, not as the curvature it would give.
             if (!infinite && !import_taken(refuse_radius(r))) break;
             import_taken(
@@ -586,7 +591,7 @@ int zmx_thickness_keyword(int command, int n) {
             break;
         case kCmdDiszZ: {
             double t = 0.0;
-            if (!number_or_infinite("the thickness", kInfiniteDistance, &infinite, &t) ||
+            if (!number_or_infinite(kInfiniteDistance, &infinite, &t) ||
                 !import_taken(set_thickness_data(n, 0, 0, 0, 0.0, 0.0, t))) {
                 break;
             }

@@ -1152,7 +1152,31 @@ TEST_F(Import, AFieldThatIsNoWholeNumberIsLeftOutWithItsLineByEveryReader) {
                     thickness1,
                     0.0};
     };
+    const auto field_is_angle = [] { return static_cast<double>(lens_data().field_is_angle); };
+    const auto zmx_line = [&](std::size_t line, const std::string& with, const std::string& note,
+                              double (*value)(), double kept) {
+        return Case{"bad.zmx", zmx, line, with, "Line " + std::to_string(line) + ": " + note,
+                    value,     kept};
+    };
+    constexpr double kCurvature1 = 0.016267992399593;
     const Case cases[] = {
+        // A fraction where a whole number stands is left out as well, the rest of the line read.
+        zmx_line(18, "  CURV 0.016267992399593 1.5 0.1",
+                 "the value 1.5 ignored (not a whole number)", curvature1, kCurvature1),
+        zmx_line(17, "  PARM 2.5 1e-5", "the value 2.5 ignored (not a whole number)", curvature1,
+                 kCurvature1),
+        zmx_line(10, "PWAV 1.5", "the value 1.5 ignored (not a whole number)", curvature1,
+                 kCurvature1),
+        zmx_line(6, "FTYP 1.5", "the value 1.5 ignored (not a whole number)", field_is_angle, 1.0),
+        // Where a list's name may stand for the number, any other word is still none.
+        zmx_line(6, "FTYP 1,5", "the value 1,5 ignored (not a number)", field_is_angle, 1.0),
+        zmx_line(6, "FTYP 1e+", "the value 1e+ ignored (not a number)", field_is_angle, 1.0),
+        zmx_line(6, "FTYP \"7\"", "the value \"7\" ignored (not a number)", field_is_angle, 1.0),
+        // A keyword whose number is due and not given says so, whichever keyword it is.
+        zmx_line(18, "  CURV", "the curvature ignored (no number given)", curvature1, 0.0),
+        zmx_line(5, "ENPD", "the diameter ignored (no number given)", curvature1, kCurvature1),
+        {"bad.seq", doublet(kSeqDoublet, std::size(kSeqDoublet)), 4, "REF 1.5",
+         "Line 4: the value 1.5 ignored (not a whole number)", thickness1, 6.0},
         zmx_thickness("1e+"),
         zmx_thickness("5e+x"),
         zmx_thickness("2E-"),

@@ -141,8 +141,9 @@ TEST(WholeNumbersConsole, AForeignSurfaceNumberPastTheIntegersIsNamedWithItsLine
         {"0xd", "describes a lens of 13 surfaces; this program holds at most 12"},
         {"0x7fffffff", "describes a lens of 2147483647 surfaces"},
         {"0x80000000", "line 10: SURF 0x80000000 is no surface number"},
-        // Never the number it begins with.
-        {"1e+", "line 10: SURF 1e+ is no surface number"},
+        // Never the number it begins with, and said to be no number.
+        {"1e+", "line 10: SURF 1e+ is no number, and so no surface number"},
+        {"5e+x", "line 10: SURF 5e+x is no number, and so no surface number"},
     };
     tavo_test::TempTree tree;
     std::vector<Case> cases;
