@@ -32,7 +32,7 @@ void run_compiler();
 // failed; a compiler that could not be run only shows -93.
 void show_compile_errors();
 
-// At the start of the main loop: when the private tables are older than the public ones, asks
-// whether to recompile them all (OK: all three kinds for the private tree; Cancel clears the
-// mark).
+// At the start of the main loop: when the private tables are older than the public ones (as a
+// failed private compile leaves them), asks whether to recompile them all (OK: all three kinds
+// for the private tree; Cancel clears the mark).
 void offer_stale_table_compile();

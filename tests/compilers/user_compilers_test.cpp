@@ -369,23 +369,32 @@ TEST_F(Compilers, FaultsInProcedureSourcesAreListedWithTheirPlaces) {
           "mine.kpl(14): parameter 'm': its lower bound -2147483649 is not a whole number from "
           "-2147483648 to 2147483647"}},
         // A text's bounds count characters: a call would refuse every text against a negative
-        // upper bound, and cut a fraction to a bound other than the one written.
+        // upper bound, and cut a fraction to a bound other than the one written. No text a call
+        // hands over is longer than the greatest text variable of a caller (32000 characters),
+        // while one of 300 (beyond a typed text) is such a variable's.
         {"text length bounds no length could be held to",
          {{"mine.kpl",
            "procedure f\n  param s text upper=-0x10\n  body \"return;\"\n"
            "procedure g\n  param s text upper=2.5\n  body \"return;\"\n"
            "procedure h\n  param s text lower=-3\n  body \"return;\"\n"
            "procedure k\n  param s plain_text lower=0.5 upper=4\n  body \"return;\"\n"
-           "procedure m\n  param s text lower=0 upper=0x4 default=\"ab\"\n  body \"return;\"\n"}},
+           "procedure m\n  param s text lower=0 upper=0x4 default=\"ab\"\n  body \"return;\"\n"
+           "procedure n\n  param s text lower=0x7fffffff\n  body \"return;\"\n"
+           "procedure p\n  param s plain_text upper=32001\n  body \"return;\"\n"
+           "procedure q\n  param s text lower=300 upper=32000\n  body \"return;\"\n"}},
          {},
          {"mine.kpl(2): parameter 's': its upper bound -0x10 is not a whole number of characters "
-          "from 0 to 2147483647",
+          "from 0 to 32000",
           "mine.kpl(5): parameter 's': its upper bound 2.5 is not a whole number of characters "
-          "from 0 to 2147483647",
+          "from 0 to 32000",
           "mine.kpl(8): parameter 's': its lower bound -3 is not a whole number of characters "
-          "from 0 to 2147483647",
+          "from 0 to 32000",
           "mine.kpl(11): parameter 's': its lower bound 0.5 is not a whole number of characters "
-          "from 0 to 2147483647"}},
+          "from 0 to 32000",
+          "mine.kpl(17): parameter 's': its lower bound 0x7fffffff is not a whole number of "
+          "characters from 0 to 32000",
+          "mine.kpl(20): parameter 's': its upper bound 32001 is not a whole number of characters "
+          "from 0 to 32000"}},
         // A body line refused with a message of its own text (the choices a word is none of)
         // says that text, as the line typed does; a number refused is quoted as written.
         {"messages that carry their own text",

@@ -53,6 +53,7 @@
 #include <sstream>
 
 #include "kpl/kpl_compiler.h"
+#include "kpl/kpl_interp.h"
 #include "kpl/kpl_lexer.h"
 #include "kpl/kpl_sysvars.h"
 #include "runtime/arg_cells.h"
@@ -482,14 +483,17 @@ bool constant_of(const State& s, std::uint16_t handle, double& value) {
 // the error names the parameter, the value as written and the numbers it holds. A char is one
 // byte, to which a call would cut the value (300 to 44); any other whole number is 32 bits,
 // beyond which a call refuses every value as no whole number.
-// A text's bounds count its characters: none below 0, and a call reads them as whole numbers.
+// A text's bounds count its characters: none below 0, and none beyond the longest text a call
+// can hand over, a caller's text variable of the greatest size (a text typed or answered holds
+// far fewer); a call reads them as whole numbers.
 bool whole_number_held(const Param& p, const std::string& what, const std::string& written,
                        double value, std::string& error) {
     const bool text = (p.type_flags & (kParamText | kParamPlainText)) != 0;
     const bool one_byte = !text && (p.type_flags & 3) == kArgChar;
     const std::int64_t least = one_byte || text ? 0 : std::numeric_limits<std::int32_t>::min();
-    const std::int64_t most = one_byte ? std::numeric_limits<std::uint8_t>::max()
-                                       : std::numeric_limits<std::int32_t>::max();
+    const std::int64_t most = text       ? std::int64_t{kKplDimensionMax}
+                              : one_byte ? std::numeric_limits<std::uint8_t>::max()
+                                         : std::numeric_limits<std::int32_t>::max();
     if (value == std::trunc(value) && value >= static_cast<double>(least) &&
         value <= static_cast<double>(most)) {
         return true;

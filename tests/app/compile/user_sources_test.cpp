@@ -68,13 +68,17 @@ TEST(UserSources, AFaultyProcedureSourceLeavesThePublicTablesUsedAndAFixedOneRun
     EXPECT_NE(seen.find("Unknown name old_one", listing), std::string::npos) << seen;
     EXPECT_EQ(seen.find("old one", listing), std::string::npos) << seen;
     // The private tables stay on disk, and the next start finds them stale as well: it offers
-    // to compile them again, and runs on the public ones when that is declined.
+    // to compile them again, for a reason that holds (they are no older than the public ones
+    // but left by a failed compile), and runs on the public ones when that is declined.
     EXPECT_TRUE(fs::exists(install.tree.data() / "bin/amo/tvrtdefs.amo"));
     const std::string next = install.run("Cancel\n" + std::string(kLens) +
                                          "old_one\nrun_program \"/bin/cp " + fixed.string() + " " +
                                          mine.string() + "\" -1\n" + "compile 1 100\nshow_sum 1\n");
-    const std::size_t offered = next.find("older than the public tables");
+    const std::size_t offered = next.find("The private tables are out of date");
     ASSERT_NE(offered, std::string::npos) << next;
+    EXPECT_NE(next.find("or a compile of them failed. Compile them all again?", offered),
+              std::string::npos)
+        << next;
     EXPECT_NE(next.find("Unknown name old_one", offered), std::string::npos) << next;
     // The fixed source compiles and its procedure runs at once on the lens typed: the thicknesses
     // of surfaces 1 and 2, 5 + 40.

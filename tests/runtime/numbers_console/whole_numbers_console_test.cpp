@@ -350,6 +350,8 @@ TEST(WholeNumbersConsole, AFailedCallIsNamedAsItWasWritten) {
         {"call_tlen", "Error in the call of tlen: \ns: The text must have at least 2", "TLEN ["},
         {"tlen \"abcd\"", "TLEN [abcd]", "Error"},
         {"ilen", "Error in the call of ilen: \ni: The value must not be below 2", "ILEN"},
+        // A length bound beyond a typed text is met by a caller's longer text variable.
+        {"char v[400]; int i; for (i = 0; i < 399; i++) v[i] = 120; tlong v", "TLONG 399", "Error"},
     };
     tavo_test::TempTree tree;
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
@@ -363,7 +365,9 @@ TEST(WholeNumbersConsole, AFailedCallIsNamedAsItWasWritten) {
                     "procedure tlen\n  param s text lower=2 upper=4\n"
                     "  body \"printf(\\\"TLEN [%s]\\\\n\\\", s);\"\n"
                     "procedure call_tlen\n  body \"tlen;\"\n"
-                    "procedure ilen\n  param i int lower=2\n  body \"print \\\"ILEN\\\", i;\"\n");
+                    "procedure ilen\n  param i int lower=2\n  body \"print \\\"ILEN\\\", i;\"\n"
+                    "procedure tlong\n  param s text lower=300\n"
+                    "  body \"printf(\\\"TLONG %d\\\\n\\\", strlen(s));\"\n");
     const std::vector<std::string> shown = run_cases(tree, cases, kStopImageWavelengths);
     expect_said(cases, shown, kTripletKept);
 }
