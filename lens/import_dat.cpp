@@ -40,8 +40,9 @@ struct DatState {
     int skip_left = 0;
     int surfaces = 0;  // N
     int closing_flag = 0;
-    int wavelengths = 0;
-    int field_values = 0;
+    int wavelengths = 0;   // -1: the count is left out
+    int field_values = 0;  // -1: the count is left out
+    bool field_count_blank = false;
     int format = 0;
     int k = 1;  // the surface being read
     double indices[3] = {1.0, 1.0, 1.0};
@@ -82,6 +83,12 @@ int integer(const std::string& line, int n, int fallback = 0) {
     return static_cast<int>(std::clamp(v, -1e9, 1e9));
 }
 
+// A line of a list whose count line 5 does not give is not read: named when it holds any field.
+void unread_line(const std::string& line, const char* what) {
+    if (line.find_first_not_of(" \t,") == std::string::npos) return;
+    import_note_ignored(what, "line 5 gives no count of them");
+}
+
 double largest(const std::vector<double>& values) {
     double v = 0.0;
     for (const double x : values)
@@ -118,11 +125,17 @@ void header_line(int number_of_line, const std::string& line, int* stop) {
             g_dat.surfaces = integer(line, 1);
             g_dat.closing_flag = integer(line, 2);
             const int stop_surface = integer(line, 3);
-            g_dat.wavelengths = integer(line, 4);
-            // A count left out (no whole number) reads no field values: the lens keeps its
-            // field. One not written is none, as before.
+            // A count left out (no whole number) reads none of its list: the lens keeps its
+            // wavelengths or its field. A field count not written is none, as before. Either
+            // way the line of the list, when it holds any, is named as not used.
             constexpr int kLeftOut = std::numeric_limits<int>::min();
-            g_dat.field_values = integer(line, 5, token(line, 5).empty() ? 0 : kLeftOut);
+            g_dat.wavelengths = integer(line, 4, kLeftOut);
+            const bool wavelength_count_left_out = g_dat.wavelengths == kLeftOut;
+            if (wavelength_count_left_out) g_dat.wavelengths = 0;
+            if (token(line, 4).empty())
+                import_note_ignored("the wavelength count", "no number given");
+            g_dat.field_count_blank = token(line, 5).empty();
+            g_dat.field_values = integer(line, 5, g_dat.field_count_blank ? 0 : kLeftOut);
             const bool field_count_left_out = g_dat.field_values == kLeftOut;
             if (field_count_left_out) g_dat.field_values = 0;
             if (g_dat.surfaces < 0 || g_dat.surfaces + 1 > surface_limit()) {
@@ -144,40 +157,34 @@ void header_line(int number_of_line, const std::string& line, int* stop) {
                 import_note_ignored("field values", "the layout holds five");
                 g_dat.field_values = std::clamp(g_dat.field_values, 0, kDatFieldValues);
             }
+            if (wavelength_count_left_out) g_dat.wavelengths = -1;
             if (field_count_left_out) g_dat.field_values = -1;
             break;
         }
         case 7: {
-            int n = g_dat.wavelengths;
+            if (g_dat.wavelengths < 0) {
+                unread_line(line, "wavelengths and weights");
+                break;
+            }
+            const int n = g_dat.wavelengths;
             if (n < 1) break;
+            std::vector<double> listed;
             for (int i = 0; i < n; ++i) {
-                // A wavelength left out (empty, not a number, or one no lens holds in
-                // micrometres, as WV typed takes none of 0 or less) keeps the one the new lens
-                // has in its place; where it has none, the table ends before it.
-                double wavelength = 0.0;
-                const double v = token(line, i + 1).empty()
-                                     ? std::nan("")
-                                     : number(line, i + 1, std::nan("")) * 1000.0;
-                if (!std::isnan(v) && import_wavelength_kept(v)) {
-                    wavelength = v;
-                } else if (i < l.wavelength_count) {
-                    wavelength = l.wavelengths[i].wavelength;
-                } else {
-                    n = i;
-                    break;
-                }
-                l.wavelengths[i].wavelength = wavelength;
+                listed.push_back(token(line, i + 1).empty() ? std::nan("")
+                                                            : number(line, i + 1, std::nan("")));
+            }
+            import_wavelengths_in_place(listed, 1000.0);
+            for (int i = 0; i < l.wavelength_count; ++i) {
                 const double w = number(line, i + 6, 0.0);
                 l.wavelengths[i].weight = w == 0.0 || !import_weight_kept(w) ? 1.0 : w;
             }
-            l.wavelength_count = n;
-            l.current_wavelength = 0;
-            lens_flags().wavelengths_changed = 1;
-            lens_flags().materials_changed = 1;
             break;
         }
         case 8: {
-            if (g_dat.field_values < 0) break;
+            if (g_dat.field_values < 0 || g_dat.field_count_blank) {
+                unread_line(line, "field values");
+                if (g_dat.field_values < 0) break;
+            }
             std::vector<double> values;
             for (int i = 0; i < g_dat.field_values; ++i) values.push_back(number(line, i + 1, 0.0));
             double v = largest(values);

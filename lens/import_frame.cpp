@@ -512,6 +512,21 @@ std::string import_text_arg(int k) {
                        strnlen(c->value.text, static_cast<std::size_t>(c->text_length)));
 }
 
+namespace {
+
+// The table's first places.size() entries are the file's, each at its place in the file's list.
+void take_wavelength_table(std::vector<int> places, bool beyond_table) {
+    LensData& l = lens_data();
+    l.wavelength_count = static_cast<int>(places.size());
+    g_frame.current.wavelength_places = std::move(places);
+    l.current_wavelength = 0;
+    lens_flags().wavelengths_changed = 1;
+    lens_flags().materials_changed = 1;
+    if (beyond_table) import_note_ignored("wavelengths", "beyond the wavelength table");
+}
+
+}  // namespace
+
 void import_set_wavelengths(double scale) {
     LensData& l = lens_data();
     // A wavelength left out of the list leaves no gap: the table holds those given, each
@@ -534,12 +549,34 @@ void import_set_wavelengths(double scale) {
         if (l.wavelengths[i].weight == 0.0) l.wavelengths[i].weight = 1.0;
     }
     places.resize(static_cast<std::size_t>(count));
-    g_frame.current.wavelength_places = std::move(places);
-    l.wavelength_count = count;
-    l.current_wavelength = 0;
-    lens_flags().wavelengths_changed = 1;
-    lens_flags().materials_changed = 1;
-    if (given > capacity) import_note_ignored("wavelengths", "beyond the wavelength table");
+    take_wavelength_table(std::move(places), given > capacity);
+}
+
+void import_wavelengths_in_place(const std::vector<double>& listed, double scale) {
+    LensData& l = lens_data();
+    if (listed.empty()) return;
+    const int capacity = max_wavelengths();
+    const int given = static_cast<int>(listed.size());
+    int count = std::min(given, capacity);
+    for (int i = 0; i < count; ++i) {
+        // A wavelength left out keeps the one the new lens has in its place, so that those
+        // after it stay the wavelengths the file gives them for (the reference among them).
+        const double v = listed[static_cast<std::size_t>(i)] * scale;
+        if (!std::isnan(v) && import_wavelength_kept(v)) {
+            l.wavelengths[i].wavelength = v;
+        } else if (i >= l.wavelength_count) {
+            // No wavelength of the lens stands in its place: the table ends before it.
+            const bool more = std::any_of(listed.begin() + i + 1, listed.begin() + count,
+                                          [](double x) { return !std::isnan(x); });
+            if (more) import_note_ignored("wavelengths after a gap", "none stands in its place");
+            count = i;
+            break;
+        }
+        if (l.wavelengths[i].weight == 0.0) l.wavelengths[i].weight = 1.0;
+    }
+    std::vector<int> places(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) places[static_cast<std::size_t>(i)] = i;
+    take_wavelength_table(std::move(places), given > capacity);
 }
 
 int import_wavelength_place(int entry) {
@@ -870,10 +907,14 @@ namespace {
 // reads itself (DISZ INFINITY), and, where the keyword takes a number, a word that is no whole
 // number as the language reads one ("1e+", "1,5", a quoted text): read as far as it goes, it
 // would give the lens a number the file does not hold. Other quoted words are texts and stay.
-void leave_out_unkept_numbers(std::string& line, const char* const* infinity_keywords) {
+void leave_out_unkept_numbers(std::string& line, const ImportReader& reader) {
     bool infinity_read = false;
-    for (const char* const* k = infinity_keywords; k != nullptr && *k != nullptr; ++k) {
+    for (const char* const* k = reader.infinity_keywords; k != nullptr && *k != nullptr; ++k) {
         if (upper_text(first_word(line)) == *k) infinity_read = true;
+    }
+    bool value_due = false;
+    for (const char* const* k = reader.value_due_keywords; k != nullptr && *k != nullptr; ++k) {
+        if (upper_text(first_word(line)) == *k) value_due = true;
     }
     const int command = import_keyword_command(first_word(line));
     std::size_t at = 0;
@@ -933,7 +974,7 @@ void leave_out_unkept_numbers(std::string& line, const char* const* infinity_key
     if (word_number == 0) {
         const ParamDescriptor* d = param_descriptor(param_descriptor_index(command, 0));
         const ArgumentField field = argument_field(command, 0);
-        if (d != nullptr && d->default_handle == 0 &&
+        if (d != nullptr && (d->default_handle == 0 || value_due) &&
             (infinity_read || (field.takes != FieldTakes::text && !field.listed))) {
             const std::string what = std::string("the ") + param_display_name(*d);
             import_note_ignored(what.c_str(), "no number given");
@@ -1044,7 +1085,7 @@ int read_import_lines(const ImportReader& reader, const std::string& path) {
                 // A native line a file holds is refused whole, as a typed one is.
                 g_frame.current.left_out_words = 0;
                 if (import_keyword(first_word(line))) {
-                    leave_out_unkept_numbers(line, reader.infinity_keywords);
+                    leave_out_unkept_numbers(line, reader);
                 }
                 // A line of lens data refused has said why as it ran (a text of its own in the
                 // error buffer): named by its line, as a lens file names it. Any other line

@@ -174,6 +174,10 @@ std::string import_text_arg(int k);
 // The wavelength table from up to the table's size of values (weights 1 where 0), the rest
 // reported; scale multiplies each value.
 void import_set_wavelengths(double scale);
+// The wavelength table from a list that keeps its places: a value NaN (left out or not given)
+// keeps the new lens's wavelength in its place, or ends the table where the lens has none; the
+// values beyond the table's size reported; scale multiplies each value.
+void import_wavelengths_in_place(const std::vector<double>& listed, double scale);
 // The weights, each going to the wavelength of its place in the file's list.
 void import_set_weights();
 // The wavelength of place ref (from 1) in the file's list becomes the primary one, then the

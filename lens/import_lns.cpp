@@ -388,11 +388,23 @@ bool lns_dat_catalogue_glass(int front, const std::string& written, std::string*
     return found(name) || (*bare != name && found(*bare));
 }
 
+namespace {
+
+// The keywords that give a number: alone on their line they give none. OBJECT heads the line
+// after it, CYL and GLASS name rather than count, and the configuration keywords default.
+const char* const kValueDueKeywords[] = {"INFIN",   "MAG",     "RMAG",  "NA",     "EPR",   "FNUM",
+                                         "STOP",    "DEFOCUS", "WAVL",  "WGHT",   "FIELD", "FIELD2",
+                                         "SURFACE", "CURV",    "THICK", "DECEN",  "ASPH",  "ASPHC",
+                                         "TORIC",   "RECT",    "OBSC",  "OFFSET", "NSURF", nullptr};
+
+}  // namespace
+
 int read_lns_file(const std::string& path, bool lns) {
     g_lns.lns = lns;
     ImportReader reader;
     reader.surfaces_needed = lns_surfaces_needed;
     reader.not_of_kind = not_a_lns_lens;
+    reader.value_due_keywords = kValueDueKeywords;
     reader.setup = import_lns_setup;
     reader.repair = import_lns_repair;
     reader.before_end = import_lns_before_end;
@@ -468,9 +480,14 @@ int lns_field_keyword(int command, int /*n*/) {
         case kCmdDefocusK:
             if (import_arg_given(0)) w.d = arg_double(0);
             break;
-        case kCmdWavlK:
-            import_set_wavelengths(1000.0);
+        case kCmdWavlK: {
+            std::vector<double> listed;
+            for (int k = 0; k < import_given_count(); ++k) {
+                listed.push_back(import_arg_given(k) ? arg_double(k) : std::nan(""));
+            }
+            import_wavelengths_in_place(listed, 1000.0);
             break;
+        }
         case kCmdWghtK:
             import_set_weights();
             break;

@@ -34,6 +34,9 @@ struct ImportReader {
     // The keywords (upper case, null-terminated list) that read an infinity word as their
     // value themselves; anywhere else a number that is no finite number is left out.
     const char* const* infinity_keywords = nullptr;
+    // The keywords (upper case, null-terminated list) whose first value is due though their
+    // command may be run without it: a line of one alone says that no number was given.
+    const char* const* value_due_keywords = nullptr;
     void (*before_end)() = nullptr;           // before the end command
     void (*after_end)(int result) = nullptr;  // after it, before the conversions
     int (*last)(int result) = nullptr;        // after the conversions: the import's result

@@ -303,9 +303,8 @@ TEST(ImportConsole, AValueLeftOutSetsNothingTheLensHad) {
          "j.len",
          kLnsDoublet,
          {{8, "WAVL,1e99,0.0004861327,0.0006562725"}},
-         {{8, "WAVL,0.0004861327,0.0006562725"},
-          {16, "GLASS,XA,1.52237,1.51432"},
-          {20, "GLASS,XB,1.68749,1.66661"}},
+         // As a wavelength left blank: the new lens's keeps its place.
+         {{8, "WAVL,,0.0004861327,0.0006562725"}},
          "Line 8: the value 1e+102 ignored"},
         // What the file gives per wavelength (a weight, the reference, an index) stays with the
         // wavelength it was given for.

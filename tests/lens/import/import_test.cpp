@@ -1238,6 +1238,10 @@ TEST_F(Import, ABlankFieldOrAFractionWhereAWholeNumberStandsMovesNoOtherValue) {
         return "Line " + std::to_string(line) + ": the value " + word +
                " ignored (not a whole number)";
     };
+    const auto unread = [](std::size_t line, const std::string& what) {
+        return "Line " + std::to_string(line) + ": " + what +
+               " ignored (line 5 gives no count of them)";
+    };
     const auto image = [] { return static_cast<double>(lens_data().image_surface); };
     const auto stop = [] { return static_cast<double>(lens_data().aperture_stop); };
     const auto cv1 = [] { return surface(1).curvature; };
@@ -1253,6 +1257,9 @@ TEST_F(Import, ABlankFieldOrAFractionWhereAWholeNumberStandsMovesNoOtherValue) {
     const auto conic4 = [] { return surface(4).conic; };
     const auto weight3 = [] { return lens_data().wavelengths[2].weight; };
     const auto wavelengths = [] { return static_cast<double>(lens_data().wavelength_count); };
+    const auto wv2 = [] { return lens_data().wavelengths[1].wavelength; };
+    const auto wv3 = [] { return lens_data().wavelengths[2].wavelength; };
+    const auto th1 = [] { return surface(1).thickness; };
     // The file's field (its largest value in degrees) or none, the new lens's least angle.
     const auto field = [] {
         return lens_data().field_angle < 1e-3 ? 0.0 : lens_data().field_angle;
@@ -1272,10 +1279,21 @@ TEST_F(Import, ABlankFieldOrAFractionWhereAWholeNumberStandsMovesNoOtherValue) {
         {"bad.len", len, 24, "DECEN,,0.1,0,0,0,0", "", dcx4, 0.0},
         {"bad.len", len, 24, "ASPH,,1e-6,0,0,0", "", conic4, 0.0},
         {"bad.len", len, 24, "WGHT,,2,3", "", weight3, 3.0},
+        // A wavelength left blank keeps the new lens's in its place, as in a ".dat" file: the
+        // others stay the wavelengths they are given for, the reference among them.
+        {"bad.len", len, 8, "WAVL,0.0005875618,,0.0006562725", "", wv3, 0.6562725},
+        {"bad.len", len, 8, "WAVL,,0.0004861327,0.0006562725", "", wv2, 0.4861327},
+        {"bad.len", len, 17, "THICK", "Line 17: the thickness ignored (no number given)", th1, 0.0},
         {"bad.dat", dat, 5, "3,0,2.7,3,3", fraction("2.7", 5), stop, 1.0},
         // A count left out reads none of its list: the new lens's keep their places.
         {"bad.dat", dat, 5, "3,0,1,2.5,3", fraction("2.5", 5), wavelengths, 3.0},
         {"bad.dat", dat, 5, "3,0,1,3,2.9", fraction("2.9", 5), field, 0.0},
+        // The line of a list whose count is left out is named as not used.
+        {"bad.dat", dat, 5, "3,0,1,2.5,3", unread(7, "wavelengths and weights"), wavelengths, 3.0},
+        {"bad.dat", dat, 5, "3,0,1,,3", unread(7, "wavelengths and weights"), wavelengths, 3.0},
+        {"bad.dat", dat, 5, "3,0,1,,3", "Line 5: the wavelength count ignored (no number given)",
+         wavelengths, 3.0},
+        {"bad.dat", dat, 5, "3,0,1,3,2.9", unread(8, "field values"), field, 0.0},
         {"bad.dat", dat, 10, "S,,,0.016267992399593,,0,0,1,1,1,0,12", "", aperture1, 12.0},
     };
     for (const Case& c : cases) {
