@@ -112,9 +112,23 @@ int save_wavelengths(int mode) {
 
 namespace {
 
-// The file's surfaces up to `upto` in the lens, each new one taking the group being entered.
-int make_file_surfaces(int upto, int target) {
+// The lines after give data to surface s. NXT takes it into a group being entered as an inner
+// surface, as NXT typed takes it in; GTO makes it current as GTO typed does, which ends the group.
+void enter_surface(int s, bool step) {
     LensData& l = lens_data();
+    if (!step || l.group_pending == 0 || l.group_start == 0 || l.group_kind_pending == 0) {
+        set_current_surface(s);
+        return;
+    }
+    l.current_surface = s;
+    SurfaceRecord& entered = surface(s);
+    entered.group_kind = static_cast<std::uint8_t>(l.group_kind_pending);
+    entered.group_role = kRoleInner;
+    if (l.group_kind_pending == kGroupNonSequential) set_state_flag(kFlagGroupInner);
+}
+
+// The file's surfaces up to `upto` in the lens.
+int make_file_surfaces(int upto, int target, bool step) {
     while (g_insert.made < upto) {
         const int s = target + g_insert.made;
         if (const int r = insert_surface(s); r != 0) {
@@ -122,13 +136,7 @@ int make_file_surfaces(int upto, int target) {
             return r == kMsgSurfaceLimit ? set_error_msg(r, surface_limit()) : r;
         }
         ++g_insert.made;
-        set_current_surface(s);
-        if (l.group_pending != 0 && l.group_start != 0) {
-            SurfaceRecord& made = surface(s);
-            made.group_kind = static_cast<std::uint8_t>(l.group_kind_pending);
-            made.group_role = kRoleInner;
-            if (l.group_kind_pending == kGroupNonSequential) set_state_flag(kFlagGroupInner);
-        }
+        enter_surface(s, step);
     }
     return 0;
 }
@@ -137,7 +145,7 @@ int make_file_surfaces(int upto, int target) {
 // opening the file gives them: those the lines reached at or past it go, those it names beyond
 // them come empty. The wavelengths come back.
 int finish_insertion(int image, int target) {
-    int r = make_file_surfaces(image - 1, target);
+    int r = make_file_surfaces(image - 1, target, false);
     while (r == 0 && g_insert.made >= image && g_insert.made > 0) {
         delete_surface(target - 1 + g_insert.made);
         --g_insert.made;
@@ -192,9 +200,10 @@ int insert_lens_line(const std::string& line, int target) {
         }
         g_insert.at = static_cast<int>(to);
         if (g_insert.at == 0) return 0;
-        if (const int r = make_file_surfaces(g_insert.at, target); r != 0) return r;
+        const bool step_on = !go_to;
+        if (const int r = make_file_surfaces(g_insert.at, target, step_on); r != 0) return r;
         g_insert.current = target - 1 + g_insert.at;
-        set_current_surface(g_insert.current);
+        enter_surface(g_insert.current, step_on);
         return 0;
     }
     if (block == LensBlockLine::ends_block) {

@@ -225,6 +225,12 @@ TEST_F(Insert, AHandWrittenFileGivesTheSurfacesOpeningItGives) {
         {{"NXT", "RD 50", "TH 2", "NXT", "RD -50", "END 3"}, {50, -50}},
         {{"NXT", "RD 50", "END"}, {50}},
         {{"GTO 2", "RD 30", "END 3"}, {0, 30}},
+        // A group the file enters keeps its surfaces, as opening the file keeps them.
+        {{"NXT", "LMO ELE", "RD 50", "NXT", "RD 60", "GTO 1", "RD 55", "NXT", "RD 65", "LME", "NXT",
+          "END 4"},
+         {55, 65, 0}},
+        {{"NXT", "LMO NSS", "RD 50", "NXT", "RD 60", "NXT", "RD 70", "LME", "NXT", "END 4"},
+         {50, 60, 70}},
     };
     const std::vector<std::string> host = {"LEN NEW \"Host\"",
                                            "NXT",
@@ -247,7 +253,11 @@ TEST_F(Insert, AHandWrittenFileGivesTheSurfacesOpeningItGives) {
         const int inserted = static_cast<int>(c.radii.size());
         ASSERT_EQ(run("open . " + file + " no"), 0) << error_text();
         EXPECT_EQ(lens_data().image_surface, inserted + 1);
-        for (int n = 1; n <= inserted; ++n) EXPECT_DOUBLE_EQ(radius(n), c.radii[n - 1]) << n;
+        std::vector<std::pair<int, int>> groups;
+        for (int n = 1; n <= inserted; ++n) {
+            EXPECT_DOUBLE_EQ(radius(n), c.radii[n - 1]) << n;
+            groups.emplace_back(surface(n).group_kind, surface(n).group_role);
+        }
         run_all(host);
         ASSERT_EQ(run("insert_file . " + file + " 2"), 0) << error_text();
         take_output();
@@ -257,6 +267,10 @@ TEST_F(Insert, AHandWrittenFileGivesTheSurfacesOpeningItGives) {
         for (const double r : {20, 30, 40}) expected.push_back(r);
         for (int n = 1; n < lens_data().image_surface && n <= 4 + inserted; ++n)
             EXPECT_DOUBLE_EQ(radius(n), expected[n - 1]) << n;
+        for (int n = 1; n <= inserted; ++n) {
+            EXPECT_EQ(surface(n + 1).group_kind, groups[n - 1].first) << n;
+            EXPECT_EQ(surface(n + 1).group_role, groups[n - 1].second) << n;
+        }
     }
 }
 
