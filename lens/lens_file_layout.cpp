@@ -108,6 +108,12 @@ LensLineNumber lens_line_number(const std::string& line, std::size_t index) {
     return result;
 }
 
+LensSurfaceStep lens_surface_step(const LensLineWord& word) {
+    if (word.word == "NXT" || word.word == "NXT_L") return LensSurfaceStep::next;
+    if (word.word == "GTO" || word.word == "GO_TO_SURFACE") return LensSurfaceStep::go_to;
+    return LensSurfaceStep::none;
+}
+
 LensBlockLine lens_block_line(const std::string& line) {
     const LensLineWord word = lens_line_word(line);
     if (word.word == "END") return LensBlockLine::ends_block;

@@ -39,6 +39,12 @@ LensLineNumber lens_line_number(const std::string& line, std::size_t index = 0);
 // its focal length.
 inline constexpr std::size_t kLenImageSurfaceArgument = 3;
 
+// What a line is to the surface the lines after it give data to: NXT steps to the next surface,
+// GTO goes to the surface its argument names (lens_line_number), others leave it. Opening a
+// file, measuring it and inserting it all follow the surfaces so.
+enum class LensSurfaceStep { none, next, go_to };
+LensSurfaceStep lens_surface_step(const LensLineWord& word);
+
 // What a line is to the lens blocks: LEN NEW (or LEN 1), which begins a lens; LEN with any other
 // mode but -1 (the listing), which opens the lens in hand again; END; or none of these.
 enum class LensBlockLine { other, begins_lens, reopens_lens, ends_block };

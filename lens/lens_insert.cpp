@@ -31,9 +31,14 @@
 
 namespace {
 
+// The file's surfaces go in as its lines reach them: `made` of them are in the lens, from surface
+// target on, and the lines read give data to the file's surface `at` (0: its object surface,
+// which is not inserted).
 struct InsertState {
     bool inserting = false;
     int current = 0;
+    int made = 0;
+    int at = 0;
     std::vector<WavelengthEntry> wavelengths;
     bool saved = false;
 };
@@ -105,6 +110,55 @@ int save_wavelengths(int mode) {
     return 0;
 }
 
+namespace {
+
+// The lines after give data to surface s. NXT takes it into a group being entered as an inner
+// surface, as NXT typed takes it in; GTO makes it current as GTO typed does, which ends the group.
+void enter_surface(int s, bool step) {
+    LensData& l = lens_data();
+    if (!step || l.group_pending == 0 || l.group_start == 0 || l.group_kind_pending == 0) {
+        set_current_surface(s);
+        return;
+    }
+    l.current_surface = s;
+    SurfaceRecord& entered = surface(s);
+    entered.group_kind = static_cast<std::uint8_t>(l.group_kind_pending);
+    entered.group_role = kRoleInner;
+    if (l.group_kind_pending == kGroupNonSequential) set_state_flag(kFlagGroupInner);
+}
+
+// The file's surfaces up to `upto` in the lens.
+int make_file_surfaces(int upto, int target, bool step) {
+    while (g_insert.made < upto) {
+        const int s = target + g_insert.made;
+        if (const int r = insert_surface(s); r != 0) {
+            // A lens that grows past the limit as its surfaces come says which limit it met.
+            return r == kMsgSurfaceLimit ? set_error_msg(r, surface_limit()) : r;
+        }
+        ++g_insert.made;
+        enter_surface(s, step);
+    }
+    return 0;
+}
+
+// The insertion ends with the file's surfaces before its image surface `image` in the lens, as
+// opening the file gives them: those the lines reached at or past it go, those it names beyond
+// them come empty. The wavelengths come back.
+int finish_insertion(int image, int target) {
+    int r = make_file_surfaces(image - 1, target, false);
+    while (r == 0 && g_insert.made >= image && g_insert.made > 0) {
+        delete_surface(target - 1 + g_insert.made);
+        --g_insert.made;
+    }
+    g_insert.inserting = false;
+    g_insert.current = target + g_insert.made;
+    set_current_surface(g_insert.current);
+    save_wavelengths(1);
+    return r;
+}
+
+}  // namespace
+
 int insert_lens_line(const std::string& line, int target) {
     LensData& l = lens_data();
     const LensBlockLine block = lens_block_line(line);
@@ -119,42 +173,49 @@ int insert_lens_line(const std::string& line, int target) {
         }
         return save_wavelengths(0);
     }
-    const bool go_to = starts_without_case(line, "GTO");
-    const bool step = go_to || starts_without_case(line, "NXT");
-    // A GTO line steps without running: the surface it names is read here, as running it
-    // would read it.
-    const LensLineNumber named = go_to ? lens_line_number(line) : LensLineNumber{};
+    const LensSurfaceStep step = lens_surface_step(lens_line_word(line));
+    // A GTO line moves without running: the surface it names is read here, as running it would
+    // read it. One whose surface only running it reads steps on, as NXT does.
+    const LensLineNumber named =
+        step == LensSurfaceStep::go_to ? lens_line_number(line) : LensLineNumber{};
     if (const int refused = refuse_line_number(named); refused != 0) return refused;
+    const bool go_to = named.given();
     if (!g_insert.inserting) {
-        if ((named.given() && named.value == 1) || starts_without_case(line, "NXT")) {
-            g_insert.current = target - 1;
-            g_insert.inserting = true;
-        } else {
-            return 0;
-        }
+        // The surfaces begin at NXT, or at a GTO that names one of them.
+        const bool begins = step == LensSurfaceStep::next || (go_to && named.value >= 1);
+        if (!begins) return 0;
+        g_insert.current = target - 1;
+        g_insert.made = 0;
+        g_insert.at = 0;
+        g_insert.inserting = true;
     }
-    if (step) {
-        ++g_insert.current;
-        if (const int r = insert_surface(g_insert.current); r != 0) {
-            // A lens that grows past the limit as its surfaces come says which limit it met.
-            return r == kMsgSurfaceLimit ? set_error_msg(r, surface_limit()) : r;
+    if (step != LensSurfaceStep::none) {
+        // The surface the file's lines give data to next, numbered in the file: one it reached
+        // before is the surface inserted for it, not one more.
+        const double to = go_to ? named.value : g_insert.at + 1.0;
+        // A surface outside the lens is refused as running the line refuses it.
+        if (to < 0 || to > surface_limit()) {
+            const int r = run_command_string(line.c_str(), 0);
+            return r != 0 ? r : set_error_msg(kMsgSurfaceLimit, surface_limit());
         }
-        set_current_surface(g_insert.current);
-        if (l.group_pending != 0 && l.group_start != 0) {
-            SurfaceRecord& s = surface(g_insert.current);
-            s.group_kind = static_cast<std::uint8_t>(l.group_kind_pending);
-            s.group_role = kRoleInner;
-            if (l.group_kind_pending == kGroupNonSequential) set_state_flag(kFlagGroupInner);
-        }
+        g_insert.at = static_cast<int>(to);
+        if (g_insert.at == 0) return 0;
+        const bool step_on = !go_to;
+        if (const int r = make_file_surfaces(g_insert.at, target, step_on); r != 0) return r;
+        g_insert.current = target - 1 + g_insert.at;
+        enter_surface(g_insert.current, step_on);
         return 0;
     }
     if (block == LensBlockLine::ends_block) {
         if (const int refused = refuse_end_line(line); refused != 0) return refused;
-        const int r = delete_surface(g_insert.current);
-        g_insert.inserting = false;
-        save_wavelengths(1);
-        return r;
+        // The file's image surface: the one END names, else the last its lines reached, and
+        // never before surface 2, where a new lens has it.
+        const LensLineNumber image = lens_line_number(line);
+        return finish_insertion(
+            image.given() ? static_cast<int>(image.value) : std::max(g_insert.made, 2), target);
     }
+    // The object surface's lines stay out, as the file's general data do.
+    if (g_insert.at == 0) return 0;
     if (system_word(line)) return 0;
     return run_command_string(line.c_str(), 0);
 }
@@ -207,8 +268,10 @@ int insert_lens_lines(const std::vector<std::string>& lines, int target) {
             layout.lens_begin != LensFileLayout::kNone) {
             say_block_unended(static_cast<int>(layout.lens_begin) + 1, lines[layout.lens_begin]);
         }
-        // A failure, or a file that ended early, finishes the insertion as its "END" would.
-        if (g_insert.inserting) insert_lens_line("END", target);
+        // A file that ended early finishes the insertion as its "END" would; a failure removes
+        // the surface inserted last, whose lines did not all go in.
+        if (g_insert.inserting && result == 0) insert_lens_line("END", target);
+        if (g_insert.inserting) finish_insertion(g_insert.made, target);
         save_wavelengths(1);
     }
     lens_flags().reading_lens_file = was_reading;

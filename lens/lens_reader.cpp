@@ -95,9 +95,10 @@ long highest_surface_held(const std::vector<std::string>& lines, const LensFileL
         const long number =
             given.given() ? static_cast<long>(std::clamp<double>(given.value, INT_MIN, INT_MAX))
                           : 0;
-        if (word.word == "NXT" || word.word == "NXT_L") {
+        const LensSurfaceStep step = lens_surface_step(word);
+        if (step == LensSurfaceStep::next) {
             ++current;
-        } else if (word.word == "GTO" || word.word == "GO_TO_SURFACE") {
+        } else if (step == LensSurfaceStep::go_to) {
             if (number >= 0 && number <= limit) current = number;
         } else {
             // A whole surface (SRF) is this surface's data, then the step to the next.

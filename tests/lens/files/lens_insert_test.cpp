@@ -201,6 +201,79 @@ TEST_F(Insert, HexadecimalNumbersOfTheFileAreTheirValues) {
     for (int n = 1; n <= 6; ++n) EXPECT_DOUBLE_EQ(radius(n), expected[n - 1]) << n;
 }
 
+// A file written by hand is inserted as opening it gives it: a GTO line goes to the surface it
+// names, adding none when the file reached it before, and the image surface is the one END
+// names, not the surface the lines reached last.
+TEST_F(Insert, AHandWrittenFileGivesTheSurfacesOpeningItGives) {
+    struct Case {
+        std::vector<std::string> surfaces;  // the lines after LEN NEW
+        std::vector<double> radii;          // the surfaces before the file's image surface
+    };
+    const std::vector<std::string> three = {"NXT", "RD 50", "NXT", "RD 60", "NXT", "RD 70"};
+    const auto back_to = [&](const char* go_to) {
+        std::vector<std::string> lines = three;
+        for (const char* line : {go_to, "RD 20", "NXT", "END 4"}) lines.emplace_back(line);
+        return lines;
+    };
+    const Case cases[] = {
+        {back_to("GTO 0x3"), {50, 60, 20}},
+        {back_to("GTO 1e0"), {20, 60, 70}},
+        {back_to("GTO 2"), {50, 20, 70}},
+        // Surface 0 is the file's object surface: its lines stay out.
+        {back_to("GTO 0"), {50, 60, 70}},
+        {{"NXT", "RD 50", "TH 2", "NXT", "RD -50", "END 4"}, {50, -50, 0}},
+        {{"NXT", "RD 50", "TH 2", "NXT", "RD -50", "END 3"}, {50, -50}},
+        {{"NXT", "RD 50", "END"}, {50}},
+        {{"GTO 2", "RD 30", "END 3"}, {0, 30}},
+        // A group the file enters keeps its surfaces, as opening the file keeps them.
+        {{"NXT", "LMO ELE", "RD 50", "NXT", "RD 60", "GTO 1", "RD 55", "NXT", "RD 65", "LME", "NXT",
+          "END 4"},
+         {55, 65, 0}},
+        {{"NXT", "LMO NSS", "RD 50", "NXT", "RD 60", "NXT", "RD 70", "LME", "NXT", "END 4"},
+         {50, 60, 70}},
+    };
+    const std::vector<std::string> host = {"LEN NEW \"Host\"",
+                                           "NXT",
+                                           "RD 10",
+                                           "NXT",
+                                           "RD 20",
+                                           "NXT",
+                                           "RD 30",
+                                           "NXT",
+                                           "RD 40",
+                                           "NXT",
+                                           "END"};
+    for (const Case& c : cases) {
+        std::vector<std::string> lines = {"// TAVO 5.40 0 0 0", "LEN NEW \"o\" 10 4"};
+        lines.insert(lines.end(), c.surfaces.begin(), c.surfaces.end());
+        std::string named;
+        for (const std::string& line : c.surfaces) named += line + "; ";
+        SCOPED_TRACE(named);
+        const std::string file = write(lines);
+        const int inserted = static_cast<int>(c.radii.size());
+        ASSERT_EQ(run("open . " + file + " no"), 0) << error_text();
+        EXPECT_EQ(lens_data().image_surface, inserted + 1);
+        std::vector<std::pair<int, int>> groups;
+        for (int n = 1; n <= inserted; ++n) {
+            EXPECT_DOUBLE_EQ(radius(n), c.radii[n - 1]) << n;
+            groups.emplace_back(surface(n).group_kind, surface(n).group_role);
+        }
+        run_all(host);
+        ASSERT_EQ(run("insert_file . " + file + " 2"), 0) << error_text();
+        take_output();
+        EXPECT_EQ(lens_data().image_surface, 5 + inserted);
+        std::vector<double> expected = {10};
+        expected.insert(expected.end(), c.radii.begin(), c.radii.end());
+        for (const double r : {20, 30, 40}) expected.push_back(r);
+        for (int n = 1; n < lens_data().image_surface && n <= 4 + inserted; ++n)
+            EXPECT_DOUBLE_EQ(radius(n), expected[n - 1]) << n;
+        for (int n = 1; n <= inserted; ++n) {
+            EXPECT_EQ(surface(n + 1).group_kind, groups[n - 1].first) << n;
+            EXPECT_EQ(surface(n + 1).group_role, groups[n - 1].second) << n;
+        }
+    }
+}
+
 // A file that ends inside its lens is said to as opening it says it, and is inserted as far as
 // it goes.
 TEST_F(Insert, AFileWithoutItsEndIsSaidToEndInsideItsLens) {
