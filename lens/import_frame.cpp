@@ -970,15 +970,17 @@ void leave_out_unkept_numbers(std::string& line, const ImportReader& reader) {
         if (word_number < 64) g_frame.current.left_out_words |= std::uint64_t{1} << word_number;
         at += 1;
     }
-    // A keyword whose number is due and not written sets nothing: said as a number left out is.
-    if (word_number == 0) {
-        const ParamDescriptor* d = param_descriptor(param_descriptor_index(command, 0));
-        const ArgumentField field = argument_field(command, 0);
-        if (d != nullptr && (d->default_handle == 0 || value_due) &&
-            (infinity_read || (field.takes != FieldTakes::text && !field.listed))) {
-            const std::string what = std::string("the ") + param_display_name(*d);
-            import_note_ignored(what.c_str(), "no number given");
-        }
+    // A keyword whose value is due and not written sets nothing: said as a number left out is,
+    // the first (PWAV, a reader's keyword whose value is due though its command has a default)
+    // or a later one (PARM 2 without its value) alike.
+    const int given = std::max(word_number, 0);
+    const ParamDescriptor* d = param_descriptor(param_descriptor_index(command, given));
+    const ArgumentField field = argument_field(command, given);
+    if (d != nullptr && (d->default_handle == 0 || (value_due && given == 0)) &&
+        ((infinity_read && given == 0) || field.takes != FieldTakes::text)) {
+        const std::string what = std::string("the ") + param_display_name(*d);
+        // A listed field may be given by its name (TYPE EVENASPH).
+        import_note_ignored(what.c_str(), field.listed ? "no value given" : "no number given");
     }
 }
 

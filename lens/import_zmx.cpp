@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,15 @@ constexpr int kZmxToroidal = 4;
 // The lines after a SURF line that names no surface describe none of the lens's: each is named
 // and left out, where it would have gone to the surface before or to the one after it.
 bool g_under_no_surface = false;
-const platform::StateReset import_zmx_state_reset{
-    "lens/import_zmx", [] { g_under_no_surface = false; }, platform::ResetLayer::lens};
+// The line that opened each surface number: a second SURF of the number would write its lines
+// over the surface the first described.
+std::map<long long, int> g_surf_lines;
+const platform::StateReset import_zmx_state_reset{"lens/import_zmx",
+                                                  [] {
+                                                      g_under_no_surface = false;
+                                                      g_surf_lines.clear();
+                                                  },
+                                                  platform::ResetLayer::lens};
 
 bool import_zmx_starts_nocase(const std::string& text, const char* word) {
     std::size_t k = 0;
@@ -139,6 +147,17 @@ void surface_parameter(int n) {
     if (!import_arg_given(0) || !import_arg_given(1)) return;
     const int p = arg_int(0);
     const double v = arg_double(1);
+    // A number no parameter of the surface's type has sets nothing; said with its range.
+    constexpr int kEvenAsphereParameters = 8;
+    const int last = st.zmx_surface_type == 3 ? kEvenAsphereParameters : INT32_MAX;
+    if (p < 1 || p > last) {
+        char what[48];
+        std::snprintf(what, sizeof what, "the parameter %d", p);
+        import_note_ignored(what, last == kEvenAsphereParameters
+                                      ? "the parameters of an even asphere are 1 to 8"
+                                      : "a parameter's number is 1 or more");
+        return;
+    }
     if (st.zmx_surface_type == 2) {
         if (p < 1 || p > 5) return;
         st.zmx_break[p - 1] = p <= 2 ? v : -v;
@@ -154,7 +173,13 @@ void surface_parameter(int n) {
         d.tilt_mode = 1;
         surface(n).bend = 0;
     } else if (st.zmx_surface_type == 3) {
-        if (p >= 2 && p <= 5) import_taken(set_polynomial_asphere_term(n, 2 * p, v));
+        if (p >= 2 && p <= 5) {
+            import_taken(set_polynomial_asphere_term(n, 2 * p, v));
+        } else if (v != 0.0) {
+            char what[48];
+            std::snprintf(what, sizeof what, "the r^%d term", 2 * p);
+            import_note_ignored(what, "not held by the program");
+        }
     } else if (st.zmx_surface_type == kZmxToroidal) {
         // Parameter 1 is the radius of rotation (0: none, the surface is flat across); those
         // after it the terms y^2, y^4, ... of the y section, which the sweep carries round.
@@ -186,6 +211,7 @@ void import_zmx_field(double v) {
 
 void import_zmx_setup() {
     g_under_no_surface = false;
+    g_surf_lines.clear();
     LensData& l = lens_data();
     l.aperture_is_na = 0;
     import_state().pending_aperture = kPendingStopApertures;
@@ -209,7 +235,8 @@ bool surf_whole_number(const std::string& word, double* value) {
            *value == std::trunc(*value);
 }
 
-// A SURF line without a whole number of 0 or more: named, and the lines after it left out.
+// A SURF line without a whole number of 0 or more, or with the number of a surface an earlier
+// SURF opened: named, and the lines after it left out.
 bool surf_names_no_surface(const std::string& line, std::size_t at) {
     const std::size_t from = line.find_first_not_of(" \t", at);
     if (from == std::string::npos) {
@@ -218,8 +245,14 @@ bool surf_names_no_surface(const std::string& line, std::size_t at) {
     }
     const std::string number = surf_word(line, from);
     double value = 0.0;
-    if (surf_whole_number(number, &value)) return false;
-    import_unused_line(0, kMsgImportSurfBadNumber, number.substr(0, 40));
+    if (!surf_whole_number(number, &value)) {
+        import_unused_line(0, kMsgImportSurfBadNumber, number.substr(0, 40));
+        return true;
+    }
+    const auto [opened, first] =
+        g_surf_lines.emplace(static_cast<long long>(value), import_state().line);
+    if (first) return false;
+    import_unused_line(0, kMsgImportSurfRepeated, static_cast<int>(value), opened->second);
     return true;
 }
 

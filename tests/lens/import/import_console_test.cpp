@@ -475,6 +475,11 @@ TEST(ImportConsole, AValueBeyondItsRangeIsLeftOutAndTheLensSavesAsItLists) {
          "Line 53: abc is no surface number; the lines up to the next SURF are not used"},
         {"zmx SURF without its number", "x.zmx", cylinder, 59, "  DISZ 0\nSURF\n  CURV 0.5",
          "  DISZ 0", "Line 60: SURF gives no surface number"},
+        // Nor does a second SURF of a number: its lines would write over the first's surface.
+        {"zmx SURF given twice", "z.zmx", cylinder, 53, "SURF 1\n  CURV 0.5\n  DISZ 40", "",
+         "Line 53: surface 1 was opened on line 24 already; the lines up to the next SURF are "
+         "not used\nLine 54: CURV 0.5 is under no surface and is not used\nLine 55: DISZ 40 is "
+         "under no surface and is not used\n"},
         // The object surface is never the stop, as AST typed there is refused.
         {"seq stop on the object", "k.seq", triplet, 10, "SO 0.0 1e10;STO", "SO 0.0 1e10",
          "Line 10: The aperture stop cannot be surface 0, the object surface: it stays at "

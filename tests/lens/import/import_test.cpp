@@ -1175,6 +1175,9 @@ TEST_F(Import, AFieldThatIsNoWholeNumberIsLeftOutWithItsLineByEveryReader) {
         // A keyword whose number is due and not given says so, whichever keyword it is.
         zmx_line(18, "  CURV", "the curvature ignored (no number given)", curvature1, 0.0),
         zmx_line(5, "ENPD", "the diameter ignored (no number given)", curvature1, kCurvature1),
+        zmx_line(6, "FTYP", "the field type ignored (no value given)", field_is_angle, 1.0),
+        {"bad.seq", doublet(kSeqDoublet, std::size(kSeqDoublet)), 7, "WL",
+         "Line 7: the wavelength ignored (no number given)", thickness1, 6.0},
         {"bad.seq", doublet(kSeqDoublet, std::size(kSeqDoublet)), 4, "REF 1.5",
          "Line 4: the value 1.5 ignored (not a whole number)", thickness1, 6.0},
         zmx_thickness("1e+"),
@@ -1211,6 +1214,44 @@ TEST_F(Import, AFieldThatIsNoWholeNumberIsLeftOutWithItsLineByEveryReader) {
             << imported_output_;
         EXPECT_EQ(c.value(), c.kept);
         EXPECT_DOUBLE_EQ(surface(2).thickness, 2.5);
+    }
+    // A surface parameter without its value, or of a number the surface's type has no
+    // parameter of, sets nothing and is said with the range; a term the lens holds is kept.
+    struct Parameter {
+        const char* type;
+        const char* line;  // put after the surface's curvature, line 19
+        std::string note;  // empty: taken
+    };
+    const std::string even_range = "(the parameters of an even asphere are 1 to 8)";
+    const Parameter parameters[] = {
+        {"EVENASPH", "  PARM 2 1e-5", ""},
+        {"EVENASPH", "  PARM 2", "the parameter value ignored (no number given)"},
+        {"EVENASPH", "  PARM -1 1e-5", "the parameter -1 ignored " + even_range},
+        {"EVENASPH", "  PARM 0 1e-5", "the parameter 0 ignored " + even_range},
+        {"EVENASPH", "  PARM 9 1e-5", "the parameter 9 ignored " + even_range},
+        {"EVENASPH", "  PARM 99 1e-5", "the parameter 99 ignored " + even_range},
+        {"EVENASPH", "  PARM 7 1e-5", "the r^14 term ignored (not held by the program)"},
+        {"STANDARD", "  PARM 0 1e-5",
+         "the parameter 0 ignored (a parameter's number is 1 or more)"},
+    };
+    for (const Parameter& p : parameters) {
+        SCOPED_TRACE(std::string(p.type) + ":" + p.line);
+        Lines lines = zmx;
+        lines.at(16) = std::string("  TYPE ") + p.type;
+        lines.insert(lines.begin() + 18, p.line);
+        ASSERT_EQ(import(write_lines("parm.zmx", lines)), 0) << error_text();
+        const AsphereRecord* a = surface(1).asphere;
+        if (p.note.empty()) {
+            EXPECT_EQ(imported_output_.find("ignored"), std::string::npos) << imported_output_;
+            ASSERT_NE(a, nullptr);
+            EXPECT_DOUBLE_EQ(a->entered[2], 1e-5);
+        } else {
+            EXPECT_NE(imported_output_.find("Line 19: " + p.note + "\n"), std::string::npos)
+                << imported_output_;
+            EXPECT_NE(imported_output_.find("Lines of the file not used: 1."), std::string::npos)
+                << imported_output_;
+            EXPECT_TRUE(a == nullptr || a->entered[2] == 0.0);
+        }
     }
 }
 
