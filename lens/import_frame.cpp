@@ -528,28 +528,13 @@ void take_wavelength_table(std::vector<int> places, bool beyond_table) {
 }  // namespace
 
 void import_set_wavelengths(double scale) {
-    LensData& l = lens_data();
-    // A wavelength left out of the list leaves no gap: the table holds those given, each
-    // remembering its place in the list.
-    std::vector<double> values;
-    std::vector<int> places;
+    // A wavelength left out of the line (not written, or a number no lens holds) keeps its
+    // place, so that the weights and the reference stay with the wavelengths they are given for.
+    std::vector<double> listed;
     for (int k = 0; k < import_given_count(); ++k) {
-        // A wavelength in the file's unit may be one no lens holds in micrometres.
-        if (import_arg_given(k) && import_wavelength_kept(arg_double(k) * scale)) {
-            values.push_back(arg_double(k));
-            places.push_back(k);
-        }
+        listed.push_back(import_arg_given(k) ? arg_double(k) : std::nan(""));
     }
-    const int given = static_cast<int>(values.size());
-    if (given == 0) return;
-    const int capacity = max_wavelengths();
-    const int count = std::min(given, capacity);
-    for (int i = 0; i < count; ++i) {
-        l.wavelengths[i].wavelength = values[static_cast<std::size_t>(i)] * scale;
-        if (l.wavelengths[i].weight == 0.0) l.wavelengths[i].weight = 1.0;
-    }
-    places.resize(static_cast<std::size_t>(count));
-    take_wavelength_table(std::move(places), given > capacity);
+    import_wavelengths_in_place(listed, scale);
 }
 
 void import_wavelengths_in_place(const std::vector<double>& listed, double scale) {

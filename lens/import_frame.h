@@ -171,8 +171,8 @@ bool import_arg_given(int k);
 bool import_arg_left_out(int k);
 // Text argument k, or empty.
 std::string import_text_arg(int k);
-// The wavelength table from up to the table's size of values (weights 1 where 0), the rest
-// reported; scale multiplies each value.
+// The wavelength table from the line's values as import_wavelengths_in_place takes a list: a
+// value left out or not given keeps its place (weights 1 where 0).
 void import_set_wavelengths(double scale);
 // The wavelength table from a list that keeps its places: a value NaN (left out or not given)
 // keeps the new lens's wavelength in its place, or ends the table where the lens has none; the

@@ -480,14 +480,9 @@ int lns_field_keyword(int command, int /*n*/) {
         case kCmdDefocusK:
             if (import_arg_given(0)) w.d = arg_double(0);
             break;
-        case kCmdWavlK: {
-            std::vector<double> listed;
-            for (int k = 0; k < import_given_count(); ++k) {
-                listed.push_back(import_arg_given(k) ? arg_double(k) : std::nan(""));
-            }
-            import_wavelengths_in_place(listed, 1000.0);
+        case kCmdWavlK:
+            import_set_wavelengths(1000.0);
             break;
-        }
         case kCmdWghtK:
             import_set_weights();
             break;

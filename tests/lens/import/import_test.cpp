@@ -1266,6 +1266,12 @@ TEST_F(Import, ABlankFieldOrAFractionWhereAWholeNumberStandsMovesNoOtherValue) {
     const Lines card = doublet(kCardDoublet, std::size(kCardDoublet));
     const Lines len = doublet(kLenDoublet, std::size(kLenDoublet));
     const Lines dat = doublet(kDatDoublet, std::size(kDatDoublet));
+    // The doublet with a reference wavelength and weights after its list of wavelengths.
+    Lines zmx = doublet(kZmxDoublet, std::size(kZmxDoublet));
+    zmx.insert(zmx.begin() + 10, "WWGT 1 2 3");
+    Lines seq = doublet(kSeqDoublet, std::size(kSeqDoublet));
+    seq.at(3) = "REF 2";
+    seq.at(7) = "WTW 1 2 3";
     struct Case {
         const char* name;
         const Lines& lines;
@@ -1283,6 +1289,11 @@ TEST_F(Import, ABlankFieldOrAFractionWhereAWholeNumberStandsMovesNoOtherValue) {
         return "Line " + std::to_string(line) + ": " + what +
                " ignored (line 5 gives no count of them)";
     };
+    const auto not_number = [](std::size_t line) {
+        return "Line " + std::to_string(line) + ": the value x ignored (not a number)";
+    };
+    const std::string zero_wavelength =
+        "Line 7: the wavelength 0 ignored (a wavelength is above 0)";
     const auto image = [] { return static_cast<double>(lens_data().image_surface); };
     const auto stop = [] { return static_cast<double>(lens_data().aperture_stop); };
     const auto cv1 = [] { return surface(1).curvature; };
@@ -1297,6 +1308,7 @@ TEST_F(Import, ABlankFieldOrAFractionWhereAWholeNumberStandsMovesNoOtherValue) {
     };
     const auto conic4 = [] { return surface(4).conic; };
     const auto weight3 = [] { return lens_data().wavelengths[2].weight; };
+    const auto weight1 = [] { return lens_data().wavelengths[0].weight; };
     const auto wavelengths = [] { return static_cast<double>(lens_data().wavelength_count); };
     const auto wv2 = [] { return lens_data().wavelengths[1].wavelength; };
     const auto wv3 = [] { return lens_data().wavelengths[2].wavelength; };
@@ -1324,6 +1336,17 @@ TEST_F(Import, ABlankFieldOrAFractionWhereAWholeNumberStandsMovesNoOtherValue) {
         // others stay the wavelengths they are given for, the reference among them.
         {"bad.len", len, 8, "WAVL,0.0005875618,,0.0006562725", "", wv3, 0.6562725},
         {"bad.len", len, 8, "WAVL,,0.0004861327,0.0006562725", "", wv2, 0.4861327},
+        // So in a ".zmx" or ".seq" list, a word that is no number or a wavelength of 0 among
+        // them: the reference (the second) becomes the primary with its weight, the others keep
+        // theirs.
+        {"bad.zmx", zmx, 9, "WAVL 0.4861327 x 0.6562725", not_number(9), wavelengths, 3.0},
+        {"bad.zmx", zmx, 9, "WAVL 0.4861327 x 0.6562725", not_number(9), weight1, 2.0},
+        {"bad.zmx", zmx, 9, "WAVL 0.4861327 x 0.6562725", not_number(9), wv3, 0.6562725},
+        {"bad.zmx", zmx, 9, "WAVL 0.4861327 x 0.6562725", not_number(9), weight3, 3.0},
+        {"bad.seq", seq, 7, "WL 486.1327 x 656.2725", not_number(7), wavelengths, 3.0},
+        {"bad.seq", seq, 7, "WL 486.1327 x 656.2725", not_number(7), weight1, 2.0},
+        {"bad.seq", seq, 7, "WL 486.1327 0 656.2725", zero_wavelength, wv2, 0.4861327},
+        {"bad.seq", seq, 7, "WL 486.1327 0 656.2725", zero_wavelength, weight3, 3.0},
         {"bad.len", len, 17, "THICK", "Line 17: the thickness ignored (no number given)", th1, 0.0},
         {"bad.dat", dat, 5, "3,0,2.7,3,3", fraction("2.7", 5), stop, 1.0},
         // A count left out reads none of its list: the new lens's keep their places.
