@@ -42,7 +42,6 @@ struct DatState {
     int closing_flag = 0;
     int wavelengths = 0;   // -1: the count is left out
     int field_values = 0;  // -1: the count is left out
-    bool field_count_blank = false;
     int format = 0;
     int k = 1;  // the surface being read
     double indices[3] = {1.0, 1.0, 1.0};
@@ -83,10 +82,28 @@ int integer(const std::string& line, int n, int fallback = 0) {
     return static_cast<int>(std::clamp(v, -1e9, 1e9));
 }
 
-// A line of a list whose count line 5 does not give is not read: named when it holds any field.
-void unread_line(const std::string& line, const char* what) {
+// A line of a list line 5 gives no count of, or counts none of, is not read: named when it holds
+// any field.
+void unread_line(const std::string& line, const char* what, const char* why) {
     if (line.find_first_not_of(" \t,") == std::string::npos) return;
-    import_note_ignored(what, "line 5 gives no count of them");
+    import_note_ignored(what, why);
+}
+
+// The count of a list on line 5 (field n), or -1 when it is left out: no whole number, none
+// written, or below none. A count left out reads none of its list: the lens keeps its
+// wavelengths or its field, and the line of the list, when it holds any, is named as not used.
+int list_count(const std::string& line, int n, const char* what) {
+    constexpr int kLeftOut = std::numeric_limits<int>::min();
+    const int count = integer(line, n, kLeftOut);
+    if (token(line, n).empty()) {
+        import_note_ignored(what, "no number given");
+        return -1;
+    }
+    if (count < 0 && count != kLeftOut) {
+        import_note_ignored(what, "a count is 0 or more");
+        return -1;
+    }
+    return count == kLeftOut ? -1 : count;
 }
 
 double largest(const std::vector<double>& values) {
@@ -125,19 +142,12 @@ void header_line(int number_of_line, const std::string& line, int* stop) {
             g_dat.surfaces = integer(line, 1);
             g_dat.closing_flag = integer(line, 2);
             const int stop_surface = integer(line, 3);
-            // A count left out (no whole number) reads none of its list: the lens keeps its
-            // wavelengths or its field. A field count not written is none, as before. Either
-            // way the line of the list, when it holds any, is named as not used.
-            constexpr int kLeftOut = std::numeric_limits<int>::min();
-            g_dat.wavelengths = integer(line, 4, kLeftOut);
-            const bool wavelength_count_left_out = g_dat.wavelengths == kLeftOut;
-            if (wavelength_count_left_out) g_dat.wavelengths = 0;
-            if (token(line, 4).empty())
-                import_note_ignored("the wavelength count", "no number given");
-            g_dat.field_count_blank = token(line, 5).empty();
-            g_dat.field_values = integer(line, 5, g_dat.field_count_blank ? 0 : kLeftOut);
-            const bool field_count_left_out = g_dat.field_values == kLeftOut;
-            if (field_count_left_out) g_dat.field_values = 0;
+            const int wavelengths = list_count(line, 4, "the wavelength count");
+            const int field_values = list_count(line, 5, "the field count");
+            const bool wavelength_count_left_out = wavelengths < 0;
+            const bool field_count_left_out = field_values < 0;
+            g_dat.wavelengths = std::max(wavelengths, 0);
+            g_dat.field_values = std::max(field_values, 0);
             if (g_dat.surfaces < 0 || g_dat.surfaces + 1 > surface_limit()) {
                 *stop = 1;
                 return;
@@ -148,14 +158,14 @@ void header_line(int number_of_line, const std::string& line, int* stop) {
                 l.aperture_stop = stop_surface;
                 l.reference_surface = stop_surface;
             }
-            if (g_dat.wavelengths > kDatWavelengths || g_dat.wavelengths < 0) {
+            if (g_dat.wavelengths > kDatWavelengths) {
                 import_note_ignored("wavelengths", "the layout holds five");
-                g_dat.wavelengths = std::clamp(g_dat.wavelengths, 0, kDatWavelengths);
+                g_dat.wavelengths = kDatWavelengths;
             }
             g_dat.wavelengths = std::min(g_dat.wavelengths, max_wavelengths());
-            if (g_dat.field_values > kDatFieldValues || g_dat.field_values < 0) {
+            if (g_dat.field_values > kDatFieldValues) {
                 import_note_ignored("field values", "the layout holds five");
-                g_dat.field_values = std::clamp(g_dat.field_values, 0, kDatFieldValues);
+                g_dat.field_values = kDatFieldValues;
             }
             if (wavelength_count_left_out) g_dat.wavelengths = -1;
             if (field_count_left_out) g_dat.field_values = -1;
@@ -163,11 +173,14 @@ void header_line(int number_of_line, const std::string& line, int* stop) {
         }
         case 7: {
             if (g_dat.wavelengths < 0) {
-                unread_line(line, "wavelengths and weights");
+                unread_line(line, "wavelengths and weights", "line 5 gives no count of them");
                 break;
             }
             const int n = g_dat.wavelengths;
-            if (n < 1) break;
+            if (n < 1) {
+                unread_line(line, "wavelengths and weights", "line 5 counts none");
+                break;
+            }
             std::vector<double> listed;
             for (int i = 0; i < n; ++i) {
                 listed.push_back(token(line, i + 1).empty() ? std::nan("")
@@ -181,9 +194,9 @@ void header_line(int number_of_line, const std::string& line, int* stop) {
             break;
         }
         case 8: {
-            if (g_dat.field_values < 0 || g_dat.field_count_blank) {
-                unread_line(line, "field values");
-                if (g_dat.field_values < 0) break;
+            if (g_dat.field_values < 0) {
+                unread_line(line, "field values", "line 5 gives no count of them");
+                break;
             }
             std::vector<double> values;
             for (int i = 0; i < g_dat.field_values; ++i) values.push_back(number(line, i + 1, 0.0));

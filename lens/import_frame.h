@@ -38,7 +38,7 @@ struct ImportState {
     int line = 0;               // the line being run, from 1
     double f_number = 0.0;      // working F-number of a pending aperture mode 3
     double image_height = 0.0;  // image-height target of a pending field mode 2
-    int zmx_surface_type = 1;   // 1 plain, 2 coordinate break, 3 polynomial asphere
+    int zmx_surface_type = 1;   // 0 not read, 1 plain, 2 coordinate break, 3 polynomial asphere
     int zmx_mirror_parity = 0;
     double zmx_break[5] = {};  // coordinate-break parameters 1..5
     bool seq_image_surface_seen = false;

@@ -158,8 +158,24 @@ void surface_parameter(int n) {
                                       : "a parameter's number is 1 or more");
         return;
     }
+    // A parameter the surface's type has no use for (a standard surface has none; a type the
+    // program does not know, named on its TYPE line, none it can read) sets nothing; a zero, as
+    // files write for every parameter, says nothing lost.
+    const int type = st.zmx_surface_type;
+    const bool used = (type == 2 && p <= 5) || type == 3 || (type == kZmxToroidal && p <= 10);
+    if (!used) {
+        if (v != 0.0) {
+            char what[48];
+            std::snprintf(what, sizeof what, "the parameter %d", p);
+            import_note_ignored(what, type == 1   ? "a standard surface has no parameters"
+                                      : type == 2 ? "a coordinate break has parameters 1 to 5"
+                                      : type == kZmxToroidal
+                                          ? "a toroidal surface has parameters 1 to 10"
+                                          : "its surface type is not read");
+        }
+        return;
+    }
     if (st.zmx_surface_type == 2) {
-        if (p < 1 || p > 5) return;
         st.zmx_break[p - 1] = p <= 2 ? v : -v;
         if (p != 5) return;
         if (ensure_decentre_record(n) != 0) return;
@@ -185,10 +201,8 @@ void surface_parameter(int n) {
         // after it the terms y^2, y^4, ... of the y section, which the sweep carries round.
         if (p == 1) {
             import_taken(set_toric_curvature(n, v == 0.0 ? 0.0 : 1.0 / v));
-        } else if (p >= 2 && p <= 10) {
+        } else {
             import_even_term(n, 2 * (p - 1), v);
-        } else if (v != 0.0) {
-            import_note_ignored("toroidal parameter", "beyond the y^18 term");
         }
     }
 }
@@ -267,6 +281,13 @@ LineAction import_zmx_repair(std::string& line, int*) {
         import_unused_line(0, kMsgImportLineUnderNoSurface,
                            line.substr(from, std::min<std::size_t>(to + 1 - from, 60)));
         return LineAction::skip;
+    }
+    // A TYPE line sets the type only when it runs: one the program does not read (named with
+    // its line) leaves none the parameters after it fit, not the type before it.
+    if (const std::size_t at = line.find_first_not_of(" \t");
+        at != std::string::npos && import_zmx_starts_nocase(line.substr(at), "TYPE") &&
+        (line.size() == at + 4 || line[at + 4] == ' ' || line[at + 4] == '\t')) {
+        import_state().zmx_surface_type = 0;
     }
     if (import_zmx_starts_nocase(line, "NAME") && line.size() > 5) {
         std::string title = line.substr(5);

@@ -1219,8 +1219,9 @@ TEST_F(Import, AFieldThatIsNoWholeNumberIsLeftOutWithItsLineByEveryReader) {
     // parameter of, sets nothing and is said with the range; a term the lens holds is kept.
     struct Parameter {
         const char* type;
-        const char* line;  // put after the surface's curvature, line 19
-        std::string note;  // empty: taken
+        const char* line;    // put after the surface's curvature, line 19
+        std::string note;    // empty: taken, or a zero that loses nothing
+        double term = 1e-5;  // the r^4 term then held
     };
     const std::string even_range = "(the parameters of an even asphere are 1 to 8)";
     const Parameter parameters[] = {
@@ -1233,6 +1234,15 @@ TEST_F(Import, AFieldThatIsNoWholeNumberIsLeftOutWithItsLineByEveryReader) {
         {"EVENASPH", "  PARM 7 1e-5", "the r^14 term ignored (not held by the program)"},
         {"STANDARD", "  PARM 0 1e-5",
          "the parameter 0 ignored (a parameter's number is 1 or more)"},
+        // A parameter the surface's type has no use for; a zero, as files write, says nothing.
+        {"STANDARD", "  PARM 2 1e-5",
+         "the parameter 2 ignored (a standard surface has no parameters)"},
+        {"STANDARD", "  PARM 2 0", "", 0.0},
+        {"COORDBRK", "  PARM 6 1e-5",
+         "the parameter 6 ignored (a coordinate break has parameters 1 to 5)"},
+        {"TOROIDAL", "  PARM 11 1e-5",
+         "the parameter 11 ignored (a toroidal surface has parameters 1 to 10)"},
+        {"TOROIDAL", "  PARM 11 0", "", 0.0},
     };
     for (const Parameter& p : parameters) {
         SCOPED_TRACE(std::string(p.type) + ":" + p.line);
@@ -1243,8 +1253,7 @@ TEST_F(Import, AFieldThatIsNoWholeNumberIsLeftOutWithItsLineByEveryReader) {
         const AsphereRecord* a = surface(1).asphere;
         if (p.note.empty()) {
             EXPECT_EQ(imported_output_.find("ignored"), std::string::npos) << imported_output_;
-            ASSERT_NE(a, nullptr);
-            EXPECT_DOUBLE_EQ(a->entered[2], 1e-5);
+            EXPECT_DOUBLE_EQ(a != nullptr ? a->entered[2] : 0.0, p.term);
         } else {
             EXPECT_NE(imported_output_.find("Line 19: " + p.note + "\n"), std::string::npos)
                 << imported_output_;
@@ -1252,6 +1261,25 @@ TEST_F(Import, AFieldThatIsNoWholeNumberIsLeftOutWithItsLineByEveryReader) {
                 << imported_output_;
             EXPECT_TRUE(a == nullptr || a->entered[2] == 0.0);
         }
+    }
+    // A type the program does not read is named with its line; the parameters after it, which
+    // no type it reads would take as the file means them, are named with theirs.
+    for (const char* before : {"STANDARD", "EVENASPH"}) {
+        SCOPED_TRACE(before);
+        Lines lines = zmx;
+        lines.at(16) = std::string("  TYPE ") + before;
+        lines.insert(lines.begin() + 18, "  TYPE ODDASPHE");
+        lines.insert(lines.begin() + 19, "  PARM 2 1e-5");
+        lines.insert(lines.begin() + 20, "  PARM 3 0");
+        ASSERT_EQ(import(write_lines("parm.zmx", lines)), 0) << error_text();
+        EXPECT_NE(imported_output_.find(
+                      "Line 20: the parameter 2 ignored (its surface type is not read)\n"),
+                  std::string::npos)
+            << imported_output_;
+        EXPECT_NE(imported_output_.find("Lines of the file not used: 2."), std::string::npos)
+            << imported_output_;
+        const AsphereRecord* a = surface(1).asphere;
+        EXPECT_TRUE(a == nullptr || a->entered[2] == 0.0);
     }
 }
 
@@ -1348,6 +1376,13 @@ TEST_F(Import, ABlankFieldOrAFractionWhereAWholeNumberStandsMovesNoOtherValue) {
         {"bad.seq", seq, 7, "WL 486.1327 0 656.2725", zero_wavelength, wv2, 0.4861327},
         {"bad.seq", seq, 7, "WL 486.1327 0 656.2725", zero_wavelength, weight3, 3.0},
         {"bad.len", len, 17, "THICK", "Line 17: the thickness ignored (no number given)", th1, 0.0},
+        // Named as a user knows them, the wavelength and the weight.
+        {"bad.len", len, 8, "WAVL,,,", "Line 8: the wavelength ignored (no number given)",
+         wavelengths, 3.0},
+        {"bad.len", len, 8, "WAVL", "Line 8: the wavelength ignored (no number given)", wavelengths,
+         3.0},
+        {"bad.len", len, 24, "WGHT,,,", "Line 24: the weight ignored (no number given)", weight3,
+         1.0},
         {"bad.dat", dat, 5, "3,0,2.7,3,3", fraction("2.7", 5), stop, 1.0},
         // A count left out reads none of its list: the new lens's keep their places.
         {"bad.dat", dat, 5, "3,0,1,2.5,3", fraction("2.5", 5), wavelengths, 3.0},
@@ -1373,6 +1408,48 @@ TEST_F(Import, ABlankFieldOrAFractionWhereAWholeNumberStandsMovesNoOtherValue) {
         }
         EXPECT_DOUBLE_EQ(c.value(), c.expected);
         EXPECT_DOUBLE_EQ(surface(2).thickness, 2.5);
+    }
+    // A count on line 5 that reads none of its list names the line of the list it leaves unread
+    // (counted), and nothing says the list was read after all.
+    struct Count {
+        const char* line5;
+        std::vector<std::string> notes;
+        const char* not_used;
+    };
+    const std::string no_count = "ignored (line 5 gives no count of them)";
+    const Count counts[] = {
+        {"3,0,1,0,3", {"Line 7: wavelengths and weights ignored (line 5 counts none)"}, "1"},
+        {"3,0,1,-1,3",
+         {"Line 5: the wavelength count ignored (a count is 0 or more)",
+          "Line 7: wavelengths and weights " + no_count},
+         "2"},
+        {"3,0,1,3,",
+         {"Line 5: the field count ignored (no number given)", "Line 8: field values " + no_count},
+         "2"},
+        {"3,0,1,3",
+         {"Line 5: the field count ignored (no number given)", "Line 8: field values " + no_count},
+         "2"},
+        {"3,0,1,3,-2",
+         {"Line 5: the field count ignored (a count is 0 or more)",
+          "Line 8: field values " + no_count},
+         "2"},
+    };
+    for (const Count& c : counts) {
+        SCOPED_TRACE(c.line5);
+        Lines lines = dat;
+        lines.at(4) = c.line5;
+        ASSERT_EQ(import(write_lines("bad.dat", lines)), 0) << error_text();
+        for (const std::string& note : c.notes) {
+            EXPECT_NE(imported_output_.find(note + "\n"), std::string::npos) << imported_output_;
+        }
+        EXPECT_NE(
+            imported_output_.find("Lines of the file not used: " + std::string(c.not_used) + "."),
+            std::string::npos)
+            << imported_output_;
+        EXPECT_EQ(imported_output_.find("on axis"), std::string::npos) << imported_output_;
+        EXPECT_EQ(imported_output_.find("the layout holds five"), std::string::npos)
+            << imported_output_;
+        EXPECT_DOUBLE_EQ(wavelengths(), 3.0);
     }
     // A count of surfaces that is no whole number is no lens of some other size.
     Lines lines = dat;
