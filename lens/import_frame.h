@@ -67,9 +67,10 @@ struct ImportState {
     // A wavelength was given on a line of its own: the table holds only those so given.
     bool wavelengths_listed = false;
     // For each entry of the wavelength table, its place (from 0) in the file's list of
-    // wavelengths; empty while the places are the entries. A wavelength left out of its list
-    // leaves no gap in the table, and what the file gives per wavelength (weights, indices, the
-    // reference) still goes to the wavelength it was given for.
+    // wavelengths; empty while the places are the entries. What the file gives per wavelength
+    // (weights, indices, the reference) goes to the wavelength it was given for, also where the
+    // table and the file's list differ (a wavelength given by number, or one of a list that a
+    // reader without places leaves out).
     std::vector<int> wavelength_places;
     // The words of the line being run (bit k for word k, the keyword being word 0) that were
     // left out of it as numbers no lens holds.
