@@ -156,6 +156,10 @@ bool choice_list_shown() {
 }
 
 void show_choice(int n, bool by_item, bool enter) {
+    // A row of the Choices window once the window is gone: a window system that gives the
+    // window the keyboard late (after the question it served was answered) makes its list
+    // pick a first row, which would put that choice in the command box under the next line.
+    if (!by_item && !choice_list_shown()) return;
     std::string text;
     if (!choice_text(n, by_item, text)) return;
     // "{name} words": the name alone is what the line takes.

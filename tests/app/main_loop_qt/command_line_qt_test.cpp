@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QTest>
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -130,7 +131,7 @@ public:
             const int key = c == '\r' ? Qt::Key_Return : c == '\x1b' ? Qt::Key_Escape : 0;
             if (key == Qt::Key_Return) entered.push_back(combo_->lineEdit()->text().toStdString());
             const QString shown = key == 0 ? QString(c) : QString();
-            QWidget* to = key == Qt::Key_Escape ? escape_target() : combo_->lineEdit();
+            QWidget* to = key == Qt::Key_Escape ? escape_target() : box();
             QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, shown);
             QApplication::sendEvent(to, &down);
             QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, shown);
@@ -151,6 +152,12 @@ private:
     QWidget* escape_target() {
         QWidget* focus = QApplication::focusWidget();
         if (focus != nullptr && focus->objectName() == "tavo_choice_list") return focus;
+        return box();
+    }
+    // Other keys go to the command box, which the user clicks into first when the keyboard is
+    // elsewhere: the offscreen window system gives it to every window that shows, the Choices
+    // window included, and to none when that window goes.
+    QWidget* box() {
         if (!combo_->lineEdit()->hasFocus()) {
             QApplication::setActiveWindow(combo_->window());
             combo_->lineEdit()->setFocus();
@@ -837,7 +844,26 @@ void expect_each_line_once(tavo_test::Container c,
     }
 }
 
-TEST(QtCommandLine, EveryCommandThatAsksLeavesTheOtherLinesOfItsContainerToRun) {
+// Every question's cases, answered and not: the sweep's table.
+const std::vector<tavo_test::QuestionCase>& question_cases() {
+    static const std::vector<tavo_test::QuestionCase> all = [] {
+        std::vector<tavo_test::QuestionCase> cases = tavo_test::answered_cases();
+        for (const tavo_test::QuestionCase& q :
+             tavo_test::unanswered_cases(static_cast<int>(cases.size()) + 1)) {
+            cases.push_back(q);
+        }
+        return cases;
+    }();
+    return all;
+}
+
+constexpr std::size_t kQuestionCasesPerPart = 96;
+
+class QtQuestionSweep : public ::testing::TestWithParam<tavo_test::SweepPart> {};
+
+// A part may begin anywhere in the table: what a question leaves behind (its Choices window,
+// the keyboard) must not reach the lines after it, whichever question came first in the session.
+TEST_P(QtQuestionSweep, EveryCommandThatAsksLeavesTheOtherLinesOfItsContainerToRun) {
     tavo_test::QtSession session;
     ASSERT_EQ(session.start(), 0);
     auto* combo = find_widget<QComboBox>("tavo_command_line");
@@ -847,16 +873,11 @@ TEST(QtCommandLine, EveryCommandThatAsksLeavesTheOtherLinesOfItsContainerToRun) 
     BoxContainers box(session, typist, answers);
     typist.line(QString::fromStdString("open . \"" + std::string(TAVO_INSTALL_DIR) +
                                        "/public/len/cooke_triplet.len\" no"));
-    std::vector<tavo_test::QuestionCase> all = tavo_test::answered_cases();
-    for (const tavo_test::QuestionCase& q :
-         tavo_test::unanswered_cases(static_cast<int>(all.size()) + 1)) {
-        all.push_back(q);
-    }
     // The sanitizer build runs a fixed sample of the cases: every way of asking with every kind
     // of answer, beside every fourth case (typing every case into the box took most of its
     // shard's processor time there).
     const std::vector<tavo_test::QuestionCase> cases =
-        tavo_test::rows_of(all, tavo_test::SweepPart{0, 0, all.size()}, 4, tavo_test::asking_class);
+        tavo_test::rows_of(question_cases(), GetParam(), 4, tavo_test::asking_class);
     // In groups that a script entry holds whole.
     for (const std::vector<tavo_test::QuestionCase>& group : tavo_test::case_groups(cases)) {
         std::set<std::string> named;
@@ -880,7 +901,12 @@ TEST(QtCommandLine, EveryCommandThatAsksLeavesTheOtherLinesOfItsContainerToRun) 
     }
     // The answered typed lines as the history kept them, typed again: no question, the same
     // marks and the same doings between them.
-    ASSERT_FALSE(box.kept.empty());
+    const bool any_answered =
+        std::any_of(cases.begin(), cases.end(), [](const tavo_test::QuestionCase& q) {
+            return q.answered == tavo_test::Answered::typed_answer ||
+                   q.answered == tavo_test::Answered::star;
+        });
+    ASSERT_EQ(box.kept.empty(), !any_answered);
     const int waits_before = answers.waits_seen();
     for (const std::string& line : box.kept) typist.line(QString::fromStdString(line));
     EXPECT_EQ(answers.waits_seen(), waits_before);
@@ -900,6 +926,12 @@ TEST(QtCommandLine, EveryCommandThatAsksLeavesTheOtherLinesOfItsContainerToRun) 
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Questions, QtQuestionSweep,
+                         ::testing::ValuesIn(tavo_test::sweep_parts(
+                             question_cases().size(),
+                             tavo_test::sampled_part_rows(kQuestionCasesPerPart))),
+                         tavo_test::sweep_part_name);
 
 // A lens named on the program's command line that cannot be read is reported; the command box
 // stays empty for the user's first line: the start-up's own line ("open_startup_lens"), which
