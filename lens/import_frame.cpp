@@ -727,6 +727,16 @@ ArgumentField argument_field(int command, int k) {
     return {type == kArgInt ? FieldTakes::whole_number : FieldTakes::number, d->list_handle != 0};
 }
 
+// Whether the list of argument k of the command holds the word.
+bool listed_word(int command, int k, const std::string& word) {
+    const ParamDescriptor* d = param_descriptor(param_descriptor_index(command, k));
+    if (d == nullptr || select_value_list(*d) != 0) return false;
+    int index = -1;
+    const bool found = match_list_word(word.c_str(), &index) != nullptr;
+    clear_value_list();
+    return found;
+}
+
 // Whether a word is written as a name (a letter, then letters, digits and '_'): where a list
 // stands for the number, the list reads it; anything else written there is the file's number.
 bool name_word(const std::string& word) {
@@ -746,7 +756,9 @@ bool foreign_keyword(int command) {
 }
 
 // The line's first word when it is a name that neither an import command of the format nor a
-// native command knows (upper case), else empty: numbers, quotes and known names run.
+// lens-entry command of the program takes (upper case), else empty: numbers, quotes and those
+// names run. A command that lens data never runs (WL, a listing) is no keyword of the file
+// either: run, it would be refused as such, which says nothing of the file.
 std::string unknown_keyword(const std::string& line) {
     const std::string word = first_word(line);
     if (word.empty()) return {};
@@ -754,7 +766,7 @@ std::string unknown_keyword(const std::string& line) {
     const std::uint8_t* names = definitions().names;
     if (names == nullptr) return {};
     if (import_keyword(word)) return {};
-    if (find_name(names, word.c_str()) >= 0) return {};
+    if (lens_data_command(find_name(names, word.c_str()))) return {};
     return upper_text(word);
 }
 
@@ -883,6 +895,15 @@ bool import_whole_number_text(const std::string& written, double* value) {
     return false;
 }
 
+void import_note_not_given(int command, int k) {
+    const ParamDescriptor* d = param_descriptor(param_descriptor_index(command, k));
+    if (d == nullptr) return;
+    const std::string what = std::string("the ") + param_display_name(*d);
+    // A listed field may be given by its name (TYPE EVENASPH).
+    import_note_ignored(what.c_str(),
+                        argument_field(command, k).listed ? "no value given" : "no number given");
+}
+
 namespace {
 
 // A keyword's number that no lens holds (nor, beyond the exponents the command language
@@ -897,9 +918,9 @@ void leave_out_unkept_numbers(std::string& line, const ImportReader& reader) {
     for (const char* const* k = reader.infinity_keywords; k != nullptr && *k != nullptr; ++k) {
         if (upper_text(first_word(line)) == *k) infinity_read = true;
     }
-    bool value_due = false;
-    for (const char* const* k = reader.value_due_keywords; k != nullptr && *k != nullptr; ++k) {
-        if (upper_text(first_word(line)) == *k) value_due = true;
+    bool alone_means_something = false;
+    for (const char* const* k = reader.alone_keywords; k != nullptr && *k != nullptr; ++k) {
+        if (upper_text(first_word(line)) == *k) alone_means_something = true;
     }
     const int command = import_keyword_command(first_word(line));
     std::size_t at = 0;
@@ -939,14 +960,25 @@ void leave_out_unkept_numbers(std::string& line, const ImportReader& reader) {
         const bool no_whole_number = kind == ImportNumber::number && takes_number &&
                                      field.takes == FieldTakes::whole_number &&
                                      !whole_number_value(value);
-        const bool left_out = kind == ImportNumber::beyond ||
-                              (kind == ImportNumber::not_finite && !infinity_word) ||
-                              (kind == ImportNumber::not_number && takes_number) || no_whole_number;
+        // A name where a list stands for the number that the list does not hold (TYPE ODDASPHE)
+        // is no value the command takes: run, the line would be refused as no constant.
+        const bool unlisted = word_number > 0 && field.listed && !quoted && name_word(word) &&
+                              !listed_word(command, word_number - 1, word);
+        const bool left_out =
+            kind == ImportNumber::beyond || (kind == ImportNumber::not_finite && !infinity_word) ||
+            (kind == ImportNumber::not_number && takes_number) || no_whole_number || unlisted;
         if (!left_out) {
             at = end;
             continue;
         }
-        if (no_whole_number) {
+        if (unlisted) {
+            const ParamDescriptor* d =
+                param_descriptor(param_descriptor_index(command, word_number - 1));
+            char shown[80];
+            std::snprintf(shown, sizeof shown, "the %s %.30s",
+                          d != nullptr ? param_display_name(*d) : "value", word.c_str());
+            import_note_ignored(shown, "not one this program reads");
+        } else if (no_whole_number) {
             note_no_whole_number(word);
         } else {
             note_left_out(word, value, kind);
@@ -956,16 +988,14 @@ void leave_out_unkept_numbers(std::string& line, const ImportReader& reader) {
         at += 1;
     }
     // A keyword whose value is due and not written sets nothing: said as a number left out is,
-    // the first (PWAV, a reader's keyword whose value is due though its command has a default)
-    // or a later one (PARM 2 without its value) alike.
+    // the first (CONI, WAVL, a keyword alone whose command has a default for it) or a later one
+    // (PARM 2 without its value) alike.
     const int given = std::max(word_number, 0);
     const ParamDescriptor* d = param_descriptor(param_descriptor_index(command, given));
-    const ArgumentField field = argument_field(command, given);
-    if (d != nullptr && (d->default_handle == 0 || (value_due && given == 0)) &&
-        ((infinity_read && given == 0) || field.takes != FieldTakes::text)) {
-        const std::string what = std::string("the ") + param_display_name(*d);
-        // A listed field may be given by its name (TYPE EVENASPH).
-        import_note_ignored(what.c_str(), field.listed ? "no value given" : "no number given");
+    if (d != nullptr && (d->default_handle == 0 || (given == 0 && !alone_means_something)) &&
+        ((infinity_read && given == 0) ||
+         argument_field(command, given).takes != FieldTakes::text)) {
+        import_note_not_given(command, given);
     }
 }
 
@@ -1071,9 +1101,10 @@ int read_import_lines(const ImportReader& reader, const std::string& path) {
                 }
                 // A native line a file holds is refused whole, as a typed one is.
                 g_frame.current.left_out_words = 0;
-                if (import_keyword(first_word(line))) {
-                    leave_out_unkept_numbers(line, reader);
-                }
+                // The keyword still runs with what is left: a keyword alone tells its handler that
+                // the values were not given (a .len SURFACE alone names no surface).
+                const bool foreign = import_keyword(first_word(line));
+                if (foreign) leave_out_unkept_numbers(line, reader);
                 // A line of lens data refused has said why as it ran (a text of its own in the
                 // error buffer): named by its line, as a lens file names it. Any other line
                 // refused is one this import takes no command of.
@@ -1088,6 +1119,9 @@ int read_import_lines(const ImportReader& reader, const std::string& path) {
                     const bool said_why = lens_entry && !said.empty() && said != said_before;
                     import_unused_line(number,
                                        said_why ? kMsgErrorAtLine : kMsgImportUnknownCommand, line);
+                } else if (lens_entry && !foreign && reader.native_lines_said) {
+                    const OutputOn output_on;
+                    print_msg(kMsgImportNativeLine, number, trimmed(line).c_str());
                 }
                 if (g_frame.current.surface_overflow) stop = 1;
             }

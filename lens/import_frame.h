@@ -132,6 +132,9 @@ bool import_number_text(const std::string& written, double* value);
 // The same for a field that is a count or a surface number: a number that is no whole number
 // is left out as well, with its note.
 bool import_whole_number_text(const std::string& written, double* value);
+// Says that argument k (from 0) of the import command, a value due, was not given: named as the
+// command names it, the line counted as not used.
+void import_note_not_given(int command, int k);
 // The field a file gives, as an angle in degrees or as an object height. A field of 0 (an
 // angle below the least a lens holds) is on axis, as ANG 0 typed: the lens takes the least
 // field angle, and a note names the line. An object height of another size below the least

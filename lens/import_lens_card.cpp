@@ -291,7 +291,10 @@ void import_lens_card_before_end() {
 }  // namespace
 
 int read_lens_card_file(const std::string& path) {
+    // An air line alone closes the surface in air.
+    static const char* const kAloneKeywords[] = {"AIR", nullptr};
     ImportReader reader;
+    reader.alone_keywords = kAloneKeywords;
     reader.setup = import_lens_card_setup;
     reader.repair = import_lens_card_repair;
     reader.before_end = import_lens_card_before_end;
@@ -371,6 +374,8 @@ int card_shape_keyword(int command, int n) {
             break;
         }
         case kCmdAsphG: {
+            // An asphere line without coefficients gives the surface no asphere.
+            if (import_given_count() == 0) break;
             std::vector<std::string> lines;
             const int first = g_card.asphere_started ? 6 : 2;
             if (!g_card.asphere_started) lines.emplace_back("ASP ASR 18");

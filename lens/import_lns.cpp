@@ -390,12 +390,9 @@ bool lns_dat_catalogue_glass(int front, const std::string& written, std::string*
 
 namespace {
 
-// The keywords that give a number: alone on their line they give none. OBJECT heads the line
-// after it, CYL and GLASS name rather than count, and the configuration keywords default.
-const char* const kValueDueKeywords[] = {"INFIN",   "MAG",     "RMAG",  "NA",     "EPR",   "FNUM",
-                                         "STOP",    "DEFOCUS", "WAVL",  "WGHT",   "FIELD", "FIELD2",
-                                         "SURFACE", "CURV",    "THICK", "DECEN",  "ASPH",  "ASPHC",
-                                         "TORIC",   "RECT",    "OBSC",  "OFFSET", "NSURF", nullptr};
+// The keywords that give a number yet mean something alone: OBJECT heads the line after it, and
+// the configuration keywords default.
+const char* const kAloneKeywords[] = {"OBJECT", "NCONFIG", "CONFIG", nullptr};
 
 }  // namespace
 
@@ -404,7 +401,7 @@ int read_lns_file(const std::string& path, bool lns) {
     ImportReader reader;
     reader.surfaces_needed = lns_surfaces_needed;
     reader.not_of_kind = not_a_lns_lens;
-    reader.value_due_keywords = kValueDueKeywords;
+    reader.alone_keywords = kAloneKeywords;
     reader.setup = import_lns_setup;
     reader.repair = import_lns_repair;
     reader.before_end = import_lns_before_end;

@@ -34,9 +34,14 @@ struct ImportReader {
     // The keywords (upper case, null-terminated list) that read an infinity word as their
     // value themselves; anywhere else a number that is no finite number is left out.
     const char* const* infinity_keywords = nullptr;
-    // The keywords (upper case, null-terminated list) whose first value is due though their
-    // command may be run without it: a line of one alone says that no number was given.
-    const char* const* value_due_keywords = nullptr;
+    // The keywords (upper case, null-terminated list) that mean something given alone although
+    // their command takes a number first (".seq" SI, the image surface line): any other keyword
+    // alone whose first field is a number has its value due, and says that none was given.
+    const char* const* alone_keywords = nullptr;
+    // A line whose first word is no keyword of the format but a lens-entry command of the
+    // program runs as that command, and says so: the format has keywords of its own for what it
+    // describes, so the line may change a value one of them gave.
+    bool native_lines_said = false;
     void (*before_end)() = nullptr;           // before the end command
     void (*after_end)(int result) = nullptr;  // after it, before the conversions
     int (*last)(int result) = nullptr;        // after the conversions: the import's result

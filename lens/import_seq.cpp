@@ -136,7 +136,47 @@ void import_seq_setup() {
     g_seq_current = -1;
 }
 
+// Whether a word where a surface line's radius or thickness stands is the line's glass: no
+// number, but a name (N-BK7, REFL) or an index and Abbe number.
+bool glass_word(const std::string& word) {
+    double index = 0.0;
+    double abbe = 0.0;
+    return read_import_number(word, &index) == ImportNumber::not_number &&
+           (std::isalpha(static_cast<unsigned char>(word[0])) != 0 ||
+            index_and_abbe(word, &index, &abbe));
+}
+
+// A surface line that ends early with its glass ("S 40 N-BK7", its thickness not written) keeps
+// the glass as its glass, and the numbers before it that it does not give are said: taken for
+// the thickness, the glass would be lost with it.
+void glass_in_its_place(std::string& line) {
+    std::vector<std::string> words;
+    for (std::size_t at = line.find_first_not_of(" \t"); at != std::string::npos;) {
+        const std::size_t end = line.find_first_of(" \t", at);
+        words.push_back(line.substr(at, end == std::string::npos ? end : end - at));
+        at = end == std::string::npos ? end : line.find_first_not_of(" \t", end);
+    }
+    if (words.size() < 2 || words.size() > 3 || !glass_word(words.back())) return;
+    const std::string keyword = upper_text(words[0]);
+    const int command = keyword == "S"     ? kCmdSI
+                        : keyword == "SO"  ? kCmdSoI
+                        : keyword == "SI"  ? kCmdSiI
+                        : keyword == "STO" ? kCmdStoI
+                                           : -1;
+    if (command < 0) return;
+    const std::string glass_text = words.back();
+    words.pop_back();
+    for (std::size_t k = words.size() - 1; k < 2; ++k) {
+        import_note_not_given(command, static_cast<int>(k));
+        words.push_back("*");
+    }
+    words.push_back(glass_text);
+    line.clear();
+    for (const std::string& w : words) line += (line.empty() ? "" : " ") + w;
+}
+
 LineAction import_seq_repair(std::string& line, int*) {
+    glass_in_its_place(line);
     std::size_t scan = std::string::npos;
     if (import_seq_starts_nocase(line, "TITLE ") && line.size() >= 7) {
         line[4] = ' ';
@@ -476,7 +516,12 @@ void surface_keyword(int command, int count) {
 }  // namespace
 
 int read_seq_file(const std::string& path) {
+    // The object and the image surface lines alone make their surfaces; STO alone makes the
+    // surface just read the stop.
+    static const char* const kAloneKeywords[] = {"SO", "SI", "STO", nullptr};
     ImportReader reader;
+    reader.alone_keywords = kAloneKeywords;
+    reader.native_lines_said = true;
     reader.setup = import_seq_setup;
     reader.repair = import_seq_repair;
     reader.before_end = import_seq_before_end;

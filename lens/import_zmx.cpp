@@ -31,6 +31,8 @@ namespace {
 
 // The file's surface type of a toroid (the types list of the definitions).
 constexpr int kZmxToroidal = 4;
+// The current surface of the new lens a file is read into.
+constexpr long long kNewLensCurrentSurface = 0;
 
 // The lines after a SURF line that names no surface describe none of the lens's: each is named
 // and left out, where it would have gone to the surface before or to the one after it.
@@ -270,8 +272,24 @@ bool surf_names_no_surface(const std::string& line, std::size_t at) {
     return true;
 }
 
+// Whether a SURF line's word is a negative whole number: the surface after the current one.
+bool surf_next(const std::string& line, std::size_t at) {
+    const std::size_t from = line.find_first_not_of(" \t", at);
+    if (from == std::string::npos) return false;
+    double value = 0.0;
+    return read_import_number(surf_word(line, from), &value) == ImportNumber::number &&
+           value < 0.0 && value == std::trunc(value) && value >= INT32_MIN;
+}
+
 LineAction import_zmx_repair(std::string& line, int*) {
     if (const std::size_t at = surf_number_at(line); at != std::string::npos) {
+        if (surf_next(line, at)) {
+            // Named by its number from here on, as a repeated or too large one is.
+            const std::size_t from = line.find_first_not_of(" \t", at);
+            const std::size_t to = line.find_first_of(" \t", from);
+            line = line.substr(0, from) + std::to_string(import_zmx_current() + 1) +
+                   (to == std::string::npos ? "" : line.substr(to));
+        }
         g_under_no_surface = surf_names_no_surface(line, at);
         if (g_under_no_surface) return LineAction::skip;
     } else if (g_under_no_surface) {
@@ -352,10 +370,20 @@ bool surf_number(const std::string& line, std::size_t at, long long* number) {
 // The highest surface number a SURF line names (the image is the import_zmx_last).
 double zmx_surfaces_needed(const std::vector<std::string>& lines) {
     long long highest = 0;
+    // The surface a negative number opens follows the one opened last.
+    long long current = kNewLensCurrentSurface;
     for (const std::string& line : lines) {
         const std::size_t at = surf_number_at(line);
         long long number = 0;
         if (at == std::string::npos || !surf_number(line, at, &number)) continue;
+        const std::size_t from = line.find_first_not_of(" \t", at);
+        double value = 0.0;
+        if (surf_next(line, at)) {
+            number = current + 1;
+        } else if (from == std::string::npos || !surf_whole_number(surf_word(line, from), &value)) {
+            continue;  // opens no surface
+        }
+        current = number;
         highest = std::max(highest, number);
     }
     return static_cast<double>(highest);
@@ -391,8 +419,10 @@ int not_a_zmx_lens(const std::vector<std::string>& lines) {
         if (at == std::string::npos || !import_zmx_starts_nocase(line.substr(at), "SURF")) continue;
         const std::size_t after = at + 4;
         if (after == line.size() || (line[after] != ' ' && line[after] != '\t')) continue;
-        const std::size_t number = line.find_first_not_of(" \t", after);
-        if (number != std::string::npos && std::isdigit(static_cast<unsigned char>(line[number]))) {
+        std::size_t number = line.find_first_not_of(" \t", after);
+        // SURF -1 opens the surface after the current one.
+        if (number != std::string::npos && line[number] == '-') ++number;
+        if (number < line.size() && std::isdigit(static_cast<unsigned char>(line[number]))) {
             return 0;
         }
     }
@@ -404,8 +434,8 @@ int not_a_zmx_lens(const std::vector<std::string>& lines) {
 // One wavelength of a WAVM line: the table grows to the highest number given.
 void listed_wavelength() {
     LensData& l = lens_data();
-    // A number left out of the line has been named already: it is in no table.
-    if (import_arg_left_out(0)) return;
+    // A number left out of the line, or none given, has been named already: it is in no table.
+    if (import_arg_left_out(0) || !import_arg_given(0)) return;
     const int number = arg_int(0);
     if (number < 1 || number > max_wavelengths()) {
         import_note_ignored("wavelength", "beyond the wavelength table");
@@ -439,8 +469,12 @@ void listed_wavelength() {
 int read_zmx_file(const std::string& path) {
     // A thickness or radius may be INFINITY.
     static const char* const kInfinityKeywords[] = {"DISZ", "RADI", nullptr};
+    // A switch alone is on.
+    static const char* const kAloneKeywords[] = {"POPD", nullptr};
     ImportReader reader;
     reader.infinity_keywords = kInfinityKeywords;
+    reader.alone_keywords = kAloneKeywords;
+    reader.native_lines_said = true;
     reader.surfaces_needed = zmx_surfaces_needed;
     reader.bad_surface_number = zmx_bad_surface_number;
     reader.not_of_kind = not_a_zmx_lens;
@@ -804,7 +838,8 @@ int zmx_system_keyword(int command, int /*n*/) {
             }
             break;
         case kCmdUnitZ:
-            if (arg_double(0) > 0.0) l.units = arg_double(0);
+            // A unit not given leaves the file's units as they were.
+            if (import_arg_given(0) && arg_double(0) > 0.0) l.units = arg_double(0);
             break;
         case kCmdWavlZ:
             import_set_wavelengths(1.0);

@@ -470,8 +470,11 @@ TEST(ImportConsole, AValueBeyondItsRangeIsLeftOutAndTheLensSavesAsItLists) {
         {"zmx glass of no name", "y.zmx", cylinder, 41, "  GLAS", "",
          "Line 41: surface 1: GLAS gives no glass name; the medium is kept"},
         // A SURF line that names no surface opens none: the lines under it go to no surface.
-        {"zmx data under SURF -1", "v.zmx", cylinder, 59, "  DISZ 0\nSURF -1\n  DISZ 8", "  DISZ 0",
-         "Line 61: DISZ 8 is under no surface and is not used"},
+        {"zmx data under SURF -1.5", "v.zmx", cylinder, 59, "  DISZ 0\nSURF -1.5\n  DISZ 8",
+         "  DISZ 0", "Line 61: DISZ 8 is under no surface and is not used"},
+        // A negative number opens the surface after the current one.
+        {"zmx SURF -1", "va.zmx", cylinder, 59, "  DISZ 0\nSURF -1\n  DISZ 8",
+         "  DISZ 0\nSURF 4\n  DISZ 8", ""},
         {"zmx SURF of no number", "w.zmx", cylinder, 53, "SURF abc\n  DISZ 8", "",
          "Line 53: abc is no surface number; the lines up to the next SURF are not used"},
         {"zmx SURF without its number", "x.zmx", cylinder, 59, "  DISZ 0\nSURF\n  CURV 0.5",

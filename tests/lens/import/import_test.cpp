@@ -969,11 +969,15 @@ TEST_F(Import, HostileAndOversizedFilesChangeNothingOutsideTheLens) {
     EXPECT_EQ(l.wavelength_count, max_wavelengths());
     EXPECT_DOUBLE_EQ(l.wavelengths[0].wavelength, 0.40);
     EXPECT_NE(imported_output_.find("wavelengths ignored"), std::string::npos) << imported_output_;
-    for (int line : {2, 3, 4, 5, 10}) {
-        char text[40];
-        std::snprintf(text, sizeof text, "Unknown command at line %4d:", line);
-        EXPECT_NE(imported_output_.find(text), std::string::npos) << line << imported_output_;
-    }
+    char too_long[40];
+    std::snprintf(too_long, sizeof too_long, "Unknown command at line %4d:", 10);
+    EXPECT_NE(imported_output_.find(too_long), std::string::npos) << imported_output_;
+    // Commands that lens data never runs are no keywords of the file, named together.
+    EXPECT_NE(
+        imported_output_.find(
+            "Keywords of the file that no command takes: EXIT, SET_SETTING, OPEN, IMPORT_LENS"),
+        std::string::npos)
+        << imported_output_;
     EXPECT_EQ(get_setting_int(kSetSurfaceLimit, 0, 0), surfaces_before);
     EXPECT_EQ(std::string(get_setting_text(kSetLensFile, 0)), path);
     // The glass name is a name, never command text: cut to 10 characters.
@@ -995,13 +999,20 @@ TEST_F(Import, HostileAndOversizedFilesChangeNothingOutsideTheLens) {
 
     // A surface beyond the limit refuses the whole file, and the lens before stays.
     const int image_before = lens_data().image_surface;
-    const std::string big =
-        write_lines("big.zmx", {"SURF 1", "DISZ 3", "SURF " + std::to_string(limit + 1), "DISZ 7"});
-    EXPECT_EQ(import(big), kErrorTextReady);
-    EXPECT_NE(error_text().find(std::to_string(limit + 1) + " surfaces"), std::string::npos)
-        << error_text();
-    EXPECT_EQ(lens_data().image_surface, image_before);
-    EXPECT_DOUBLE_EQ(surface(0).curvature, 0.02);
+    // Also when SURF -1 (the surface after the current one) reaches past the limit.
+    std::vector<std::string> following = {"SURF 1", "DISZ 3"};
+    for (int k = 1; k <= limit; ++k) following.insert(following.end(), {"SURF -1", "DISZ 7"});
+    for (const std::string& big :
+         {write_lines("big.zmx",
+                      {"SURF 1", "DISZ 3", "SURF " + std::to_string(limit + 1), "DISZ 7"}),
+          write_lines("following.zmx", following)}) {
+        SCOPED_TRACE(big);
+        EXPECT_EQ(import(big), kErrorTextReady);
+        EXPECT_NE(error_text().find(std::to_string(limit + 1) + " surfaces"), std::string::npos)
+            << error_text();
+        EXPECT_EQ(lens_data().image_surface, image_before);
+        EXPECT_DOUBLE_EQ(surface(0).curvature, 0.02);
+    }
 }
 
 TEST_F(Import, MissingFileLeavesTheLensAndSavingNeverWritesTheForeignFile) {
@@ -1153,6 +1164,11 @@ TEST_F(Import, AFieldThatIsNoWholeNumberIsLeftOutWithItsLineByEveryReader) {
                     0.0};
     };
     const auto field_is_angle = [] { return static_cast<double>(lens_data().field_is_angle); };
+    const auto special_apertures1 = [] {
+        return static_cast<double>(surface(1).special_aperture_count);
+    };
+    const auto medium1 = [] { return static_cast<double>(surface(1).medium_kind); };
+    const auto asphere1 = [] { return surface(1).asphere != nullptr ? 1.0 : 0.0; };
     const auto zmx_line = [&](std::size_t line, const std::string& with, const std::string& note,
                               double (*value)(), double kept) {
         return Case{"bad.zmx", zmx, line, with, "Line " + std::to_string(line) + ": " + note,
@@ -1178,6 +1194,29 @@ TEST_F(Import, AFieldThatIsNoWholeNumberIsLeftOutWithItsLineByEveryReader) {
         zmx_line(6, "FTYP", "the field type ignored (no value given)", field_is_angle, 1.0),
         {"bad.seq", doublet(kSeqDoublet, std::size(kSeqDoublet)), 7, "WL",
          "Line 7: the wavelength ignored (no number given)", thickness1, 6.0},
+        // So is a keyword alone whose command has a default for its value, which sets nothing:
+        // no obscuration or asphere of no size.
+        zmx_line(20, "  CONI", "the conic ignored (no number given)", thickness1, 0.0),
+        zmx_line(9, "WAVL", "the wavelength ignored (no number given)", curvature1, kCurvature1),
+        zmx_line(8, "YFLN", "the field ignored (no number given)", curvature1, kCurvature1),
+        zmx_line(20, "  OBSC", "the inner radius ignored (no number given)", special_apertures1,
+                 0.0),
+        {"bad.seq", doublet(kSeqDoublet, std::size(kSeqDoublet)), 8, "YAN",
+         "Line 8: the field ignored (no number given)", thickness1, 6.0},
+        {"bad.txt", doublet(kCardDoublet, std::size(kCardDoublet)), 4, "WV",
+         "Line 4: the wavelength ignored (no number given)", thickness1, 6.0},
+        {"bad.txt", doublet(kCardDoublet, std::size(kCardDoublet)), 10, "ASPH",
+         "Line 10: the coefficient ignored (no number given)", asphere1, 0.0},
+        // A surface line's glass where its thickness stands stays its glass; the thickness is
+        // said not given.
+        {"bad.seq", doublet(kSeqDoublet, std::size(kSeqDoublet)), 10, "S 61.4704 1.5168:64.17",
+         "Line 10: the thickness ignored (no number given)", medium1, kMediumModelIndexAbbe},
+        {"bad.seq", doublet(kSeqDoublet, std::size(kSeqDoublet)), 10, "S 61.4704 1.5168:64.17",
+         "Line 10: the thickness ignored (no number given)", thickness1, 0.0},
+        {"bad.seq", doublet(kSeqDoublet, std::size(kSeqDoublet)), 10, "S 61.4704 N-BK7",
+         "Line 10: the thickness ignored (no number given)", medium1, kMediumGlass},
+        {"bad.seq", doublet(kSeqDoublet, std::size(kSeqDoublet)), 10, "S N-BK7",
+         "Line 10: the radius ignored (no number given)", medium1, kMediumGlass},
         {"bad.seq", doublet(kSeqDoublet, std::size(kSeqDoublet)), 4, "REF 1.5",
          "Line 4: the value 1.5 ignored (not a whole number)", thickness1, 6.0},
         zmx_thickness("1e+"),
@@ -1376,6 +1415,18 @@ TEST_F(Import, ABlankFieldOrAFractionWhereAWholeNumberStandsMovesNoOtherValue) {
         {"bad.seq", seq, 7, "WL 486.1327 0 656.2725", zero_wavelength, wv2, 0.4861327},
         {"bad.seq", seq, 7, "WL 486.1327 0 656.2725", zero_wavelength, weight3, 3.0},
         {"bad.len", len, 17, "THICK", "Line 17: the thickness ignored (no number given)", th1, 0.0},
+        // A name a listed field's list does not hold, and a command lens data never runs, are
+        // each said once.
+        {"bad.zmx", zmx, 18, "  TYPE ODDASPHE",
+         "Line 18: the surface type ODDASPHE ignored (not one this program reads)", cv1,
+         0.016267992399593},
+        {"bad.zmx", zmx, 2, "WL", "Keywords of the file that no command takes: WL", th1, 6.0},
+        // A lens-entry line of the program's own under a surface runs, and says so: it may
+        // change what the file's keywords gave.
+        {"bad.zmx", zmx, 22, "  RD 50",
+         "Line 22: RD 50 is no keyword of the file's format; it is run as the program's own lens "
+         "entry",
+         cv1, 0.02},
         // Named as a user knows them, the wavelength and the weight.
         {"bad.len", len, 8, "WAVL,,,", "Line 8: the wavelength ignored (no number given)",
          wavelengths, 3.0},
