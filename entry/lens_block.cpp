@@ -467,22 +467,12 @@ void settle_stop_and_image(bool end_own_line) {
     if (settled && !line_named) lens_flags().changed_in_reading = 1;
 }
 
-// The image surface END n makes: n at or past the image surface, else the first surface from n
-// on that belongs to no group (the image surface as it stands when every one does).
-int image_named_by_end(int n) {
-    const LensData& l = lens_data();
-    if (n >= l.image_surface) return n;
-    for (int s = n; s <= l.image_surface; ++s) {
-        if (surface(s).group_kind == kGroupNone) return s;
-    }
-    return l.image_surface;
-}
-
 // Why END n cannot end the lens there (an image surface outside the array, or one IMS refuses),
 // or 0.
 int refuse_end_image(int n) {
     if (const int rc = refuse_image_surface_number(n); rc != 0) return rc;
-    return refuse_image_cutting_lens(image_named_by_end(n));
+    return refuse_image_cutting_lens(
+        image_surface_ended_at(n, lens_data().image_surface, 0, false));
 }
 
 int end_block_steps(bool given, int n);
@@ -521,7 +511,7 @@ int end_block_steps(bool given, int n) {
     if (names_image) {
         g_image.replaced.push_back(l.image_surface);
         g_image_named_at = ++g_lines_named;
-        l.image_surface = image_named_by_end(n);
+        l.image_surface = image_surface_ended_at(n, l.image_surface, 0, true);
     }
     settle_stop_and_image(given && g_image_named_at == g_lines_named && g_image_named_at != 0);
     if (l.current_surface > l.image_surface) l.current_surface = l.image_surface;

@@ -83,6 +83,22 @@ LensLineWord lens_line_word(const std::string& line) {
     return result;
 }
 
+std::size_t lens_line_statement_end(const std::string& line) {
+    KplLexer lx;
+    kpl_lexer_start(lx, line.c_str());
+    int depth = 0;
+    for (;;) {
+        const int token = kpl_next_token(lx);
+        if (token == kTokEnd || lx.error != 0) return line.size();
+        if (token == kTokLParen || token == kTokLBracket || token == kTokLBrace) ++depth;
+        if (token == kTokRParen || token == kTokRBracket || token == kTokRBrace) --depth;
+        if (token == kTokSemicolon && depth == 0) {
+            return lx.token_end != nullptr ? static_cast<std::size_t>(lx.token_end - line.c_str())
+                                           : line.size();
+        }
+    }
+}
+
 LensLineNumber lens_line_number(const std::string& line, std::size_t index) {
     LensLineNumber result;
     const LensLineWord word = lens_line_word(line);

@@ -19,6 +19,11 @@ struct LensLineWord {
 };
 LensLineWord lens_line_word(const std::string& line);
 
+// Where a line's first statement ends: past the ';' that ends it outside texts, comments and
+// brackets, or at the line's end when it holds one statement. A line the language cannot read
+// is one statement.
+std::size_t lens_line_statement_end(const std::string& line);
+
 // What a line's argument gives before the line runs, read as the command language reads a
 // whole number: one number with a sign before it or none, in the command form ("END -0x10") or
 // the function form ("END(-0x10)"). A line that gives no such argument, or one that is no

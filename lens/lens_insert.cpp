@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "kpl/kpl_line.h"
 #include "lens/lens_data.h"
@@ -15,6 +16,7 @@
 #include "lens/lens_reader.h"
 #include "lens/lens_value_ranges.h"
 #include "lens/lens_writer.h"
+#include "lens/surface_groups.h"
 #include "lens/surface_insert_delete.h"
 #include "platform/state_reset.h"
 #include "platform/text_file.h"
@@ -39,6 +41,13 @@ struct InsertState {
     int current = 0;
     int made = 0;
     int at = 0;
+    // After the file's END, up to the next block: the lines there are typed after the lens, as
+    // opening runs them, and give data to the file's surface `at` when it is one inserted, before
+    // the file's image surface `image`.
+    bool after_end = false;
+    int image = 0;
+    // The file's lens has ended: no later line begins its surfaces again.
+    bool ended = false;
     std::vector<WavelengthEntry> wavelengths;
     bool saved = false;
 };
@@ -151,15 +160,60 @@ int finish_insertion(int image, int target) {
         --g_insert.made;
     }
     g_insert.inserting = false;
+    g_insert.ended = true;
+    g_insert.after_end = r == 0;
+    g_insert.image = image;
+    g_insert.at = std::min(g_insert.at, image);
     g_insert.current = target + g_insert.made;
     set_current_surface(g_insert.current);
     save_wavelengths(1);
     return r;
 }
 
+// A line after the file's END: a GTO moves among the file's surfaces, a line that gives data
+// gives it to an inserted surface as opening gives it to the file's, and the next block (LEN,
+// END, a section) ends what is read: its lines set the lens's own data, which the lens in hand
+// keeps.
+int insert_line_after_end(const std::string& line, int target) {
+    const LensLineWord word = lens_line_word(line);
+    if (word.word.empty()) return 0;
+    static const char* const kSections[] = {"RST", "SDS", "OPE", "VAR"};
+    const bool section =
+        std::find(std::begin(kSections), std::end(kSections), word.word) != std::end(kSections);
+    if (section || lens_block_line(line) != LensBlockLine::other) {
+        g_insert.after_end = false;
+        return 0;
+    }
+    if (lens_surface_step(word) == LensSurfaceStep::go_to) {
+        const LensLineNumber named = lens_line_number(line);
+        if (const int refused = refuse_line_number(named); refused != 0) return refused;
+        if (named.given()) {
+            g_insert.at = static_cast<int>(std::clamp<double>(named.value, -1, INT_MAX));
+            return 0;
+        }
+    }
+    if (system_word(line) || g_insert.at < 1 || g_insert.at >= g_insert.image) return 0;
+    set_current_surface(target - 1 + g_insert.at);
+    const int r = run_command_string(line.c_str(), 0);
+    set_current_surface(g_insert.current);
+    return r;
+}
+
+// The file's image surface that END n gives, its surfaces reached so far lying in the lens from
+// surface target on: END reads n as it reads it for a lens opened.
+int file_image_at_end(const LensLineNumber& n, int target) {
+    const int reached = std::max(g_insert.made, 2);
+    if (!n.given()) return reached;
+    const int named = static_cast<int>(n.value);
+    return named < g_insert.made ? image_surface_ended_at(named, g_insert.made, target - 1, true)
+                                 : named;
+}
+
 }  // namespace
 
 int insert_lens_line(const std::string& line, int target) {
+    if (g_insert.after_end) return insert_line_after_end(line, target);
+    if (g_insert.ended) return 0;
     LensData& l = lens_data();
     const LensBlockLine block = lens_block_line(line);
     if (block == LensBlockLine::begins_lens) {
@@ -210,15 +264,36 @@ int insert_lens_line(const std::string& line, int target) {
         if (const int refused = refuse_end_line(line); refused != 0) return refused;
         // The file's image surface: the one END names, else the last its lines reached, and
         // never before surface 2, where a new lens has it.
-        const LensLineNumber image = lens_line_number(line);
-        return finish_insertion(
-            image.given() ? static_cast<int>(image.value) : std::max(g_insert.made, 2), target);
+        return finish_insertion(file_image_at_end(lens_line_number(line), target), target);
     }
     // The object surface's lines stay out, as the file's general data do.
     if (g_insert.at == 0) return 0;
     if (system_word(line)) return 0;
     return run_command_string(line.c_str(), 0);
 }
+
+namespace {
+
+// A line that begins with a step, a LEN or an END goes on, after that statement, with the
+// statements it holds after it, as running the line runs them: data after a step or END on one
+// line goes to the surface opening the file gives it to. Any other line runs whole, as a line
+// of the language may hold its own statements (if ... else).
+int insert_line_statements(const std::string& line, int target) {
+    std::string rest = line;
+    for (;;) {
+        const std::size_t blank = rest.find_first_not_of(" \t");
+        if (blank == std::string::npos) return 0;
+        rest.erase(0, blank);
+        const std::size_t end = lens_line_statement_end(rest);
+        const bool parted = lens_surface_step(lens_line_word(rest)) != LensSurfaceStep::none ||
+                            lens_block_line(rest) != LensBlockLine::other;
+        if (!parted || end >= rest.size()) return insert_lens_line(rest, target);
+        if (const int r = insert_lens_line(rest.substr(0, end), target); r != 0) return r;
+        rest.erase(0, end);
+    }
+}
+
+}  // namespace
 
 int insert_lens_lines(const std::vector<std::string>& lines, int target) {
     LensData& l = lens_data();
@@ -248,7 +323,9 @@ int insert_lens_lines(const std::vector<std::string>& lines, int target) {
                 at = refused->last;
                 continue;
             }
-            if (layout.lens_end != LensFileLayout::kNone && at > layout.lens_end) continue;
+            if (layout.lens_end != LensFileLayout::kNone && at > layout.lens_end &&
+                !g_insert.after_end)
+                continue;
             // A failed line is named by its number in the file, as opening the file names it.
             const int number = static_cast<int>(at) + 1;
             if (line.size() > kLensLineLimit) {
@@ -256,7 +333,7 @@ int insert_lens_lines(const std::vector<std::string>& lines, int target) {
                 report_line(number, line.substr(0, 60) + "...");
                 break;
             }
-            const int r = insert_lens_line(line, target);
+            const int r = insert_line_statements(line, target);
             if (r != 0) {
                 result = r == kErrorTextReady || r == kStopped ? r : set_error_msg(r);
                 report_line(number, line);

@@ -148,6 +148,14 @@ bool ungroup_past_image(int* first, int* last) {
     return true;
 }
 
+int image_surface_ended_at(int n, int image, int offset, bool say) {
+    if (n >= image) return n;
+    int s = n;
+    while (s < image && surface(s + offset).group_kind != kGroupNone) ++s;
+    if (say && s != n) msg_box(kMsgEndInsideGroup, n, s);
+    return s;
+}
+
 void ungroup_surfaces(int n) {
     if (surface(n).group_kind == kGroupNone) return;
     ungroup_range(group_start_surface(n), group_end_surface(n));

@@ -22,6 +22,12 @@ int group_last_held_surface(int n);
 // and cannot be written: it is dissolved whole, with its surfaces past the image. Whether there
 // was one, and its first and last surfaces.
 bool ungroup_past_image(int* first, int* last);
+// The image surface END n gives a lens entered up to its image surface `image`, whose surface s
+// is surface s + offset of the lens in hand (a lens file being inserted lies there at an offset):
+// n at or past the image, else the first surface from n on that belongs to no group (the image
+// as it stands when every one does), so that no END ends a lens inside a group. With say, an
+// image moved on past a group is said. Typed, in a block, opened and inserted alike.
+int image_surface_ended_at(int n, int image, int offset, bool say);
 // Binds surfaces a..b (a < b) into an element, or an element group when air lies inside;
 // groups touching the range are dissolved first. While a lens is being entered and the current
 // surface lies in the range, the range becomes the group being built. 0, -821 for a single

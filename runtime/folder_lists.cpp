@@ -362,7 +362,11 @@ bool FileNameArguments::names_no_file() const {
 }
 
 int FileNameArguments::refused(NamedFor use) const {
-    return names_no_file() ? name_refusal(named, use) : 0;
+    if (!names_no_file()) return 0;
+    const int refusal = name_refusal(named, use);
+    if (file_in_folder.empty()) return refusal;
+    const std::string said = error_text_buffer();
+    return set_error_msg(kMsgNameGivenEmpty, said.c_str(), file_in_folder.c_str());
 }
 
 namespace {
@@ -381,11 +385,6 @@ int file_name_arguments(int folder_arg, int type, bool ask_name, FileNameArgumen
     out->folder = arg_string(folder_arg);
     out->name = arg_string(folder_arg + 1);
     out->named = out->name;
-    const ArgCell* named = arg_cell(folder_arg + 1);
-    if (named != nullptr && named->status == kArgGiven) {
-        name_the_folder_at_fault(out);
-        return 0;
-    }
     std::string folder = out->folder;
     std::replace(folder.begin(), folder.end(), '\\', '/');
     // The same path means the same whether typed on the line or at the folder's question: a
@@ -395,6 +394,13 @@ int file_name_arguments(int folder_arg, int type, bool ask_name, FileNameArgumen
         platform::is_folder(platform::absolute_name(folder)
                                 ? folder
                                 : platform::join_path(file_type_folder(type, 2), folder));
+    const ArgCell* named = arg_cell(folder_arg + 1);
+    if (named != nullptr && named->status == kArgGiven) {
+        name_the_folder_at_fault(out);
+        if (!folder_only && out->name.find_first_not_of(" \t") == std::string::npos)
+            out->file_in_folder = out->folder;
+        return 0;
+    }
     if (!folder_only) {
         // A word alone answered at the folder's question was meant as a folder ("banana" at
         // "Enter folder:"), and there is none of that name: refused, rather than saved as the

@@ -71,6 +71,9 @@ struct FileNameArguments {
     std::string folder;
     std::string name;
     std::string named;  // what the line names the file by, for a message: the name, else the folder
+    // A name given empty beside a folder argument that holds a file's path, which the name left
+    // out would take: its refusal says so.
+    std::string file_in_folder;
     // The folder and the name hold no file's name (platform::names_no_file), so that the command
     // writes and reads nothing.
     bool names_no_file() const;

@@ -761,6 +761,57 @@ TEST(LensEntryPathsConsole, ASecondLensInAFileIsNotReadIntoTheFirst) {
     EXPECT_NE(run.listing("second").find("0.500000"), std::string::npos);
 }
 
+// A file opened and the same file inserted into a new lens give one lens, and say the same of
+// it: an END inside a group ends the lens at the first surface after it in no group, the group
+// kept, and says so; statements after a step or END on one line, and lines after END before the
+// next block, give their data where opening gives it. The new lens's own surface, which the
+// inserted ones go before, is taken out again, and its stop put back on surface 1.
+TEST(LensEntryPathsConsole, AFileInsertedIntoANewLensIsTheLensItOpensAs) {
+    const std::string head = "// TAVO 5.40 0 0 0\nLEN NEW \"g\" 50 5\n";
+    const struct {
+        std::string body;
+        int image;
+        const char* said;  // what both say; null: no word of a group
+    } files[] = {
+        {"NXT\nRD 50\nTH 2\nGLA N-BK7\nNXT\nLMO ELE\nRD -50\nTH 3\nNXT\nRD 40\nTH 2\nNXT\n"
+         "RD -40\nTH 4\nLME\nNXT\nEND 3\n",
+         5, "END 3 falls inside a group: the image surface is surface 5"},
+        {"NXT\nRD 50\nTH 2\nNXT\nRD 60\nTH 1\nNXT\nLMO ELE\nRD 70\nTH 3\nGLA N-BK7\nNXT\n"
+         "RD 80\nTH 4\nLME\nNXT\nEND 3\n",
+         5, "END 3 falls inside a group: the image surface is surface 5"},
+        {"NXT ; RD 50\nTH 2\nNXT\nRD -50\nGTO 1 ; TH 3\nNXT\nRD 40\nGTO 2\nEND 3 ; RD 7\n", 3,
+         nullptr},
+        {"NXT\nRD 50\nTH 2\nNXT\nRD -50\nGTO 1\nEND 3\nTH 3\nGTO 2\nRD 7\nLEN\nDLNF 1\nEND\n", 3,
+         nullptr},
+    };
+    Lines cases;
+    Lines written;
+    for (std::size_t k = 0; k < std::size(files); ++k) {
+        const std::string n = std::to_string(k);
+        written.push_back({"f" + n + ".len", head + files[k].body});
+        cases.push_back({"open " + n, "open @ f" + n + " no\n"});
+        cases.push_back({"insert " + n, "LEN NEW \"g\"\nEND\ninsert_file @ f" + n +
+                                            " 1\nast 1\ndelete_surfaces " +
+                                            std::to_string(files[k].image) + "\n"});
+    }
+    const Session run(cases, written);
+    EXPECT_EQ(run.exit_code, 0);
+    ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
+    for (std::size_t k = 0; k < std::size(files); ++k) {
+        const std::string n = std::to_string(k);
+        SCOPED_TRACE(files[k].body);
+        const std::string opened = run.listing("open " + n);
+        ASSERT_GT(opened.size(), 1000u) << opened;
+        EXPECT_EQ(run.listing("insert " + n), opened);
+        for (const std::string& name : {"open " + n, "insert " + n}) {
+            const std::string said = run.said(name);
+            EXPECT_EQ(said.find("Error"), std::string::npos) << said;
+            const std::string note = files[k].said != nullptr ? files[k].said : "inside a group";
+            EXPECT_EQ(tavo_test::times_shown(said, note), files[k].said != nullptr ? 1 : 0) << said;
+        }
+    }
+}
+
 // However a LEN line that would begin another lens is written (blanks, tabs, letter case, a bare
 // LEN inside the block), wherever it stands (inside the file's lens or after its END), with or
 // without an END of its own, nested or past the surface limit: opened or inserted, the file gives

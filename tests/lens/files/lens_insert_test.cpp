@@ -203,7 +203,9 @@ TEST_F(Insert, HexadecimalNumbersOfTheFileAreTheirValues) {
 
 // A file written by hand is inserted as opening it gives it: a GTO line goes to the surface it
 // names, adding none when the file reached it before, and the image surface is the one END
-// names, not the surface the lines reached last.
+// names, not the surface the lines reached last; an END that names a surface inside a group ends
+// the lens at the first surface after it in no group. A line's statements after a step or END,
+// and the lines after END before the next block, go where opening the file puts them.
 TEST_F(Insert, AHandWrittenFileGivesTheSurfacesOpeningItGives) {
     struct Case {
         std::vector<std::string> surfaces;  // the lines after LEN NEW
@@ -231,6 +233,23 @@ TEST_F(Insert, AHandWrittenFileGivesTheSurfacesOpeningItGives) {
          {55, 65, 0}},
         {{"NXT", "LMO NSS", "RD 50", "NXT", "RD 60", "NXT", "RD 70", "LME", "NXT", "END 4"},
          {50, 60, 70}},
+        // END inside a group, on its first surface and below a group that begins where it
+        // points: the image goes on past the group, which keeps its surfaces.
+        {{"NXT", "RD 50", "NXT", "LMO ELE", "RD -50", "NXT", "RD 40", "NXT", "RD -40", "LME", "NXT",
+          "END 3"},
+         {50, -50, 40, -40}},
+        {{"NXT", "RD 50", "NXT", "LMO ELE", "RD -50", "NXT", "RD 40", "LME", "NXT", "RD 30", "NXT",
+          "END 2"},
+         {50, -50, 40}},
+        {{"NXT", "RD 50", "NXT", "RD 60", "NXT", "LMO ELE", "RD 70", "NXT", "RD 80", "LME", "NXT",
+          "END 3"},
+         {50, 60, 70, 80}},
+        // Statements after a step, a GTO or END on one line, and lines after END before the next
+        // block, give their data where opening the file gives it.
+        {{"NXT ; RD 50", "NXT", "RD 60", "GTO 1 ; RD 55", "NXT", "END 3 ; RD 70"}, {55, 70}},
+        {{"NXT", "RD 50", "NXT", "RD 60", "GTO 1", "END 3", "RD 45", "GTO 2", "RD 65", "LEN",
+          "DLNF 1", "END"},
+         {45, 65}},
     };
     const std::vector<std::string> host = {"LEN NEW \"Host\"",
                                            "NXT",

@@ -57,6 +57,17 @@ TEST(WholePathConsole, OneWholePathNamesTheFileOfEveryFileCommand) {
          "\"@/W/\" names no file: nothing is read", nullptr, "TH1=    1.500000"},
         {"insert_file, absolute", "insert_file \"@/W/src.len\"\n", "Lens file @/W/src.len inserted",
          nullptr, "TH1=    7.250000"},
+        // A name given empty beside a whole path reads nothing, and says how the path is taken.
+        {"insert_file, a whole path and an empty name", "insert_file \"@/W/src.len\" \"\" 1\n",
+         "\"\" names no file: nothing is read. The folder argument names the file @/W/src.len "
+         "itself: leave the name out (*) to take it",
+         nullptr, "TH1=    1.500000"},
+        {"open, a whole path and an empty name", "open \"@/W/src.len\" \"\" no\n",
+         "\"\" names no file: nothing is read. The folder argument names the file @/W/src.len "
+         "itself: leave the name out (*) to take it",
+         nullptr, "TH1=    1.500000"},
+        {"insert_file, a folder and an empty name", "insert_file \"@/W\" \"\" 1\n",
+         "\"\" names no file: nothing is read [OK]", nullptr, "TH1=    1.500000"},
         {"insert_file of a text file", "insert_file \"@/W/sub/keep.txt\" * * 4\n",
          "first line of notes\nsecond line of notes\n", nullptr, "TH1=    1.500000"},
         {"open of a text file", "open \"@/W/sub/keep.txt\" * no 4\n",
