@@ -33,6 +33,16 @@ namespace {
 
 constexpr int kTopCallArguments = 64;
 
+// The length of a text array as the procedures and commands it is handed to read it: up to its
+// terminator; one without a terminator is copied for them, so read as its first characters, as
+// many as an argument's text holds (or the array's size, when smaller).
+std::size_t text_length_read(const std::uint8_t* data, std::size_t capacity) {
+    const auto* end = std::memchr(data, 0, capacity);
+    if (end != nullptr)
+        return static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - data);
+    return std::min(capacity, kKplArgTextSize - 1);
+}
+
 // What the interpreter keeps: the running state, the hook the line entry installs at start, the
 // buffers of its own it takes when the definitions table has no work areas, where each loaded
 // procedure's code stands, the argument cells and texts of the built-in commands it calls, and
@@ -614,11 +624,7 @@ int call_user_function(std::uint8_t code, KplValue* out) {
             if (is_text_parameter(d) && t.type == kKplChar && t.dim1 > 0 && t.data != nullptr) {
                 const std::size_t capacity =
                     static_cast<std::size_t>(t.dim1) * (t.dim2 > 0 ? t.dim2 : 1);
-                const auto* end = std::memchr(t.data, 0, capacity);
-                const std::size_t length =
-                    end != nullptr
-                        ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - t.data)
-                        : capacity;
+                const std::size_t length = text_length_read(t.data, capacity);
                 if (const int c = check_text_length_bounds(*d, length); c != 0) {
                     r = fail(c);
                     break;
@@ -814,13 +820,9 @@ int reference_argument(const ParamDescriptor* d, int cell_index, WriteBacks& wri
     } else if (t.type == kKplChar && t.dim1 > 0) {
         // A text: copied into the argument's own buffer, at most its array's size.
         if (t.data == nullptr) return fail(kMsgBadCode);
-        const std::size_t limit = std::min<std::size_t>(kKplArgTextSize - 1, capacity);
         if (reinterpret_cast<char*>(t.data) != buffer) {
-            std::size_t n = 0;
-            while (n < limit && t.data[n] != 0) {
-                buffer[n] = static_cast<char>(t.data[n]);
-                ++n;
-            }
+            const std::size_t n = std::min(text_length_read(t.data, capacity), kKplArgTextSize - 1);
+            std::memcpy(buffer, t.data, n);
             buffer[n] = '\0';
         }
         *cell = text_cell(buffer);

@@ -564,8 +564,9 @@ int save_lens_file_as() {
         return installation_file_refusal(lens_save_path(chosen));
     };
     std::string path;
+    // Cancelled, the command ends without an error; a name refused is the save's failure.
     if (const int chosen = ask_for_file(request, &path); chosen != 0) {
-        return chosen == kStopped ? 0 : chosen;
+        return stopped_at_question(chosen);
     }
     path = lens_save_path(path);
     return followed_by_lens_folder(save_lens_file(path), path);

@@ -434,6 +434,10 @@ struct FileDialogRequest {
     // Set on Cancel when the answer was a blank line typed (the console's dialog): the question
     // it left unanswered, which the caller says, as every question left so is said.
     std::string unanswered;
+    // Set on Cancel when the dialog said why it could not take the name typed (the console's,
+    // which has no window to keep open for another name): a folder it cannot make there, a file
+    // the caller refuses. That is no cancel, but a save that failed with its reason.
+    bool refused_name = false;
 };
 
 // The extension a name typed without one gets in a file dialog while filter `filter` is chosen:

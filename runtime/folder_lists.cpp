@@ -198,7 +198,11 @@ int remove_named_folder(int folder_kind, const std::string& name) {
     if (removed == platform::kAccessDenied) {
         return set_error_msg(kMsgFolderAccessDenied, path.c_str());
     }
-    if (removed != 0) return set_error_msg(kMsgFolderNotRemoved, path.c_str());
+    // A folder not there, a file or a link is refused above; what is left is said as it is.
+    if (removed == platform::kNotEmpty) return set_error_msg(kMsgFolderNotRemoved, path.c_str());
+    if (removed != 0) {
+        return set_error_msg(kMsgFolderKept, path.c_str(), platform::status_text(removed));
+    }
     msg_box(kMsgFolderRemoved, path.c_str());
     return 0;
 }
@@ -509,6 +513,7 @@ platform::DialogResult show_file_dialog(platform::UiBackend* ui,
     if (ui == nullptr) return platform::DialogResult::failed;
     if (!request.keep_folder) request.keep_folder = in_installation_folder;
     request.unanswered.clear();
+    request.refused_name = false;
     const platform::DialogResult result = ui->file_dialog(request);
     // Said here, so that every file question says it alike.
     if (result == platform::DialogResult::cancelled && !request.unanswered.empty()) {
@@ -523,6 +528,9 @@ int ask_for_file(platform::FileDialogRequest& request, std::string* path) {
     if (request.private_help_topic == 0) request.private_help_topic = kHelpTopicPrivateFolderButton;
     if (request.public_help_topic == 0) request.public_help_topic = kHelpTopicPublicFolderButton;
     const platform::DialogResult result = show_file_dialog(ui, request);
+    // A name the dialog could not take, said with why, fails the save: a cancel would let the
+    // command that asked go on as if the user had chosen not to save.
+    if (result == platform::DialogResult::cancelled && request.refused_name) return kStopped;
     if (result == platform::DialogResult::cancelled) {
         msg_box(kMsgCancelledDialog);
         return question_unanswered();

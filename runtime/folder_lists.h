@@ -101,8 +101,10 @@ const std::vector<std::string>& listed_names();
 int cmd_change_directory();
 
 // Shows a file dialog: 0 with the chosen path ('\' made '/'), kStopped after -121 when the
-// user cancelled (noted as a question left unanswered), kErrorTextReady after -123 when the
-// dialog failed. Commands end with 0 after a cancel; the note tells their callers it did nothing.
+// user cancelled (noted as a question left unanswered), kStopped without the note when the
+// dialog refused the name typed and said why (the command fails), kErrorTextReady after -123 when
+// the dialog failed. Commands end with 0 after a cancel; the note tells their callers it did
+// nothing.
 int ask_for_file(platform::FileDialogRequest& request, std::string* path);
 // Shows a file dialog on ui (none: failed) that leaves the installation's folder as it came: in
 // it and below it the dialog makes, renames and deletes nothing. Every file dialog the program

@@ -413,7 +413,11 @@ int ask_msg_args(int code, std::span<const FormatArg> args) {
     if (code == 0) code = kMsgContinueQuestion;
     g_messages.question_open = 1;
     std::string text = formatted(code, args, nullptr);
-    if (text.find('\n') == std::string::npos) text += msg_text(kMsgContinueQuestion);
+    // A statement on one line is made a question by the generic one; a text that asks its own
+    // question ("Compile them all again?") is asked alone, whose answers are its own.
+    const std::size_t last = text.find_last_not_of(" \t");
+    const bool asks = last != std::string::npos && text[last] == '?';
+    if (text.find('\n') == std::string::npos && !asks) text += msg_text(kMsgContinueQuestion);
     copy_to_message_buffer(0, text);
     const int result = start_up_box(g_messages.message_buffer, platform::MessageButtons::ok_cancel,
                                     platform::MessageIcon::question);

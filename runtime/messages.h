@@ -159,7 +159,8 @@ int msgbox_printf(const char* format, const Args&... args) {
     TAVO_FORMAT_ARGS(args);
     return msgbox_printf_args(format, span_);
 }
-// An OK/Cancel question (code 0 asks message -88): 0 for OK, -9999 otherwise.
+// An OK/Cancel question (code 0 asks message -88): 0 for OK, -9999 otherwise. A text of one line
+// is followed by message -88's question unless it ends in a question of its own.
 template <typename... Args>
 int ask_msg(int code, const Args&... args) {
     TAVO_FORMAT_ARGS(args);

@@ -65,12 +65,22 @@ double read_double(const platform::IniDocument& doc, const char* section, const 
     return std::strtod(text, nullptr);
 }
 
+// The flag a file's text gives: "On" or "Off" in any case; false for any other text, which
+// gives no flag ("banana", "1", "Of").
+bool flag_text(const std::string& text, int* flag) {
+    std::string word;
+    for (const char c : text)
+        word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (word != "on" && word != "off") return false;
+    *flag = word == "on" ? 1 : 0;
+    return true;
+}
+
 int read_flag(const platform::IniDocument& doc, const char* section, const char* key,
               int default_flag) {
-    char text[kIniFlagText];
-    doc.get_text(section, key, default_flag != 0 ? "On" : "Off", text, sizeof text);
-    return std::toupper(static_cast<unsigned char>(text[0])) == 'O' &&
-           std::toupper(static_cast<unsigned char>(text[1])) == 'N';
+    int flag = default_flag != 0 ? 1 : 0;
+    flag_text(doc.get_text(section, key, ""), &flag);
+    return flag;
 }
 
 const char* read_text(const platform::IniDocument& doc, const char* section, const char* key,
@@ -385,8 +395,16 @@ void read_key(const platform::IniDocument& doc, const SettingKey& k, const std::
         }
         case KeyFormat::flag: {
             const int def = k.flag_default != nullptr ? k.flag_default() : k.int_default;
-            set_setting_flag(k.id,
-                             static_cast<std::uint8_t>(read_flag(doc, k.section, k.key, def)));
+            const std::string fallback = def != 0 ? "On" : "Off";
+            const std::string given = key_text(doc, k, fallback);
+            int flag = def != 0 ? 1 : 0;
+            // Any other text put back to the default and said, as a number that is none is: read
+            // as Off, "banana" would switch a setting off without a word.
+            if (!flag_text(given, &flag)) {
+                msg_box(kMsgSettingFileNoFlag, path.c_str(), k.key, given.c_str(),
+                        fallback.c_str());
+            }
+            set_setting_flag(k.id, static_cast<std::uint8_t>(flag));
             break;
         }
         case KeyFormat::text:

@@ -13,10 +13,10 @@
 
 inline constexpr std::size_t kIniTextSize = 1024;  // the shared text buffer of ini_read_text
 inline constexpr std::size_t kIniDoubleText = 64;  // doubles are read as at most 63 characters
-inline constexpr std::size_t kIniFlagText = 3;     // flags: the first two characters count
 
-// Reads every key the table reads into the store. A missing file or key gives the
-// default; nothing is reported.
+// Reads every key the table reads into the store. A missing file or key gives the default
+// without a word; a value the setting cannot take (a number beyond its range, a text that is no
+// number, a flag neither On nor Off) gives the default and is said, naming the key.
 // The file read becomes the program's settings file, which no save or export writes over.
 void read_settings_file(const std::string& path);
 // Whether path leads to the program's settings file (the one read), unless its writer is
@@ -37,8 +37,7 @@ int ini_read_int(const char* section, const char* key, int default_value, const 
 // The value (at most 1023 characters) in a shared buffer valid until the next call.
 const char* ini_read_text(const char* section, const char* key, const char* default_text,
                           const std::string& path);
-// 1 when the first two characters of the value are "On" in any case, else 0; a missing key
-// gives the default.
+// 1 for "On", 0 for "Off", in any case; a missing key, or any other value, gives the default.
 int ini_read_flag(const char* section, const char* key, int default_flag, const std::string& path);
 // 0 or a status of the platform's ini code (the old file stays on failure).
 int ini_write_double(const char* section, const char* key, double value, const std::string& path);

@@ -643,11 +643,13 @@ DialogResult ConsoleBackend::file_dialog(FileDialogRequest& request) {
             request.save ? make_save_folder(answer) : dialog_name_too_long(answer);
         !refused.empty()) {
         *err_ << refused << '\n';
+        request.refused_name = request.save;
         return DialogResult::cancelled;
     }
     if (request.refuse_file) {
         if (const std::string refused = request.refuse_file(answer); !refused.empty()) {
             *err_ << refused << '\n';
+            request.refused_name = true;
             return DialogResult::cancelled;
         }
     }

@@ -94,6 +94,10 @@ TEST(FileFailures, FoldersAndFileFunctionsSayWhy) {
         {"set_setting 62 \"  \"\nshow_setting 62\n",
          {"Temp folder = /"},
          {"Temp folder = " + other.string() + "\n", "stays"}},
+        // A folder that holds something is said to, and nothing else.
+        {"remove_folder 2 sub2\n",
+         {"The folder " + len + "/sub2 cannot be removed: it is not empty"},
+         {"not there"}},
         // A path unquoted is one name at the folder commands, list or not.
         {"delete_file 1 2 sub2/x/y\nremove_folder 2 sub2/x\nremove_folder 2 sub2\n",
          {len + "/sub2/x/y.len deleted", "Folder " + len + "/sub2/x removed",

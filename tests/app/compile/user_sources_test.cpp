@@ -76,9 +76,12 @@ TEST(UserSources, AFaultyProcedureSourceLeavesThePublicTablesUsedAndAFixedOneRun
                                          mine.string() + "\" -1\n" + "compile 1 100\nshow_sum 1\n");
     const std::size_t offered = next.find("The private tables are out of date");
     ASSERT_NE(offered, std::string::npos) << next;
-    EXPECT_NE(next.find("or a compile of them failed. Compile them all again?", offered),
+    // Asked once, with its own answers: no generic "continue?" after it.
+    EXPECT_NE(next.find("or a compile of them failed. Compile them all again? [OK/Cancel] Cancel",
+                        offered),
               std::string::npos)
         << next;
+    EXPECT_EQ(next.find("continue?"), std::string::npos) << next;
     EXPECT_NE(next.find("Unknown name old_one", offered), std::string::npos) << next;
     // The fixed source compiles and its procedure runs at once on the lens typed: the thicknesses
     // of surfaces 1 and 2, 5 + 40.

@@ -163,6 +163,11 @@ TEST(ShippedExamples, NoSaveWritesOverAnExampleHoweverItIsNamed) {
     };
     std::vector<ShippedExample::Door> doors;
     for (const std::string& lines : typed) doors.push_back({lines, refusal});
+    // The Save that Yes opens before another lens is opened, and a folder the Save dialog would
+    // have to make among the examples.
+    doors.push_back({"open_lens_dialog\ny\n" + examples + "/cooke_triplet.len", refusal});
+    doors.push_back({"file_save\n" + examples + "/new/x",
+                     "/new cannot be made: it is in the installation's folder"});
     // Save, with the lens still the example's, offers the user's folder, where it saves.
     std::string shown;
     const std::vector<std::string> said_by =
@@ -170,9 +175,14 @@ TEST(ShippedExamples, NoSaveWritesOverAnExampleHoweverItIsNamed) {
     for (std::size_t k = 0; k < doors.size(); ++k) {
         SCOPED_TRACE(doors[k].lines);
         const std::string& said = said_by[k];
-        EXPECT_EQ(said.find(" saved"), std::string::npos) << said;
+        // (The save question itself speaks of a lens "opened or saved".)
+        EXPECT_EQ(said.find(" saved\n"), std::string::npos) << said;
         // The Save dialog refuses the example while it is open, and never offers to replace it.
         EXPECT_EQ(said.find("already exists"), std::string::npos) << said;
+        // A refused name is the save's failure, said with its reason, not a cancel; the lens
+        // that asked to be saved first is not replaced by another.
+        EXPECT_EQ(said.find("Cancelled"), std::string::npos) << said;
+        EXPECT_EQ(said.find("Open lens file"), std::string::npos) << said;
     }
     EXPECT_EQ(tavo_test::read_file(example.shipped), example.bytes);
     EXPECT_EQ(ShippedExample::files_in(example.shipped.parent_path()), example.examples);

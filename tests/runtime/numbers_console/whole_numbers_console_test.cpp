@@ -352,6 +352,10 @@ TEST(WholeNumbersConsole, AFailedCallIsNamedAsItWasWritten) {
         {"ilen", "Error in the call of ilen: \ni: The value must not be below 2", "ILEN"},
         // A length bound beyond a typed text is met by a caller's longer text variable.
         {"char v[400]; int i; for (i = 0; i < 399; i++) v[i] = 120; tlong v", "TLONG 399", "Error"},
+        // One without a terminator is read there as its first 255 characters: it is held to
+        // the bounds by those, not by its size.
+        {"char w[400]; int j; for (j = 0; j < 400; j++) w[j] = 120; tlong w",
+         "Error in the call of tlong: \ns: The text must have at least 300", "TLONG"},
     };
     tavo_test::TempTree tree;
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");

@@ -370,6 +370,48 @@ TEST(SpotRayBound, TheStatedRangeServesAndAFileCountBeyondItIsPutBackOnce) {
     EXPECT_EQ(shown_value(tavo_test::shown_between(second.shown, "==start==", "==")), 10000);
 }
 
+// An on/off setting of the file is On or Off in any case: any other text starts the program
+// with the setting's default, said once with the key, the text found and the value used, and the
+// file keeps its other lines.
+TEST(SettingsFileFlags, ATextNeitherOnNorOffStartsWithTheDefaultAndSaysSo) {
+    const struct {
+        const char* key;
+        const char* value;
+        const char* shown;  // show_setting's line
+        const char* used;   // the default said, null: taken without a word
+    } cases[] = {
+        {"Graphics_axes", "banana", "Graphics axes = On", "On"},
+        {"Graphics_labels", "oFf", "Graphics labels = Off", nullptr},
+        {"Print_zero", "1", "Print zero = Off", "Off"},
+        {"Show_toolbar", "Of", "Show toolbar = On", "On"},
+        {"Qr_mtf", "ON", "Qr mtf = On", nullptr},
+    };
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    std::string file = "; the user's own note\n";
+    std::string lines;
+    for (const auto& c : cases) {
+        file += "[Graphics]\n" + std::string(c.key) + "=" + c.value + "\n[Program]\n" + c.key +
+                "=" + c.value + "\n[Lens]\n" + c.key + "=" + c.value + "\n";
+        lines += "show_setting " + std::string(c.key) + "\n";
+    }
+    tree.write_file("data/tavo.ini", file);
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines, 30);
+    EXPECT_EQ(run.exit_code, 0) << run.shown;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_NE(run.shown.find(c.shown), std::string::npos) << run.shown;
+        const std::string said = "gives " + std::string(c.key) + " \"" + c.value +
+                                 "\", which is neither On nor Off: the program starts with ";
+        EXPECT_EQ(tavo_test::times_shown(run.shown, said + (c.used ? c.used : "")),
+                  c.used != nullptr ? 1 : 0)
+            << run.shown;
+    }
+    const std::string kept = tavo_test::read_file(tree.data() / "tavo.ini");
+    EXPECT_NE(kept.find("; the user's own note"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("Graphics_axes=On"), std::string::npos) << kept;
+}
+
 INSTANTIATE_TEST_SUITE_P(Settings, SettingsFileSweep,
                          ::testing::ValuesIn(tavo_test::sweep_parts(rows(true).size(), 16)),
                          tavo_test::sweep_part_name);

@@ -85,17 +85,22 @@ protected:
     tavo_test::StartedRuntime run_;
 };
 
-TEST_F(SettingsFileRead, FlagsOnlyOnForOnInAnyCase) {
+// A flag is "On" or "Off" in any case; any other text gives the setting's default (said at
+// start), not Off: "1" and "yes" meant On. An empty value is a key left out.
+TEST_F(SettingsFileRead, FlagsAreOnOrOffInAnyCaseAnyOtherTextTheDefault) {
     start_with(
         "[Program]\nShow_toolbar=ONX\nShow_menubar=1\nLens_auto_open=on\nPrint_zero=oN\n"
-        "Cmd_history_aliases=Of\nKPL_auto_compile=\n[Graphics]\nGraphics_axes=yes\n");
+        "Cmd_history_aliases=Of\nKPL_auto_compile=\n[Graphics]\nGraphics_autoclear=OFF\n"
+        "Graphics_axes=yes\nGraphics_alternate_mode=On\n");
     EXPECT_EQ(get_setting_flag(kSetShowToolbar), 1);
-    EXPECT_EQ(get_setting_flag(kSetShowMenubar), 0);
+    EXPECT_EQ(get_setting_flag(kSetShowMenubar), 1);
     EXPECT_EQ(get_setting_flag(kSetLensAutoOpen), 1);
     EXPECT_EQ(get_setting_flag(kSetPrintZero), 1);
-    EXPECT_EQ(get_setting_flag(kSetCmdHistoryAliases), 0);
-    EXPECT_EQ(get_setting_flag(kSetKplAutoCompile), 0);  // an empty value is not "On"
-    EXPECT_EQ(get_setting_flag(kSetGraphicsAxes), 0);
+    EXPECT_EQ(get_setting_flag(kSetCmdHistoryAliases), 1);
+    EXPECT_EQ(get_setting_flag(kSetKplAutoCompile), 1);
+    EXPECT_EQ(get_setting_flag(kSetGraphicsAutoclear), 0);
+    EXPECT_EQ(get_setting_flag(kSetGraphicsAxes), 1);
+    EXPECT_EQ(get_setting_flag(kSetGraphicsAlternateMode), 1);
     EXPECT_EQ(output_option(kOptionPrintZero), 1);
 }
 
