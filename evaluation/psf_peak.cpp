@@ -66,13 +66,30 @@ struct Lattice {
 // highest, and kLitMargin cells about them), in cells from the centre: x0..x1, y0..y1.
 void lit_box(const PsfGridView& view, int box[4]) {
     const int n = view.n, h = psf_window_half(n, view.window);
+    // Each row's highest sample, so that the search for lit samples reads only the rows that
+    // hold one: the light lies in a few rows of a large grid.
+    std::vector<double> row_highest(static_cast<std::size_t>(2 * h + 1), 0.0);
     double highest = 0.0;
     for (int r = n / 2 - h; r <= n / 2 + h; ++r) {
-        for (int c = n / 2 - h; c <= n / 2 + h; ++c) highest = std::max(highest, view.cells[r][c]);
+        // Four running maxima, which do not wait on one another; the most of them is the row's.
+        const double* row = view.cells[r] + (n / 2 - h);
+        const int width = 2 * h + 1;
+        double lane[4] = {0.0, 0.0, 0.0, 0.0};
+        int c = 0;
+        for (; c + 4 <= width; c += 4) {
+            for (int k = 0; k < 4; ++k) lane[k] = std::max(lane[k], row[c + k]);
+        }
+        for (; c < width; ++c) lane[0] = std::max(lane[0], row[c]);
+        const double top = std::max(std::max(lane[0], lane[1]), std::max(lane[2], lane[3]));
+        row_highest[static_cast<std::size_t>(r - (n / 2 - h))] = top;
+        highest = std::max(highest, top);
     }
     box[0] = box[2] = h;
     box[1] = box[3] = -h;
     for (int r = n / 2 - h; r <= n / 2 + h; ++r) {
+        if (!(row_highest[static_cast<std::size_t>(r - (n / 2 - h))] >= kLitShare * highest)) {
+            continue;
+        }
         for (int c = n / 2 - h; c <= n / 2 + h; ++c) {
             if (!(view.cells[r][c] >= kLitShare * highest)) continue;
             const int x = c - n / 2, y = n / 2 - r;
