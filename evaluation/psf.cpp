@@ -99,14 +99,17 @@ bool trace_pupil_ray(int wave, double u, double v, RayRecord& r) {
 namespace {
 
 // The pupil block of wavelength wave (N1 columns, N2 rows) centred in the n x n work array, the
-// rest of it cleared. `shifted` gives each cell (r, c) the sign (-1)^(r + c) that moves the
+// rest of it cleared; with `rows_only`, `work` holds the block's N2 rows of the grid alone (n
+// values each). `shifted` gives each cell (r, c) of the grid the sign (-1)^(r + c) that moves the
 // transform's zero to the grid's centre, on the block's cells alone: the others are zeros.
-void fill_pupil(double* work, double& amplitude_sum, int wave, int n, int N1, int N2,
-                bool shifted) {
+void fill_pupil(double* work, double& amplitude_sum, int wave, int n, int N1, int N2, bool shifted,
+                bool rows_only) {
     const LensData& lens = lens_data();
+    const int row0 = (n - N2) / 2, col0 = (n - N1) / 2;
     // Cleared even when fresh from the allocator: written first, each page of a fresh block is
     // taken once, where the transform reading it first took it twice.
-    std::fill(work, work + 2LL * n * n, 0.0);
+    std::fill(work, work + 2LL * (rows_only ? N2 : n) * n, 0.0);
+    const int first_row = rows_only ? 0 : row0;
     amplitude_sum = 0.0;
     const bool half = symmetric_half();
     const int traced_columns = half ? (N1 + 1) / 2 : N1;
@@ -142,7 +145,6 @@ void fill_pupil(double* work, double& amplitude_sum, int wave, int n, int N1, in
         rim && ref.ray.pupil_bounds != nullptr ? ref.ray.pupil_bounds + 5 * wave : nullptr;
     const double lambda = lens.wavelengths[wave].wavelength;
     const double U = lens.units > 0.0 ? lens.units : 1.0;
-    const int row0 = (n - N2) / 2, col0 = (n - N1) / 2;
     std::vector<RayRecord> rays(traced_columns);
     std::vector<int> columns(traced_columns);
     for (int j = 0; j < N2; ++j) {
@@ -178,7 +180,7 @@ void fill_pupil(double* work, double& amplitude_sum, int wave, int n, int N1, in
             const double phi = std::fmod(r.opd * U * kTwoPi * 1000.0 / lambda, kTwoPi);
             const double re = A * std::cos(phi), im = A * std::sin(phi);
             const auto put = [&](int column) {
-                const long long at = 2LL * ((row0 + j) * static_cast<long long>(n) + column);
+                const long long at = 2LL * ((first_row + j) * static_cast<long long>(n) + column);
                 const bool negated = shifted && (row0 + j + column) % 2 != 0;
                 work[at] = negated ? -re : re;
                 work[at + 1] = negated ? -im : im;
@@ -196,7 +198,7 @@ void fill_pupil(double* work, double& amplitude_sum, int wave, int n, int N1, in
 }  // namespace
 
 void build_pupil_grid(double* work, double& amplitude_sum, int wave, int n, int N1, int N2) {
-    fill_pupil(work, amplitude_sum, wave, n, N1, N2, false);
+    fill_pupil(work, amplitude_sum, wave, n, N1, N2, false, false);
 }
 
 void psf_centre_shift(double* work, int n) {
@@ -331,31 +333,47 @@ int plan_psf(bool polychromatic, int wave, int n, int m, double& cell,
 }
 
 // The image of the waves on the n x n grid into `out` (rows of n doubles), relative to the peak
-// the same amplitudes give without aberrations: one transform per wavelength of the work array
-// (2 n^2 doubles).
-// With one wavelength `out` may lie over the front half of the work array, row after row: each
-// intensity is written where the transform's values before it have been read.
+// the same amplitudes give without aberrations: one transform per wavelength, of the pupil
+// block's rows alone, laid in the work array (2 n^2 doubles), its columns written out as
+// intensities as they come; the complex transform is never stored whole.
+// With one wavelength `out` may lie over the front half of the work array, row after row: the
+// block's rows then lie at the array's end, behind it, or in a block of their own when they reach
+// into it.
 int psf_intensity(const std::vector<PsfWave>& waves, int n, double* work, double* const* out) {
     double total = 0.0;
+    std::vector<double> own_rows;
+    const std::size_t grid_values = 2 * static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
     for (std::size_t k = 0; k < waves.size(); ++k) {
         const PsfWave& w = waves[k];
+        const std::size_t band_values = 2 * static_cast<std::size_t>(w.N2) * n;
+        double* band = work + (grid_values - band_values);
+        if (2 * w.N2 > n && waves.size() == 1) {
+            try {
+                own_rows.resize(band_values);
+            } catch (const std::bad_alloc&) {
+                return -10;
+            }
+            band = own_rows.data();
+        }
         double sum = 0.0;
-        fill_pupil(work, sum, w.wave, n, w.N1, w.N2, true);
-        if (const int f = fft_2d(work, work, n, n, 0); f != 0) return f;
+        fill_pupil(band, sum, w.wave, n, w.N1, w.N2, true, true);
         const double part = sum * sum * w.weight;
         total += part;
         // One wavelength is normalised as it is written; several once all are summed.
         const bool alone = waves.size() == 1;
         const double inv = std::fabs(part) < kTiny ? 1.0 : 1.0 / part;
-        for (int row = 0; row < n; ++row) {
-            double* to = out[row];
-            const double* from = work + 2 * static_cast<std::size_t>(row) * n;
-            for (int c = 0; c < n; ++c) {
-                const double I =
-                    (from[2 * c] * from[2 * c] + from[2 * c + 1] * from[2 * c + 1]) * w.weight;
-                to[c] = alone ? I * inv : (k == 0 ? I : to[c] + I);
+        const auto take = [&](int c0, int width, const double* columns) {
+            for (int row = 0; row < n; ++row) {
+                double* to = out[row] + c0;
+                const double* from = columns + 2 * static_cast<std::size_t>(row);
+                for (int c = 0; c < width; ++c) {
+                    const double* v = from + 2 * static_cast<std::size_t>(c) * n;
+                    const double I = (v[0] * v[0] + v[1] * v[1]) * w.weight;
+                    to[c] = alone ? I * inv : (k == 0 ? I : to[c] + I);
+                }
             }
-        }
+        };
+        if (const int f = fft_2d_band(band, n, n, (n - w.N2) / 2, w.N2, take); f != 0) return f;
     }
     if (waves.size() != 1) {
         const double inv = std::fabs(total) < kTiny ? 1.0 : 1.0 / total;

@@ -359,6 +359,18 @@ private:
     std::vector<Stretch> stretches_;
 };
 
+// The first of the sizes (increasing) not below `value`, as a binary search finds it, walked to
+// from `hint` (which it becomes): the cell rule asks this of neighbouring cells, whose rings lie
+// a few apart, and a binary search of every cell's two sizes took most of its time.
+int ring_from(const std::vector<double>& sizes, double value, int& hint) {
+    int k = hint;
+    while (k > 0 && !(sizes[k - 1] < value)) --k;
+    const int count = static_cast<int>(sizes.size());
+    while (k < count && sizes[k] < value) ++k;
+    hint = k;
+    return k;
+}
+
 // The cell rule: the light of every window cell taken as even over the cell and shared among
 // rings of the given sizes (increasing) by the part of the cell each holds beyond the one
 // inside it; what lies inside the first size is left out. added[i] is the light ring i adds.
@@ -379,7 +391,13 @@ void share_cells(const PsfGridView& view, int h, double H, double x0, double y0,
     // by the window only holds less).
     const double first_size = sizes.empty() ? 0.0 : sizes[0];
     constexpr double kSkipMargin = 1e-9;
+    // A cell's rings lie next to its neighbour's: each search starts from the ring found last,
+    // a row's first cell from the rings of the row above's first.
+    int first_hint = 0, whole_hint = 0, row_first = 0, row_whole = 0;
     for (int row = n / 2 - h; row <= n / 2 + h; ++row) {
+        first_hint = row_first;
+        whole_hint = row_whole;
+        bool row_started = false;
         const double far_row = std::fabs((n / 2 - row) - y0) + 0.5;
         double reach = -1.0;
         if (far_row < first_size) {
@@ -416,10 +434,13 @@ void share_cells(const PsfGridView& view, int h, double H, double x0, double y0,
             const double farthest =
                 square ? std::max(far_x, far_y) : std::sqrt(far_x * far_x + far_y * far_y);
             // Rings from the first that reaches into the cell to the first that holds it whole.
-            const int first = static_cast<int>(
-                std::lower_bound(sizes.begin(), sizes.end(), nearest) - sizes.begin());
-            const int whole = static_cast<int>(
-                std::lower_bound(sizes.begin(), sizes.end(), farthest) - sizes.begin());
+            const int first = ring_from(sizes, nearest, first_hint);
+            const int whole = ring_from(sizes, farthest, whole_hint);
+            if (!row_started) {
+                row_first = first;
+                row_whole = whole;
+                row_started = true;
+            }
             double held = 0.0;
             for (int i = first; i < whole && i < count; ++i) {
                 const double part = std::min(inside(x1, x2, y1, y2, sizes[i]), area);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -50,6 +51,10 @@ struct Lattice {
     std::vector<double> values;
     double* const* cells = nullptr;
     int n = 0;
+    // The samples' lattice over the whole lit box holds the window's highest sample: that is
+    // its highest point, known before the lattice is read.
+    bool highest_known = false;
+    double highest_sample = 0.0;
     double at(int u, int v) const {
         if (cells != nullptr) return cells[n / 2 - v][n / 2 + u];
         return values[static_cast<std::size_t>(v - v0) * width + static_cast<std::size_t>(u - u0)];
@@ -64,22 +69,49 @@ struct Lattice {
 
 // The box of samples that holds the window's light (every sample of at least kLitShare of the
 // highest, and kLitMargin cells about them), in cells from the centre: x0..x1, y0..y1.
-void lit_box(const PsfGridView& view, int box[4]) {
+void lit_box(const PsfGridView& view, int box[4], double& highest) {
     const int n = view.n, h = psf_window_half(n, view.window);
-    double highest = 0.0;
+    // Each row's highest sample, so that the search for lit samples reads only the rows that
+    // hold one: the light lies in a few rows of a large grid.
+    std::vector<double> row_highest(static_cast<std::size_t>(2 * h + 1), 0.0);
+    highest = 0.0;
     for (int r = n / 2 - h; r <= n / 2 + h; ++r) {
-        for (int c = n / 2 - h; c <= n / 2 + h; ++c) highest = std::max(highest, view.cells[r][c]);
+        // Four running maxima, which do not wait on one another; the most of them is the row's.
+        const double* row = view.cells[r] + (n / 2 - h);
+        const int width = 2 * h + 1;
+        constexpr double kNone = -std::numeric_limits<double>::infinity();
+        double lane[4] = {kNone, kNone, kNone, kNone};
+        int c = 0;
+        for (; c + 4 <= width; c += 4) {
+            for (int k = 0; k < 4; ++k) lane[k] = std::max(lane[k], row[c + k]);
+        }
+        for (; c < width; ++c) lane[0] = std::max(lane[0], row[c]);
+        const double top = std::max(std::max(lane[0], lane[1]), std::max(lane[2], lane[3]));
+        row_highest[static_cast<std::size_t>(r - (n / 2 - h))] = top;
+        highest = std::max(highest, top);
     }
     box[0] = box[2] = h;
     box[1] = box[3] = -h;
+    // A row whose highest sample is lit holds a lit sample; from either end it is read only as
+    // far as the box reaches already.
+    const double lit = kLitShare * highest;
     for (int r = n / 2 - h; r <= n / 2 + h; ++r) {
-        for (int c = n / 2 - h; c <= n / 2 + h; ++c) {
-            if (!(view.cells[r][c] >= kLitShare * highest)) continue;
-            const int x = c - n / 2, y = n / 2 - r;
-            box[0] = std::min(box[0], x);
-            box[1] = std::max(box[1], x);
-            box[2] = std::min(box[2], y);
-            box[3] = std::max(box[3], y);
+        if (!(row_highest[static_cast<std::size_t>(r - (n / 2 - h))] >= lit)) continue;
+        const double* row = view.cells[r] + n / 2;
+        const int y = n / 2 - r;
+        box[2] = std::min(box[2], y);
+        box[3] = std::max(box[3], y);
+        for (int x = -h; x < box[0]; ++x) {
+            if (row[x] >= lit) {
+                box[0] = x;
+                break;
+            }
+        }
+        for (int x = h; x > box[1]; --x) {
+            if (row[x] >= lit) {
+                box[1] = x;
+                break;
+            }
         }
     }
     if (box[0] > box[1]) {
@@ -149,7 +181,8 @@ bool lattice_between(const PsfSpectrum& s, Lattice& l) {
 bool read_lattice(const PsfSpectrum& s, const PsfGridView& view, double H, Lattice& l) {
     const int n = view.n;
     int box[4];
-    lit_box(view, box);
+    double highest = 0.0;
+    lit_box(view, box, highest);
     int q = 1;
     while (q * n < kPointsPerPeriod * s.band()) q *= 2;
     const auto span = [&](int lo, int hi, int& first, int& count) {
@@ -168,6 +201,9 @@ bool read_lattice(const PsfSpectrum& s, const PsfGridView& view, double H, Latti
     if (q == 1) {
         l.cells = view.cells;
         l.n = n;
+        l.highest_known = l.u0 == box[0] && l.u0 + l.width - 1 == box[1] && l.v0 == box[2] &&
+                          l.v0 + l.height - 1 == box[3];
+        l.highest_sample = highest;
         return true;
     }
     l.values.assign(static_cast<std::size_t>(l.width) * l.height, 0.0);
@@ -190,9 +226,11 @@ struct Top {
 // The tops of the lattice that could stand highest, the likeliest first: points no lower than
 // their neighbours, with the height the parabolas through those neighbours give them.
 std::vector<Top> lattice_tops(const Lattice& l) {
-    double highest = 0.0;
-    for (int v = l.v0; v < l.v0 + l.height; ++v) {
-        for (int u = l.u0; u < l.u0 + l.width; ++u) highest = std::max(highest, l.at(u, v));
+    double highest = l.highest_known ? l.highest_sample : 0.0;
+    if (!l.highest_known) {
+        for (int v = l.v0; v < l.v0 + l.height; ++v) {
+            for (int u = l.u0; u < l.u0 + l.width; ++u) highest = std::max(highest, l.at(u, v));
+        }
     }
     std::vector<Top> tops;
     for (int v = l.v0; v < l.v0 + l.height; ++v) {

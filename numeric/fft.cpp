@@ -35,6 +35,8 @@ struct KeptPlan {
 // plan of a whole grid, as its estimate makes it, walks down the columns a value per row and took
 // eight times as long as this on grids of 1024 cells.
 constexpr int kColumnBlock = 8;
+// Columns handed out at once by fft_2d_band (a whole number of blocks).
+constexpr int kTakenColumns = 32;
 
 void destroy_plans(std::vector<KeptPlan>& plans) {
     for (KeptPlan& kept : plans) fftw_destroy_plan(kept.plan);
@@ -90,18 +92,27 @@ fftw_plan lines_plan(PlanKind kind, int n, int count, int sign, double* data) {
     });
 }
 
-// Every row, then every column, of rows x cols values in place.
-int transform_lines(double* data, int rows, int cols, int sign) {
-    if (cols > 1) {
-        const fftw_plan plan = lines_plan(PlanKind::rows, cols, rows, sign, data);
+// Every row, then every column, of rows x cols values. Only rows first .. first + count - 1 may
+// hold other than zeros; they lie in `band`, row after row, and are transformed there along their
+// rows (a row of zeros transforms to zeros, and is neither transformed nor read). The columns'
+// transforms, a block of them at a time, are written back into `grid` (whose rows first .. first
+// + count - 1 are the band itself) or, without a grid, handed to `take`.
+int transform_lines(double* band, int rows, int cols, int sign, int first, int count, double* grid,
+                    const FftColumnTake& take) {
+    if (cols > 1 && count > 0) {
+        const fftw_plan plan = lines_plan(PlanKind::rows, cols, count, sign, band);
         if (plan == nullptr) return kMsgOutOfMemory;
-        auto* d = reinterpret_cast<fftw_complex*>(data);
+        auto* d = reinterpret_cast<fftw_complex*>(band);
         fftw_execute_dft(plan, d, d);
     }
-    if (rows == 1) return 0;
+    // A single row is its own columns' transform.
+    if (rows == 1 && grid != nullptr) return 0;
     const int block = std::min(cols, kColumnBlock);
     const std::size_t length = static_cast<std::size_t>(rows);
-    double* gathered = alloc_array_of<double>(2 * length * block);
+    // Columns handed out are transformed a few blocks at a time, so that whoever takes them
+    // writes a longer stretch of each row at once.
+    const int blocks = grid == nullptr ? std::max(std::min(cols, kTakenColumns) / block, 1) : 1;
+    double* gathered = alloc_array_of<double>(2 * length * block * blocks);
     if (gathered == nullptr) return kMsgOutOfMemory;
     const fftw_plan plan = lines_plan(PlanKind::columns, rows, block, sign, gathered);
     if (plan == nullptr) {
@@ -109,18 +120,36 @@ int transform_lines(double* data, int rows, int cols, int sign) {
         return kMsgOutOfMemory;
     }
     const std::size_t width = static_cast<std::size_t>(cols);
-    for (std::size_t c0 = 0; c0 < width; c0 += block) {
-        for (std::size_t r = 0; r < length; ++r) {
-            const double* from = data + 2 * (r * width + c0);
-            for (int k = 0; k < block; ++k) {
-                gathered[2 * (k * length + r)] = from[2 * k];
-                gathered[2 * (k * length + r) + 1] = from[2 * k + 1];
+    const std::size_t lo = static_cast<std::size_t>(first);
+    const std::size_t hi = lo + static_cast<std::size_t>(count);
+    for (std::size_t c0 = 0; c0 < width; c0 += static_cast<std::size_t>(block) * blocks) {
+        for (int b = 0; b < blocks; ++b) {
+            double* part = gathered + 2 * length * block * b;
+            const std::size_t first_column = c0 + static_cast<std::size_t>(block) * b;
+            if (lo > 0 || hi < length) {
+                for (int k = 0; k < block; ++k) {
+                    double* column = part + 2 * k * length;
+                    std::fill(column, column + 2 * lo, 0.0);
+                    std::fill(column + 2 * hi, column + 2 * length, 0.0);
+                }
             }
+            for (std::size_t r = lo; r < hi; ++r) {
+                const double* from = band + 2 * ((r - lo) * width + first_column);
+                for (int k = 0; k < block; ++k) {
+                    part[2 * (k * length + r)] = from[2 * k];
+                    part[2 * (k * length + r) + 1] = from[2 * k + 1];
+                }
+            }
+            // Every part lies a whole number of columns on: aligned as the plan's block is.
+            auto* g = reinterpret_cast<fftw_complex*>(part);
+            fftw_execute_dft(plan, g, g);
         }
-        auto* g = reinterpret_cast<fftw_complex*>(gathered);
-        fftw_execute_dft(plan, g, g);
+        if (grid == nullptr) {
+            take(static_cast<int>(c0), block * blocks, gathered);
+            continue;
+        }
         for (std::size_t r = 0; r < length; ++r) {
-            double* to = data + 2 * (r * width + c0);
+            double* to = grid + 2 * (r * width + c0);
             for (int k = 0; k < block; ++k) {
                 to[2 * k] = gathered[2 * (k * length + r)];
                 to[2 * k + 1] = gathered[2 * (k * length + r) + 1];
@@ -146,12 +175,22 @@ int fft_2d(const double* source, double* destination, int rows, int cols, int in
     if (source != destination) std::copy(source, source + 2 * count, destination);
     // The forward kernel exp(+2 pi i jk / N) is FFTW's backward sign.
     const int sign = inverse != 0 ? FFTW_FORWARD : FFTW_BACKWARD;
-    if (const int r = transform_lines(destination, rows, cols, sign); r != 0) return r;
+    if (const int r = transform_lines(destination, rows, cols, sign, 0, rows, destination, {});
+        r != 0) {
+        return r;
+    }
     if (inverse != 0) {
         const double scale = 1.0 / static_cast<double>(count);
         for (std::size_t k = 0; k < 2 * count; ++k) destination[k] *= scale;
     }
     return 0;
+}
+
+int fft_2d_band(double* band, int rows, int cols, int first, int count, const FftColumnTake& take) {
+    if (refused(rows, cols) || first < 0 || count < 0 || first > rows - count || !take) {
+        return kMsgBadFftSize;
+    }
+    return transform_lines(band, rows, cols, FFTW_BACKWARD, first, count, nullptr, take);
 }
 
 int fft_2d_real(const double* source, double* destination, int rows, int cols) {

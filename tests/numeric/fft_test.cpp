@@ -4,6 +4,7 @@
 
 #include "platform/state_reset.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -186,6 +187,59 @@ TEST(Fft, RealValuesGiveTheHalfOfTheComplexTransform) {
         EXPECT_EQ(fft_2d_real(in.data(), out.data(), rows, cols), kMsgBadFftSize);
     }
     for (double v : out) ASSERT_EQ(v, 7.0);
+}
+
+TEST(Fft, ABandOfRowsTransformsAsTheWholeGridWithZerosAbout) {
+    // The rows first .. first + count - 1 alone, handed out by columns: every value the whole
+    // grid's transform (zeros elsewhere) gives, to the last digit, every column once and in order.
+    struct Case {
+        int rows, cols, first, count;
+    };
+    for (const Case& c : {Case{16, 32, 5, 3}, Case{64, 64, 0, 64}, Case{32, 16, 31, 1},
+                          Case{8, 8, 0, 0}, Case{1, 16, 0, 1}, Case{1, 16, 0, 0}, Case{16, 1, 4, 8},
+                          Case{64, 128, 20, 24}, Case{4, 2, 1, 2}}) {
+        SCOPED_TRACE(testing::Message()
+                     << c.rows << " x " << c.cols << " rows " << c.first << " + " << c.count);
+        const std::vector<double> values = pseudo_random_grid(c.rows, c.cols);
+        std::vector<double> whole = grid(c.rows, c.cols);
+        const std::size_t from = 2 * static_cast<std::size_t>(c.first) * c.cols;
+        const std::size_t to = from + 2 * static_cast<std::size_t>(c.count) * c.cols;
+        std::copy(values.begin() + from, values.begin() + to, whole.begin() + from);
+        std::vector<double> band(whole.begin() + from, whole.begin() + to);
+        ASSERT_EQ(fft_2d(whole.data(), whole.data(), c.rows, c.cols, 0), 0);
+        std::vector<double> taken = grid(c.rows, c.cols);
+        int next = 0;
+        const auto take = [&](int c0, int width, const double* columns) {
+            ASSERT_EQ(c0, next);
+            ASSERT_GT(width, 0);
+            ASSERT_LE(c0 + width, c.cols);
+            next = c0 + width;
+            for (int k = 0; k < width; ++k) {
+                for (int r = 0; r < c.rows; ++r) {
+                    const std::size_t at = 2 * (static_cast<std::size_t>(r) * c.cols + c0 + k);
+                    taken[at] = columns[2 * (static_cast<std::size_t>(k) * c.rows + r)];
+                    taken[at + 1] = columns[2 * (static_cast<std::size_t>(k) * c.rows + r) + 1];
+                }
+            }
+        };
+        ASSERT_EQ(fft_2d_band(band.data(), c.rows, c.cols, c.first, c.count, take), 0);
+        EXPECT_EQ(next, c.cols);
+        EXPECT_EQ(taken, whole);
+    }
+    // Rows beyond the grid, sizes fft_2d refuses and nothing to take: refused, nothing handed out.
+    std::vector<double> band = pseudo_random_grid(4, 8);
+    bool called = false;
+    const FftColumnTake take = [&](int, int, const double*) { called = true; };
+    struct Bad {
+        int rows, cols, first, count;
+    };
+    for (const Bad& b : {Bad{8, 8, -1, 2}, Bad{8, 8, 6, 4}, Bad{8, 8, 0, -1}, Bad{8, 8, 9, 0},
+                         Bad{6, 8, 0, 2}, Bad{8, 12, 0, 2}}) {
+        EXPECT_EQ(fft_2d_band(band.data(), b.rows, b.cols, b.first, b.count, take), kMsgBadFftSize)
+            << b.rows << " x " << b.cols << " rows " << b.first << " + " << b.count;
+    }
+    EXPECT_EQ(fft_2d_band(band.data(), 8, 8, 0, 4, FftColumnTake{}), kMsgBadFftSize);
+    EXPECT_FALSE(called);
 }
 
 TEST(Fft, SizesThatAreNotPowersOfTwoAreRefused) {

@@ -99,6 +99,30 @@ TEST_F(PsfTest, PerfectPupilGivesTheAiryPattern) {
     EXPECT_NEAR(radius[1], r1, 0.05 * r1);
 }
 
+TEST_F(PsfTest, APupilOfUpToTheWholeGridPeaksAtOneInTheCentre) {
+    // The pupil's rows, a quarter, half, three quarters and all of the grid's, transformed in a
+    // block behind the image or of their own: the perfect image is 1 in the centre cell, nowhere
+    // higher, and the same either side of it.
+    mirror(200.0, -1.0, 10.0, 0.0);
+    lens_data().units = 1.0;
+    ASSERT_EQ(set_object_point(), 0);
+    const int n = 32;
+    for (const int m : {8, 16, 24, 32}) {
+        SCOPED_TRACE(m);
+        Grid g(n);
+        double spacing = 0.0, scale = 0.0;
+        ASSERT_EQ(compute_psf(g.rows, &spacing, &scale, false, 0, n, m), 0);
+        EXPECT_NEAR(g.rows[n / 2][n / 2], 1.0, 1e-9);
+        for (int r = 0; r < n; ++r) {
+            for (int c = 0; c < n; ++c) ASSERT_LE(g.rows[r][c], 1.0 + 1e-9) << r << "," << c;
+        }
+        for (int d = 1; d < n / 2; ++d) {
+            EXPECT_NEAR(g.rows[n / 2 + d][n / 2], g.rows[n / 2 - d][n / 2], 1e-9) << d;
+            EXPECT_NEAR(g.rows[n / 2][n / 2 + d], g.rows[n / 2][n / 2 - d], 1e-9) << d;
+        }
+    }
+}
+
 TEST_F(PsfTest, TheShorterEffectiveWavelengthSetsTheSharedSampling) {
     mirror(200.0, -1.0, 10.0, 0.0);
     lens_data().units = 1.0;
