@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "evaluation/spot_rays.h"
-#include "kpl/kpl_lexer.h"
+#include "kpl/kpl_line.h"
 #include "lens/lens_data.h"
 #include "lens/lens_file_commands.h"
 #include "lens/spot_settings_lines.h"
@@ -265,28 +265,27 @@ int spot_settings_sheet_cell_text(GridEvent& event) {
     return 0;
 }
 
-// A number typed alone, where no cell is there to take it (the console's sheet): the text
-// without its blanks, else empty.
-std::string number_alone(const char* text) {
-    const std::string line = text;
-    const std::size_t first = line.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    const std::string word = line.substr(first, line.find_last_not_of(" \t") - first + 1);
-    double value = 0.0;
-    return kpl_number_text(word.c_str(), &value) ? word : std::string();
-}
-
-// A line that changed no setting leaves the spot diagram it made or found current.
+// A line that changed no setting leaves the spot diagram it made or found current. A line that
+// is only a value (a number, with a comment or in brackets, a sum) sets nothing and runs no
+// command: where no cell is there to take it (the console's sheet) it is said so, whatever its
+// form, rather than taken without a word.
 int run_typed_text(const char* text) {
     if (text == nullptr) return refresh();
-    // Run as a line, a number alone is only a value: nothing would take it, and nothing say so.
-    if (const std::string number = number_alone(text); !number.empty()) {
-        return set_error_msg(kMsgSpotSheetNumberAlone, number.c_str(), number.c_str());
-    }
     const std::vector<std::string> before = spot_settings_lines(settings());
+    kpl_run_result() = KplValue{};
     const int rc = run_command_string(text, 0);
     if (!sheet_shown_after_line(rc)) return rc;
-    return spot_settings_lines(settings()) == before ? reprint() : refresh();
+    if (spot_settings_lines(settings()) != before) return refresh();
+    if (rc == 0 && kpl_run_result().type != 0) {
+        const std::string line = text;
+        const std::size_t first = line.find_first_not_of(" \t");
+        const std::string typed =
+            first == std::string::npos
+                ? line
+                : line.substr(first, line.find_last_not_of(" \t") - first + 1);
+        return set_error_msg(kMsgSpotSheetNumberAlone, typed.c_str(), typed.c_str());
+    }
+    return reprint();
 }
 
 // A line typed on the command line while the sheet is open (the console has no cells to type

@@ -910,8 +910,16 @@ int write_back_references(const WriteBacks& write_backs) {
         const Target& t = write_backs.items[k].target;
         if (t.type == kKplChar && t.dim1 > 0) {
             const std::size_t size = static_cast<std::size_t>(t.dim1) * (t.dim2 > 0 ? t.dim2 : 1);
+            // A text the command only read is left as it is: one that fills its array has no
+            // terminator, which a copy back would put over its last character.
+            const std::size_t read =
+                t.data != nullptr ? std::min(text_length_read(t.data, size), kKplArgTextSize - 1)
+                                  : 0;
+            const bool unchanged = c.value.text != nullptr && t.data != nullptr &&
+                                   std::strlen(c.value.text) == read &&
+                                   std::memcmp(c.value.text, t.data, read) == 0;
             if (c.value.text != nullptr && t.data != nullptr && c.text_length > 0 &&
-                c.value.text != reinterpret_cast<const char*>(t.data)) {
+                c.value.text != reinterpret_cast<const char*>(t.data) && !unchanged) {
                 std::size_t n = 0;
                 for (; n + 1 < size && c.value.text[n] != '\0'; ++n) t.data[n] = c.value.text[n];
                 t.data[n] = 0;

@@ -27,17 +27,23 @@ std::size_t count(const std::string& text, const std::string& part) {
 TEST(SpotSheetConsole, EditedSettingsAreTracedOnLeaving) {
     const std::string shown = run_console(
         "LEN NEW \"Paraboloid\"\nEBR 10\nANG 0\nNXT\nRD -200\nTH -100\nRFL\nCC -1\nNXT\nEND\n"
-        "trr 0 0 0 0 0\nspot_settings\n 24 \nSDAD = 24\nexit_levels\n");
+        "trr 0 0 0 0 0\nspot_settings\n 24 \n24 // c\n24 /* c */\n24;\n(24)\n4*6\n"
+        "SDAD = 24\nexit_levels\n");
     const std::size_t sheet = shown.find("Aperture divisions");
     ASSERT_NE(sheet, std::string::npos) << shown;
     EXPECT_NE(shown.find("Choose a setting or type a value into its cell"), std::string::npos);
-    // The console has no cell to type into: a number alone is said to need its setting's
-    // command, once, and changes nothing.
-    EXPECT_EQ(tavo_test::times_shown(shown,
-                                     "24 alone changes no setting: type it after the "
-                                     "command of the setting it is for, as in SDAD 24"),
-              1)
-        << shown;
+    // The console has no cell to type into: a value alone, whatever its form, is said to need
+    // its setting's command, once, and changes nothing.
+    for (const char* typed : {"24", "24 // c", "24 /* c */", "24;", "(24)", "4*6"}) {
+        EXPECT_EQ(tavo_test::times_shown(shown, std::string(typed) +
+                                                    " alone changes no setting: type it after "
+                                                    "the command of the setting it is for, as "
+                                                    "in SDAD " +
+                                                    typed + " for"),
+                  1)
+            << typed << "\n"
+            << shown;
+    }
     // The sheet of a new lens, then the sheet again after the typed line, then the report.
     EXPECT_NE(shown.find("Aperture divisions            17.030000", sheet), std::string::npos);
     const std::size_t edited = shown.find("Aperture divisions            24.000000", sheet);

@@ -356,6 +356,16 @@ TEST(WholeNumbersConsole, AFailedCallIsNamedAsItWasWritten) {
         // the bounds by those, not by its size.
         {"char w[400]; int j; for (j = 0; j < 400; j++) w[j] = 120; tlong w",
          "Error in the call of tlong: \ns: The text must have at least 300", "TLONG"},
+        // A text that fills its array is read whole, by a command and by a procedure, and
+        // reading it never changes the caller's array: its last character stays.
+        {"char w[3]; w[0]=88; w[1]=89; w[2]=90; print strlen(w); print w; print w[2]",
+         "  3\nXYZ\n 90\n", "Error"},
+        {"char z[3]; z[0]=88; z[1]=89; z[2]=90; tshow z; print z", "TSHOW 3 [XYZ] 90\nXYZ\n",
+         "Error"},
+        {"char q[1]; q[0]=81; tshow q; print q[0]", "TSHOW 1 [Q] 81\n 81\n", "Error"},
+        {"char y[255]; int k; for (k = 0; k < 255; k++) y[k] = 65 + k % 26; print strlen(y); "
+         "print y[254]",
+         "255\n 85\n", "Error"},
     };
     tavo_test::TempTree tree;
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
@@ -371,7 +381,10 @@ TEST(WholeNumbersConsole, AFailedCallIsNamedAsItWasWritten) {
                     "procedure call_tlen\n  body \"tlen;\"\n"
                     "procedure ilen\n  param i int lower=2\n  body \"print \\\"ILEN\\\", i;\"\n"
                     "procedure tlong\n  param s text lower=300\n"
-                    "  body \"printf(\\\"TLONG %d\\\\n\\\", strlen(s));\"\n");
+                    "  body \"printf(\\\"TLONG %d\\\\n\\\", strlen(s));\"\n"
+                    "procedure tshow\n  param s text upper=10\n"
+                    "  body \"printf(\\\"TSHOW %d [%s] %d\\\\n\\\", strlen(s), s, "
+                    "s[strlen(s) - 1]);\"\n");
     const std::vector<std::string> shown = run_cases(tree, cases, kStopImageWavelengths);
     expect_said(cases, shown, kTripletKept);
 }
