@@ -435,8 +435,9 @@ struct FileDialogRequest {
     // it left unanswered, which the caller says, as every question left so is said.
     std::string unanswered;
     // Set on Cancel when the dialog said why it could not take the name typed (the console's,
-    // which has no window to keep open for another name): a folder it cannot make there, a file
-    // the caller refuses. That is no cancel, but a save that failed with its reason.
+    // which has no window to keep open for another name): a name of no file or of a folder, a
+    // folder it cannot make there, a file the caller refuses. That is no cancel, but a save that
+    // failed with its reason.
     bool refused_name = false;
 };
 

@@ -611,13 +611,18 @@ DialogResult ConsoleBackend::file_dialog(FileDialogRequest& request) {
     // dialog takes it, whatever folder the program was started in; the caller gets it whole.
     // A folder alone ("W/DIR/") names no file, not one of the type's extension alone; nor do
     // '?' and '*', which the dialog offers nothing to take or list again for (names_no_file).
+    // The console's dialog has no window to keep open for another name: a name it refuses,
+    // said with why, fails a save rather than cancelling it (refused_name).
     answer = to_native_path(typed_name(answer));
     if (answer.empty()) {
         *err_ << "\"\" names no file: nothing is " << (request.save ? "written" : "read") << '\n';
+        request.refused_name = request.save;
         return DialogResult::cancelled;
     }
     if (names_no_file(answer)) {
-        *err_ << "Not a file name: " << answer << '\n';
+        *err_ << "Not a file name: " << answer << (ends_in_folder(answer) ? " names a folder" : "")
+              << '\n';
+        request.refused_name = request.save;
         return DialogResult::cancelled;
     }
     const std::string typed = answer;
@@ -637,6 +642,7 @@ DialogResult ConsoleBackend::file_dialog(FileDialogRequest& request) {
         } else {
             *err_ << " names the folder " << answer << '\n';
         }
+        request.refused_name = true;
         return DialogResult::cancelled;
     }
     if (const std::string refused =

@@ -168,6 +168,16 @@ TEST(ShippedExamples, NoSaveWritesOverAnExampleHoweverItIsNamed) {
     doors.push_back({"open_lens_dialog\ny\n" + examples + "/cooke_triplet.len", refusal});
     doors.push_back({"file_save\n" + examples + "/new/x",
                      "/new cannot be made: it is in the installation's folder"});
+    // A folder among the examples is no file to save to, however it is written.
+    fs::create_directory(example.shipped.parent_path() / "sub");
+    example.examples.push_back("sub");
+    std::sort(example.examples.begin(), example.examples.end());
+    doors.push_back({"file_save_as\n" + examples + "/sub/",
+                     "Not a file name: " + examples + "/sub/ names a folder"});
+    doors.push_back(
+        {"file_save\n" + examples + "/sub", "Not a file name: " + examples + "/sub is a folder"});
+    doors.push_back({"file_save_as\n" + examples + "/../len/sub",
+                     "Not a file name: " + examples + "/../len/sub is a folder"});
     // Save, with the lens still the example's, offers the user's folder, where it saves.
     std::string shown;
     const std::vector<std::string> said_by =
