@@ -330,6 +330,20 @@ bool whole_text_number(const std::string& text, bool whole, double* out) {
     return true;
 }
 
+// A key's text as the file gives it, for the messages that name it: in double quotes, or in
+// single ones when it holds a double quote itself (Output_echo="Off" said as '"Off"', not as
+// ""Off"").
+std::string as_given(const std::string& text) {
+    if (text.find('"') == std::string::npos) return '"' + text + '"';
+    if (text.find('\'') == std::string::npos) return '\'' + text + '\'';
+    std::string escaped;
+    for (const char c : text) {
+        if (c == '"' || c == '\\') escaped += '\\';
+        escaped += c;
+    }
+    return '"' + escaped + '"';
+}
+
 // The file's text of a number key, when it is a number the setting takes: else the setting's
 // default is put in its place, and the user is told the text as the file gives it and the range.
 bool number_serves(const std::string& path, const SettingKey& k, const std::string& given,
@@ -339,7 +353,8 @@ bool number_serves(const std::string& path, const SettingKey& k, const std::stri
         double high = 0.0;
         setting_range(k.id, &low, &high);
         msg_box(whole ? kMsgSettingFileNoWholeNumber : kMsgSettingFileNoNumber, path.c_str(), k.key,
-                given.c_str(), range_text(low).c_str(), range_text(high).c_str(), fallback.c_str());
+                as_given(given).c_str(), range_text(low).c_str(), range_text(high).c_str(),
+                fallback.c_str());
         return false;
     }
     return value_serves(path, k, k.key, *v, given, fallback);
@@ -365,8 +380,9 @@ bool whole_pieces_serve(const std::string& path, const SettingKey& k, const std:
             double low = 0.0;
             double high = 0.0;
             setting_range(k.id, &low, &high);
-            msg_box(kMsgSettingFileNoWholeNumber, path.c_str(), key.c_str(), given.c_str(),
-                    range_text(low).c_str(), range_text(high).c_str(), fallback.c_str());
+            msg_box(kMsgSettingFileNoWholeNumber, path.c_str(), key.c_str(),
+                    as_given(given).c_str(), range_text(low).c_str(), range_text(high).c_str(),
+                    fallback.c_str());
             return false;
         }
         if (end == std::string::npos) break;
@@ -401,7 +417,7 @@ void read_key(const platform::IniDocument& doc, const SettingKey& k, const std::
             // Any other text put back to the default and said, as a number that is none is: read
             // as Off, "banana" would switch a setting off without a word.
             if (!flag_text(given, &flag)) {
-                msg_box(kMsgSettingFileNoFlag, path.c_str(), k.key, given.c_str(),
+                msg_box(kMsgSettingFileNoFlag, path.c_str(), k.key, as_given(given).c_str(),
                         fallback.c_str());
             }
             set_setting_flag(k.id, static_cast<std::uint8_t>(flag));

@@ -379,12 +379,19 @@ TEST(SettingsFileFlags, ATextNeitherOnNorOffStartsWithTheDefaultAndSaysSo) {
         const char* value;
         const char* shown;  // show_setting's line
         const char* used;   // the default said, null: taken without a word
+        // The text as the message names it, when not the value in double quotes.
+        const char* said_as = nullptr;
     } cases[] = {
         {"Graphics_axes", "banana", "Graphics axes = On", "On"},
         {"Graphics_labels", "oFf", "Graphics labels = Off", nullptr},
         {"Print_zero", "1", "Print zero = Off", "Off"},
         {"Show_toolbar", "Of", "Show toolbar = On", "On"},
         {"Qr_mtf", "ON", "Qr mtf = On", nullptr},
+        // A text in quotes is no On or Off either, and is named with its quotes, once.
+        {"Output_echo", "\"Off\"", "Output echo = Off", "Off", "'\"Off\"'"},
+        {"Graphics_white_bkgnd", "a\"b'c", "Graphics white bkgnd = On", "On", "\"a\\\"b'c\""},
+        // An empty value is a key left out: the default, without a word.
+        {"Show_menubar", "", "Show menubar = On", nullptr},
     };
     tavo_test::TempTree tree;
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
@@ -401,11 +408,16 @@ TEST(SettingsFileFlags, ATextNeitherOnNorOffStartsWithTheDefaultAndSaysSo) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         EXPECT_NE(run.shown.find(c.shown), std::string::npos) << run.shown;
-        const std::string said = "gives " + std::string(c.key) + " \"" + c.value +
-                                 "\", which is neither On nor Off: the program starts with ";
+        const std::string named = c.said_as ? c.said_as : "\"" + std::string(c.value) + "\"";
+        const std::string said = "gives " + std::string(c.key) + " " + named +
+                                 ", which is neither On nor Off: the program starts with ";
         EXPECT_EQ(tavo_test::times_shown(run.shown, said + (c.used ? c.used : "")),
                   c.used != nullptr ? 1 : 0)
             << run.shown;
+        if (c.used == nullptr) {
+            EXPECT_EQ(run.shown.find("gives " + std::string(c.key)), std::string::npos)
+                << run.shown;
+        }
     }
     const std::string kept = tavo_test::read_file(tree.data() / "tavo.ini");
     EXPECT_NE(kept.find("; the user's own note"), std::string::npos) << kept;
