@@ -129,9 +129,11 @@ int remove_file(const std::string& path, std::string* reason) {
     return status_from_errno(error);
 }
 
-int remove_empty_folder(const std::string& path) {
+int remove_empty_folder(const std::string& path, std::string* reason) {
     if (::rmdir(to_native_path(path).c_str()) == 0) return kOk;
-    return errno == EEXIST ? kNotEmpty : status_from_errno(errno);
+    const int error = errno;
+    if (reason != nullptr) *reason = std::strerror(error);
+    return error == EEXIST ? kNotEmpty : status_from_errno(error);
 }
 
 int rename_path(const std::string& old_path, const std::string& new_path) {

@@ -34,8 +34,9 @@ int make_folder(const std::string& path);
 // Removes a file (not a folder). On a failure, reason (when given) gets the system's words for
 // it ("Permission denied", "Is a directory").
 int remove_file(const std::string& path, std::string* reason = nullptr);
-// Removes an empty folder; kNotEmpty when it still holds entries.
-int remove_empty_folder(const std::string& path);
+// Removes an empty folder; kNotEmpty when it still holds entries. On a failure, reason (when
+// given) gets the system's words for it ("Device or resource busy").
+int remove_empty_folder(const std::string& path, std::string* reason = nullptr);
 // Renames a file or folder; an existing file of the new name is replaced.
 int rename_path(const std::string& old_path, const std::string& new_path);
 

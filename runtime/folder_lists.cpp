@@ -194,15 +194,15 @@ int remove_named_folder(int folder_kind, const std::string& name) {
     if (const std::string why = why_folder_kept(path); !why.empty()) {
         return set_error_msg(kMsgFolderKept, path.c_str(), why.c_str());
     }
-    const int removed = platform::remove_empty_folder(path);
+    std::string reason;
+    const int removed = platform::remove_empty_folder(path, &reason);
     if (removed == platform::kAccessDenied) {
         return set_error_msg(kMsgFolderAccessDenied, path.c_str());
     }
-    // A folder not there, a file or a link is refused above; what is left is said as it is.
+    // A folder not there, a file or a link is refused above; what is left is said in the
+    // system's words (a mount point is busy), which no status of ours names.
     if (removed == platform::kNotEmpty) return set_error_msg(kMsgFolderNotRemoved, path.c_str());
-    if (removed != 0) {
-        return set_error_msg(kMsgFolderKept, path.c_str(), platform::status_text(removed));
-    }
+    if (removed != 0) return set_error_msg(kMsgFolderKept, path.c_str(), reason.c_str());
     msg_box(kMsgFolderRemoved, path.c_str());
     return 0;
 }

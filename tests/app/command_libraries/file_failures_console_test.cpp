@@ -98,6 +98,9 @@ TEST(FileFailures, FoldersAndFileFunctionsSayWhy) {
         {"remove_folder 2 sub2\n",
          {"The folder " + len + "/sub2 cannot be removed: it is not empty"},
          {"not there"}},
+        // A mount point is refused in the system's words (busy for the owner of all, denied to
+        // others), never as a failure without a reason.
+        {"remove_folder 2 /proc\n", {"/proc "}, {"system failure"}},
         // A path unquoted is one name at the folder commands, list or not.
         {"delete_file 1 2 sub2/x/y\nremove_folder 2 sub2/x\nremove_folder 2 sub2\n",
          {len + "/sub2/x/y.len deleted", "Folder " + len + "/sub2/x removed",
