@@ -109,7 +109,11 @@ int command_base(int message) {
 
 // --- bitmaps ---------------------------------------------------------------------------------
 
-int read_bitmap_file(const std::string& path, ToolbarBitmap& out) {
+namespace {
+
+// read_bitmap_file, where the pixels of a picture with a colour table may be left for the
+// caller, who maps the table first (each pass over the splash picture is a start's cost).
+int decode_bitmap_file(const std::string& path, ToolbarBitmap& out, bool table_pixels) {
     out = ToolbarBitmap{};
     std::ifstream in(path, std::ios::binary);
     if (!in) return kMsgFileCannotOpen;
@@ -117,7 +121,8 @@ int read_bitmap_file(const std::string& path, ToolbarBitmap& out) {
     std::vector<std::uint8_t> b;
     char block[16384];
     while (in.read(block, sizeof block) || in.gcount() > 0) {
-        b.insert(b.end(), block, block + in.gcount());
+        const auto* const read = reinterpret_cast<const std::uint8_t*>(block);
+        b.insert(b.end(), read, read + in.gcount());
     }
     if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return kMsgFileDamaged;
     const std::uint32_t data_offset = le(b, 10, 4);
@@ -154,27 +159,47 @@ int read_bitmap_file(const std::string& path, ToolbarBitmap& out) {
     out.height = height;
     out.pixels.resize(static_cast<std::size_t>(width) * height);
     if (bits != 24) out.indices.resize(out.pixels.size());
+    // Through local pointers: a write through the byte indices may alias anything, and the
+    // loop reloaded every vector's place for each pixel (the splash picture is read at start).
+    const std::uint8_t* const bytes = b.data();
+    const platform::Colour* const table = out.colour_table.data();
+    const std::size_t table_size = out.colour_table.size();
+    const unsigned mask = (1u << bits) - 1;
     for (int row = 0; row < height; ++row) {
         const int file_row = top_down ? row : height - 1 - row;
-        const std::size_t start = data_offset + row_bytes * static_cast<std::size_t>(file_row);
-        for (int x = 0; x < width; ++x) {
-            const std::size_t at = static_cast<std::size_t>(row) * width + x;
-            if (bits == 24) {
-                const std::size_t p = start + 3 * static_cast<std::size_t>(x);
-                out.pixels[at] = {b[p + 2], b[p + 1], b[p]};
-                continue;
+        const std::uint8_t* const source =
+            bytes + data_offset + row_bytes * static_cast<std::size_t>(file_row);
+        const std::size_t first = static_cast<std::size_t>(row) * width;
+        platform::Colour* const pixels = out.pixels.data() + first;
+        if (bits == 24) {
+            for (int x = 0; x < width; ++x) {
+                const std::uint8_t* const p = source + 3 * static_cast<std::size_t>(x);
+                pixels[x] = {p[2], p[1], p[0]};
             }
-            const std::size_t bit = static_cast<std::size_t>(x) * bits;
-            const std::uint8_t byte = b[start + bit / 8];
-            const unsigned shift = 8 - bits - static_cast<unsigned>(bit % 8);
-            const auto index = static_cast<std::uint8_t>((byte >> shift) & ((1u << bits) - 1));
-            // An index beyond the table is a damaged file.
-            if (index >= out.colour_table.size()) return kMsgFileDamaged;
-            out.indices[at] = index;
-            out.pixels[at] = out.colour_table[index];
+            continue;
+        }
+        std::uint8_t* const indices = out.indices.data() + first;
+        // Byte by byte, the pixels of each from its high bits down.
+        int x = 0;
+        for (const std::uint8_t* byte = source; x < width; ++byte) {
+            unsigned bits_left = *byte;
+            for (unsigned used_bits = 0; used_bits < 8 && x < width; used_bits += bits, ++x) {
+                const unsigned index = (bits_left >> (8 - bits)) & mask;
+                bits_left <<= bits;
+                // An index beyond the table is a damaged file.
+                if (index >= table_size) return kMsgFileDamaged;
+                indices[x] = static_cast<std::uint8_t>(index);
+                if (table_pixels) pixels[x] = table[index];
+            }
         }
     }
     return 0;
+}
+
+}  // namespace
+
+int read_bitmap_file(const std::string& path, ToolbarBitmap& out) {
+    return decode_bitmap_file(path, out, true);
 }
 
 void map_toolbar_colours(platform::Colour* table, int count) {
@@ -197,12 +222,15 @@ void map_toolbar_colours(platform::Colour* table, int count) {
 
 int load_toolbar_bitmap(const char* name, ToolbarBitmap& out, int* width, int* height) {
     const std::string path = root_folder() + "/bin/bma/" + (name != nullptr ? name : "") + ".bmp";
-    const int r = read_bitmap_file(path, out);
+    const int r = decode_bitmap_file(path, out, false);
     if (r != 0) return r;
     if (!out.colour_table.empty()) {
         map_toolbar_colours(out.colour_table.data(), static_cast<int>(out.colour_table.size()));
-        for (std::size_t k = 0; k < out.pixels.size(); ++k) {
-            out.pixels[k] = out.colour_table[out.indices[k]];
+        const platform::Colour* const table = out.colour_table.data();
+        const std::uint8_t* const indices = out.indices.data();
+        platform::Colour* const pixels = out.pixels.data();
+        for (std::size_t k = 0, count = out.pixels.size(); k < count; ++k) {
+            pixels[k] = table[indices[k]];
         }
     } else {
         // A true-colour picture has no table: its pixels are mapped one by one.
