@@ -111,9 +111,11 @@ int command_base(int message) {
 
 namespace {
 
-// read_bitmap_file, where the pixels of a picture with a colour table may be left for the
-// caller, who maps the table first (each pass over the splash picture is a start's cost).
-int decode_bitmap_file(const std::string& path, ToolbarBitmap& out, bool table_pixels) {
+using ColourMapper = void (*)(platform::Colour* table, int count);
+
+// read_bitmap_file, with the colour table of a picture that has one mapped before its pixels
+// are set from it: one pass over the picture (the splash picture is read at every start).
+int decode_bitmap_file(const std::string& path, ToolbarBitmap& out, ColourMapper map_table) {
     out = ToolbarBitmap{};
     std::ifstream in(path, std::ios::binary);
     if (!in) return kMsgFileCannotOpen;
@@ -150,6 +152,9 @@ int decode_bitmap_file(const std::string& path, ToolbarBitmap& out, bool table_p
             const std::size_t at = table_at + 4 * k;
             out.colour_table.push_back({b[at + 2], b[at + 1], b[at]});
         }
+        if (map_table != nullptr) {
+            map_table(out.colour_table.data(), static_cast<int>(out.colour_table.size()));
+        }
     }
     const std::size_t row_bytes = ((static_cast<std::size_t>(width) * bits + 31) / 32) * 4;
     if (data_offset > b.size() || row_bytes * height > b.size() - data_offset) {
@@ -179,17 +184,29 @@ int decode_bitmap_file(const std::string& path, ToolbarBitmap& out, bool table_p
             continue;
         }
         std::uint8_t* const indices = out.indices.data() + first;
-        // Byte by byte, the pixels of each from its high bits down.
-        int x = 0;
-        for (const std::uint8_t* byte = source; x < width; ++byte) {
-            unsigned bits_left = *byte;
-            for (unsigned used_bits = 0; used_bits < 8 && x < width; used_bits += bits, ++x) {
-                const unsigned index = (bits_left >> (8 - bits)) & mask;
-                bits_left <<= bits;
-                // An index beyond the table is a damaged file.
-                if (index >= table_size) return kMsgFileDamaged;
-                indices[x] = static_cast<std::uint8_t>(index);
-                if (table_pixels) pixels[x] = table[index];
+        // An index beyond the table is a damaged file. The depths a picture has most are read
+        // with their shifts known.
+        auto take = [&](int x, unsigned index) {
+            if (index >= table_size) return false;
+            indices[x] = static_cast<std::uint8_t>(index);
+            pixels[x] = table[index];
+            return true;
+        };
+        if (bits == 8) {
+            for (int x = 0; x < width; ++x) {
+                if (!take(x, source[x])) return kMsgFileDamaged;
+            }
+        } else if (bits == 4) {
+            for (int x = 0; x < width; ++x) {
+                const unsigned byte = source[x / 2];
+                if (!take(x, x % 2 == 0 ? byte >> 4 : byte & 0xFu)) return kMsgFileDamaged;
+            }
+        } else {
+            // A byte's pixels from its high bits down.
+            for (int x = 0; x < width; ++x) {
+                const unsigned bit = static_cast<unsigned>(x) * bits;
+                const unsigned index = (source[bit / 8] >> (8 - bits - bit % 8)) & mask;
+                if (!take(x, index)) return kMsgFileDamaged;
             }
         }
     }
@@ -199,7 +216,7 @@ int decode_bitmap_file(const std::string& path, ToolbarBitmap& out, bool table_p
 }  // namespace
 
 int read_bitmap_file(const std::string& path, ToolbarBitmap& out) {
-    return decode_bitmap_file(path, out, true);
+    return decode_bitmap_file(path, out, nullptr);
 }
 
 void map_toolbar_colours(platform::Colour* table, int count) {
@@ -222,17 +239,9 @@ void map_toolbar_colours(platform::Colour* table, int count) {
 
 int load_toolbar_bitmap(const char* name, ToolbarBitmap& out, int* width, int* height) {
     const std::string path = root_folder() + "/bin/bma/" + (name != nullptr ? name : "") + ".bmp";
-    const int r = decode_bitmap_file(path, out, false);
+    const int r = decode_bitmap_file(path, out, map_toolbar_colours);
     if (r != 0) return r;
-    if (!out.colour_table.empty()) {
-        map_toolbar_colours(out.colour_table.data(), static_cast<int>(out.colour_table.size()));
-        const platform::Colour* const table = out.colour_table.data();
-        const std::uint8_t* const indices = out.indices.data();
-        platform::Colour* const pixels = out.pixels.data();
-        for (std::size_t k = 0, count = out.pixels.size(); k < count; ++k) {
-            pixels[k] = table[indices[k]];
-        }
-    } else {
+    if (out.colour_table.empty()) {
         // A true-colour picture has no table: its pixels are mapped one by one.
         map_toolbar_colours(out.pixels.data(), static_cast<int>(out.pixels.size()));
     }

@@ -208,6 +208,15 @@ TEST_F(Toolbar, PicturesOfEveryDepthAreReadPixelForPixel) {
                     if (bits != 24) EXPECT_EQ(bitmap.indices[row * 3 + x], index);
                 }
             }
+            if (bits == 24) continue;
+            // A pixel whose index is beyond the table: a damaged file (a one-bit picture whose
+            // table is cut to one colour).
+            const std::size_t data = 54 + 4 * colours;
+            if (bits == 8) bytes[data] = 130;
+            if (bits == 4) bytes[data] = static_cast<std::uint8_t>(0x50 | (bytes[data] & 0x0F));
+            if (bits == 1) put(46, 1, 4);
+            write_bytes("depth.bmp", bytes);
+            EXPECT_EQ(read_bitmap_file(folder + "/depth.bmp", bitmap), kMsgFileDamaged);
         }
     }
 }
