@@ -64,6 +64,11 @@ public:
     }
 
     bool real(double& value) {
+        while (*p_ != '\0' && blank(*p_)) ++p_;
+        if (const char* const end = exact_decimal(p_, value); end != nullptr) {
+            p_ = end;
+            return true;
+        }
         const char* start;
         std::size_t length;
         return word(start, length) && convert_real(start, length, value);
@@ -140,7 +145,6 @@ private:
 
     static bool convert_real(const char* start, std::size_t length, double& value) {
         if (length > kNumberTextLimit) return false;
-        if (exact_decimal(start, start + length, value)) return true;
         double v = 0.0;
         if (!library_number(start, length, v) || !std::isfinite(v)) return false;
         value = v;
@@ -148,43 +152,44 @@ private:
     }
 
     // A plain decimal of at most 15 digits whose power of ten is within 22 of the digits as a
-    // whole number: both are exact doubles, and one multiplication or division of them rounds
-    // once, to the value strtod gives. Most numbers of a catalogue are such; false for any
-    // other text, which is left to the library.
-    static bool exact_decimal(const char* p, const char* last, double& value) {
+    // whole number, up to a blank or the end of the line: both are exact doubles, and one
+    // multiplication or division of them rounds once, to the value strtod gives. Most numbers
+    // of a catalogue are such. The end of the number, or null for any other text, which is
+    // left to the library.
+    static const char* exact_decimal(const char* p, double& value) {
         static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
         auto digit = [](char c) { return c >= '0' && c <= '9'; };
         bool negative = false;
-        if (p != last && (*p == '+' || *p == '-')) negative = *p++ == '-';
+        if (*p == '+' || *p == '-') negative = *p++ == '-';
         std::int64_t whole = 0;
         int digits = 0;
         int power = 0;
-        for (; p != last && digit(*p); ++p, ++digits) whole = whole * 10 + (*p - '0');
-        if (p != last && *p == '.') {
-            for (++p; p != last && digit(*p); ++p, ++digits, --power) {
+        for (; digit(*p) && digits <= 15; ++p, ++digits) whole = whole * 10 + (*p - '0');
+        if (*p == '.') {
+            for (++p; digit(*p) && digits <= 15; ++p, ++digits, --power) {
                 whole = whole * 10 + (*p - '0');
             }
         }
-        if (digits == 0 || digits > 15) return false;
-        if (p != last && (*p == 'e' || *p == 'E')) {
+        if (digits == 0 || digits > 15) return nullptr;
+        if (*p == 'e' || *p == 'E') {
             ++p;
             bool exponent_negative = false;
-            if (p != last && (*p == '+' || *p == '-')) exponent_negative = *p++ == '-';
+            if (*p == '+' || *p == '-') exponent_negative = *p++ == '-';
             int exponent = 0;
             int exponent_digits = 0;
-            for (; p != last && digit(*p) && exponent_digits < 3; ++p, ++exponent_digits) {
+            for (; digit(*p) && exponent_digits < 3; ++p, ++exponent_digits) {
                 exponent = exponent * 10 + (*p - '0');
             }
-            if (exponent_digits == 0) return false;
+            if (exponent_digits == 0) return nullptr;
             power += exponent_negative ? -exponent : exponent;
         }
-        if (p != last || power < -22 || power > 22) return false;
+        if ((*p != '\0' && !blank(*p)) || power < -22 || power > 22) return nullptr;
         const double v = static_cast<double>(whole);
         const double magnitude = power < 0 ? v / kPowers[-power] : v * kPowers[power];
         value = negative ? -magnitude : magnitude;
-        return true;
+        return p;
     }
 
     // A sign, digits with at most one point among them (one digit at least), and an exponent
