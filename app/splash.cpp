@@ -27,7 +27,7 @@ int open_splash_window() {
     picture.width = bitmap.width;
     picture.height = bitmap.height;
     picture.pixels = std::move(bitmap.pixels);
-    if (ui->open_splash(picture) != 0) return 0;
+    if (ui->open_splash(std::move(picture)) != 0) return 0;
     if (ui->set_timer(platform::kWindowFrame, kSplashTimer, kSplashMilliseconds) != 0) {
         // Without its timer nothing but a key would ever end it.
         ui->close_splash();

@@ -109,7 +109,13 @@ int command_base(int message) {
 
 // --- bitmaps ---------------------------------------------------------------------------------
 
-int read_bitmap_file(const std::string& path, ToolbarBitmap& out) {
+namespace {
+
+using ColourMapper = void (*)(platform::Colour* table, int count);
+
+// read_bitmap_file, with the colour table of a picture that has one mapped before its pixels
+// are set from it: one pass over the picture (the splash picture is read at every start).
+int decode_bitmap_file(const std::string& path, ToolbarBitmap& out, ColourMapper map_table) {
     out = ToolbarBitmap{};
     std::ifstream in(path, std::ios::binary);
     if (!in) return kMsgFileCannotOpen;
@@ -117,7 +123,8 @@ int read_bitmap_file(const std::string& path, ToolbarBitmap& out) {
     std::vector<std::uint8_t> b;
     char block[16384];
     while (in.read(block, sizeof block) || in.gcount() > 0) {
-        b.insert(b.end(), block, block + in.gcount());
+        const auto* const read = reinterpret_cast<const std::uint8_t*>(block);
+        b.insert(b.end(), read, read + in.gcount());
     }
     if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return kMsgFileDamaged;
     const std::uint32_t data_offset = le(b, 10, 4);
@@ -145,6 +152,9 @@ int read_bitmap_file(const std::string& path, ToolbarBitmap& out) {
             const std::size_t at = table_at + 4 * k;
             out.colour_table.push_back({b[at + 2], b[at + 1], b[at]});
         }
+        if (map_table != nullptr) {
+            map_table(out.colour_table.data(), static_cast<int>(out.colour_table.size()));
+        }
     }
     const std::size_t row_bytes = ((static_cast<std::size_t>(width) * bits + 31) / 32) * 4;
     if (data_offset > b.size() || row_bytes * height > b.size() - data_offset) {
@@ -154,27 +164,59 @@ int read_bitmap_file(const std::string& path, ToolbarBitmap& out) {
     out.height = height;
     out.pixels.resize(static_cast<std::size_t>(width) * height);
     if (bits != 24) out.indices.resize(out.pixels.size());
+    // Through local pointers: a write through the byte indices may alias anything, and the
+    // loop reloaded every vector's place for each pixel (the splash picture is read at start).
+    const std::uint8_t* const bytes = b.data();
+    const platform::Colour* const table = out.colour_table.data();
+    const std::size_t table_size = out.colour_table.size();
+    const unsigned mask = (1u << bits) - 1;
     for (int row = 0; row < height; ++row) {
         const int file_row = top_down ? row : height - 1 - row;
-        const std::size_t start = data_offset + row_bytes * static_cast<std::size_t>(file_row);
-        for (int x = 0; x < width; ++x) {
-            const std::size_t at = static_cast<std::size_t>(row) * width + x;
-            if (bits == 24) {
-                const std::size_t p = start + 3 * static_cast<std::size_t>(x);
-                out.pixels[at] = {b[p + 2], b[p + 1], b[p]};
-                continue;
+        const std::uint8_t* const source =
+            bytes + data_offset + row_bytes * static_cast<std::size_t>(file_row);
+        const std::size_t first = static_cast<std::size_t>(row) * width;
+        platform::Colour* const pixels = out.pixels.data() + first;
+        if (bits == 24) {
+            for (int x = 0; x < width; ++x) {
+                const std::uint8_t* const p = source + 3 * static_cast<std::size_t>(x);
+                pixels[x] = {p[2], p[1], p[0]};
             }
-            const std::size_t bit = static_cast<std::size_t>(x) * bits;
-            const std::uint8_t byte = b[start + bit / 8];
-            const unsigned shift = 8 - bits - static_cast<unsigned>(bit % 8);
-            const auto index = static_cast<std::uint8_t>((byte >> shift) & ((1u << bits) - 1));
-            // An index beyond the table is a damaged file.
-            if (index >= out.colour_table.size()) return kMsgFileDamaged;
-            out.indices[at] = index;
-            out.pixels[at] = out.colour_table[index];
+            continue;
+        }
+        std::uint8_t* const indices = out.indices.data() + first;
+        // An index beyond the table is a damaged file. The depths a picture has most are read
+        // with their shifts known.
+        auto take = [&](int x, unsigned index) {
+            if (index >= table_size) return false;
+            indices[x] = static_cast<std::uint8_t>(index);
+            pixels[x] = table[index];
+            return true;
+        };
+        if (bits == 8) {
+            for (int x = 0; x < width; ++x) {
+                if (!take(x, source[x])) return kMsgFileDamaged;
+            }
+        } else if (bits == 4) {
+            for (int x = 0; x < width; ++x) {
+                const unsigned byte = source[x / 2];
+                if (!take(x, x % 2 == 0 ? byte >> 4 : byte & 0xFu)) return kMsgFileDamaged;
+            }
+        } else {
+            // A byte's pixels from its high bits down.
+            for (int x = 0; x < width; ++x) {
+                const unsigned bit = static_cast<unsigned>(x) * bits;
+                const unsigned index = (source[bit / 8] >> (8 - bits - bit % 8)) & mask;
+                if (!take(x, index)) return kMsgFileDamaged;
+            }
         }
     }
     return 0;
+}
+
+}  // namespace
+
+int read_bitmap_file(const std::string& path, ToolbarBitmap& out) {
+    return decode_bitmap_file(path, out, nullptr);
 }
 
 void map_toolbar_colours(platform::Colour* table, int count) {
@@ -197,14 +239,9 @@ void map_toolbar_colours(platform::Colour* table, int count) {
 
 int load_toolbar_bitmap(const char* name, ToolbarBitmap& out, int* width, int* height) {
     const std::string path = root_folder() + "/bin/bma/" + (name != nullptr ? name : "") + ".bmp";
-    const int r = read_bitmap_file(path, out);
+    const int r = decode_bitmap_file(path, out, map_toolbar_colours);
     if (r != 0) return r;
-    if (!out.colour_table.empty()) {
-        map_toolbar_colours(out.colour_table.data(), static_cast<int>(out.colour_table.size()));
-        for (std::size_t k = 0; k < out.pixels.size(); ++k) {
-            out.pixels[k] = out.colour_table[out.indices[k]];
-        }
-    } else {
+    if (out.colour_table.empty()) {
         // A true-colour picture has no table: its pixels are mapped one by one.
         map_toolbar_colours(out.pixels.data(), static_cast<int>(out.pixels.size()));
     }

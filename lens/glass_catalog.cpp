@@ -5,9 +5,11 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
+#include <type_traits>
 
 #include "platform/status.h"
 #include "platform/text_file.h"
@@ -62,61 +64,166 @@ public:
     }
 
     bool real(double& value) {
-        char text[kNumberTextLimit + 1];
-        if (!number_text(text)) return false;
-        // Every start reads every catalogue, and strtod was most of a console session's start.
-        // from_chars gives the same correctly rounded double for the plain decimal forms the
-        // catalogues hold; anything else it leaves to strtod, so that what a catalogue may hold
-        // does not change.
-        const char* const last = text + std::strlen(text);
-        double v = 0.0;
-        const std::from_chars_result plain = std::from_chars(text, last, v);
-        if (plain.ec != std::errc() || plain.ptr != last) {
-            char* end = nullptr;
-            v = std::strtod(text, &end);
-            if (*end != '\0') return false;
+        while (*p_ != '\0' && blank(*p_)) ++p_;
+        if (const char* const end = exact_decimal(p_, value); end != nullptr) {
+            p_ = end;
+            return true;
         }
-        if (!std::isfinite(v)) return false;
-        value = v;
-        return true;
+        const char* start;
+        std::size_t length;
+        return word(start, length) && convert_real(start, length, value);
+    }
+
+    // As real, for a number only checked, not kept: the plain decimal form the catalogues hold
+    // is taken as it is scanned, without converting it, which was most of the time a start
+    // spends on them. Whatever else a word holds is left to convert_real.
+    bool check_real() {
+        while (*p_ != '\0' && blank(*p_)) ++p_;
+        if (*p_ == '\0') return false;
+        const char* const start = p_;
+        const char* const end = plain_decimal_end(start);
+        if (end != nullptr && static_cast<std::size_t>(end - start) <= kNumberTextLimit) {
+            p_ = end;
+            return true;
+        }
+        double ignored;
+        return real(ignored);
     }
 
     bool integer(int& value) {
-        char text[kNumberTextLimit + 1];
-        if (!number_text(text)) return false;
-        const char* const last = text + std::strlen(text);
-        long v = 0;
-        const std::from_chars_result plain = std::from_chars(text, last, v);
-        if (plain.ec != std::errc() || plain.ptr != last) {
-            char* end = nullptr;
-            v = std::strtol(text, &end, 10);
-            if (*end != '\0') return false;
+        // A sign and up to nine digits, the form every count and kind of a catalogue has, is
+        // taken as it is scanned; anything else goes the long way.
+        while (*p_ != '\0' && blank(*p_)) ++p_;
+        const char* p = p_;
+        const bool negative = *p == '-';
+        if (*p == '+' || *p == '-') ++p;
+        const char* const digits = p;
+        int v = 0;
+        while (*p >= '0' && *p <= '9' && p - digits < 9) v = v * 10 + (*p++ - '0');
+        if (p != digits && (*p == '\0' || blank(*p))) {
+            p_ = p;
+            value = negative ? -v : v;
+            return true;
         }
+        return long_integer(value);
+    }
+
+private:
+    bool long_integer(int& value) {
+        const char* start;
+        std::size_t length;
+        if (!word(start, length) || length > kNumberTextLimit) return false;
+        long v = 0;
+        if (!library_number(start, length, v)) return false;
         if (v < INT_MIN || v > INT_MAX) return false;
         value = static_cast<int>(v);
         return true;
     }
 
-private:
     // The blanks of the C locale, which the catalogues are written in.
-    static bool blank(char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-    }
+    static bool blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-    bool number_text(char (&text)[kNumberTextLimit + 1]) {
-        const char* start;
-        std::size_t length;
-        if (!word(start, length) || length > kNumberTextLimit) return false;
+    // The whole word as a number: from_chars gives the same value as the C library for the
+    // plain forms the catalogues hold; anything else it leaves to the C library, so that what
+    // a catalogue may hold does not change.
+    template <typename Number>
+    static bool library_number(const char* start, std::size_t length, Number& value) {
+        const char* const last = start + length;
+        const std::from_chars_result plain = std::from_chars(start, last, value);
+        if (plain.ec == std::errc() && plain.ptr == last) return true;
+        char text[kNumberTextLimit + 1];
         std::memcpy(text, start, length);
         text[length] = '\0';
+        char* end = nullptr;
+        if constexpr (std::is_floating_point_v<Number>) {
+            value = std::strtod(text, &end);
+        } else {
+            value = std::strtol(text, &end, 10);
+        }
+        return *end == '\0';
+    }
+
+    static bool convert_real(const char* start, std::size_t length, double& value) {
+        if (length > kNumberTextLimit) return false;
+        double v = 0.0;
+        if (!library_number(start, length, v) || !std::isfinite(v)) return false;
+        value = v;
         return true;
+    }
+
+    // A plain decimal of at most 15 digits whose power of ten is within 22 of the digits as a
+    // whole number, up to a blank or the end of the line: both are exact doubles, and one
+    // multiplication or division of them rounds once, to the value strtod gives. Most numbers
+    // of a catalogue are such. The end of the number, or null for any other text, which is
+    // left to the library.
+    static const char* exact_decimal(const char* p, double& value) {
+        static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        auto digit = [](char c) { return c >= '0' && c <= '9'; };
+        bool negative = false;
+        if (*p == '+' || *p == '-') negative = *p++ == '-';
+        std::int64_t whole = 0;
+        int digits = 0;
+        int power = 0;
+        for (; digit(*p) && digits <= 15; ++p, ++digits) whole = whole * 10 + (*p - '0');
+        if (*p == '.') {
+            for (++p; digit(*p) && digits <= 15; ++p, ++digits, --power) {
+                whole = whole * 10 + (*p - '0');
+            }
+        }
+        if (digits == 0 || digits > 15) return nullptr;
+        if (*p == 'e' || *p == 'E') {
+            ++p;
+            bool exponent_negative = false;
+            if (*p == '+' || *p == '-') exponent_negative = *p++ == '-';
+            int exponent = 0;
+            int exponent_digits = 0;
+            for (; digit(*p) && exponent_digits < 3; ++p, ++exponent_digits) {
+                exponent = exponent * 10 + (*p - '0');
+            }
+            if (exponent_digits == 0) return nullptr;
+            power += exponent_negative ? -exponent : exponent;
+        }
+        if ((*p != '\0' && !blank(*p)) || power < -22 || power > 22) return nullptr;
+        const double v = static_cast<double>(whole);
+        const double magnitude = power < 0 ? v / kPowers[-power] : v * kPowers[power];
+        value = negative ? -magnitude : magnitude;
+        return p;
+    }
+
+    // A sign, digits with at most one point among them (one digit at least), and an exponent
+    // of one or two digits, then a blank or the end of the line: a form strtod takes whole,
+    // and within the number text's limit a finite one. The end of the word, or null.
+    static const char* plain_decimal_end(const char* p) {
+        auto digit = [](char c) { return c >= '0' && c <= '9'; };
+        if (*p == '+' || *p == '-') ++p;
+        const char* const mantissa = p;
+        while (digit(*p)) ++p;
+        bool digits = p != mantissa;
+        if (*p == '.') {
+            const char* const fraction = ++p;
+            while (digit(*p)) ++p;
+            digits = digits || p != fraction;
+        }
+        if (!digits) return nullptr;
+        if (*p == 'e' || *p == 'E') {
+            ++p;
+            if (*p == '+' || *p == '-') ++p;
+            const char* const exponent = p;
+            while (digit(*p)) ++p;
+            if (p == exponent || p - exponent > 2) return nullptr;
+        }
+        return *p == '\0' || blank(*p) ? p : nullptr;
     }
 
     const char* p_;
 };
 
-// Parses a glass line: the catalogue values into glass, the formula data into formula.
-bool parse_glass_line(const char* line, CatalogGlass& glass, FormulaData& formula) {
+// Parses a glass line: the catalogue values into glass, the formula data into formula. Without
+// formula (a load, which keeps only the catalogue values) the formula numbers are checked alike
+// but not kept.
+bool parse_glass_line(const char* line, CatalogGlass& glass, FormulaData* formula) {
     std::size_t length = std::strlen(line);
     while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r')) --length;
     if (length <= static_cast<std::size_t>(kGlassNameLength)) return false;
@@ -149,8 +256,11 @@ bool parse_glass_line(const char* line, CatalogGlass& glass, FormulaData& formul
     } else if (f.dispersion_kind == kDispersionConrady) {
         f.dispersion_read = 3;
     }
+    auto formula_real = [&fields, formula](double& value) {
+        return formula != nullptr ? fields.real(value) : fields.check_real();
+    };
     for (int i = 0; i < f.dispersion_read; ++i) {
-        if (!fields.real(f.dispersion[i])) return false;
+        if (!formula_real(f.dispersion[i])) return false;
     }
     if (!fields.integer(f.thermal_kind) || !fields.integer(f.thermal_count)) return false;
     if (f.thermal_kind == kThermalAbsolute) {
@@ -159,20 +269,20 @@ bool parse_glass_line(const char* line, CatalogGlass& glass, FormulaData& formul
         f.thermal_read = 1;
     }
     for (int i = 0; i < f.thermal_read; ++i) {
-        if (!fields.real(f.thermal[i])) return false;
+        if (!formula_real(f.thermal[i])) return false;
     }
     if (!fields.integer(f.table_flag) || !fields.integer(f.table_count)) return false;
     if (f.table_count > kMaxTablePairs) f.table_count = kMaxTablePairs;
     if (f.table_count < 0) f.table_count = 0;
     if (f.table_flag == 1) {
         for (int i = 0; i < f.table_count; ++i) {
-            if (!fields.real(f.table_wavelengths[i]) || !fields.real(f.table_values[i])) {
+            if (!formula_real(f.table_wavelengths[i]) || !formula_real(f.table_values[i])) {
                 return false;
             }
         }
     }
     glass = g;
-    formula = f;
+    if (formula != nullptr) *formula = f;
     return true;
 }
 
@@ -234,8 +344,7 @@ int load_open_catalog(GlassCatalog& catalog, std::FILE* file) {
         next_position += static_cast<long>(std::strlen(line));
         if (blank_line(line)) continue;
         if (lines < kCatalogRoom) {
-            FormulaData formula;
-            if (!parse_glass_line(line, catalog.glasses[lines], formula)) return -1;
+            if (!parse_glass_line(line, catalog.glasses[lines], nullptr)) return -1;
             catalog.glasses[lines].file_position = static_cast<std::int32_t>(position);
         }
         ++lines;
@@ -394,7 +503,7 @@ int read_glass_data(std::int32_t position, int catalog, GlassData& glass) {
     CatalogGlass values;
     FormulaData formula;
     if (position < 0 || std::fseek(file, position, SEEK_SET) != 0 ||
-        read_line(file, line) != LineRead::kOk || !parse_glass_line(line, values, formula)) {
+        read_line(file, line) != LineRead::kOk || !parse_glass_line(line, values, &formula)) {
         return kMsgCatalogUnreadable;
     }
     std::memcpy(glass.name, values.name, sizeof glass.name);

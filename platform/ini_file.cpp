@@ -19,11 +19,19 @@ std::string_view trim(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
-bool same_name(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
+// Names are matched without regard to case: the index holds them folded to small letters.
+std::string folded(std::string_view name) {
+    std::string text(name);
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The index's name of a key in a section (whose name is folded already).
+std::string entry_key(const std::string& folded_section, std::string_view key) {
+    std::string text = folded_section;
+    text += ']';
+    text += folded(key);
+    return text;
 }
 
 enum class LineKind { kOther, kSection, kEntry };
@@ -90,11 +98,9 @@ int IniDocument::load(const std::string& path) {
     std::vector<std::string> lines;
     const int status = read_text_lines(path, lines);
     lines_.clear();
-    if (status != kOk) return status;
-    lines_ = std::move(lines);
-    // A byte-order mark left by some Windows editors is not part of the first line.
-    if (!lines_.empty() && lines_.front().rfind("\xEF\xBB\xBF", 0) == 0) lines_.front().erase(0, 3);
-    return kOk;
+    if (status == kOk) lines_ = std::move(lines);
+    index_lines();
+    return status;
 }
 
 void IniDocument::parse(std::string_view text) {
@@ -108,22 +114,63 @@ void IniDocument::parse(std::string_view text) {
         lines_.push_back(std::move(line));
         pos = end + 1;
     }
+    index_lines();
+}
+
+void IniDocument::index_lines() {
+    // A byte-order mark left by some Windows editors is not part of the first line.
     if (!lines_.empty() && lines_.front().rfind("\xEF\xBB\xBF", 0) == 0) lines_.front().erase(0, 3);
+    const std::size_t count = lines_.size();
+    next_.resize(count);
+    for (std::size_t i = 0; i < count; ++i) next_[i] = i + 1 < count ? i + 1 : kNoLine;
+    first_ = count > 0 ? 0 : kNoLine;
+    last_ = count > 0 ? count - 1 : kNoLine;
+    entries_.clear();
+    sections_.clear();
+    // Entries before the first section line belong to no section and are never found.
+    bool in_section = false;
+    bool in_first_section = false;
+    std::string section;
+    for (std::size_t i = 0; i < count; ++i) {
+        const ParsedLine parsed = parse_line(lines_[i]);
+        if (parsed.kind == LineKind::kSection) {
+            in_section = true;
+            section = folded(parsed.name);
+            in_first_section = sections_.try_emplace(section, i).second;
+        } else if (in_section && parsed.kind == LineKind::kEntry) {
+            entries_.try_emplace(entry_key(section, parsed.name), i);
+            if (in_first_section) sections_[section] = i;
+        }
+    }
+}
+
+std::size_t IniDocument::add_line(std::size_t at, std::string line) {
+    const std::size_t added = lines_.size();
+    lines_.push_back(std::move(line));
+    if (at == kNoLine) {
+        next_.push_back(kNoLine);
+        if (last_ == kNoLine) {
+            first_ = added;
+        } else {
+            next_[last_] = added;
+        }
+        last_ = added;
+        return added;
+    }
+    next_.push_back(next_[at]);
+    next_[at] = added;
+    if (last_ == at) last_ = added;
+    return added;
 }
 
 std::optional<std::string> IniDocument::find(std::string_view section, std::string_view key) const {
     section = trim(section);
     key = trim(key);
-    bool in_section = false;
-    for (const std::string& line : lines_) {
-        const ParsedLine parsed = parse_line(line);
-        if (parsed.kind == LineKind::kSection) {
-            in_section = same_name(parsed.name, section);
-        } else if (in_section && parsed.kind == LineKind::kEntry && same_name(parsed.name, key)) {
-            return std::string(parsed.value);
-        }
-    }
-    return std::nullopt;
+    // No section line names a section with ']' in it.
+    if (section.find(']') != std::string_view::npos) return std::nullopt;
+    const auto entry = entries_.find(entry_key(folded(section), key));
+    if (entry == entries_.end()) return std::nullopt;
+    return std::string(parse_line(lines_[entry->second]).value);
 }
 
 std::string IniDocument::get_text(std::string_view section, std::string_view key,
@@ -154,41 +201,35 @@ int IniDocument::set_text(std::string_view section, std::string_view key, std::s
         return kBadArgument;
     }
     const std::string new_value(trim(value));
+    const std::string folded_section = folded(section);
+    std::string entry = entry_key(folded_section, key);
 
-    // The key itself is rewritten where it stands; otherwise the new entry goes after the last
-    // entry of the first section of that name.
-    bool in_section = false;
-    bool in_first_section = false;
-    std::optional<std::size_t> insert_at;
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        const ParsedLine parsed = parse_line(lines_[i]);
-        if (parsed.kind == LineKind::kSection) {
-            in_section = same_name(parsed.name, section);
-            in_first_section = in_section && !insert_at;
-            if (in_first_section) insert_at = i + 1;
-        } else if (in_section && parsed.kind == LineKind::kEntry) {
-            if (same_name(parsed.name, key)) {
-                lines_[i] = std::string(parsed.name) + "=" + new_value;
-                return kOk;
-            }
-            if (in_first_section) insert_at = i + 1;
-        }
-    }
-    if (insert_at) {
-        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(*insert_at),
-                      std::string(key) + "=" + new_value);
+    // The key itself is rewritten where it stands, under the name as the file spells it;
+    // otherwise the new entry goes after the last entry of the first section of that name.
+    if (const auto found = entries_.find(entry); found != entries_.end()) {
+        std::string& line = lines_[found->second];
+        line = std::string(parse_line(line).name) + "=" + new_value;
         return kOk;
     }
-    if (!lines_.empty() && !trim(lines_.back()).empty()) lines_.emplace_back();
-    lines_.push_back("[" + std::string(section) + "]");
-    lines_.push_back(std::string(key) + "=" + new_value);
+    std::string line = std::string(key) + "=" + new_value;
+    if (const auto found = sections_.find(folded_section); found != sections_.end()) {
+        const std::size_t added = add_line(found->second, std::move(line));
+        found->second = added;
+        entries_.emplace(std::move(entry), added);
+        return kOk;
+    }
+    if (last_ != kNoLine && !trim(lines_[last_]).empty()) add_line(kNoLine, std::string());
+    add_line(kNoLine, "[" + std::string(section) + "]");
+    const std::size_t added = add_line(kNoLine, std::move(line));
+    sections_.emplace(folded_section, added);
+    entries_.emplace(std::move(entry), added);
     return kOk;
 }
 
 std::string IniDocument::text() const {
     std::string all;
-    for (const std::string& line : lines_) {
-        all += line;
+    for (std::size_t i = first_; i != kNoLine; i = next_[i]) {
+        all += lines_[i];
         all += '\n';
     }
     return all;

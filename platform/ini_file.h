@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -54,7 +55,27 @@ public:
     int save(const std::string& path, std::string* reason = nullptr) const;
 
 private:
+    static constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
+
+    // Fills the links and the index from lines_ as read, in the file's order.
+    void index_lines();
+    // Puts a line after line `at` (at the end for kNoLine) and returns its place in lines_.
+    std::size_t add_line(std::size_t at, std::string line);
+
+    // The lines in the order they were read or added; the file's order follows next_ from
+    // first_, so that a key added to a section moves no line and every place kept stays valid.
+    // The settings file is written key by key, and a pass over the file for each one cost more
+    // than all the rest of writing it.
     std::vector<std::string> lines_;
+    std::vector<std::size_t> next_;
+    std::size_t first_ = kNoLine;
+    std::size_t last_ = kNoLine;
+    // Section and key, folded to small letters and joined by ']' (which no section name
+    // holds): the first entry line of that key in a section of that name.
+    std::unordered_map<std::string, std::size_t> entries_;
+    // Folded section name: the line after which a new key of it goes (the last entry of the
+    // first section of that name, or its section line).
+    std::unordered_map<std::string, std::size_t> sections_;
 };
 
 // One-call forms on a file path, each reading the file afresh.

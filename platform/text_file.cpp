@@ -267,7 +267,7 @@ int AtomicFileWriter::fail(int status, int error_number) {
     return status_;
 }
 
-int AtomicFileWriter::open(const std::string& path) {
+int AtomicFileWriter::check(const std::string& path) {
     discard();
     status_ = kOk;
     reason_.clear();
@@ -295,6 +295,11 @@ int AtomicFileWriter::open(const std::string& path) {
             return fail(status_from_errno(error), error);
         }
     }
+    return kOk;
+}
+
+int AtomicFileWriter::open(const std::string& path) {
+    if (const int status = check(path); status != kOk) return status;
     const std::size_t slash = target_.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : target_.substr(0, slash + 1);
     // The temporary name must stay a legal name even for a target near the length limit.
@@ -407,6 +412,26 @@ int write_file_atomically(const std::string& path, std::string_view content, std
     if (status == kOk) {
         writer.write(content);
         status = writer.commit();
+    }
+    if (reason != nullptr) *reason = writer.reason();
+    return status;
+}
+
+int write_file_if_changed(const std::string& path, std::string_view content, std::string* reason) {
+    std::string held;
+    if (read_file_bytes(path, held) != kOk || held != content) {
+        return write_file_atomically(path, content, reason);
+    }
+    AtomicFileWriter writer;
+    int status = writer.check(path);
+    if (status == kOk) {
+        // The temporary file would be made in the target's folder.
+        const std::size_t slash = writer.target().rfind('/');
+        const std::string folder =
+            slash == std::string::npos ? "." : writer.target().substr(0, slash + 1);
+        if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+            return write_file_atomically(path, content, reason);
+        }
     }
     if (reason != nullptr) *reason = writer.reason();
     return status;

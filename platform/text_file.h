@@ -102,6 +102,8 @@ public:
     // path the program must not write). A symbolic link is followed to the file it names, which
     // is then written the same way: the link stays a link.
     int open(const std::string& path);
+    // What open() checks before it makes the temporary file: 0 or open()'s status.
+    int check(const std::string& path);
     // Appends bytes; a failed write is remembered and reported again by commit().
     int write(const void* data, std::size_t size);
     int write(std::string_view text) { return write(text.data(), text.size()); }
@@ -138,6 +140,11 @@ void ignore_file_size_signal();
 // Replaces a file's content atomically; 0 or the status of the first failure, whose system
 // words go to reason when given.
 int write_file_atomically(const std::string& path, std::string_view content,
+                          std::string* reason = nullptr);
+// As write_file_atomically, but a file that holds the content already is left as it is (no
+// temporary file, flush and rename) when a write of it would not be refused: for a file that
+// is written again at every exit, mostly unchanged.
+int write_file_if_changed(const std::string& path, std::string_view content,
                           std::string* reason = nullptr);
 
 }  // namespace platform

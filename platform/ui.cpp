@@ -1033,7 +1033,7 @@ Size UiBackend::mdi_client_size() const {
     return {};
 }
 
-int UiBackend::open_splash(const SplashPicture&) {
+int UiBackend::open_splash(SplashPicture) {
     return kUiBadWindow;
 }
 void UiBackend::close_splash() {}

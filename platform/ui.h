@@ -756,7 +756,8 @@ public:
         return false;
     }
 
-    virtual int open_splash(const SplashPicture& picture);
+    // The picture is handed over: a backend that keeps it takes it without a copy.
+    virtual int open_splash(SplashPicture picture);
     virtual void close_splash();
     virtual bool splash_open() const;
 

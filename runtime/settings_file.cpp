@@ -14,6 +14,7 @@
 #include "platform/locale.h"
 #include "platform/state_reset.h"
 #include "platform/status.h"
+#include "platform/text_file.h"
 #include "runtime/folder_lists.h"
 #include "runtime/messages.h"
 #include "runtime/settings.h"
@@ -604,7 +605,9 @@ int write_settings_file(const std::string& path) {
     }
     g_settings_file.writing = true;
     std::string reason;
-    const int saved = doc.save(path, &reason);
+    // Written at every exit, and most often what the file holds already: then it stays as it
+    // is, without a temporary file, its flush to the disk and a rename.
+    const int saved = platform::write_file_if_changed(path, doc.text(), &reason);
     g_settings_file.writing = false;
     if (saved != 0) {
         msg_box(kMsgSettingsFileWriteFailed, path.c_str(), reason.c_str());

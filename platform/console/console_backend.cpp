@@ -13,6 +13,7 @@
 #include <istream>
 #include <limits>
 #include <ostream>
+#include <utility>
 
 #include "platform/console/console_output.h"
 #include "platform/field_values.h"
@@ -375,12 +376,12 @@ MessageAnswer ConsoleBackend::message_box(const MessageBoxRequest& request) {
 
 // --- start-up window -------------------------------------------------------------------------
 
-int ConsoleBackend::open_splash(const SplashPicture& picture) {
+int ConsoleBackend::open_splash(SplashPicture picture) {
     if (picture.width <= 0 || picture.height <= 0 ||
         picture.pixels.size() != static_cast<std::size_t>(picture.width) * picture.height) {
         return kUiBadArgument;
     }
-    splash_picture_ = picture;
+    splash_picture_ = std::move(picture);
     splash_ = true;
     return 0;
 }

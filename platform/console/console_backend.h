@@ -124,7 +124,7 @@ public:
 
     // The start-up window is kept in memory only. A line read from the input counts as keys
     // pressed and closes it too.
-    int open_splash(const SplashPicture& picture) override;
+    int open_splash(SplashPicture picture) override;
     // Dialogs take the next answer a test queued, else the next input line: a path for a file
     // dialog, "face,height[,bold][,italic]" for a font; an empty line (or the end of the
     // input) cancels. A line that is no answer (is_no_answer), or no font, cancels the dialog

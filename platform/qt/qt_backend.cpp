@@ -528,7 +528,7 @@ public:
     Size mdi_client_size() const override;
 
     // A top-level label named "tavo_splash".
-    int open_splash(const SplashPicture& picture) override;
+    int open_splash(SplashPicture picture) override;
     void close_splash() override;
     bool splash_open() const override { return splash_ != nullptr; }
 
@@ -2162,7 +2162,7 @@ Size QtBackend::mdi_client_size() const {
     return {s.width(), s.height()};
 }
 
-int QtBackend::open_splash(const SplashPicture& picture) {
+int QtBackend::open_splash(SplashPicture picture) {
     if (picture.width <= 0 || picture.height <= 0 ||
         picture.pixels.size() != static_cast<std::size_t>(picture.width) * picture.height) {
         return kUiBadArgument;

@@ -150,6 +150,77 @@ TEST_F(Toolbar, DamagedOrMissingPicturesAreRefusedAndLeaveTheirButtonOut) {
     EXPECT_EQ(ui().tool_buttons(0)[1].id, 17);  // the identifier keeps the list position
 }
 
+// A picture of every depth the reader takes, three pixels wide (rows padded to four bytes, a
+// byte's pixels from its high bits down) and two high, stored bottom row first or top row first:
+// each pixel comes out where it belongs.
+TEST_F(Toolbar, PicturesOfEveryDepthAreReadPixelForPixel) {
+    const std::string folder = (run_.tree.root() / "bin" / "bma").string();
+    const Colour table[4] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}};
+    // The pixels top row first: table indices (true colour: the table's colours).
+    const int picture[2][3] = {{1, 0, 3}, {2, 3, 1}};
+    for (const int bits : {1, 4, 8, 24}) {
+        for (const bool top_down : {false, true}) {
+            SCOPED_TRACE(std::to_string(bits) + (top_down ? " bits, top down" : " bits"));
+            const int colours = bits == 24 ? 0 : (bits == 1 ? 2 : 4);
+            const std::size_t row_bytes = ((3u * bits + 31) / 32) * 4;
+            std::vector<std::uint8_t> bytes(54 + 4 * colours + 2 * row_bytes, 0);
+            auto put = [&bytes](std::size_t at, std::uint32_t v, int count) {
+                for (int k = 0; k < count; ++k) bytes[at + k] = (v >> (8 * k)) & 0xFF;
+            };
+            bytes[0] = 'B';
+            bytes[1] = 'M';
+            put(10, 54 + 4 * colours, 4);
+            put(14, 40, 4);
+            put(18, 3, 4);
+            put(22, top_down ? static_cast<std::uint32_t>(-2) : 2u, 4);
+            put(28, bits, 2);
+            put(46, colours, 4);
+            for (int c = 0; c < colours; ++c) {
+                bytes[54 + 4 * c] = table[c].blue;
+                bytes[54 + 4 * c + 1] = table[c].green;
+                bytes[54 + 4 * c + 2] = table[c].red;
+            }
+            for (int row = 0; row < 2; ++row) {
+                const std::size_t start = 54 + 4 * colours + row_bytes * (top_down ? row : 1 - row);
+                for (int x = 0; x < 3; ++x) {
+                    // A one-bit picture has two colours: the indices taken modulo two.
+                    const int index = bits == 1 ? picture[row][x] % 2 : picture[row][x];
+                    if (bits == 24) {
+                        bytes[start + 3 * x] = table[index].blue;
+                        bytes[start + 3 * x + 1] = table[index].green;
+                        bytes[start + 3 * x + 2] = table[index].red;
+                    } else {
+                        const int bit = x * bits;
+                        bytes[start + bit / 8] |= index << (8 - bits - bit % 8);
+                    }
+                }
+            }
+            write_bytes("depth.bmp", bytes);
+            ToolbarBitmap bitmap;
+            ASSERT_EQ(read_bitmap_file(folder + "/depth.bmp", bitmap), 0);
+            ASSERT_EQ(bitmap.width, 3);
+            ASSERT_EQ(bitmap.height, 2);
+            ASSERT_EQ(bitmap.pixels.size(), 6u);
+            for (int row = 0; row < 2; ++row) {
+                for (int x = 0; x < 3; ++x) {
+                    const int index = bits == 1 ? picture[row][x] % 2 : picture[row][x];
+                    EXPECT_EQ(bitmap.pixels[row * 3 + x], table[index]) << row << "," << x;
+                    if (bits != 24) EXPECT_EQ(bitmap.indices[row * 3 + x], index);
+                }
+            }
+            if (bits == 24) continue;
+            // A pixel whose index is beyond the table: a damaged file (a one-bit picture whose
+            // table is cut to one colour).
+            const std::size_t data = 54 + 4 * colours;
+            if (bits == 8) bytes[data] = 130;
+            if (bits == 4) bytes[data] = static_cast<std::uint8_t>(0x50 | (bytes[data] & 0x0F));
+            if (bits == 1) put(46, 1, 4);
+            write_bytes("depth.bmp", bytes);
+            EXPECT_EQ(read_bitmap_file(folder + "/depth.bmp", bitmap), kMsgFileDamaged);
+        }
+    }
+}
+
 TEST_F(Toolbar, AChoiceOfTheListAnswersThePrompt) {
     // The list of setting names of show_setting's first parameter, with setting 17 chosen
     // while the prompt waits.

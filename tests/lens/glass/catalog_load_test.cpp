@@ -2,6 +2,7 @@
 // on-demand reading of formula data, lookup order and the glass cache.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -91,6 +92,138 @@ TEST_F(GlassLoadTest, MalformedCataloguesAreRefusedWithTheirPath) {
         EXPECT_EQ(glass_catalog(5).file, nullptr);
         EXPECT_TRUE(glass_catalog(5).refused);
         EXPECT_EQ(glass_catalog(6).count, 1);  // the next catalogue still loads
+    }
+}
+
+// A formula number is only checked when a catalogue loads and converted when a lens reads the
+// glass: the load takes a number text exactly when the reading does, with the value it reads.
+TEST_F(GlassLoadTest, FormulaNumbersTheLoadTakesAreThoseTheReadingTakes) {
+    const struct {
+        std::string text;
+        bool taken;
+        double value;
+    } cases[] = {
+        {"1.25", true, 1.25},
+        {"+.5", true, 0.5},
+        {"-7.", true, -7.0},
+        {"1.5E+02", true, 150.0},
+        {"2e-99", true, 2e-99},
+        {"1e300", true, 1e300},  // a three-digit exponent is converted, not only checked
+        {"1e-400", true, 0.0},   // too small for a double: zero, as the reading gives it
+        {"0x1p3", true, 8.0},
+        {"1e400", false, 0},  // too large for a double
+        {"1e", false, 0},
+        {"1.2.3", false, 0},
+        {".", false, 0},
+        {"-", false, 0},
+        {"e5", false, 0},
+        {"1,5", false, 0},
+        {"inf", false, 0},
+        {std::string(64, '1'), true, 1.1111111111111111e63},
+        {std::string(65, '1'), false, 0},  // longer than any number text of ours
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        install_all();
+        tree.write_file("root/bin/glc/schott.glc",
+                        "5.40     1 Test\nALPHA      1.5 50 0 0 0 0 0 0 0 ? ? 3 3 " + c.text +
+                            " 0 0 0 0 0 0 0\n");
+        const auto reports = load();
+        if (!c.taken) {
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_EQ(reports[0].message, kMsgCatalogUnreadable);
+            EXPECT_EQ(glass_catalog(5).count, 0);
+            continue;
+        }
+        ASSERT_TRUE(reports.empty());
+        ASSERT_EQ(glass_catalog(5).count, 1);
+        GlassData g{};
+        ASSERT_EQ(read_glass_data(glass_catalog(5).glasses[0].file_position, 5, g), 0);
+        EXPECT_EQ(g.dispersion_kind, kDispersionConrady);
+        EXPECT_DOUBLE_EQ(g.dispersion[0], c.value);
+    }
+}
+
+// Every number of a line is the double strtod gives for its text, to the last bit: the short
+// forms a catalogue holds, and those on either side of where a shorter way of reading them
+// would round differently.
+TEST_F(GlassLoadTest, NumbersAreReadToTheLastBitAsTheCLibraryReadsThem) {
+    const char* const cases[] = {
+        "1.516800",
+        "0.1",
+        "0.3",
+        "-0.0",
+        "+2.5",
+        "1.",
+        ".5",
+        "1.5E+02",
+        "8.60743147e-01",
+        "1e22",
+        "1e23",                     // beyond the exact powers of ten
+        "123456789012345",          // fifteen digits
+        "1234567890123456",         // sixteen
+        "9007199254740993",         // 2^53 + 1: not a double
+        "0.000000000000000000001",  // leading zeros count as digits
+        "1.2345678901234e-22",
+        "1.2345678901234e-23",
+        "4.9e-324",
+        "1.7976931348623157e308",
+        "2.2250738585072011e-308",
+    };
+    for (const char* text : cases) {
+        SCOPED_TRACE(text);
+        install_all();
+        tree.write_file("root/bin/glc/schott.glc",
+                        std::string("5.40     1 Test\nALPHA      ") + text + " " + text +
+                            " 0 0 0 0 0 0 0 ? ? 3 3 " + text + " 0 0 0 0 0 0 0\n");
+        ASSERT_TRUE(load().empty());
+        const double expected = std::strtod(text, nullptr);
+        const CatalogGlass& glass = glass_catalog(5).glasses[0];
+        GlassData g{};
+        ASSERT_EQ(read_glass_data(glass.file_position, 5, g), 0);
+        for (const double read : {glass.nd, glass.vd, g.dispersion[0]}) {
+            EXPECT_EQ(std::memcmp(&read, &expected, sizeof read), 0) << read << " " << expected;
+        }
+    }
+}
+
+// The whole numbers of a line (kinds and counts) are taken in every form the reading of a number
+// takes, within the int range.
+TEST_F(GlassLoadTest, WholeNumbersOfALineAreTakenInEveryFormWithinRange) {
+    const struct {
+        const char* text;
+        bool taken;
+        int value;
+    } cases[] = {
+        {"6", true, 6},
+        {"+6", true, 6},
+        {"-6", true, -6},
+        {"0006", true, 6},
+        {"123456789", true, 123456789},
+        {"2147483647", true, 2147483647},  // ten digits
+        {"-2147483648", true, -2147483647 - 1},
+        {"2147483648", false, 0},
+        {"6x", false, 0},
+        {"6.0", false, 0},
+        {"-", false, 0},
+        {"+-6", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        install_all();
+        tree.write_file("root/bin/glc/schott.glc",
+                        std::string("5.40     1 Test\nALPHA      1.5 50 0 0 0 0 0 0 0 ? ? 0 ") +
+                            c.text + " 0 0 0 0\n");
+        const auto reports = load();
+        if (!c.taken) {
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_EQ(reports[0].message, kMsgCatalogUnreadable);
+            continue;
+        }
+        ASSERT_TRUE(reports.empty());
+        GlassData g{};
+        ASSERT_EQ(read_glass_data(glass_catalog(5).glasses[0].file_position, 5, g), 0);
+        EXPECT_EQ(g.dispersion_count, c.value);
     }
 }
 

@@ -147,6 +147,62 @@ TEST(IniFile, WritingUpdatesInPlaceAndKeepsTheRest) {
     EXPECT_EQ(platform::ini_get_text(file, "graphics", "GRAPHICS_SCALE", ""), "2.25");
 }
 
+// Many keys set on one document, as the settings file is written: each lands where one set on
+// a freshly read file would put it, and is found by the lookups that follow.
+TEST(IniFile, ManyWritesToOneDocumentPlaceEachKeyAsOneWriteWould) {
+    platform::IniDocument ini;
+    ini.parse(
+        "Loose=before any section\n"
+        "[A]\n"
+        "One=1\n"
+        "; note\n"
+        "[b]\n"
+        "Two=2\n"
+        "[a]\n"
+        "Three=3\n"
+        "One=shadowed\n");
+    const struct {
+        const char* section;
+        const char* key;
+        const char* value;
+        const char* found;  // what a lookup gives afterwards
+    } sets[] = {
+        {"a", "ONE", "10", "10"},            // the first of two, under the file's spelling
+        {"A", "Three", "30", "30"},          // in the second section of that name
+        {"A", "Four", "4", "4"},             // new: after the first section's last entry
+        {"a", "Five", "5", "5"},             // after the key just added
+        {"C", "Six", "6", "6"},              // new section at the end
+        {"c", "Seven", "7", "7"},            // into the section just made
+        {"B", "Two", " 20 ", "20"},          // blanks around a value are not kept
+        {"A", "Loose", "inside", "inside"},  // the line before any section is no key of A
+        {"a", "four", "40", "40"},           // a key added earlier is rewritten in place
+    };
+    for (const auto& s : sets) {
+        SCOPED_TRACE(std::string(s.section) + "/" + s.key);
+        ASSERT_EQ(ini.set_text(s.section, s.key, s.value), platform::kOk);
+        EXPECT_EQ(ini.get_text(s.section, s.key, "<default>"), s.found);
+    }
+    EXPECT_EQ(ini.text(),
+              "Loose=before any section\n"
+              "[A]\n"
+              "One=10\n"
+              "Four=40\n"
+              "Five=5\n"
+              "Loose=inside\n"
+              "; note\n"
+              "[b]\n"
+              "Two=20\n"
+              "[a]\n"
+              "Three=30\n"
+              "One=shadowed\n"
+              "\n"
+              "[C]\n"
+              "Six=6\n"
+              "Seven=7\n");
+    EXPECT_EQ(ini.get_text("a", "one", ""), "10");
+    EXPECT_EQ(ini.get_text("Nowhere", "Loose", "<default>"), "<default>");
+}
+
 TEST(IniFile, WritingCreatesAMissingFile) {
     tavo_test::TempTree tree;
     const std::string file = (tree.data() / "new.ini").string();

@@ -1,5 +1,6 @@
 // The settings file: the value formats, the reader's defaults and the writer's refusals.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -207,6 +208,39 @@ TEST_F(SettingsFileRead, FailedWriteIsReportedAndTheOldFileStays) {
     EXPECT_NE(run_.backend->message_boxes_shown().back().text.find("cannot be written"),
               std::string::npos);
     EXPECT_EQ(tavo_test::read_file(run_.ini_path()), "[Lens]\nMax_wavelengths=8\n");
+}
+
+// A file that holds what would be written stays as it is (the same file, not a new one put in
+// its place), unless a write there would be refused, which is said as for any other write.
+TEST_F(SettingsFileRead, AFileHoldingWhatWouldBeWrittenStaysUnlessAWriteThereIsRefused) {
+    start_with("[Lens]\nMax_wavelengths=8\n");
+    const std::string path = run_.ini_path();
+    auto file_number = [](const std::string& file) {
+        struct stat info {};
+        return ::stat(file.c_str(), &info) == 0 ? info.st_ino : ino_t{0};
+    };
+    ASSERT_EQ(write_settings_file(path), 0);
+    const std::string written = tavo_test::read_file(path);
+    const ino_t first = file_number(path);
+    ASSERT_EQ(write_settings_file(path), 0);
+    EXPECT_EQ(file_number(path), first);
+    EXPECT_EQ(tavo_test::read_file(path), written);
+
+    // A changed setting is written: a new file in the old one's place.
+    set_setting_flag(kSetShowToolbar, get_setting_flag(kSetShowToolbar) != 0 ? 0 : 1);
+    ASSERT_EQ(write_settings_file(path), 0);
+    EXPECT_NE(tavo_test::read_file(path), written);
+    EXPECT_NE(file_number(path), first);
+
+    // The installation folder is no place for the program's writes.
+    const std::string refused = (run_.tree.root() / "tavo.ini").string();
+    ASSERT_EQ(write_settings_file(path), 0);
+    run_.tree.write_file("root/tavo.ini", tavo_test::read_file(path));
+    const std::size_t boxes = run_.backend->message_boxes_shown().size();
+    EXPECT_EQ(write_settings_file(refused), kMsgSettingsFileNotWritten);
+    ASSERT_EQ(run_.backend->message_boxes_shown().size(), boxes + 1);
+    EXPECT_NE(run_.backend->message_boxes_shown().back().text.find("cannot be written"),
+              std::string::npos);
 }
 
 // --- the round trip through the file ---------------------------------------------------------
