@@ -737,6 +737,17 @@ bool listed_word(int command, int k, const std::string& word) {
     return found;
 }
 
+// Whether the list of argument k of the command has an entry that stands for the number.
+bool listed_number(int command, int k, double value) {
+    const ParamDescriptor* d = param_descriptor(param_descriptor_index(command, k));
+    if (d == nullptr || select_value_list(*d) != 0) return false;
+    bool listed = false;
+    choices_with_numbers(value_list_count(), value_list_first, value_list_second,
+                         static_cast<long>(value), &listed);
+    clear_value_list();
+    return listed;
+}
+
 // Whether a word is written as a name (a letter, then letters, digits and '_'): where a list
 // stands for the number, the list reads it; anything else written there is the file's number.
 bool name_word(const std::string& word) {
@@ -895,13 +906,21 @@ bool import_whole_number_text(const std::string& written, double* value) {
     return false;
 }
 
-void import_note_not_given(int command, int k) {
+namespace {
+
+// number: the value due is a number, not a name of a list (TYPE EVENASPH) or a text (DIM M).
+void note_not_given(int command, int k, bool number) {
     const ParamDescriptor* d = param_descriptor(param_descriptor_index(command, k));
     if (d == nullptr) return;
     const std::string what = std::string("the ") + param_display_name(*d);
-    // A listed field may be given by its name (TYPE EVENASPH).
-    import_note_ignored(what.c_str(),
-                        argument_field(command, k).listed ? "no value given" : "no number given");
+    import_note_ignored(what.c_str(), number ? "no number given" : "no value given");
+}
+
+}  // namespace
+
+void import_note_not_given(int command, int k) {
+    const ArgumentField field = argument_field(command, k);
+    note_not_given(command, k, !field.listed && field.takes != FieldTakes::text);
 }
 
 namespace {
@@ -913,15 +932,20 @@ namespace {
 // reads itself (DISZ INFINITY), and, where the keyword takes a number, a word that is no whole
 // number as the language reads one ("1e+", "1,5", a quoted text): read as far as it goes, it
 // would give the lens a number the file does not hold. Other quoted words are texts and stay.
-void leave_out_unkept_numbers(std::string& line, const ImportReader& reader) {
-    bool infinity_read = false;
-    for (const char* const* k = reader.infinity_keywords; k != nullptr && *k != nullptr; ++k) {
-        if (upper_text(first_word(line)) == *k) infinity_read = true;
+bool listed_keyword(const char* const* list, const std::string& line) {
+    const std::string keyword = upper_text(first_word(line));
+    for (const char* const* k = list; k != nullptr && *k != nullptr; ++k) {
+        if (keyword == *k) return true;
     }
-    bool alone_means_something = false;
-    for (const char* const* k = reader.alone_keywords; k != nullptr && *k != nullptr; ++k) {
-        if (upper_text(first_word(line)) == *k) alone_means_something = true;
-    }
+    return false;
+}
+
+// Returns whether the line is to run: a keyword of the format alone whose value is due sets
+// nothing, so it does not run, but for those whose line still closes or opens what the lines
+// after it describe.
+bool leave_out_unkept_numbers(std::string& line, const ImportReader& reader) {
+    const bool infinity_read = listed_keyword(reader.infinity_keywords, line);
+    const bool alone_means_something = listed_keyword(reader.alone_keywords, line);
     const int command = import_keyword_command(first_word(line));
     std::size_t at = 0;
     int word_number = -1;
@@ -962,8 +986,13 @@ void leave_out_unkept_numbers(std::string& line, const ImportReader& reader) {
                                      !whole_number_value(value);
         // A name where a list stands for the number that the list does not hold (TYPE ODDASPHE)
         // is no value the command takes: run, the line would be refused as no constant.
-        const bool unlisted = word_number > 0 && field.listed && !quoted && name_word(word) &&
-                              !listed_word(command, word_number - 1, word);
+        // So is a whole number that no name of the list stands for (TYPE 5): the command would
+        // take it, and do nothing with it.
+        const bool unlisted =
+            word_number > 0 && field.listed && !quoted &&
+            ((name_word(word) && !listed_word(command, word_number - 1, word)) ||
+             (kind == ImportNumber::number && field.takes == FieldTakes::whole_number &&
+              whole_number_value(value) && !listed_number(command, word_number - 1, value)));
         const bool left_out =
             kind == ImportNumber::beyond || (kind == ImportNumber::not_finite && !infinity_word) ||
             (kind == ImportNumber::not_number && takes_number) || no_whole_number || unlisted;
@@ -995,8 +1024,13 @@ void leave_out_unkept_numbers(std::string& line, const ImportReader& reader) {
     if (d != nullptr && (d->default_handle == 0 || (given == 0 && !alone_means_something)) &&
         ((infinity_read && given == 0) ||
          argument_field(command, given).takes != FieldTakes::text)) {
-        import_note_not_given(command, given);
+        // A thickness or radius that may be an infinity word is a number all the same.
+        note_not_given(command, given,
+                       (infinity_read && given == 0) || !argument_field(command, given).listed);
+        return given > 0 || !foreign_keyword(command) ||
+               listed_keyword(reader.said_alone_keywords, line);
     }
+    return true;
 }
 
 }  // namespace
@@ -1101,10 +1135,11 @@ int read_import_lines(const ImportReader& reader, const std::string& path) {
                 }
                 // A native line a file holds is refused whole, as a typed one is.
                 g_frame.current.left_out_words = 0;
-                // The keyword still runs with what is left: a keyword alone tells its handler that
-                // the values were not given (a .len SURFACE alone names no surface).
+                // The keyword still runs with what is left; alone where its value is due, it runs
+                // only where its line opens or closes something (a .len SURFACE alone names no
+                // surface, and its handler leaves the lines after it none).
                 const bool foreign = import_keyword(first_word(line));
-                if (foreign) leave_out_unkept_numbers(line, reader);
+                if (foreign && !leave_out_unkept_numbers(line, reader)) continue;
                 // A line of lens data refused has said why as it ran (a text of its own in the
                 // error buffer): named by its line, as a lens file names it. Any other line
                 // refused is one this import takes no command of.

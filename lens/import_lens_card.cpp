@@ -129,7 +129,11 @@ void indices_from(int first, std::vector<double>& values, std::vector<bool>& pre
 // wavelength.
 void model_from_indices(int n, const std::string& name, const std::vector<double>& values,
                         const std::vector<bool>& present) {
-    if (present.empty() || !present[0]) import_unused_line(0, kMsgImportGlassMissingAir, name);
+    // Without an index there is no glass to make: the surface stays in air, said once.
+    if (present.empty() || !present[0]) {
+        import_unused_line(0, kMsgImportGlassMissingAir, name);
+        return;
+    }
     std::vector<double> indices;
     const int wavelengths = lens_data().wavelength_count;
     // The indices are given by the places of the file's wavelengths.
@@ -179,8 +183,20 @@ void import_lens_card_medium_line(int n) {
         make_mirror(n);
     } else if (searched_missing) {
         model_from_indices(n, name, values, present);
+    } else if (index_first && present[0]) {
+        // Indices without a name leave the surface in air: said, since the file gives a glass.
+        const std::string what = "the index " + import_text_arg(0).substr(0, 30);
+        import_note_ignored(what.c_str(), "the line names no glass; the medium is air");
     }
     close_surface();
+}
+
+// A glass line that names no glass (its tag alone) gives the surface nothing and leaves it
+// open: the line that names its glass may follow.
+bool glass_named() {
+    if (!import_text_arg(0).empty()) return true;
+    import_note_ignored("the glass", "no name given");
+    return false;
 }
 
 int run_lines(const char* const* lines, std::size_t count) {
@@ -293,8 +309,11 @@ void import_lens_card_before_end() {
 int read_lens_card_file(const std::string& path) {
     // An air line alone closes the surface in air.
     static const char* const kAloneKeywords[] = {"AIR", nullptr};
+    // A glass pickup whose surface is not given still closes its surface.
+    static const char* const kSaidAloneKeywords[] = {"PKG", nullptr};
     ImportReader reader;
     reader.alone_keywords = kAloneKeywords;
+    reader.said_alone_keywords = kSaidAloneKeywords;
     reader.setup = import_lens_card_setup;
     reader.repair = import_lens_card_repair;
     reader.before_end = import_lens_card_before_end;
@@ -412,20 +431,20 @@ int card_medium_keyword(int command, int n) {
         }
         case kCmdGlassG:
         case kCmdGlsrdG:
-            import_lens_card_medium_line(n);
+            if (glass_named()) import_lens_card_medium_line(n);
             break;
         case kCmdSchotG:
-            glass_by_name(n, substituted(import_text_arg(0)));
+            if (glass_named()) glass_by_name(n, substituted(import_text_arg(0)));
             break;
         case kCmdOharaG:
-            glass_by_name(n, substituted("O_" + import_text_arg(0)));
+            if (glass_named()) glass_by_name(n, substituted("O_" + import_text_arg(0)));
             break;
         case kCmdChnceG:
         case kCmdSovirG:
-            glass_by_name(n, import_text_arg(0));
+            if (glass_named()) glass_by_name(n, import_text_arg(0));
             break;
         case kCmdHoyaG:
-            glass_by_name(n, substituted("H_" + import_text_arg(0)));
+            if (glass_named()) glass_by_name(n, substituted("H_" + import_text_arg(0)));
             break;
         case kCmdPkgG: {
             const int a = arg_int(0);

@@ -152,6 +152,12 @@ void import_lns_setup() {
     set_current_surface(0);
 }
 
+// Whether a line begins with a word (a keyword), not with a value.
+bool keyword_first(const std::string& line) {
+    const std::string first = lns_word(lns_words(line), 1);
+    return !first.empty() && std::isalpha(static_cast<unsigned char>(first[0])) != 0;
+}
+
 LineAction import_lns_repair(std::string& line, int* stop) {
     const int number = import_state().line;
     if (g_lns.ended) return LineAction::skip;
@@ -168,7 +174,9 @@ LineAction import_lns_repair(std::string& line, int* stop) {
         dat_words().closing_line = number;
         return LineAction::skip;
     }
-    if (g_lns.next == LnsWords::Next::object) {
+    // The line after OBJECT holds the object's values; one that begins with a keyword is no
+    // such line (the section gives none) and is read as the keyword it is.
+    if (g_lns.next == LnsWords::Next::object && !keyword_first(line)) {
         g_lns.next = LnsWords::Next::none;
         const double c = field_number(line, 2);
         const double tilt = field_number(line, 3);
@@ -178,6 +186,7 @@ LineAction import_lns_repair(std::string& line, int* stop) {
         }
         return LineAction::skip;
     }
+    g_lns.next = LnsWords::Next::none;
     // The keyword as the import commands read it, not as the file happens to write it: in any
     // case, after leading blanks, parted from its values by commas, stars or blanks.
     const std::vector<std::string> words = lns_words(line);
@@ -393,6 +402,8 @@ namespace {
 // The keywords that give a number yet mean something alone: OBJECT heads the line after it, and
 // the configuration keywords default.
 const char* const kAloneKeywords[] = {"OBJECT", "NCONFIG", "CONFIG", nullptr};
+// SURFACE alone names no surface: the lines after it describe none.
+const char* const kSaidAloneKeywords[] = {"SURFACE", nullptr};
 
 }  // namespace
 
@@ -402,6 +413,7 @@ int read_lns_file(const std::string& path, bool lns) {
     reader.surfaces_needed = lns_surfaces_needed;
     reader.not_of_kind = not_a_lns_lens;
     reader.alone_keywords = kAloneKeywords;
+    reader.said_alone_keywords = kSaidAloneKeywords;
     reader.setup = import_lns_setup;
     reader.repair = import_lns_repair;
     reader.before_end = import_lns_before_end;
@@ -688,10 +700,13 @@ int cmd_lns_keyword() {
     const int command = current_command();
     if (command == kCmdConfigK) {
         const int c = arg_int(0);
-        if (!import_arg_given(0)) {
+        if (!import_arg_given(0) && (import_state().left_out_words & 2U) != 0) {
             // Which configuration the lines after it describe is not known: none of them is
             // taken for the first.
             g_lns.configuration = 0;
+        } else if (!import_arg_given(0)) {
+            // Alone, the keyword heads the first configuration, as its number's default says.
+            g_lns.configuration = 1;
         } else if (c >= 1 && c <= g_lns.configuration_count) {
             g_lns.configuration = c;
         }

@@ -38,6 +38,11 @@ struct ImportReader {
     // their command takes a number first (".seq" SI, the image surface line): any other keyword
     // alone whose first field is a number has its value due, and says that none was given.
     const char* const* alone_keywords = nullptr;
+    // The keywords that, given alone where their value is due, say so and still run: their line
+    // closes or opens what the lines after it describe whatever the value (a lens card's PKG
+    // closes its surface, a ".len" SURFACE alone leaves the lines after it no surface). Any
+    // other keyword so given sets nothing.
+    const char* const* said_alone_keywords = nullptr;
     // A line whose first word is no keyword of the format but a lens-entry command of the
     // program runs as that command, and says so: the format has keywords of its own for what it
     // describes, so the line may change a value one of them gave.

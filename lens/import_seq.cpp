@@ -79,6 +79,13 @@ void glass(int n, const std::string& text) {
     if (word == "AIR") return;
     double index = 0.0;
     double abbe = 0.0;
+    if (glass_code(text, &index, &abbe) && !(index > 1.0 && abbe > 0.0)) {
+        // "5" reads as a code of the index 1.000: no glass, and no air either.
+        const std::string what = "the glass code " + text.substr(0, 30);
+        import_note_ignored(what.c_str(),
+                            "a code gives an index above 1 and an Abbe number above 0");
+        return;
+    }
     if (glass_code(text, &index, &abbe) || index_and_abbe(text, &index, &abbe)) {
         const double values[2] = {index, abbe};
         import_model_glass(n, "SRF" + std::to_string(n) + "GL", true, values, 2);
@@ -105,7 +112,7 @@ void glass(int n, const std::string& text) {
     import_unused_line(0, kMsgImportGlassUnknown, n, text);
 }
 
-void surface_arguments(int n) {
+void surface_arguments(int n, bool image = false) {
     const int given = arg_count();
     const ArgCell* c0 = arg_cell(0);
     if (given > 0 && c0 != nullptr && c0->status == kArgGiven) {
@@ -125,7 +132,15 @@ void surface_arguments(int n) {
         import_taken(set_thickness_data(n, 0, 0, 0, 0.0, 0.0, t));
     }
     const ArgCell* c2 = arg_cell(2);
-    if (c2 != nullptr && c2->status == kArgGiven) glass(n, import_text_arg(2));
+    if (c2 == nullptr || c2->status != kArgGiven) return;
+    const std::string text = import_text_arg(2);
+    if (image && upper_text(text) != "AIR") {
+        // Nothing follows the image surface: a glass there would be dropped without a word.
+        const std::string what = "the glass " + text.substr(0, 30);
+        import_note_ignored(what.c_str(), "the image surface takes no glass");
+        return;
+    }
+    glass(n, text);
 }
 
 void import_seq_setup() {
@@ -156,7 +171,10 @@ void glass_in_its_place(std::string& line) {
         words.push_back(line.substr(at, end == std::string::npos ? end : end - at));
         at = end == std::string::npos ? end : line.find_first_not_of(" \t", end);
     }
-    if (words.size() < 2 || words.size() > 3 || !glass_word(words.back())) return;
+    // The glass in the radius's or the thickness's place.
+    std::size_t at = 1;
+    while (at < words.size() && at < 3 && !glass_word(words[at])) ++at;
+    if (at >= words.size() || at >= 3) return;
     const std::string keyword = upper_text(words[0]);
     const int command = keyword == "S"     ? kCmdSI
                         : keyword == "SO"  ? kCmdSoI
@@ -164,11 +182,21 @@ void glass_in_its_place(std::string& line) {
                         : keyword == "STO" ? kCmdStoI
                                            : -1;
     if (command < 0) return;
-    const std::string glass_text = words.back();
-    words.pop_back();
+    const std::string glass_text = words[at];
+    const std::vector<std::string> after(words.begin() + static_cast<std::ptrdiff_t>(at) + 1,
+                                         words.end());
+    words.resize(at);
     for (std::size_t k = words.size() - 1; k < 2; ++k) {
         import_note_not_given(command, static_cast<int>(k));
         words.push_back("*");
+    }
+    // What follows the glass (S 34 N-BK7 5) stands where the glass does: the glass named
+    // before it is the line's.
+    for (const std::string& word : after) {
+        const std::string what = "the glass " + word.substr(0, 30);
+        const std::string why =
+            "the line's glass " + glass_text.substr(0, 30) + " stands before it";
+        import_note_ignored(what.c_str(), why.c_str());
     }
     words.push_back(glass_text);
     line.clear();
@@ -176,6 +204,12 @@ void glass_in_its_place(std::string& line) {
 }
 
 LineAction import_seq_repair(std::string& line, int*) {
+    // The title keyword alone gives no title.
+    if (const std::string alone = upper_text(trimmed(line));
+        alone == "TITLE" || alone == "TITL" || alone == "TIT") {
+        import_note_not_given(kCmdTitlI, 0);
+        return LineAction::skip;
+    }
     glass_in_its_place(line);
     std::size_t scan = std::string::npos;
     if (import_seq_starts_nocase(line, "TITLE ") && line.size() >= 7) {
@@ -378,6 +412,7 @@ bool lens_keyword(int command) {
             break;
         case kCmdDimI: {
             const std::string unit = import_text_arg(0);
+            if (unit.empty()) import_note_not_given(command, 0);
             const char c = unit.empty() ? '\0' : unit[0];
             if (c == 'C') l.units = 10.0;
             if (c == 'I') l.units = 25.4;
@@ -396,6 +431,10 @@ bool lens_keyword(int command) {
             break;
         case kCmdDesI: {
             std::string d = import_text_arg(0);
+            if (d.empty()) {
+                import_note_not_given(command, 0);
+                break;
+            }
             if (!d.empty() && d.front() == '\'') d.erase(0, 1);
             if (d.size() > 1 && d.back() == '\'') d.pop_back();
             if (d.size() > kDesignerLength) import_note_ignored("end of the designer", "too long");
@@ -456,7 +495,7 @@ void surface_keyword(int command, int count) {
             g_seq_current = n;
             lens_data().image_surface = n;
             import_state().seq_image_surface_seen = true;
-            surface_arguments(n);
+            surface_arguments(n, true);
             break;
         }
         case kCmdStoI:

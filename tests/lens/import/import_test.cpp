@@ -1151,6 +1151,7 @@ TEST_F(Import, AFieldThatIsNoWholeNumberIsLeftOutWithItsLineByEveryReader) {
         std::string note;
         double (*value)();  // what the line would have set
         double kept;
+        int said = 0;  // when not 0: how many notes name the line
     };
     const auto thickness1 = [] { return surface(1).thickness; };
     const auto curvature1 = [] { return surface(1).curvature; };
@@ -1169,10 +1170,14 @@ TEST_F(Import, AFieldThatIsNoWholeNumberIsLeftOutWithItsLineByEveryReader) {
     };
     const auto medium1 = [] { return static_cast<double>(surface(1).medium_kind); };
     const auto asphere1 = [] { return surface(1).asphere != nullptr ? 1.0 : 0.0; };
+    const auto decentre4 = [] { return surface(4).decentre != nullptr ? 1.0 : 0.0; };
+    const auto field5 = [] {
+        return std::fabs(lens_data().field_angle - 5 * kDegree) < 1e-9 ? 1.0 : 0.0;
+    };
     const auto zmx_line = [&](std::size_t line, const std::string& with, const std::string& note,
-                              double (*value)(), double kept) {
-        return Case{"bad.zmx", zmx, line, with, "Line " + std::to_string(line) + ": " + note,
-                    value,     kept};
+                              double (*value)(), double kept, int said = 0) {
+        return Case{"bad.zmx", zmx,  line, with, "Line " + std::to_string(line) + ": " + note,
+                    value,     kept, said};
     };
     constexpr double kCurvature1 = 0.016267992399593;
     const Case cases[] = {
@@ -1219,6 +1224,40 @@ TEST_F(Import, AFieldThatIsNoWholeNumberIsLeftOutWithItsLineByEveryReader) {
          "Line 10: the radius ignored (no number given)", medium1, kMediumGlass},
         {"bad.seq", doublet(kSeqDoublet, std::size(kSeqDoublet)), 4, "REF 1.5",
          "Line 4: the value 1.5 ignored (not a whole number)", thickness1, 6.0},
+        // A keyword alone said to be ignored changes nothing: no decentre of nothing (with its
+        // coordinate returns), no field from the values an earlier line kept.
+        {"bad.len", doublet(kLenDoublet, std::size(kLenDoublet)), 24, "DECEN",
+         "Line 24: the decentre x ignored (no number given)", decentre4, 0.0},
+        {"bad.len", doublet(kLenDoublet, std::size(kLenDoublet)), 10, "FIELD2",
+         "Line 10: the field ignored (no number given)", field5, 0.0},
+        zmx_line(5, "OBNA", "the numerical aperture ignored (no number given)", thickness1, 6.0),
+        // A text alone: named as a user knows it, said once.
+        {"bad.seq", doublet(kSeqDoublet, std::size(kSeqDoublet)), 6, "DIM",
+         "Line 6: the unit ignored (no value given)", thickness1, 6.0, 1},
+        {"bad.seq", doublet(kSeqDoublet, std::size(kSeqDoublet)), 3, "TITLE",
+         "Line 3: the title ignored (no value given)", thickness1, 6.0, 1},
+        zmx_line(17, "  TYPE 5", "the surface type 5 ignored (not one this program reads)",
+                 curvature1, kCurvature1),
+        // A lens card's glass tag alone names no glass: the surface stays open for the line
+        // that names it.
+        {"bad.txt", doublet(kCardDoublet, std::size(kCardDoublet)), 11, "SCHOT",
+         "Line 11: the glass ignored (no name given)", thickness1, 6.0, 1},
+        {"bad.txt", doublet(kCardDoublet, std::size(kCardDoublet)), 11, "OHARA",
+         "Line 11: the glass ignored (no name given)", thickness1, 6.0, 1},
+        // A glass no catalogue holds and no index gives: air, said once.
+        {"bad.txt", doublet(kCardDoublet, std::size(kCardDoublet)), 12, "SCHOT 517642",
+         "Line 12: Glass 517642 is in no catalogue: the medium is air", medium1, kMediumAir, 1},
+        // A glass code of no index above 1 is no glass; a word after the glass that stands
+        // where the thickness does is the glass's place taken.
+        {"bad.seq", doublet(kSeqDoublet, std::size(kSeqDoublet)), 10, "S 61.4704 6 5",
+         "Line 10: the glass code 5 ignored (a code gives an index above 1 and an Abbe number "
+         "above 0)",
+         medium1, kMediumAir, 1},
+        {"bad.seq", doublet(kSeqDoublet, std::size(kSeqDoublet)), 10, "S 61.4704 N-BK7 5",
+         "Line 10: the glass 5 ignored (the line's glass N-BK7 stands before it)", medium1,
+         kMediumGlass, 2},
+        {"bad.seq", doublet(kSeqDoublet, std::size(kSeqDoublet)), 15, "SI 0 0 N-BK7",
+         "Line 15: the glass N-BK7 ignored (the image surface takes no glass)", thickness1, 6.0, 1},
         zmx_thickness("1e+"),
         zmx_thickness("5e+x"),
         zmx_thickness("2E-"),
@@ -1251,6 +1290,15 @@ TEST_F(Import, AFieldThatIsNoWholeNumberIsLeftOutWithItsLineByEveryReader) {
         EXPECT_NE(imported_output_.find(c.note + "\n"), std::string::npos) << imported_output_;
         EXPECT_NE(imported_output_.find("Lines of the file not used: 1."), std::string::npos)
             << imported_output_;
+        if (c.said != 0) {
+            const std::string named = "Line " + std::to_string(c.line) + ": ";
+            int notes = 0;
+            for (std::size_t at = imported_output_.find(named); at != std::string::npos;
+                 at = imported_output_.find(named, at + 1)) {
+                ++notes;
+            }
+            EXPECT_EQ(notes, c.said) << imported_output_;
+        }
         EXPECT_EQ(c.value(), c.kept);
         EXPECT_DOUBLE_EQ(surface(2).thickness, 2.5);
     }
@@ -1364,6 +1412,8 @@ TEST_F(Import, ABlankFieldOrAFractionWhereAWholeNumberStandsMovesNoOtherValue) {
     const auto image = [] { return static_cast<double>(lens_data().image_surface); };
     const auto stop = [] { return static_cast<double>(lens_data().aperture_stop); };
     const auto cv1 = [] { return surface(1).curvature; };
+    const auto cv0 = [] { return surface(0).curvature; };
+    const auto index2 = [] { return surface(2).index != nullptr ? surface(2).index[0] : 1.0; };
     const auto th3 = [] { return surface(3).thickness; };
     const auto aperture1 = [] { return surface(1).aperture_radius; };
     const auto asphere4 = [] { return surface(4).asphere != nullptr ? 1.0 : 0.0; };
@@ -1415,6 +1465,15 @@ TEST_F(Import, ABlankFieldOrAFractionWhereAWholeNumberStandsMovesNoOtherValue) {
         {"bad.seq", seq, 7, "WL 486.1327 0 656.2725", zero_wavelength, wv2, 0.4861327},
         {"bad.seq", seq, 7, "WL 486.1327 0 656.2725", zero_wavelength, weight3, 3.0},
         {"bad.len", len, 17, "THICK", "Line 17: the thickness ignored (no number given)", th1, 0.0},
+        // Keywords that mean something alone do what they mean: CONFIG heads the first
+        // configuration, as its number's default says; OBJECT followed by a keyword line heads
+        // no values of the object.
+        {"bad.len", len, 3, "CONFIG", "", cv1, 0.016267992399593},
+        {"bad.len", len, 12, "SURFACE,1", "", cv0, 0.0},
+        // A lens card's glass given by its indices alone is air, and said so.
+        {"bad.txt", card, 15, "GLASS 1.6727 1.68749 1.66661",
+         "Line 15: the index 1.6727 ignored (the line names no glass; the medium is air)", index2,
+         1.0},
         // A name a listed field's list does not hold, and a command lens data never runs, are
         // each said once.
         {"bad.zmx", zmx, 18, "  TYPE ODDASPHE",
