@@ -766,19 +766,48 @@ bool foreign_keyword(int command) {
     return slot >= kSlotSeqKeyword && slot <= kSlotLnsKeyword;
 }
 
-// The line's first word when it is a name that neither an import command of the format nor a
-// lens-entry command of the program takes (upper case), else empty: numbers, quotes and those
-// names run. A command that lens data never runs (WL, a listing) is no keyword of the file
-// either: run, it would be refused as such, which says nothing of the file.
-std::string unknown_keyword(const std::string& line) {
-    const std::string word = first_word(line);
-    if (word.empty()) return {};
-    if (word.size() >= kLookupNameSize - 3) return upper_text(word);
+// What a line whose first word is no keyword of the file's format is to the import.
+enum class NativeLine {
+    runs,        // a number, a quote, or lens data of the program's own that changes values
+    no_command,  // a word no command takes in lens data: named at the end with the others
+    not_run,     // lens entry that would choose the surfaces the file's lines describe
+};
+
+// The lens-data command a word names, or -1: its own name, else its name in lens entry (NXT,
+// END, INS and DEL are lens entry's alone), so that such a word is named for what it is.
+int lens_data_command_named(const std::string& word) {
     const std::uint8_t* names = definitions().names;
-    if (names == nullptr) return {};
-    if (import_keyword(word)) return {};
-    if (lens_data_command(find_name(names, word.c_str()))) return {};
-    return upper_text(word);
+    if (names == nullptr) return -1;
+    if (const int own = find_name(names, word.c_str()); own >= 0) {
+        return lens_data_command(own) ? own : -1;
+    }
+    const int entry = find_name(names, (word + "_l").c_str());
+    return lens_data_command(entry) ? entry : -1;
+}
+
+// How a line is taken by its first word (a later statement is held to the same rule as it
+// runs): a line of the program's own that would choose the surfaces the file's lines describe is
+// not run, and is named with its line; one that opens or closes a block is lens data a foreign
+// file never runs (a new block would throw its lens away or leave its keywords unread), named
+// with the words no command takes.
+NativeLine native_line(const std::string& line) {
+    const std::string word = first_word(line);
+    if (word.empty()) return NativeLine::runs;
+    if (word.size() >= kLookupNameSize - 3) return NativeLine::no_command;
+    if (import_keyword(word)) return NativeLine::runs;
+    const int command = lens_data_command_named(word);
+    if (command < 0) return NativeLine::no_command;
+    switch (foreign_lens_use(command)) {
+        case ForeignLensUse::block:
+            return NativeLine::no_command;
+        case ForeignLensUse::chooses_surfaces:
+            return NativeLine::not_run;
+        case ForeignLensUse::runs:
+            break;
+    }
+    // A lens-entry name the file's context does not reach (AIR, NOT) takes no command here.
+    return find_name(definitions().names, word.c_str()) == command ? NativeLine::runs
+                                                                   : NativeLine::no_command;
 }
 
 // The line being run starts with a word no command takes: it is named by that word, with the
@@ -1103,6 +1132,7 @@ int read_import_lines(const ImportReader& reader, const std::string& path) {
     int stop = 0;
     if (result == 0) {
         const LensDataScope scope;
+        const QuietStatusScope quiet_status;
         const int depth = command_context_depth();
         reader.setup();
         set_state_flag(kFlagLensExists);
@@ -1127,10 +1157,15 @@ int read_import_lines(const ImportReader& reader, const std::string& path) {
             for (std::string& line : pieces) {
                 const LineAction action = reader.repair(line, &stop);
                 if (action == LineAction::skip || stop != 0) continue;
-                if (const std::string word = unknown_keyword(line); !word.empty()) {
+                const NativeLine native = native_line(line);
+                if (native == NativeLine::no_command) {
                     // Said once at the end with the other words no command takes, not line
                     // by line: files carry many lines of no use to this program.
-                    note_unknown_keyword(word);
+                    note_unknown_keyword(upper_text(first_word(line)));
+                    continue;
+                }
+                if (native == NativeLine::not_run) {
+                    import_unused_line(number, kMsgImportNativeLineNotRun, trimmed(line));
                     continue;
                 }
                 // A native line a file holds is refused whole, as a typed one is.
@@ -1149,7 +1184,19 @@ int read_import_lines(const ImportReader& reader, const std::string& path) {
                 const bool lens_entry =
                     symbol >= 0 && lens_data_command(symbol) && !foreign_keyword(symbol);
                 const std::string said_before = error_text_buffer();
-                if (run_command_string(line.c_str(), 0) != 0) {
+                const int surface_before = l.current_surface;
+                int rc = 0;
+                {
+                    const ForeignLensScope foreign_lines;
+                    rc = run_command_string(line.c_str(), 0);
+                }
+                // A line run at another surface makes that one current when typed; here the
+                // file's surface lines keep deciding where the lines after it go.
+                if (lens_entry && !foreign && l.current_surface != surface_before &&
+                    surface_before <= l.image_surface) {
+                    set_current_surface(surface_before);
+                }
+                if (rc != 0) {
                     const std::string said = error_text_buffer();
                     const bool said_why = lens_entry && !said.empty() && said != said_before;
                     import_unused_line(number,

@@ -300,13 +300,6 @@ LineAction import_zmx_repair(std::string& line, int*) {
                            line.substr(from, std::min<std::size_t>(to + 1 - from, 60)));
         return LineAction::skip;
     }
-    // A TYPE line sets the type only when it runs: one the program does not read (named with
-    // its line) leaves none the parameters after it fit, not the type before it.
-    if (const std::size_t at = line.find_first_not_of(" \t");
-        at != std::string::npos && import_zmx_starts_nocase(line.substr(at), "TYPE") &&
-        (line.size() == at + 4 || line[at + 4] == ' ' || line[at + 4] == '\t')) {
-        import_state().zmx_surface_type = 0;
-    }
     if (import_zmx_starts_nocase(line, "NAME") && line.size() > 5) {
         std::string title = line.substr(5);
         // A quote inside the title would end the quoted text early.

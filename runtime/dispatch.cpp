@@ -240,6 +240,7 @@ int run_command(int command) {
     if (in_lens_data_scope() && (record->flags & kRecordLensData) == 0) {
         return set_error_msg(kMsgRefusedInLensData);
     }
+    if (const int refused = refuse_in_foreign_lens(command); refused != 0) return refused;
     set_current_command(command);
     // Only a question of this command can cancel it.
     forget_unanswered_question();

@@ -2,6 +2,8 @@
 
 #include "platform/state_reset.h"
 #include "runtime/definitions.h"
+#include "runtime/dispatch_slots.h"
+#include "runtime/messages.h"
 #include "runtime/table_format.h"
 
 namespace {
@@ -9,6 +11,7 @@ namespace {
 struct LensDataGuardState {
     LensDataQuery lens_data_query = nullptr;
     bool scope_active = false;
+    bool foreign_lens = false;
 };
 
 LensDataGuardState g_guard;
@@ -53,10 +56,41 @@ TrustedCodeScope::~TrustedCodeScope() {
     g_guard.scope_active = saved_;
 }
 
+ForeignLensUse foreign_lens_use(int command) {
+    const Definitions& d = definitions();
+    if (d.commands == nullptr || command < 0 || command >= d.command_count) {
+        return ForeignLensUse::runs;
+    }
+    const CommandRecord& record = d.commands[command];
+    // A command that carries a context letter opens or closes a block.
+    if (record.reserved != 0) return ForeignLensUse::block;
+    if (record.plain_slot == kSlotInsertDeleteSurface || record.plain_slot == kSlotNextSurface ||
+        command == kCmdIms) {
+        return ForeignLensUse::chooses_surfaces;
+    }
+    return ForeignLensUse::runs;
+}
+
+ForeignLensScope::ForeignLensScope() : saved_(g_guard.foreign_lens) {
+    g_guard.foreign_lens = true;
+}
+
+ForeignLensScope::~ForeignLensScope() {
+    g_guard.foreign_lens = saved_;
+}
+
+int refuse_in_foreign_lens(int command) {
+    // The program's own lines (trusted again inside a command) are not the file's.
+    if (!g_guard.foreign_lens || !g_guard.scope_active) return 0;
+    if (foreign_lens_use(command) == ForeignLensUse::runs) return 0;
+    return set_error_msg(kMsgNotRunInForeignLens, symbol_short_name(command));
+}
+
 namespace {
 void reset_lens_data_guard() {
     g_guard.lens_data_query = nullptr;
     g_guard.scope_active = false;
+    g_guard.foreign_lens = false;
 }
 const platform::StateReset lens_data_guard_state_reset{
     "runtime/lens_data_guard", reset_lens_data_guard, platform::ResetLayer::runtime};

@@ -34,6 +34,32 @@ private:
     bool saved_;
 };
 
+// A foreign lens file's own surface lines decide which surfaces its lens has and which of them
+// each of its lines describes, and the file is the lens's block itself. What a lens-data command
+// is to the lines of such a file:
+enum class ForeignLensUse {
+    runs,              // it gives values to the lens or to the current surface
+    block,             // it opens or closes a block (LEN, END, an operand block)
+    chooses_surfaces,  // it steps to another surface, inserts or deletes, sets the image surface
+};
+ForeignLensUse foreign_lens_use(int command);
+
+// Lines of a foreign lens file run while an object of this class lives, inside a LensDataScope:
+// the dispatch refuses every command whose use is not runs, also one a statement after the
+// first or a handler composes.
+class ForeignLensScope {
+public:
+    ForeignLensScope();
+    ~ForeignLensScope();
+    ForeignLensScope(const ForeignLensScope&) = delete;
+    ForeignLensScope& operator=(const ForeignLensScope&) = delete;
+
+private:
+    bool saved_;
+};
+// 0, or the message number that refuses command n among a foreign lens file's lines.
+int refuse_in_foreign_lens(int command);
+
 // The program's own lines run from inside a lens-data command (a new lens setting up its own
 // defaults) are trusted again while an object of this class lives.
 class TrustedCodeScope {

@@ -43,6 +43,7 @@ struct MessagesState {
     void (*graphics_text_drawer)() = nullptr;
     std::string list_entry_text;       // what list_entry_display_text returned last
     bool plain_error_reports = false;  // errors shown by their message alone
+    int quiet_status = 0;              // QuietStatusScope objects alive
 };
 
 MessagesState g_messages;
@@ -425,7 +426,16 @@ int ask_msg_args(int code, std::span<const FormatArg> args) {
     return result == kStopped ? question_unanswered() : result;
 }
 
+QuietStatusScope::QuietStatusScope() {
+    ++g_messages.quiet_status;
+}
+
+QuietStatusScope::~QuietStatusScope() {
+    --g_messages.quiet_status;
+}
+
 void status_msg_args(int code, std::span<const FormatArg> args) {
+    if (g_messages.quiet_status > 0) return;
     const bool echo = code != 0;
     if (code == 0) code = kMsgIdlePrompt;
     std::string text = formatted(code, args, nullptr);

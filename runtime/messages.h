@@ -120,6 +120,17 @@ bool is_error_code(int code);
 // installed; null gives the display back to the plain one here.
 void set_status_shower(int (*shower)(int kind, const char* text));
 
+// While an object of this class lives, messages for the prompt field are not shown: lines that
+// a reader runs for the lens it builds (a foreign lens file's) report in its notes, and a
+// surface they step to or a "Ready" after them would show among those notes.
+class QuietStatusScope {
+public:
+    QuietStatusScope();
+    ~QuietStatusScope();
+    QuietStatusScope(const QuietStatusScope&) = delete;
+    QuietStatusScope& operator=(const QuietStatusScope&) = delete;
+};
+
 // The message of a number formatted with arguments (the table text is the format).
 std::string format_message(int code, std::span<const FormatArg> args, int* kind = nullptr);
 

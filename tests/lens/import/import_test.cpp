@@ -1349,24 +1349,38 @@ TEST_F(Import, AFieldThatIsNoWholeNumberIsLeftOutWithItsLineByEveryReader) {
             EXPECT_TRUE(a == nullptr || a->entered[2] == 0.0);
         }
     }
-    // A type the program does not read is named with its line; the parameters after it, which
-    // no type it reads would take as the file means them, are named with theirs.
-    for (const char* before : {"STANDARD", "EVENASPH"}) {
-        SCOPED_TRACE(before);
+    // A type the program does not read is named with its line and sets nothing: the surface
+    // keeps the type it had, whose parameters are read as they are for it.
+    struct Unread {
+        const char* before;
+        std::string parameter_note;  // empty: the parameter is taken
+        double term;                 // the r^4 term then held
+    };
+    const Unread unread[] = {
+        {"STANDARD", "Line 20: the parameter 2 ignored (a standard surface has no parameters)",
+         0.0},
+        {"EVENASPH", "", 1e-5},
+    };
+    for (const Unread& u : unread) {
+        SCOPED_TRACE(u.before);
         Lines lines = zmx;
-        lines.at(16) = std::string("  TYPE ") + before;
+        lines.at(16) = std::string("  TYPE ") + u.before;
         lines.insert(lines.begin() + 18, "  TYPE ODDASPHE");
         lines.insert(lines.begin() + 19, "  PARM 2 1e-5");
         lines.insert(lines.begin() + 20, "  PARM 3 0");
         ASSERT_EQ(import(write_lines("parm.zmx", lines)), 0) << error_text();
         EXPECT_NE(imported_output_.find(
-                      "Line 20: the parameter 2 ignored (its surface type is not read)\n"),
+                      "Line 19: the surface type ODDASPHE ignored (not one this program reads)\n"),
                   std::string::npos)
             << imported_output_;
-        EXPECT_NE(imported_output_.find("Lines of the file not used: 2."), std::string::npos)
+        EXPECT_NE(
+            imported_output_.find(u.parameter_note.empty()
+                                      ? "Lines of the file not used: 1."
+                                      : u.parameter_note + "\nLines of the file not used: 2."),
+            std::string::npos)
             << imported_output_;
         const AsphereRecord* a = surface(1).asphere;
-        EXPECT_TRUE(a == nullptr || a->entered[2] == 0.0);
+        EXPECT_DOUBLE_EQ(a != nullptr ? a->entered[2] : 0.0, u.term);
     }
 }
 
@@ -1567,6 +1581,93 @@ TEST_F(Import, ABlankFieldOrAFractionWhereAWholeNumberStandsMovesNoOtherValue) {
     EXPECT_NE(import(write_lines("bad.dat", lines)), 0);
     EXPECT_NE(error_text().find("does not begin with the number of surfaces"), std::string::npos)
         << error_text();
+}
+
+// A line of the program's own that would choose the surfaces a foreign file's lines describe (a
+// step to another surface, an insertion, a deletion, the image surface) is not run, and is named
+// with its line; one that opens or closes a block (LEN, END, an operand block) is named with the
+// words no command takes. One run at another surface leaves the current surface where the
+// file's lines are. The lens, its special data and the current surface are the file's without
+// the line, and no status of a line run shows among the notes.
+TEST_F(Import, ALineOfTheProgramsOwnNeverChoosesTheSurfacesOfAForeignFile) {
+    using Lines = std::vector<std::string>;
+    const auto doublet = [](const char* const* lines, std::size_t count) {
+        return Lines(lines, lines + count);
+    };
+    const Lines zmx = doublet(kZmxDoublet, std::size(kZmxDoublet));
+    const Lines seq = doublet(kSeqDoublet, std::size(kSeqDoublet));
+    const Lines card = doublet(kCardDoublet, std::size(kCardDoublet));
+    const Lines len = doublet(kLenDoublet, std::size(kLenDoublet));
+    struct Case {
+        const char* name;
+        const Lines& lines;
+        std::size_t after;  // the line (from 1) the line is put after
+        std::string line;
+        std::string note;
+    };
+    const auto not_run = [](std::size_t line, const std::string& text) {
+        return "Line " + std::to_string(line) + ": " + text +
+               " is not run: in a foreign file its own surface lines decide where the data go\n";
+    };
+    const std::string no_command = "Keywords of the file that no command takes: ";
+    const Case cases[] = {
+        // Under SURF 1, before its glass and thickness.
+        {"a.zmx", zmx, 16, "  GTO 2", not_run(17, "GTO 2")},
+        {"a.zmx", zmx, 16, "  NXT", not_run(17, "NXT")},
+        {"a.zmx", zmx, 16, "  INS 1", not_run(17, "INS 1")},
+        {"a.zmx", zmx, 16, "  DEL 3", not_run(17, "DEL 3")},
+        {"a.zmx", zmx, 16, "  insert_surface 2", not_run(17, "insert_surface 2")},
+        {"a.zmx", zmx, 33, "  IMS 2", not_run(34, "IMS 2")},
+        {"a.zmx", zmx, 16, "  LEN", no_command + "LEN\n"},
+        {"a.zmx", zmx, 33, "  LEN NEW", no_command + "LEN\n"},
+        {"a.zmx", zmx, 16, "len -1", no_command + "LEN\n"},
+        {"a.zmx", zmx, 16, "  END", no_command + "END\n"},
+        {"a.zmx", zmx, 16, "OPE", no_command + "OPE\n"},
+        // Surface 2's radius, which its own CURV gives later; the lines after it stay on 1.
+        {"a.zmx", zmx, 16, "  rd 50 2",
+         "Line 17: rd 50 2 is no keyword of the file's format; it is run as the program's own "
+         "lens entry\n"},
+        // A statement after the first is held to the same rule as it runs.
+        {"a.zmx", zmx, 16, "  rd 50 2; gto 2",
+         "gto is not run in a foreign lens file: the file's own surface lines decide which "
+         "surfaces its lens has and where its data go\n"},
+        {"a.zmx", zmx, 16, "  rd 50 2; LEN NEW", "len is not run in a foreign lens file"},
+        // After surface 1's line, before its stop and aperture.
+        {"b.seq", seq, 10, "GTO 3", not_run(11, "GTO 3")},
+        {"b.seq", seq, 10, "NXT", not_run(11, "NXT")},
+        // Before the last medium line, which closes the last surface.
+        {"c.txt", card, 17, "GTO 1", not_run(18, "GTO 1")},
+        {"c.txt", card, 11, "LEN NEW", no_command + "LEN\n"},
+        // Before surface 2's glass.
+        {"d.len", len, 17, "GTO 1", not_run(18, "GTO 1")},
+        {"d.len", len, 17, "LEN NEW", no_command + "LEN\n"},
+    };
+    const auto listed = [this] {
+        take_output();
+        EXPECT_EQ(run("len -1"), 0) << error_text();
+        EXPECT_EQ(run("list_special 0 0 0 0"), 0) << error_text();
+        return take_output();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ": " + c.line);
+        ASSERT_EQ(import(write_lines(c.name, c.lines)), 0) << error_text();
+        const std::string file_lens = listed();
+        const int file_surface = lens_data().current_surface;
+        Lines lines = c.lines;
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(c.after), c.line);
+        const std::size_t shown = errors().size();
+        ASSERT_EQ(import(write_lines(c.name, lines)), 0) << error_text();
+        // A refused line's own error shows beside the notes, as a status does on a line of its
+        // own.
+        const std::string beside = errors().substr(shown);
+        EXPECT_NE((imported_output_ + beside).find(c.note), std::string::npos)
+            << imported_output_ << beside;
+        EXPECT_EQ(imported_output_.find("Unknown command"), std::string::npos) << imported_output_;
+        EXPECT_EQ(beside.find("\nSurface "), std::string::npos) << beside;
+        EXPECT_EQ(beside.find("\nReady\n"), std::string::npos) << beside;
+        EXPECT_EQ(lens_data().current_surface, file_surface);
+        EXPECT_EQ(listed(), file_lens);
+    }
 }
 
 }  // namespace
