@@ -318,10 +318,10 @@ int insert_lens_line(const std::string& line, int target) {
 
 namespace {
 
-// A line that begins with a step, a LEN or an END goes on, after that statement, with the
-// statements it holds after it, as running the line runs them: data after a step or END on one
-// line goes to the surface opening the file gives it to. Any other line runs whole, as a line
-// of the language may hold its own statements (if ... else).
+// A line that begins with a step, a LEN, an END or lens-level data goes on, after that
+// statement, with the statements it holds after it, as running the line runs them: data after a
+// step or END on one line goes to the surface opening the file gives it to. Any other line runs
+// whole, as a line of the language may hold its own statements (if ... else).
 int insert_line_statements(const std::string& line, int target) {
     std::string rest = line;
     for (;;) {
@@ -329,8 +329,10 @@ int insert_line_statements(const std::string& line, int target) {
         if (blank == std::string::npos) return 0;
         rest.erase(0, blank);
         const std::size_t end = lens_line_statement_end(rest);
+        // A statement of lens-level data is left out alone: the ones after it on its line give
+        // their data as opening gives it.
         const bool parted = lens_surface_step(lens_line_word(rest)) != LensSurfaceStep::none ||
-                            lens_block_line(rest) != LensBlockLine::other;
+                            lens_block_line(rest) != LensBlockLine::other || system_word(rest);
         if (!parted || end >= rest.size()) return insert_lens_line(rest, target);
         if (const int r = insert_lens_line(rest.substr(0, end), target); r != 0) return r;
         rest.erase(0, end);

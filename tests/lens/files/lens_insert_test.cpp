@@ -281,6 +281,7 @@ TEST_F(Insert, AHandWrittenFileGivesTheSurfacesOpeningItGives) {
         // Statements after a step, a GTO or END on one line, and lines after END before the next
         // block, give their data where opening the file gives it.
         {{"NXT ; RD 50", "NXT", "RD 60", "GTO 1 ; RD 55", "NXT", "END 3 ; RD 70"}, {55, 70}},
+        {{"NXT", "RD 80", "NXT ; AST ; RD 33", "NXT", "RD 20", "NXT", "END 4"}, {80, 33, 20}},
         {{"NXT", "RD 50", "NXT", "RD 60", "GTO 1", "END 3", "RD 45", "GTO 2", "RD 65", "LEN",
           "DLNF 1", "END"},
          {45, 65}},
