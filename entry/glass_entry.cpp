@@ -9,6 +9,7 @@
 
 #include "entry/at_surface_entry.h"
 #include "entry/entry_frame.h"
+#include "entry/lens_block.h"
 #include "entry/surface_data.h"
 #include "lens/glass_catalog.h"
 #include "lens/glass_lookup.h"
@@ -243,9 +244,12 @@ int refuse_glass_on_image(int n) {
     if (n < 1 || n != lens_data().image_surface) return 0;
     // A lens entered (a block, a file, an import) may still grow beyond the surface; a command
     // at a named surface enters the lens only for itself. A lens read back while such a command
-    // runs (its change undone) is a file read, and grows as any file does.
-    if (lens_flags().reading_lens_file != 0) return 0;
-    if (test_state_flag(kFlagLensEntryInProgress) != 0 && !at_surface_outside_entry()) return 0;
+    // runs (its change undone) is a file read, and grows as any file does. A file's line after
+    // its END enters no lens: it is refused as the line typed after END is.
+    const bool file_block = lens_flags().reading_lens_file != 0 && lens_block_open();
+    if (test_state_flag(kFlagLensEntryInProgress) != 0 &&
+        (file_block || !at_surface_outside_entry()))
+        return 0;
     return set_error_msg(kMsgGlassOnImage, n);
 }
 

@@ -153,12 +153,6 @@ void close_block() {
     g_block.open = false;
 }
 
-// The group being built, with its pending flag.
-bool group_being_built() {
-    const LensData& l = lens_data();
-    return l.group_kind_pending != 0 && l.group_pending != 0;
-}
-
 void open_block() {
     const int s = current_surface();
     print_msg(kMsgCurrentSurface, s);
@@ -354,48 +348,6 @@ void forget_derived_values() {
 
 namespace {
 
-// A module still being built at END ends there, as LME would end it, at the current surface.
-// One that reached the image surface takes it in, and the image surface moves one further, as
-// NXT would move it; on a lens that holds no more surfaces it ends on the surface before. A
-// module left holding its first surface alone is none. Each is said: the lens then differs from
-// the lines that gave it.
-void end_open_module() {
-    if (!group_being_built()) return;
-    LensData& l = lens_data();
-    const int start = l.group_start;
-    const int reached = std::max(l.current_surface, start);
-    if (reached >= l.image_surface && reached > start && l.image_surface < surface_limit()) {
-        l.current_surface = reached;
-        l.image_surface = reached + 1;
-        lens_flags().materials_changed = 1;
-        update_lens_array_bounds();
-        close_pending_group();
-        clear_group_selection();
-        msg_box(kMsgModuleTakesImageSurface, start, l.image_surface);
-        lens_flags().changed_in_reading = 1;
-        return;
-    }
-    const int last = std::min(reached, l.image_surface - 1);
-    if (last == reached && last > start) {
-        close_pending_group();
-        return;
-    }
-    const int from = last > start ? last + 1 : start;
-    for (int s = from; s <= reached; ++s) {
-        surface(s).group_kind = kGroupNone;
-        surface(s).group_role = 0;
-    }
-    if (last > start) {
-        surface(last).group_kind = static_cast<std::uint8_t>(l.group_kind_pending);
-        surface(last).group_role = kRoleLast;
-        msg_box(kMsgModuleEndedBeforeImage, start, last);
-    } else {
-        msg_box(kMsgModuleDroppedAtEnd, start);
-    }
-    lens_flags().changed_in_reading = 1;
-    clear_group_selection();
-}
-
 // What a block gives back for a surface word it left where `fits` (surface, image surface)
 // refuses it: the last one named before that it takes, else the one the block began with, else
 // the fallback.
@@ -467,14 +419,6 @@ void settle_stop_and_image(bool end_own_line) {
     if (settled && !line_named) lens_flags().changed_in_reading = 1;
 }
 
-// Why END n cannot end the lens there (an image surface outside the array, or one IMS refuses),
-// or 0.
-int refuse_end_image(int n) {
-    if (const int rc = refuse_image_surface_number(n); rc != 0) return rc;
-    return refuse_image_cutting_lens(
-        image_surface_ended_at(n, lens_data().image_surface, 0, false));
-}
-
 int end_block_steps(bool given, int n);
 
 // END closes the block (or a line refused keeps it open for the line put right): the traces
@@ -496,22 +440,30 @@ int end_block_steps(bool given, int n) {
         given && (get_setting_flag(kSetOutputOn) != 0 || lens_flags().reading_own_file != 0);
     // The image surface END n names is refused as IMS refuses it, before anything changes: typed
     // the block stays open for the line put right; a file's line is named, and its lens ends as
-    // read, as END alone ends it.
+    // read, as END alone ends it. Either way the statement failed, and the rest of its line does
+    // not run, as after any statement that fails.
     if (names_image) {
-        const int refused = refuse_end_image(n);
+        const int refused = refuse_end_image(n, lens_named_surfaces(), 0);
         if (refused != 0 && lens_flags().reading_lens_file == 0) return refused;
         if (refused != 0) {
             show_error(refused);
-            lens_flags().end_line_not_taken = 1;
-            return end_block_steps(false, 0);
+            const int ended = end_block_steps(false, 0);
+            return ended != 0 ? ended : kStopped;
         }
     }
     int result = 0;
-    end_open_module();
+    const int image = end_open_module(l.image_surface, 0);
+    const bool module_moved_image = image != l.image_surface;
+    if (module_moved_image) {
+        l.image_surface = image;
+        lens_flags().materials_changed = 1;
+        update_lens_array_bounds();
+    }
     if (names_image) {
         g_image.replaced.push_back(l.image_surface);
         g_image_named_at = ++g_lines_named;
-        l.image_surface = image_surface_ended_at(n, l.image_surface, 0, true);
+        // An image the module moved is said once, by the module.
+        l.image_surface = image_surface_ended_at(n, l.image_surface, 0, !module_moved_image);
     }
     settle_stop_and_image(given && g_image_named_at == g_lines_named && g_image_named_at != 0);
     if (l.current_surface > l.image_surface) l.current_surface = l.image_surface;

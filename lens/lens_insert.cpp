@@ -48,6 +48,10 @@ struct InsertState {
     int image = 0;
     // The file's lens has ended: no later line begins its surfaces again.
     bool ended = false;
+    // The stop, reference and global coordinate surfaces the file names, in its own numbering:
+    // the lens inserted into keeps its own, but the file's END is refused by them, as opening
+    // the file refuses it.
+    NamedSurfaces named;
     std::vector<WavelengthEntry> wavelengths;
     bool saved = false;
 };
@@ -79,16 +83,35 @@ int refuse_line_number(const LensLineNumber& n) {
 }
 
 // Why the file's END line would be refused where opening the file reads it: it does not read
-// as a command, or the image surface it names lies outside the surface array. The surface it
-// names is the file's, which inserted surfaces do not keep, but a line that opening names as
-// failed is no line an insertion takes.
-int refuse_end_line(const std::string& line) {
+// as a command, or the image surface it names lies outside the surface array or leaves the
+// file's stop, reference or global coordinate surface outside its lens. The surfaces are the
+// file's, which the lens inserted into does not keep, but a line that opening names as failed
+// is no line an insertion takes.
+int refuse_end_line(const std::string& line, int target) {
     if (const int rc = refuse_line_not_compiling(line.c_str()); rc != 0) return rc;
     const LensLineNumber n = lens_line_number(line);
     if (const int refused = refuse_line_number(n); refused != 0) return refused;
     if (!n.given()) return 0;
-    return refuse_image_surface_number(
-        static_cast<int>(std::clamp<double>(n.value, INT_MIN, INT_MAX)));
+    NamedSurfaces file = g_insert.named;
+    file.image = std::max(g_insert.made, 2);
+    file.current = g_insert.at;
+    return refuse_end_image(static_cast<int>(std::clamp<double>(n.value, INT_MIN, INT_MAX)), file,
+                            target - 1);
+}
+
+// A line of the file that names its stop, reference or global coordinate surface (at the
+// surface its lines are at when it names none).
+void note_named_surface(const std::string& line) {
+    const LensLineWord word = lens_line_word(line);
+    int* named = word.word == "AST"   ? &g_insert.named.stop
+                 : word.word == "RFS" ? &g_insert.named.reference
+                 : word.word == "GCS" ? &g_insert.named.global
+                                      : nullptr;
+    if (named == nullptr) return;
+    const LensLineNumber n = lens_line_number(line);
+    if (n.kind == LensLineNumber::Kind::refused) return;
+    *named =
+        n.given() ? static_cast<int>(std::clamp<double>(n.value, INT_MIN, INT_MAX)) : g_insert.at;
 }
 
 bool system_word(const std::string& line) {
@@ -152,23 +175,30 @@ int make_file_surfaces(int upto, int target, bool step) {
 
 // The insertion ends with the file's surfaces before its image surface `image` in the lens, as
 // opening the file gives them: those the lines reached at or past it go, those it names beyond
-// them come empty. The wavelengths come back.
+// them come empty. An image surface that ends a group of the file goes in with the group, whose
+// last surface it is in the lens the file gives. The wavelengths come back.
 int finish_insertion(int image, int target) {
     int r = make_file_surfaces(image - 1, target, false);
-    while (r == 0 && g_insert.made >= image && g_insert.made > 0) {
+    const bool ends_group = g_insert.made >= image &&
+                            surface(target - 1 + image).group_kind != kGroupNone &&
+                            surface(target - 1 + image).group_role == kRoleLast;
+    const int kept = ends_group ? image + 1 : image;
+    while (r == 0 && g_insert.made >= kept && g_insert.made > 0) {
         delete_surface(target - 1 + g_insert.made);
         --g_insert.made;
     }
     g_insert.inserting = false;
     g_insert.ended = true;
     g_insert.after_end = r == 0;
-    g_insert.image = image;
+    g_insert.image = kept;
     g_insert.at = std::min(g_insert.at, image);
     g_insert.current = target + g_insert.made;
     set_current_surface(g_insert.current);
     save_wavelengths(1);
     return r;
 }
+
+int insert_line_outside_block(const std::string& line, int target, const LensLineWord& word);
 
 // A line after the file's END: a GTO moves among the file's surfaces, a line that gives data
 // gives it to an inserted surface as opening gives it to the file's, and the next block (LEN,
@@ -184,6 +214,16 @@ int insert_line_after_end(const std::string& line, int target) {
         g_insert.after_end = false;
         return 0;
     }
+    // The file's lens block has ended: its words (NXT, INS, ...) are no longer commands, as they
+    // are not for the lines opening the file runs after END.
+    const CommandContextStack stack = command_context_stack();
+    if (command_context_letter() == kLensEntryContext) pop_command_context();
+    const int r = insert_line_outside_block(line, target, word);
+    set_command_context_stack(stack);
+    return r;
+}
+
+int insert_line_outside_block(const std::string& line, int target, const LensLineWord& word) {
     if (lens_surface_step(word) == LensSurfaceStep::go_to) {
         const LensLineNumber named = lens_line_number(line);
         if (const int refused = refuse_line_number(named); refused != 0) return refused;
@@ -192,7 +232,9 @@ int insert_line_after_end(const std::string& line, int target) {
             return 0;
         }
     }
-    if (system_word(line) || g_insert.at < 1 || g_insert.at >= g_insert.image) return 0;
+    // A line that gives the host nothing still fails where opening the file fails it.
+    if (system_word(line) || g_insert.at < 1 || g_insert.at >= g_insert.image)
+        return refuse_line_not_compiling(line.c_str());
     set_current_surface(target - 1 + g_insert.at);
     const int r = run_command_string(line.c_str(), 0);
     set_current_surface(g_insert.current);
@@ -200,13 +242,14 @@ int insert_line_after_end(const std::string& line, int target) {
 }
 
 // The file's image surface that END n gives, its surfaces reached so far lying in the lens from
-// surface target on: END reads n as it reads it for a lens opened.
+// surface target on: a module the file left open ends as it ends for the file opened, and END
+// reads n as it reads it for a lens opened.
 int file_image_at_end(const LensLineNumber& n, int target) {
     const int reached = std::max(g_insert.made, 2);
-    if (!n.given()) return reached;
-    const int named = static_cast<int>(n.value);
-    return named < g_insert.made ? image_surface_ended_at(named, g_insert.made, target - 1, true)
-                                 : named;
+    const int image = end_open_module(reached, target - 1);
+    if (!n.given()) return image;
+    // An image the module moved is said once, by the module.
+    return image_surface_ended_at(static_cast<int>(n.value), image, target - 1, image == reached);
 }
 
 }  // namespace
@@ -261,11 +304,12 @@ int insert_lens_line(const std::string& line, int target) {
         return 0;
     }
     if (block == LensBlockLine::ends_block) {
-        if (const int refused = refuse_end_line(line); refused != 0) return refused;
+        if (const int refused = refuse_end_line(line, target); refused != 0) return refused;
         // The file's image surface: the one END names, else the last its lines reached, and
         // never before surface 2, where a new lens has it.
         return finish_insertion(file_image_at_end(lens_line_number(line), target), target);
     }
+    if (system_word(line)) note_named_surface(line);
     // The object surface's lines stay out, as the file's general data do.
     if (g_insert.at == 0) return 0;
     if (system_word(line)) return 0;
@@ -274,10 +318,10 @@ int insert_lens_line(const std::string& line, int target) {
 
 namespace {
 
-// A line that begins with a step, a LEN or an END goes on, after that statement, with the
-// statements it holds after it, as running the line runs them: data after a step or END on one
-// line goes to the surface opening the file gives it to. Any other line runs whole, as a line
-// of the language may hold its own statements (if ... else).
+// A line that begins with a step, a LEN, an END or lens-level data goes on, after that
+// statement, with the statements it holds after it, as running the line runs them: data after a
+// step or END on one line goes to the surface opening the file gives it to. Any other line runs
+// whole, as a line of the language may hold its own statements (if ... else).
 int insert_line_statements(const std::string& line, int target) {
     std::string rest = line;
     for (;;) {
@@ -285,8 +329,10 @@ int insert_line_statements(const std::string& line, int target) {
         if (blank == std::string::npos) return 0;
         rest.erase(0, blank);
         const std::size_t end = lens_line_statement_end(rest);
+        // A statement of lens-level data is left out alone: the ones after it on its line give
+        // their data as opening gives it.
         const bool parted = lens_surface_step(lens_line_word(rest)) != LensSurfaceStep::none ||
-                            lens_block_line(rest) != LensBlockLine::other;
+                            lens_block_line(rest) != LensBlockLine::other || system_word(rest);
         if (!parted || end >= rest.size()) return insert_lens_line(rest, target);
         if (const int r = insert_lens_line(rest.substr(0, end), target); r != 0) return r;
         rest.erase(0, end);

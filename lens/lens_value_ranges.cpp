@@ -107,12 +107,23 @@ bool reference_fits_image(int reference, int image) {
     return image >= least_image_after(reference);
 }
 
-int refuse_image_before_stop(int n) {
+NamedSurfaces lens_named_surfaces() {
     const LensData& l = lens_data();
-    if (l.aperture_stop >= 1 && !stop_fits_image(l.aperture_stop, n)) {
-        return set_error_msg(kMsgImageBeforeStop, n, l.aperture_stop);
+    return {l.aperture_stop, l.reference_surface, l.global_coordinate_surface, l.image_surface,
+            l.current_surface};
+}
+
+namespace {
+int refuse_image_before(int n, int stop) {
+    if (stop >= 1 && !stop_fits_image(stop, n)) {
+        return set_error_msg(kMsgImageBeforeStop, n, stop);
     }
     return 0;
+}
+}  // namespace
+
+int refuse_image_before_stop(int n) {
+    return refuse_image_before(n, lens_data().aperture_stop);
 }
 
 int refuse_image_surface_number(int n) {
@@ -122,26 +133,33 @@ int refuse_image_surface_number(int n) {
     return 0;
 }
 
-int refuse_image_cutting_lens(int n) {
-    const LensData& l = lens_data();
+int refuse_image_cutting(int n, const NamedSurfaces& l) {
     // One named on or past the image surface already is no surface of the lens this line cuts,
     // but for the surface the lines are at: a lens growing in a block or a file has the surface
     // it has reached, here the stop's own, as its image surface until the next step.
-    const bool stop_in_lens = stop_fits_image(l.aperture_stop, l.image_surface) ||
-                              (l.aperture_stop >= 1 && l.aperture_stop == l.image_surface &&
-                               l.aperture_stop == l.current_surface && n < l.aperture_stop);
+    const bool stop_in_lens =
+        stop_fits_image(l.stop, l.image) ||
+        (l.stop >= 1 && l.stop == l.image && l.stop == l.current && n < l.stop);
     if (stop_in_lens) {
-        if (const int rc = refuse_image_before_stop(n); rc != 0) return rc;
+        if (const int rc = refuse_image_before(n, l.stop); rc != 0) return rc;
     }
     // A reference surface on the stop goes where the stop goes: the stop's check is its own.
-    if (l.reference_surface != l.aperture_stop && l.reference_surface <= l.image_surface &&
-        !reference_fits_image(l.reference_surface, n)) {
-        return set_error_msg(kMsgImageBeforeReference, n, l.reference_surface);
+    if (l.reference != l.stop && l.reference <= l.image && !reference_fits_image(l.reference, n)) {
+        return set_error_msg(kMsgImageBeforeReference, n, l.reference);
     }
-    if (n < l.global_coordinate_surface && l.global_coordinate_surface <= l.image_surface) {
-        return set_error_msg(kMsgImageBeforeGlobal, n, l.global_coordinate_surface);
+    if (n < l.global && l.global <= l.image) {
+        return set_error_msg(kMsgImageBeforeGlobal, n, l.global);
     }
     return 0;
+}
+
+int refuse_image_cutting_lens(int n) {
+    return refuse_image_cutting(n, lens_named_surfaces());
+}
+
+int refuse_end_image(int n, const NamedSurfaces& lens, int offset) {
+    if (const int rc = refuse_image_surface_number(n); rc != 0) return rc;
+    return refuse_image_cutting(image_surface_ended_at(n, lens.image, offset, false), lens);
 }
 
 int refuse_image_surface(int n) {
@@ -157,8 +175,7 @@ int refuse_image_surface(int n) {
     if (const int last = optimise_last_variable_surface(); n < last) {
         return set_error_msg(kMsgImageBeforeVariable, n, last);
     }
-    const SurfaceRecord& s = surface(n);
-    if (s.group_kind != kGroupNone && s.group_role != kRoleLast) {
+    if (!image_may_lie_on(n)) {
         return set_error_msg(kMsgImageInsideGroup, n, group_start_surface(n),
                              group_last_held_surface(n));
     }

@@ -55,11 +55,28 @@ bool reference_fits_image(int reference, int image);
 // on, but no line makes the image surface one the stop, as it stands, lies on or past.
 int refuse_image_before_stop(int n);
 
+// The surfaces a lens names that its image surface must leave inside it, and the image and
+// current surfaces it has reached: of the lens in hand, or of a lens file being inserted, whose
+// own stop and reference the lens inserted into does not take.
+struct NamedSurfaces {
+    int stop = 1;
+    int reference = 1;
+    int global = 1;
+    int image = 2;
+    int current = 0;
+};
+NamedSurfaces lens_named_surfaces();
+
 // The image surface n leaves the stop and the reference surface before it, and the global
 // coordinate surface on it or before it, of those that lie in the lens (0), or -9998 with the
 // message: IMS and END n ask it typed, in a lens block and in a lens file alike, before anything
 // changes. A surface a block or a file named past the image surface is left for its END to weigh.
+int refuse_image_cutting(int n, const NamedSurfaces& lens);
 int refuse_image_cutting_lens(int n);
+// Why END n cannot end the lens: an image surface outside the surface array, or the image it
+// gives (image_surface_ended_at, the lens's surface s lying at s + offset) one that IMS refuses.
+// A block typed, a lens file opened and one inserted all ask it.
+int refuse_end_image(int n, const NamedSurfaces& lens, int offset);
 
 // The image surface END n names lies in the surface array, 1 to the surface limit (0), or -9998
 // with the message: END typed or in a lens block, and the END line of a lens file opened or

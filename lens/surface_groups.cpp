@@ -1,5 +1,6 @@
 #include "lens/surface_groups.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -148,12 +149,64 @@ bool ungroup_past_image(int* first, int* last) {
     return true;
 }
 
+bool image_may_lie_on(int n) {
+    const SurfaceRecord& s = surface(n);
+    return s.group_kind == kGroupNone || s.group_role == kRoleLast;
+}
+
 int image_surface_ended_at(int n, int image, int offset, bool say) {
-    if (n >= image) return n;
+    if (n >= image || image_may_lie_on(n + offset)) return n;
     int s = n;
     while (s < image && surface(s + offset).group_kind != kGroupNone) ++s;
-    if (say && s != n) msg_box(kMsgEndInsideGroup, n, s);
+    if (!say) return s;
+    if (surface(s + offset).group_kind == kGroupNone) {
+        msg_box(kMsgEndInsideGroup, n, s);
+    } else {
+        // No surface before the image belongs to no group: the group ends on the image surface,
+        // which stays where it is.
+        msg_box(kMsgEndInsideGroupOnImage, n, group_start_surface(s + offset) - offset, s);
+    }
     return s;
+}
+
+bool group_being_built() {
+    const LensData& l = lens_data();
+    return l.group_kind_pending != 0 && l.group_pending != 0;
+}
+
+int end_open_module(int image, int offset) {
+    if (!group_being_built()) return image;
+    LensData& l = lens_data();
+    const int start = l.group_start - offset;
+    const int reached = std::max(l.current_surface - offset, start);
+    if (reached >= image && reached > start && image < surface_limit()) {
+        l.current_surface = reached + offset;
+        close_pending_group();
+        clear_group_selection();
+        msg_box(kMsgModuleTakesImageSurface, start, reached + 1);
+        lens_flags().changed_in_reading = 1;
+        return reached + 1;
+    }
+    const int last = std::min(reached, image - 1);
+    if (last == reached && last > start) {
+        close_pending_group();
+        return image;
+    }
+    const int from = last > start ? last + 1 : start;
+    for (int s = from; s <= reached; ++s) {
+        surface(s + offset).group_kind = kGroupNone;
+        surface(s + offset).group_role = 0;
+    }
+    if (last > start) {
+        surface(last + offset).group_kind = static_cast<std::uint8_t>(l.group_kind_pending);
+        surface(last + offset).group_role = kRoleLast;
+        msg_box(kMsgModuleEndedBeforeImage, start, last);
+    } else {
+        msg_box(kMsgModuleDroppedAtEnd, start);
+    }
+    lens_flags().changed_in_reading = 1;
+    clear_group_selection();
+    return image;
 }
 
 void ungroup_surfaces(int n) {

@@ -22,12 +22,27 @@ int group_last_held_surface(int n);
 // and cannot be written: it is dissolved whole, with its surfaces past the image. Whether there
 // was one, and its first and last surfaces.
 bool ungroup_past_image(int* first, int* last);
+// Whether surface n can be the image surface as far as groups go: it belongs to none, or is a
+// group's last surface (the group then ends on the image, as a lens file may hold it). IMS, END n
+// and the command language's image surface all ask it.
+bool image_may_lie_on(int n);
 // The image surface END n gives a lens entered up to its image surface `image`, whose surface s
 // is surface s + offset of the lens in hand (a lens file being inserted lies there at an offset):
-// n at or past the image, else the first surface from n on that belongs to no group (the image
-// as it stands when every one does), so that no END ends a lens inside a group. With say, an
-// image moved on past a group is said. Typed, in a block, opened and inserted alike.
+// n at or past the image, or where image_may_lie_on takes it, else the first surface from n on
+// that belongs to no group (the image as it stands when every one does: a group then ends on
+// it), so that no END ends a lens inside a group. With say, an image moved on past a group, or
+// kept on one, is said. Typed, in a block, opened and inserted alike.
 int image_surface_ended_at(int n, int image, int offset, bool say);
+// A module (LMO) still being built.
+bool group_being_built();
+// A module still being built at END ends there, as LME would end it, at the current surface.
+// One that reached the image surface takes it in, and the image surface moves one further, as
+// NXT would move it; on a lens that holds no more surfaces it ends on the surface before. A
+// module left holding its first surface alone is none. Each is said: the lens then differs from
+// the lines that gave it. The lens's surface s is surface s + offset of the lens in hand (a file
+// being inserted), `image` its image surface; the image surface END leaves is returned. A block
+// typed, a file opened and one inserted all end their modules here.
+int end_open_module(int image, int offset);
 // Binds surfaces a..b (a < b) into an element, or an element group when air lies inside;
 // groups touching the range are dissolved first. While a lens is being entered and the current
 // surface lies in the range, the range becomes the group being built. 0, -821 for a single

@@ -105,15 +105,21 @@ TEST(LensEntryPathsConsole, AWholeSurfaceLineStepsInTheSheetAsInABlock) {
 }
 
 // END and END n set the image surface as IMS does: a surface that holds a glass keeps it when it
-// becomes the image, and the lens grown again afterwards is the lens it was.
+// becomes the image, and the lens grown again afterwards is the lens it was. After END no glass
+// goes on the image surface, typed or as a file's line.
 TEST(LensEntryPathsConsole, EndSetsTheImageSurfaceAsImsDoes) {
-    const Session run(Lines{
-        {"typed", "ast 1\nims 5\nims 7\n"},
-        {"block", "LEN 0\nast 1\nims 5\nEND\nLEN 0\nims 7\nEND\n"},
-        {"end n", "LEN 0\nast 1\nEND 5\nLEN 0\nEND 7\n"},
-        {"cut", "LEN 0\nast 1\nims 5\nEND\n"},
-        {"cut typed", "ast 1\nims 5\n"},
-    });
+    const Session run(
+        Lines{
+            {"typed", "ast 1\nims 5\nims 7\n"},
+            {"block", "LEN 0\nast 1\nims 5\nEND\nLEN 0\nims 7\nEND\n"},
+            {"end n", "LEN 0\nast 1\nEND 5\nLEN 0\nEND 7\n"},
+            {"cut", "LEN 0\nast 1\nims 5\nEND\n"},
+            {"cut typed", "ast 1\nims 5\n"},
+            // A glass given the image surface after END is refused, typed and as a file's line.
+            {"glass after end", "gto 7\nGLA N-BK7\n"},
+            {"glass after end file", "open @ after no\n"},
+        },
+        Lines{{"after.len", "// TAVO 5.40 0 0 0\n" + kCooke + "GLA N-BK7\n"}});
     EXPECT_EQ(run.exit_code, 0);
     ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
     const std::string typed = run.listing("typed");
@@ -125,6 +131,17 @@ TEST(LensEntryPathsConsole, EndSetsTheImageSurfaceAsImsDoes) {
     }
     EXPECT_NE(typed.find("N-SK16"), std::string::npos);
     EXPECT_EQ(run.listing("cut"), run.listing("cut typed"));
+    for (const char* name : {"glass after end", "glass after end file"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(run.said(name).find("Surface 7 is the image surface: no medium follows it, and "
+                                      "it takes no glass"),
+                  std::string::npos)
+            << run.said(name);
+    }
+    EXPECT_NE(run.said("glass after end file").find("Error at line 14:\n  GLA N-BK7"),
+              std::string::npos)
+        << run.said("glass after end file");
+    EXPECT_EQ(run.listing("glass after end file"), run.listing("glass after end"));
 }
 
 // A glass picked up is another matter: its file would write the pickup on the image surface,
@@ -712,6 +729,13 @@ TEST(LensEntryPathsConsole, AnImageSurfaceCuttingTheLensIsRefusedAlikeOnEveryPat
         files.push_back({n + "-end.len", cooke_to_end + given + "END " + image + "\n"});
         cases.push_back({n + " file ims", "open @ " + n + "-ims no\ngto 1\n"});
         cases.push_back({n + " file end", "open @ " + n + "-end no\ngto 1\n"});
+        // The statements after a refused END on its line do not run, as after any statement
+        // that fails.
+        cases.push_back({n + " block end line",
+                         "LEN\n" + given + "END " + image + " ; GTO 1 ; TH 6\nEND\ngto 1\n"});
+        files.push_back(
+            {n + "-line.len", cooke_to_end + given + "END " + image + " ; GTO 1 ; TH 6\n"});
+        cases.push_back({n + " file end line", "open @ " + n + "-line no\ngto 1\n"});
     }
     const Session run(cases, files);
     EXPECT_EQ(run.exit_code, 0);
@@ -721,7 +745,8 @@ TEST(LensEntryPathsConsole, AnImageSurfaceCuttingTheLensIsRefusedAlikeOnEveryPat
         SCOPED_TRACE(n);
         const std::string given = run.listing(n + " given");
         ASSERT_GT(given.size(), 1000u) << given;
-        for (const std::string path : {"typed", "block", "block end", "file ims", "file end"}) {
+        for (const std::string path : {"typed", "block", "block end", "file ims", "file end",
+                                       "block end line", "file end line"}) {
             SCOPED_TRACE(path);
             const std::string said = run.said(n + " " + path);
             EXPECT_EQ(run.listing(n + " " + path), given);
@@ -783,6 +808,13 @@ TEST(LensEntryPathsConsole, AFileInsertedIntoANewLensIsTheLensItOpensAs) {
          nullptr},
         {"NXT\nRD 50\nTH 2\nNXT\nRD -50\nGTO 1\nEND 3\nTH 3\nGTO 2\nRD 7\nLEN\nDLNF 1\nEND\n", 3,
          nullptr},
+        // A module still open at END takes in the surface reached, and the image moves on: said
+        // once, by the module, not again for the END inside it.
+        {"NXT\nRD 50\nTH 2\nNXT\nLMO ELE\nRD -50\nTH 3\nGLA N-BK7\nNXT\nRD 40\nTH 2\nNXT\n"
+         "RD 30\nTH 4\nNXT\nEND 3\n",
+         6,
+         "The lens module begun at surface 2 is still open at END on the image surface: it ends "
+         "there, and the image surface moves to surface 6"},
     };
     Lines cases;
     Lines written;
@@ -806,8 +838,10 @@ TEST(LensEntryPathsConsole, AFileInsertedIntoANewLensIsTheLensItOpensAs) {
         for (const std::string& name : {"open " + n, "insert " + n}) {
             const std::string said = run.said(name);
             EXPECT_EQ(said.find("Error"), std::string::npos) << said;
-            const std::string note = files[k].said != nullptr ? files[k].said : "inside a group";
-            EXPECT_EQ(tavo_test::times_shown(said, note), files[k].said != nullptr ? 1 : 0) << said;
+            const std::string note = files[k].said != nullptr ? files[k].said : "";
+            if (!note.empty()) EXPECT_EQ(tavo_test::times_shown(said, note), 1) << said;
+            const bool of_group = note.find("inside a group") != std::string::npos;
+            EXPECT_EQ(tavo_test::times_shown(said, "inside a group"), of_group ? 1 : 0) << said;
         }
     }
 }

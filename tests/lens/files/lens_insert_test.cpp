@@ -155,6 +155,37 @@ TEST_F(Insert, AFailingLineInsertsNothingAndReportsIt) {
          2,
          "A whole number is needed here",
          "Error at line 5:\n  GTO 2.5\n"},
+        // The file's END is refused by the file's own stop, as opening it refuses it, also when
+        // it falls inside a group and the image would move on to the stop; the statements after
+        // it do not run.
+        {{"// TAVO 5.40 0 0 0", "LEN NEW \"o\" 10 5", "NXT", "TH 1", "NXT", "TH 2", "NXT", "AST",
+          "NXT", "END 2 ; GTO 1 ; TH 6"},
+         2,
+         "The image surface cannot be 2: the aperture stop, surface 3, would no longer lie inside "
+         "the lens. Move the stop (AST) first",
+         "Error at line 10:\n  END 2 ; GTO 1 ; TH 6\n"},
+        {{"// TAVO 5.40 0 0 0", "LEN NEW \"o\" 10 5", "NXT", "NXT", "LMO ELE", "RD 50", "NXT",
+          "RD -50", "LME", "NXT", "AST", "NXT", "END 2"},
+         2,
+         "The image surface cannot be 4: the aperture stop, surface 4, would no longer lie inside "
+         "the lens. Move the stop (AST) first",
+         "Error at line 13:\n  END 2\n"},
+        // After END the lens-entry words are no commands, as they are not for the file opened:
+        // a step there fails its line, also on the file's image surface, which is not inserted.
+        {{"// TAVO 5.40 0 0 0", "LEN NEW \"o\" 10 3", "NXT", "TH 1", "NXT", "END 3 ; NXT ; RD 11"},
+         2,
+         nullptr,
+         "Error at line 6:\n  END 3 ; NXT ; RD 11\n"},
+        {{"// TAVO 5.40 0 0 0", "LEN NEW \"o\" 10 3", "NXT", "TH 1", "NXT", "TH 2", "NXT", "END 3",
+          "GTO 1", "TH 9", "NXT", "RD 5"},
+         2,
+         nullptr,
+         "Error at line 11:\n  NXT\n"},
+        {{"// TAVO 5.40 0 0 0", "LEN NEW \"o\" 10 3", "NXT", "TH 1", "NXT", "TH 2", "NXT", "END 3",
+          "GTO 1", "INS", "RD 12"},
+         2,
+         nullptr,
+         "Error at line 10:\n  INS\n"},
     };
     // The END line is refused as opening the file refuses it, by the number the language reads
     // in either form: not the digits before a hexadecimal mark.
@@ -210,6 +241,9 @@ TEST_F(Insert, AHandWrittenFileGivesTheSurfacesOpeningItGives) {
     struct Case {
         std::vector<std::string> surfaces;  // the lines after LEN NEW
         std::vector<double> radii;          // the surfaces before the file's image surface
+        // 1 when the file's image surface ends a group: it goes in with the group, its radius
+        // the last of radii.
+        int image_in_group = 0;
     };
     const std::vector<std::string> three = {"NXT", "RD 50", "NXT", "RD 60", "NXT", "RD 70"};
     const auto back_to = [&](const char* go_to) {
@@ -247,9 +281,22 @@ TEST_F(Insert, AHandWrittenFileGivesTheSurfacesOpeningItGives) {
         // Statements after a step, a GTO or END on one line, and lines after END before the next
         // block, give their data where opening the file gives it.
         {{"NXT ; RD 50", "NXT", "RD 60", "GTO 1 ; RD 55", "NXT", "END 3 ; RD 70"}, {55, 70}},
+        {{"NXT", "RD 80", "NXT ; AST ; RD 33", "NXT", "RD 20", "NXT", "END 4"}, {80, 33, 20}},
         {{"NXT", "RD 50", "NXT", "RD 60", "GTO 1", "END 3", "RD 45", "GTO 2", "RD 65", "LEN",
           "DLNF 1", "END"},
          {45, 65}},
+        // A module still open at END takes in the surface reached, and the image moves on.
+        {{"NXT", "RD 50", "NXT", "LMO ELE", "RD 60", "NXT", "RD 70", "NXT", "RD 80", "END 3"},
+         {50, 60, 70, 80}},
+        // END on a group's last surface ends the lens there, as IMS does; inside a group whose
+        // last surface is the image, the image stays there.
+        {{"NXT", "RD 50", "NXT", "LMO ELE", "RD 60", "NXT", "RD 70", "NXT", "RD -60", "LME", "NXT",
+          "RD 30", "END 4"},
+         {50, 60, 70, -60},
+         1},
+        {{"NXT", "RD 50", "NXT", "LMO ELE", "RD 60", "NXT", "RD -60", "LME", "END 2"},
+         {50, 60, -60},
+         1},
     };
     const std::vector<std::string> host = {"LEN NEW \"Host\"",
                                            "NXT",
@@ -271,7 +318,7 @@ TEST_F(Insert, AHandWrittenFileGivesTheSurfacesOpeningItGives) {
         const std::string file = write(lines);
         const int inserted = static_cast<int>(c.radii.size());
         ASSERT_EQ(run("open . " + file + " no"), 0) << error_text();
-        EXPECT_EQ(lens_data().image_surface, inserted + 1);
+        EXPECT_EQ(lens_data().image_surface, inserted + 1 - c.image_in_group);
         std::vector<std::pair<int, int>> groups;
         for (int n = 1; n <= inserted; ++n) {
             EXPECT_DOUBLE_EQ(radius(n), c.radii[n - 1]) << n;
