@@ -522,6 +522,10 @@ platform::DialogResult show_file_dialog(platform::UiBackend* ui,
     return result;
 }
 
+bool save_name_refused(platform::DialogResult result, const platform::FileDialogRequest& request) {
+    return result == platform::DialogResult::cancelled && request.refused_name;
+}
+
 int ask_for_file(platform::FileDialogRequest& request, std::string* path) {
     platform::UiBackend* ui = platform::current_ui();
     if (request.help_topic == 0) request.help_topic = kHelpTopicFileDialog;
@@ -530,7 +534,7 @@ int ask_for_file(platform::FileDialogRequest& request, std::string* path) {
     const platform::DialogResult result = show_file_dialog(ui, request);
     // A name the dialog could not take, said with why, fails the save: a cancel would let the
     // command that asked go on as if the user had chosen not to save.
-    if (result == platform::DialogResult::cancelled && request.refused_name) return kStopped;
+    if (save_name_refused(result, request)) return kStopped;
     if (result == platform::DialogResult::cancelled) {
         msg_box(kMsgCancelledDialog);
         return question_unanswered();

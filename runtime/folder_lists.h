@@ -112,6 +112,9 @@ int ask_for_file(platform::FileDialogRequest& request, std::string* path);
 // unanswered, as at every other question.
 platform::DialogResult show_file_dialog(platform::UiBackend* ui,
                                         platform::FileDialogRequest& request);
+// The dialog refused the name typed for a save and said why: the command that asked fails
+// (kStopped), as a save that failed does, rather than going on as after a cancel.
+bool save_name_refused(platform::DialogResult result, const platform::FileDialogRequest& request);
 // The path lies in the installation (the folder of its public folder: examples, programs,
 // tables, help) outside the user's data folder (the one set, and the one the session began
 // with), however it is spelt: ".." and links (a folder or a file elsewhere that leads into it)

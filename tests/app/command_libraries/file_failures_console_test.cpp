@@ -260,4 +260,31 @@ TEST(FileFailures, QuestionsLeftByEndAndByTheEndOfTheInput) {
               (std::vector<std::string>{"data/len/cooke_triplet.len", "data/len/p.txt"}));
 }
 
+// A folder answered at any Save question of the console fails the command with its reason, as
+// at the lens's Save dialog: no cancel is said, the rest of the line does not run, and nothing is
+// written. A cancel (a blank answer) still lets the line go on.
+TEST(FileFailures, AFolderAnsweredAtEverySaveQuestionFailsTheCommand) {
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    const fs::path folder = tavo_test::with_cooke_triplet(tree);
+    const std::string sub = (folder / "sub").string();
+    fs::create_directories(sub);
+    std::vector<Case> cases;
+    for (const char* command : {"print_text 1", "export_dxf", "export_iges", "plot 1"}) {
+        for (const std::string& answer : {sub + "/", sub}) {
+            cases.push_back({std::string(command) + " ; print 4321\n" + answer + "\n",
+                             {"Not a file name: " + sub},
+                             {"4321", "ancelled", "written"}});
+        }
+    }
+    cases.push_back({"print_text 1 ; print 4321\n\n", {"Printing cancelled", "4321"}});
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt(
+        tree, tavo_test::lines_marked_by_case("open \"" + folder.string() + "\" cooke_triplet\n",
+                                              lines_of(cases)));
+    EXPECT_EQ(run.exit_code, 0);
+    expect_cases(cases, tavo_test::shown_by_mark(run.shown, cases.size()));
+    EXPECT_EQ(tavo_test::files_written(tree),
+              (std::vector<std::string>{"data/len/cooke_triplet.len"}));
+}
+
 }  // namespace
