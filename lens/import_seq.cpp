@@ -190,8 +190,9 @@ void glass_in_its_place(std::string& line) {
     // A glass name in the glass's own place is the line's glass: a name before it stands where a
     // number does, and is said as a number that is none ("S x 5 N-BK7").
     if (words.size() > 3 && glass_word(words[3])) return;
-    // The glass in the radius's or the thickness's place.
-    std::size_t at = 1;
+    // The glass in the radius's or the thickness's place. With the glass's own place filled, a
+    // name in the radius's place has two words after it and is no glass either ("S x 5 517642").
+    std::size_t at = words.size() > 3 ? 2 : 1;
     while (at < words.size() && at < 3 && !glass_word(words[at])) ++at;
     if (at >= words.size() || at >= 3) return;
     const std::string keyword = upper_text(words[0]);

@@ -976,6 +976,12 @@ TEST(ImportConsole, WhatALineOrTheFileGivesBeyondTheLensIsSaidAndChangesNothing)
          {{13, "S x 0.99997 N-BK7"}},
          {{13, "S 0 0.99997 N-BK7"}},
          "Line 13: the value x ignored (not a number)"},
+        {"seq word for the radius before a glass code",
+         "a2.seq",
+         triplet,
+         {{13, "S x 0.99997 620364"}},
+         {{13, "S 0 0.99997 620364"}},
+         "Line 13: the value x ignored (not a number)"},
         {"seq words after the glass",
          "b.seq",
          triplet,
@@ -1065,7 +1071,8 @@ TEST(ImportConsole, WhatALineOrTheFileGivesBeyondTheLensIsSaidAndChangesNothing)
 
 // A glass name longer than a glass name holds is never cut to fit, where it could name another
 // catalogue glass (MC-TAFD305 is one): it is said, and the surface takes the file's index and
-// Abbe number as a model glass where the file gives them, else keeps its medium.
+// Abbe number as a model glass where the file gives them, else keeps its medium. A name in
+// quotes is the name without them.
 TEST(ImportConsole, AGlassNameTooLongToKeepBecomesNoOtherGlass) {
     struct Case {
         const char* name;
@@ -1075,6 +1082,7 @@ TEST(ImportConsole, AGlassNameTooLongToKeepBecomesNoOtherGlass) {
         std::string glass_line;
         const char* row;     // how the listing begins surface 1's row
         const char* medium;  // its glass column
+        bool too_long = true;
     };
     const std::string triplet = fixture_text("cooke_triplet.seq");
     const std::string achromat = fixture_text("achromat_old_names_utf8.zmx");
@@ -1085,6 +1093,9 @@ TEST(ImportConsole, AGlassNameTooLongToKeepBecomesNoOtherGlass) {
         {"zmx with index and Abbe number", "c.zmx", achromat, 24,
          "  GLAS MC-TAFD305-A 0 0 1.5168 64.17", "\n AST ", " MC-TAFD305 M "},
         {"zmx without", "d.zmx", achromat, 24, "  GLAS MC-TAFD305-A", "\n AST ", " AIR "},
+        // Quotes around a name are the file's, not the glass's.
+        {"seq quoted", "e.seq", triplet, 11, "S 22.01359 3.25896 'N-BK7'", "\n  1 ", " N-BK7 C ",
+         false},
     };
     tavo_test::TempTree tree;
     start_profile(tree);
@@ -1110,7 +1121,11 @@ TEST(ImportConsole, AGlassNameTooLongToKeepBecomesNoOtherGlass) {
         const std::string note = "Line " + std::to_string(c.line) +
                                  ": surface 1: the glass name MC-TAFD305-A is longer than the 10 "
                                  "characters a glass name holds";
-        EXPECT_NE(imported.find(note), std::string::npos) << imported;
+        if (c.too_long) {
+            EXPECT_NE(imported.find(note), std::string::npos) << imported;
+        } else {
+            EXPECT_EQ(imported.find("Line "), std::string::npos) << imported;
+        }
         const std::size_t row = listed.find(c.row);
         ASSERT_NE(row, std::string::npos) << listed;
         const std::string surface_1 = listed.substr(row + 1, listed.find('\n', row + 1) - row - 1);
