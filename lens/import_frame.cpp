@@ -311,6 +311,43 @@ bool import_taken(int rc, int line) {
     return false;
 }
 
+bool import_glass_name_kept(int surface, const std::string& name, const char* instead) {
+    if (glass_name_fits(name)) return true;
+    import_unused_line(0, kMsgImportGlassNameTooLong, surface, name.substr(0, 60), kGlassNameLength,
+                       instead);
+    return false;
+}
+
+void import_lines_not_read(const std::vector<int>& lines, const std::string& keyword, int at) {
+    if (lines.empty()) return;
+    for (const int line : lines) count_unused_line(line);
+    const OutputOn output_on;
+    if (lines.size() == 1) {
+        print_msg(kMsgImportLineAfterEnd, lines.front(), keyword.c_str(), at);
+    } else {
+        print_msg(kMsgImportLinesAfterEnd, lines.front(), lines.back(),
+                  static_cast<int>(lines.size()), keyword.c_str(), at);
+    }
+}
+
+void import_note_words_after(int used, const char* why) {
+    std::string words;
+    for (int k = used; k < arg_count(); ++k) {
+        if (!import_arg_given(k)) continue;
+        const ArgCell* c = arg_cell(k);
+        std::string word = import_text_arg(k);
+        if (c != nullptr && c->type != kArgChar) {
+            char number[32];
+            std::snprintf(number, sizeof number, "%.10g", arg_double(k));
+            word = number;
+        }
+        words += (words.empty() ? "" : " ") + word;
+    }
+    if (words.empty()) return;
+    const std::string what = "the words " + words.substr(0, 40) + (words.size() > 40 ? "..." : "");
+    import_note_ignored(what.c_str(), why);
+}
+
 void import_pending_aperture(int mode) {
     g_frame.current.pending_aperture = mode;
     g_frame.current.aperture_line = g_frame.current.line;
@@ -416,6 +453,8 @@ int import_model_glass(int n, const std::string& name, bool abbe, const double* 
 }
 
 bool import_catalogue_glass(int n, const std::string& name) {
+    // A name longer than a catalogue's, cut to fit, may be another glass's name.
+    if (!glass_name_fits(name)) return false;
     char padded[kGlassNameLength + 1];
     std::string upper = name.substr(0, kGlassNameLength);
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

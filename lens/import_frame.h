@@ -153,7 +153,17 @@ int import_run_native(const std::string& line);
 // characters and never becomes command text. 0 or the command's failure.
 int import_model_glass(int surface, const std::string& name, bool abbe, const double* values,
                        int count);
-// Looks the padded name up; true (and the surface takes the catalogue glass) when found.
+// Whether a glass name fits the characters a glass name holds (glass_name_fits), said when not (the
+// surface's glass is then no catalogue glass: cut to fit, the name may be another glass's) with
+// what the surface takes instead; the line counted as not used.
+bool import_glass_name_kept(int surface, const std::string& name, const char* instead);
+// Lines (from 1, in order) that the file's lens ends before: the keyword on line at ends it.
+// Named together and each counted as not used.
+void import_lines_not_read(const std::vector<int>& lines, const std::string& keyword, int at);
+// Says the given arguments from used (from 0) on, which the keyword does not read, and why.
+void import_note_words_after(int used, const char* why);
+// Looks the padded name up; true (and the surface takes the catalogue glass) when found. A
+// name too long for a catalogue's is found in none.
 bool import_catalogue_glass(int surface, const std::string& name);
 // The catalogue glass whose name equals name when case and the characters '-', '_' and blank
 // are ignored ("NBK7" is "N-BK7"), searched in the given catalogues (all when empty): its

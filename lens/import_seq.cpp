@@ -24,6 +24,11 @@ namespace {
 
 // The surface the file's surface lines have reached; -1 before the first.
 int g_seq_current = -1;
+// The line of the image surface, which ends the surfaces, and of GO, which ends the lens (0:
+// none yet); the lines after GO, which are not read.
+int g_image_line = 0;
+int g_go_line = 0;
+std::vector<int> g_after_go;
 
 // A zero field is on axis, as ANG 0 typed: the least field angle, since with the chief ray on
 // the axis the set-up could place no entrance pupil, and the aperture resolved from it after
@@ -92,6 +97,11 @@ void glass(int n, const std::string& text) {
         return;
     }
     std::string name = upper_text(text);
+    // Quotes around the name are the file's, not the glass's.
+    if (name.size() > 2 && (name.front() == '\'' || name.front() == '"') &&
+        name.back() == name.front()) {
+        name = name.substr(1, name.size() - 2);
+    }
     std::string prefixed = name;
     std::vector<int> catalogs;
     const std::size_t bar = name.rfind('_');
@@ -105,6 +115,7 @@ void glass(int n, const std::string& text) {
             prefixed = maker == "HOYA" ? "H_" + name : maker == "OHARA" ? "O_" + name : name;
         }
     }
+    if (!import_glass_name_kept(n, name, "the medium is kept")) return;
     if (import_catalogue_glass(n, prefixed)) return;
     // Files write the catalogue's names without its hyphens ("NBK7_SCHOTT" for N-BK7).
     const std::string like = catalogue_glass_like(name, catalogs);
@@ -133,6 +144,8 @@ void surface_arguments(int n, bool image = false) {
     }
     const ArgCell* c2 = arg_cell(2);
     if (c2 == nullptr || c2->status != kArgGiven) return;
+    // Nothing after the glass belongs to the surface line.
+    import_note_words_after(3, "nothing follows a surface line's glass");
     const std::string text = import_text_arg(2);
     if (image && upper_text(text) != "AIR") {
         // Nothing follows the image surface: a glass there would be dropped without a word.
@@ -149,6 +162,9 @@ void import_seq_setup() {
     // Before the first surface line no surface is the file's current one; the lens keeps
     // surface 0 current for the lens-entry words a file may also hold.
     g_seq_current = -1;
+    g_image_line = 0;
+    g_go_line = 0;
+    g_after_go.clear();
 }
 
 // Whether a word where a surface line's radius or thickness stands is the line's glass: no
@@ -171,8 +187,12 @@ void glass_in_its_place(std::string& line) {
         words.push_back(line.substr(at, end == std::string::npos ? end : end - at));
         at = end == std::string::npos ? end : line.find_first_not_of(" \t", end);
     }
-    // The glass in the radius's or the thickness's place.
-    std::size_t at = 1;
+    // A glass name in the glass's own place is the line's glass: a name before it stands where a
+    // number does, and is said as a number that is none ("S x 5 N-BK7").
+    if (words.size() > 3 && glass_word(words[3])) return;
+    // The glass in the radius's or the thickness's place. With the glass's own place filled, a
+    // name in the radius's place has two words after it and is no glass either ("S x 5 517642").
+    std::size_t at = words.size() > 3 ? 2 : 1;
     while (at < words.size() && at < 3 && !glass_word(words[at])) ++at;
     if (at >= words.size() || at >= 3) return;
     const std::string keyword = upper_text(words[0]);
@@ -203,7 +223,10 @@ void glass_in_its_place(std::string& line) {
     for (const std::string& w : words) line += (line.empty() ? "" : " ") + w;
 }
 
+bool lens_ended(const std::string& line);
+
 LineAction import_seq_repair(std::string& line, int*) {
+    if (lens_ended(line)) return LineAction::skip;
     // The title keyword alone gives no title.
     if (const std::string alone = upper_text(trimmed(line));
         alone == "TITLE" || alone == "TITL" || alone == "TIT") {
@@ -275,16 +298,51 @@ bool has_values(const std::string& command) {
     return end != std::string::npos && command.find_first_not_of(" \t", end) != std::string::npos;
 }
 
+// A surface line: S, SO, SI, or STO with values (STO alone marks the stop).
+bool surface_line(const std::string& command) {
+    const std::string word = keyword_of(command);
+    return word == "S" || word == "SO" || word == "SI" || (word == "STO" && has_values(command));
+}
+
+// Whether the command lies past the file's lens and is not read: every command after GO, which
+// ends the lens (GO itself does nothing), and a surface line after the image surface, which ends
+// the surfaces. Each is said; run, a surface line there would put the image surface before a
+// surface of the file, and the lines after GO are no lens data.
+bool lens_ended(const std::string& line) {
+    const int number = import_state().line;
+    if (g_go_line != 0) {
+        if (trimmed(line).empty()) return true;
+        if (g_after_go.empty() || g_after_go.back() != number) g_after_go.push_back(number);
+        return true;
+    }
+    const std::string word = keyword_of(line);
+    if (word == "GO") {
+        g_go_line = number;
+        return true;
+    }
+    if (g_image_line != 0 && surface_line(line)) {
+        import_unused_line(0, kMsgImportSurfaceAfterImage, trimmed(line).substr(0, 60),
+                           g_image_line);
+        return true;
+    }
+    if (word == "SI") g_image_line = number;
+    return false;
+}
+
 // The object is surface 0; every S line (and STO with values) adds a surface; the image
-// follows the last.
+// follows the last. Lines past the lens (after GO, surface lines after SI) add none.
 double seq_surfaces_needed(const std::vector<std::string>& lines) {
     int count = 0;
+    bool image = false;
     std::vector<std::string> commands;
     for (const std::string& line : lines) {
         commands.clear();
         pieces(line, commands);
         for (const std::string& command : commands) {
             const std::string word = keyword_of(command);
+            if (word == "GO") return count + 1;
+            if (image) continue;
+            if (word == "SI") image = true;
             if (word == "S" || (word == "STO" && has_values(command))) ++count;
         }
     }
@@ -355,6 +413,7 @@ void reorder_wavelengths() {
 // Runs before the end command, so that the glasses made from codes take the final primary
 // wavelength for their index.
 void import_seq_before_end() {
+    import_lines_not_read(g_after_go, "GO", g_go_line);
     if (!import_state().seq_image_surface_seen) {
         LensData& l = lens_data();
         if (l.image_surface < surface_limit()) set_current_surface(l.image_surface + 1);
@@ -413,16 +472,32 @@ bool lens_keyword(int command) {
         case kCmdDimI: {
             const std::string unit = import_text_arg(0);
             if (unit.empty()) import_note_not_given(command, 0);
-            const char c = unit.empty() ? '\0' : unit[0];
+            // Files written in lower case give the unit so too.
+            const char c =
+                unit.empty() ? '\0'
+                             : static_cast<char>(std::toupper(static_cast<unsigned char>(unit[0])));
             if (c == 'C') l.units = 10.0;
             if (c == 'I') l.units = 25.4;
             if (c == 'M') l.units = 1.0;
+            if (!unit.empty() && c != 'C' && c != 'I' && c != 'M') {
+                // A unit read as another would scale every length of the lens.
+                const std::string what = "the unit " + unit.substr(0, 30);
+                import_note_ignored(what.c_str(), "units are M, C or I; the lens keeps its units");
+            }
             break;
         }
         case kCmdWlI:
             import_set_wavelengths(0.001);
             break;
         case kCmdRefI:
+            if (!import_arg_given(0)) break;
+            if (arg_int(0) < 1) {
+                // The middle wavelength is then the primary one, as for a file that names none.
+                char what[48];
+                std::snprintf(what, sizeof what, "the reference wavelength %d", arg_int(0));
+                import_note_ignored(what, "wavelengths are numbered from 1");
+                break;
+            }
             st.seq_reference_wavelength = arg_int(0);
             st.seq_reference_line = st.line;
             break;
@@ -552,6 +627,55 @@ void surface_keyword(int command, int count) {
     }
 }
 
+// How many values a keyword of one value or none reads: the words after them are said. -1 for
+// the keywords that read a list, the surface lines (which say their own), the designer (whose
+// quotes the line does not keep together) and those taken in silence.
+int values_read(int command) {
+    switch (command) {
+        case kCmdRdmI:
+        case kCmdTitlI:
+        case kCmdEpdI:
+        case kCmdFnoI:
+        case kCmdDimI:
+        case kCmdRefI:
+        case kCmdKI:
+        case kCmdAI:
+        case kCmdBI:
+        case kCmdCI:
+        case kCmdDI:
+        case kCmdEI:
+        case kCmdFI:
+        case kCmdGI:
+        case kCmdHI:
+        case kCmdJI:
+        case kCmdCirI:
+            return 1;
+        case kCmdPimI:
+        case kCmdAspI:
+            return 0;
+        default:
+            return -1;
+    }
+}
+
+// The x fields are not read: the lens's field is the y one. Zeros lose nothing; any other value,
+// or the keyword alone, is said.
+void x_field(int command) {
+    const char* keyword = command == kCmdXanI ? "XAN" : command == kCmdXobI ? "XOB" : "XIM";
+    if (import_given_count() == 0) {
+        import_note_ignored(keyword, "no value given");
+        return;
+    }
+    for (int k = 0; k < import_given_count(); ++k) {
+        double value = 0.0;
+        const std::string word = import_text_arg(k);
+        if (read_import_number(word, &value) == ImportNumber::number && value == 0.0) continue;
+        const std::string what = std::string("the x fields of ") + keyword;
+        import_note_ignored(what.c_str(), "the program reads the y fields only");
+        return;
+    }
+}
+
 }  // namespace
 
 int read_seq_file(const std::string& path) {
@@ -575,5 +699,10 @@ int cmd_seq_keyword() {
     const int command = current_command();
     const int count = import_given_count();
     if (!lens_keyword(command) && !field_keyword(command, count)) surface_keyword(command, count);
+    if (const int read = values_read(command); read >= 0) {
+        import_note_words_after(
+            read, read == 0 ? "the keyword takes no value" : "the keyword takes one value");
+    }
+    if (command == kCmdXanI || command == kCmdXobI || command == kCmdXimI) x_field(command);
     return 0;
 }

@@ -1,6 +1,6 @@
 // ".zmx" files: one keyword per line, surfaces opened by SURF and described by the lines that
 // follow. The handler keeps the file's surface type and mirror parity: after an odd number of
-// mirrors a import_zmx_glass thickness positive in the file runs backwards.
+// mirrors a glass thickness positive in the file runs backwards.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -25,6 +25,7 @@
 #include "runtime/arg_cells.h"
 #include "runtime/command_context.h"
 #include "runtime/settings.h"
+#include "runtime/text_case.h"
 #include "runtime/text_output.h"
 
 namespace {
@@ -77,7 +78,7 @@ int import_zmx_current() {
     return std::max(0, lens_data().current_surface);
 }
 
-// A catalogue import_zmx_glass after an odd number of mirrors runs backwards.
+// A catalogue glass after an odd number of mirrors runs backwards.
 void apply_mirror_parity(int n) {
     SurfaceRecord& s = surface(n);
     if (s.medium_kind == kMediumGlass && import_state().zmx_mirror_parity == 1 &&
@@ -86,9 +87,9 @@ void apply_mirror_parity(int n) {
     }
 }
 
-// The catalogue import_zmx_glass a file's name stands for, looked up in the catalogues the file
-// names first: the name itself, the same name loosely spelt, then a import_zmx_glass renamed since
-// (the catalogue's one "N-" successor of an old lead import_zmx_glass name), which is said.
+// The catalogue glass a file's name stands for, looked up in the catalogues the file
+// names first: the name itself, the same name loosely spelt, then a glass renamed since
+// (the catalogue's one "N-" successor of an old lead glass name), which is said.
 bool catalogue_glass(int n, const std::string& name) {
     const std::vector<int>& catalogs = import_state().glass_catalogs;
     if (!catalogs.empty()) {
@@ -120,10 +121,17 @@ void import_zmx_glass(int n) {
         import_unused_line(0, kMsgImportGlassNameMissing, n);
         return;
     }
-    if (!catalogue_glass(n, cut)) {
-        const double nd = arg_double(3);
-        const double vd = arg_double(4);
-        if (import_given_count() < 5 || nd == 0.0 || vd == 0.0) {
+    const double nd = arg_double(3);
+    const double vd = arg_double(4);
+    const bool indices = import_given_count() >= 5 && nd != 0.0 && vd != 0.0;
+    // A name the program cannot keep whole is looked up nowhere: the file's index and Abbe
+    // number, where it gives them, are the glass.
+    const bool whole = import_glass_name_kept(
+        n, name,
+        indices ? "the file's index and Abbe number make a model glass" : "the medium is kept");
+    if (!whole && !indices) return;
+    if (!whole || !catalogue_glass(n, cut)) {
+        if (!indices) {
             import_unused_line(0, kMsgImportGlassUnknown, n, cut);
         } else {
             const double values[2] = {nd, vd};
@@ -281,6 +289,24 @@ bool surf_next(const std::string& line, std::size_t at) {
            value < 0.0 && value == std::trunc(value) && value >= INT32_MIN;
 }
 
+// A UNIT line whose unit is a number rather than a unit word (MM, CM, IN, METER): the number
+// says no length of the unit, and read as one it would scale the whole lens. Said, and not run.
+bool unit_not_a_word(const std::string& line) {
+    const std::size_t at = line.find_first_not_of(" \t");
+    if (at == std::string::npos || !import_zmx_starts_nocase(line.substr(at), "UNIT")) return false;
+    const std::size_t after = at + 4;
+    if (after < line.size() && line[after] != ' ' && line[after] != '\t') return false;
+    const std::size_t from = line.find_first_not_of(" \t", after);
+    if (from == std::string::npos) return false;
+    const std::string word = surf_word(line, from);
+    double value = 0.0;
+    if (read_import_number(word, &value) == ImportNumber::not_number) return false;
+    const std::string what = "the unit " + word.substr(0, 30);
+    import_note_ignored(what.c_str(),
+                        "a unit is written MM, CM, IN or METER; the lens keeps its units");
+    return true;
+}
+
 LineAction import_zmx_repair(std::string& line, int*) {
     if (const std::size_t at = surf_number_at(line); at != std::string::npos) {
         if (surf_next(line, at)) {
@@ -300,6 +326,7 @@ LineAction import_zmx_repair(std::string& line, int*) {
                            line.substr(from, std::min<std::size_t>(to + 1 - from, 60)));
         return LineAction::skip;
     }
+    if (unit_not_a_word(line)) return LineAction::skip;
     if (import_zmx_starts_nocase(line, "NAME") && line.size() > 5) {
         std::string title = line.substr(5);
         // A quote inside the title would end the quoted text early.
@@ -360,7 +387,7 @@ bool surf_number(const std::string& line, std::size_t at, long long* number) {
 
 }  // namespace
 
-// The highest surface number a SURF line names (the image is the import_zmx_last).
+// The highest surface number a SURF line names (the image is the last).
 double zmx_surfaces_needed(const std::vector<std::string>& lines) {
     long long highest = 0;
     // The surface a negative number opens follows the one opened last.
@@ -746,7 +773,7 @@ int zmx_aperture_keyword(int command, int n) {
     return 0;
 }
 
-// The lens-wide data: title, units, aperture, import_zmx_field, wavelengths, pupil.
+// The lens-wide data: title, units, aperture, field, wavelengths, pupil.
 int zmx_system_keyword(int command, int /*n*/) {
     LensData& l = lens_data();
     ImportState& st = import_state();
@@ -798,6 +825,11 @@ int zmx_system_keyword(int command, int /*n*/) {
             break;
         }
         case kCmdNameZ:
+            // NAME alone gives no title: the lens keeps the one it has.
+            if (trimmed(import_text_arg(0)).empty()) {
+                import_note_ignored("NAME", "no title given; the title is kept");
+                break;
+            }
             import_set_title(import_text_arg(0));
             break;
         case kCmdObnaZ:
@@ -841,7 +873,7 @@ int zmx_system_keyword(int command, int /*n*/) {
             listed_wavelength();
             break;
         case kCmdGcatZ:
-            // The catalogues the file's import_zmx_glass names belong to.
+            // The catalogues the file's glass names belong to.
             for (int k = 0; k < arg_count(); ++k) {
                 const int catalog = glass_catalog_of_maker(import_text_arg(k));
                 if (catalog >= 0) st.glass_catalogs.push_back(catalog);

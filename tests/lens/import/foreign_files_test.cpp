@@ -230,10 +230,11 @@ TEST_F(ForeignFiles, EachFixtureImportsAsTheSameLensTyped) {
     }
 }
 
-// A name no catalogue holds is said and counted; so is a line no keyword takes.
+// A name no catalogue holds (one longer than a glass name holds) is said and counted; so is a
+// line no keyword takes.
 TEST_F(ForeignFiles, LinesNotUsedAreCountedInOneMessage) {
     ASSERT_EQ(import(foreign_fixture("unknown_glass.seq")), 0) << error_text();
-    EXPECT_NE(imported_output_.find("glass NOSUCHGLASS_SCHOTT is in no catalogue"),
+    EXPECT_NE(imported_output_.find("the glass name NOSUCHGLASS is longer than the 10 characters"),
               std::string::npos)
         << imported_output_;
     // FRZ is no keyword of any command: named once at the end, not reported line by line.

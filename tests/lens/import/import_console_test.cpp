@@ -955,4 +955,182 @@ TEST(ImportConsole, AThicknessPickupKeepsItsOffset) {
     }
 }
 
+// What a line gives beyond what its keyword reads, or what a file holds past the lens it
+// describes, is said with its line and changes nothing: the lens is the one the file gives
+// without it. A word where a number stands before a glass in its own place is no glass.
+TEST(ImportConsole, WhatALineOrTheFileGivesBeyondTheLensIsSaidAndChangesNothing) {
+    struct Case {
+        const char* name;
+        const char* file;
+        std::string text;
+        std::vector<std::pair<int, std::string>> damaged;  // lines (from 1) replaced
+        std::vector<std::pair<int, std::string>> same;     // the lens the file should give
+        const char* note;
+    };
+    const std::string triplet = fixture_text("cooke_triplet.seq");
+    const std::string achromat = fixture_text("achromat_old_names_utf8.zmx");
+    const std::vector<Case> cases = {
+        {"seq word for the radius before the glass",
+         "a.seq",
+         triplet,
+         {{13, "S x 0.99997 N-BK7"}},
+         {{13, "S 0 0.99997 N-BK7"}},
+         "Line 13: the value x ignored (not a number)"},
+        {"seq word for the radius before a glass code",
+         "a2.seq",
+         triplet,
+         {{13, "S x 0.99997 620364"}},
+         {{13, "S 0 0.99997 620364"}},
+         "Line 13: the value x ignored (not a number)"},
+        {"seq words after the glass",
+         "b.seq",
+         triplet,
+         {{11, "S 22.01359 3.25896 620603 junk 5"}},
+         {},
+         "Line 11: the words junk 5 ignored (nothing follows a surface line's glass)"},
+        {"seq lines after GO",
+         "c.seq",
+         triplet,
+         {{18, "GO\nS 30 3 N-BK7\n\nWL 500"}},
+         {},
+         "Lines 19 to 21 (2 lines) are not read: GO on line 18 ends the lens"},
+        {"seq surface line after the image surface",
+         "d.seq",
+         triplet,
+         {{17, "SI 0.0 0.0\nS 30 3 N-BK7\nK -1"}},
+         {{17, "SI 0.0 0.0\nK -1"}},
+         "Line 18: S 30 3 N-BK7 is not read: the image surface on line 17 ends the surfaces"},
+        {"seq unit of no letter the format has",
+         "e.seq",
+         triplet,
+         {{4, "DIM X"}},
+         {{4, ""}},
+         "Line 4: the unit X ignored"},
+        {"seq reference wavelength 0",
+         "f.seq",
+         triplet,
+         {{6, "REF 0"}},
+         {{6, ""}},
+         "Line 6: the reference wavelength 0 ignored (wavelengths are numbered from 1)"},
+        {"seq x field alone",
+         "g.seq",
+         triplet,
+         {{8, "XAN"}},
+         {},
+         "Line 8: XAN ignored (no value given)"},
+        {"seq x fields not on axis",
+         "h.seq",
+         triplet,
+         {{8, "XAN 0 5 10"}},
+         {},
+         "Line 8: the x fields of XAN ignored"},
+        {"seq second value of a keyword of one",
+         "i.seq",
+         triplet,
+         {{3, "EPD 10 20"}},
+         {},
+         "Line 3: the words 20 ignored (the keyword takes one value)"},
+        {"zmx title keyword alone",
+         "j.zmx",
+         achromat,
+         {{4, "NAME"}},
+         {{4, ""}},
+         "Line 4: NAME ignored (no title given; the title is kept)"},
+        {"zmx unit a number",
+         "k.zmx",
+         achromat,
+         {{5, "UNIT 5 X W X CM MR CPMM"}},
+         {},
+         "Line 5: the unit 5 ignored"},
+    };
+    tavo_test::TempTree tree;
+    start_profile(tree);
+    std::string lines;
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const Case& c = cases[k];
+        const std::string n = std::to_string(k);
+        std::string bad = c.text;
+        for (const auto& [number, line] : c.damaged) bad = with_line(bad, number, line);
+        std::string same = c.text;
+        for (const auto& [number, line] : c.same) same = with_line(same, number, line);
+        const fs::path folder = tree.base() / ("case" + n);
+        const std::string bad_path = tree.write_file(folder / "bad" / c.file, bad).string();
+        const std::string same_path = tree.write_file(folder / "same" / c.file, same).string();
+        lines += import_pair_lines(n, bad_path, same_path);
+    }
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines, 120);
+    EXPECT_EQ(run.exit_code, 0);
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(c.name);
+        const ImportPairShown p = import_pair_shown(run.shown, std::to_string(k));
+        expect_import_pair(p, c.note);
+        EXPECT_NE(p.imported.find("The lens was imported from"), std::string::npos) << p.imported;
+    }
+}
+
+// A glass name longer than a glass name holds is never cut to fit, where it could name another
+// catalogue glass (MC-TAFD305 is one): it is said, and the surface takes the file's index and
+// Abbe number as a model glass where the file gives them, else keeps its medium. A name in
+// quotes is the name without them.
+TEST(ImportConsole, AGlassNameTooLongToKeepBecomesNoOtherGlass) {
+    struct Case {
+        const char* name;
+        const char* file;
+        std::string text;
+        int line;
+        std::string glass_line;
+        const char* row;     // how the listing begins surface 1's row
+        const char* medium;  // its glass column
+        bool too_long = true;
+    };
+    const std::string triplet = fixture_text("cooke_triplet.seq");
+    const std::string achromat = fixture_text("achromat_old_names_utf8.zmx");
+    const std::vector<Case> cases = {
+        {"seq", "a.seq", triplet, 11, "S 22.01359 3.25896 MC-TAFD305-A", "\n  1 ", " AIR "},
+        {"seq with its maker", "b.seq", triplet, 11, "S 22.01359 3.25896 MC-TAFD305-A_HOYA",
+         "\n  1 ", " AIR "},
+        {"zmx with index and Abbe number", "c.zmx", achromat, 24,
+         "  GLAS MC-TAFD305-A 0 0 1.5168 64.17", "\n AST ", " MC-TAFD305 M "},
+        {"zmx without", "d.zmx", achromat, 24, "  GLAS MC-TAFD305-A", "\n AST ", " AIR "},
+        // Quotes around a name are the file's, not the glass's.
+        {"seq quoted", "e.seq", triplet, 11, "S 22.01359 3.25896 'N-BK7'", "\n  1 ", " N-BK7 C ",
+         false},
+    };
+    tavo_test::TempTree tree;
+    start_profile(tree);
+    std::string lines;
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const Case& c = cases[k];
+        const std::string n = std::to_string(k);
+        const std::string path =
+            tree.write_file(c.file, with_line(c.text, c.line, c.glass_line)).string();
+        lines += mark("import" + n) + "import_lens \"" + path + "\"\nno\n" + mark("listed" + n) +
+                 kListing + mark("end" + n);
+    }
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines, 120);
+    EXPECT_EQ(run.exit_code, 0);
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(c.name);
+        const std::string n = std::to_string(k);
+        const std::string imported =
+            tavo_test::shown_between(run.shown, "==import" + n + "==\n", "==listed" + n + "==");
+        const std::string listed =
+            tavo_test::shown_between(run.shown, "==listed" + n + "==\n", "==end" + n + "==");
+        const std::string note = "Line " + std::to_string(c.line) +
+                                 ": surface 1: the glass name MC-TAFD305-A is longer than the 10 "
+                                 "characters a glass name holds";
+        if (c.too_long) {
+            EXPECT_NE(imported.find(note), std::string::npos) << imported;
+        } else {
+            EXPECT_EQ(imported.find("Line "), std::string::npos) << imported;
+        }
+        const std::size_t row = listed.find(c.row);
+        ASSERT_NE(row, std::string::npos) << listed;
+        const std::string surface_1 = listed.substr(row + 1, listed.find('\n', row + 1) - row - 1);
+        EXPECT_NE(surface_1.find(c.medium), std::string::npos) << surface_1;
+    }
+}
+
 }  // namespace import_console

@@ -414,9 +414,9 @@ TEST_F(Import, ZmxEdgeCases) {
     EXPECT_DOUBLE_EQ(surface(1).thickness, 5.0);
     EXPECT_EQ(surface(4).medium_kind, kMediumModelIndexAbbe);
     EXPECT_EQ(std::string(surface(4).medium_name).substr(0, 8), "XYZGLASS");
-    // The unknown glass without index and Abbe number keeps air and is reported.
+    // The unknown glass without index and Abbe number keeps air and is reported, named whole.
     EXPECT_EQ(surface(5).medium_kind, kMediumAir);
-    EXPECT_NE(imported_output_.find("NOSUCHGLAS is in no catalogue"), std::string::npos)
+    EXPECT_NE(imported_output_.find("glass name NOSUCHGLASS is longer"), std::string::npos)
         << imported_output_;
     // Annular obscuration: two special apertures; a disc: one.
     ASSERT_NE(surface(6).special_apertures, nullptr);
