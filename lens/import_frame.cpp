@@ -712,6 +712,14 @@ bool import_keyword(const std::string& word) {
     return import_keyword_command(word) >= 0;
 }
 
+}  // namespace
+
+bool import_keyword_line(const std::string& line) {
+    return import_keyword(first_word(line));
+}
+
+namespace {
+
 // What argument k of an import command takes of the file's words.
 enum class FieldTakes { text, number, whole_number };
 struct ArgumentField {
@@ -893,15 +901,17 @@ ImportNumber read_import_number(const std::string& word, double* value) {
 namespace {
 
 // Says that a word of the line was left out as the number it is not, or one no lens holds: a
-// number named as it reads when it reads as one, any other word as the file writes it.
-void note_left_out(const std::string& word, double value, ImportNumber kind) {
-    char shown[48];
+// number named as it reads when it reads as one, any other word as the file writes it; name is
+// what the file gives there, as a user knows it.
+void note_left_out(const std::string& word, double value, ImportNumber kind,
+                   const char* name = "value") {
+    char shown[96];
     if (kind == ImportNumber::beyond && value != 0.0 && std::isfinite(value)) {
-        std::snprintf(shown, sizeof shown, "the value %.10g", value);
+        std::snprintf(shown, sizeof shown, "the %.40s %.10g", name, value);
     } else if (word.empty()) {
-        std::snprintf(shown, sizeof shown, "the value \"\"");
+        std::snprintf(shown, sizeof shown, "the %.40s \"\"", name);
     } else {
-        std::snprintf(shown, sizeof shown, "the value %.30s", word.c_str());
+        std::snprintf(shown, sizeof shown, "the %.40s %.30s", name, word.c_str());
     }
     import_note_ignored(shown, kind == ImportNumber::beyond       ? "beyond what a lens holds"
                                : kind == ImportNumber::not_finite ? "not a finite number"
@@ -922,9 +932,13 @@ void note_no_whole_number(const std::string& word) {
 }  // namespace
 
 bool import_number_text(const std::string& written, double* value) {
+    return import_named_number_text(written, "value", value);
+}
+
+bool import_named_number_text(const std::string& written, const char* name, double* value) {
     const ImportNumber kind = read_import_number(written, value);
     if (kind == ImportNumber::number) return true;
-    note_left_out(written, *value, kind);
+    note_left_out(written, *value, kind, name);
     return false;
 }
 

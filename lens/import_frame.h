@@ -129,6 +129,11 @@ ImportNumber read_import_number(const std::string& word, double* value);
 // lens holds, is left out: the note names the line and the field as the file writes it, the
 // line counts as not used, and false is returned.
 bool import_number_text(const std::string& written, double* value);
+// The same, the note naming what the field gives ("the object curvature x ignored").
+bool import_named_number_text(const std::string& written, const char* name, double* value);
+// Whether the line's first word is a keyword of the format being read (a line that begins
+// with any other word may be one of values).
+bool import_keyword_line(const std::string& line);
 // The same for a field that is a count or a surface number: a number that is no whole number
 // is left out as well, with its note.
 bool import_whole_number_text(const std::string& written, double* value);
