@@ -316,17 +316,17 @@ void import_pending_aperture(int mode) {
     g_frame.current.aperture_line = g_frame.current.line;
 }
 
-bool import_value_kept(double value) {
+bool import_value_kept(double value, const char* name) {
     if (lens_keeps_value(value)) return true;
-    char what[48];
-    std::snprintf(what, sizeof what, "the value %.10g", value);
+    char what[80];
+    std::snprintf(what, sizeof what, "the %.40s %.10g", name, value);
     import_note_ignored(what,
                         std::isfinite(value) ? "beyond what a lens holds" : "not a finite number");
     return false;
 }
 
 bool import_wavelength_kept(double micrometres) {
-    if (!import_value_kept(micrometres)) return false;
+    if (!import_value_kept(micrometres, "wavelength")) return false;
     if (micrometres > 0.0) return true;
     char what[48];
     std::snprintf(what, sizeof what, "the wavelength %.10g", micrometres);
@@ -335,7 +335,7 @@ bool import_wavelength_kept(double micrometres) {
 }
 
 bool import_weight_kept(double weight) {
-    if (!import_value_kept(weight)) return false;
+    if (!import_value_kept(weight, "weight")) return false;
     if (weight >= 0.0) return true;
     char what[48];
     std::snprintf(what, sizeof what, "the weight %.10g", weight);

@@ -116,7 +116,8 @@ bool import_taken(int rc, int line = 0);
 void import_pending_aperture(int mode);
 // Whether a number a file gives, or the lens value made from it, is one a lens holds (and its
 // own file gives back); when not, the note says so and the line counts as not used.
-bool import_value_kept(double value);
+// name: what the number gives, as a user knows it.
+bool import_value_kept(double value, const char* name = "value");
 // The same for a wavelength in micrometres and a weight, which are held as WV and WW typed
 // take them: a wavelength above 0, a weight of 0 or more.
 bool import_wavelength_kept(double micrometres);

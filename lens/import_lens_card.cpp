@@ -163,7 +163,7 @@ void import_lens_card_medium_line(int n) {
     if (index_first) {
         // The index is read as every number of the file: one that is none is left out.
         double first = 1.0;
-        const bool read = import_number_text(name, &first);
+        const bool read = import_named_number_text(name, "index", &first);
         if (!read) first = 1.0;
         values.push_back(first);
         present.push_back(read && first != 1.0);

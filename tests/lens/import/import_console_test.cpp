@@ -305,7 +305,7 @@ TEST(ImportConsole, AValueLeftOutSetsNothingTheLensHad) {
          {{8, "WAVL,1e99,0.0004861327,0.0006562725"}},
          // As a wavelength left blank: the new lens's keeps its place.
          {{8, "WAVL,,0.0004861327,0.0006562725"}},
-         "Line 8: the value 1e+102 ignored"},
+         "Line 8: the wavelength 1e+102 ignored"},
         // As there, the new lens's wavelength keeps the place of one left out, and what the
         // file gives per wavelength (a weight, the reference, an index) stays with the
         // wavelength it was given for.
@@ -431,6 +431,13 @@ TEST(ImportConsole, ALineThatGivesLessIsNamedAndTheRestOfTheLensStays) {
          {{11, "GLASS"}},
          {{11, "AIR"}},
          "Line 11: the glass ignored (no name given; the surface keeps its medium)"},
+        // An index where the glass's name stands that is no number is named as the index.
+        {"card index of no number",
+         "a2.txt",
+         kCardDoublet,
+         {{11, "GLASS 1.5e+x 1.52237 1.51432"}},
+         {{11, "AIR"}},
+         "Line 11: the index 1.5e+x ignored (not a number)"},
         {"card catalogue tag alone",
          "b.txt",
          kCardDoublet,
