@@ -39,6 +39,7 @@ struct LnsWords {
     // the lines after it are named as not read, since nothing says they are not the first's.
     int configuration_unsure_line = 0;
     std::vector<double> field_values;
+    int field_line = 0;  // the FIELD line that kept them
     // A SURFACE line whose number was left out: the lines that describe it have no surface.
     bool surface_unknown = false;
     bool ray_section_seen = false;
@@ -256,6 +257,16 @@ LineAction import_lns_repair(std::string& line, int* stop) {
 
 void import_lns_before_end() {
     LensData& l = lens_data();
+    // Field values no FIELD2 line took still give the field: a file that ends its field with
+    // them would otherwise lose it.
+    if (!g_lns.lns && !g_lns.field_values.empty()) {
+        ImportState& state = import_state();
+        const int line = state.line;
+        state.line = g_lns.field_line;
+        set_field_from(import_lns_largest(g_lns.field_values));
+        state.line = line;
+        g_lns.field_values.clear();
+    }
     if (l.aperture_stop >= 0 && l.aperture_stop <= l.image_surface) {
         surface(l.aperture_stop).aperture_check = 0;
     }
@@ -508,6 +519,7 @@ int lns_field_keyword(int command, int /*n*/) {
             break;
         case kCmdFieldK:
             g_lns.field_values = given_numbers();
+            g_lns.field_line = import_state().line;
             if (g_lns.lns) {
                 set_field_from(import_lns_largest(g_lns.field_values));
                 g_lns.field_values.clear();
