@@ -458,12 +458,7 @@ TEST(ImportConsole, ALineThatGivesLessIsNamedAndTheRestOfTheLensStays) {
          {{10, "FIELD2,0"}},
          "Line 10: the field ignored (no number given)"},
         // Nor are FIELD's values lost where no FIELD2 line follows them.
-        {"len first field alone",
-         "c2.len",
-         kLnsDoublet,
-         {{10, ""}},
-         {{10, "FIELD2,0"}},
-         ""},
+        {"len first field alone", "c2.len", kLnsDoublet, {{10, ""}}, {{10, "FIELD2,0"}}, ""},
         // The line after OBJECT is its values, a first one that is no number among them.
         {"len object values with a bad first value",
          "e.len",
