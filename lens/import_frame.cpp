@@ -353,17 +353,17 @@ void import_pending_aperture(int mode) {
     g_frame.current.aperture_line = g_frame.current.line;
 }
 
-bool import_value_kept(double value) {
+bool import_value_kept(double value, const char* name) {
     if (lens_keeps_value(value)) return true;
-    char what[48];
-    std::snprintf(what, sizeof what, "the value %.10g", value);
+    char what[80];
+    std::snprintf(what, sizeof what, "the %.40s %.10g", name, value);
     import_note_ignored(what,
                         std::isfinite(value) ? "beyond what a lens holds" : "not a finite number");
     return false;
 }
 
 bool import_wavelength_kept(double micrometres) {
-    if (!import_value_kept(micrometres)) return false;
+    if (!import_value_kept(micrometres, "wavelength")) return false;
     if (micrometres > 0.0) return true;
     char what[48];
     std::snprintf(what, sizeof what, "the wavelength %.10g", micrometres);
@@ -372,7 +372,7 @@ bool import_wavelength_kept(double micrometres) {
 }
 
 bool import_weight_kept(double weight) {
-    if (!import_value_kept(weight)) return false;
+    if (!import_value_kept(weight, "weight")) return false;
     if (weight >= 0.0) return true;
     char what[48];
     std::snprintf(what, sizeof what, "the weight %.10g", weight);
@@ -751,6 +751,14 @@ bool import_keyword(const std::string& word) {
     return import_keyword_command(word) >= 0;
 }
 
+}  // namespace
+
+bool import_keyword_line(const std::string& line) {
+    return import_keyword(first_word(line));
+}
+
+namespace {
+
 // What argument k of an import command takes of the file's words.
 enum class FieldTakes { text, number, whole_number };
 struct ArgumentField {
@@ -932,15 +940,17 @@ ImportNumber read_import_number(const std::string& word, double* value) {
 namespace {
 
 // Says that a word of the line was left out as the number it is not, or one no lens holds: a
-// number named as it reads when it reads as one, any other word as the file writes it.
-void note_left_out(const std::string& word, double value, ImportNumber kind) {
-    char shown[48];
+// number named as it reads when it reads as one, any other word as the file writes it; name is
+// what the file gives there, as a user knows it.
+void note_left_out(const std::string& word, double value, ImportNumber kind,
+                   const char* name = "value") {
+    char shown[96];
     if (kind == ImportNumber::beyond && value != 0.0 && std::isfinite(value)) {
-        std::snprintf(shown, sizeof shown, "the value %.10g", value);
+        std::snprintf(shown, sizeof shown, "the %.40s %.10g", name, value);
     } else if (word.empty()) {
-        std::snprintf(shown, sizeof shown, "the value \"\"");
+        std::snprintf(shown, sizeof shown, "the %.40s \"\"", name);
     } else {
-        std::snprintf(shown, sizeof shown, "the value %.30s", word.c_str());
+        std::snprintf(shown, sizeof shown, "the %.40s %.30s", name, word.c_str());
     }
     import_note_ignored(shown, kind == ImportNumber::beyond       ? "beyond what a lens holds"
                                : kind == ImportNumber::not_finite ? "not a finite number"
@@ -961,9 +971,13 @@ void note_no_whole_number(const std::string& word) {
 }  // namespace
 
 bool import_number_text(const std::string& written, double* value) {
+    return import_named_number_text(written, "value", value);
+}
+
+bool import_named_number_text(const std::string& written, const char* name, double* value) {
     const ImportNumber kind = read_import_number(written, value);
     if (kind == ImportNumber::number) return true;
-    note_left_out(written, *value, kind);
+    note_left_out(written, *value, kind, name);
     return false;
 }
 

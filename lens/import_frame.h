@@ -116,7 +116,8 @@ bool import_taken(int rc, int line = 0);
 void import_pending_aperture(int mode);
 // Whether a number a file gives, or the lens value made from it, is one a lens holds (and its
 // own file gives back); when not, the note says so and the line counts as not used.
-bool import_value_kept(double value);
+// name: what the number gives, as a user knows it.
+bool import_value_kept(double value, const char* name = "value");
 // The same for a wavelength in micrometres and a weight, which are held as WV and WW typed
 // take them: a wavelength above 0, a weight of 0 or more.
 bool import_wavelength_kept(double micrometres);
@@ -129,6 +130,11 @@ ImportNumber read_import_number(const std::string& word, double* value);
 // lens holds, is left out: the note names the line and the field as the file writes it, the
 // line counts as not used, and false is returned.
 bool import_number_text(const std::string& written, double* value);
+// The same, the note naming what the field gives ("the object curvature x ignored").
+bool import_named_number_text(const std::string& written, const char* name, double* value);
+// Whether the line's first word is a keyword of the format being read (a line that begins
+// with any other word may be one of values).
+bool import_keyword_line(const std::string& line);
 // The same for a field that is a count or a surface number: a number that is no whole number
 // is left out as well, with its note.
 bool import_whole_number_text(const std::string& written, double* value);

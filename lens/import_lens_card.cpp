@@ -163,7 +163,7 @@ void import_lens_card_medium_line(int n) {
     if (index_first) {
         // The index is read as every number of the file: one that is none is left out.
         double first = 1.0;
-        const bool read = import_number_text(name, &first);
+        const bool read = import_named_number_text(name, "index", &first);
         if (!read) first = 1.0;
         values.push_back(first);
         present.push_back(read && first != 1.0);
@@ -191,11 +191,13 @@ void import_lens_card_medium_line(int n) {
     close_surface();
 }
 
-// A glass line that names no glass (its tag alone) gives the surface nothing and leaves it
-// open: the line that names its glass may follow.
+// A glass line that names no glass (its tag alone) gives the surface no glass, said; it is the
+// surface's medium line all the same and closes it, so that the lines after it describe the
+// surfaces the file numbers them for.
 bool glass_named() {
     if (!import_text_arg(0).empty()) return true;
-    import_note_ignored("the glass", "no name given");
+    import_note_ignored("the glass", "no name given; the surface keeps its medium");
+    close_surface();
     return false;
 }
 

@@ -31,9 +31,15 @@ namespace {
 
 struct LnsWords {
     bool lns = false;  // a ".lns" file
+    // The configuration the lines describe: 0 when the file's CONFIG line gives none that can
+    // be known, so that its lines are not taken for the first.
     int configuration = 1;
     int configuration_count = 1;
+    // The CONFIG line (from 1) whose configuration is not one the file declares or not known:
+    // the lines after it are named as not read, since nothing says they are not the first's.
+    int configuration_unsure_line = 0;
     std::vector<double> field_values;
+    int field_line = 0;  // the FIELD line that kept them
     // A SURFACE line whose number was left out: the lines that describe it have no surface.
     bool surface_unknown = false;
     bool ray_section_seen = false;
@@ -112,10 +118,11 @@ std::string lns_word(const std::vector<std::string>& words, std::size_t n) {
     return n >= 1 && n <= words.size() ? words[n - 1] : std::string{};
 }
 
-double field_number(const std::string& line, int n) {
+// The number of field n, named by what it gives when it is none.
+double field_number(const std::string& line, int n, const char* name) {
     const std::string f = field(line, n);
     double v = 0.0;
-    return !f.empty() && import_number_text(f, &v) ? v : 0.0;
+    return !f.empty() && import_named_number_text(f, name, &v) ? v : 0.0;
 }
 
 void set_field_from(double v) {
@@ -152,10 +159,10 @@ void import_lns_setup() {
     set_current_surface(0);
 }
 
-// Whether a line begins with a word (a keyword), not with a value.
+// Whether a line begins with a keyword of the format, not with values (a first value that is no
+// number among them).
 bool keyword_first(const std::string& line) {
-    const std::string first = lns_word(lns_words(line), 1);
-    return !first.empty() && std::isalpha(static_cast<unsigned char>(first[0])) != 0;
+    return import_keyword_line(keyword_line(lns_fields(line)));
 }
 
 LineAction import_lns_repair(std::string& line, int* stop) {
@@ -169,8 +176,8 @@ LineAction import_lns_repair(std::string& line, int* stop) {
     }
     if (g_lns.next == LnsWords::Next::ray) {
         g_lns.next = LnsWords::Next::none;
-        dat_words().d1 = field_number(line, 4);
-        dat_words().d2 = field_number(line, 8);
+        dat_words().d1 = field_number(line, 4, "closing value");
+        dat_words().d2 = field_number(line, 8, "closing value");
         dat_words().closing_line = number;
         return LineAction::skip;
     }
@@ -178,8 +185,12 @@ LineAction import_lns_repair(std::string& line, int* stop) {
     // such line (the section gives none) and is read as the keyword it is.
     if (g_lns.next == LnsWords::Next::object && !keyword_first(line)) {
         g_lns.next = LnsWords::Next::none;
-        const double c = field_number(line, 2);
-        const double tilt = field_number(line, 3);
+        // The first field is not read, but one that is no number is the file's damage, said.
+        const std::string first = field(line, 1);
+        double unread = 0.0;
+        if (!first.empty()) import_named_number_text(first, "object's first value", &unread);
+        const double c = field_number(line, 2, "object curvature");
+        const double tilt = field_number(line, 3, "object tilt");
         if (std::fabs(c) > kTiny) import_taken(set_curvature_data(0, 0, 0, 0.0, c));
         if (std::fabs(tilt) > kTiny && ensure_decentre_record(0) == 0) {
             surface(0).decentre->tla = tilt;
@@ -246,6 +257,16 @@ LineAction import_lns_repair(std::string& line, int* stop) {
 
 void import_lns_before_end() {
     LensData& l = lens_data();
+    // Field values no FIELD2 line took still give the field: a file that ends its field with
+    // them would otherwise lose it.
+    if (!g_lns.lns && !g_lns.field_values.empty()) {
+        ImportState& state = import_state();
+        const int line = state.line;
+        state.line = g_lns.field_line;
+        set_field_from(import_lns_largest(g_lns.field_values));
+        state.line = line;
+        g_lns.field_values.clear();
+    }
     if (l.aperture_stop >= 0 && l.aperture_stop <= l.image_surface) {
         surface(l.aperture_stop).aperture_check = 0;
     }
@@ -353,7 +374,6 @@ int not_a_lns_lens(const std::vector<std::string>& lines) {
 // and the numbers its SURFACE lines give, up to ENDFILE.
 double lns_surfaces_needed(const std::vector<std::string>& lines) {
     double needed = 0;
-    double configurations = 1;
     double configuration = 1;
     // A number no lens holds, or one that is no whole number, is left out of its line, and
     // counts for nothing here either; the others count whole, as large as the file gives them.
@@ -369,10 +389,11 @@ double lns_surfaces_needed(const std::vector<std::string>& lines) {
         };
         const std::string word = lns_word(words, 1);
         if (word == "ENDFILE") break;
-        if (word == "NCONFIG") configurations = std::max(1.0, whole());
         if (word == "CONFIG") {
+            // As the lines are read: alone the first, else the number given (one that is no
+            // configuration or none that can be known heads lines that are not the first's).
             const double c = whole();
-            if (c >= 1 && c <= configurations) configuration = c;
+            configuration = words.size() < 2 ? 1 : c >= 1 ? c : 0;
         }
         if (word == "NSURF") needed = std::max(needed, whole() + 1);
         if (word == "SURFACE" && configuration == 1) needed = std::max(needed, whole());
@@ -402,8 +423,9 @@ namespace {
 // The keywords that give a number yet mean something alone: OBJECT heads the line after it, and
 // the configuration keywords default.
 const char* const kAloneKeywords[] = {"OBJECT", "NCONFIG", "CONFIG", nullptr};
-// SURFACE alone names no surface: the lines after it describe none.
-const char* const kSaidAloneKeywords[] = {"SURFACE", nullptr};
+// SURFACE alone names no surface: the lines after it describe none. FIELD2 alone gives no value
+// of its own, but the field values kept for it still give the field.
+const char* const kSaidAloneKeywords[] = {"SURFACE", "FIELD2", nullptr};
 
 }  // namespace
 
@@ -497,13 +519,16 @@ int lns_field_keyword(int command, int /*n*/) {
             break;
         case kCmdFieldK:
             g_lns.field_values = given_numbers();
+            g_lns.field_line = import_state().line;
             if (g_lns.lns) {
                 set_field_from(import_lns_largest(g_lns.field_values));
                 g_lns.field_values.clear();
             }
             break;
         case kCmdField2K:
-            if (!g_lns.lns) {
+            // Alone (said where its values are due), the line takes the values kept for it:
+            // the field those give stands. With none kept and none given it sets nothing.
+            if (!g_lns.lns && (import_given_count() > 0 || !g_lns.field_values.empty())) {
                 std::vector<double> values = given_numbers();
                 values.insert(values.end(), g_lns.field_values.begin(), g_lns.field_values.end());
                 set_field_from(import_lns_largest(values));
@@ -583,7 +608,9 @@ int lns_surface_keyword(int command, int n) {
 int lns_shape_keyword(int command, int n) {
     switch (command) {
         case kCmdDecenK:
-            if (ensure_decentre_record(n) == 0) {
+            // Values all left out (said as they were) give no decentre of zeros: a record
+            // would also make the surface a decentred one where the file gives none.
+            if (import_given_count() > 0 && ensure_decentre_record(n) == 0) {
                 DecentreRecord& d = *surface(n).decentre;
                 double* const values[] = {&d.dcx, &d.dcy, &d.dcz, &d.tla, &d.tlb, &d.tlc};
                 for (int k = 0; k < 6; ++k) {
@@ -630,7 +657,15 @@ int lns_shape_keyword(int command, int n) {
 int lns_aperture_keyword(int command, int n) {
     switch (command) {
         case kCmdRectK: {
-            if (!import_arg_given(0) || !import_arg_given(1)) break;
+            // A rectangle needs both half-widths: without one it is said and sets nothing.
+            if (!import_arg_given(0) || !import_arg_given(1)) {
+                import_note_ignored("the rectangular aperture",
+                                    !import_arg_given(0) && !import_arg_given(1)
+                                        ? "its half width and half height are not given"
+                                    : !import_arg_given(0) ? "its half width is not given"
+                                                           : "its half height is not given");
+                break;
+            }
             const double hx = arg_double(0);
             const double hy = arg_double(1);
             if (SpecialAperture* a = first_clear_aperture(n)) {
@@ -700,19 +735,45 @@ int cmd_lns_keyword() {
     const int command = current_command();
     if (command == kCmdConfigK) {
         const int c = arg_int(0);
+        g_lns.configuration_unsure_line = 0;
         if (!import_arg_given(0) && (import_state().left_out_words & 2U) != 0) {
-            // Which configuration the lines after it describe is not known: none of them is
-            // taken for the first.
+            // Which configuration the lines after it describe is not known (its number was
+            // said as it was left out): none of them is taken for the first.
             g_lns.configuration = 0;
+            g_lns.configuration_unsure_line = import_state().line;
         } else if (!import_arg_given(0)) {
             // Alone, the keyword heads the first configuration, as its number's default says.
             g_lns.configuration = 1;
         } else if (c >= 1 && c <= g_lns.configuration_count) {
             g_lns.configuration = c;
+        } else {
+            // A configuration the file does not declare (no NCONFIG, or one of fewer): its
+            // lines are not the first's, and taking them as such would write over its values.
+            char what[48];
+            std::snprintf(what, sizeof what, "configuration %d", c);
+            char why[96];
+            if (c < 1) {
+                std::snprintf(why, sizeof why, "no configuration; the lines after it are not read");
+            } else {
+                std::snprintf(why, sizeof why,
+                              "the file declares %d; the lines after it are not read",
+                              g_lns.configuration_count);
+            }
+            import_note_ignored(what, why);
+            g_lns.configuration = c < 1 ? 0 : c;
+            g_lns.configuration_unsure_line = import_state().line;
         }
         return 0;
     }
-    if (g_lns.configuration != 1) return 0;
+    if (g_lns.configuration != 1) {
+        if (g_lns.configuration_unsure_line > 0) {
+            char why[80];
+            std::snprintf(why, sizeof why, "the configuration of line %d is not read",
+                          g_lns.configuration_unsure_line);
+            import_note_ignored("the line", why);
+        }
+        return 0;
+    }
     if (g_lns.surface_unknown && command != kCmdSurfaceK && surface_data_keyword(command)) {
         import_note_ignored("surface data", "the SURFACE line before it gives no surface");
         return 0;

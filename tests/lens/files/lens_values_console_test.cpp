@@ -311,7 +311,7 @@ TEST(LensValuesConsole, ForeignNumbersALensCannotHoldAreLeftOutAndTheImportSaves
          "Extreme\nNSURF,3\nINFIN,0\nFNUM,4\nSTOP,1\nWAVL,0.0005875618\nFIELD,0,5\nOBJECT\n"
          "0,1e300,0\nSURFACE,1\nCURV,0.02,0,0\nSURFACE,2\nCURV,-0.02,0,0\nTHICK,4\n"
          "GLASS,XA,1.5168\nSURFACE,3\nCURV,0,0,0\nTHICK,50\nGLASS, ,1.0\nENDFILE\n",
-         {"Line 9: the value 1e+300 ignored (beyond what a lens holds)"}},
+         {"Line 9: the object curvature 1e+300 ignored (beyond what a lens holds)"}},
     };
     std::string lines;
     for (std::size_t k = 0; k < std::size(cases); ++k) {

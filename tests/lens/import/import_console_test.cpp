@@ -305,7 +305,7 @@ TEST(ImportConsole, AValueLeftOutSetsNothingTheLensHad) {
          {{8, "WAVL,1e99,0.0004861327,0.0006562725"}},
          // As a wavelength left blank: the new lens's keeps its place.
          {{8, "WAVL,,0.0004861327,0.0006562725"}},
-         "Line 8: the value 1e+102 ignored"},
+         "Line 8: the wavelength 1e+102 ignored"},
         // As there, the new lens's wavelength keeps the place of one left out, and what the
         // file gives per wavelength (a weight, the reference, an index) stays with the
         // wavelength it was given for.
@@ -382,6 +382,128 @@ TEST(ImportConsole, AValueLeftOutSetsNothingTheLensHad) {
          {{7, "1e400,0.0004861327,0.0006562725,0,0,1,1,1,0,0"}},
          {{7, "0.00058756,0.0004861327,0.0006562725,0,0,1,1,1,0,0"}},
          "Line 7: the value 1e400 ignored"},
+    };
+    tavo_test::TempTree tree;
+    start_profile(tree);
+    std::string lines;
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const Case& c = cases[k];
+        const std::string n = std::to_string(k);
+        std::string bad = c.text;
+        for (const auto& [number, line] : c.damaged) bad = with_line(bad, number, line);
+        std::string same = c.text;
+        for (const auto& [number, line] : c.same) same = with_line(same, number, line);
+        const fs::path folder = tree.base() / ("case" + n);
+        const std::string bad_path = tree.write_file(folder / "bad" / c.file, bad).string();
+        const std::string same_path = tree.write_file(folder / "same" / c.file, same).string();
+        lines += import_pair_lines(n, bad_path, same_path);
+    }
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines, 120);
+    EXPECT_EQ(run.exit_code, 0);
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(c.name);
+        const ImportPairShown p = import_pair_shown(run.shown, std::to_string(k));
+        expect_import_pair(p, c.note);
+        EXPECT_NE(p.imported.find("The lens was imported from"), std::string::npos) << p.imported;
+    }
+}
+
+// A line of a lens card or a ".len" file that gives less than its keyword takes (a glass tag
+// without its glass, a field keyword or rectangle without its values, a value that is no number,
+// a configuration the file does not declare or that cannot be known) is named with its line and
+// what it lacks, and the lens is the one the file gives without the line: the surfaces after it
+// keep the numbers the file gives them, and nothing it gave before is lost or written over.
+TEST(ImportConsole, ALineThatGivesLessIsNamedAndTheRestOfTheLensStays) {
+    struct Case {
+        const char* name;
+        const char* file;  // its name, whose extension gives the kind
+        const char* text;
+        std::vector<std::pair<int, std::string>> damaged;  // lines (from 1) replaced
+        std::vector<std::pair<int, std::string>> same;     // the lens the file should give
+        const char* note;
+    };
+    const std::vector<Case> cases = {
+        // A glass tag alone still closes its surface: the lines after it describe the next.
+        {"card glass tag alone",
+         "a.txt",
+         kCardDoublet,
+         {{11, "GLASS"}},
+         {{11, "AIR"}},
+         "Line 11: the glass ignored (no name given; the surface keeps its medium)"},
+        // An index where the glass's name stands that is no number is named as the index.
+        {"card index of no number",
+         "a2.txt",
+         kCardDoublet,
+         {{11, "GLASS 1.5e+x 1.52237 1.51432"}},
+         {{11, "AIR"}},
+         "Line 11: the index 1.5e+x ignored (not a number)"},
+        {"card catalogue tag alone",
+         "b.txt",
+         kCardDoublet,
+         {{14, "SCHOT"}},
+         {{14, "AIR"}},
+         "Line 14: the glass ignored (no name given; the surface keeps its medium)"},
+        // FIELD2 alone gives no value of its own; the field FIELD's values give stands.
+        {"len second field alone",
+         "c.len",
+         kLnsDoublet,
+         {{10, "FIELD2"}},
+         {{10, "FIELD2,0"}},
+         "Line 10: the field ignored (no number given)"},
+        {"len second field blank",
+         "d.len",
+         kLnsDoublet,
+         {{10, "FIELD2, "}},
+         {{10, "FIELD2,0"}},
+         "Line 10: the field ignored (no number given)"},
+        // Nor are FIELD's values lost where no FIELD2 line follows them.
+        {"len first field alone", "c2.len", kLnsDoublet, {{10, ""}}, {{10, "FIELD2,0"}}, ""},
+        // The line after OBJECT is its values, a first one that is no number among them.
+        {"len object values with a bad first value",
+         "e.len",
+         kLnsDoublet,
+         {{10, "FIELD2,-7\nOBJECT\nx,0.01"}},
+         {{10, "FIELD2,-7\nOBJECT\n0,0.01"}},
+         "Line 12: the object's first value x ignored (not a number)"},
+        {"len object curvature no number",
+         "f.len",
+         kLnsDoublet,
+         {{10, "FIELD2,-7\nOBJECT\n0,x,0.5"}},
+         {{10, "FIELD2,-7\nOBJECT\n0,0,0.5"}},
+         "Line 12: the object curvature x ignored (not a number)"},
+        {"len decentre of no number",
+         "g.len",
+         kLnsDoublet,
+         {{18, "CURV,-0.0076958596275204,0,0\nDECEN,x"}},
+         {},
+         "Line 19: the value x ignored (not a number)"},
+        {"len rectangle without its height",
+         "h.len",
+         kLnsDoublet,
+         {{14, "CURV,-0.022401433691756,0,0\nRECT,5"}},
+         {},
+         "Line 15: the rectangular aperture ignored (its half height is not given)"},
+        {"len rectangle without its width",
+         "i.len",
+         kLnsDoublet,
+         {{14, "CURV,-0.022401433691756,0,0\nRECT,,5"}},
+         {},
+         "Line 15: the rectangular aperture ignored (its half width is not given)"},
+        // A configuration the file does not declare is not the first: its lines are not read.
+        {"len configuration not declared",
+         "j.len",
+         kLnsDoublet,
+         {{3, "INFIN,0"}},
+         {},
+         "Line 25: configuration 2 ignored (the file declares 1; the lines after it are not "
+         "read)"},
+        {"len configuration not known",
+         "k.len",
+         kLnsDoublet,
+         {{27, "CONFIG,x\nTHICK,40"}},
+         {},
+         "Line 28: the line ignored (the configuration of line 27 is not read)"},
     };
     tavo_test::TempTree tree;
     start_profile(tree);

@@ -1225,11 +1225,12 @@ TEST_F(Import, AFieldThatIsNoWholeNumberIsLeftOutWithItsLineByEveryReader) {
         {"bad.seq", doublet(kSeqDoublet, std::size(kSeqDoublet)), 4, "REF 1.5",
          "Line 4: the value 1.5 ignored (not a whole number)", thickness1, 6.0},
         // A keyword alone said to be ignored changes nothing: no decentre of nothing (with its
-        // coordinate returns), no field from the values an earlier line kept.
+        // coordinate returns); FIELD2 alone gives no value, and the field the values an
+        // earlier line kept for it give stands.
         {"bad.len", doublet(kLenDoublet, std::size(kLenDoublet)), 24, "DECEN",
          "Line 24: the decentre x ignored (no number given)", decentre4, 0.0},
         {"bad.len", doublet(kLenDoublet, std::size(kLenDoublet)), 10, "FIELD2",
-         "Line 10: the field ignored (no number given)", field5, 0.0},
+         "Line 10: the field ignored (no number given)", field5, 1.0},
         zmx_line(5, "OBNA", "the numerical aperture ignored (no number given)", thickness1, 6.0),
         // A text alone: named as a user knows it, said once.
         {"bad.seq", doublet(kSeqDoublet, std::size(kSeqDoublet)), 6, "DIM",
@@ -1238,12 +1239,14 @@ TEST_F(Import, AFieldThatIsNoWholeNumberIsLeftOutWithItsLineByEveryReader) {
          "Line 3: the title ignored (no value given)", thickness1, 6.0, 1},
         zmx_line(17, "  TYPE 5", "the surface type 5 ignored (not one this program reads)",
                  curvature1, kCurvature1),
-        // A lens card's glass tag alone names no glass: the surface stays open for the line
-        // that names it.
-        {"bad.txt", doublet(kCardDoublet, std::size(kCardDoublet)), 11, "SCHOT",
-         "Line 11: the glass ignored (no name given)", thickness1, 6.0, 1},
-        {"bad.txt", doublet(kCardDoublet, std::size(kCardDoublet)), 11, "OHARA",
-         "Line 11: the glass ignored (no name given)", thickness1, 6.0, 1},
+        // A lens card's glass tag alone names no glass, said once; it still closes its
+        // surface, so that the lines after it describe the next one.
+        {"bad.txt", doublet(kCardDoublet, std::size(kCardDoublet)), 12, "SCHOT",
+         "Line 12: the glass ignored (no name given; the surface keeps its medium)", thickness1,
+         6.0, 1},
+        {"bad.txt", doublet(kCardDoublet, std::size(kCardDoublet)), 12, "OHARA",
+         "Line 12: the glass ignored (no name given; the surface keeps its medium)", medium1,
+         kMediumAir, 1},
         // A glass no catalogue holds and no index gives: air, said once.
         {"bad.txt", doublet(kCardDoublet, std::size(kCardDoublet)), 12, "SCHOT 517642",
          "Line 12: Glass 517642 is in no catalogue: the medium is air", medium1, kMediumAir, 1},
@@ -1480,9 +1483,9 @@ TEST_F(Import, ABlankFieldOrAFractionWhereAWholeNumberStandsMovesNoOtherValue) {
         {"bad.seq", seq, 7, "WL 486.1327 0 656.2725", zero_wavelength, weight3, 3.0},
         {"bad.len", len, 17, "THICK", "Line 17: the thickness ignored (no number given)", th1, 0.0},
         // Keywords that mean something alone do what they mean: CONFIG heads the first
-        // configuration, as its number's default says; OBJECT followed by a keyword line heads
-        // no values of the object.
-        {"bad.len", len, 3, "CONFIG", "", cv1, 0.016267992399593},
+        // configuration, as its number's default says (INFIN,0 gives what the lens starts
+        // with); OBJECT followed by a keyword line heads no values of the object.
+        {"bad.len", len, 4, "CONFIG", "", cv1, 0.016267992399593},
         {"bad.len", len, 12, "SURFACE,1", "", cv0, 0.0},
         // A lens card's glass given by its indices alone is air, and said so.
         {"bad.txt", card, 15, "GLASS 1.6727 1.68749 1.66661",
