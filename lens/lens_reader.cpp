@@ -166,14 +166,14 @@ void say_block_unended(int number, const std::string& line) {
 }
 
 namespace {
-// A line after the lens's END, outside every block: a saved file puts there only blocks of its
-// own (the lens opened again for its settings, variables, operands), and older files the
-// drawing, spot and optimisation settings (words beginning DL, SD, OP, OM), which change no
-// surface. Any other line runs on the lens as it stands, as typed after opening would, and is
-// said: output is off while a file is read.
+// A line after the lens's END, outside every block, that opens none: a saved file puts there
+// only blocks of its own (the lens opened again for its settings, variables, operands), and
+// older files the drawing, spot and optimisation settings (words beginning DL, SD, OP, OM),
+// which change no surface. Any other line runs on the lens as it stands, as typed after opening
+// would, and is said: output is off while a file is read.
 bool said_after_lens_end(const std::string& line) {
     const std::string& word = lens_line_word(line).word;
-    if (word.empty() || word == "LEN" || word == "END") return false;
+    if (word.empty() || word == "END") return false;
     if (word == "OPEN") return true;
     for (const char* settings : {"DL", "SD", "OP", "OM"}) {
         if (word.compare(0, 2, settings) == 0) return false;
@@ -326,7 +326,9 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
                                    lens_block_line(line) == LensBlockLine::ends_block &&
                                    test_state_flag(kFlagLensEntryInProgress) != 0;
             }
-            if (ran == 0 && refused == nullptr && after_lens_end && said_after_lens_end(line)) {
+            // A line that opens a block of its own (the lens again, a section) is not said.
+            if (ran == 0 && refused == nullptr && after_lens_end && blocks.count() == 0 &&
+                said_after_lens_end(line)) {
                 say_line_after_lens_end(number, line);
             }
             if (refused != nullptr) {
