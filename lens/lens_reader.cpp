@@ -322,8 +322,7 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
             const int ran = run_command_string(line.c_str(), 0);
             lens_line_ended(line.c_str(), number, line_begun);
             if (!lens_line_word(line).word.empty()) {
-                last_end_refused = ran != 0 &&
-                                   lens_block_line(line) == LensBlockLine::ends_block &&
+                last_end_refused = ran != 0 && lens_block_line(line) == LensBlockLine::ends_block &&
                                    test_state_flag(kFlagLensEntryInProgress) != 0;
             }
             // A line that opens a block of its own (the lens again, a section) is not said.

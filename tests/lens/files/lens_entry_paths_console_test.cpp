@@ -1450,7 +1450,8 @@ TEST(LensEntryPathsConsole, ARefusedEndEndsOnlyItsOwnLine) {
 TEST(LensEntryPathsConsole, ALineAfterAFilesEndIsSaid) {
     const std::string after = "gto 2\nTH 9\nRD 10\n";
     const std::string saved_blocks =
-        "// settings\nLEN\nDLNF 1\nEND\nVAR NEW\nV 1 2 1 CV\nEND\nOPE NEW\nO 1 \"OP1-50\" 1 \"focal length\"\nEND\n";
+        "// settings\nLEN\nDLNF 1\nEND\nVAR NEW\nV 1 2 1 CV\nEND\nOPE NEW\nO 1 \"OP1-50\" 1 "
+        "\"focal length\"\nEND\n";
     const Session run(
         Lines{
             {"typed", "open @ plain no\n" + after},
@@ -1479,7 +1480,8 @@ TEST(LensEntryPathsConsole, ALineAfterAFilesEndIsSaid) {
 // as in a block that reopens the lens: the glass stays, unseen until the lens grows past it
 // again. Typed, in a block and in a lens file alike.
 TEST(LensEntryPathsConsole, EndNKeepsTheGlassOfASurfaceTheLensWentOnPast) {
-    const std::string lens = "LEN NEW \"t\"\nTH 10\nNXT\nRD 20\nGLA SF5\nTH 5\nNXT\nRD -20\nTH 10\nNXT\n";
+    const std::string lens =
+        "LEN NEW \"t\"\nTH 10\nNXT\nRD 20\nGLA SF5\nTH 5\nNXT\nRD -20\nTH 10\nNXT\n";
     const Session run(
         Lines{
             {"ims", lens + "END\nims 1\nims 3\n"},
@@ -1505,10 +1507,11 @@ TEST(LensEntryPathsConsole, EndNKeepsTheGlassOfASurfaceTheLensWentOnPast) {
 // language and as a lens file's line, as END n does.
 TEST(LensEntryPathsConsole, ImsInsideAGroupTakesTheImageEndTakes) {
     const std::string group = "grp 4 5\n";
-    const std::string head = "// TAVO 5.40 0 0 0\nLEN NEW \"Cooke\"\nEBR 6.25\nANG 20\nNXT\n"
-                             "SRF 21.48 2 N-SK16 10\nSRF -124.1 5.26 AIR 10\nAST\n"
-                             "SRF -19.1 1.25 N-F2 8\nLMO EGR\nSRF 22 4.69 AIR 8\nRD 328.9\n"
-                             "TH 2.25\nGLA N-SK16\nAP 10\nLME\nNXT\nSRF -16.7 43 AIR 10\n";
+    const std::string head =
+        "// TAVO 5.40 0 0 0\nLEN NEW \"Cooke\"\nEBR 6.25\nANG 20\nNXT\n"
+        "SRF 21.48 2 N-SK16 10\nSRF -124.1 5.26 AIR 10\nAST\n"
+        "SRF -19.1 1.25 N-F2 8\nLMO EGR\nSRF 22 4.69 AIR 8\nRD 328.9\n"
+        "TH 2.25\nGLA N-SK16\nAP 10\nLME\nNXT\nSRF -16.7 43 AIR 10\n";
     const Session run(
         Lines{
             {"image 6", group + "ims 6\n"},
