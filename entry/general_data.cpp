@@ -14,6 +14,7 @@
 #include "lens/lens_items.h"
 #include "lens/lens_value_ranges.h"
 #include "lens/optimise_links.h"
+#include "lens/surface_groups.h"
 #include "lens/surface_insert_delete.h"
 #include "lens/surface_setters.h"
 #include "numeric/constants.h"
@@ -47,7 +48,8 @@ int surface_refusal(int command, int n) {
     if (command == kCmdStop) return stop_surface_refusal(n);
     if (const int rc = surface_range_refusal(command, n); rc != 0) return rc;
     if (command == kCmdImageSurface) {
-        if (const int rc = refuse_image_cutting_lens(n); rc != 0) return rc;
+        const int image = image_surface_ended_at(n, lens_data().image_surface, 0, false);
+        if (const int rc = refuse_image_cutting_lens(image); rc != 0) return rc;
     }
     if (!whole_lens_entry()) return 0;
     const LensData& l = lens_data();
@@ -197,14 +199,16 @@ int int_case(int command, const ValuePair& v) {
             l.reference_surface = n;
             print_message_and_integer("%s ", command, n);
             return 0;
-        case kCmdImageSurface:
+        case kCmdImageSurface: {
             // The surfaces past the image stay in memory, but the stop, the reference surface,
             // the variables and the groups are the lens's own: cut off, a saved lens would read
             // back otherwise.
             if (const int rc = surface_number(command, v); rc != 0) return rc;
-            if (!whole_lens_entry()) block_image_replaced(l.image_surface);
-            l.image_surface = n;
-            if (l.current_surface > n) l.current_surface = n;
+            // Inside a group it is the image END n takes there, said as END says it.
+            const int image = image_surface_ended_at(n, l.image_surface, 0, true, "IMS");
+            if (!whole_lens_entry()) block_image_replaced(l.image_surface, image);
+            l.image_surface = image;
+            if (l.current_surface > image) l.current_surface = image;
             if (whole_lens_entry()) {
                 fit_drawing_surfaces_to_lens();
                 // A block and a file leave this to their END, which settles it the same way.
@@ -213,8 +217,9 @@ int int_case(int command, const ValuePair& v) {
             optimise_image_surface_changed();
             lens_flags().materials_changed = 1;
             update_lens_array_bounds();
-            print_message_and_integer("%s ", command, n);
+            print_message_and_integer("%s ", command, image);
             return 0;
+        }
         case kCmdGlobalSurface:
             if (const int rc = surface_number(command, v); rc != 0) return rc;
             if (!whole_lens_entry()) block_global_replaced(l.global_coordinate_surface);

@@ -75,14 +75,27 @@ void forget_stop_and_image_named() {
 }
 // The glass of each surface when the block opened (empty for another medium): the image surface
 // END leaves keeps a glass the lens held before, as IMS keeps it, and gives up one the block
-// entered on it, which no medium follows.
+// entered on it, which no medium follows. A glass the surface held when a line of the block (IMS,
+// END n) moved the image back onto it stood before further surfaces: it is kept as IMS typed
+// keeps it, hidden until the lens grows again, and a new lens's block keeps it alike.
 std::vector<std::string> g_glass_at_start;
+std::vector<std::string> g_glass_followed;
+
+void note_glass_followed(int before, int after) {
+    if (after >= before || after < 1) return;
+    if (g_glass_followed.size() <= static_cast<std::size_t>(after)) {
+        g_glass_followed.resize(static_cast<std::size_t>(after) + 1);
+    }
+    const SurfaceRecord& s = surface(after);
+    g_glass_followed[after] = is_glass_medium(s.medium_kind) ? std::string(s.medium_name) : "";
+}
 // The lens a block opened on when that lens could not be set up: the block is then one change
 // of it, undone at END unless it takes the set-up past the surface where it failed.
 std::optional<LensBefore> g_failing_before;
 
 void note_glass_at_start() {
     g_glass_at_start.clear();
+    g_glass_followed.clear();
     const LensData& l = lens_data();
     for (int n = 0; n <= l.image_surface && n <= surface_limit(); ++n) {
         const SurfaceRecord& s = surface(n);
@@ -110,10 +123,14 @@ void note_lens_at_start() {
 
 bool image_glass_held_before() {
     const int n = lens_data().image_surface;
-    if (n < 0 || static_cast<std::size_t>(n) >= g_glass_at_start.size()) return false;
+    if (n < 0) return false;
     const SurfaceRecord& s = surface(n);
-    return is_glass_medium(s.medium_kind) && !g_glass_at_start[n].empty() &&
-           g_glass_at_start[n] == s.medium_name;
+    if (!is_glass_medium(s.medium_kind)) return false;
+    const auto held = [&](const std::vector<std::string>& glass) {
+        return static_cast<std::size_t>(n) < glass.size() && !glass[n].empty() &&
+               glass[n] == s.medium_name;
+    };
+    return held(g_glass_at_start) || held(g_glass_followed);
 }
 
 // The block LEN opened: the command contexts as they were before it, given back by END, and the
@@ -136,6 +153,7 @@ const platform::StateReset lens_block_state_reset{"entry/lens_block",
                                                       g_image = {};
                                                       forget_stop_and_image_named();
                                                       g_glass_at_start.clear();
+                                                      g_glass_followed.clear();
                                                       g_failing_before.reset();
                                                   },
                                                   platform::ResetLayer::feature};
@@ -211,7 +229,8 @@ void block_stop_replaced(int before) {
     g_stop_named_at = ++g_lines_named;
 }
 
-void block_image_replaced(int before) {
+void block_image_replaced(int before, int after) {
+    note_glass_followed(before, after);
     g_image.replaced.push_back(before);
     g_image_named_at = ++g_lines_named;
 }
@@ -265,6 +284,7 @@ int cmd_lens_new() {
         g_failing_before.reset();
         // A new lens holds no glass the block could drop, nor a reference named before.
         g_glass_at_start.clear();
+        g_glass_followed.clear();
         note_surface_words_at_start();
         // Nor a stop or an image surface a line could give way to.
         g_stop = {l.aperture_stop, {}};
@@ -438,17 +458,14 @@ int end_block_steps(bool given, int n) {
     // lens of no surface before its image reads back so, not as the new lens it begins as.
     const bool names_image =
         given && (get_setting_flag(kSetOutputOn) != 0 || lens_flags().reading_own_file != 0);
-    // The image surface END n names is refused as IMS refuses it, before anything changes: typed
-    // the block stays open for the line put right; a file's line is named, and its lens ends as
-    // read, as END alone ends it. Either way the statement failed, and the rest of its line does
-    // not run, as after any statement that fails.
+    // The image surface END n names is refused as IMS refuses it, before anything changes, and
+    // the refusal ends only its own line: the block stays open, typed for the line put right, in
+    // a file for the lines after it, which are still the lens's (a file that ends there ends its
+    // lens as END alone ends it). The statement failed, and the rest of its line does not run,
+    // as after any statement that fails.
     if (names_image) {
-        const int refused = refuse_end_image(n, lens_named_surfaces(), 0);
-        if (refused != 0 && lens_flags().reading_lens_file == 0) return refused;
-        if (refused != 0) {
-            show_error(refused);
-            const int ended = end_block_steps(false, 0);
-            return ended != 0 ? ended : kStopped;
+        if (const int refused = refuse_end_image(n, lens_named_surfaces(), 0); refused != 0) {
+            return refused;
         }
     }
     int result = 0;
@@ -463,7 +480,9 @@ int end_block_steps(bool given, int n) {
         g_image.replaced.push_back(l.image_surface);
         g_image_named_at = ++g_lines_named;
         // An image the module moved is said once, by the module.
+        const int reached = l.image_surface;
         l.image_surface = image_surface_ended_at(n, l.image_surface, 0, !module_moved_image);
+        note_glass_followed(reached, l.image_surface);
     }
     settle_stop_and_image(given && g_image_named_at == g_lines_named && g_image_named_at != 0);
     if (l.current_surface > l.image_surface) l.current_surface = l.image_surface;

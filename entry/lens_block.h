@@ -39,9 +39,10 @@ void block_reference_replaced(int before);
 // The same for a global coordinate surface named in a block or a lens file.
 void block_global_replaced(int before);
 // The stop or the image surface named in a block or a lens file replaces `before`: one left on
-// or past the image at END goes back, the line named last first.
+// or past the image at END goes back, the line named last first. An image surface moved back
+// (to `after`) keeps the glass it holds, as IMS keeps it: the lens went on past it.
 void block_stop_replaced(int before);
-void block_image_replaced(int before);
+void block_image_replaced(int before, int after);
 
 // The whole-lens listing that "LEN -1" prints, installed by the listings.
 using WholeLensListing = int (*)();

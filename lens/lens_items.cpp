@@ -67,6 +67,9 @@ struct LensItemCells {
     double index_stored;
     int index_surface = -1;
     int index_wavelength = 0;
+    // The image surface an image-surface store was weighed against: one stored inside a group
+    // becomes the image END n takes there, as IMS makes it.
+    int image_before = 0;
 };
 
 LensItemCells g_cells;
@@ -833,6 +836,11 @@ void item_stored(int item, int i, int j) {
     if (item == kItemImageSurface || item == kItemImageSurfaceAlias) {
         // As IMS: the surfaces beyond the image are no longer the lens's.
         LensData& l = lens();
+        if (l.image_surface < g_cells.image_before) {
+            l.image_surface =
+                image_surface_ended_at(l.image_surface, g_cells.image_before, 0, true, "IMS");
+        }
+        g_cells.image_before = l.image_surface;
         if (l.current_surface > l.image_surface) l.current_surface = l.image_surface;
         if (test_state_flag(kFlagLensEntryInProgress) == 0) fit_drawing_surfaces_to_lens();
         optimise_image_surface_changed();
@@ -1073,6 +1081,7 @@ int lens_item_check(int item, int i, int j, double value) {
     switch (item) {
         case kItemImageSurface:
         case kItemImageSurfaceAlias:
+            g_cells.image_before = lens().image_surface;
             return value == lens().image_surface ? 0
                                                  : refuse_image_surface(static_cast<int>(value));
         case kItemFieldAngle:

@@ -165,6 +165,29 @@ void say_block_unended(int number, const std::string& line) {
     set_setting_flag(kSetOutputOn, 0);
 }
 
+namespace {
+// A line after the lens's END, outside every block, that opens none: a saved file puts there
+// only blocks of its own (the lens opened again for its settings, variables, operands), and
+// older files the drawing, spot and optimisation settings (words beginning DL, SD, OP, OM),
+// which change no surface. Any other line runs on the lens as it stands, as typed after opening
+// would, and is said: output is off while a file is read.
+bool said_after_lens_end(const std::string& line) {
+    const std::string& word = lens_line_word(line).word;
+    if (word.empty() || word == "END") return false;
+    if (word == "OPEN") return true;
+    for (const char* settings : {"DL", "SD", "OP", "OM"}) {
+        if (word.compare(0, 2, settings) == 0) return false;
+    }
+    return true;
+}
+
+void say_line_after_lens_end(int number, const std::string& line) {
+    set_setting_flag(kSetOutputOn, 1);
+    print_msg(kMsgLineAfterLensEnd, number, line.c_str());
+    set_setting_flag(kSetOutputOn, 0);
+}
+}  // namespace
+
 void keep_old_surface_indices(int surface, const std::vector<double>& indices) {
     g_reader.old_indices.push_back({surface, indices});
 }
@@ -234,6 +257,10 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
     if (result == 0) {
         const LensDataScope scope;
         BlocksBegun blocks;
+        // The line run last was an END refused: the block it would have ended stays open for
+        // the lines after it, and a file that ends there ends it as END alone would, the line
+        // already named.
+        bool last_end_refused = false;
         for (std::size_t at = 0; at < lines.size(); ++at) {
             const int number = static_cast<int>(at) + 1;
             const std::string& line = lines[at];
@@ -287,9 +314,22 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
                 lens_reader_starts(line, "OPE NEW") || lens_reader_starts(line, "VAR NEW")) {
                 in_section = true;
             }
+            // The file's lens has ended (its block begun and closed) and no block is open.
+            const bool after_lens_end = lens_flags().file_lens_begun != 0 &&
+                                        test_state_flag(kFlagLensEntryInProgress) == 0 &&
+                                        blocks.count() == 0;
             const int line_begun = lens_line_begins();
             const int ran = run_command_string(line.c_str(), 0);
             lens_line_ended(line.c_str(), number, line_begun);
+            if (!lens_line_word(line).word.empty()) {
+                last_end_refused = ran != 0 && lens_block_line(line) == LensBlockLine::ends_block &&
+                                   test_state_flag(kFlagLensEntryInProgress) != 0;
+            }
+            // A line that opens a block of its own (the lens again, a section) is not said.
+            if (ran == 0 && refused == nullptr && after_lens_end && blocks.count() == 0 &&
+                said_after_lens_end(line)) {
+                say_line_after_lens_end(number, line);
+            }
             if (refused != nullptr) {
                 if (ran != 0) report_line(number, line);
                 blocks.follow(number, line);
@@ -327,7 +367,9 @@ int read_lens_lines(const std::vector<std::string>& lines, std::string* comment)
         // A damaged file that ends inside blocks of its own: the lines typed next are not its.
         // The block ended holds what the file holds, no more and no less: ending it changes
         // nothing a save would write back, and a set-up that fails is said by the opening.
-        blocks.end_all(say_block_unended);
+        using Tell = void (*)(int, const std::string&);
+        const Tell quiet = [](int, const std::string&) {};
+        blocks.end_all(last_end_refused ? quiet : say_block_unended);
     }
 
     // Lines that had turned the output off (a quiet procedure) stay quiet after the read.

@@ -2,7 +2,8 @@
 // lens data (runtime/lens_data_guard.h), exactly as if they were typed, with the header checked
 // first. A failing line is reported with its line number and reading goes on (inside a
 // variables or operands section after skipping to its "END"); the lens is brought up to date
-// afterwards whatever happened.
+// afterwards whatever happened. A line after the lens's END that runs on the finished lens
+// outside the blocks a saved file puts there is said with its number.
 #pragma once
 
 #include <string>

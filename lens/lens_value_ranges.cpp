@@ -162,8 +162,10 @@ int refuse_end_image(int n, const NamedSurfaces& lens, int offset) {
     return refuse_image_cutting(image_surface_ended_at(n, lens.image, offset, false), lens);
 }
 
-int refuse_image_surface(int n) {
+int refuse_image_surface(int named) {
     const LensData& l = lens_data();
+    // Inside a group the image is the one END would take there.
+    const int n = image_surface_ended_at(named, l.image_surface, 0, false);
     if (const int rc = refuse_image_cutting_lens(n); rc != 0) return rc;
     if (const int rc = refuse_image_before_stop(n); rc != 0) return rc;
     if (!reference_fits_image(l.reference_surface, n)) {

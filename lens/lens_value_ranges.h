@@ -83,9 +83,10 @@ int refuse_end_image(int n, const NamedSurfaces& lens, int offset);
 // inserted, alike.
 int refuse_image_surface_number(int n);
 
-// The lens ending at surface n: the stop and the reference surface lie before it (or are surface
-// 1), the global coordinate surface and the variables on it or before it, and no group runs on
-// past it, so that the lens file that ends there gives them back.
+// The lens ending at surface n, or inside a group where END n ends it (image_surface_ended_at):
+// the stop and the reference surface lie before it (or are surface 1), the global coordinate
+// surface and the variables on it or before it, and no group runs on past it, so that the lens
+// file that ends there gives them back.
 int refuse_image_surface(int n);
 
 // The curvature of a radius the lens holds (0 for a flat one).

@@ -154,17 +154,17 @@ bool image_may_lie_on(int n) {
     return s.group_kind == kGroupNone || s.group_role == kRoleLast;
 }
 
-int image_surface_ended_at(int n, int image, int offset, bool say) {
+int image_surface_ended_at(int n, int image, int offset, bool say, const char* word) {
     if (n >= image || image_may_lie_on(n + offset)) return n;
     int s = n;
     while (s < image && surface(s + offset).group_kind != kGroupNone) ++s;
     if (!say) return s;
     if (surface(s + offset).group_kind == kGroupNone) {
-        msg_box(kMsgEndInsideGroup, n, s);
+        msg_box(kMsgEndInsideGroup, word, n, s);
     } else {
         // No surface before the image belongs to no group: the group ends on the image surface,
         // which stays where it is.
-        msg_box(kMsgEndInsideGroupOnImage, n, group_start_surface(s + offset) - offset, s);
+        msg_box(kMsgEndInsideGroupOnImage, word, n, group_start_surface(s + offset) - offset, s);
     }
     return s;
 }

@@ -31,8 +31,9 @@ bool image_may_lie_on(int n);
 // n at or past the image, or where image_may_lie_on takes it, else the first surface from n on
 // that belongs to no group (the image as it stands when every one does: a group then ends on
 // it), so that no END ends a lens inside a group. With say, an image moved on past a group, or
-// kept on one, is said. Typed, in a block, opened and inserted alike.
-int image_surface_ended_at(int n, int image, int offset, bool say);
+// kept on one, is said, under the word that named n. Typed, in a block, opened and inserted
+// alike; IMS and the command language's image surface take the same image as END n.
+int image_surface_ended_at(int n, int image, int offset, bool say, const char* word = "END");
 // A module (LMO) still being built.
 bool group_being_built();
 // A module still being built at END ends there, as LME would end it, at the current surface.

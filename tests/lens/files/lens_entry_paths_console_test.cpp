@@ -1387,3 +1387,158 @@ TEST(LensEntryPathsConsole, AChangeKeptOnAFailingLensLetsItsRunnerGoOn) {
 
 }  // namespace
 }  // namespace lens_entry_paths
+
+namespace lens_entry_paths {
+namespace {
+
+// The Cooke triplet as a file, with a line put in after a line of its own (or its END replaced).
+std::string cooke_file_with(const std::string& after, const std::string& line) {
+    std::string text = "// TAVO 5.40 0 0 0\n" + kCooke;
+    const std::size_t at = text.find(after);
+    if (at == std::string::npos) return std::string();
+    return text.insert(at + after.size(), line);
+}
+
+// A refused END ends only its own line, typed in a block and as a lens file's line alike: the
+// lines after it are still the lens's, and its own END ends it. The file names the refused line
+// and opens as the lens its other lines give.
+TEST(LensEntryPathsConsole, ARefusedEndEndsOnlyItsOwnLine) {
+    const struct {
+        const char* name;
+        const char* end;
+        const char* said;
+    } rows[] = {
+        {"below", "END 0\n", "The image surface 0 is outside 1.."},
+        {"beyond", "END 99\n", "The image surface 99 is outside 1.."},
+        {"stop", "END 2\n", "The image surface cannot be 2: the aperture stop, surface 3"},
+    };
+    Lines cases = {{"none", "open @ plain no\n"}};
+    Lines files = {{"plain.len", "// TAVO 5.40 0 0 0\n" + kCooke}};
+    for (const auto& r : rows) {
+        const std::string n = r.name;
+        const std::string file = cooke_file_with("AST\n", r.end);
+        ASSERT_FALSE(file.empty());
+        files.push_back({n + ".len", file});
+        cases.push_back({n + " file", "open @ " + n + " no\n"});
+        cases.push_back({n + " block", file.substr(file.find("LEN NEW"))});
+    }
+    const Session run(cases, files);
+    EXPECT_EQ(run.exit_code, 0);
+    ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
+    const std::string whole = run.listing("none");
+    ASSERT_NE(whole.find("  6    -16.700000     43.000000"), std::string::npos) << whole;
+    for (const auto& r : rows) {
+        const std::string n = r.name;
+        SCOPED_TRACE(n);
+        for (const std::string path : {"file", "block"}) {
+            SCOPED_TRACE(path);
+            const std::string said = run.said(n + " " + path);
+            EXPECT_EQ(run.listing(n + " " + path), whole);
+            EXPECT_NE(said.find(r.said), std::string::npos) << said;
+            EXPECT_EQ(said.find("Unknown name"), std::string::npos) << said;
+            EXPECT_EQ(said.find("ends inside the block"), std::string::npos) << said;
+        }
+        EXPECT_NE(run.said(n + " file").find("Error at line 9:\n  " + std::string(r.end)),
+                  std::string::npos)
+            << run.said(n + " file");
+    }
+}
+
+// Lines after a lens file's END run on the lens as it stands, as typed after opening it: such
+// a line is said with its number, since a file is read without output. The blocks a saved file
+// puts there (the lens opened again for its settings, variables, operands) and comments are not.
+TEST(LensEntryPathsConsole, ALineAfterAFilesEndIsSaid) {
+    const std::string after = "gto 2\nTH 9\nRD 10\n";
+    const std::string saved_blocks =
+        "// settings\nLEN\nDLNF 1\nEND\nVAR NEW\nV 1 2 1 CV\nEND\nOPE NEW\nO 1 \"OP1-50\" 1 "
+        "\"focal length\"\nEND\n";
+    const Session run(
+        Lines{
+            {"typed", "open @ plain no\n" + after},
+            {"file", "open @ after no\n"},
+            {"saved", "open @ saved no\n"},
+        },
+        Lines{{"plain.len", "// TAVO 5.40 0 0 0\n" + kCooke},
+              {"after.len", "// TAVO 5.40 0 0 0\n" + kCooke + after},
+              {"saved.len", "// TAVO 5.40 0 0 0\n" + kCooke + saved_blocks}});
+    EXPECT_EQ(run.exit_code, 0);
+    ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
+    const std::string typed = run.listing("typed");
+    ASSERT_NE(typed.find("  2     10.000000      9.000000"), std::string::npos) << typed;
+    EXPECT_EQ(run.listing("file"), typed);
+    const std::string said = run.said("file");
+    for (const char* line : {"Line 14 comes after the lens's END", "Line 15 comes after",
+                             "Line 16 comes after", "\n  RD 10\n"}) {
+        EXPECT_EQ(tavo_test::times_shown(said, line), 1) << line << "\n" << said;
+    }
+    EXPECT_EQ(run.said("saved").find("after the lens's END"), std::string::npos)
+        << run.said("saved");
+    EXPECT_EQ(run.said("saved").find("Error"), std::string::npos) << run.said("saved");
+}
+
+// END n on a surface that holds a glass cuts the lens there as IMS does, in a new lens's block
+// as in a block that reopens the lens: the glass stays, unseen until the lens grows past it
+// again. Typed, in a block and in a lens file alike.
+TEST(LensEntryPathsConsole, EndNKeepsTheGlassOfASurfaceTheLensWentOnPast) {
+    const std::string lens =
+        "LEN NEW \"t\"\nTH 10\nNXT\nRD 20\nGLA SF5\nTH 5\nNXT\nRD -20\nTH 10\nNXT\n";
+    const Session run(
+        Lines{
+            {"ims", lens + "END\nims 1\nims 3\n"},
+            {"end n", lens + "END 1\nims 3\n"},
+            {"ims in the block", lens + "IMS 1\nEND\nims 3\n"},
+            {"reopened", lens + "END\nLEN\nEND 1\nims 3\n"},
+            {"file", "open @ cut no\nims 3\n"},
+        },
+        Lines{{"cut.len", "// TAVO 5.40 0 0 0\n" + lens + "END 1\n"}});
+    EXPECT_EQ(run.exit_code, 0);
+    ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
+    const std::string ims = run.listing("ims");
+    ASSERT_NE(ims.find("SF5"), std::string::npos) << ims;
+    for (const char* name : {"end n", "ims in the block", "reopened", "file"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(run.listing(name), ims);
+        EXPECT_EQ(run.said(name).find("takes no glass"), std::string::npos) << run.said(name);
+    }
+}
+
+// IMS n on a surface inside a group takes the image surface END n takes there, the first from
+// n on in no group, and says so: typed, in a block, in the surface sheet, from the command
+// language and as a lens file's line, as END n does.
+TEST(LensEntryPathsConsole, ImsInsideAGroupTakesTheImageEndTakes) {
+    const std::string group = "grp 4 5\n";
+    const std::string head =
+        "// TAVO 5.40 0 0 0\nLEN NEW \"Cooke\"\nEBR 6.25\nANG 20\nNXT\n"
+        "SRF 21.48 2 N-SK16 10\nSRF -124.1 5.26 AIR 10\nAST\n"
+        "SRF -19.1 1.25 N-F2 8\nLMO EGR\nSRF 22 4.69 AIR 8\nRD 328.9\n"
+        "TH 2.25\nGLA N-SK16\nAP 10\nLME\nNXT\nSRF -16.7 43 AIR 10\n";
+    const Session run(
+        Lines{
+            {"image 6", group + "ims 6\n"},
+            {"typed", group + "ims 4\n"},
+            {"block", group + "LEN\nims 4\nEND\n"},
+            {"end n", group + "LEN\nEND 4\n"},
+            {"sheet", group + "surface_sheet\nims 4\nexit_levels\n"},
+            {"language", group + "image_surface = 4\n"},
+            {"file", "open @ ims no\n"},
+            {"file end", "open @ end no\n"},
+        },
+        Lines{{"ims.len", head + "IMS 4\nEND\n"}, {"end.len", head + "END 4\n"}});
+    EXPECT_EQ(run.exit_code, 0);
+    ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
+    const std::string image6 = run.listing("image 6");
+    ASSERT_NE(image6.find("LMO EGR  (2 surfaces)"), std::string::npos) << image6;
+    for (const char* name : {"typed", "block", "end n", "sheet", "language", "file", "file end"}) {
+        SCOPED_TRACE(name);
+        const std::string said = run.said(name);
+        EXPECT_EQ(run.listing(name), image6);
+        EXPECT_EQ(tavo_test::times_shown(
+                      said, " 4 falls inside a group: the image surface is surface 6, the first"),
+                  1)
+            << said;
+        EXPECT_EQ(said.find("rror"), std::string::npos) << said;
+    }
+}
+
+}  // namespace
+}  // namespace lens_entry_paths

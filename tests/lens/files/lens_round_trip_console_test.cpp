@@ -257,8 +257,10 @@ const std::vector<Case>& cases() {
         {"image surface before a variable in a block",
          "VAR NEW\nV 1 7 1 CV\nEND\nLEN\nims 6\nEND\n", ""},
         {"element", "grp 6 7\n", ""},
+        // Inside a group the image is the one END 6 takes there: the group goes on to the
+        // image surface, which stays where it is.
         {"image surface inside a group", "grp 6 7\nims 6\n",
-         "The image surface cannot be 6: it lies inside the group of surfaces 6 to 7", "element"},
+         "IMS 6 falls inside a group: the image surface is surface 8", "element"},
         {"image surface inside a group in a block", "grp 6 7\nLEN\nims 6\nEND\n", ""},
         {"drawing past the image surface", "dlfs 6\ndlls 7\nLEN\nims 6\nEND\n", ""},
         // A thickness solved on the image surface is solved from its vertex: set up again, or
@@ -640,8 +642,7 @@ TEST(LensRoundTripConsole, ChangesAreRefusedWithTheirReasonOrSaveAndOpenAsTheyLi
          "The image surface is surface 6: the variables of the surfaces beyond it are dropped "
          "(1)"},
         {"image surface inside a group in a block",
-         "The group of surfaces 6 to 7 runs on past the image surface, surface 6: its surfaces are "
-         "ungrouped"},
+         "IMS 6 falls inside a group: the image surface is surface 8"},
     };
     for (const auto& c : cut_off) {
         const std::string id = std::to_string(index_of(c.name));
