@@ -245,8 +245,10 @@ int refuse_glass_on_image(int n) {
     // A lens entered (a block, a file, an import) may still grow beyond the surface; a command
     // at a named surface enters the lens only for itself. A lens read back while such a command
     // runs (its change undone) is a file read, and grows as any file does. A file's line after
-    // its END enters no lens: it is refused as the line typed after END is.
-    const bool file_block = lens_flags().reading_lens_file != 0 && lens_block_open();
+    // its END enters no lens: it is refused as the line typed after END is. A foreign file's
+    // lines build its lens up to its last line, whichever surface a native line among them names.
+    const bool file_block =
+        lens_flags().reading_lens_file != 0 && (lens_block_open() || running_foreign_lens_line());
     if (test_state_flag(kFlagLensEntryInProgress) != 0 &&
         (file_block || !at_surface_outside_entry()))
         return 0;

@@ -816,17 +816,19 @@ bool foreign_keyword(int command) {
 // What a line whose first word is no keyword of the file's format is to the import.
 enum class NativeLine {
     runs,        // a number, a quote, or lens data of the program's own that changes values
+    lens_entry,  // a lens-entry word that names no command of its own (AIR, AP): run as entered
     no_command,  // a word no command takes in lens data: named at the end with the others
     not_run,     // lens entry that would choose the surfaces the file's lines describe
 };
 
 // The lens-data command a word names, or -1: its own name, else its name in lens entry (NXT,
-// END, INS and DEL are lens entry's alone), so that such a word is named for what it is.
+// END, INS and DEL are lens entry's alone, and so are AIR and AP), so that such a word is named
+// for what it is.
 int lens_data_command_named(const std::string& word) {
     const std::uint8_t* names = definitions().names;
     if (names == nullptr) return -1;
-    if (const int own = find_name(names, word.c_str()); own >= 0) {
-        return lens_data_command(own) ? own : -1;
+    if (const int own = find_name(names, word.c_str()); own >= 0 && lens_data_command(own)) {
+        return own;
     }
     const int entry = find_name(names, (word + "_l").c_str());
     return lens_data_command(entry) ? entry : -1;
@@ -852,9 +854,10 @@ NativeLine native_line(const std::string& line) {
         case ForeignLensUse::runs:
             break;
     }
-    // A lens-entry name the file's context does not reach (AIR, NOT) takes no command here.
+    // A lens-entry name the file's context does not reach (AIR, NOT) runs as entered, as
+    // every other word of lens entry does.
     return find_name(definitions().names, word.c_str()) == command ? NativeLine::runs
-                                                                   : NativeLine::no_command;
+                                                                   : NativeLine::lens_entry;
 }
 
 // The line being run starts with a word no command takes: it is named by that word, with the
@@ -1231,7 +1234,9 @@ int read_import_lines(const ImportReader& reader, const std::string& path) {
                 // A line of lens data refused has said why as it ran (a text of its own in the
                 // error buffer): named by its line, as a lens file names it. Any other line
                 // refused is one this import takes no command of.
-                const int symbol = definitions().names != nullptr
+                const int symbol = native == NativeLine::lens_entry
+                                       ? lens_data_command_named(first_word(line))
+                                   : definitions().names != nullptr
                                        ? find_name(definitions().names, first_word(line).c_str())
                                        : -1;
                 const bool lens_entry =
@@ -1241,7 +1246,8 @@ int read_import_lines(const ImportReader& reader, const std::string& path) {
                 int rc = 0;
                 {
                     const ForeignLensScope foreign_lines;
-                    rc = run_command_string(line.c_str(), 0);
+                    rc = native == NativeLine::lens_entry ? import_run_native(line)
+                                                          : run_command_string(line.c_str(), 0);
                 }
                 // A line run at another surface makes that one current when typed; here the
                 // file's surface lines keep deciding where the lines after it go.
@@ -1254,7 +1260,7 @@ int read_import_lines(const ImportReader& reader, const std::string& path) {
                     const bool said_why = lens_entry && !said.empty() && said != said_before;
                     import_unused_line(number,
                                        said_why ? kMsgErrorAtLine : kMsgImportUnknownCommand, line);
-                } else if (lens_entry && !foreign && reader.native_lines_said) {
+                } else if (lens_entry && !foreign) {
                     const OutputOn output_on;
                     print_msg(kMsgImportNativeLine, number, trimmed(line).c_str());
                 }

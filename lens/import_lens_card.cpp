@@ -111,6 +111,15 @@ bool reflection(const std::vector<double>& values, const std::vector<bool>& pres
            (g_card.mirror_parity == 1 && non_negative);
 }
 
+// A glass name as the file writes it: quotes around it are the file's, not the glass's.
+std::string unquoted(const std::string& name) {
+    if (name.size() > 2 && (name.front() == '\'' || name.front() == '"') &&
+        name.back() == name.front()) {
+        return name.substr(1, name.size() - 2);
+    }
+    return name;
+}
+
 std::string substituted(const std::string& name) {
     int index = -1;
     const char* value = match_word_in_list(kGlassSubstitutions, name.c_str(), &index);
@@ -145,17 +154,40 @@ void model_from_indices(int n, const std::string& name, const std::vector<double
     import_model_glass(n, name, false, indices.data(), static_cast<int>(indices.size()));
 }
 
-void glass_by_name(int n, std::string name) {
+// The catalogue glass a name stands for, else the model glass of the indices given. A name too
+// long for a catalogue's is looked up nowhere: cut to fit, it could be another glass's.
+void catalogue_or_model_glass(int n, const std::string& name, const std::vector<double>& values,
+                              const std::vector<bool>& present) {
+    const bool indices = !present.empty() && present[0];
+    if (!import_glass_name_kept(
+            n, name,
+            indices ? "the file's indices make a model glass" : "the surface stays in air")) {
+        if (indices) model_from_indices(n, name.substr(0, kMediumNameLength), values, present);
+        return;
+    }
+    if (!import_catalogue_glass(n, name)) model_from_indices(n, name, values, present);
+}
+
+// prefix: the catalogue's own prefix of the maker's names; substitute: the file's older names
+// are looked up under the catalogue's.
+void glass_by_name(int n, const char* prefix, bool substitute) {
     std::vector<double> values;
     std::vector<bool> present;
     indices_from(1, values, present);
-    name = upper_text(name.substr(0, kMediumNameLength));
-    if (!import_catalogue_glass(n, name)) model_from_indices(n, name, values, present);
+    const std::string written = upper_text(unquoted(import_text_arg(0)));
+    if (written == "AIR") {
+        // Air named under a maker's tag is air, as an air line gives it.
+        if (reflection(values, present)) make_mirror(n);
+    } else {
+        const std::string name = std::string(prefix) + written;
+        catalogue_or_model_glass(n, upper_text(substitute ? substituted(name) : name), values,
+                                 present);
+    }
     close_surface();
 }
 
 void import_lens_card_medium_line(int n) {
-    std::string name = import_text_arg(0);
+    std::string name = unquoted(import_text_arg(0));
     std::vector<double> values;
     std::vector<bool> present;
     const bool index_first =
@@ -176,13 +208,12 @@ void import_lens_card_medium_line(int n) {
         indices_from(1, values, present);
         name = substituted(name);
     }
-    name = upper_text(name.substr(0, kMediumNameLength));
-    bool searched_missing = false;
-    if (!starts_nocase(name, "AIR")) searched_missing = !import_catalogue_glass(n, name);
+    name = upper_text(name);
+    const bool glass = !starts_nocase(name, "AIR");
     if (reflection(values, present)) {
         make_mirror(n);
-    } else if (searched_missing) {
-        model_from_indices(n, name, values, present);
+    } else if (glass) {
+        catalogue_or_model_glass(n, name, values, present);
     } else if (index_first && present[0]) {
         // Indices without a name leave the surface in air: said, since the file gives a glass.
         const std::string what = "the index " + import_text_arg(0).substr(0, 30);
@@ -436,17 +467,17 @@ int card_medium_keyword(int command, int n) {
             if (glass_named()) import_lens_card_medium_line(n);
             break;
         case kCmdSchotG:
-            if (glass_named()) glass_by_name(n, substituted(import_text_arg(0)));
+            if (glass_named()) glass_by_name(n, "", true);
             break;
         case kCmdOharaG:
-            if (glass_named()) glass_by_name(n, substituted("O_" + import_text_arg(0)));
+            if (glass_named()) glass_by_name(n, "O_", true);
             break;
         case kCmdChnceG:
         case kCmdSovirG:
-            if (glass_named()) glass_by_name(n, import_text_arg(0));
+            if (glass_named()) glass_by_name(n, "", false);
             break;
         case kCmdHoyaG:
-            if (glass_named()) glass_by_name(n, substituted("H_" + import_text_arg(0)));
+            if (glass_named()) glass_by_name(n, "H_", true);
             break;
         case kCmdPkgG: {
             const int a = arg_int(0);

@@ -406,7 +406,12 @@ double lns_surfaces_needed(const std::vector<std::string>& lines) {
 bool lns_dat_catalogue_glass(int front, const std::string& written, std::string* bare) {
     std::string name = written;
     if (!name.empty() && name[0] == '*') name.erase(0, 1);
-    name = upper_text(name.substr(0, kMediumNameLength));
+    name = upper_text(name);
+    *bare = name.size() > 2 && name[1] == '-' ? name.substr(2) : name;
+    // Cut to fit, a name too long could be another glass's: looked up nowhere.
+    if (!import_glass_name_kept(front, name, "the file's indices make a model glass")) {
+        return false;
+    }
     const auto found = [front](const std::string& n) {
         return import_catalogue_glass(front, n) || import_catalogue_glass(front, "O_" + n) ||
                import_catalogue_glass(front, "H_" + n);
@@ -414,7 +419,6 @@ bool lns_dat_catalogue_glass(int front, const std::string& written, std::string*
     // The name as written first: a catalogue glass the file names is that glass. Then the name
     // without a maker's prefix of a letter and '-' ("S-BSL7" for BSL7), as these files also
     // write it.
-    *bare = name.size() > 2 && name[1] == '-' ? name.substr(2) : name;
     return found(name) || (*bare != name && found(*bare));
 }
 

@@ -43,10 +43,6 @@ struct ImportReader {
     // closes its surface, a ".len" SURFACE alone leaves the lines after it no surface). Any
     // other keyword so given sets nothing.
     const char* const* said_alone_keywords = nullptr;
-    // A line whose first word is no keyword of the format but a lens-entry command of the
-    // program runs as that command, and says so: the format has keywords of its own for what it
-    // describes, so the line may change a value one of them gave.
-    bool native_lines_said = false;
     void (*before_end)() = nullptr;           // before the end command
     void (*after_end)(int result) = nullptr;  // after it, before the conversions
     int (*last)(int result) = nullptr;        // after the conversions: the import's result

@@ -684,7 +684,6 @@ int read_seq_file(const std::string& path) {
     static const char* const kAloneKeywords[] = {"SO", "SI", "STO", nullptr};
     ImportReader reader;
     reader.alone_keywords = kAloneKeywords;
-    reader.native_lines_said = true;
     reader.setup = import_seq_setup;
     reader.repair = import_seq_repair;
     reader.before_end = import_seq_before_end;

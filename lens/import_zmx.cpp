@@ -494,7 +494,6 @@ int read_zmx_file(const std::string& path) {
     ImportReader reader;
     reader.infinity_keywords = kInfinityKeywords;
     reader.alone_keywords = kAloneKeywords;
-    reader.native_lines_said = true;
     reader.surfaces_needed = zmx_surfaces_needed;
     reader.bad_surface_number = zmx_bad_surface_number;
     reader.not_of_kind = not_a_zmx_lens;

@@ -79,6 +79,10 @@ ForeignLensScope::~ForeignLensScope() {
     g_guard.foreign_lens = saved_;
 }
 
+bool running_foreign_lens_line() {
+    return g_guard.foreign_lens;
+}
+
 int refuse_in_foreign_lens(int command) {
     // The program's own lines (trusted again inside a command) are not the file's.
     if (!g_guard.foreign_lens || !g_guard.scope_active) return 0;

@@ -59,6 +59,8 @@ private:
 };
 // 0, or the message number that refuses command n among a foreign lens file's lines.
 int refuse_in_foreign_lens(int command);
+// Whether a line of a foreign lens file is running (also a command it runs at a surface).
+bool running_foreign_lens_line();
 
 // The program's own lines run from inside a lens-data command (a new lens setting up its own
 // defaults) are trusted again while an object of this class lives.

@@ -1091,6 +1091,17 @@ TEST(ImportConsole, WhatALineOrTheFileGivesBeyondTheLensIsSaidAndChangesNothing)
     };
     const std::string triplet = fixture_text("cooke_triplet.seq");
     const std::string achromat = fixture_text("achromat_old_names_utf8.zmx");
+    // Surface 1's glass on line 8 (the lens card), line 9 (".len") and line 13 (".dat").
+    const std::string card =
+        "LENS\nSinglet\nWV 0.5876 0\nTH 1e20\nAIR\nRD 50\nTH 5\nSCHOT N-BK7\nRD -50\nTH "
+        "45\nAIR\n";
+    const std::string len =
+        "Singlet\nNSURF,3\nWAVL,0.0005876\nSTOP,1\nSURFACE,1\nCURV,0.02,0,10\nSURFACE,2\n"
+        "THICK,5\nGLASS,N-BK7\nCURV,-0.02,0,10\nSURFACE,3\nTHICK,45\nENDFILE\n";
+    const std::string dat =
+        "Singlet\nDAT,0\n0,0,0,0\n0,0\n2,0,1,1,1\n-\n0.0005876,0,0,0,0,1,0,0,0,0\n0,0,0,0,0\n-\n"
+        "S,,,0.02,0,0,0,1,1,1,0,0\n1,0,0,0,0,0,0,0,0,0,AIR,\nS,,,-0.02,5,0,0,1.5168,1.5168,1.5168,"
+        "0,0\n1,0,0,0,0,0,0,0,0,0,N-BK7,\nS,,,0,45,0,0,1,1,1,0,0\n1,0,0,0,0,0,0,0,0,0,AIR,\n";
     const std::vector<Case> cases = {
         {"seq word for the radius before the glass",
          "a.seq",
@@ -1208,6 +1219,17 @@ TEST(ImportConsole, AGlassNameTooLongToKeepBecomesNoOtherGlass) {
     };
     const std::string triplet = fixture_text("cooke_triplet.seq");
     const std::string achromat = fixture_text("achromat_old_names_utf8.zmx");
+    // Surface 1's glass on line 8 (the lens card), line 9 (".len") and line 13 (".dat").
+    const std::string card =
+        "LENS\nSinglet\nWV 0.5876 0\nTH 1e20\nAIR\nRD 50\nTH 5\nSCHOT N-BK7\nRD -50\nTH "
+        "45\nAIR\n";
+    const std::string len =
+        "Singlet\nNSURF,3\nWAVL,0.0005876\nSTOP,1\nSURFACE,1\nCURV,0.02,0,10\nSURFACE,2\n"
+        "THICK,5\nGLASS,N-BK7\nCURV,-0.02,0,10\nSURFACE,3\nTHICK,45\nENDFILE\n";
+    const std::string dat =
+        "Singlet\nDAT,0\n0,0,0,0\n0,0\n2,0,1,1,1\n-\n0.0005876,0,0,0,0,1,0,0,0,0\n0,0,0,0,0\n-\n"
+        "S,,,0.02,0,0,0,1,1,1,0,0\n1,0,0,0,0,0,0,0,0,0,AIR,\nS,,,-0.02,5,0,0,1.5168,1.5168,1.5168,"
+        "0,0\n1,0,0,0,0,0,0,0,0,0,N-BK7,\nS,,,0,45,0,0,1,1,1,0,0\n1,0,0,0,0,0,0,0,0,0,AIR,\n";
     const std::vector<Case> cases = {
         {"seq", "a.seq", triplet, 11, "S 22.01359 3.25896 MC-TAFD305-A", "\n  1 ", " AIR "},
         {"seq with its maker", "b.seq", triplet, 11, "S 22.01359 3.25896 MC-TAFD305-A_HOYA",
@@ -1218,6 +1240,16 @@ TEST(ImportConsole, AGlassNameTooLongToKeepBecomesNoOtherGlass) {
         // Quotes around a name are the file's, not the glass's.
         {"seq quoted", "e.seq", triplet, 11, "S 22.01359 3.25896 'N-BK7'", "\n  1 ", " N-BK7 C ",
          false},
+        {"lens card with an index", "f.txt", card, 8, "SCHOT MC-TAFD305-A 1.5168", "\n AST ",
+         " MC-TAFD305 "},
+        {"lens card without", "g.txt", card, 8, "GLASS MC-TAFD305-A", "\n AST ", " AIR "},
+        {"lens card quoted", "h.txt", card, 8, "SCHOT 'N-BK7'", "\n AST ", " N-BK7 C ", false},
+        // Air under a maker's tag is air, no glass looked up.
+        {"lens card air", "i.txt", card, 8, "SCHOT AIR", "\n AST ", " AIR ", false},
+        {"len with an index", "j.len", len, 9, "GLASS,MC-TAFD305-A,1.5168", "\n AST ",
+         " MC-TAFD1 "},
+        {"dat with indices", "k.dat", dat, 13, "1,0,0,0,0,0,0,0,0,0,MC-TAFD305-A,", "\n AST ",
+         " MC-TAFD1 "},
     };
     tavo_test::TempTree tree;
     start_profile(tree);

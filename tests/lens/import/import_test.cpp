@@ -1674,3 +1674,100 @@ TEST_F(Import, ALineOfTheProgramsOwnNeverChoosesTheSurfacesOfAForeignFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// The lines of a small lens in each format; surface 2 is the last one so far at the line given.
+const std::vector<std::string> kZmxSinglet = {
+    "VERS 1",
+    "MODE SEQ",
+    "NAME Singlet",
+    "UNIT MM X W X CM MR CPMM",
+    "ENPD 10",
+    "WAVL 0.5876",
+    "SURF 0",
+    "  DISZ INFINITY",
+    "SURF 1",
+    "  STOP",
+    "  CURV 0.02",
+    "  DISZ 5",
+    "  GLAS XGLASA 0 0 1.5168 64.17",
+    "SURF 2",
+    "  CURV -0.02",
+    "  DISZ 45",
+    "SURF 3",
+};
+const std::vector<std::string> kSeqSinglet = {
+    "LEN", "SO 0 1e20", "S 50 5 517642", "STO", "S -50 45", "SI 0 0", "GO"};
+const std::vector<std::string> kCardSinglet = {
+    "LENS", "Singlet", "WV 0.5876 0",      "TH 1e20", "AIR",   "RD 50",
+    "TH 5", "AST",     "GLASS XGA 1.5168", "RD -50",  "TH 45", "AIR"};
+const std::vector<std::string> kLenSinglet = {
+    "Singlet",        "NSURF,3",   "WAVL,0.0005876", "STOP,1",          "SURFACE,1",
+    "CURV,0.02,0,10", "SURFACE,2", "THICK,5",        "GLASS,XA,1.5168", "CURV,-0.02,0,10",
+    "SURFACE,3",      "THICK,45",  "ENDFILE"};
+
+}  // namespace
+
+// A line of the program's own lens entry among a foreign file's lines acts on the surface the
+// file is building, also the last one so far (the file's next surface line takes the lens past
+// it); every word of lens entry runs, and each such line is said with its line in every format.
+TEST_F(Import, ALensEntryLineOfTheProgramsOwnRunsOnTheSurfaceTheFileIsBuilding) {
+    run_all({"private_glass 0 0 O_TSTGLA 2.25"});
+    struct Case {
+        const char* file;
+        const std::vector<std::string>& lines;
+        std::size_t after;  // the line (from 1) the native line is put after
+        const char* line;
+        int surface;  // the surface it acts on
+        bool (*holds)(const SurfaceRecord& s);
+    };
+    const auto glass = [](const SurfaceRecord& s) {
+        return std::string(s.medium_name) == "O_TSTGLA  " && s.medium_kind == kMediumGlass;
+    };
+    const auto aperture = [](const SurfaceRecord& s) { return s.aperture_radius == 4.0; };
+    const auto air = [](const SurfaceRecord& s) { return s.medium_kind == kMediumAir; };
+    const auto note = [](const SurfaceRecord& s) {
+        return s.note != nullptr && std::string(s.note) == "hi";
+    };
+    const auto mirror = [](const SurfaceRecord& s) { return s.medium_kind == kMediumMirror; };
+    const auto conic = [](const SurfaceRecord& s) { return s.conic == -1.0; };
+    const auto stop = [](const SurfaceRecord&) { return lens_data().aperture_stop == 2; };
+    const Case cases[] = {
+        {"g.zmx", kZmxSinglet, 16, "  GLA O_TSTGLA", 2, glass},
+        {"g.seq", kSeqSinglet, 5, "GLA O_TSTGLA", 2, glass},
+        {"g.len", kLenSinglet, 10, "GLA O_TSTGLA", 2, glass},
+        {"a.zmx", kZmxSinglet, 16, "  AP 4", 2, aperture},
+        {"a.seq", kSeqSinglet, 5, "AP 4", 2, aperture},
+        {"a.txt", kCardSinglet, 10, "AP 4", 2, aperture},
+        {"a.len", kLenSinglet, 10, "AP 4", 2, aperture},
+        {"b.zmx", kZmxSinglet, 13, "  AIR", 1, air},
+        {"b.seq", kSeqSinglet, 3, "AIR", 1, air},
+        {"n.zmx", kZmxSinglet, 16, "  NOT \"hi\"", 2, note},
+        {"n.seq", kSeqSinglet, 5, "NOT \"hi\"", 2, note},
+        {"n.txt", kCardSinglet, 10, "NOT \"hi\"", 2, note},
+        {"n.len", kLenSinglet, 10, "NOT \"hi\"", 2, note},
+        {"r.zmx", kZmxSinglet, 16, "  RFL", 2, mirror},
+        {"r.seq", kSeqSinglet, 5, "RFL", 2, mirror},
+        {"c.txt", kCardSinglet, 10, "CC -1", 2, conic},
+        {"c.len", kLenSinglet, 10, "CC -1", 2, conic},
+        {"s.len", kLenSinglet, 10, "AST", 2, stop},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + ": " + c.line);
+        std::vector<std::string> lines = c.lines;
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(c.after), c.line);
+        ASSERT_EQ(import(write_lines(c.file, lines)), 0) << error_text();
+        std::string text = c.line;
+        text = text.substr(text.find_first_not_of(' '));
+        EXPECT_NE(imported_output_.find("Line " + std::to_string(c.after + 1) + ": " + text +
+                                        " is no keyword of the file's format; it is run as the "
+                                        "program's own lens entry\n"),
+                  std::string::npos)
+            << imported_output_;
+        EXPECT_EQ(imported_output_.find("no command takes"), std::string::npos) << imported_output_;
+        EXPECT_EQ(imported_output_.find("not used"), std::string::npos) << imported_output_;
+        EXPECT_EQ(lens_data().image_surface, 3);
+        EXPECT_TRUE(c.holds(surface(c.surface)));
+    }
+}
