@@ -204,7 +204,11 @@ int int_case(int command, const ValuePair& v) {
             if (const int rc = surface_number(command, v); rc != 0) return rc;
             if (!whole_lens_entry()) block_image_replaced(l.image_surface);
             l.image_surface = n;
-            if (l.current_surface > n) l.current_surface = n;
+            // In a block or a file the lines after go on to the surface they were at, which the
+            // next step past the image takes back into the lens; moved to the image, they would
+            // give their data to another surface. Alone on the lens the current surface is one
+            // of it.
+            if (l.current_surface > n && whole_lens_entry()) l.current_surface = n;
             if (whole_lens_entry()) {
                 fit_drawing_surfaces_to_lens();
                 // A block and a file leave this to their END, which settles it the same way.
