@@ -185,9 +185,6 @@ void enter_surface(int s, bool step) {
     if (l.group_kind_pending == kGroupNonSequential) set_state_flag(kFlagGroupInner);
 }
 
-// The file's surfaces up to `upto` in the lens.
-int make_file_surfaces(int upto, int target, bool step);
-
 // SRF enters the surface the file's lines are at and steps on as NXT does: the file's next
 // surface goes in first, so that the step lands on it, not on a surface of the lens's own. A
 // non-sequential group being entered takes in a surface more at the step, as typed.
@@ -207,6 +204,7 @@ int run_whole_surface_line(const std::string& line, int target) {
     return r;
 }
 
+// The file's surfaces up to `upto` in the lens.
 int make_file_surfaces(int upto, int target, bool step) {
     while (g_insert.made < upto) {
         const int s = target + g_insert.made;
