@@ -208,7 +208,11 @@ int int_case(int command, const ValuePair& v) {
             const int image = image_surface_ended_at(n, l.image_surface, 0, true, "IMS");
             if (!whole_lens_entry()) block_image_replaced(l.image_surface, image);
             l.image_surface = image;
-            if (l.current_surface > image) l.current_surface = image;
+            // In a block or a file the lines after go on to the surface they were at, which the
+            // next step past the image takes back into the lens; moved to the image, they would
+            // give their data to another surface. Alone on the lens the current surface is one
+            // of it.
+            if (l.current_surface > image && whole_lens_entry()) l.current_surface = image;
             if (whole_lens_entry()) {
                 fit_drawing_surfaces_to_lens();
                 // A block and a file leave this to their END, which settles it the same way.

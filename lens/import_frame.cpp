@@ -821,19 +821,6 @@ enum class NativeLine {
     not_run,     // lens entry that would choose the surfaces the file's lines describe
 };
 
-// The lens-data command a word names, or -1: its own name, else its name in lens entry (NXT,
-// END, INS and DEL are lens entry's alone, and so are AIR and AP), so that such a word is named
-// for what it is.
-int lens_data_command_named(const std::string& word) {
-    const std::uint8_t* names = definitions().names;
-    if (names == nullptr) return -1;
-    if (const int own = find_name(names, word.c_str()); own >= 0 && lens_data_command(own)) {
-        return own;
-    }
-    const int entry = find_name(names, (word + "_l").c_str());
-    return lens_data_command(entry) ? entry : -1;
-}
-
 // How a line is taken by its first word (a later statement is held to the same rule as it
 // runs): a line of the program's own that would choose the surfaces the file's lines describe is
 // not run, and is named with its line; one that opens or closes a block is lens data a foreign

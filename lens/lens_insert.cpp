@@ -54,6 +54,8 @@ struct InsertState {
     NamedSurfaces named;
     std::vector<WavelengthEntry> wavelengths;
     bool saved = false;
+    // The number in the file of the line being read, which a line left out is said by.
+    int line_number = 0;
 };
 InsertState g_insert;
 
@@ -121,6 +123,30 @@ bool system_word(const std::string& line) {
     return false;
 }
 
+// Whether a statement's word names a command that chooses surfaces (a step, an insertion or
+// deletion, the image surface), in lens entry or out of it.
+bool chooses_surfaces(const LensLineWord& word) {
+    const int command = lens_data_command_named(word.word);
+    return command >= 0 && foreign_lens_use(command) == ForeignLensUse::chooses_surfaces;
+}
+
+// The whole-surface line (SRF r t medium a), which enters its surface and steps to the next.
+bool whole_surface_line(const LensLineWord& word) {
+    return word.word == "SRF" || word.word == "SRF_L";
+}
+
+// A statement of the file that goes in nowhere, said with its line whatever the output setting.
+template <typename... Args>
+void say_left_out(int message, std::string statement, const Args&... args) {
+    while (!statement.empty() &&
+           (statement.back() == ';' || statement.back() == ' ' || statement.back() == '\t'))
+        statement.pop_back();
+    const int output = get_setting_flag(kSetOutputOn);
+    set_setting_flag(kSetOutputOn, 1);
+    print_msg(message, g_insert.line_number, statement.c_str(), args...);
+    set_setting_flag(kSetOutputOn, output);
+}
+
 }  // namespace
 
 int save_wavelengths(int mode) {
@@ -157,6 +183,25 @@ void enter_surface(int s, bool step) {
     entered.group_kind = static_cast<std::uint8_t>(l.group_kind_pending);
     entered.group_role = kRoleInner;
     if (l.group_kind_pending == kGroupNonSequential) set_state_flag(kFlagGroupInner);
+}
+
+// SRF enters the surface the file's lines are at and steps on as NXT does: the file's next
+// surface goes in first, so that the step lands on it, not on a surface of the lens's own. A
+// non-sequential group being entered takes in a surface more at the step, as typed.
+int run_whole_surface_line(const std::string& line, int target) {
+    LensData& l = lens_data();
+    if (g_insert.made <= g_insert.at) {
+        if (const int r = insert_surface(target + g_insert.made); r != 0) {
+            return r == kMsgSurfaceLimit ? set_error_msg(r, surface_limit()) : r;
+        }
+        ++g_insert.made;
+    }
+    const int image = l.image_surface;
+    const int r = run_command_string(line.c_str(), 0);
+    g_insert.made += l.image_surface - image;
+    g_insert.current = l.current_surface;
+    g_insert.at = l.current_surface - (target - 1);
+    return r;
 }
 
 // The file's surfaces up to `upto` in the lens.
@@ -214,6 +259,15 @@ int insert_line_after_end(const std::string& line, int target) {
         g_insert.after_end = false;
         return 0;
     }
+    // Past its END no line of the file steps to, inserts or deletes a surface of its lens (nor
+    // enters one whole, which steps on): one that would ends what is read, said, so that the
+    // lines after it, written for another surface, give nothing to the one at hand.
+    if (lens_surface_step(word) == LensSurfaceStep::next || whole_surface_line(word) ||
+        (lens_surface_step(word) == LensSurfaceStep::none && chooses_surfaces(word))) {
+        g_insert.after_end = false;
+        say_left_out(kMsgInsertRestLeftOut, line);
+        return 0;
+    }
     // The file's lens block has ended: its words (NXT, INS, ...) are no longer commands, as they
     // are not for the lines opening the file runs after END.
     const CommandContextStack stack = command_context_stack();
@@ -232,9 +286,14 @@ int insert_line_outside_block(const std::string& line, int target, const LensLin
             return 0;
         }
     }
-    // A line that gives the host nothing still fails where opening the file fails it.
-    if (system_word(line) || g_insert.at < 1 || g_insert.at >= g_insert.image)
-        return refuse_line_not_compiling(line.c_str());
+    // A line that gives the host nothing still fails where opening the file fails it; one for
+    // the file's object or image surface, which do not go in, is said to give nothing.
+    if (system_word(line)) return refuse_line_not_compiling(line.c_str());
+    if (g_insert.at < 1 || g_insert.at >= g_insert.image) {
+        if (const int rc = refuse_line_not_compiling(line.c_str()); rc != 0) return rc;
+        say_left_out(kMsgInsertLineLeftOut, line, g_insert.at);
+        return 0;
+    }
     set_current_surface(target - 1 + g_insert.at);
     const int r = run_command_string(line.c_str(), 0);
     set_current_surface(g_insert.current);
@@ -270,7 +329,12 @@ int insert_lens_line(const std::string& line, int target) {
         }
         return save_wavelengths(0);
     }
-    const LensSurfaceStep step = lens_surface_step(lens_line_word(line));
+    const LensLineWord first = lens_line_word(line);
+    // SRF on the file's object surface, whose data stay out, only steps on to surface 1.
+    const bool whole_surface = whole_surface_line(first);
+    const LensSurfaceStep step = whole_surface && (!g_insert.inserting || g_insert.at == 0)
+                                     ? LensSurfaceStep::next
+                                     : lens_surface_step(first);
     // A GTO line moves without running: the surface it names is read here, as running it would
     // read it. One whose surface only running it reads steps on, as NXT does.
     const LensLineNumber named =
@@ -291,10 +355,11 @@ int insert_lens_line(const std::string& line, int target) {
         // before is the surface inserted for it, not one more.
         const double to = go_to ? named.value : g_insert.at + 1.0;
         // A surface outside the lens is refused as running the line refuses it.
-        if (to < 0 || to > surface_limit()) {
-            const int r = run_command_string(line.c_str(), 0);
-            return r != 0 ? r : set_error_msg(kMsgSurfaceLimit, surface_limit());
+        if (to < 0) {
+            return set_error_msg(kMsgSurfaceOutside,
+                                 static_cast<int>(std::max<double>(to, INT_MIN)), surface_limit());
         }
+        if (to > surface_limit()) return set_error_msg(kMsgSurfaceLimit, surface_limit());
         g_insert.at = static_cast<int>(to);
         if (g_insert.at == 0) return 0;
         const bool step_on = !go_to;
@@ -313,15 +378,16 @@ int insert_lens_line(const std::string& line, int target) {
     // The object surface's lines stay out, as the file's general data do.
     if (g_insert.at == 0) return 0;
     if (system_word(line)) return 0;
+    if (whole_surface) return run_whole_surface_line(line, target);
     return run_command_string(line.c_str(), 0);
 }
 
 namespace {
 
-// A line that begins with a step, a LEN, an END or lens-level data goes on, after that
-// statement, with the statements it holds after it, as running the line runs them: data after a
-// step or END on one line goes to the surface opening the file gives it to. Any other line runs
-// whole, as a line of the language may hold its own statements (if ... else).
+// A line's statements are read one after the other, as running the line runs them: data after
+// a step or END on one line goes to the surface opening the file gives it to, a step after data
+// steps among the file's surfaces, and a statement of lens-level data is left out alone. Lens
+// data holds no statement of the language that holds others (if ... else).
 int insert_line_statements(const std::string& line, int target) {
     std::string rest = line;
     for (;;) {
@@ -329,11 +395,7 @@ int insert_line_statements(const std::string& line, int target) {
         if (blank == std::string::npos) return 0;
         rest.erase(0, blank);
         const std::size_t end = lens_line_statement_end(rest);
-        // A statement of lens-level data is left out alone: the ones after it on its line give
-        // their data as opening gives it.
-        const bool parted = lens_surface_step(lens_line_word(rest)) != LensSurfaceStep::none ||
-                            lens_block_line(rest) != LensBlockLine::other || system_word(rest);
-        if (!parted || end >= rest.size()) return insert_lens_line(rest, target);
+        if (end >= rest.size()) return insert_lens_line(rest, target);
         if (const int r = insert_lens_line(rest.substr(0, end), target); r != 0) return r;
         rest.erase(0, end);
     }
@@ -358,6 +420,9 @@ int insert_lens_lines(const std::vector<std::string>& lines, int target) {
     int result = 0;
     {
         const LensDataScope scope;
+        // The file's own steps (NXT, GTO, SRF, END) choose the surfaces its lines give data to,
+        // among those that go in: no line of it chooses one of the lens's own.
+        const ForeignLensScope file_lines(kMsgNotRunInInsertedLens);
         // The file's lens alone is inserted: the lines before and after it are no surfaces of
         // it, and those of a lens a refused LEN line would begin are not read, as opening the
         // file does not read them.
@@ -374,6 +439,7 @@ int insert_lens_lines(const std::vector<std::string>& lines, int target) {
                 continue;
             // A failed line is named by its number in the file, as opening the file names it.
             const int number = static_cast<int>(at) + 1;
+            g_insert.line_number = number;
             if (line.size() > kLensLineLimit) {
                 result = set_error_msg(kMsgLensLineTooLong, line.substr(0, 40).c_str());
                 report_line(number, line.substr(0, 60) + "...");

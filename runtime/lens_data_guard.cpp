@@ -1,5 +1,7 @@
 #include "runtime/lens_data_guard.h"
 
+#include <cctype>
+
 #include "platform/state_reset.h"
 #include "runtime/definitions.h"
 #include "runtime/dispatch_slots.h"
@@ -11,7 +13,8 @@ namespace {
 struct LensDataGuardState {
     LensDataQuery lens_data_query = nullptr;
     bool scope_active = false;
-    bool foreign_lens = false;
+    // The message that refuses a command choosing surfaces among a file's lines; 0 outside them.
+    int foreign_message = 0;
 };
 
 LensDataGuardState g_guard;
@@ -38,6 +41,18 @@ bool lens_data_command(int command) {
     const Definitions& d = definitions();
     if (d.commands == nullptr || command < 0 || command >= d.command_count) return false;
     return (d.commands[command].flags & kRecordLensData) != 0;
+}
+
+int lens_data_command_named(const std::string& written) {
+    const std::uint8_t* names = definitions().names;
+    if (names == nullptr || written.size() >= kLookupNameSize - 3) return -1;
+    std::string word = written;
+    for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (const int own = find_name(names, word.c_str()); own >= 0 && lens_data_command(own)) {
+        return own;
+    }
+    const int entry = find_name(names, (word + "_l").c_str());
+    return lens_data_command(entry) ? entry : -1;
 }
 
 LensDataScope::LensDataScope() : saved_(g_guard.scope_active) {
@@ -71,30 +86,30 @@ ForeignLensUse foreign_lens_use(int command) {
     return ForeignLensUse::runs;
 }
 
-ForeignLensScope::ForeignLensScope() : saved_(g_guard.foreign_lens) {
-    g_guard.foreign_lens = true;
+ForeignLensScope::ForeignLensScope(int message) : saved_(g_guard.foreign_message) {
+    g_guard.foreign_message = message;
 }
 
 ForeignLensScope::~ForeignLensScope() {
-    g_guard.foreign_lens = saved_;
+    g_guard.foreign_message = saved_;
 }
 
 bool running_foreign_lens_line() {
-    return g_guard.foreign_lens;
+    return g_guard.foreign_message != 0;
 }
 
 int refuse_in_foreign_lens(int command) {
     // The program's own lines (trusted again inside a command) are not the file's.
-    if (!g_guard.foreign_lens || !g_guard.scope_active) return 0;
+    if (g_guard.foreign_message == 0 || !g_guard.scope_active) return 0;
     if (foreign_lens_use(command) == ForeignLensUse::runs) return 0;
-    return set_error_msg(kMsgNotRunInForeignLens, symbol_short_name(command));
+    return set_error_msg(g_guard.foreign_message, symbol_short_name(command));
 }
 
 namespace {
 void reset_lens_data_guard() {
     g_guard.lens_data_query = nullptr;
     g_guard.scope_active = false;
-    g_guard.foreign_lens = false;
+    g_guard.foreign_message = 0;
 }
 const platform::StateReset lens_data_guard_state_reset{
     "runtime/lens_data_guard", reset_lens_data_guard, platform::ResetLayer::runtime};

@@ -7,6 +7,8 @@
 // for: a missing one takes its default or fails the line.
 #pragma once
 
+#include <string>
+
 #include "tables/table_names.h"
 
 using LensDataQuery = bool (*)();
@@ -21,6 +23,10 @@ int refuse_while_reading_lens_data();
 bool in_lens_data_scope();
 // Whether command n may run under the scope (its record carries the lens-data mark).
 bool lens_data_command(int command);
+// The lens-data command a word names in any case of letters, or -1: its own name, else its name
+// in lens entry (NXT, END, INS and DEL are lens entry's alone, and so are AIR and AP), so that
+// such a word is named for what it is.
+int lens_data_command_named(const std::string& word);
 
 // Lines run while an object of this class lives are lens data.
 class LensDataScope {
@@ -35,8 +41,9 @@ private:
 };
 
 // A foreign lens file's own surface lines decide which surfaces its lens has and which of them
-// each of its lines describes, and the file is the lens's block itself. What a lens-data command
-// is to the lines of such a file:
+// each of its lines describes, and the file is the lens's block itself; so do the lines of a lens
+// file inserted into the lens, whose surfaces go in before one of the lens's own. What a
+// lens-data command is to the lines of such a file:
 enum class ForeignLensUse {
     runs,              // it gives values to the lens or to the current surface
     block,             // it opens or closes a block (LEN, END, an operand block)
@@ -44,22 +51,23 @@ enum class ForeignLensUse {
 };
 ForeignLensUse foreign_lens_use(int command);
 
-// Lines of a foreign lens file run while an object of this class lives, inside a LensDataScope:
-// the dispatch refuses every command whose use is not runs, also one a statement after the
-// first or a handler composes.
+// Lines of such a file run while an object of this class lives, inside a LensDataScope: the
+// dispatch refuses every command whose use is not runs, also one a statement after the first or
+// a handler composes, with message (it takes the command's name), which says whose lines they are.
 class ForeignLensScope {
 public:
-    ForeignLensScope();
+    explicit ForeignLensScope(int message = kMsgNotRunInForeignLens);
     ~ForeignLensScope();
     ForeignLensScope(const ForeignLensScope&) = delete;
     ForeignLensScope& operator=(const ForeignLensScope&) = delete;
 
 private:
-    bool saved_;
+    int saved_;
 };
-// 0, or the message number that refuses command n among a foreign lens file's lines.
+// 0, or the message number that refuses command n among such a file's lines.
 int refuse_in_foreign_lens(int command);
-// Whether a line of a foreign lens file is running (also a command it runs at a surface).
+// Whether a line of a foreign or an inserted lens file is running (also a command it runs at a
+// surface).
 bool running_foreign_lens_line();
 
 // The program's own lines run from inside a lens-data command (a new lens setting up its own

@@ -1385,6 +1385,30 @@ TEST(LensEntryPathsConsole, AChangeKeptOnAFailingLensLetsItsRunnerGoOn) {
     }
 }
 
+// IMS below the current surface, in a block or a file, leaves the lines after it on the surface
+// they were at, which the next step past the image takes back into the lens: they give their
+// data to no other surface.
+TEST(LensEntryPathsConsole, ImsBelowTheCurrentSurfaceLeavesTheLinesAfterWhereTheyWere) {
+    std::string cut = kCooke;
+    const std::string first = "SRF 21.48 2 N-SK16 10\n";
+    cut.insert(cut.find(first) + first.size(), "IMS 1\n");
+    const Session run(Lines{{"plain", ""},
+                            {"file", "open @ cut no\n"},
+                            {"typed", "gto 6\nAP 3.21\n"},
+                            {"block", "LEN 0\ngto 6\nims 5\nAP 3.21\nims 7\nEND\n"}},
+                      Lines{{"cut.len", "// TAVO 5.40 0 0 0\n" + cut}});
+    EXPECT_EQ(run.exit_code, 0);
+    ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
+    const std::string plain = run.listing("plain");
+    ASSERT_NE(plain.find("  1     21.480000      2.000000     10.000000          N-SK16"),
+              std::string::npos)
+        << plain;
+    EXPECT_EQ(run.listing("file"), plain);
+    ASSERT_NE(run.listing("typed").find("43.000000      3.210000"), std::string::npos)
+        << run.listing("typed");
+    EXPECT_EQ(run.listing("block"), run.listing("typed"));
+}
+
 }  // namespace
 }  // namespace lens_entry_paths
 

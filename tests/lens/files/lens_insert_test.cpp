@@ -120,6 +120,7 @@ TEST_F(Insert, AFailingLineInsertsNothingAndReportsIt) {
         const char* error;
         std::string named;  // the failed line as the output names it; empty for the lens's place
     };
+    std::vector<std::string> refused;  // errors composed below, which cases point into
     const std::string long_line = "RD " + std::string(300, '1');
     std::vector<Case> cases = {
         {{"// TAVO 5.40 0 0 0", "LEN NEW \"No count\"", "NXT", "END"},
@@ -170,23 +171,30 @@ TEST_F(Insert, AFailingLineInsertsNothingAndReportsIt) {
          "The image surface cannot be 4: the aperture stop, surface 4, would no longer lie inside "
          "the lens. Move the stop (AST) first",
          "Error at line 13:\n  END 2\n"},
-        // After END the lens-entry words are no commands, as they are not for the file opened:
-        // a step there fails its line, also on the file's image surface, which is not inserted.
-        {{"// TAVO 5.40 0 0 0", "LEN NEW \"o\" 10 3", "NXT", "TH 1", "NXT", "END 3 ; NXT ; RD 11"},
-         2,
-         nullptr,
-         "Error at line 6:\n  END 3 ; NXT ; RD 11\n"},
-        {{"// TAVO 5.40 0 0 0", "LEN NEW \"o\" 10 3", "NXT", "TH 1", "NXT", "TH 2", "NXT", "END 3",
-          "GTO 1", "TH 9", "NXT", "RD 5"},
-         2,
-         nullptr,
-         "Error at line 11:\n  NXT\n"},
-        {{"// TAVO 5.40 0 0 0", "LEN NEW \"o\" 10 3", "NXT", "TH 1", "NXT", "TH 2", "NXT", "END 3",
-          "GTO 1", "INS", "RD 12"},
-         2,
-         nullptr,
-         "Error at line 10:\n  INS\n"},
     };
+    // A line of the file's lens that would choose a surface of the lens it goes into, in any of
+    // its statements, is refused and named: the file's own steps alone choose its surfaces.
+    const std::string not_run =
+        " is not run in a lens file inserted into the lens: the file's own NXT, GTO and SRF lines "
+        "decide which of its surfaces go in and where its data go, and the lens keeps its own "
+        "surfaces";
+    const std::pair<const char*, const char*> choosing[] = {
+        {"DEL 5", "del"},
+        {"DEL 1", "del"},
+        {"INS 1", "ins"},
+        {"IMS 3", "ims"},
+        {"TH 2 ; DEL 1", "del"},
+        {"delete_surfaces 1 2", "delete_surfaces"},
+        {"insert_surface 1", "insert_surface"},
+    };
+    refused.reserve(std::size(choosing));
+    for (const auto& [line, name] : choosing) {
+        std::vector<std::string> part = kPart;
+        part.insert(part.begin() + 16, line);
+        refused.push_back(name + not_run);
+        cases.push_back(
+            {part, 2, refused.back().c_str(), "Error at line 17:\n  " + std::string(line) + "\n"});
+    }
     // The END line is refused as opening the file refuses it, by the number the language reads
     // in either form: not the digits before a hexadecimal mark.
     const std::pair<const char*, const char*> ends[] = {
@@ -206,10 +214,12 @@ TEST_F(Insert, AFailingLineInsertsNothingAndReportsIt) {
                          "Error at line 6:\n  " + std::string(end) + "\n"});
     }
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.lines.back());
+        SCOPED_TRACE(c.named.empty() ? c.lines.back() : c.named);
         EXPECT_NE(run("insert_file . " + write(c.lines) + " " + std::to_string(c.target)), 0);
         if (c.error != nullptr) EXPECT_EQ(error_text(), c.error);
         const std::string said = take_output();
+        // Nothing went in, so nothing of it is said to have changed.
+        EXPECT_EQ(said.find("is not kept"), std::string::npos) << said;
         if (!c.named.empty()) {
             EXPECT_NE(said.find(c.named), std::string::npos) << said;
         } else {
@@ -285,6 +295,14 @@ TEST_F(Insert, AHandWrittenFileGivesTheSurfacesOpeningItGives) {
         {{"NXT", "RD 50", "NXT", "RD 60", "GTO 1", "END 3", "RD 45", "GTO 2", "RD 65", "LEN",
           "DLNF 1", "END"},
          {45, 65}},
+        // SRF enters its surface and steps to the next, on the object surface too; a step after
+        // data on one line steps among the file's surfaces.
+        {{"SRF 0 1e20 AIR 0", "SRF 50 4 AIR 0", "SRF 60 2 AIR 0", "RD 70", "NXT", "END 4"},
+         {50, 60, 70}},
+        {{"NXT", "SRF 50 4 AIR 0 ; SRF 60 2 AIR 0 ; RD 70", "NXT", "END 4"}, {50, 60, 70}},
+        {{"NXT", "RD 50 ; NXT ; RD 60", "RD 70 ; NXT", "END 4"}, {50, 70, 0}},
+        {{"NXT", "RD 50", "NXT", "LMO ELE", "SRF 60 2 AIR 0", "RD -60", "LME", "NXT", "END 4"},
+         {50, 60, -60}},
         // A module still open at END takes in the surface reached, and the image moves on.
         {{"NXT", "RD 50", "NXT", "LMO ELE", "RD 60", "NXT", "RD 70", "NXT", "RD 80", "END 3"},
          {50, 60, 70, 80}},
@@ -355,6 +373,48 @@ TEST_F(Insert, AFileWithoutItsEndIsSaidToEndInsideItsLens) {
     EXPECT_EQ(lens_data().image_surface, 8);
     const double expected[] = {10, 100, 200, 300, 20, 30, 40};
     for (int n = 1; n <= 7; ++n) EXPECT_DOUBLE_EQ(radius(n), expected[n - 1]) << n;
+}
+
+// After the file's END its lines give data to the surfaces that went in, as opening the file
+// gives it; one for a surface that does not go in is said, and one that would choose a surface
+// ends what is read, said, so that the lines after it give nothing to the surface at hand. The
+// file goes in, and the lens keeps its own surfaces.
+TEST_F(Insert, LinesAfterTheEndThatGoNowhereAreSaid) {
+    const std::vector<std::string> two = {
+        "// TAVO 5.40 0 0 0", "LEN NEW \"o\" 10 3", "NXT", "RD 50", "NXT", "RD 60", "NXT"};
+    const std::string rest =
+        " after the END of the file's lens would choose a surface: it and the lines after it are "
+        "not inserted\n";
+    struct Case {
+        std::vector<std::string> after;  // END and the lines after it
+        double first;                    // the radius of the file's surface 1 as it goes in
+        std::string said;
+    };
+    const Case cases[] = {
+        {{"END 3", "TH 99"},
+         50,
+         "Line 9: TH 99 is not inserted: the file's surface 3, its object or image surface, does "
+         "not go in\n"},
+        {{"END 3", "GTO 1", "RD 9", "NXT", "RD 5"}, 9, "Line 11: NXT" + rest},
+        {{"END 3", "GTO 1", "INS", "RD 12"}, 50, "Line 10: INS" + rest},
+        {{"END 3 ; NXT ; RD 11"}, 50, "Line 8: NXT" + rest},
+        {{"END 3", "GTO 1", "delete_surfaces 1 ; RD 13"}, 50, "Line 10: delete_surfaces 1" + rest},
+        {{"END 3", "GTO 1", "IMS 1", "RD 14"}, 50, "Line 10: IMS 1" + rest},
+        {{"END 3", "GTO 1", "SRF 15 1 AIR 0", "RD 16"}, 50, "Line 10: SRF 15 1 AIR 0" + rest},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        std::vector<std::string> lines = two;
+        lines.insert(lines.end(), c.after.begin(), c.after.end());
+        take_output();
+        ASSERT_EQ(run("insert_file . " + write(lines) + " 2"), 0) << error_text();
+        const std::string said = take_output();
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_EQ(lens_data().image_surface, 7);
+        const double expected[] = {10, c.first, 60, 20, 30, 40};
+        for (int n = 1; n <= 6; ++n) EXPECT_DOUBLE_EQ(radius(n), expected[n - 1]) << n;
+        run_all({"delete_surfaces 2 3"});
+    }
 }
 
 TEST_F(Insert, CopiedSurfacesArePiecesOfTheirLines) {
