@@ -134,9 +134,16 @@ public:
     BackAtSurfaceOnFailure() : at_(current_surface()) {}
     int ended(int rc) const {
         if (rc != 0 && at_ >= 0 && at_ <= lens_data().image_surface && current_surface() != at_) {
-            AtSurfaceScope scope(false);
             set_current_surface(at_);
-            scope.ended(rc);
+            // Said in the text output only: the status line keeps the refusal.
+            if (test_state_flag(kFlagLensEntryInProgress) == 0 && !update_mode()) {
+                const int kind = surface(at_).group_kind;
+                if (kind != kGroupNone) {
+                    print_msg(kMsgCurrentGroupSurface, at_, group_kind_label(kind));
+                } else {
+                    print_msg(kMsgCurrentSurface, at_);
+                }
+            }
         }
         return rc;
     }
