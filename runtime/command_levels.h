@@ -119,11 +119,11 @@ void show_top_level_prompt();
 // meanwhile and not yet built takes the closed level's place, so that it still opens.
 void pop_command_level(bool by_escape);
 // Hands the event to the top level's handler. A line that begins with END is one way out for
-// every level but one that reads END as lens entry, whatever its handler: with a lens block open (begun in the level or before it) it
-// goes on to end that block, as the same line does typed outside; else it leaves the level, as
-// Cancel does when the user did nothing there and as OK does after a change. END n names the
-// image surface there first, as it does at a block's end (refused, the level stays), and the
-// statements after END run once the level is left.
+// every level but one that reads END as lens entry, whatever its handler: with a lens block open
+// (begun in the level or before it) it goes on to end that block, as the same line does typed
+// outside; else it leaves the level, as Cancel does when the user did nothing there and as OK does
+// after a change. END n names the image surface there first, as it does at a block's end (refused,
+// the level stays), and the statements after END run once the level is left.
 int run_command_level(GridEvent& event);
 // A line read as the END statement: END (any case, blanks and comments before it) with what it
 // is given up to the statement's ';' (comments left out), and the statements after that ';'
