@@ -127,13 +127,23 @@ int finish_handler_run(const LensBefore& before, int rc) {
 
 // A command run at a surface makes that surface the user's; refused, it leaves the user at the
 // surface they were at, as it leaves the lens (the next line without a surface acts there, not
-// on the surface the refused one named).
+// on the surface the refused one named). The surface it named was announced as current: the
+// surface gone back to is announced in its turn, so that the last word said is where the user is.
 class BackAtSurfaceOnFailure {
 public:
     BackAtSurfaceOnFailure() : at_(current_surface()) {}
     int ended(int rc) const {
         if (rc != 0 && at_ >= 0 && at_ <= lens_data().image_surface && current_surface() != at_) {
             set_current_surface(at_);
+            // Said in the text output only: the status line keeps the refusal.
+            if (test_state_flag(kFlagLensEntryInProgress) == 0 && !update_mode()) {
+                const int kind = surface(at_).group_kind;
+                if (kind != kGroupNone) {
+                    print_msg(kMsgCurrentGroupSurface, at_, group_kind_label(kind));
+                } else {
+                    print_msg(kMsgCurrentSurface, at_);
+                }
+            }
         }
         return rc;
     }

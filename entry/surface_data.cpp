@@ -156,14 +156,13 @@ int note(const ValuePair& v) {
 }
 
 // The medium SRF names, decided before anything of the surface changes: a glass that no
-// catalogue holds refuses the whole line of a command at one surface; a line that ends its
-// surface (a lens block, a lens file, the surface sheet) leaves air, says so, and enters the
-// rest of its surface.
+// catalogue holds leaves air, says so, and the rest of its surface is entered, wherever the line
+// runs (a lens block, a lens file, the surface sheet, or at a surface it names).
 struct WholeSurfaceMedium {
     std::string name;
     int kind = kMediumAir;
     bool keep = false;     // a mirror named on the object surface leaves its medium
-    bool missing = false;  // a block line's glass that no catalogue holds: air in its place
+    bool missing = false;  // a glass that no catalogue holds: air in its place
 };
 
 int whole_surface_medium(int cur, WholeSurfaceMedium& m) {
@@ -187,10 +186,6 @@ int whole_surface_medium(int cur, WholeSurfaceMedium& m) {
     if (!too_long && find_glass(padded, catalog) >= 0) {
         m.kind = kMediumGlass;
         return 0;
-    }
-    if (!whole_surface_line_steps()) {
-        return too_long ? refuse_long_glass_name(m.name)
-                        : set_error_msg(kMsgGlassNotInCatalogue, m.name.c_str());
     }
     m.missing = true;
     return 0;

@@ -20,6 +20,7 @@
 #include "platform/ui.h"
 #include "runtime/arg_cells.h"
 #include "runtime/command_context.h"
+#include "runtime/command_levels.h"
 #include "runtime/dispatch.h"
 #include "runtime/dispatch_slots.h"
 #include "runtime/level_help.h"
@@ -457,6 +458,7 @@ int open_surface_sheet() {
     if (const int rc = push_command_level(surface_sheet_event, kRowsNewLens, 1); rc != 0) {
         return rc;
     }
+    set_level_end_is_entry();
     status_msg(kMsgSheetStatus);
     if (test_state_flag(kFlagCatalogueLoaded)) set_level_cursor(kGridKindRowSelector, 1, 0);
     return 0;
@@ -510,6 +512,7 @@ int cmd_surface_sheet() {
         rows = image < 3 ? kRowsNewLens : image + 5;
     }
     if (const int rc = push_command_level(surface_sheet_event, rows, 1); rc != 0) return rc;
+    set_level_end_is_entry();
     const SheetKit kit = g_surface_sheet_state.kit;
     g_surface_sheet_state = SurfaceSheetState{};
     g_surface_sheet_state.kit = kit;

@@ -352,7 +352,8 @@ int leave_level_by_end(CommandLevel* level, GridEvent& event, const EndStatement
 int run_command_level(GridEvent& event) {
     CommandLevel* level = top_level();
     if (level == nullptr || level->handler == nullptr || g_levels.in_handler) return 0;
-    if (typed_event(event) && test_state_flag(kFlagLensEntryInProgress) == 0) {
+    if (typed_event(event) && test_state_flag(kFlagLensEntryInProgress) == 0 &&
+        !level->end_is_entry) {
         const EndStatement end = read_end_statement(typed_text(event));
         if (end.found) return leave_level_by_end(level, event, end);
     }
@@ -424,7 +425,7 @@ bool level_handler_running() {
 
 void leave_top_level_by_end(bool changed) {
     CommandLevel* level = top_level();
-    if (level == nullptr) return;
+    if (level == nullptr || level->end_is_entry) return;
     if (changed) level->touched = true;
     if (!level->touched && g_levels.probed_level == level && g_levels.probed_before != nullptr &&
         level_state(current_call()) != *g_levels.probed_before) {
@@ -452,6 +453,11 @@ int cmd_exit_levels() {
         first == nullptr || first->type != kArgInt || first->status != 0 || first->value.i == 0;
     set_run_state(leave_all ? kRunStateLeaveLevels : kRunStateLeaveLevelsWithHandler);
     return 0;
+}
+
+void set_level_end_is_entry() {
+    if (CommandLevel* l = g_levels.push_pending ? &g_levels.records[g_levels.count] : top_level())
+        l->end_is_entry = true;
 }
 
 void set_level_rows(int rows) {

@@ -96,6 +96,9 @@ struct CommandLevel {
     // What the level says against being accepted as it stands (0: nothing): a refused OK keeps
     // the level open with all that was entered in it, the reason shown.
     int (*ok_refusal)() = nullptr;
+    // A level that reads END as a line of lens entry (the surface sheet): END there sets the
+    // image surface as it does at a block's end, and the level stays open, as after IMS.
+    bool end_is_entry = false;
 };
 
 // Open levels (0..16) and the top level's record (null without levels). A pushed level counts
@@ -116,11 +119,11 @@ void show_top_level_prompt();
 // meanwhile and not yet built takes the closed level's place, so that it still opens.
 void pop_command_level(bool by_escape);
 // Hands the event to the top level's handler. A line that begins with END is one way out for
-// every level, whatever its handler: with a lens block open (begun in the level or before it) it
-// goes on to end that block, as the same line does typed outside; else it leaves the level, as
-// Cancel does when the user did nothing there and as OK does after a change. END n names the
-// image surface there first, as it does at a block's end (refused, the level stays), and the
-// statements after END run once the level is left.
+// every level but one that reads END as lens entry, whatever its handler: with a lens block open
+// (begun in the level or before it) it goes on to end that block, as the same line does typed
+// outside; else it leaves the level, as Cancel does when the user did nothing there and as OK does
+// after a change. END n names the image surface there first, as it does at a block's end (refused,
+// the level stays), and the statements after END run once the level is left.
 int run_command_level(GridEvent& event);
 // A line read as the END statement: END (any case, blanks and comments before it) with what it
 // is given up to the statement's ';' (comments left out), and the statements after that ';'
@@ -134,7 +137,8 @@ struct EndStatement {
 };
 EndStatement read_end_statement(const char* line);
 // The top level left as END leaves it, when nothing else has been asked for meanwhile: as OK
-// after a change (changed, or one made there before), else as Cancel.
+// after a change (changed, or one made there before), else as Cancel. A level that reads END as
+// lens entry stays.
 void leave_top_level_by_end(bool changed);
 // A line that begins with the END statement: the one way out of every level, never an entry for
 // a cell or a field of it, on every way a line reaches a level (typed, in a cell, in a sheet).
@@ -153,6 +157,9 @@ void escape_command_level();
 int cmd_exit_levels();
 
 void set_level_rows(int rows);
+// The level being pushed (else the top level) reads END as a line of lens entry, not as its way
+// out (CommandLevel::end_is_entry).
+void set_level_end_is_entry();
 void set_level_header_rows(int n, int a, int b);
 void set_level_option();
 void set_level_cursor(int field, int index, int flag);

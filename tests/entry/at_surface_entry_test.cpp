@@ -98,10 +98,9 @@ TEST_F(Entry, AtSurfaceRefusals) {
               "surface 5");
     EXPECT_EQ(surface(3).curvature, radius);
     // A text with a quote or a semicolon stays inside the glass name: no second command runs.
-    // The line run at the surface has shown its failure already: the result is the quiet stop.
-    EXPECT_EQ(run("srf 2 30 1 \"A;th 99\" 5"), kStopQuietly);
-    EXPECT_EQ(error_text(), "Glass A;TH 99 is in no catalogue");
-    EXPECT_NE(surface(2).thickness, 99.0);
+    // The glass is none a catalogue holds: the surface is air, with the rest of its line.
+    EXPECT_EQ(run("srf 2 30 1 \"A;th 99\" 5"), 0) << error_text();
+    EXPECT_EQ(surface(2).thickness, 1.0);
     EXPECT_EQ(surface(2).medium_kind, kMediumAir);
     EXPECT_EQ(run("stock_lens"), kErrorTextReady);
     EXPECT_EQ(error_text(), "The stock-lens catalogue cannot be opened");

@@ -139,16 +139,18 @@ TEST_F(Entry, SurfaceDataEdgeCases) {
     EXPECT_EQ(surface(2).aperture_radius, 7.0);
     EXPECT_EQ(lens_data().current_surface, 3);
     run_all({"END"});
-    // Entered at a named surface, the same line is refused whole (the runner at the surface has
-    // shown the failure: its result is the quiet stop).
-    const SurfaceRecord entered = surface(2);
-    EXPECT_NE(run("srf 2 40 3 \"NOSUCHGLASS12\" 0"), 0);
-    EXPECT_EQ(error_text(), "A glass name has at most 10 characters: NOSUCHGLASS12 is not taken");
-    EXPECT_NE(run("srf 2 40 3 \"NOSUCHGLAS\" 0"), 0);
-    EXPECT_EQ(error_text(), "Glass NOSUCHGLAS is in no catalogue");
-    EXPECT_EQ(surface(2).curvature, entered.curvature);
-    EXPECT_EQ(surface(2).thickness, entered.thickness);
-    EXPECT_EQ(surface(2).aperture_radius, entered.aperture_radius);
+    // Entered at a named surface, the same line does the same: air, with the rest of its line.
+    for (const char* line : {"srf 2 40 3 \"NOSUCHGLASS12\" 0", "srf 2 40 3 \"NOSUCHGLAS\" 0"}) {
+        SCOPED_TRACE(line);
+        take_output();
+        ASSERT_EQ(run(line), 0) << error_text();
+        EXPECT_NE(take_output().find("is in no catalogue: surface 2 is air\nAIR\n"),
+                  std::string::npos);
+        EXPECT_EQ(surface(2).medium_kind, kMediumAir);
+        EXPECT_EQ(surface(2).curvature, 1.0 / 40);
+        EXPECT_EQ(surface(2).thickness, 3.0);
+        EXPECT_EQ(surface(2).aperture_radius, 0.0);
+    }
 }
 
 }  // namespace

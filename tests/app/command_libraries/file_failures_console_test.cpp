@@ -210,7 +210,8 @@ TEST(FileFailures, FoldersAndFileFunctionsSayWhy) {
 }
 
 // END typed at a question asked while a sheet or a lens block is open leaves the question, not
-// the sheet or the block, and is not run: the next END leaves them. A file named on the line is
+// the sheet or the block, and is not run: the next END leaves the block (the sheet is left by
+// its way out). A file named on the line is
 // written over as named; the Save dialog asks first. At the end of the input the name save_as asks
 // for after a folder is cancelled as a Save dialog is, where a blank line typed says it is left
 // unanswered.
@@ -222,10 +223,11 @@ TEST(FileFailures, QuestionsLeftByEndAndByTheEndOfTheInput) {
     const std::string left_block = "END    ";
     const std::string print_file = (folder / "p.txt").string();
     const std::vector<Case> cases = {
+        // The surface sheet, which reads END as lens entry, is left by its way out.
         {"surface_sheet\nexport_dxf\nEND\n", {"file name?"}, {closed, "written"}},
-        {"END\n", {closed}},
+        {"exit_levels\n", {closed}},
         {"surface_sheet\nsave_as\nEND\n", {"No answer to \"Enter folder:\""}, {closed, "saved"}},
-        {"END\n", {closed}},
+        {"exit_levels\n", {closed}},
         // In a lens block too, whatever the question.
         {"LEN\nedit_goto\nEND\n", {"Go to line:"}, {"is no line of the text", left_block}},
         {"END\n", {left_block}},

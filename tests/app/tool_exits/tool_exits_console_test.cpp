@@ -64,9 +64,13 @@ const Way kWays[] = {
 };
 const Way kRun = {"run", ""};
 // A lens block typed in the surface sheet: its END ends the block, and the sheet stays open
-// until the next END leaves it.
+// until it is left (the surface sheet reads END as lens entry: no END leaves it).
 const ExitTool kSurfaceSheet = {"surface_sheet"};
-const Way kBlockInSheet = {"block_typed_in_it", "LEN NEW\nEND\nEND\n"};
+const Way kBlockInSheet = {"block_typed_in_it", "LEN NEW\nEND\nexit_levels\n"};
+
+bool way_by_end(const Way& w) {
+    return std::string(w.lines).find("END") != std::string::npos;
+}
 // Going to a surface of the lens changes no lens.
 const char* const kGoTo[] = {"gto 0", "gto 1", "gto 2", "gto 8"};
 
@@ -85,7 +89,10 @@ const std::vector<Row>& all_rows() {
                 out.push_back({t, kRun, false});
                 continue;
             }
-            for (const Way& w : kWays) out.push_back({t, w, true});
+            for (const Way& w : kWays) {
+                if (std::string(t.open) == kSurfaceSheet.open && way_by_end(w)) continue;
+                out.push_back({t, w, true});
+            }
         }
         out.push_back({kSurfaceSheet, kBlockInSheet, true});
         for (const char* line : kGoTo)

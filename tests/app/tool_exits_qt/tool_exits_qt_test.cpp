@@ -42,7 +42,7 @@ enum class Way {
     end_changed,
     form_over_accepted,
     form_over_cancelled,
-    block_typed_in_it,  // LEN NEW typed in the surface sheet, its END, then END again
+    block_typed_in_it,  // LEN NEW typed in the surface sheet, its END, END again, then OK
     run,                // a command that opens nothing
     // A field point and a spot diagram typed in the tool first, then OK, Cancel, Escape.
     typed_ok,
@@ -83,7 +83,7 @@ const char* way_name(Way w) {
         case Way::form_over_cancelled:
             return "Ctrl+D over it, Escape, then OK";
         case Way::block_typed_in_it:
-            return "LEN NEW typed in it, END, END";
+            return "LEN NEW typed in it, END, then left by OK";
         case Way::run:
             return "run";
         case Way::typed_ok:
@@ -112,6 +112,9 @@ const std::vector<Row>& all_rows() {
             for (const Way w : {Way::ok, Way::ok_changed, Way::cancel, Way::cancel_changed,
                                 Way::escape, Way::close_box, Way::end_typed, Way::end_changed,
                                 Way::form_over_accepted, Way::form_over_cancelled}) {
+                // The surface sheet reads END as lens entry and stays: END is no way out of it.
+                const bool by_end = w == Way::end_typed || w == Way::end_changed;
+                if (by_end && t.open == "surface_sheet") continue;
                 out.push_back({t, w});
             }
             if (t.open == "surface_sheet") out.push_back({t, Way::block_typed_in_it});
@@ -266,9 +269,11 @@ protected:
             case Way::block_typed_in_it:
                 enter("LEN NEW");
                 enter("END");
-                // The END ended the block: the sheet is still open.
+                // The END ended the block: the sheet is still open, and stays after END.
                 EXPECT_EQ(level_count(), 1);
                 enter("END");
+                EXPECT_EQ(level_count(), 1);
+                strip_button(kSheetOkCommand);
                 break;
             case Way::typed_ok:
                 strip_button(kSheetOkCommand);

@@ -53,8 +53,9 @@ TEST(SheetConsole, TypedLinesEditTheNewLensAndTheWayOutDecidesWhetherTheyStay) {
     }
 }
 
-// END with a comment after it is END: in a sheet it leaves the sheet, or ends the lens block open
-// in it, and shows what END alone shows there; a word that only begins with END is no way out.
+// END with a comment after it is END: in a sheet it leaves the sheet (the surface sheet reads it
+// as lens entry and stays), or ends the lens block open in it, and shows what END alone shows
+// there; a word that only begins with END is no way out.
 TEST(SheetConsole, EndWithACommentIsEnd) {
     const std::string lens = TAVO_INSTALL_DIR "/public/len/cooke_triplet.len";
     // {E} stands for the END line.
@@ -62,8 +63,8 @@ TEST(SheetConsole, EndWithACommentIsEnd) {
         const char* lines;
         int closed;  // times the surface sheet says it is closed
     } ways[] = {
-        {"surface_sheet\n{E}\nrd 40 2\n", 1},
-        {"LEN\nsurface_sheet\n{E}\nprint \"after the block\"\n{E}\nrd[2]\n", 1},
+        {"surface_sheet\n{E}\ngto 2\nrd 40\nexit_levels\n", 1},
+        {"LEN\nsurface_sheet\n{E}\nprint \"after the block\"\n{E}\nrd[2]\nexit_levels\n", 1},
         {"gto 2\nspecialspr 1\n{E}\nrd 40\n", 0},
     };
     // END alone first, the others after it.
@@ -104,11 +105,11 @@ TEST(SheetConsole, EndWithACommentIsEnd) {
     EXPECT_EQ(other[0].find("is closed"), std::string::npos) << other[0];
 }
 
-// END given a number, or followed by statements, is END on every way in: in a sheet with no block
-// open it leaves the sheet as the same line ends a block typed outside one, typed in the sheet
-// or run there as a line of a script entry, the number naming the image surface and the
-// statements after it running once. Refused, the sheet stays as the block does, and nothing
-// after it on the line runs.
+// END given a number, or followed by statements, is END on every way in: in the surface sheet
+// with no block open it does what the same line does ending a block typed outside one, typed in
+// the sheet or run there as a line of a script entry, the number naming the image surface and the
+// statements after it running once; the sheet stays open, as after IMS, until it is left.
+// Refused, nothing after it on the line runs.
 TEST(SheetConsole, EndWithANumberOrStatementsAfterItEndsASheetAsItEndsABlock) {
     const std::string lens = TAVO_INSTALL_DIR "/public/len/cooke_triplet.len";
     const struct {
@@ -140,7 +141,7 @@ TEST(SheetConsole, EndWithANumberOrStatementsAfterItEndsASheetAsItEndsABlock) {
             } else {
                 lines.replace(lines.find("{S}"), 3, entry);
             }
-            if (ends[e].refused) lines += closers[w];
+            if (ends[e].refused || w > 0) lines += closers[w];
             case_lines.push_back("open . \"" + lens + "\" no\n" + lines + "list_radii\n");
         }
     }
@@ -167,9 +168,14 @@ TEST(SheetConsole, EndWithANumberOrStatementsAfterItEndsASheetAsItEndsABlock) {
         {"script \"spot:ends\"\n", "ims 6\n"},
     };
     entries += "*six\nEND 6\n*kept\nrd 63\nEND\n*spot\nspot_settings\nEND 6\n";
+    // The surface sheet, which END leaves open, is left after the listing.
+    const auto left = [](const std::string& lines) {
+        return lines.find("surface_sheet") != std::string::npos ? "exit_levels\n" : "";
+    };
     for (const auto& k : kept) {
         for (const char* lines : {k.lines, k.typed}) {
-            case_lines.push_back("open . \"" + lens + "\" no\n" + lines + "ims 8\nlist_radii\n");
+            case_lines.push_back("open . \"" + lens + "\" no\n" + lines + "ims 8\nlist_radii\n" +
+                                 left(lines));
         }
     }
     // A refused END n in a script entry is refused as typed, the lines before it taken: what it
@@ -180,7 +186,7 @@ TEST(SheetConsole, EndWithANumberOrStatementsAfterItEndsASheetAsItEndsABlock) {
         const char* typed;
     } refused_in_entry[] = {
         {"surface_sheet\nscript \"refused:ends\"\nexit_levels\n",
-         "surface_sheet\nrd 52\nEND 99\nEND\n"},
+         "surface_sheet\nrd 52\nEND 99\nEND\nexit_levels\n"},
         {"script \"block:ends\"\n", "LEN\nrd 52\nEND 99\nEND\n"},
     };
     entries += "*refused\nrd 52\nEND 99\nEND\n*block\nLEN\nrd 52\nEND 99\nEND\n";
@@ -189,9 +195,8 @@ TEST(SheetConsole, EndWithANumberOrStatementsAfterItEndsASheetAsItEndsABlock) {
             case_lines.push_back("open . \"" + lens + "\" no\n" + lines + "list_radii\n");
         }
     }
-    // What follows an END that leaves the sheet runs once the sheet is gone, in a script entry as
-    // typed: the rest of its line and the entry's lines after it. An END that ends a block begun
-    // in the sheet leaves the sheet open; a sheet the entry opens is there for the END after it.
+    // What follows END in the surface sheet runs in the sheet, in a script entry as typed: the
+    // rest of its line and the entry's lines after it; the sheet is left after them.
     const struct {
         const char* before;  // typed before the entry
         const char* entry;
@@ -208,15 +213,15 @@ TEST(SheetConsole, EndWithANumberOrStatementsAfterItEndsASheetAsItEndsABlock) {
         for (const std::string& lines :
              {"script \"" + entry + ":ends\"\n", std::string(after_end[a].entry)}) {
             case_lines.push_back("open . \"" + lens + "\" no\n" + after_end[a].before + lines +
-                                 "print 303\nlist_radii\n");
+                                 "print 303\nlist_radii\nexit_levels\n");
         }
     }
     // END as a line of a script entry leaves every level as END typed there does, whether the
     // level was open before the entry or the entry opened it: the rest of its line and of the
     // entry run after it, and the END typed next finds no level left. The operand and variable
-    // sheets read END as their own, the others with no block open as the lens END.
-    const char* const levels[] = {"surface_sheet",
-                                  "wavelength_sheet",
+    // sheets read END as their own, the others with no block open as the lens END. (The surface
+    // sheet reads END as lens entry and stays.)
+    const char* const levels[] = {"wavelength_sheet",
                                   "special_data_sheet 2 12",
                                   "element_sheet 1",
                                   "slider_design",
@@ -261,9 +266,20 @@ TEST(SheetConsole, EndWithANumberOrStatementsAfterItEndsASheetAsItEndsABlock) {
         }
         return numbers;
     };
+    // The listing alone: a surface sheet still open after it writes itself again, and says so
+    // when it is left.
     const auto listed = [](const std::string& text) {
         const std::size_t at = text.rfind("RADIUS DATA");
-        return at == std::string::npos ? std::string("(no listing)") : text.substr(at);
+        if (at == std::string::npos) return std::string("(no listing)");
+        std::size_t end = text.find("\nThe surface spreadsheet is closed", at);
+        if (const std::size_t sheet = text.find(" | Groups:", at); sheet < end) {
+            end = text.rfind('\n', sheet);
+        }
+        std::string listing = text.substr(at, end == std::string::npos ? end : end - at);
+        while (!listing.empty() && (listing.back() == '\n' || listing.back() == ' ')) {
+            listing.pop_back();
+        }
+        return listing;
     };
     for (std::size_t e = 0; e < std::size(ends); ++e) {
         const std::string& block = shown[e * kWays];
@@ -280,16 +296,15 @@ TEST(SheetConsole, EndWithANumberOrStatementsAfterItEndsASheetAsItEndsABlock) {
                     EXPECT_NE(s.find("The image surface 99 is outside 1..12"), std::string::npos)
                         << s;
                 }
-                // Still open when the next line runs.
-                EXPECT_LT(sheet.find("\n303\n"), closed) << sheet;
             } else {
                 EXPECT_EQ(block.find("Error"), std::string::npos) << block;
                 EXPECT_EQ(sheet.find("Error"), std::string::npos) << sheet;
-                EXPECT_GT(sheet.find("\n303\n"), closed) << sheet;
                 if (printed(block).starts_with("505;")) {
-                    EXPECT_GT(sheet.find("\n505\n"), closed) << sheet;
+                    EXPECT_LT(sheet.find("\n505\n"), closed) << sheet;
                 }
             }
+            // Still open when the next line runs.
+            EXPECT_LT(sheet.find("\n303\n"), closed) << sheet;
         }
     }
     // The image surface each number names, and the statements that ran.

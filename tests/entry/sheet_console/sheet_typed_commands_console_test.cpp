@@ -36,8 +36,8 @@ TEST(SheetTypedCommandsConsole, ALineNamingItsSurfaceDoesInEverySheetWhatItDoesO
         "gto 1\nspecialspr 1",    "gto 1\nspecialspr 7", "gto 1\nspecialspr 27",
         "gto 1\nspecialspr 37",   "tolerance_sheet",     "element_tolerance_sheet",
         "element_defaults_sheet", "element_sheet\n1",    "slider_design",
-        "surface_sheet",
     };
+    // (The surface sheet reads such a line as a lens block does, and refuses it.)
     // Left by exit_levels, which keeps what the sheet's lines did.
     std::vector<std::string> case_lines;
     for (const char* sheet : sheets) {

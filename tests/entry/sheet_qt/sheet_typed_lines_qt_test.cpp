@@ -1,6 +1,6 @@
 // Command lines typed key by key into the command box while the surface sheet is open (Ctrl+E),
-// with error boxes on as a user has them: a line that names its surface does what it does
-// outside the sheet, and one that fails comes back selected with its reason on the status line,
+// with error boxes on as a user has them: a line that names its surface is refused as a lens
+// block refuses it, and one that fails comes back selected with its reason on the status line,
 // as it does outside, with no box to dismiss.
 #include <filesystem>
 #include <fstream>
@@ -34,7 +34,7 @@ protected:
     }
 };
 
-TEST_F(QtSheetTypedLines, ALineNamingItsSurfaceRunsAsOutsideAndAFailedOneComesBackSelected) {
+TEST_F(QtSheetTypedLines, ALineNamingItsSurfaceIsRefusedAsInABlockAndComesBackSelected) {
     struct Case {
         const char* typed;
         double radius_2;  // surface 2's radius and conic afterwards
@@ -42,9 +42,10 @@ TEST_F(QtSheetTypedLines, ALineNamingItsSurfaceRunsAsOutsideAndAFailedOneComesBa
         const char* reason;  // on the status line when the line fails, else null
     };
     const Case cases[] = {
-        {"rd -40 2", -40.0, 0.0, nullptr},
-        {"cc -1 2", -50.0, -1.0, nullptr},
-        {"rd 80 33", -50.0, 0.0, "33"},
+        {"rd -40 2", -50.0, 0.0, "Too many arguments"},
+        {"cc -1 2", -50.0, 0.0, "Too many arguments"},
+        {"rd 80 33", -50.0, 0.0, "Too many arguments"},
+        {"rd -40", -50.0, 0.0, nullptr},
         {"rd -40 2 7", -50.0, 0.0, "Too many arguments"},
     };
     for (const bool cell_clicked : {false, true}) {
@@ -104,9 +105,16 @@ TEST_F(QtSheetTypedLines, AQuotedNameAtTheMediumCellIsAGlassName) {
         } else {
             EXPECT_EQ(status.find("rror"), std::string::npos) << status;
         }
-        // END alone is the way out from the cell still in edit.
+        // END alone from the cell still in edit is lens entry, never the cell's text: the surface
+        // sheet reads it as IMS and stays, and is left by its way out.
         type_line("END");
         settle();
+        EXPECT_EQ(level_count(), 1);
+        EXPECT_EQ(std::string(surface(2).medium_name).rfind(c.medium, 0), 0u)
+            << surface(2).medium_name;
+        // Another cell chosen, the sheet is left by its way out.
+        click(kThicknessCell, 1);
+        leave_sheet();
         ASSERT_EQ(level_count(), 0);
     }
 }

@@ -64,9 +64,10 @@ const Change kChanges[] = {
     {"radius here", true, "gto 6\nrd 50\n", true},
     {"sheet radius", true, "surface_sheet\ngto 6\nRD 50\nexit_levels\n", true},
     {"sheet distance", true, "surface_sheet\ngto 4\nTH 6\nexit_levels\n", true},
-    // A command at a named surface, typed in the sheet: the lens read back keeps every glass.
-    {"sheet radius elsewhere", true, "surface_sheet\nrd 50 1\nexit_levels\n", true},
-    {"sheet glass elsewhere", true, "surface_sheet\ngla 6 SF2\nexit_levels\n", true},
+    // A change at a surface gone to in the sheet (which reads a line as a lens block does, with
+    // no room for a surface named in it): the lens read back keeps every glass.
+    {"sheet radius elsewhere", true, "surface_sheet\ngto 1\nrd 50\nexit_levels\n", true},
+    {"sheet glass elsewhere", true, "surface_sheet\ngto 6\ngla SF2\nexit_levels\n", true},
     // Switches with a value of their own.
     {"tuning", true, "ttun 2\n", true},
     {"fan rays", true, "fanr 15\n", true},

@@ -75,7 +75,8 @@ const std::vector<Case>& cases() {
         {"object height 1e-100", "obh 1e-100\n", "An object height of 1e-100 is not taken"},
         {"object height 0 in the language", "obh = 0\n", "An object height of 0 is not taken"},
         {"curvature 1e50 in the language", "cv[2] = 1e50\n", "The curvature 1e+50"},
-        {"whole surface of an unknown glass", "srf 1 40 3 \"x\" 0\n", "Glass X is in no catalogue"},
+        // A glass no catalogue holds leaves air, as in a block; the rest of the surface is taken.
+        {"whole surface of an unknown glass", "srf 1 40 3 \"x\" 0\n", ""},
         {"whole surface of radius 1e-50", "srf 1 1e-50 3 air 0\n", "The radius 1e-50"},
         {"reference surface past the image in a block", "LEN\nrfs 9\nEND\n",
          "The reference surface, surface 9, lies beyond the image surface"},
