@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "lens/glass_catalog.h"
 #include "lens/import_frame.h"
 #include "lens/import_readers.h"
 #include "lens/lens_data.h"
@@ -168,9 +169,20 @@ void catalogue_or_model_glass(int n, const std::string& name, const std::vector<
     if (!import_catalogue_glass(n, name)) model_from_indices(n, name, values, present);
 }
 
-// prefix: the catalogue's own prefix of the maker's names; substitute: the file's older names
-// are looked up under the catalogue's.
-void glass_by_name(int n, const char* prefix, bool substitute) {
+// A name some catalogue holds as it is spelt (case aside).
+bool catalogue_holds(const std::string& name) {
+    if (!glass_name_fits(name)) return false;
+    char padded[kGlassNameLength + 1];
+    pad_glass_name(upper_text(name).c_str(), padded);
+    int catalog = 0;
+    return find_glass(padded, catalog) >= 0;
+}
+
+// prefix: the prefix the tag puts before the maker's names; substitute: the file's older names
+// are looked up under the catalogue's. The maker's catalogue may hold its glasses under their
+// own names, without the prefix ("OHARA S-BSL7" is the S-BSL7 of the Ohara catalogue): that name
+// serves where no catalogue holds the prefixed one.
+void glass_by_name(int n, const char* prefix, bool substitute, const char* maker = "") {
     std::vector<double> values;
     std::vector<bool> present;
     indices_from(1, values, present);
@@ -179,9 +191,13 @@ void glass_by_name(int n, const char* prefix, bool substitute) {
         // Air named under a maker's tag is air, as an air line gives it.
         if (reflection(values, present)) make_mirror(n);
     } else {
-        const std::string name = std::string(prefix) + written;
-        catalogue_or_model_glass(n, upper_text(substitute ? substituted(name) : name), values,
-                                 present);
+        const std::string prefixed = std::string(prefix) + written;
+        std::string name = upper_text(substitute ? substituted(prefixed) : prefixed);
+        if (*prefix != '\0' && glass_name_fits(name) && !catalogue_holds(name)) {
+            const std::string own = catalogue_glass_like(written, {glass_catalog_of_maker(maker)});
+            if (!own.empty()) name = own;
+        }
+        catalogue_or_model_glass(n, name, values, present);
     }
     close_surface();
 }
@@ -470,14 +486,14 @@ int card_medium_keyword(int command, int n) {
             if (glass_named()) glass_by_name(n, "", true);
             break;
         case kCmdOharaG:
-            if (glass_named()) glass_by_name(n, "O_", true);
+            if (glass_named()) glass_by_name(n, "O_", true, "OHARA");
             break;
         case kCmdChnceG:
         case kCmdSovirG:
             if (glass_named()) glass_by_name(n, "", false);
             break;
         case kCmdHoyaG:
-            if (glass_named()) glass_by_name(n, "H_", true);
+            if (glass_named()) glass_by_name(n, "H_", true, "HOYA");
             break;
         case kCmdPkgG: {
             const int a = arg_int(0);

@@ -1246,6 +1246,9 @@ TEST(ImportConsole, AGlassNameTooLongToKeepBecomesNoOtherGlass) {
         {"lens card quoted", "h.txt", card, 8, "SCHOT 'N-BK7'", "\n AST ", " N-BK7 C ", false},
         // Air under a maker's tag is air, no glass looked up.
         {"lens card air", "i.txt", card, 8, "SCHOT AIR", "\n AST ", " AIR ", false},
+        // A maker's catalogue holds its glasses under their own names, without the tag's prefix.
+        {"lens card OHARA", "o.txt", card, 8, "OHARA S-BSL7", "\n AST ", " S-BSL7 ", false},
+        {"lens card HOYA", "p.txt", card, 8, "HOYA FD60", "\n AST ", " FD60 ", false},
         {"len with an index", "j.len", len, 9, "GLASS,MC-TAFD305-A,1.5168", "\n AST ",
          " MC-TAFD1 "},
         {"dat with indices", "k.dat", dat, 13, "1,0,0,0,0,0,0,0,0,0,MC-TAFD305-A,", "\n AST ",
