@@ -1198,8 +1198,9 @@ int read_import_lines(const ImportReader& reader, const std::string& path) {
                 print_with_output("Line %4d:  %s\n", number, lines[at]);
             }
             if (lines[at].size() > kLineLimit) {
-                import_unused_line(number, kMsgImportUnknownCommand,
-                                   lines[at].substr(0, 60) + "...");
+                // Said as what it is: its keyword may well be one the format has.
+                import_unused_line(number, kMsgImportLineTooLong, kLineLimit,
+                                   trimmed(lines[at]).substr(0, 60) + "...");
                 continue;
             }
             pieces.clear();
