@@ -445,6 +445,13 @@ int read_lns_file(const std::string& path, bool lns) {
 
 namespace {
 
+// An aperture keyword that only an INFIN line of a value other than 0 before it lets act.
+void note_aperture_before_infinity(const char* what) {
+    char text[80];
+    std::snprintf(text, sizeof text, "the %s %.10g", what, arg_double(0));
+    import_note_ignored(text, "it is read only after an INFIN line of a value other than 0");
+}
+
 // The object, the aperture and the stop: INFIN, MAG, RMAG, NA, EPR, FNUM, STOP, OBJECT.
 int lns_conjugate_keyword(int command, int /*n*/) {
     LensData& l = lens_data();
@@ -466,6 +473,9 @@ int lns_conjugate_keyword(int command, int /*n*/) {
                 const double na = arg_double(0);
                 import_taken(set_object_numerical_aperture(std::fabs(na) < kTiny ? 0.01 : na,
                                                            numerical_aperture_index_limit()));
+            } else {
+                // Never a silent loss: the lens keeps its aperture, and says why.
+                note_aperture_before_infinity("numerical aperture");
             }
             break;
         case kCmdEprK:
@@ -477,6 +487,8 @@ int lns_conjugate_keyword(int command, int /*n*/) {
                 } else {
                     import_taken(set_entrance_beam_radius(std::fabs(v) < kTiny ? 1.0 : v));
                 }
+            } else {
+                note_aperture_before_infinity("entrance beam radius");
             }
             break;
         case kCmdFnumK:

@@ -1200,6 +1200,13 @@ TEST(ImportConsole, WhatALineOrTheFileGivesBeyondTheLensIsSaidAndChangesNothing)
          {{12, "WWGT 1 1" + std::string(260, ' ') + "1"}},
          {{12, ""}},
          "Line 12 is longer than 255 characters and is not read: WWGT 1 1 "},
+        {"len entrance beam radius before an object at infinity",
+         "s.len",
+         kLnsDoublet,
+         {{7, "EPR,7\nSTOP,1"}},
+         {},
+         "Line 7: the entrance beam radius 7 ignored (it is read only after an INFIN line of a "
+         "value other than 0)"},
         {"zmx title keyword alone",
          "j.zmx",
          achromat,
