@@ -1207,6 +1207,13 @@ TEST(ImportConsole, WhatALineOrTheFileGivesBeyondTheLensIsSaidAndChangesNothing)
          {},
          "Line 7: the entrance beam radius 7 ignored (it is read only after an INFIN line of a "
          "value other than 0)"},
+        {"len configuration keyword alone in a file of two",
+         "t.len",
+         kLnsDoublet,
+         {{25, "CONFIG"}},
+         {},
+         "Line 25: CONFIG ignored (no configuration number given; the lines after it are not "
+         "read)"},
         {"zmx title keyword alone",
          "j.zmx",
          achromat,
