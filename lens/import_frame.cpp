@@ -640,7 +640,7 @@ void swap_wavelengths(int a, int b) {
 
 }  // namespace
 
-void import_reference_wavelength(int ref) {
+bool import_reference_wavelength(int ref) {
     LensData& l = lens_data();
     const int n = l.wavelength_count;
     int entry = -1;
@@ -649,7 +649,7 @@ void import_reference_wavelength(int ref) {
     }
     if (ref < 1 || entry < 0) {
         import_note_ignored("reference wavelength", "no such wavelength");
-        return;
+        return false;
     }
     const WavelengthEntry* w = l.wavelengths;
     swap_wavelengths(entry, 0);
@@ -665,6 +665,7 @@ void import_reference_wavelength(int ref) {
     }
     lens_flags().wavelengths_changed = 1;
     lens_flags().materials_changed = 1;
+    return true;
 }
 
 void import_even_term(int n, int order, double value) {
@@ -1187,8 +1188,9 @@ int read_import_lines(const ImportReader& reader, const std::string& path) {
                 print_with_output("Line %4d:  %s\n", number, lines[at]);
             }
             if (lines[at].size() > kLineLimit) {
-                import_unused_line(number, kMsgImportUnknownCommand,
-                                   lines[at].substr(0, 60) + "...");
+                // Said as what it is: its keyword may well be one the format has.
+                import_unused_line(number, kMsgImportLineTooLong, kLineLimit,
+                                   trimmed(lines[at]).substr(0, 60) + "...");
                 continue;
             }
             pieces.clear();

@@ -202,7 +202,7 @@ void import_wavelengths_in_place(const std::vector<double>& listed, double scale
 void import_set_weights();
 // The wavelength of place ref (from 1) in the file's list becomes the primary one, then the
 // shortest and the longest.
-void import_reference_wavelength(int ref);
+bool import_reference_wavelength(int ref);
 // The place (from 0) in the file's list of wavelengths of the table's entry (from 0).
 int import_wavelength_place(int entry);
 // The coefficient of r^order (even, 2 to 20) of the surface's polynomial asphere, in the

@@ -42,6 +42,8 @@ struct LnsWords {
     int field_line = 0;  // the FIELD line that kept them
     // A SURFACE line whose number was left out: the lines that describe it have no surface.
     bool surface_unknown = false;
+    // A SURFACE line has been read: a CONFIG alone after it no longer heads the first.
+    bool surface_read = false;
     bool ray_section_seen = false;
     enum class Next { none, object, ray } next = Next::none;
     bool ended = false;
@@ -449,6 +451,13 @@ int read_lns_file(const std::string& path, bool lns) {
 
 namespace {
 
+// An aperture keyword that only an INFIN line of a value other than 0 before it lets act.
+void note_aperture_before_infinity(const char* what) {
+    char text[80];
+    std::snprintf(text, sizeof text, "the %s %.10g", what, arg_double(0));
+    import_note_ignored(text, "it is read only after an INFIN line of a value other than 0");
+}
+
 // The object, the aperture and the stop: INFIN, MAG, RMAG, NA, EPR, FNUM, STOP, OBJECT.
 int lns_conjugate_keyword(int command, int /*n*/) {
     LensData& l = lens_data();
@@ -470,6 +479,9 @@ int lns_conjugate_keyword(int command, int /*n*/) {
                 const double na = arg_double(0);
                 import_taken(set_object_numerical_aperture(std::fabs(na) < kTiny ? 0.01 : na,
                                                            numerical_aperture_index_limit()));
+            } else {
+                // Never a silent loss: the lens keeps its aperture, and says why.
+                note_aperture_before_infinity("numerical aperture");
             }
             break;
         case kCmdEprK:
@@ -481,6 +493,8 @@ int lns_conjugate_keyword(int command, int /*n*/) {
                 } else {
                     import_taken(set_entrance_beam_radius(std::fabs(v) < kTiny ? 1.0 : v));
                 }
+            } else {
+                note_aperture_before_infinity("entrance beam radius");
             }
             break;
         case kCmdFnumK:
@@ -553,6 +567,7 @@ int lns_surface_keyword(int command, int n) {
     DatWords& w = dat_words();
     switch (command) {
         case kCmdSurfaceK: {
+            g_lns.surface_read = true;
             g_lns.surface_unknown = !import_arg_given(0);
             if (g_lns.surface_unknown) break;
             const int s = arg_int(0);
@@ -745,9 +760,17 @@ int cmd_lns_keyword() {
             // said as it was left out): none of them is taken for the first.
             g_lns.configuration = 0;
             g_lns.configuration_unsure_line = import_state().line;
-        } else if (!import_arg_given(0)) {
+        } else if (!import_arg_given(0) &&
+                   (g_lns.configuration_count <= 1 || !g_lns.surface_read)) {
             // Alone, the keyword heads the first configuration, as its number's default says.
             g_lns.configuration = 1;
+        } else if (!import_arg_given(0)) {
+            // Of a file of several, after the surfaces of one: the lines after it may be any
+            // other's, and taken for the first they would write over its values.
+            import_note_ignored("CONFIG",
+                                "no configuration number given; the lines after it are not read");
+            g_lns.configuration = 0;
+            g_lns.configuration_unsure_line = import_state().line;
         } else if (c >= 1 && c <= g_lns.configuration_count) {
             g_lns.configuration = c;
         } else {

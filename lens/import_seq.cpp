@@ -245,15 +245,19 @@ LineAction import_seq_repair(std::string& line, int*) {
     }
     if (scan != std::string::npos) {
         while (scan < line.size() && line[scan] == ' ') ++scan;
-        if (scan < line.size()) {
+        const std::size_t last = line.find_last_not_of(" \t");
+        if (scan < line.size() && last != std::string::npos && last >= scan) {
+            // The title in double quotes: the file's own quotes are dropped where it writes them,
+            // and a title without them, or without its closing one, loses none of its letters.
+            std::string title = line.substr(scan, last + 1 - scan);
+            if (title.front() == '\'' || title.front() == '"') {
+                const char quote = title.front();
+                title.erase(0, 1);
+                if (!title.empty() && title.back() == quote) title.pop_back();
+            }
             // A double quote inside would end the title early.
-            for (std::size_t k = scan + 1; k + 1 < line.size(); ++k)
-                if (line[k] == '"') line[k] = '\'';
-            line[scan] = '"';
-            if (line.size() - 1 > scan)
-                line.back() = '"';
-            else
-                line.push_back('"');
+            std::replace(title.begin(), title.end(), '"', '\'');
+            line = line.substr(0, scan) + '"' + title + '"';
         }
     }
     return LineAction::run;
@@ -318,6 +322,13 @@ bool lens_ended(const std::string& line) {
     const std::string word = keyword_of(line);
     if (word == "GO") {
         g_go_line = number;
+        // GO takes no value: what follows it on its line is said, as after any keyword.
+        std::string rest = line.substr(line.find_first_not_of(" \t"));
+        rest = trimmed(rest.substr(std::min(rest.size(), std::size_t{2})));
+        if (!rest.empty() && rest[0] != '!' && rest[0] != ';') {
+            const std::string what = "the words " + rest.substr(0, 40);
+            import_note_ignored(what.c_str(), "the keyword takes no value");
+        }
         return true;
     }
     if (g_image_line != 0 && surface_line(line)) {
@@ -385,9 +396,11 @@ void reorder_wavelengths() {
         // Taken after the last line, but said of the line that names it.
         const int last = st.line;
         st.line = st.seq_reference_line;
-        import_reference_wavelength(ref);
+        const bool taken = import_reference_wavelength(ref);
         st.line = last;
-        return;
+        // A reference the file does not hold is said ignored, and so the wavelengths order as
+        // in a file that names none.
+        if (taken) return;
     }
     LensData& l = lens_data();
     const int n = l.wavelength_count;
@@ -447,6 +460,10 @@ bool lens_keyword(int command) {
             // "RDM", "RDM Y" or "RDM YES": radii; "RDM N" or "RDM NO": curvatures.
             const std::string answer = upper_text(import_text_arg(0));
             const bool curvatures = answer == "N" || answer == "NO" || answer == "0";
+            if (!answer.empty() && !curvatures && answer != "Y" && answer != "YES") {
+                const std::string what = "the answer " + answer.substr(0, 30);
+                import_note_ignored(what.c_str(), "RDM takes Y or N; radii are read");
+            }
             lens_flags().spreadsheet_radius_mode = static_cast<std::uint8_t>(curvatures ? 0 : 1);
             break;
         }
@@ -558,7 +575,9 @@ void surface_keyword(int command, int count) {
             surface_arguments(0);
             break;
         case kCmdSI:
-            if (count > 0) next_surface_line();
+            // "S" alone is a surface still, flat and of no thickness: dropped, the surfaces
+            // after it would move up one and the image take the last lens surface's place.
+            next_surface_line();
             break;
         case kCmdSiI: {
             if (g_seq_current < surface_limit()) g_seq_current = g_seq_current + 1;
@@ -684,6 +703,9 @@ int read_seq_file(const std::string& path) {
     static const char* const kAloneKeywords[] = {"SO", "SI", "STO", nullptr};
     ImportReader reader;
     reader.alone_keywords = kAloneKeywords;
+    // "S" alone is said, and still makes its surface.
+    static const char* const kSaidAloneKeywords[] = {"S", nullptr};
+    reader.said_alone_keywords = kSaidAloneKeywords;
     reader.setup = import_seq_setup;
     reader.repair = import_seq_repair;
     reader.before_end = import_seq_before_end;

@@ -970,7 +970,7 @@ TEST_F(Import, HostileAndOversizedFilesChangeNothingOutsideTheLens) {
     EXPECT_DOUBLE_EQ(l.wavelengths[0].wavelength, 0.40);
     EXPECT_NE(imported_output_.find("wavelengths ignored"), std::string::npos) << imported_output_;
     char too_long[40];
-    std::snprintf(too_long, sizeof too_long, "Unknown command at line %4d:", 10);
+    std::snprintf(too_long, sizeof too_long, "Line %d is longer than 255 characters", 10);
     EXPECT_NE(imported_output_.find(too_long), std::string::npos) << imported_output_;
     // Commands that lens data never runs are no keywords of the file, named together.
     EXPECT_NE(
