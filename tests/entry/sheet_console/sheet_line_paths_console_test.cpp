@@ -7,17 +7,14 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/lens_path_session.h"
 #include "tests/support/tavolt_run.h"
 #include "tests/support/temp_tree.h"
 
 namespace sheet_line_paths {
 namespace {
 
-// The Cooke triplet, its stop on surface 3 and its image on 7.
-const std::string kCooke =
-    "LEN NEW \"Cooke\"\nEBR 6.25\nANG 20\nNXT\nSRF 21.48 2 N-SK16 10\n"
-    "SRF -124.1 5.26 AIR 10\nAST\nSRF -19.1 1.25 N-F2 8\nSRF 22 4.69 AIR 8\n"
-    "SRF 328.9 2.25 N-SK16 10\nSRF -16.7 43 AIR 10\nEND\n";
+const std::string& kCooke = tavo_test::kCookeTyped;
 
 // The triplet as a lens file, `line` read at surface 2 (after surface 1's line has stepped on).
 std::string cooke_file(const std::string& line) {
@@ -27,42 +24,8 @@ std::string cooke_file(const std::string& line) {
     return text;
 }
 
-std::string mark(const std::string& name) {
-    return "printf \"==" + name + "==\\n\"\n";
-}
-
-using Lines = std::vector<std::pair<std::string, std::string>>;
-
-// Each case is the triplet typed, its lines ('@' the tree's folder), a mark and the lens listed.
-struct Session {
-    tavo_test::TempTree tree;
-    std::string shown;
-    int exit_code = -1;
-
-    explicit Session(const Lines& cases, const Lines& files = {}) {
-        tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
-        for (const auto& [name, text] : files) tree.write_file(name, text);
-        const std::string folder = "\"" + tree.base().string() + "\"";
-        std::string lines;
-        for (const auto& [name, typed] : cases) {
-            std::string body = typed;
-            for (std::size_t at = body.find('@'); at != std::string::npos; at = body.find('@'))
-                body.replace(at, 1, folder);
-            lines += kCooke + mark("do " + name) + body + mark("list " + name) +
-                     "LEN -1\nlist_special 0 0 0 0\n" + mark("end " + name);
-        }
-        lines += mark("done");
-        const tavo_test::TavoltRun r = tavo_test::run_tavolt_in_tree(tree, lines, 200);
-        shown = r.shown;
-        exit_code = r.exit_code;
-    }
-    std::string said(const std::string& name) const {
-        return tavo_test::shown_between(shown, "==do " + name + "==\n", "==list " + name + "==");
-    }
-    std::string listing(const std::string& name) const {
-        return tavo_test::shown_between(shown, "==list " + name + "==\n", "==end " + name + "==");
-    }
-};
+using Lines = tavo_test::NamedLines;
+using Session = tavo_test::LensPathSession;
 
 // A line the block has no room for (a surface named after the value, which only the command
 // outside a block reads) is refused in the sheet as in the block, never run on the surface it

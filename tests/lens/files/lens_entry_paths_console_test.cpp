@@ -11,58 +11,19 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/lens_path_session.h"
 #include "tests/support/tavolt_run.h"
 #include "tests/support/temp_tree.h"
 
 namespace lens_entry_paths {
 namespace {
 
-std::string mark(const std::string& name) {
-    return "printf \"==" + name + "==\\n\"\n";
-}
+constexpr auto& mark = tavo_test::mark_line;
+const std::string& kCooke = tavo_test::kCookeTyped;
+const std::string& kListing = tavo_test::kLensListing;
 
-// The Cooke triplet, its stop on surface 3 and its image on 7.
-const std::string kCooke =
-    "LEN NEW \"Cooke\"\nEBR 6.25\nANG 20\nNXT\nSRF 21.48 2 N-SK16 10\n"
-    "SRF -124.1 5.26 AIR 10\nAST\nSRF -19.1 1.25 N-F2 8\nSRF 22 4.69 AIR 8\n"
-    "SRF 328.9 2.25 N-SK16 10\nSRF -16.7 43 AIR 10\nEND\n";
-
-const std::string kListing = "LEN -1\nlist_special 0 0 0 0\n";
-
-using Lines = std::vector<std::pair<std::string, std::string>>;
-
-struct Session {
-    tavo_test::TempTree tree;
-    std::string folder;
-    std::string shown;
-    int exit_code = -1;
-
-    // Each case is the triplet typed, its lines, a mark and the whole listing.
-    // files: written into the tree first (name, text).
-    explicit Session(const Lines& cases, const Lines& files = {}) {
-        tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
-        for (const auto& [name, text] : files) tree.write_file(name, text);
-        folder = "\"" + tree.base().string() + "\"";
-        std::string lines;
-        for (const auto& [name, typed] : cases) {
-            std::string body = typed;
-            for (std::size_t at = body.find('@'); at != std::string::npos; at = body.find('@'))
-                body.replace(at, 1, folder);
-            lines += kCooke + mark("do " + name) + body + mark("list " + name) + kListing +
-                     mark("end " + name);
-        }
-        lines += mark("done");
-        const tavo_test::TavoltRun r = tavo_test::run_tavolt_in_tree(tree, lines, 200);
-        shown = r.shown;
-        exit_code = r.exit_code;
-    }
-    std::string said(const std::string& name) const {
-        return tavo_test::shown_between(shown, "==do " + name + "==\n", "==list " + name + "==");
-    }
-    std::string listing(const std::string& name) const {
-        return tavo_test::shown_between(shown, "==list " + name + "==\n", "==end " + name + "==");
-    }
-};
+using Lines = tavo_test::NamedLines;
+using Session = tavo_test::LensPathSession;
 
 // A whole-surface line refused or holding a glass no catalogue has, typed into the surface
 // sheet, does what it does in a block: the surface takes the rest of its line over air (or the
