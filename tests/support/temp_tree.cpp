@@ -8,6 +8,9 @@
 
 #include <unistd.h>
 
+#include "runtime/messages.h"
+#include "runtime/table_format.h"
+
 namespace tavo_test {
 namespace fs = std::filesystem;
 
@@ -61,6 +64,10 @@ TempTree::TempTree(const fs::path& tmp) {
     ::setenv("TVROOT", root_.c_str(), 1);
     ::setenv("TVDATA", data_.c_str(), 1);
     ::setenv("TAVO_PROFILE", profile_.c_str(), 1);
+    // The program takes its data folder from the profile, not from TVDATA: without one it would
+    // keep its settings file in the built installation, which every test shares.
+    write_file(profile_.filename(), std::string("[") + kProgramTitle + " " + kProgramVersion +
+                                        "]\nTVDATA=" + data_.string() + "\n");
 }
 
 TempTree::~TempTree() {

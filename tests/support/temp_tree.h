@@ -1,6 +1,7 @@
 // A temporary installation folder (ROOT) and user data folder (DATA) for one test, with the
 // folder skeleton of an installation, removed again when the test ends. TVROOT, TVDATA and the
-// user-profile override point into it while it lives, so no test reads or writes the real ones.
+// user-profile override point into it while it lives, so no test reads or writes the real ones;
+// the profile names DATA as the data folder of a program the test starts.
 #pragma once
 
 #include <filesystem>

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -36,6 +37,7 @@ std::string normalised_ini(const tavo_test::StartedRuntime& run) {
 TEST(ProgramFolders, DataComesFromTheProfileOrDefaultsToPrivate) {
     tavo_test::TempTree tree;
     const std::string root = tree.root().string();
+    std::filesystem::remove(tree.profile());  // a user who never had one
     EXPECT_EQ(decide_program_folders(root).data, root + "/private");
 
     tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=/elsewhere/data\n");

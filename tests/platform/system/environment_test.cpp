@@ -61,6 +61,7 @@ TEST(UserProfile, LocationFollowsTheOverrideThenXdgThenHome) {
 TEST(UserProfile, ReadsAndWritesBySectionAndKey) {
     tavo_test::TempTree tree;  // points TAVO_PROFILE into the temporary tree
     ASSERT_EQ(platform::user_profile_path(), tree.profile().string());
+    std::filesystem::remove(tree.profile());  // a user who never had one
     EXPECT_EQ(platform::user_profile_get("TAVO LT 5.40", "TVDATA", "/root/private"),
               "/root/private");
     ASSERT_EQ(platform::user_profile_put("TAVO LT 5.40", "TVDATA", "/home/ann/tavo"), 0);

@@ -235,7 +235,7 @@ TEST(AtomicFileWriter, CreatesNewFilesEvenWithLongNames) {
         ASSERT_EQ(platform::write_file_atomically(path.string(), "x=1\n"), 0) << name.size();
         EXPECT_EQ(tavo_test::read_file(path), "x=1\n");
     }
-    EXPECT_EQ(folder_names(tree.base()).size(), 4u);  // root, data and the two files
+    EXPECT_EQ(folder_names(tree.base()).size(), 5u);  // root, data, the profile and the two files
 }
 
 TEST(AtomicFileWriter, DiscardLeavesTheOldFile) {
@@ -258,7 +258,7 @@ TEST(AtomicFileWriter, FailedRenameKeepsTheOldTarget) {
     tree.write_file("busy/inside.txt", "still here");
     EXPECT_EQ(platform::write_file_atomically(target.string(), "data"), platform::kBadArgument);
     EXPECT_EQ(tavo_test::read_file(target / "inside.txt"), "still here");
-    EXPECT_EQ(folder_names(tree.base()), (std::vector<std::string>{"busy", "data", "root"}));
+    EXPECT_EQ(folder_names(tree.base()), (std::vector<std::string>{"busy", "data", "profile.ini", "root"}));
 
     // A folder that takes the name while the file is written: the rename itself fails, and the
     // temporary file goes with it.
@@ -271,7 +271,7 @@ TEST(AtomicFileWriter, FailedRenameKeepsTheOldTarget) {
     EXPECT_FALSE(writer.reason().empty());
     EXPECT_EQ(tavo_test::read_file(late / "inside.txt"), "still here");
     EXPECT_EQ(folder_names(tree.base()),
-              (std::vector<std::string>{"busy", "data", "late", "root"}));
+              (std::vector<std::string>{"busy", "data", "late", "profile.ini", "root"}));
 }
 
 // A file-size limit makes the writes fail as a full disk would, with the signal the program
