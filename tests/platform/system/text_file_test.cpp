@@ -258,7 +258,8 @@ TEST(AtomicFileWriter, FailedRenameKeepsTheOldTarget) {
     tree.write_file("busy/inside.txt", "still here");
     EXPECT_EQ(platform::write_file_atomically(target.string(), "data"), platform::kBadArgument);
     EXPECT_EQ(tavo_test::read_file(target / "inside.txt"), "still here");
-    EXPECT_EQ(folder_names(tree.base()), (std::vector<std::string>{"busy", "data", "profile.ini", "root"}));
+    EXPECT_EQ(folder_names(tree.base()),
+              (std::vector<std::string>{"busy", "data", "profile.ini", "root"}));
 
     // A folder that takes the name while the file is written: the rename itself fails, and the
     // temporary file goes with it.
