@@ -546,9 +546,9 @@ bool command_line_key(const platform::KeyEvent& event) {
 
 bool line_runs_as_command(std::string_view line) {
     const std::string text(line);
-    // A question reads a line by one rule whatever is open: a line that a sheet of lens-entry
-    // commands runs as the command outside it would ("rd 1 99", a surface named) is a command
-    // line there as well, never a file's name.
+    // A question reads a line by one rule whatever is open: a line that only the command outside
+    // a lens block reads ("rd 1 99", a surface named), which a sheet of lens-entry commands
+    // refuses, is a command line there as well, never a file's name.
     // END with a level open is that level's way out, never a name: "END.dxf" would be written
     // and the sheet stay open.
     return line_runs_as_command(text.c_str()) || sheet_line_reads_only_outside(text.c_str()) ||

@@ -527,7 +527,14 @@ int open_side_sheet(int side) {
 }
 
 int open_defaults_sheet() {
-    element_sheets_state().defaults_before = lens_data().element_drawing_defaults;
+    ElementSheetsState& st = element_sheets_state();
+    st.defaults_before = lens_data().element_drawing_defaults;
+    // Opened on its own the sheet is at no element: its lines run where the user is, never at
+    // the element of a sheet left before, perhaps of another lens.
+    if (test_state_flag(kFlagElementSheet) == 0) {
+        st.surface = -1;
+        st.user_moved = false;
+    }
     return push_bound(element_defaults_event, kElementDefaultsRows);
 }
 

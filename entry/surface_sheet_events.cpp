@@ -524,9 +524,8 @@ int command_line(const char* line, const GridEvent& event) {
         clear_state_flag(kFlagSingleCommandUpdate);
         cleared = true;
     }
-    // Any other line is read as a lens block reads it, an entry command of the row's surface
-    // ("rd 80", "srf 50 5 N-BK7 10"): one the block refuses ("rd -40 3", "th 5 1") is refused
-    // here alike, never run as the command outside a block that names its surface.
+    // Any other line is read as every sheet reads it (sheet_run_typed), an entry command of the
+    // row's surface ("rd 80", "srf 50 5 N-BK7 10").
     if (event.first_index >= 0 && event.first_index <= l.image_surface &&
         event.first_index != st().followed_row) {
         set_current_surface(event.first_index);
@@ -535,18 +534,13 @@ int command_line(const char* line, const GridEvent& event) {
     const int at = l.current_surface;
     const int configuration = l.current_configuration;
     const int image = l.image_surface;
-    LensLineRun lens_line(line);
-    const int rc = run_command_string(line, 1);
-    lens_line.finish(rc);
+    const int rc = sheet_run_typed(line, 1);
     if (cleared) {
         set_state_flag(kFlagSingleCommandUpdate);
         set_state_flag(kFlagSpreadsheetOpen);
     }
     if (popped) push_command_context(kLensEntryContext);
     if (st().open == 0) return rc;  // the line closed the sheet
-    // END with no block open closes what lens entry there is, the sheet's own L with it: the
-    // sheet reads lens entry still, as it does after IMS.
-    if (command_context_letter() != kLensEntryContext) push_command_context(kLensEntryContext);
     if (l.current_surface != at) cursor_to_surface(l.current_surface, event.field);
     // A refused line that still ended its surface (SRF) has changed the lens the sheet shows.
     const bool moved = l.current_surface != at || l.image_surface != image;

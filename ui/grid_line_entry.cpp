@@ -97,7 +97,7 @@ int enter_cell_text(const char* text) {
     const bool as_typed = text[0] == '"' || text[0] == '\0' ||
                           grid_entry_kind(cell.field_code) == kGridKindTextNoCommand;
     // A command that only the command outside a lens block reads ("rd -40 3") is a command too,
-    // which the sheet runs as outside, not a text.
+    // which the sheet refuses as a block does, not a text.
     if (!as_typed && (line_compiles_as_command(text) || sheet_line_reads_only_outside(text))) {
         return hand_line_to_level(text);
     }

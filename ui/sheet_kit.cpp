@@ -12,6 +12,7 @@
 #include "runtime/command_context.h"
 #include "runtime/command_levels.h"
 #include "runtime/dispatch.h"
+#include "runtime/lens_command_hooks.h"
 #include "runtime/messages.h"
 #include "runtime/run_state.h"
 #include "runtime/state_flags.h"
@@ -159,23 +160,30 @@ bool sheet_line_reads_only_outside(const char* line) {
 }
 
 int sheet_run_typed(const char* line, int mode) {
-    // Every sheet that reads lens-entry commands takes what the command line takes: a line that
-    // names another surface does there what it does outside, rather than failing on the surface
-    // the block's command has no room for.
-    if (!sheet_line_reads_only_outside(line)) return run_command_string(line, mode);
+    // Every sheet that reads lens-entry commands reads a typed line as a lens block reads it: an
+    // entry command of the surface the sheet works on ("th 5"). A line the block has no room for
+    // ("th 5 1", a surface named after the value) is refused here as there, never run as the
+    // command outside a block on the surface it names, so that one line does one thing in every
+    // sheet, in a block and in a lens file.
+    const bool in_entry = command_context_letter() == kLensEntryContext;
     const CommandContextStack in_sheet = command_context_stack();
-    pop_command_context();
-    const CommandContextStack outside = command_context_stack();
-    LensData& l = lens_data();
-    const int at = l.current_surface;
-    const std::int64_t lens = lens_flags().replacements;
+    CommandContextStack without_entry = in_sheet;
+    if (in_entry) {
+        pop_command_context();
+        without_entry = command_context_stack();
+        push_command_context(kLensEntryContext);
+    }
+    const CommandLevel* level = top_level();
+    const int levels = level_count();
+    LensLineRun lens_line(line);
     const int rc = run_command_string(line, mode);
-    // A line that opened or left a sheet has set the letters itself.
-    if (command_context_stack() == outside) set_command_context_stack(in_sheet);
-    // The surface the line named was its own: the sheet stays at the surface it shows (a special
-    // data sheet would otherwise show another surface's record, or close for the lack of one).
-    if (lens_flags().replacements == lens && at >= 0 && at <= l.image_surface) {
-        l.current_surface = at;
+    lens_line.finish(rc);
+    // END with no block open closes what lens entry there is, the sheet's L with it: the sheet
+    // still reads lens entry, as after IMS. A line that opened or left a sheet has set the
+    // letters itself.
+    if (in_entry && command_context_stack() == without_entry && top_level() == level &&
+        level_count() == levels && !level_push_pending()) {
+        push_command_context(kLensEntryContext);
     }
     return rc;
 }

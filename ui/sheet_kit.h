@@ -83,11 +83,14 @@ int sheet_close(SheetKit& kit, int end_mode);
 int sheet_run_line(const GridEvent& event);
 // Whether a line typed into a sheet that reads lens-entry commands (context 'L' on top) is one
 // that only the command outside a lens block reads: one that names its surface ("rd -40 3",
-// "gla 2 N-SF6"), for which the block's command has no room.
+// "gla 2 N-SF6"), for which the block's command has no room. Such a line is still a command
+// line (the sheet refuses it), never a cell's text or a name asked for.
 bool sheet_line_reads_only_outside(const char* line);
-// A line typed into a sheet run with run_command_string's mode: as a lens block reads it where it
-// does, else, when only the command outside a block reads it, as it runs outside the sheet (the
-// context 'L' set aside while it runs). Its result.
+// The one way a line typed into a sheet is read, run with run_command_string's mode: in a sheet
+// that reads lens-entry commands as a lens block reads it, a line the block refuses refused alike
+// (a refused whole-surface line steps on as in a block). A sheet whose L an END with no block
+// open took off reads lens entry still; a line that opened or left a sheet set the letters
+// itself. Its result.
 int sheet_run_typed(const char* line, int mode);
 // After a line typed into a sheet ran with result rc: whether the sheet is still there to be
 // written again; not when the line failed, ended the run or asked to leave the sheet.
@@ -103,8 +106,8 @@ int sheet_rewrite(const SheetKit& kit);
 bool sheet_selected_rows(const GridEvent& event, int lo, int hi, int* first, int* last);
 
 // A line run as a command in update mode, as an edited cell runs its command; at surface s when
-// s is a surface of the lens (the current surface comes back after it); a typed line that only the
-// command outside a lens block reads runs as outside (sheet_run_typed). The command's result.
+// s is a surface of the lens (the current surface comes back after it); read as every typed line
+// is (sheet_run_typed). The command's result.
 int sheet_run_update(const char* line, int s = -1);
 
 // What a sheet does of its own beside the kit's steps; every entry may be null.

@@ -456,8 +456,10 @@ TEST(QtCommandLine, EveryQuestionOfTheBoxTakesALineByTheOneRule) {
 }
 
 // With a special-data sheet open, a question in the box reads a line by the same rule as without
-// it: a line the sheet runs as the command outside it would ("rd 40 3", a surface named) is no
-// name, and runs; the answers of the sheet's own questions join the line the history keeps.
+// it: a line that only the command outside a lens block reads ("rd 40 3", a surface named) is no
+// name, and runs: outside as that command, in the sheet as a block reads it, which refuses it and
+// leaves the surface as it was; the answers of the sheet's own questions join the line the
+// history keeps.
 TEST(QtCommandLine, AQuestionReadsALineAsWithoutTheSheetWhenOneIsOpen) {
     tavo_test::QtSession session;
     ASSERT_EQ(session.start(), 0);
@@ -488,7 +490,7 @@ TEST(QtCommandLine, AQuestionReadsALineAsWithoutTheSheetWhenOneIsOpen) {
         answers.expect_all_taken();
         EXPECT_EQ(prompt_state(), 0);
         EXPECT_FALSE(fs::exists(lenses / (line.toStdString() + ".len")));
-        EXPECT_DOUBLE_EQ(surface(3).curvature, 1.0 / radius);
+        EXPECT_DOUBLE_EQ(surface(3).curvature, 1.0 / 40.0);
         typist.line("exit_levels");
     }
     // The choice answered joined the sheet's line in the history.

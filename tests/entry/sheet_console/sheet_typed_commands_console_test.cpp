@@ -1,6 +1,7 @@
-// A command line typed while any sheet is open, in the console program: one that names its
-// surface, which only the command outside a lens block reads, does what it does outside the
-// sheet, in every sheet that reads lens-entry commands, and never becomes a cell's text.
+// A command line typed while any sheet is open, in the console program: every sheet that reads
+// lens-entry commands reads the line as a lens block reads it, so that one line does one thing in
+// each of them, in the surface sheet and in a block; one that names its surface, which only the
+// command outside a block reads, is refused there as in the block and never becomes a cell's text.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/lens_path_session.h"
 #include "tests/support/tavolt_run.h"
 #include "tests/support/temp_tree.h"
 
@@ -24,40 +26,83 @@ std::vector<std::string> run_typed_commands(const std::vector<std::string>& case
     return tavo_test::shown_by_case(tree, "", case_lines);
 }
 
-TEST(SheetTypedCommandsConsole, ALineNamingItsSurfaceDoesInEverySheetWhatItDoesOutside) {
-    // Each sheet as the user opens it; the surface-note sheet's current cell is a text, which a
-    // command typed there must not become.
-    const char* const sheets[] = {
-        "wavelength_sheet",
-        "open_aux_sheet 0",  // drawing conditions
-        "open_aux_sheet 3",  // optimisation parameters
-        "open_aux_sheet 6",  // system data
-        "open_aux_sheet 7",  // lens notes
-        "gto 1\nspecialspr 1",    "gto 1\nspecialspr 7", "gto 1\nspecialspr 27",
-        "gto 1\nspecialspr 37",   "tolerance_sheet",     "element_tolerance_sheet",
-        "element_defaults_sheet", "element_sheet\n1",    "slider_design",
+TEST(SheetTypedCommandsConsole, ALineTypedIntoAnySheetDoesWhatItDoesInALensBlock) {
+    // Each sheet as the user opens it at surface 3, and the surface its lines work on; the
+    // surface-note sheet's current cell is a text, which a command typed there must not become.
+    const struct {
+        const char* name;
+        const char* opens;
+        int at;
+    } sheets[] = {
+        {"surface", "surface_sheet\ngto 3", 3},
+        {"wavelengths", "wavelength_sheet", 3},
+        {"drawing conditions", "open_aux_sheet 0", 3},
+        {"optimisation parameters", "open_aux_sheet 3", 3},
+        {"system data", "open_aux_sheet 6", 3},
+        {"lens notes", "open_aux_sheet 7", 3},
+        {"note", "specialspr 1", 3},
+        {"coordinates", "specialspr 7", 3},
+        {"conic", "specialspr 27", 3},
+        {"options", "specialspr 37", 3},
+        {"note from the surface sheet", "surface_sheet\ngto 3\nspecialspr 1", 3},
+        {"tolerances", "tolerance_sheet", 3},
+        {"element tolerances", "element_tolerance_sheet", 3},
+        {"element defaults", "element_defaults_sheet", 3},
+        // Opened on its own after an element's sheet was left, it is at no element.
+        {"element defaults after an element's",
+         "element_sheet\n1\nexit_levels\ngto 3\nelement_defaults_sheet", 3},
+        {"element", "element_sheet\n1", 1},
+        {"sliders", "slider_design", 3},
     };
-    // (The surface sheet reads such a line as a lens block does, and refuses it.)
-    // Left by exit_levels, which keeps what the sheet's lines did.
-    std::vector<std::string> case_lines;
-    for (const char* sheet : sheets) {
-        case_lines.push_back(
-            "open . \"" + kTypedCommandsLens + "\" no\n" + sheet +
-            "\nrd -40 2\nth 8 3\nexit_levels\nprint \"RD2 \" rd[2] \" TH3 \" th[3]\n");
+    // Each line with what the user is to see of it, in a block as in every sheet.
+    const struct {
+        const char* line;
+        const char* said;  // empty: no error
+    } lines[] = {
+        {"TH 5 1", "Error while compiling: \nToo many arguments"},
+        {"TH 5", ""},
+        {"RD 1e-50", "Error in the call of rd: \nThe radius 1e-50 is not taken"},
+        {"list_radii", "RADIUS DATA\nCooke\n"},
+    };
+    tavo_test::NamedLines cases;
+    for (const auto& l : lines) {
+        for (const int at : {1, 3}) {
+            cases.push_back({"block " + std::to_string(at) + " " + l.line,
+                             "LEN\ngto " + std::to_string(at) + "\n" + l.line + "\nEND\n"});
+        }
+        for (const auto& sheet : sheets) {
+            cases.push_back(
+                {std::string(sheet.name) + " " + l.line,
+                 "gto 3\n" + std::string(sheet.opens) + "\n" + l.line + "\nexit_levels\n"});
+        }
     }
-    const std::vector<std::string> shown_by = run_typed_commands(case_lines);
-    for (std::size_t k = 0; k < std::size(sheets); ++k) {
-        SCOPED_TRACE(sheets[k]);
-        const std::string& shown = shown_by[k];
-        EXPECT_NE(shown.find("RD2   -40.000000  TH3     8.000000"), std::string::npos) << shown;
-        EXPECT_EQ(shown.find("Too many arguments"), std::string::npos) << shown;
-        EXPECT_EQ(shown.find("Error"), std::string::npos) << shown;
+    const tavo_test::LensPathSession run(cases);
+    EXPECT_EQ(run.exit_code, 0);
+    ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
+    for (const auto& l : lines) {
+        for (const int at : {1, 3}) {
+            const std::string said = run.said("block " + std::to_string(at) + " " + l.line);
+            EXPECT_NE(said.find(l.said), std::string::npos) << l.line << ":\n" << said;
+        }
+        for (const auto& sheet : sheets) {
+            const std::string name = std::string(sheet.name) + " " + l.line;
+            SCOPED_TRACE(name);
+            const std::string said = run.said(name);
+            if (l.said[0] == '\0') {
+                EXPECT_EQ(said.find("Error"), std::string::npos) << said;
+            } else {
+                EXPECT_NE(said.find(l.said), std::string::npos) << said;
+            }
+            const std::string block = "block " + std::to_string(sheet.at) + " " + l.line;
+            ASSERT_GT(run.listing(name).size(), 1000u) << run.listing(name);
+            EXPECT_EQ(run.listing(name), run.listing(block));
+        }
     }
 }
 
 TEST(SheetTypedCommandsConsole, ASpecialDataSheetStaysAtItsSurfaceAfterALineNamingAnother) {
-    // The sheet of surface 1: "rd -40 2" changes surface 2 alone, and "rd 55" after it, a lens
-    // block's command, is still the sheet's surface's.
+    // The sheet of surface 1: "rd -40 2" is refused as in a block and changes nothing, and
+    // "rd 55" after it, a lens block's command, is still the sheet's surface's.
     const char* const choices[] = {"1", "7", "27", "37"};
     std::vector<std::string> case_lines;
     for (const char* choice : choices) {
@@ -69,8 +114,8 @@ TEST(SheetTypedCommandsConsole, ASpecialDataSheetStaysAtItsSurfaceAfterALineNami
     for (std::size_t k = 0; k < std::size(choices); ++k) {
         SCOPED_TRACE(choices[k]);
         const std::string& shown = shown_by[k];
-        EXPECT_NE(shown.find("RD1    55.000000  RD2   -40.000000"), std::string::npos) << shown;
-        EXPECT_EQ(shown.find("Error"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("RD1    55.000000  RD2  -341.480000"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("Too many arguments"), std::string::npos) << shown;
     }
 }
 

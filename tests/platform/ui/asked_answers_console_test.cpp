@@ -34,8 +34,9 @@ const std::string kOpenSheet = "specialspr 3";
 enum class Typed { answers, command_line, outside_line, empty_quotes, long_256, long_300 };
 constexpr Typed kTyped[] = {Typed::answers,      Typed::command_line, Typed::outside_line,
                             Typed::empty_quotes, Typed::long_256,     Typed::long_300};
-// A line that a sheet of lens-entry commands runs as the command outside it would (the conic of
-// surface 3 set to the 0 it has): a command line in a sheet as well.
+// A line that only the command outside a lens block reads (the conic of surface 3 set to the 0
+// it has), which a sheet of lens-entry commands refuses as a block does: a command line in a
+// sheet as well.
 const std::string kOutsideLine = "cc 0 3";
 
 const char* typed_name(Typed t) {
@@ -45,7 +46,7 @@ const char* typed_name(Typed t) {
         case Typed::command_line:
             return "a command line";
         case Typed::outside_line:
-            return "a line a sheet runs as outside";
+            return "a line only the command outside a block reads";
         case Typed::empty_quotes:
             return "\"\"";
         case Typed::long_256:
@@ -304,8 +305,8 @@ TEST_P(AskedAnswers, TheSameOutcomeWithASheetOpenAndWithout) {
         if (sheet_too) {
             ASSERT_FALSE(in_sheet.empty()) << sheet.run.shown;
         }
-        // The line a sheet runs as outside does there what a sheet does with it (the sheet
-        // stays at its surface); the question reads it alike, as below.
+        // That line does in a sheet what a sheet does with it (refused as in a block); the
+        // question reads it alike, as below.
         if (sheet_too && r.typed != Typed::outside_line) {
             EXPECT_EQ(joined(outcome(in_sheet, sheet.folder)),
                       joined(outcome(in_plain, plain.folder)))
@@ -453,6 +454,7 @@ TEST(AskedAnswersTable, AFileQuestionIsLeftAlikeWithASheetOpen) {
         std::string line;
         std::string typed;
         std::string said;
+        std::string said_in_sheet = {};  // empty: as without the sheet
     };
     const std::vector<Case> cases = {
         {"export_dxf", "",
@@ -463,7 +465,9 @@ TEST(AskedAnswersTable, AFileQuestionIsLeftAlikeWithASheetOpen) {
         {"print_text 1", "", "No answer to \"Print to file: file name?\": the command is"},
         {"file_save_as", " ", "No answer to \"Save lens file: file name?\": the command is"},
         {"rd", "1e101", "Error in the call of rd: \nradius: The value 1e+101 is beyond"},
-        {"rd 5 99", "print \"N\"", "Error in the call of rd: \nSurface 99 is outside 0..8"},
+        // A surface named, which the sheet refuses as a lens block does.
+        {"rd 5 99", "print \"N\"", "Error in the call of rd: \nSurface 99 is outside 0..8",
+         "Error while compiling: \nToo many arguments"},
     };
     for (const bool sheet : {false, true}) {
         SCOPED_TRACE(sheet ? "with the sheet" : "without");
@@ -487,7 +491,8 @@ TEST(AskedAnswersTable, AFileQuestionIsLeftAlikeWithASheetOpen) {
             const std::size_t to = run.shown.find("\nB\n", from + 1);
             ASSERT_NE(to, std::string::npos) << run.shown;
             const std::string text = run.shown.substr(from, to - from);
-            EXPECT_NE(text.find(c.said), std::string::npos) << text;
+            const std::string& said = sheet && !c.said_in_sheet.empty() ? c.said_in_sheet : c.said;
+            EXPECT_NE(text.find(said), std::string::npos) << text;
             at = to;
         }
         if (sheet) {
