@@ -385,11 +385,14 @@ LineAction import_zmx_repair(std::string& line, int*) {
             line = line.substr(0, from) + std::to_string(number) +
                    (to == std::string::npos ? "" : line.substr(to));
         };
-        if (surf_next(line, at)) {
+        const bool next = surf_next(line, at);
+        if (next) {
             // Named by its number from here on, as a repeated one is.
             with_number(surface_in_order(g_last_opened, std::max(g_last_opened, 0LL) + 1));
         }
-        g_under_no_surface = surf_names_no_surface(line, at);
+        // Surfaces taken in order: the one after the last is no number the file gave, and
+        // repeats none.
+        g_under_no_surface = !(next && !g_numbers_as_given) && surf_names_no_surface(line, at);
         if (g_under_no_surface) return LineAction::skip;
         double written = 0.0;
         surf_whole_number(surf_word(line, from), &written);
@@ -518,8 +521,14 @@ bool gives_space_after(const std::string& line) {
 // by it.
 double zmx_surfaces_needed(const std::vector<std::string>& lines) {
     // The numbers the SURF lines give, in the file's order, with their lines; SURF -1 gives the
-    // one after the last, and a number given twice opens no second surface.
-    std::vector<std::pair<long long, std::size_t>> given;
+    // one after the last, and a number given twice opens no second surface (but for SURF -1 where
+    // the surfaces are taken in order: the number is not the file's).
+    struct Given {
+        long long number;
+        std::size_t line;
+        bool next, repeated;
+    };
+    std::vector<Given> given;
     std::map<long long, bool> seen;
     long long last = -1;
     for (std::size_t k = 0; k < lines.size(); ++k) {
@@ -529,18 +538,21 @@ double zmx_surfaces_needed(const std::vector<std::string>& lines) {
         if (at == std::string::npos || !surf_number(line, at, &number)) continue;
         const std::size_t from = line.find_first_not_of(" \t", at);
         double value = 0.0;
-        if (surf_next(line, at)) {
+        const bool next = surf_next(line, at);
+        if (next) {
             number = surface_in_order(last, std::max(last, 0LL) + 1);
         } else if (from == std::string::npos || !surf_whole_number(surf_word(line, from), &value)) {
             continue;  // opens no surface
         }
-        if (!seen.emplace(number, true).second) continue;
-        given.emplace_back(number, k);
-        last = number;
+        const bool repeated = !seen.emplace(number, true).second;
+        if (repeated && !next) continue;
+        given.push_back({number, k, next, repeated});
+        if (!repeated) last = number;
     }
     // Numbers from 0 or 1 without a gap are the surfaces, in whatever order their blocks come.
     std::vector<long long> sorted;
-    for (const auto& g : given) sorted.push_back(g.first);
+    for (const Given& g : given)
+        if (!g.repeated) sorted.push_back(g.number);
     std::sort(sorted.begin(), sorted.end());
     if (!sorted.empty() && sorted.back() > surface_limit()) {
         return static_cast<double>(sorted.back());
@@ -553,10 +565,11 @@ double zmx_surfaces_needed(const std::vector<std::string>& lines) {
     long long image = -1;
     std::size_t image_line = lines.size();
     last = -1;
-    for (const auto& [number, line] : given) {
-        const long long opened = g_numbers_as_given ? number : surface_in_order(last, number);
+    for (const Given& g : given) {
+        if (g.repeated && g_numbers_as_given) continue;
+        const long long opened = g_numbers_as_given ? g.number : surface_in_order(last, g.number);
         last = opened;
-        if (opened > image) image = opened, image_line = line;
+        if (opened > image) image = opened, image_line = g.line;
     }
     bool space_after = false;
     for (std::size_t k = image_line + 1; k < lines.size() && image >= 1; ++k) {

@@ -1325,6 +1325,11 @@ TEST(ImportConsole, ASurfBlockLandsOnTheSurfaceOfItsPlace) {
          "Line 30: SURF 5 is out of order; its lines describe surface 3, the one after surface "
          "2\nLine 34: SURF 6 is out of order; its lines describe surface 4, the one after "
          "surface 3\n"},
+        // SURF -1 is the surface after the one before, whatever numbers the file gave.
+        {"a gap, then the surface after",
+         {{25, "SURF 3"}, {30, "SURF -1"}},
+         "Line 25: SURF 3 is out of order; its lines describe surface 2, the one after surface "
+         "1\n"},
         {"blocks in another order, numbered without a gap",
          {{25, "SURF 3"},
           {26, "  TYPE STANDARD"},
