@@ -298,6 +298,11 @@ void import_unused_line_args(int line, int code, std::span<const FormatArg> args
     print_msg_args(code, named);
 }
 
+void import_note_args(int code, std::span<const FormatArg> args) {
+    const OutputOn output_on;
+    print_msg_args(code, args);
+}
+
 void import_note_ignored(const char* what, const char* why) {
     import_unused_line(0, kMsgImportValueIgnored, what, why);
 }

@@ -106,6 +106,14 @@ void import_unused_line(int line, int code, const Args&... args) {
     const FormatArg list[] = {FormatArg(args)..., FormatArg(0)};
     import_unused_line_args(line, code, std::span<const FormatArg>(list, sizeof...(Args)));
 }
+// Prints a note on a line whose data are taken otherwise than the file writes them (the line
+// is not counted as not used): the message code, its arguments from the line on.
+void import_note_args(int code, std::span<const FormatArg> args);
+template <typename... Args>
+void import_note(int code, const Args&... args) {
+    const FormatArg list[] = {FormatArg(args)..., FormatArg(0)};
+    import_note_args(code, std::span<const FormatArg>(list, sizeof...(Args)));
+}
 // Prints the note on a value the import does not use: the line, what it is, why.
 void import_note_ignored(const char* what, const char* why);
 // Whether the value a setter was given was taken (rc 0). A value beyond the range the lens

@@ -32,8 +32,6 @@ namespace {
 
 // The file's surface type of a toroid (the types list of the definitions).
 constexpr int kZmxToroidal = 4;
-// The current surface of the new lens a file is read into.
-constexpr long long kNewLensCurrentSurface = 0;
 
 // The lines after a SURF line that names no surface describe none of the lens's: each is named
 // and left out, where it would have gone to the surface before or to the one after it.
@@ -41,12 +39,35 @@ bool g_under_no_surface = false;
 // The line that opened each surface number: a second SURF of the number would write its lines
 // over the surface the first described.
 std::map<long long, int> g_surf_lines;
+// The surface the last SURF opened (-1 before the first), and the line that opened each.
+long long g_last_opened = -1;
+std::map<long long, int> g_opened_lines;
+// Whether the file's SURF numbers are the surfaces they open: they number the surfaces from 0
+// (or 1) without a gap, in whatever order the blocks come. Settled as the file is counted,
+// before its lines are read.
+bool g_numbers_as_given = true;
+void reset_surf_order() {
+    g_under_no_surface = false;
+    g_surf_lines.clear();
+    g_last_opened = -1;
+    g_opened_lines.clear();
+}
 const platform::StateReset import_zmx_state_reset{"lens/import_zmx",
                                                   [] {
-                                                      g_under_no_surface = false;
-                                                      g_surf_lines.clear();
+                                                      reset_surf_order();
+                                                      g_numbers_as_given = true;
                                                   },
                                                   platform::ResetLayer::lens};
+
+// The surface a SURF line opens in the file's order: the first opens the object surface 0 (or
+// surface 1 when it names a lens surface; the object then stays as the new lens has it), each
+// after it the surface after the one before. A file whose numbers skip a surface (a damaged or
+// hand-edited file) has its surfaces so taken: by the number, one surface's data would land on
+// another, the image among them, and the surfaces skipped would be air the file never gave.
+long long surface_in_order(long long last_opened, long long number) {
+    if (last_opened < 0) return number == 0 ? 0 : 1;
+    return last_opened + 1;
+}
 
 bool import_zmx_starts_nocase(const std::string& text, const char* word) {
     std::size_t k = 0;
@@ -234,8 +255,7 @@ void import_zmx_field(double v) {
 }
 
 void import_zmx_setup() {
-    g_under_no_surface = false;
-    g_surf_lines.clear();
+    reset_surf_order();
     LensData& l = lens_data();
     l.aperture_is_na = 0;
     import_state().pending_aperture = kPendingStopApertures;
@@ -307,17 +327,84 @@ bool unit_not_a_word(const std::string& line) {
     return true;
 }
 
+// The fields a keyword the import reads is written with, as the files write them
+// (GLAS N-BK7 0 0 1.5168 64.17 0 0 0 0 0 0, CURV 0.0 0 0 0 0 ""): a word after them is none of
+// the file's data the keyword has, and is said. Keywords whose fields run on (the lists of
+// wavelengths and fields, the catalogues, the title) or whose trailing fields differ between
+// versions are not held to a count.
+struct KeywordFields {
+    const char* keyword;
+    int fields;
+};
+constexpr KeywordFields kKeywordFields[] = {
+    {"SURF", 1}, {"STOP", 0},  {"TYPE", 1}, {"DISZ", 1}, {"CURV", 6},
+    {"DIAM", 6}, {"GLAS", 11}, {"PARM", 2}, {"XDAT", 8}, {"WAVM", 3},
+    {"PWAV", 1}, {"UNIT", 7},  {"FLAP", 3}, {"FNUM", 2}, {"ENPD", 1},
+};
+
+// Words after the fields of the line's keyword are said, and left off the line it runs.
+void leave_off_words_after_fields(std::string& line) {
+    std::vector<std::pair<std::size_t, std::size_t>> words;  // begin, end
+    for (std::size_t at = line.find_first_not_of(" \t"); at != std::string::npos;
+         at = line.find_first_not_of(" \t", words.back().second)) {
+        std::size_t end = line.find_first_of(" \t", at);
+        if (line[at] == '"' || line[at] == '\'') {
+            const std::size_t close = line.find(line[at], at + 1);
+            end = close == std::string::npos ? std::string::npos : close + 1;
+        }
+        words.emplace_back(at, end == std::string::npos ? line.size() : end);
+    }
+    if (words.empty()) return;
+    const std::string keyword =
+        upper_text(line.substr(words[0].first, words[0].second - words[0].first));
+    const auto* entry =
+        std::find_if(std::begin(kKeywordFields), std::end(kKeywordFields),
+                     [&keyword](const KeywordFields& k) { return keyword == k.keyword; });
+    if (entry == std::end(kKeywordFields)) return;
+    const auto last = static_cast<std::size_t>(entry->fields);
+    if (words.size() <= last + 1) return;
+    const std::string extra = line.substr(words[last + 1].first);
+    const std::string what = (words.size() == last + 2 ? "the word " : "the words ") +
+                             extra.substr(0, 40) + (extra.size() > 40 ? "..." : "");
+    char why[48];
+    if (entry->fields == 0) {
+        std::snprintf(why, sizeof why, "%s has no fields", entry->keyword);
+    } else {
+        std::snprintf(why, sizeof why, "%s has %d field%s", entry->keyword, entry->fields,
+                      entry->fields == 1 ? "" : "s");
+    }
+    import_note_ignored(what.c_str(), why);
+    line.erase(words[last].second);
+}
+
 LineAction import_zmx_repair(std::string& line, int*) {
     if (const std::size_t at = surf_number_at(line); at != std::string::npos) {
-        if (surf_next(line, at)) {
-            // Named by its number from here on, as a repeated or too large one is.
-            const std::size_t from = line.find_first_not_of(" \t", at);
+        const std::size_t from = line.find_first_not_of(" \t", at);
+        const auto with_number = [&line, from](long long number) {
             const std::size_t to = line.find_first_of(" \t", from);
-            line = line.substr(0, from) + std::to_string(import_zmx_current() + 1) +
+            line = line.substr(0, from) + std::to_string(number) +
                    (to == std::string::npos ? "" : line.substr(to));
+        };
+        const bool next = surf_next(line, at);
+        if (next) {
+            // Named by its number from here on, as a repeated one is.
+            with_number(surface_in_order(g_last_opened, std::max(g_last_opened, 0LL) + 1));
         }
-        g_under_no_surface = surf_names_no_surface(line, at);
+        // Surfaces taken in order: the one after the last is no number the file gave, and
+        // repeats none.
+        g_under_no_surface = !(next && !g_numbers_as_given) && surf_names_no_surface(line, at);
         if (g_under_no_surface) return LineAction::skip;
+        double written = 0.0;
+        surf_whole_number(surf_word(line, from), &written);
+        const auto number = static_cast<long long>(written);
+        const long long opened =
+            g_numbers_as_given ? number : surface_in_order(g_last_opened, number);
+        if (opened != number) {
+            import_note(kMsgImportSurfOutOfOrder, import_state().line, number, opened, opened - 1);
+            with_number(opened);
+        }
+        g_last_opened = opened;
+        g_opened_lines[opened] = import_state().line;
     } else if (g_under_no_surface) {
         const std::size_t from = line.find_first_not_of(" \t");
         if (from == std::string::npos) return LineAction::skip;
@@ -334,7 +421,30 @@ LineAction import_zmx_repair(std::string& line, int*) {
             if (c == '"') c = '\'';
         line = "NAME \"" + title + "\"";
     }
+    leave_off_words_after_fields(line);
     return LineAction::run;
+}
+
+// A file whose last SURF gives a thickness or a medium after it gives no image surface: the
+// image is added after that surface rather than the lens surface made the image.
+void import_zmx_before_end() {
+    LensData& l = lens_data();
+    const auto opened = g_opened_lines.find(l.image_surface);
+    if (l.image_surface < 1 || opened == g_opened_lines.end()) return;
+    const int line = opened->second;
+    const SurfaceRecord& s = surface(l.image_surface);
+    if (s.thickness == 0.0 && s.thickness_kind == 0 &&
+        (s.medium_kind == kMediumAir || s.medium_kind == kMediumAirFixed)) {
+        return;
+    }
+    const int added = l.image_surface + 1;
+    if (added > surface_limit()) {
+        import_unused_line(line, kMsgImportValueIgnored, "the image surface after it",
+                           "the lens has no room for one");
+        return;
+    }
+    l.image_surface = added;
+    import_note(kMsgImportImageSurfaceAdded, line, added - 1, added);
 }
 
 // Gaussian apodisation widths were fractions of the pupil.
@@ -385,28 +495,88 @@ bool surf_number(const std::string& line, std::size_t at, long long* number) {
     return true;
 }
 
+// Whether a line of a SURF's block gives the surface a thickness or a medium after it, which an
+// image surface has not: a DISZ other than 0, a glass, a thickness pickup or solve.
+bool gives_space_after(const std::string& line) {
+    const std::size_t at = line.find_first_not_of(" \t");
+    if (at == std::string::npos) return false;
+    const std::string keyword = upper_text(surf_word(line, at));
+    if (keyword == "GLAS" || keyword == "PZUP" || keyword == "TPYC" || keyword == "TPYH") {
+        return true;
+    }
+    if (keyword != "DISZ") return false;
+    const std::size_t from = line.find_first_not_of(" \t", at + 4);
+    if (from == std::string::npos) return false;
+    double value = 0.0;
+    return read_import_number(surf_word(line, from), &value) != ImportNumber::number ||
+           value != 0.0;
+}
+
 }  // namespace
 
-// The highest surface number a SURF line names (the image is the last).
+// The highest surface number the file's SURF lines open (the image is the last), and one more
+// when the image's block gives a space after it: an image is added after it. Settles whether
+// the numbers are taken as given or the surfaces in the file's order. A number past the lenses
+// the program holds is the size of the lens the file asks for, in any order: the file is refused
+// by it.
 double zmx_surfaces_needed(const std::vector<std::string>& lines) {
-    long long highest = 0;
-    // The surface a negative number opens follows the one opened last.
-    long long current = kNewLensCurrentSurface;
-    for (const std::string& line : lines) {
+    // The numbers the SURF lines give, in the file's order, with their lines; SURF -1 gives the
+    // one after the last, and a number given twice opens no second surface (but for SURF -1 where
+    // the surfaces are taken in order: the number is not the file's).
+    struct Given {
+        long long number;
+        std::size_t line;
+        bool next, repeated;
+    };
+    std::vector<Given> given;
+    std::map<long long, bool> seen;
+    long long last = -1;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const std::string& line = lines[k];
         const std::size_t at = surf_number_at(line);
         long long number = 0;
         if (at == std::string::npos || !surf_number(line, at, &number)) continue;
         const std::size_t from = line.find_first_not_of(" \t", at);
         double value = 0.0;
-        if (surf_next(line, at)) {
-            number = current + 1;
+        const bool next = surf_next(line, at);
+        if (next) {
+            number = surface_in_order(last, std::max(last, 0LL) + 1);
         } else if (from == std::string::npos || !surf_whole_number(surf_word(line, from), &value)) {
             continue;  // opens no surface
         }
-        current = number;
-        highest = std::max(highest, number);
+        const bool repeated = !seen.emplace(number, true).second;
+        if (repeated && !next) continue;
+        given.push_back({number, k, next, repeated});
+        if (!repeated) last = number;
     }
-    return static_cast<double>(highest);
+    // Numbers from 0 or 1 without a gap are the surfaces, in whatever order their blocks come.
+    std::vector<long long> sorted;
+    for (const Given& g : given)
+        if (!g.repeated) sorted.push_back(g.number);
+    std::sort(sorted.begin(), sorted.end());
+    if (!sorted.empty() && sorted.back() > surface_limit()) {
+        return static_cast<double>(sorted.back());
+    }
+    g_numbers_as_given = true;
+    for (std::size_t k = 0; k < sorted.size(); ++k) {
+        const long long first = sorted.front() == 0 ? 0 : 1;
+        if (sorted[k] != first + static_cast<long long>(k)) g_numbers_as_given = false;
+    }
+    long long image = -1;
+    std::size_t image_line = lines.size();
+    last = -1;
+    for (const Given& g : given) {
+        if (g.repeated && g_numbers_as_given) continue;
+        const long long opened = g_numbers_as_given ? g.number : surface_in_order(last, g.number);
+        last = opened;
+        if (opened > image) image = opened, image_line = g.line;
+    }
+    bool space_after = false;
+    for (std::size_t k = image_line + 1; k < lines.size() && image >= 1; ++k) {
+        if (surf_number_at(lines[k]) != std::string::npos) break;
+        space_after = space_after || gives_space_after(lines[k]);
+    }
+    return static_cast<double>(std::max(image, 0LL) + (space_after ? 1 : 0));
 }
 
 namespace {
@@ -499,6 +669,7 @@ int read_zmx_file(const std::string& path) {
     reader.not_of_kind = not_a_zmx_lens;
     reader.setup = import_zmx_setup;
     reader.repair = import_zmx_repair;
+    reader.before_end = import_zmx_before_end;
     reader.last = import_zmx_last;
     return read_import_lines(reader, path);
 }
@@ -830,6 +1001,9 @@ int zmx_system_keyword(int command, int /*n*/) {
                 break;
             }
             import_set_title(import_text_arg(0));
+            if (import_text_arg(0).size() > kTitleLength) {
+                import_note(kMsgImportTitleCut, st.line, import_text_arg(0), kTitleLength, l.title);
+            }
             break;
         case kCmdObnaZ:
             if (!import_arg_given(0)) break;

@@ -1237,6 +1237,45 @@ TEST(ImportConsole, WhatALineOrTheFileGivesBeyondTheLensIsSaidAndChangesNothing)
          {{5, "UNIT 5 X W X CM MR CPMM"}},
          {},
          "Line 5: the unit 5 ignored"},
+        // Words after all the fields a keyword is written with (trailing zeros among them).
+        {"zmx words after a glass's fields",
+         "l.zmx",
+         achromat,
+         {{24, "  GLAS BK7 0 0 1.5168 64.17 0 0 0 0 0 0 7 8"}},
+         {},
+         "Line 24: the words 7 8 ignored (GLAS has 11 fields)\n"},
+        {"zmx more words after a glass than a line takes",
+         "m.zmx",
+         achromat,
+         {{24, "  GLAS BK7 0 0 1.5168 64.17 0 0 0 0 0 0 1 2 3 4 5 6 7"}},
+         {},
+         "Line 24: the words 1 2 3 4 5 6 7 ignored (GLAS has 11 fields)\n"},
+        {"zmx word after a thickness",
+         "n.zmx",
+         achromat,
+         {{23, "  DISZ 6 2"}},
+         {},
+         "Line 23: the word 2 ignored (DISZ has 1 field)\n"},
+        {"zmx word after the stop",
+         "o.zmx",
+         achromat,
+         {{20, "  STOP 3"}},
+         {},
+         "Line 20: the word 3 ignored (STOP has no fields)\n"},
+        {"zmx words after a curvature's fields",
+         "p.zmx",
+         achromat,
+         {{22, "  CURV 1.6268708038E-2 0 0 0 0 \"\" 9"}},
+         {},
+         "Line 22: the word 9 ignored (CURV has 6 fields)\n"},
+        // A title longer than a lens title holds is cut with a note.
+        {"zmx title longer than a title holds",
+         "q.zmx",
+         achromat,
+         {{3, "NAME Achromat of the old catalogue names"}},
+         {{3, "NAME Achromat of the old catalogue..."}},
+         "Line 3: the title \"Achromat of the old catalogue names\" is cut to 32 characters: "
+         "\"Achromat of the old catalogue...\"\n"},
     };
     tavo_test::TempTree tree;
     start_profile(tree);
@@ -1261,6 +1300,75 @@ TEST(ImportConsole, WhatALineOrTheFileGivesBeyondTheLensIsSaidAndChangesNothing)
         const ImportPairShown p = import_pair_shown(run.shown, std::to_string(k));
         expect_import_pair(p, c.note);
         EXPECT_NE(p.imported.find("The lens was imported from"), std::string::npos) << p.imported;
+    }
+}
+
+// A file writes its surfaces one after another: SURF numbers that skip a surface (a number
+// beyond the file's lens, or a gap) take each block as the surface of its place, said with its
+// line, so that no surface's data land on another or on the image; blocks numbered without a gap
+// land on their numbers in whatever order they come. A last surface with a thickness after it is
+// no image: the image is added after it.
+TEST(ImportConsole, ASurfBlockLandsOnTheSurfaceOfItsPlace) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, std::string>> damaged;  // lines (from 1) replaced
+        const char* note;
+    };
+    // The achromat's SURF lines: 0 on line 15, 1 on 19, 2 on 25, 3 on 30, the image 4 on 34.
+    const Case cases[] = {
+        {"a number past the lens",
+         {{25, "SURF 6"}},
+         "Line 25: SURF 6 is out of order; its lines describe surface 2, the one after surface "
+         "1\n"},
+        {"a gap before the last surfaces",
+         {{30, "SURF 5"}, {34, "SURF 6"}},
+         "Line 30: SURF 5 is out of order; its lines describe surface 3, the one after surface "
+         "2\nLine 34: SURF 6 is out of order; its lines describe surface 4, the one after "
+         "surface 3\n"},
+        // SURF -1 is the surface after the one before, whatever numbers the file gave.
+        {"a gap, then the surface after",
+         {{25, "SURF 3"}, {30, "SURF -1"}},
+         "Line 25: SURF 3 is out of order; its lines describe surface 2, the one after surface "
+         "1\n"},
+        {"blocks in another order, numbered without a gap",
+         {{25, "SURF 3"},
+          {26, "  TYPE STANDARD"},
+          {27, "  CURV -7.6958596275E-3"},
+          {28, "  DISZ 95"},
+          {29, "SURF 2\n  TYPE STANDARD"},
+          {30, "  CURV -2.2401433692E-2"},
+          {31, "  DISZ 2.5"},
+          {32, "  GLAS SF5 0 0 1.6727 32.21"},
+          {33, ""}},
+         ""},
+        {"no image surface",
+         {{34, ""}, {35, ""}, {36, ""}, {37, ""}},
+         "Line 30: surface 3, the last, has a thickness or medium after it, as no image has: image "
+         "surface 4 is added\n"},
+    };
+    const std::string achromat = fixture_text("achromat_old_names_utf8.zmx");
+    tavo_test::TempTree tree;
+    start_profile(tree);
+    const std::string whole = tree.write_file("whole.zmx", achromat).string();
+    std::string lines = "import_lens \"" + whole + "\"\n";
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const std::string n = std::to_string(k);
+        std::string bad = achromat;
+        // From the last line up, so that a line replaced by several leaves the numbers above.
+        for (auto it = cases[k].damaged.rbegin(); it != cases[k].damaged.rend(); ++it) {
+            bad = with_line(bad, it->first, it->second);
+        }
+        lines += import_pair_lines(n, tree.write_file("bad" + n + ".zmx", bad).string(), whole);
+    }
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines, 120);
+    EXPECT_EQ(run.exit_code, 0);
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(cases[k].name);
+        const ImportPairShown p = import_pair_shown(run.shown, std::to_string(k));
+        expect_import_pair(p, cases[k].note);
+        // Said, but nothing of the file is left out.
+        EXPECT_EQ(p.imported.find("not used"), std::string::npos) << p.imported;
+        EXPECT_NE(p.listed.find("IMS=   4  WV=   3"), std::string::npos) << p.listed;
     }
 }
 
