@@ -69,7 +69,7 @@ int ask_cad_file(int mode, std::string& path) {
     }
     platform::UiBackend* ui = platform::current_ui();
     const platform::DialogResult result = show_file_dialog(ui, request);
-    if (save_name_refused(result, request)) return kStopped;
+    if (name_refused(result, request)) return kStopped;
     if (result == platform::DialogResult::cancelled) return 1;
     if (result != platform::DialogResult::ok || request.path.empty()) {
         return set_error_msg(kMsgCadFileCannotMake, "", "no file chosen");

@@ -325,7 +325,7 @@ int ask_graphics_file_name(std::string& name) {
         if (types.back() == g_wmf_type) request.filter_index = k;
     }
     const platform::DialogResult result = show_file_dialog(ui, request);
-    if (save_name_refused(result, request)) return kStopped;
+    if (name_refused(result, request)) return kStopped;
     if (result != platform::DialogResult::ok) return kFileDialogCancelledCode;
     int type = -1;
     if (request.filter_index >= 0 && request.filter_index < static_cast<int>(types.size())) {

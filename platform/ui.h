@@ -435,10 +435,13 @@ struct FileDialogRequest {
     // it left unanswered, which the caller says, as every question left so is said.
     std::string unanswered;
     // Set on Cancel when the dialog said why it could not take the name typed (the console's,
-    // which has no window to keep open for another name): a name of no file or of a folder, a
-    // folder it cannot make there, a file the caller refuses. That is no cancel, but a save that
-    // failed with its reason.
+    // which has no window to keep open for another name): no name, a name of no file or of a
+    // folder, one longer than the file system takes, a folder it cannot make there, a file the
+    // caller refuses. That is no cancel, but the failure of the command that asked, with its
+    // reason: nothing is opened, read, written or deleted.
     bool refused_name = false;
+    // The file chosen is to be deleted: a name refused says that nothing is deleted by it.
+    bool deleting = false;
 };
 
 // The extension a name typed without one gets in a file dialog while filter `filter` is chosen:

@@ -522,7 +522,7 @@ platform::DialogResult show_file_dialog(platform::UiBackend* ui,
     return result;
 }
 
-bool save_name_refused(platform::DialogResult result, const platform::FileDialogRequest& request) {
+bool name_refused(platform::DialogResult result, const platform::FileDialogRequest& request) {
     return result == platform::DialogResult::cancelled && request.refused_name;
 }
 
@@ -532,9 +532,9 @@ int ask_for_file(platform::FileDialogRequest& request, std::string* path) {
     if (request.private_help_topic == 0) request.private_help_topic = kHelpTopicPrivateFolderButton;
     if (request.public_help_topic == 0) request.public_help_topic = kHelpTopicPublicFolderButton;
     const platform::DialogResult result = show_file_dialog(ui, request);
-    // A name the dialog could not take, said with why, fails the save: a cancel would let the
-    // command that asked go on as if the user had chosen not to save.
-    if (save_name_refused(result, request)) return kStopped;
+    // A name the dialog could not take, said with why, fails the command: a cancel would let
+    // the rest of its line go on as if the user had chosen to leave the question.
+    if (name_refused(result, request)) return kStopped;
     if (result == platform::DialogResult::cancelled) {
         msg_box(kMsgCancelledDialog);
         return question_unanswered();

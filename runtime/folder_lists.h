@@ -104,7 +104,8 @@ int cmd_change_directory();
 // user cancelled (noted as a question left unanswered), kStopped without the note when the
 // dialog refused the name typed and said why (the command fails), kErrorTextReady after -123 when
 // the dialog failed. Commands end with 0 after a cancel; the note tells their callers it did
-// nothing.
+// nothing. Every file question of the program, an Open, an import, an insertion, a delete or a
+// save, takes its answer by this one rule.
 int ask_for_file(platform::FileDialogRequest& request, std::string* path);
 // Shows a file dialog on ui (none: failed) that leaves the installation's folder as it came: in
 // it and below it the dialog makes, renames and deletes nothing. Every file dialog the program
@@ -112,9 +113,10 @@ int ask_for_file(platform::FileDialogRequest& request, std::string* path);
 // unanswered, as at every other question.
 platform::DialogResult show_file_dialog(platform::UiBackend* ui,
                                         platform::FileDialogRequest& request);
-// The dialog refused the name typed for a save and said why: the command that asked fails
-// (kStopped), as a save that failed does, rather than going on as after a cancel.
-bool save_name_refused(platform::DialogResult result, const platform::FileDialogRequest& request);
+// The dialog refused the name typed and said why (no name, a name of no file, a folder, one too
+// long, a folder it cannot make for a save): the command that asked fails (kStopped), as a read
+// or a save that failed does, rather than going on as after a cancel.
+bool name_refused(platform::DialogResult result, const platform::FileDialogRequest& request);
 // The path lies in the installation (the folder of its public folder: examples, programs,
 // tables, help) outside the user's data folder (the one set, and the one the session began
 // with), however it is spelt: ".." and links (a folder or a file elsewhere that leads into it)

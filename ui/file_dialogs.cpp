@@ -105,6 +105,7 @@ int file_dialog(int* type, int mode, int type_list, int filter_list, const char*
     request.private_help_topic = kHelpTopicPrivateFolderButton;
     request.public_help_topic = kHelpTopicPublicFolderButton;
     const platform::DialogResult result = show_file_dialog(ui, request);
+    if (name_refused(result, request)) return kStopped;
     if (result == platform::DialogResult::cancelled) return kFileDialogCancelled;
     if (result != platform::DialogResult::ok) return set_error_msg(kMsgFileDialogFailed, 0);
     path = request.path;

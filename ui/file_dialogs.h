@@ -17,8 +17,8 @@ void set_file_dialog_folders(const char* title, const char* private_label,
 // The type list gives each type's name pattern ("*.len") with its number as second text; the
 // filter list "Description,pattern" with the number. type is in/out (the chosen filter's
 // number), folder in/out (the chosen folder), path out (the chosen file; Save offers its name).
-// 0, -121 (cancelled) or -9998 (message -123: 1 no such type, 2 no such filter, else the
-// dialog's error).
+// 0, -121 (cancelled), -9999 (the dialog refused the name typed and said why) or -9998
+// (message -123: 1 no such type, 2 no such filter, else the dialog's error).
 int file_dialog(int* type, int mode, int type_list, int filter_list, const char* title,
                 std::string& folder, std::string& path);
 

@@ -92,8 +92,10 @@ void remember_text_choice(const std::string& path) {
     if (!folder.empty()) set_setting_text(kSetCurrentTextDirectory, folder.c_str(), 0);
 }
 
+// A dialog the user left ends its command without an error; a name it refused with its reason
+// fails the command, as a read or a save that failed does.
 int dialog_result(int status) {
-    return status == kStopped ? 0 : status;
+    return stopped_at_question(status);
 }
 
 int open_text_dialog() {
@@ -162,6 +164,7 @@ bool delete_confirmed(const std::string& path) {
 
 int delete_file_dialog() {
     platform::FileDialogRequest request = lens_file_dialog_request(kMsgDeleteFileTitle, false);
+    request.deleting = true;
     std::string path;
     const int chosen = ask_for_file(request, &path);
     if (chosen != 0) return dialog_result(chosen);

@@ -69,7 +69,7 @@ int ask_print_file(std::string& name) {
     request.path = name;
     platform::UiBackend* ui = text_print_ui_or_null();
     const platform::DialogResult result = show_file_dialog(ui, request);
-    if (save_name_refused(result, request)) return kStopped;
+    if (name_refused(result, request)) return kStopped;
     if (result == platform::DialogResult::cancelled) {
         msg_box(kMsgPrintCancelled);
         return 1;

@@ -613,17 +613,19 @@ DialogResult ConsoleBackend::file_dialog(FileDialogRequest& request) {
     // A folder alone ("W/DIR/") names no file, not one of the type's extension alone; nor do
     // '?' and '*', which the dialog offers nothing to take or list again for (names_no_file).
     // The console's dialog has no window to keep open for another name: a name it refuses,
-    // said with why, fails a save rather than cancelling it (refused_name).
+    // said with why, fails the command that asked rather than cancelling it (refused_name), an
+    // open or a delete as a save.
     answer = to_native_path(typed_name(answer));
     if (answer.empty()) {
-        *err_ << "\"\" names no file: nothing is " << (request.save ? "written" : "read") << '\n';
-        request.refused_name = request.save;
+        *err_ << "\"\" names no file: nothing is "
+              << (request.save ? "written" : request.deleting ? "deleted" : "read") << '\n';
+        request.refused_name = true;
         return DialogResult::cancelled;
     }
     if (names_no_file(answer)) {
         *err_ << "Not a file name: " << answer << (ends_in_folder(answer) ? " names a folder" : "")
               << '\n';
-        request.refused_name = request.save;
+        request.refused_name = true;
         return DialogResult::cancelled;
     }
     const std::string typed = answer;
@@ -650,7 +652,7 @@ DialogResult ConsoleBackend::file_dialog(FileDialogRequest& request) {
             request.save ? make_save_folder(answer) : dialog_name_too_long(answer);
         !refused.empty()) {
         *err_ << refused << '\n';
-        request.refused_name = request.save;
+        request.refused_name = true;
         return DialogResult::cancelled;
     }
     if (request.refuse_file) {

@@ -488,6 +488,15 @@ TEST_F(Insert, TheDialogInsertsBeforeTheCurrentSurface) {
     EXPECT_EQ(insert_lens_file_dialog(2), 0);
     EXPECT_TRUE(question_went_unanswered());
     EXPECT_EQ(lens_data().image_surface, 8);
+    // A name the dialog refuses with its reason is no cancel: the insertion fails, inserting
+    // nothing.
+    for (const char* refused : {"\"\"", "*"}) {
+        forget_unanswered_question();
+        ui().queue_dialog_answer(refused);
+        EXPECT_EQ(insert_lens_file_dialog(2), kStopped) << refused;
+        EXPECT_FALSE(question_went_unanswered()) << refused;
+        EXPECT_EQ(lens_data().image_surface, 8) << refused;
+    }
 }
 
 }  // namespace
