@@ -8,6 +8,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <string>
+#include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -45,6 +48,21 @@ ProcessFigures run_process(const std::vector<std::string>& args, const fs::path&
     figures.peak_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
     figures.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return figures;
+}
+
+fs::path own_temp_folder(const std::string& name) {
+    struct Made {
+        std::vector<fs::path> folders;
+        ~Made() {
+            std::error_code ignored;
+            for (const fs::path& f : folders) fs::remove_all(f, ignored);
+        }
+    };
+    static Made made;
+    const fs::path folder =
+        fs::temp_directory_path() / (name + "-" + std::to_string(static_cast<long>(::getpid())));
+    if (fs::create_directories(folder)) made.folders.push_back(folder);
+    return folder;
 }
 
 ProcessFigures run_console_script(const fs::path& folder, const std::string& name,

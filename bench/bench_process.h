@@ -19,6 +19,11 @@ struct ProcessFigures {
 ProcessFigures run_process(const std::vector<std::string>& args, const std::filesystem::path& input,
                            const std::vector<std::pair<std::string, std::string>>& environment);
 
+// A folder of this benchmark program's own under the temporary folder, made, named `name` and
+// the process: benchmark programs running side by side (the suite runs its orders so) write no
+// file of each other's. It goes at the program's end.
+std::filesystem::path own_temp_folder(const std::string& name);
+
 // The installed program in its console user interface on a script of typed lines, with
 // `folder` as its data folder (its profile written there); the script is kept there as
 // `name`.txt.

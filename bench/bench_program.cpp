@@ -6,6 +6,7 @@
 
 #include "app/main_loop.h"
 #include "app/startup.h"
+#include "bench/bench_process.h"
 #include "bench/bench_state.h"
 #include "graphics/graphics_window.h"
 #include "kpl/kpl_sysvars.h"
@@ -20,8 +21,7 @@ namespace {
 
 bool start(BenchProgram& p) {
     namespace fs = std::filesystem;
-    const fs::path data = fs::temp_directory_path() / "tavo-entry-bench";
-    fs::create_directories(data);
+    const fs::path data = own_temp_folder("tavo-entry-bench");
     ::setenv("TVROOT", TAVO_INSTALL_DIR, 1);
     ::setenv("TVDATA", data.c_str(), 1);
     // The profile names the data folder: without one the program's settings file would go to

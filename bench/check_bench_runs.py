@@ -2,7 +2,9 @@
 """Runs the benchmark program through once in its own order and once shuffled, each benchmark
 for a single short round, and fails when the program does not end cleanly or a benchmark reports
 an error or no figures: a benchmark that depends on what ran before it shows in one of the two
-orders. Speed is not looked at."""
+orders. Speed is not looked at.
+Usage: check_bench_runs.py <program> [in_order|shuffled]: one of the two runs alone (the suite
+runs them side by side), or both."""
 
 import json
 import subprocess
@@ -37,8 +39,17 @@ def problems_of(expected, returncode, stdout, stderr):
     return problems
 
 
+ORDERS = {"in_order": ("in order", []),
+          "shuffled": ("shuffled", ["--benchmark_enable_random_interleaving=true"])}
+
+
 def main():
     program = sys.argv[1]
+    chosen = sys.argv[2:] or list(ORDERS)
+    unknown = [name for name in chosen if name not in ORDERS]
+    if unknown:
+        print(f"no order {' '.join(unknown)}: in_order or shuffled")
+        return 1
     listed = subprocess.run([program, "--benchmark_list_tests=true"], capture_output=True,
                             text=True, timeout=60, check=True)
     expected = listed.stdout.split()
@@ -46,8 +57,9 @@ def main():
         print("the program lists no benchmarks")
         return 1
     failed = False
-    for label, extra in (("in order", []),
-                         ("shuffled", ["--benchmark_enable_random_interleaving=true"])):
+    labels = []
+    for label, extra in (ORDERS[name] for name in chosen):
+        labels.append(label)
         problems = problems_of(expected, *run(program, extra))
         if problems:
             failed = True
@@ -55,7 +67,7 @@ def main():
             for line in problems:
                 print("  " + line)
     if not failed:
-        print(f"{len(expected)} benchmarks ran in order and shuffled")
+        print(f"{len(expected)} benchmarks ran {' and '.join(labels)}")
     return 1 if failed else 0
 
 

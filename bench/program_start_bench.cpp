@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_process.h"
+
 namespace {
 
 // The started program's environment: the console, and a profile that puts the settings file
@@ -31,8 +33,7 @@ std::vector<std::string> console_environment(const std::filesystem::path& data) 
 
 static void BM_ConsoleStartAndExit(benchmark::State& state) {
     namespace fs = std::filesystem;
-    const fs::path data = fs::temp_directory_path() / "tavo-start-bench";
-    fs::create_directories(data);
+    const fs::path data = own_temp_folder("tavo-start-bench");
     std::ofstream(data / "profile.ini") << "[TAVO LT 5.40]\nTVDATA=" << data.string() << "\n";
     const std::string input = (data / "input.txt").string();
     std::ofstream(input) << "exit\n";

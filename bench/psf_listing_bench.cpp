@@ -32,8 +32,7 @@ namespace fs = std::filesystem;
 void BM_PsfListingAgainstOneTransform(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const int m = static_cast<int>(state.range(1));
-    const fs::path folder = fs::temp_directory_path() / "tavo-psf-listing-bench";
-    fs::create_directories(folder);
+    const fs::path folder = own_temp_folder("tavo-psf-listing-bench");
     const std::string session =
         "open " TAVO_INSTALL_DIR "/public/len cooke_triplet no\ntrace_ref_ray 1 0 0 0 0\n";
     const std::string listing =

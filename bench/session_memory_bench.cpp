@@ -36,8 +36,7 @@ ProcessFigures run_session(const fs::path& folder, int pages) {
 
 void BM_ConsoleSessionOfSpotPages(benchmark::State& state) {
     const int pages = static_cast<int>(state.range(0));
-    const fs::path folder = fs::temp_directory_path() / "tavo-session-bench";
-    fs::create_directories(folder);
+    const fs::path folder = own_temp_folder("tavo-session-bench");
     ProcessFigures shorter;
     ProcessFigures longer;
     for (auto _ : state) {

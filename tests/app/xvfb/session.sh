@@ -7,7 +7,8 @@
 #     start_display 1280x1024
 # It exits 77 (skipped) when a tool is missing or the X server cannot start. The program is
 # started by the script, which keeps its process id in PROGRAM_PID (waits.sh); whatever is still
-# running at the end is ended, and TAVO_KEEP_SCREENSHOTS=<folder> keeps the screenshots.
+# running at the end is ended, and TAVO_KEEP_SCREENSHOTS=<folder> keeps the screenshots (a part
+# of a walk, named in `part`, in a folder of its own inside).
 
 [[ -x "$program" ]] || { echo "FAILED: no program $program"; exit 1; }
 for tool in Xvfb openbox xdotool import timeout "$@"; do
@@ -24,7 +25,9 @@ finish() {
     [[ -n "$wm" ]] && kill "$wm" 2> /dev/null
     [[ -n "$server" ]] && kill "$server" 2> /dev/null
     if [[ -n "${TAVO_KEEP_SCREENSHOTS:-}" ]]; then
-        mkdir -p "$TAVO_KEEP_SCREENSHOTS" && cp "$work"/*.png "$TAVO_KEEP_SCREENSHOTS"/ 2> /dev/null
+        # A part of a walk (`part`) keeps its own beside the other parts' of the same names.
+        local keep="$TAVO_KEEP_SCREENSHOTS${part:+/$(basename "$0" .sh).$part}"
+        mkdir -p "$keep" && cp "$work"/*.png "$keep"/ 2> /dev/null
     fi
     rm -rf "$work"
 }
@@ -224,6 +227,16 @@ leave_slider_design() {
     [[ -n "$box" ]] && xdotool windowactivate --sync "$box" key --clearmodifiers Return
     xdotool windowactivate --sync "$frame" 2> /dev/null || true
     runs_next_line "the slider design"
+}
+
+# keep_places N PLACE [N PLACE]...: the settings file keeps PLACE ("x y width height" inside the
+# frame's window area) for window N, as the program keeps it at its end, for the start after.
+keep_places() {
+    while (($# >= 2)); do
+        grep -q "^Window_geometry_$1=" "$work/data/tavo.ini" || fail "no place of window $1 to keep"
+        sed -i "s/^Window_geometry_$1=.*/Window_geometry_$1=$2/" "$work/data/tavo.ini"
+        shift 2
+    done
 }
 
 # kept_place N: the place the program kept for window N in the settings file it wrote at its

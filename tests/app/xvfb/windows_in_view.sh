@@ -12,10 +12,21 @@
 # runs, the keyboard still with the frame once the window manager has taken in each new window
 # (each probe line saves the lens to a file of its own, which must appear). The places of
 # the windows inside the frame are read from the settings file the program writes at its end.
-# Usage: windows_in_view.sh <built tavolt>. Exit 77 (skipped) when the X tools are missing or
-# the X server cannot start. TAVO_KEEP_SCREENSHOTS=<folder> keeps the screenshots.
+# Each start of the program is a part of its own, which the suite runs beside the other, each on
+# its display, both after the edit window: help (the help window, the Open dialog's help) and
+# slider_design (the slider design and its windows).
+# Usage: windows_in_view.sh <built tavolt> <part>. Exit 77 (skipped) when the X tools are missing
+# or the X server cannot start. TAVO_KEEP_SCREENSHOTS=<folder> keeps the screenshots.
 set -uo pipefail
 program="$1"
+part="${2:-}"
+case "$part" in
+help | slider_design) ;;
+*)
+    echo "FAILED: no part '$part': help or slider_design"
+    exit 1
+    ;;
+esac
 source "$(cd "$(dirname "$0")" && pwd)/session.sh" xprop xwininfo
 # An empty folder is the program's PATH: no browser, the program shows its help itself.
 mkdir -p "$work/nobrowser"
@@ -102,68 +113,78 @@ type_line 'editwin_show'
 runs_next_line "editwin_show"
 shot editor
 
-step "the help window"
-type_line 'help 1 10737'
-wait_window help '^tavo help'
-wait_managed "$help" "the help window"
-at_rest
-read -r hx hy hw hh <<< "$(outer_place_of "$help")"
-in_view "help window" "$hx" "$hy" "$hw" "$hh" 600 400
-shot help
-runs_next_line "help"
-xdotool windowminimize --sync "$help" 2> /dev/null || true
-xdotool windowactivate --sync "$frame" 2> /dev/null || true
+help_windows() {
+    step "the help window"
+    type_line 'help 1 10737'
+    wait_window help '^tavo help'
+    wait_managed "$help" "the help window"
+    at_rest
+    read -r hx hy hw hh <<< "$(outer_place_of "$help")"
+    in_view "help window" "$hx" "$hy" "$hw" "$hh" 600 400
+    shot help
+    runs_next_line "help"
+    xdotool windowminimize --sync "$help" 2> /dev/null || true
+    xdotool windowactivate --sync "$frame" 2> /dev/null || true
 
-step "the Open dialog's Help"
-xdotool key --clearmodifiers ctrl+o
-wait_window dialog '^Open'
-# The Help button at the dialog's bottom right corner, clicked.
-read -r dx dy dw dh <<< "$(place_of "$dialog")"
-xdotool mousemove --sync $((dx + dw - 50)) $((dy + dh - 44)) click 1
-# The help stands in front of the dialog: later in the window manager's stacking order.
-stacked() {
-    xprop -root _NET_CLIENT_LIST_STACKING | tr -d ',' | tr ' ' '\n' | grep '^0x' |
-        while read -r w; do printf '%d\n' "$w"; done
+    step "the Open dialog's Help"
+    xdotool key --clearmodifiers ctrl+o
+    wait_window dialog '^Open'
+    # The Help button at the dialog's bottom right corner, clicked.
+    read -r dx dy dw dh <<< "$(place_of "$dialog")"
+    xdotool mousemove --sync $((dx + dw - 50)) $((dy + dh - 44)) click 1
+    # The help stands in front of the dialog: later in the window manager's stacking order.
+    stacked() {
+        xprop -root _NET_CLIENT_LIST_STACKING | tr -d ',' | tr ' ' '\n' | grep '^0x' |
+            while read -r w; do printf '%d\n' "$w"; done
+    }
+    wait_for '[[ -n "$(xdotool search --onlyvisible --name "^tavo help" 2> /dev/null)" ]]' \
+        "the Open dialog's Help showed no help"
+    help="$(xdotool search --onlyvisible --name '^tavo help' | head -1)"
+    order="$(stacked)"
+    help_at="$(grep -n -x "$help" <<< "$order" | cut -d: -f1)"
+    dialog_at="$(grep -n -x "$dialog" <<< "$order" | cut -d: -f1)"
+    frame_at="$(grep -n -x "$frame" <<< "$order" | cut -d: -f1)"
+    shot dialog_help
+    [[ -n "$help_at" && -n "$dialog_at" && -n "$frame_at" ]] || fail "a window is not stacked"
+    ((help_at > dialog_at && help_at > frame_at)) || fail "the help is behind the dialog or the frame"
+    xdotool windowminimize --sync "$help" 2> /dev/null || true
+    xdotool windowactivate --sync "$dialog" 2> /dev/null || true
+    xdotool key --clearmodifiers Escape
+    wait_for '[[ -z "$(xdotool search --onlyvisible --name "^Open" 2> /dev/null)" ]]' \
+        "the Open dialog stayed open"
+    # A box telling of the cancelled dialog may follow.
+    box="$(xdotool search --onlyvisible --name '^TAVO LT$' 2> /dev/null | head -1)"
+    [[ -n "$box" ]] && xdotool windowactivate --sync "$box" key Return
+    xdotool windowactivate --sync "$frame" 2> /dev/null || true
+    runs_next_line "the Open dialog"
 }
-wait_for '[[ -n "$(xdotool search --onlyvisible --name "^tavo help" 2> /dev/null)" ]]' \
-    "the Open dialog's Help showed no help"
-help="$(xdotool search --onlyvisible --name '^tavo help' | head -1)"
-order="$(stacked)"
-help_at="$(grep -n -x "$help" <<< "$order" | cut -d: -f1)"
-dialog_at="$(grep -n -x "$dialog" <<< "$order" | cut -d: -f1)"
-frame_at="$(grep -n -x "$frame" <<< "$order" | cut -d: -f1)"
-shot dialog_help
-[[ -n "$help_at" && -n "$dialog_at" && -n "$frame_at" ]] || fail "a window is not stacked"
-((help_at > dialog_at && help_at > frame_at)) || fail "the help is behind the dialog or the frame"
-xdotool windowminimize --sync "$help" 2> /dev/null || true
-xdotool windowactivate --sync "$dialog" 2> /dev/null || true
-xdotool key --clearmodifiers Escape
-wait_for '[[ -z "$(xdotool search --onlyvisible --name "^Open" 2> /dev/null)" ]]' \
-    "the Open dialog stayed open"
-# A box telling of the cancelled dialog may follow.
-box="$(xdotool search --onlyvisible --name '^TAVO LT$' 2> /dev/null | head -1)"
-[[ -n "$box" ]] && xdotool windowactivate --sync "$box" key Return
-xdotool windowactivate --sync "$frame" 2> /dev/null || true
-runs_next_line "the Open dialog"
 
-step "the slider design: surface 7's curvature, half range 0.005, spot diagram"
-type_line 'slider_design'
-# In its sheet by keys: Tab goes from cell to cell, a value and Enter take it.
-keys Tab Tab Tab Tab Tab Tab shift+Tab
-type_line 7
-keys shift+Tab
-type_line 0.005
-keys Tab Tab Tab Tab Tab Tab Tab Return
-at_rest
-shot slider_sheet
-type_line 'exit_levels'
-runs_next_line "the slider design"
-shot sliders
-type_line 'slider_layout'
-runs_next_line "slider_layout"
-type_line 'editwin_show'
-runs_next_line "editwin_show after the sliders"
-shot sliders_again
+slider_design() {
+    step "the slider design: surface 7's curvature, half range 0.005, spot diagram"
+    type_line 'slider_design'
+    # In its sheet by keys: Tab goes from cell to cell, a value and Enter take it.
+    keys Tab Tab Tab Tab Tab Tab shift+Tab
+    type_line 7
+    keys shift+Tab
+    type_line 0.005
+    keys Tab Tab Tab Tab Tab Tab Tab Return
+    at_rest
+    shot slider_sheet
+    type_line 'exit_levels'
+    runs_next_line "the slider design"
+    shot sliders
+    type_line 'slider_layout'
+    runs_next_line "slider_layout"
+    type_line 'editwin_show'
+    runs_next_line "editwin_show after the sliders"
+    shot sliders_again
+}
+
+if [[ "$part" == help ]]; then
+    help_windows
+else
+    slider_design
+fi
 
 step "exit"
 exit_program
@@ -175,16 +196,20 @@ area_h=1024
 ((fh > 0)) && area_h=$fh
 read -r ex ey ew eh <<< "$(kept_place 5)"
 in_view "edit window (kept)" "$ex" "$ey" "$ew" "$eh" 480 300
-read -r sx sy sw sh <<< "$(kept_place 6)"
-in_view "sliders" "$sx" "$sy" "$sw" "$sh" 400 50 "$area_h"
-for n in 13 14; do
-    read -r gx gy gw gh <<< "$(kept_place $n)"
-    in_view "graphics $((n - 6))" "$gx" "$gy" "$gw" "$gh" 328 228 "$area_h"
-    # The sliders cover no graphics window of the design.
-    if ((sx < gx + gw && gx < sx + sw && sy < gy + gh && gy < sy + sh)); then
-        fail "the sliders cover graphics $((n - 6))"
-    fi
-done
+# The slider design's windows: only its part opens them (the other keeps the places put in
+# the settings file before).
+if [[ "$part" == slider_design ]]; then
+    read -r sx sy sw sh <<< "$(kept_place 6)"
+    in_view "sliders" "$sx" "$sy" "$sw" "$sh" 400 50 "$area_h"
+    for n in 13 14; do
+        read -r gx gy gw gh <<< "$(kept_place $n)"
+        in_view "graphics $((n - 6))" "$gx" "$gy" "$gw" "$gh" 328 228 "$area_h"
+        # The sliders cover no graphics window of the design.
+        if ((sx < gx + gw && gx < sx + sw && sy < gy + gh && gy < sy + sh)); then
+            fail "the sliders cover graphics $((n - 6))"
+        fi
+    done
+fi
 # Windows in sight together lie on none of the others while the area has room for them: the
 # first text window and graphics window 1 from the start, and the sliders with them and the
 # design's graphics windows at the end. The sheet and the design's graphics windows find no
@@ -212,13 +237,19 @@ off_title_bar() {
 }
 read -r tx ty tw th <<< "$(kept_place 1)"
 in_view "text window 1" "$tx" "$ty" "$tw" "$th" 328 150 "$area_h"
-read -r qx qy qw qh <<< "$(kept_place 3)"
-in_view "the sheet" "$qx" "$qy" "$qw" "$qh" 328 150 "$area_h"
-for pair in "1 7" "6 1" "6 7" "6 3"; do
+pairs=("1 7")
+in_sight=(1 7)
+if [[ "$part" == slider_design ]]; then
+    read -r qx qy qw qh <<< "$(kept_place 3)"
+    in_view "the sheet" "$qx" "$qy" "$qw" "$qh" 328 150 "$area_h"
+    pairs+=("6 1" "6 7" "6 3")
+    in_sight=(1 3 6 7 13 14)
+fi
+for pair in "${pairs[@]}"; do
     apart $pair
 done
-for a in 1 3 6 7 13 14; do
-    for b in 1 3 6 7 13 14; do
+for a in "${in_sight[@]}"; do
+    for b in "${in_sight[@]}"; do
         ((a < b)) && off_title_bar "$a" "$b"
     done
 done

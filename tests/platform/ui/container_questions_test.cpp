@@ -220,49 +220,85 @@ TEST(ContainerQuestions, TheTableHoldsEveryCommandThatAsks) {
     }
 }
 
-// Answered, given a line that is no answer, or with '*' written and answered, in each kind of
-// container: one run of the program for each group of cases a script entry holds.
-TEST(ContainerQuestions, EveryLaterLineRunsOnceAndEveryLineThatWasNoAnswerRunsOnce) {
-    for (const std::vector<QuestionCase>& cases :
-         tavo_test::case_groups(tavo_test::answered_cases()))
+// A group of cases in one kind of container: one run of the program. The runs of a table of
+// cases are cut into parts that run side by side (tests/support/sweep_parts.h), every run in
+// either build.
+struct GroupRun {
+    std::vector<QuestionCase> group;
+    Container container = Container::entry;
+};
+
+// Each group of the cases (as a script entry holds them) in each kind of container, or in those
+// that run many lines only (no typed line, no text run from the edit window).
+std::vector<GroupRun> group_runs(const std::vector<QuestionCase>& cases, bool every_container) {
+    std::vector<GroupRun> runs;
+    for (const std::vector<QuestionCase>& group : tavo_test::case_groups(cases))
         for (const Container c : tavo_test::kContainers) {
-            SCOPED_TRACE(tavo_test::container_name(c));
-            SCOPED_TRACE("cases from " + std::to_string(cases.front().number));
-            const ContainerRun run = run_cases(c, cases, {"print \"T\""}, true);
-            EXPECT_EQ(run.exit_code, 0);
-            expect_each_line_once(c, cases, run.shown, line_of("T"));
-            EXPECT_EQ(run.made, named_files(cases)) << run.shown;
-            if (c == Container::nested_entry) {
-                EXPECT_EQ(times_shown(run.shown, line_of("O1")), 1) << run.shown;
-            }
-            if (c != Container::typed) continue;
-            // Typed again in a fresh session, the lines the history kept do what they did.
-            const std::vector<std::string> kept = history_of(run.shown);
-            ASSERT_FALSE(kept.empty()) << run.shown;
-            tavo_test::TempTree tree;
-            const std::string folder = tree.base().string();
-            tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
-            tree.write_file("data/scp/qs.scp", tavo_test::script_file(c, cases, folder));
-            std::string again;
-            for (std::string line : kept) {
-                for (std::size_t at = line.find(run.folder); at != std::string::npos;
-                     at = line.find(run.folder)) {
-                    line.replace(at, run.folder.size(), folder);
-                }
-                again += line + "\n";
-            }
-            const tavo_test::TavoltRun replay = tavo_test::run_tavolt(tree, again);
-            EXPECT_EQ(replay.exit_code, 0);
-            for (const char* wrong : {"rror while compiling", "Unexpected text", "Too many",
-                                      "Syntax error", "Value: "}) {
-                EXPECT_EQ(replay.shown.find(wrong), std::string::npos) << wrong << "\n" << again;
-            }
-            EXPECT_EQ(effects_of(replay.shown, folder), effects_of(run.shown, run.folder)) << again;
-            for (const std::string& f : named_files(cases)) {
-                EXPECT_TRUE(fs::exists(tree.base() / f)) << f << "\n" << again;
+            if (every_container || (c != Container::typed && c != Container::edit_run)) {
+                runs.push_back({group, c});
             }
         }
+    return runs;
 }
+
+std::vector<GroupRun> answered_runs() {
+    return group_runs(tavo_test::answered_cases(), true);
+}
+
+constexpr std::size_t kAnsweredRunsPerPart = 2;
+
+class AnsweredInEachContainer : public ::testing::TestWithParam<tavo_test::SweepPart> {};
+
+// Answered, given a line that is no answer, or with '*' written and answered, in each kind of
+// container: one run of the program for each group of cases a script entry holds.
+TEST_P(AnsweredInEachContainer, EveryLaterLineRunsOnceAndEveryLineThatWasNoAnswerRunsOnce) {
+    const std::vector<GroupRun> runs = answered_runs();
+    const tavo_test::SweepPart part = GetParam();
+    for (std::size_t i = part.first; i < part.first + part.count && i < runs.size(); ++i) {
+        const std::vector<QuestionCase>& cases = runs[i].group;
+        const Container c = runs[i].container;
+        SCOPED_TRACE(tavo_test::container_name(c));
+        SCOPED_TRACE("cases from " + std::to_string(cases.front().number));
+        const ContainerRun run = run_cases(c, cases, {"print \"T\""}, true);
+        EXPECT_EQ(run.exit_code, 0);
+        expect_each_line_once(c, cases, run.shown, line_of("T"));
+        EXPECT_EQ(run.made, named_files(cases)) << run.shown;
+        if (c == Container::nested_entry) {
+            EXPECT_EQ(times_shown(run.shown, line_of("O1")), 1) << run.shown;
+        }
+        if (c != Container::typed) continue;
+        // Typed again in a fresh session, the lines the history kept do what they did.
+        const std::vector<std::string> kept = history_of(run.shown);
+        ASSERT_FALSE(kept.empty()) << run.shown;
+        tavo_test::TempTree tree;
+        const std::string folder = tree.base().string();
+        tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+        tree.write_file("data/scp/qs.scp", tavo_test::script_file(c, cases, folder));
+        std::string again;
+        for (std::string line : kept) {
+            for (std::size_t at = line.find(run.folder); at != std::string::npos;
+                 at = line.find(run.folder)) {
+                line.replace(at, run.folder.size(), folder);
+            }
+            again += line + "\n";
+        }
+        const tavo_test::TavoltRun replay = tavo_test::run_tavolt(tree, again);
+        EXPECT_EQ(replay.exit_code, 0);
+        for (const char* wrong :
+             {"rror while compiling", "Unexpected text", "Too many", "Syntax error", "Value: "}) {
+            EXPECT_EQ(replay.shown.find(wrong), std::string::npos) << wrong << "\n" << again;
+        }
+        EXPECT_EQ(effects_of(replay.shown, folder), effects_of(run.shown, run.folder)) << again;
+        for (const std::string& f : named_files(cases)) {
+            EXPECT_TRUE(fs::exists(tree.base() / f)) << f << "\n" << again;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Console, AnsweredInEachContainer,
+                         ::testing::ValuesIn(tavo_test::sweep_parts(answered_runs().size(),
+                                                                    kAnsweredRunsPerPart)),
+                         tavo_test::sweep_part_name);
 
 // A text answered with quotes and backslashes in it is kept in the history as the command line
 // reads it back, also where the history keeps the command rewritten (a setting by its word):
@@ -289,40 +325,62 @@ TEST(ContainerQuestions, AnAnsweredTextIsKeptSoThatItReadsBack) {
     EXPECT_EQ(replay.shown.find("rror"), std::string::npos) << again << replay.shown;
 }
 
+// Left at the end of the input, the questions of the container's cases take no answer: each
+// group of cases in each kind of container that runs many lines.
+std::vector<GroupRun> runs_at_the_end_of_the_input() {
+    return group_runs(tavo_test::unanswered_cases(), false);
+}
+
+constexpr std::size_t kEndRunsPerPart = 2;
+
+class TheEndOfTheInputInAContainer : public ::testing::TestWithParam<tavo_test::SweepPart> {};
+
+// Inside each kind of container that runs many lines: the questions that come after the input
+// has ended take no answer, and the lines typed before that were no answer run once after the
+// container: no change is saved or dropped by an answer nobody gave, and the program ends only
+// once nothing is left to run.
+TEST_P(TheEndOfTheInputInAContainer, IsNoAnswerAndTheLinesTypedBeforeItRun) {
+    const std::vector<GroupRun> runs = runs_at_the_end_of_the_input();
+    const tavo_test::SweepPart part = GetParam();
+    for (std::size_t i = part.first; i < part.first + part.count && i < runs.size(); ++i) {
+        const auto& [group, c] = runs[i];
+        SCOPED_TRACE(tavo_test::container_name(c));
+        SCOPED_TRACE("cases from " + std::to_string(group.front().number));
+        const ContainerRun run =
+            run_cases(c, group, {"print \"HELD\"", "save_as \"@\" \"held\"", "rd 50 1"});
+        EXPECT_EQ(run.exit_code, 0);
+        expect_each_line_once(c, group, run.shown, "");
+        EXPECT_EQ(times_shown(run.shown, line_of("HELD")), 1) << run.shown;
+        EXPECT_GT(run.shown.find(line_of("HELD")), run.shown.rfind(line_of(group.back().after())))
+            << run.shown;
+        EXPECT_EQ(run.made, std::set<std::string>{"held.len"}) << run.shown;
+        // The lens changed by the last line is asked about at the end: no answer, no save.
+        EXPECT_NE(run.shown.find("Save it? [Yes/No/Cancel] Cancel"), std::string::npos)
+            << run.shown;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Console, TheEndOfTheInputInAContainer,
+                         ::testing::ValuesIn(tavo_test::sweep_parts(
+                             runs_at_the_end_of_the_input().size(), kEndRunsPerPart)),
+                         tavo_test::sweep_part_name);
+
 // The sanitizer build's sample of the commands that meet the end of the input alone: every way
 // of asking, beside every fourth command.
 constexpr std::size_t kAloneSampleStride = 4;
+// The sample's rows lie mostly at the table's start, where each way of asking first comes in:
+// parts as short in either build spread them over the sanitizer build's shards.
+constexpr std::size_t kAloneCasesPerPart = 8;
 
-// Left at the end of the input, inside each kind of container that runs many lines: the
-// questions that come after the input has ended take no answer, and the lines typed before that
-// were no answer run once after the container: no change is saved or dropped by an answer
-// nobody gave, and the program ends only once nothing is left to run.
-TEST(ContainerQuestions, TheEndOfTheInputIsNoAnswerAndTheLinesTypedBeforeItRun) {
+class TheEndOfTheInputAlone : public ::testing::TestWithParam<tavo_test::SweepPart> {};
+
+// Typed, or run from the edit window alone, each command meets the end of the input itself: a
+// session of its own for each, which the sanitizer build runs for a fixed sample of the commands
+// drawn over the whole table, every way of asking among them.
+TEST_P(TheEndOfTheInputAlone, IsNoAnswerAndNothingIsMade) {
     const std::vector<QuestionCase> cases = tavo_test::unanswered_cases();
-    for (const std::vector<QuestionCase>& group : tavo_test::case_groups(cases))
-        for (const Container c : tavo_test::kContainers) {
-            if (c == Container::typed || c == Container::edit_run) continue;
-            SCOPED_TRACE(tavo_test::container_name(c));
-            SCOPED_TRACE("cases from " + std::to_string(group.front().number));
-            const ContainerRun run =
-                run_cases(c, group, {"print \"HELD\"", "save_as \"@\" \"held\"", "rd 50 1"});
-            EXPECT_EQ(run.exit_code, 0);
-            expect_each_line_once(c, group, run.shown, "");
-            EXPECT_EQ(times_shown(run.shown, line_of("HELD")), 1) << run.shown;
-            EXPECT_GT(run.shown.find(line_of("HELD")),
-                      run.shown.rfind(line_of(group.back().after())))
-                << run.shown;
-            EXPECT_EQ(run.made, std::set<std::string>{"held.len"}) << run.shown;
-            // The lens changed by the last line is asked about at the end: no answer, no save.
-            EXPECT_NE(run.shown.find("Save it? [Yes/No/Cancel] Cancel"), std::string::npos)
-                << run.shown;
-        }
-    // Typed, or run from the edit window alone, each command meets the end of the input itself:
-    // a session of its own for each, which the sanitizer build runs for a fixed sample of the
-    // commands (tests/support/sweep_parts.h), every way of asking among them.
-    const tavo_test::SweepPart all{0, 0, cases.size()};
     for (const QuestionCase& q :
-         tavo_test::rows_of(cases, all, kAloneSampleStride, tavo_test::asking_class)) {
+         tavo_test::rows_of(cases, GetParam(), kAloneSampleStride, tavo_test::asking_class)) {
         for (const Container c : {Container::typed, Container::edit_run}) {
             SCOPED_TRACE(q.command->name + " / " + tavo_test::container_name(c));
             const ContainerRun run = run_cases(c, {q}, {});
@@ -333,6 +391,11 @@ TEST(ContainerQuestions, TheEndOfTheInputIsNoAnswerAndTheLinesTypedBeforeItRun) 
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Console, TheEndOfTheInputAlone,
+                         ::testing::ValuesIn(tavo_test::sweep_parts(
+                             tavo_test::unanswered_cases().size(), kAloneCasesPerPart)),
+                         tavo_test::sweep_part_name);
 
 // A cancelled line inside a loop or a switch goes on where its block goes on: a break or a
 // continue leaves the block's lines as its end does, a case's lines are marked after its label,
