@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# Lines typed into the surface sheet of the Cooke triplet, on a virtual X display of 1600 x 1000
+# with a window manager (openbox): the sheet opened by Ctrl+E and surface 3's radius chosen by
+# keys; `TH 5 1` (a surface named, as a lens block refuses it) is refused and changes nothing;
+# `SRF 21.48 3 N-SK16X 10` (a glass no catalogue holds) enters surface 3 with air and steps to
+# surface 4, which the next line, `RD 30`, changes; `END 5` (the stop would be the image surface)
+# is refused; `END 6` makes surface 6 the image surface and `END` alone changes nothing, the sheet
+# staying open after each; its OK button then closes it and the lens keeps what was entered.
+# After each line the lens is saved to a file of the temporary folder by a line typed next, which
+# also shows the line before has run, and the sheet is looked for on the screen by its OK button.
+# Usage: surface_sheet_end.sh <built tavolt>. Exit 77 (skipped) when the X tools are missing or
+# the X server cannot start. TAVO_KEEP_SCREENSHOTS=<folder> keeps the screenshots.
+set -uo pipefail
+program="$1"
+source "$(cd "$(dirname "$0")" && pwd)/session.sh" xprop convert python3
+copy_triplet
+
+start_display 1600x1000
+start_program "$lens" '^TAVO LT - .*cooke_triplet\.len'
+
+# The OK picture's green tick in the sheet's strip, found on the screen (the sheet is a window
+# inside the frame, which the X tools do not see): the middle of its pixels (green above 100, red
+# and blue below 60), or nothing when no sheet shows. The screenshot's bytes are sifted whole,
+# three masks of a channel each anded as one number. Taken with the program at rest.
+ok_button() {
+    import -window root "$work/screen.png"
+    convert "$work/screen.png" -depth 8 rgb:- | python3 -c '
+import sys
+width = int(sys.argv[1])
+data = sys.stdin.buffer.read()
+below_60 = bytes(1 if v < 60 else 0 for v in range(256))
+above_100 = bytes(1 if v > 100 else 0 for v in range(256))
+mask = (int.from_bytes(data[0::3].translate(below_60), "big")
+        & int.from_bytes(data[1::3].translate(above_100), "big")
+        & int.from_bytes(data[2::3].translate(below_60), "big"))
+hits = mask.to_bytes(len(data) // 3, "big")
+x = y = n = 0
+at = hits.find(1)
+while at >= 0:
+    x, y, n = x + at % width, y + at // width, n + 1
+    at = hits.find(1, at + 1)
+if n > 10:
+    print(x // n, y // n)
+' "$(convert "$work/screen.png" -format %w info:)"
+}
+# A line typed into the sheet's command line, and the screen once the program has run it.
+typed() {
+    type_line "$1"
+    at_rest "after $1"
+    shot "$2"
+}
+# The lens the line before left, saved by a line typed next (which runs once the line before has
+# run): its lines in `saved`. The sheet still shows.
+lens_now() {
+    runs_next_line "$1"
+    saved="$(cat "$work/probe$probe.len")"
+    at_rest "after $1"
+    [[ -n "$(ok_button)" ]] || fail "the sheet is gone after $1"
+}
+# The lines of surface N of the lens saved, from its NXT line to the next (or to END).
+surface_lines() {
+    awk -v n="$1" '/^NXT/ { s++; next } /^END/ { exit } s == n { print }' <<< "$saved"
+}
+expect_surface() {
+    local lines
+    lines="$(surface_lines "$1")"
+    grep -Eq -- "$2" <<< "$lines" || fail "after $3, surface $1 is not '$2':"$'\n'"$lines"
+}
+image_surface() {
+    sed -n 's/^END *\([0-9]*\).*/\1/p' <<< "$saved"
+}
+
+step "the surface sheet by Ctrl+E, surface 3's radius chosen by keys"
+keys ctrl+e
+# The sheet starts on the beam radius; Down goes to the wavelength's button, then to the
+# thicknesses of surfaces 0 to 3; Left twice passes the radius's button to surface 3's radius.
+keys Down Down Down Down Down Left Left
+at_rest "at surface 3's radius"
+shot sheet_open
+lens_now "Ctrl+E"
+opened="$saved"
+
+step "TH 5 1: refused, nothing changes"
+typed 'TH 5 1' th_refused
+lens_now "TH 5 1"
+[[ "$saved" == "$opened" ]] || fail "TH 5 1 changed the lens:"$'\n'"$saved"
+expect_surface 3 '^TH +2\.5$' "TH 5 1"
+
+step "SRF with a glass no catalogue holds: surface 3 is air, and the sheet goes on to surface 4"
+typed 'SRF 21.48 3 N-SK16X 10' srf_air
+typed 'RD 30' rd_30
+lens_now "RD 30"
+expect_surface 3 '^RD +21\.48$' "SRF"
+expect_surface 3 '^TH +3\.0$' "SRF"
+expect_surface 3 '^AIR' "SRF"
+expect_surface 3 '^AP +10\.0$' "SRF"
+expect_surface 4 '^RD +30\.0$' "RD 30"
+expect_surface 5 '^AST' "RD 30"
+[[ "$(image_surface)" == 8 ]] || fail "the image surface is $(image_surface) after RD 30"
+entered="$saved"
+
+step "END 5: refused while the stop is surface 5"
+typed 'END 5' end_5
+lens_now "END 5"
+[[ "$saved" == "$entered" ]] || fail "END 5 changed the lens:"$'\n'"$saved"
+
+step "END 6: surface 6 is the image surface, the sheet stays"
+typed 'END 6' end_6
+lens_now "END 6"
+[[ "$(image_surface)" == 6 ]] || fail "the image surface is $(image_surface) after END 6"
+expect_surface 4 '^RD +30\.0$' "END 6"
+expect_surface 6 '^RD +204\.52$' "END 6"
+ended="$saved"
+
+step "END: nothing changes, the sheet stays"
+typed 'END' end
+lens_now "END"
+[[ "$saved" == "$ended" ]] || fail "END changed the lens:"$'\n'"$saved"
+
+step "OK in the sheet's strip"
+at_rest "before OK"
+ok="$(ok_button)"
+[[ -n "$ok" ]] || fail "no OK button on the screen"
+read -r ok_x ok_y <<< "$ok"
+xdotool mousemove --sync "$ok_x" "$ok_y" click 1
+at_rest "after OK"
+[[ -z "$(ok_button)" ]] || fail "the sheet still shows after OK"
+shot after_ok
+runs_next_line "OK"
+saved="$(cat "$work/probe$probe.len")"
+[[ "$saved" == "$ended" ]] || fail "OK did not keep the lens entered:"$'\n'"$saved"
+
+step "exit"
+exit_program
+echo "passed"
