@@ -1352,4 +1352,134 @@ TEST(ImportConsole, AGlassNameTooLongToKeepBecomesNoOtherGlass) {
     }
 }
 
+// Every field of a ".len", ".dat" or lens-card line is taken in its place or said with its line:
+// an empty field is one of its own (the wavelengths and indices after it stay the ones of their
+// places), values on a line that its keyword does not read are named, a glass written with a
+// maker's prefix is the catalogue glass it names, a model glass is never named as a catalogue
+// glass is, and the lines of a configuration the lens does not hold are named.
+TEST(ImportConsole, EveryFieldOfALenDatOrCardLineIsTakenInItsPlaceOrSaid) {
+    struct Case {
+        const char* name;
+        const char* file;
+        std::string text;
+        std::vector<std::pair<int, std::string>> lines;  // lines replaced (from 1)
+        std::string note;      // what the import says ("" nothing about any line)
+        std::string listed;    // what the lens lists ("" not looked at)
+    };
+    const std::vector<Case> cases = {
+        {"len values on the OBJECT line",
+         "a.len",
+         kLnsDoublet,
+         {{7, "STOP,1\nOBJECT,0,0.01,0.1"}},
+         "Line 8: the words 0.01 0.1 ignored (OBJECT reads its first value; the object's values "
+         "are read from the line after it)\n",
+         ""},
+        {"len empty index field",
+         "b.len",
+         kLnsDoublet,
+         {{16, "GLASS,XA,1.5168,,1.51432"}},
+         "Line 16: surface 1: wavelength 2 has no index (an empty field), so the index 1.51432 "
+         "after it is not read\n",
+         " XA1 "},
+        {"len empty wavelength field",
+         "c.len",
+         kLnsDoublet,
+         {{8, "WAVL,0.0005875618,,0.0006562725"}},
+         "Line 8: wavelength 2 of the file's list is not given (an empty field); the lens takes "
+         "the others, each in its place\n",
+         "WV=   2\n"},
+        {"dat empty wavelength field",
+         "d.dat",
+         kDatDoublet,
+         {{7, "0.0005875618,,0.0006562725,0,0,1,1,1,0,0"}},
+         "Line 7: wavelength 2 of the file's list is not given (an empty field); the lens takes "
+         "the others, each in its place\n",
+         "WV=   2\n"},
+        {"len glass with a maker's prefix",
+         "e.len",
+         kLnsDoublet,
+         {{16, "GLASS,F-N-LASF45HT,1.5168,1.52237,1.51432"}},
+         "",
+         " N-LASF45HT C "},
+        {"dat glass with a maker's prefix",
+         "f.dat",
+         kDatDoublet,
+         {{13, "1,0,0,0,0,0,0,0,0,0,F-N-LASF45HT,"}},
+         "",
+         " N-LASF45HT C "},
+        {"lens card model glass cut to a catalogue name",
+         "g.txt",
+         kCardDoublet,
+         {{11, "SCHOT N-LASF45HTX 1.5168 1.52237 1.51432"}},
+         "Line 11: surface 1: the model glass is named N-LASF45H~: N-LASF45HT, the file's name "
+         "cut to fit, is a catalogue glass's\n",
+         " N-LASF45H~ "},
+        {"len model glass cut to a catalogue name",
+         "h.len",
+         kLnsDoublet,
+         {{16, "GLASS,MP-LAF8XYZ,1.5168,1.52237,1.51432"}},
+         "Line 16: surface 1: the model glass is named MP-LAF81~: MP-LAF81, the file's name cut "
+         "to fit, is a catalogue glass's\n",
+         " MP-LAF81~ "},
+        {"len lines of the second configuration", "i.len", kLnsDoublet, {},
+         "Line 26 is not read: it describes configuration 2 (line 25), and a lens holds one "
+         "configuration, the first\n",
+         ""},
+        {"len value named by its keyword",
+         "j.len",
+         kLnsDoublet,
+         {{7, "STOP,1.5"}},
+         "Line 7: the STOP surface 1.5 ignored (not a whole number)\n",
+         ""},
+        {"len unnamed field named by its place",
+         "k.len",
+         kLnsDoublet,
+         {{12, "CURV,0.016267992399593,x,12"}},
+         "Line 12: the CURV field 3 x ignored (not a number)\n",
+         ""},
+        {"dat value named by its field",
+         "l.dat",
+         kDatDoublet,
+         {{8, "0,5,x,0,0"}},
+         "Line 8: the field 3 x ignored (not a number)\n",
+         ""},
+    };
+    tavo_test::TempTree tree;
+    start_profile(tree);
+    std::string lines;
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const Case& c = cases[k];
+        const std::string n = std::to_string(k);
+        std::string text = c.text;
+        for (const auto& [number, line] : c.lines) text = with_line(text, number, line);
+        const std::string path = tree.write_file(c.file, text).string();
+        lines += mark("import" + n) + "import_lens \"" + path + "\"\nno\n" + mark("listed" + n) +
+                 kListing + mark("end" + n);
+    }
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines, 120);
+    EXPECT_EQ(run.exit_code, 0);
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(c.name);
+        const std::string n = std::to_string(k);
+        const std::string imported =
+            tavo_test::shown_between(run.shown, "==import" + n + "==\n", "==listed" + n + "==");
+        const std::string listed =
+            tavo_test::shown_between(run.shown, "==listed" + n + "==\n", "==end" + n + "==");
+        EXPECT_NE(imported.find("The lens was imported from"), std::string::npos) << imported;
+        // The configuration the lens does not hold is the only other thing said of kLnsDoublet.
+        const std::string other = "Line 26 is not read: it describes configuration 2";
+        std::string rest = imported;
+        if (const std::size_t at = rest.find(other); at != std::string::npos && c.note.empty()) {
+            rest.erase(at, rest.find('\n', at) - at);
+        }
+        if (c.note.empty()) {
+            EXPECT_EQ(rest.find("Line "), std::string::npos) << imported;
+        } else {
+            EXPECT_NE(imported.find(c.note), std::string::npos) << imported;
+        }
+        if (!c.listed.empty()) EXPECT_NE(listed.find(c.listed), std::string::npos) << listed;
+    }
+}
+
 }  // namespace import_console
