@@ -187,12 +187,13 @@ void header_line(int number_of_line, const std::string& line, int* stop) {
                 break;
             }
             std::vector<double> listed;
+            std::vector<bool> empty;
             for (int i = 0; i < n; ++i) {
-                if (token(line, i + 1).empty()) import_wavelength_not_given(i);
-                listed.push_back(token(line, i + 1).empty() ? std::nan("")
-                                                            : number(line, i + 1, std::nan("")));
+                empty.push_back(token(line, i + 1).empty());
+                if (empty.back()) import_wavelength_not_given(i);
+                listed.push_back(empty.back() ? std::nan("") : number(line, i + 1, std::nan("")));
             }
-            import_wavelengths_in_place(listed, 1000.0, true);
+            import_wavelengths_in_place(listed, 1000.0, &empty);
             // Each weight goes with the wavelength of its place on the line.
             for (int i = 0; i < l.wavelength_count; ++i) {
                 const double w = number(line, import_wavelength_place(i) + 6, 0.0);

@@ -619,13 +619,14 @@ void import_set_wavelengths(double scale, bool skip_gaps) {
     // A wavelength left out of the line (not written, or a number no lens holds) keeps its
     // place, so that the weights and the reference stay with the wavelengths they are given for.
     std::vector<double> listed;
+    std::vector<bool> empty;
     for (int k = 0; k < import_given_count(); ++k) {
-        if (skip_gaps && !import_arg_given(k) && !import_arg_left_out(k)) {
-            import_wavelength_not_given(k);
-        }
+        const bool none = skip_gaps && !import_arg_given(k) && !import_arg_left_out(k);
+        if (none) import_wavelength_not_given(k);
+        empty.push_back(none);
         listed.push_back(import_arg_given(k) ? arg_double(k) : std::nan(""));
     }
-    import_wavelengths_in_place(listed, scale, skip_gaps);
+    import_wavelengths_in_place(listed, scale, skip_gaps ? &empty : nullptr);
 }
 
 void import_wavelength_not_given(int place) {
@@ -634,54 +635,46 @@ void import_wavelength_not_given(int place) {
 }
 
 void import_wavelengths_in_place(const std::vector<double>& listed, double scale,
-                                 bool skip_gaps) {
+                                 const std::vector<bool>* empty) {
     LensData& l = lens_data();
     if (listed.empty()) return;
     const int capacity = max_wavelengths();
     const int given = static_cast<int>(listed.size());
-    if (skip_gaps) {
-        // A wavelength the file's list leaves empty is no wavelength of the lens: the table
-        // holds those given, each at its place in the file's list, so that what the file gives
-        // per wavelength after it (weights, indices) still goes to the wavelength it was given
-        // for. The new lens's wavelength of that place would be one the file never names.
-        std::vector<int> places;
-        for (int i = 0; i < std::min(given, capacity); ++i) {
-            const double v = listed[static_cast<std::size_t>(i)] * scale;
-            if (std::isnan(v) || !import_wavelength_kept(v)) continue;
-            const int entry = static_cast<int>(places.size());
-            if (entry >= l.wavelength_count || l.wavelengths[entry].weight == 0.0) {
-                l.wavelengths[entry].weight = 1.0;
-            }
-            l.wavelengths[entry].wavelength = v;
-            places.push_back(i);
-        }
-        // None given: the lens keeps its table.
-        if (places.empty()) {
-            if (given > capacity) import_note_ignored("wavelengths", "beyond the wavelength table");
-            return;
-        }
-        take_wavelength_table(std::move(places), given > capacity);
-        return;
-    }
-    int count = std::min(given, capacity);
+    const int count = std::min(given, capacity);
+    // An empty field of the file's list is no wavelength of the lens: it makes no entry, and the
+    // entries after it keep their places in the list, so that what the file gives per wavelength
+    // (weights, indices) still goes to the wavelength it was given for. The new lens's wavelength
+    // of that place would be one the file never names.
+    const auto is_empty = [empty](int i) {
+        return empty != nullptr && i < static_cast<int>(empty->size()) &&
+               (*empty)[static_cast<std::size_t>(i)];
+    };
+    std::vector<int> places;
     for (int i = 0; i < count; ++i) {
+        if (is_empty(i)) continue;
+        const int entry = static_cast<int>(places.size());
         // A wavelength left out keeps the one the new lens has in its place, so that those
         // after it stay the wavelengths the file gives them for (the reference among them).
         const double v = listed[static_cast<std::size_t>(i)] * scale;
         if (!std::isnan(v) && import_wavelength_kept(v)) {
-            l.wavelengths[i].wavelength = v;
-        } else if (i >= l.wavelength_count) {
+            l.wavelengths[entry].wavelength = v;
+        } else if (entry >= l.wavelength_count) {
             // No wavelength of the lens stands in its place: the table ends before it.
-            const bool more = std::any_of(listed.begin() + i + 1, listed.begin() + count,
-                                          [](double x) { return !std::isnan(x); });
+            bool more = false;
+            for (int m = i + 1; m < count; ++m) {
+                if (!is_empty(m) && !std::isnan(listed[static_cast<std::size_t>(m)])) more = true;
+            }
             if (more) import_note_ignored("wavelengths after a gap", "none stands in its place");
-            count = i;
             break;
         }
-        if (l.wavelengths[i].weight == 0.0) l.wavelengths[i].weight = 1.0;
+        if (l.wavelengths[entry].weight == 0.0) l.wavelengths[entry].weight = 1.0;
+        places.push_back(i);
     }
-    std::vector<int> places(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) places[static_cast<std::size_t>(i)] = i;
+    // None given: the lens keeps its table.
+    if (places.empty() && empty != nullptr) {
+        if (given > capacity) import_note_ignored("wavelengths", "beyond the wavelength table");
+        return;
+    }
     take_wavelength_table(std::move(places), given > capacity);
 }
 
@@ -1109,10 +1102,21 @@ std::string keyword_field_name(int command, int k, const std::string& line) {
     const std::string shown = d != nullptr ? param_display_name(*d) : std::string();
     const bool placeholder =
         shown.empty() || shown == "unused" ||
-        (shown.size() >= 2 && shown[0] == 'x' &&
+        (shown.size() >= 2 && std::isalpha(static_cast<unsigned char>(shown[0])) &&
          shown.find_first_not_of("0123456789", 1) == std::string::npos);
-    if (keyword.empty()) return placeholder ? "value" : shown;
-    return keyword + " " + (placeholder ? "field " + std::to_string(k + 2) : shown);
+    // One of a list of like values ("w2" after "wavelength") is named as the first, numbered.
+    const ParamDescriptor* first = param_descriptor(param_descriptor_index(command, 0));
+    const std::string first_name = first != nullptr ? param_display_name(*first) : std::string();
+    std::string named = shown;
+    if (k > 0 && shown.size() >= 2 && std::isalpha(static_cast<unsigned char>(shown[0])) &&
+        shown.find_first_not_of("0123456789", 1) == std::string::npos &&
+        first_name.size() > 1 && first_name[0] == shown[0]) {
+        named = first_name + " " + shown.substr(1);
+    } else if (placeholder) {
+        named = "field " + std::to_string(k + 2);
+    }
+    if (keyword.empty()) return placeholder && named == shown ? "value" : named;
+    return keyword + " " + named;
 }
 
 // Returns whether the line is to run: a keyword of the format alone whose value is due sets

@@ -211,12 +211,12 @@ std::string import_text_arg(int k);
 // value left out or not given keeps its place (weights 1 where 0).
 void import_set_wavelengths(double scale, bool skip_gaps = false);
 // The wavelength table from a list that keeps its places: a value NaN (left out or not given)
-// keeps the new lens's wavelength in its place, or ends the table where the lens has none; with
-// skip_gaps (a list whose empty fields are the file's own) it makes no entry, and the entries
-// after it keep their places in the file's list (an empty field is said as the line is read). The
-// values beyond the table's size reported; scale multiplies each value.
+// keeps the new lens's wavelength in its place, or ends the table where the lens has none; a
+// place that empty marks (an empty field of the file's own) makes no entry, and the entries
+// after it keep their places in the file's list. The values beyond the table's size reported;
+// scale multiplies each value.
 void import_wavelengths_in_place(const std::vector<double>& listed, double scale,
-                                 bool skip_gaps = false);
+                                 const std::vector<bool>* empty = nullptr);
 // Says that the place (from 0) of the line's list of wavelengths holds none (an empty field).
 void import_wavelength_not_given(int place);
 // The weights, each going to the wavelength of its place in the file's list.
