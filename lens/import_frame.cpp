@@ -330,8 +330,7 @@ void import_lines_not_read(const std::vector<int>& lines, const std::string& key
     }
 }
 
-void import_configuration_lines_not_read(const std::vector<int>& lines, int configuration,
-                                         int at) {
+void import_configuration_lines_not_read(const std::vector<int>& lines, int configuration, int at) {
     // Said, not counted: the lens is the file's first configuration, as a lens holds one.
     if (lines.empty()) return;
     const OutputOn output_on;
@@ -443,7 +442,8 @@ std::string import_model_glass_name(int n, const std::string& wanted, const std:
     if (cut == wanted || !catalogue_holds(cut)) return cut;
     // A mark no catalogue name carries ends the cut name, so that the lens's model glass is never
     // listed, written or read back as the catalogue glass whose name the cut gives.
-    const std::string stem = cut.substr(0, std::min<std::size_t>(cut.size(), kMediumNameLength - 2));
+    const std::string stem =
+        cut.substr(0, std::min<std::size_t>(cut.size(), kMediumNameLength - 2));
     std::string name;
     for (int k = 0; k <= 9; ++k) {
         name = k == 0 ? cut.substr(0, kMediumNameLength - 1) + "~" : stem + "~" + std::to_string(k);
@@ -453,11 +453,13 @@ std::string import_model_glass_name(int n, const std::string& wanted, const std:
     return name;
 }
 
-int import_model_glass(int n, const std::string& given, bool abbe, const double* values, int count) {
+int import_model_glass(int n, const std::string& given, bool abbe, const double* values,
+                       int count) {
     // A name too long to keep is cut, and never to another glass's name.
-    const std::string name = given.size() > static_cast<std::size_t>(kMediumNameLength)
-                                 ? import_model_glass_name(n, given, given.substr(0, kMediumNameLength))
-                                 : given;
+    const std::string name =
+        given.size() > static_cast<std::size_t>(kMediumNameLength)
+            ? import_model_glass_name(n, given, given.substr(0, kMediumNameLength))
+            : given;
     // A file's list of indices is no far-wavelength list the program wrote: an index no glass
     // has is refused as the index of an index and Abbe number is, and the line is not used.
     for (int k = 0; !abbe && k < count; ++k) {
@@ -1109,8 +1111,8 @@ std::string keyword_field_name(int command, int k, const std::string& line) {
     const std::string first_name = first != nullptr ? param_display_name(*first) : std::string();
     std::string named = shown;
     if (k > 0 && shown.size() >= 2 && std::isalpha(static_cast<unsigned char>(shown[0])) &&
-        shown.find_first_not_of("0123456789", 1) == std::string::npos &&
-        first_name.size() > 1 && first_name[0] == shown[0]) {
+        shown.find_first_not_of("0123456789", 1) == std::string::npos && first_name.size() > 1 &&
+        first_name[0] == shown[0]) {
         named = first_name + " " + shown.substr(1);
     } else if (placeholder) {
         named = "field " + std::to_string(k + 2);

@@ -162,7 +162,8 @@ std::string import_model_glass_name(int n, const std::string& wanted, const std:
 int import_run_native(const std::string& line);
 // The surface gets a model glass made by the glass command: from index and Abbe number
 // (abbe true, values nd and vd) or from one index per wavelength. The name is cut to 10
-// characters (never to a catalogue glass's name) and never becomes command text. 0 or the command's failure.
+// characters (never to a catalogue glass's name) and never becomes command text. 0 or the command's
+// failure.
 int import_model_glass(int surface, const std::string& name, bool abbe, const double* values,
                        int count);
 // Whether a glass name fits the characters a glass name holds (glass_name_fits), said when not (the

@@ -248,14 +248,16 @@ TEST(ImportConsole, AValueLeftOutSetsNothingTheLensHad) {
          cylinder,
          {{50, "  DISZ 93.45\n  PZUP 1 abc"}},
          {},
-         "Line 51: the PZUP factor abc ignored (not a number)\nLine 51: thickness pickup ignored (its "
+         "Line 51: the PZUP factor abc ignored (not a number)\nLine 51: thickness pickup ignored "
+         "(its "
          "factor is no number a lens holds: a pickup takes 1 or -1)"},
         {"zmx thickness pickup offset a name",
          "e8.zmx",
          cylinder,
          {{50, "  DISZ 93.45\n  PZUP 1 1 abc"}},
          {},
-         "Line 51: the PZUP offset abc ignored (not a number)\nLine 51: thickness pickup ignored (its "
+         "Line 51: the PZUP offset abc ignored (not a number)\nLine 51: thickness pickup ignored "
+         "(its "
          "offset is no number a lens holds)"},
         {"zmx thickness pickup of its own surface",
          "e9.zmx",
@@ -1372,8 +1374,8 @@ TEST(ImportConsole, EveryFieldOfALenDatOrCardLineIsTakenInItsPlaceOrSaid) {
         const char* file;
         std::string text;
         std::vector<std::pair<int, std::string>> lines;  // lines replaced (from 1)
-        std::string note;      // what the import says ("" nothing about any line)
-        std::string listed;    // what the lens lists ("" not looked at)
+        std::string note;    // what the import says ("" nothing about any line)
+        std::string listed;  // what the lens lists ("" not looked at)
     };
     const std::vector<Case> cases = {
         {"len values on the OBJECT line",
@@ -1430,7 +1432,10 @@ TEST(ImportConsole, EveryFieldOfALenDatOrCardLineIsTakenInItsPlaceOrSaid) {
          "Line 16: surface 1: the model glass is named MP-LAF81~: MP-LAF81, the file's name cut "
          "to fit, is a catalogue glass's\n",
          " MP-LAF81~ "},
-        {"len lines of the second configuration", "i.len", kLnsDoublet, {},
+        {"len lines of the second configuration",
+         "i.len",
+         kLnsDoublet,
+         {},
          "Line 26 is not read: it describes configuration 2 (line 25), and a lens holds one "
          "configuration, the first\n",
          ""},
