@@ -66,11 +66,15 @@ std::string token(const std::string& line, int n) {
     return field.substr(first, field.find_last_not_of(" \t") - first + 1);
 }
 
-double number(const std::string& line, int n, double fallback) {
+// offset: the fields of the line before the text given (the note names the field as the line
+// counts it).
+double number(const std::string& line, int n, double fallback, int offset = 0) {
     const std::string t = token(line, n);
     if (t.empty()) return fallback;
     double v = 0.0;
-    return import_number_text(t, &v) ? v : fallback;
+    // The line has no keywords: a field is named by its place on it.
+    const std::string name = "field " + std::to_string(n + offset);
+    return import_named_number_text(t, name.c_str(), &v) ? v : fallback;
 }
 
 // A count or surface number, bounded so that any file's value fits; fallback when the field is
@@ -78,7 +82,8 @@ double number(const std::string& line, int n, double fallback) {
 int integer(const std::string& line, int n, int fallback = 0) {
     const std::string t = token(line, n);
     double v = 0.0;
-    if (t.empty() || !import_whole_number_text(t, &v)) return fallback;
+    const std::string name = "field " + std::to_string(n);
+    if (t.empty() || !import_named_whole_number_text(t, name.c_str(), &v)) return fallback;
     return static_cast<int>(std::clamp(v, -1e9, 1e9));
 }
 
@@ -182,13 +187,16 @@ void header_line(int number_of_line, const std::string& line, int* stop) {
                 break;
             }
             std::vector<double> listed;
+            std::vector<bool> empty;
             for (int i = 0; i < n; ++i) {
-                listed.push_back(token(line, i + 1).empty() ? std::nan("")
-                                                            : number(line, i + 1, std::nan("")));
+                empty.push_back(token(line, i + 1).empty());
+                if (empty.back()) import_wavelength_not_given(i);
+                listed.push_back(empty.back() ? std::nan("") : number(line, i + 1, std::nan("")));
             }
-            import_wavelengths_in_place(listed, 1000.0);
+            import_wavelengths_in_place(listed, 1000.0, &empty);
+            // Each weight goes with the wavelength of its place on the line.
             for (int i = 0; i < l.wavelength_count; ++i) {
-                const double w = number(line, i + 6, 0.0);
+                const double w = number(line, import_wavelength_place(i) + 6, 0.0);
                 l.wavelengths[i].weight = w == 0.0 || !import_weight_kept(w) ? 1.0 : w;
             }
             break;
@@ -228,7 +236,7 @@ void surface_line(int k, const std::string& line) {
     std::size_t at = comma;
     for (int c = 1; c < 3 && at != std::string::npos; ++c) at = line.find(',', at + 1);
     const std::string rest = at == std::string::npos ? std::string() : line.substr(at + 1);
-    auto p = [&](int i, double fallback) { return number(rest, i + 1, fallback); };
+    auto p = [&](int i, double fallback) { return number(rest, i + 1, fallback, 3); };
     import_taken(set_curvature_data(k, 0, 0, 0.0, p(0, s.curvature)));
     if (k - 1 >= 1 && !token(rest, 2).empty()) {
         import_taken(set_thickness_data(k - 1, 0, 0, 0, 0.0, 0.0, p(1, surface(k - 1).thickness)));
@@ -271,7 +279,7 @@ void medium_line(int k, const std::string& line) {
             std::vector<double> values;
             for (const double n : g_dat.indices)
                 if (n > 1.0) values.push_back(n);
-            const std::string model = bare.substr(0, kMediumNameLength - 3) + std::to_string(front);
+            const std::string model = lns_dat_model_name(front, bare);
             import_model_glass(front, model, false, values.data(), static_cast<int>(values.size()));
         }
     }

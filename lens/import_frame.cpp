@@ -335,6 +335,18 @@ void import_lines_not_read(const std::vector<int>& lines, const std::string& key
     }
 }
 
+void import_configuration_lines_not_read(const std::vector<int>& lines, int configuration, int at) {
+    // Said, not counted: the lens is the file's first configuration, as a lens holds one.
+    if (lines.empty()) return;
+    const OutputOn output_on;
+    if (lines.size() == 1) {
+        print_msg(kMsgImportLineOtherConfiguration, lines.front(), configuration, at);
+    } else {
+        print_msg(kMsgImportLinesOtherConfiguration, lines.front(), lines.back(),
+                  static_cast<int>(lines.size()), configuration, at);
+    }
+}
+
 void import_note_words_after(int used, const char* why) {
     std::string words;
     for (int k = used; k < arg_count(); ++k) {
@@ -409,6 +421,11 @@ void import_object_height(double height) {
     import_taken(set_object_height(height));
 }
 
+void import_print_line(int code, int number, const std::string& first, const std::string& second) {
+    const OutputOn output_on;
+    print_msg(code, g_frame.current.line, number, first.c_str(), second.c_str());
+}
+
 void import_print(int code, int number, const std::string& first, const std::string& second) {
     const OutputOn output_on;
     print_msg(code, number, first.c_str(), second.c_str());
@@ -426,7 +443,28 @@ int import_run_native(const std::string& line) {
     return rc;
 }
 
-int import_model_glass(int n, const std::string& name, bool abbe, const double* values, int count) {
+std::string import_model_glass_name(int n, const std::string& wanted, const std::string& cut) {
+    if (cut == wanted || !catalogue_holds(cut)) return cut;
+    // A mark no catalogue name carries ends the cut name, so that the lens's model glass is never
+    // listed, written or read back as the catalogue glass whose name the cut gives.
+    const std::string stem =
+        cut.substr(0, std::min<std::size_t>(cut.size(), kMediumNameLength - 2));
+    std::string name;
+    for (int k = 0; k <= 9; ++k) {
+        name = k == 0 ? cut.substr(0, kMediumNameLength - 1) + "~" : stem + "~" + std::to_string(k);
+        if (!catalogue_holds(name)) break;
+    }
+    import_print_line(kMsgImportModelGlassRenamed, n, name, cut);
+    return name;
+}
+
+int import_model_glass(int n, const std::string& given, bool abbe, const double* values,
+                       int count) {
+    // A name too long to keep is cut, and never to another glass's name.
+    const std::string name =
+        given.size() > static_cast<std::size_t>(kMediumNameLength)
+            ? import_model_glass_name(n, given, given.substr(0, kMediumNameLength))
+            : given;
     // A file's list of indices is no far-wavelength list the program wrote: an index no glass
     // has is refused as the index of an index and Abbe number is, and the line is not used.
     for (int k = 0; !abbe && k < count; ++k) {
@@ -506,6 +544,19 @@ std::string catalogue_glass_like(const std::string& name, const std::vector<int>
     return found;
 }
 
+bool catalogue_holds(const std::string& name) {
+    if (!glass_name_fits(name)) return false;
+    char padded[kGlassNameLength + 1];
+    pad_glass_name(upper_text(name).c_str(), padded);
+    int catalog = 0;
+    return find_glass(padded, catalog) >= 0;
+}
+
+std::string import_glass_without_prefix(const std::string& bare, const std::vector<int>& catalogs) {
+    if (catalogue_holds(bare)) return upper_text(bare);
+    return catalogue_glass_like(bare, catalogs);
+}
+
 int glass_catalog_of_maker(const std::string& maker) {
     struct Maker {
         const char* name;
@@ -571,40 +622,66 @@ void take_wavelength_table(std::vector<int> places, bool beyond_table) {
 
 }  // namespace
 
-void import_set_wavelengths(double scale) {
+void import_set_wavelengths(double scale, bool skip_gaps) {
     // A wavelength left out of the line (not written, or a number no lens holds) keeps its
     // place, so that the weights and the reference stay with the wavelengths they are given for.
     std::vector<double> listed;
+    std::vector<bool> empty;
     for (int k = 0; k < import_given_count(); ++k) {
+        const bool none = skip_gaps && !import_arg_given(k) && !import_arg_left_out(k);
+        if (none) import_wavelength_not_given(k);
+        empty.push_back(none);
         listed.push_back(import_arg_given(k) ? arg_double(k) : std::nan(""));
     }
-    import_wavelengths_in_place(listed, scale);
+    import_wavelengths_in_place(listed, scale, skip_gaps ? &empty : nullptr);
 }
 
-void import_wavelengths_in_place(const std::vector<double>& listed, double scale) {
+void import_wavelength_not_given(int place) {
+    const OutputOn output_on;
+    print_msg(kMsgImportWavelengthNotGiven, g_frame.current.line, place + 1);
+}
+
+void import_wavelengths_in_place(const std::vector<double>& listed, double scale,
+                                 const std::vector<bool>* empty) {
     LensData& l = lens_data();
     if (listed.empty()) return;
     const int capacity = max_wavelengths();
     const int given = static_cast<int>(listed.size());
-    int count = std::min(given, capacity);
+    const int count = std::min(given, capacity);
+    // An empty field of the file's list is no wavelength of the lens: it makes no entry, and the
+    // entries after it keep their places in the list, so that what the file gives per wavelength
+    // (weights, indices) still goes to the wavelength it was given for. The new lens's wavelength
+    // of that place would be one the file never names.
+    const auto is_empty = [empty](int i) {
+        return empty != nullptr && i < static_cast<int>(empty->size()) &&
+               (*empty)[static_cast<std::size_t>(i)];
+    };
+    std::vector<int> places;
     for (int i = 0; i < count; ++i) {
+        if (is_empty(i)) continue;
+        const int entry = static_cast<int>(places.size());
         // A wavelength left out keeps the one the new lens has in its place, so that those
         // after it stay the wavelengths the file gives them for (the reference among them).
         const double v = listed[static_cast<std::size_t>(i)] * scale;
         if (!std::isnan(v) && import_wavelength_kept(v)) {
-            l.wavelengths[i].wavelength = v;
-        } else if (i >= l.wavelength_count) {
+            l.wavelengths[entry].wavelength = v;
+        } else if (entry >= l.wavelength_count) {
             // No wavelength of the lens stands in its place: the table ends before it.
-            const bool more = std::any_of(listed.begin() + i + 1, listed.begin() + count,
-                                          [](double x) { return !std::isnan(x); });
+            bool more = false;
+            for (int m = i + 1; m < count; ++m) {
+                if (!is_empty(m) && !std::isnan(listed[static_cast<std::size_t>(m)])) more = true;
+            }
             if (more) import_note_ignored("wavelengths after a gap", "none stands in its place");
-            count = i;
             break;
         }
-        if (l.wavelengths[i].weight == 0.0) l.wavelengths[i].weight = 1.0;
+        if (l.wavelengths[entry].weight == 0.0) l.wavelengths[entry].weight = 1.0;
+        places.push_back(i);
     }
-    std::vector<int> places(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) places[static_cast<std::size_t>(i)] = i;
+    // None given: the lens keeps its table.
+    if (places.empty() && empty != nullptr) {
+        if (given > capacity) import_note_ignored("wavelengths", "beyond the wavelength table");
+        return;
+    }
     take_wavelength_table(std::move(places), given > capacity);
 }
 
@@ -958,9 +1035,9 @@ bool whole_number_value(double value) {
     return value == std::floor(value) && value >= -2147483648.0 && value <= 2147483647.0;
 }
 
-void note_no_whole_number(const std::string& word) {
-    char shown[48];
-    std::snprintf(shown, sizeof shown, "the value %.30s", word.c_str());
+void note_no_whole_number(const std::string& word, const char* name = "value") {
+    char shown[96];
+    std::snprintf(shown, sizeof shown, "the %.40s %.30s", name, word.c_str());
     import_note_ignored(shown, "not a whole number");
 }
 
@@ -978,9 +1055,13 @@ bool import_named_number_text(const std::string& written, const char* name, doub
 }
 
 bool import_whole_number_text(const std::string& written, double* value) {
-    if (!import_number_text(written, value)) return false;
+    return import_named_whole_number_text(written, "value", value);
+}
+
+bool import_named_whole_number_text(const std::string& written, const char* name, double* value) {
+    if (!import_named_number_text(written, name, value)) return false;
     if (whole_number_value(*value)) return true;
-    note_no_whole_number(written);
+    note_no_whole_number(written, name);
     return false;
 }
 
@@ -1016,6 +1097,33 @@ bool listed_keyword(const char* const* list, const std::string& line) {
         if (keyword == *k) return true;
     }
     return false;
+}
+
+// What field k (from 0) of a keyword's line gives, named with the keyword as the file writes it
+// ("EPR beam radius"); a field the command keeps no name for is named by its place ("OBJECT
+// field 3", the keyword being field 1).
+std::string keyword_field_name(int command, int k, const std::string& line) {
+    const std::string keyword = upper_text(first_word(line));
+    const ParamDescriptor* d =
+        k >= 0 ? param_descriptor(param_descriptor_index(command, k)) : nullptr;
+    const std::string shown = d != nullptr ? param_display_name(*d) : std::string();
+    const bool placeholder =
+        shown.empty() || shown == "unused" ||
+        (shown.size() >= 2 && std::isalpha(static_cast<unsigned char>(shown[0])) &&
+         shown.find_first_not_of("0123456789", 1) == std::string::npos);
+    // One of a list of like values ("w2" after "wavelength") is named as the first, numbered.
+    const ParamDescriptor* first = param_descriptor(param_descriptor_index(command, 0));
+    const std::string first_name = first != nullptr ? param_display_name(*first) : std::string();
+    std::string named = shown;
+    if (k > 0 && shown.size() >= 2 && std::isalpha(static_cast<unsigned char>(shown[0])) &&
+        shown.find_first_not_of("0123456789", 1) == std::string::npos && first_name.size() > 1 &&
+        first_name[0] == shown[0]) {
+        named = first_name + " " + shown.substr(1);
+    } else if (placeholder) {
+        named = "field " + std::to_string(k + 2);
+    }
+    if (keyword.empty()) return placeholder && named == shown ? "value" : named;
+    return keyword + " " + named;
 }
 
 // Returns whether the line is to run: a keyword of the format alone whose value is due sets
@@ -1078,6 +1186,8 @@ bool leave_out_unkept_numbers(std::string& line, const ImportReader& reader) {
             at = end;
             continue;
         }
+        // Named by the keyword and what its field gives, as a user reads the file.
+        const std::string name = keyword_field_name(command, word_number - 1, line);
         if (unlisted) {
             const ParamDescriptor* d =
                 param_descriptor(param_descriptor_index(command, word_number - 1));
@@ -1086,9 +1196,9 @@ bool leave_out_unkept_numbers(std::string& line, const ImportReader& reader) {
                           d != nullptr ? param_display_name(*d) : "value", word.c_str());
             import_note_ignored(shown, "not one this program reads");
         } else if (no_whole_number) {
-            note_no_whole_number(word);
+            note_no_whole_number(word, name.c_str());
         } else {
-            note_left_out(word, value, kind);
+            note_left_out(word, value, kind, name.c_str());
         }
         line.replace(at, end - at, "*");
         if (word_number < 64) g_frame.current.left_out_words |= std::uint64_t{1} << word_number;

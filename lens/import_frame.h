@@ -146,6 +146,7 @@ bool import_keyword_line(const std::string& line);
 // The same for a field that is a count or a surface number: a number that is no whole number
 // is left out as well, with its note.
 bool import_whole_number_text(const std::string& written, double* value);
+bool import_named_whole_number_text(const std::string& written, const char* name, double* value);
 // Says that argument k (from 0) of the import command, a value due, was not given: named as the
 // command names it, the line counted as not used.
 void import_note_not_given(int command, int k);
@@ -160,11 +161,17 @@ void import_field_on_axis();
 // Prints a note that counts no line (a glass taken under its successor's name), with text
 // output switched on for the print.
 void import_print(int code, int number, const std::string& first, const std::string& second);
+// The same, the line being run named first.
+void import_print_line(int code, int number, const std::string& first, const std::string& second);
+// The name of surface n's model glass, cut from the name the file gives (wanted) to cut: when the
+// cut name is a catalogue glass's, one that none has, said.
+std::string import_model_glass_name(int n, const std::string& wanted, const std::string& cut);
 // Runs native lens-entry lines (numbers only) with the lens context: 0 or the first failure.
 int import_run_native(const std::string& line);
 // The surface gets a model glass made by the glass command: from index and Abbe number
 // (abbe true, values nd and vd) or from one index per wavelength. The name is cut to 10
-// characters and never becomes command text. 0 or the command's failure.
+// characters (never to a catalogue glass's name) and never becomes command text. 0 or the command's
+// failure.
 int import_model_glass(int surface, const std::string& name, bool abbe, const double* values,
                        int count);
 // Whether a glass name fits the characters a glass name holds (glass_name_fits), said when not (the
@@ -174,6 +181,9 @@ bool import_glass_name_kept(int surface, const std::string& name, const char* in
 // Lines (from 1, in order) that the file's lens ends before: the keyword on line at ends it.
 // Named together and each counted as not used.
 void import_lines_not_read(const std::vector<int>& lines, const std::string& keyword, int at);
+// Lines (from 1, in order) of a configuration other than the first, which line at begins: the
+// lens holds one configuration. Named together; not counted as lines not used.
+void import_configuration_lines_not_read(const std::vector<int>& lines, int configuration, int at);
 // Says the given arguments from used (from 0) on, which the keyword does not read, and why.
 void import_note_words_after(int used, const char* why);
 // Looks the padded name up; true (and the surface takes the catalogue glass) when found. A
@@ -183,6 +193,13 @@ bool import_catalogue_glass(int surface, const std::string& name);
 // are ignored ("NBK7" is "N-BK7"), searched in the given catalogues (all when empty): its
 // stored name, or empty when no glass or more than one matches.
 std::string catalogue_glass_like(const std::string& name, const std::vector<int>& catalogs);
+// A name some catalogue holds as it is spelt (case aside).
+bool catalogue_holds(const std::string& name);
+// The catalogue glass a foreign name stands for once the maker's prefix the file puts before it
+// is taken off (a tag's "O_", a letter and '-' as in "F-N-LASF45HT"): bare, the name without it,
+// as a catalogue holds it, else as catalogue_glass_like finds it in the given catalogues (all
+// when empty); empty when none. Every reader looks a prefixed name up so.
+std::string import_glass_without_prefix(const std::string& bare, const std::vector<int>& catalogs);
 // The catalogue index of a maker's name as files write it ("SCHOTT", "Ohara"), or -1.
 int glass_catalog_of_maker(const std::string& maker);
 // The lens title from a foreign text: cut to 29 characters and "..." when longer than 32;
@@ -201,11 +218,16 @@ bool import_arg_left_out(int k);
 std::string import_text_arg(int k);
 // The wavelength table from the line's values as import_wavelengths_in_place takes a list: a
 // value left out or not given keeps its place (weights 1 where 0).
-void import_set_wavelengths(double scale);
+void import_set_wavelengths(double scale, bool skip_gaps = false);
 // The wavelength table from a list that keeps its places: a value NaN (left out or not given)
-// keeps the new lens's wavelength in its place, or ends the table where the lens has none; the
-// values beyond the table's size reported; scale multiplies each value.
-void import_wavelengths_in_place(const std::vector<double>& listed, double scale);
+// keeps the new lens's wavelength in its place, or ends the table where the lens has none; a
+// place that empty marks (an empty field of the file's own) makes no entry, and the entries
+// after it keep their places in the file's list. The values beyond the table's size reported;
+// scale multiplies each value.
+void import_wavelengths_in_place(const std::vector<double>& listed, double scale,
+                                 const std::vector<bool>* empty = nullptr);
+// Says that the place (from 0) of the line's list of wavelengths holds none (an empty field).
+void import_wavelength_not_given(int place);
 // The weights, each going to the wavelength of its place in the file's list.
 void import_set_weights();
 // The wavelength of place ref (from 1) in the file's list becomes the primary one, then the

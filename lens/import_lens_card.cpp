@@ -163,19 +163,10 @@ void catalogue_or_model_glass(int n, const std::string& name, const std::vector<
     if (!import_glass_name_kept(
             n, name,
             indices ? "the file's indices make a model glass" : "the surface stays in air")) {
-        if (indices) model_from_indices(n, name.substr(0, kMediumNameLength), values, present);
+        if (indices) model_from_indices(n, name, values, present);
         return;
     }
     if (!import_catalogue_glass(n, name)) model_from_indices(n, name, values, present);
-}
-
-// A name some catalogue holds as it is spelt (case aside).
-bool catalogue_holds(const std::string& name) {
-    if (!glass_name_fits(name)) return false;
-    char padded[kGlassNameLength + 1];
-    pad_glass_name(upper_text(name).c_str(), padded);
-    int catalog = 0;
-    return find_glass(padded, catalog) >= 0;
 }
 
 // prefix: the prefix the tag puts before the maker's names; substitute: the file's older names
@@ -194,7 +185,8 @@ void glass_by_name(int n, const char* prefix, bool substitute, const char* maker
         const std::string prefixed = std::string(prefix) + written;
         std::string name = upper_text(substitute ? substituted(prefixed) : prefixed);
         if (*prefix != '\0' && glass_name_fits(name) && !catalogue_holds(name)) {
-            const std::string own = catalogue_glass_like(written, {glass_catalog_of_maker(maker)});
+            const std::string own =
+                import_glass_without_prefix(written, {glass_catalog_of_maker(maker)});
             if (!own.empty()) name = own;
         }
         catalogue_or_model_glass(n, name, values, present);

@@ -22,8 +22,10 @@
 #include "numeric/memory.h"
 #include "runtime/arg_cells.h"
 #include "runtime/command_context.h"
+#include "runtime/definitions.h"
 #include "runtime/messages.h"
 #include "runtime/number_checks.h"
+#include "runtime/parameters.h"
 #include "runtime/text_case.h"
 #include "runtime/text_output.h"
 
@@ -38,6 +40,10 @@ struct LnsWords {
     // The CONFIG line (from 1) whose configuration is not one the file declares or not known:
     // the lines after it are named as not read, since nothing says they are not the first's.
     int configuration_unsure_line = 0;
+    // The lines of a configuration the file declares other than the first (its CONFIG line
+    // at configuration_line): the lens holds one, so they are named as not read.
+    int configuration_line = 0;
+    std::vector<int> other_configuration_lines;
     std::vector<double> field_values;
     int field_line = 0;  // the FIELD line that kept them
     // A SURFACE line whose number was left out: the lines that describe it have no surface.
@@ -257,8 +263,16 @@ LineAction import_lns_repair(std::string& line, int* stop) {
     return LineAction::run;
 }
 
+// Names the lines of another configuration read since its CONFIG line.
+void say_other_configuration_lines() {
+    import_configuration_lines_not_read(g_lns.other_configuration_lines, g_lns.configuration,
+                                        g_lns.configuration_line);
+    g_lns.other_configuration_lines.clear();
+}
+
 void import_lns_before_end() {
     LensData& l = lens_data();
+    say_other_configuration_lines();
     // Field values no FIELD2 line took still give the field: a file that ends its field with
     // them would otherwise lose it.
     if (!g_lns.lns && !g_lns.field_values.empty()) {
@@ -323,6 +337,24 @@ double centre_of(const SpecialAperture* a) {
     return std::fabs(c) < kTiny ? 0.0 : c;
 }
 
+// The indices after the one of the entry's wavelength, which the line leaves out (argument k),
+// are not read: the model glass holds indices at the lens's wavelengths from the first on.
+void say_indices_after_gap(int front, int entry, int k) {
+    std::string after;
+    int count = 0;
+    for (int i = k + 1; i < import_given_count(); ++i) {
+        if (!import_arg_given(i)) continue;
+        char number[32];
+        std::snprintf(number, sizeof number, "%.10g", arg_double(i));
+        after += (after.empty() ? "" : " ") + std::string(number);
+        ++count;
+    }
+    if (count == 0) return;
+    after = (count == 1 ? "the index " : "the indices ") + after.substr(0, 60);
+    import_unused_line(0, kMsgImportIndexNotGiven, front, entry + 1, after,
+                       count == 1 ? "is" : "are");
+}
+
 void medium_of_surface_before(int k) {
     const int front = k - 1;
     const std::string written = import_text_arg(0);
@@ -346,12 +378,17 @@ void medium_of_surface_before(int k) {
     for (int entry = 0; entry < wavelengths; ++entry) {
         const int i = 1 + import_wavelength_place(entry);
         const ArgCell* c = arg_cell(i);
-        if (c == nullptr || c->status != kArgGiven) break;
+        if (c == nullptr || c->status != kArgGiven) {
+            // A field left empty (or a number left out) is the index of its own wavelength:
+            // the ones after it are not moved up into its place, and are said.
+            if (i < import_given_count()) say_indices_after_gap(front, entry, i);
+            break;
+        }
         const double v = arg_double(i);
         if (std::fabs(v - 1.0) <= kTiny) break;
         values.push_back(v);
     }
-    const std::string model = name.substr(0, kMediumNameLength - 3) + std::to_string(front);
+    const std::string model = lns_dat_model_name(front, name);
     import_model_glass(front, model, false, values.data(), static_cast<int>(values.size()));
 }
 
@@ -405,23 +442,41 @@ double lns_surfaces_needed(const std::vector<std::string>& lines) {
 
 }  // namespace
 
+std::string lns_dat_model_name(int front, const std::string& bare) {
+    const std::string number = std::to_string(front);
+    const std::string wanted = bare + number;
+    if (wanted.size() <= static_cast<std::size_t>(kMediumNameLength)) return wanted;
+    // Cut to keep the number whole, with room for three digits as every model name of a file
+    // of fewer than a thousand surfaces.
+    const std::size_t room = kMediumNameLength - std::max<std::size_t>(3, number.size());
+    const std::string cut = bare.substr(0, room) + number;
+    return import_model_glass_name(front, wanted, cut);
+}
+
 bool lns_dat_catalogue_glass(int front, const std::string& written, std::string* bare) {
     std::string name = written;
     if (!name.empty() && name[0] == '*') name.erase(0, 1);
     name = upper_text(name);
     *bare = name.size() > 2 && name[1] == '-' ? name.substr(2) : name;
-    // Cut to fit, a name too long could be another glass's: looked up nowhere.
-    if (!import_glass_name_kept(front, name, "the file's indices make a model glass")) {
-        return false;
-    }
     const auto found = [front](const std::string& n) {
         return import_catalogue_glass(front, n) || import_catalogue_glass(front, "O_" + n) ||
                import_catalogue_glass(front, "H_" + n);
     };
-    // The name as written first: a catalogue glass the file names is that glass. Then the name
-    // without a maker's prefix of a letter and '-' ("S-BSL7" for BSL7), as these files also
-    // write it.
-    return found(name) || (*bare != name && found(*bare));
+    // The name as written first: a catalogue glass the file names is that glass. Cut to fit, a
+    // name too long could be another glass's: it is looked up only without its prefix.
+    if (glass_name_fits(name) && found(name)) return true;
+    if (*bare != name) {
+        // Without a maker's prefix of a letter and '-' ("F-N-LASF45HT" for N-LASF45HT, "S-BSL7"
+        // for BSL7), as these files also write it.
+        if (glass_name_fits(*bare) && found(*bare)) return true;
+        const std::string own = import_glass_without_prefix(*bare, {});
+        if (!own.empty() && import_catalogue_glass(front, own)) return true;
+    }
+    // Neither is a catalogue's: when the name could only be looked up cut, that is said.
+    if (!glass_name_fits(name) && !glass_name_fits(*bare)) {
+        import_glass_name_kept(front, name, "the file's indices make a model glass");
+    }
+    return false;
 }
 
 namespace {
@@ -530,7 +585,7 @@ int lns_field_keyword(int command, int /*n*/) {
             if (import_arg_given(0)) w.d = arg_double(0);
             break;
         case kCmdWavlK:
-            import_set_wavelengths(1000.0);
+            import_set_wavelengths(1000.0, true);
             break;
         case kCmdWghtK:
             import_set_weights();
@@ -747,6 +802,31 @@ bool surface_data_keyword(int command) {
     }
 }
 
+// The fields after those a keyword reads hold values the file gives all the same: said, with
+// the keyword, rather than lost. The OBJECT line gives one value; the object's curvature and tilt
+// are on the line after it.
+void note_values_not_read(int command) {
+    for (int k = 0; k < arg_count(); ++k) {
+        const ParamDescriptor* d = param_descriptor(param_descriptor_index(command, k));
+        const std::string name = d != nullptr ? param_display_name(*d) : "";
+        if (name.size() < 2 || name[0] != 'x' ||
+            name.find_first_not_of("0123456789", 1) != std::string::npos) {
+            continue;
+        }
+        const std::string keyword = upper_text(symbol_name(command));
+        char why[160];
+        if (command == kCmdObjectK) {
+            std::snprintf(why, sizeof why,
+                          "OBJECT reads its first value; the object's values are read from the "
+                          "line after it");
+        } else {
+            std::snprintf(why, sizeof why, "%s reads no value there", keyword.c_str());
+        }
+        import_note_words_after(k, why);
+        return;
+    }
+}
+
 }  // namespace
 
 int cmd_lns_keyword() {
@@ -754,7 +834,9 @@ int cmd_lns_keyword() {
     const int command = current_command();
     if (command == kCmdConfigK) {
         const int c = arg_int(0);
+        say_other_configuration_lines();
         g_lns.configuration_unsure_line = 0;
+        g_lns.configuration_line = import_state().line;
         if (!import_arg_given(0) && (import_state().left_out_words & 2U) != 0) {
             // Which configuration the lines after it describe is not known (its number was
             // said as it was left out): none of them is taken for the first.
@@ -798,6 +880,10 @@ int cmd_lns_keyword() {
             std::snprintf(why, sizeof why, "the configuration of line %d is not read",
                           g_lns.configuration_unsure_line);
             import_note_ignored("the line", why);
+        } else {
+            std::vector<int>& lines = g_lns.other_configuration_lines;
+            const int line = import_state().line;
+            if (lines.empty() || lines.back() != line) lines.push_back(line);
         }
         return 0;
     }
@@ -810,5 +896,6 @@ int cmd_lns_keyword() {
                             lns_shape_keyword, lns_aperture_keyword}) {
         if (const int rc = step(command, n); rc != 0) return rc;
     }
+    note_values_not_read(command);
     return 0;
 }

@@ -85,6 +85,9 @@ DatWords& dat_words();
 // maker's prefix of one letter and '-', each also after "O_" and "H_". True when found; bare is
 // the name without that prefix, which a model glass of the file's indices is named after.
 bool lns_dat_catalogue_glass(int front, const std::string& written, std::string* bare);
+// The name of the model glass of surface front's medium: the name, then the surface's number,
+// cut to fit (never to a catalogue glass's name).
+std::string lns_dat_model_name(int front, const std::string& bare);
 // Marks dummy surfaces, the drawing switch, coordinate returns, the wavelength order and the
 // aperture from the header values: 0, or -10 when a return record cannot be had.
 int finish_lns_dat_import(bool flag, double d1, double d2);

@@ -156,7 +156,8 @@ void import_zmx_glass(int n) {
             import_unused_line(0, kMsgImportGlassUnknown, n, cut);
         } else {
             const double values[2] = {nd, vd};
-            import_model_glass(n, cut, true, values, 2);
+            // Cut, the name is never another catalogue glass's.
+            import_model_glass(n, whole ? cut : name, true, values, 2);
         }
     }
     apply_mirror_parity(n);

@@ -290,11 +290,12 @@ TEST(LensValuesConsole, ForeignNumbersALensCannotHoldAreLeftOutAndTheImportSaves
          "S,,,0.02,nan,0,0,1.5168,1.52237,1.51432,0,0\r\n1,0,0,0,0,0,0,0,0,0,XA,\r\n"
          "S,,,-0.0077,2.5,0,0,1e300,1.6,1.59,0,0\r\n1,0,0,0,0,0,0,0,0,0,XB,\r\n"
          "S,,,0,95,0,0,1,1,1,0,0\r\n1,0,0,0,0,0,0,0,0,0,AIR,\r\n",
-         {"Line 8: the value 1e+300 ignored (beyond what a lens holds)",
-          "Line 10: the value 1e-300 ignored (beyond what a lens holds)",
-          "Line 10: the value 1e+300 ignored (beyond what a lens holds)",
-          "Line 12: the value nan ignored (not a finite number)",
-          "Line 14: the value 1e+300 ignored (beyond what a lens holds)"}},
+         // Its lines have no keywords: a value is named by its field.
+         {"Line 8: the field 2 1e+300 ignored (beyond what a lens holds)",
+          "Line 10: the field 4 1e-300 ignored (beyond what a lens holds)",
+          "Line 10: the field 12 1e+300 ignored (beyond what a lens holds)",
+          "Line 12: the field 5 nan ignored (not a finite number)",
+          "Line 14: the field 8 1e+300 ignored (beyond what a lens holds)"}},
         {"extreme.zmx",
          "VERS 140101 100 123457\nMODE SEQ\nNAME Extreme\nUNIT MM X W X CM MR CPMM\nENPD 20\n"
          "FTYP 0 0 1 1 0 0 0\nYFLN 0\nWAVL 0.5875618\nSURF 0\n  TYPE STANDARD\n  DISZ INFINITY\n"
@@ -302,11 +303,11 @@ TEST(LensValuesConsole, ForeignNumbersALensCannotHoldAreLeftOutAndTheImportSaves
          "SURF 2\n  TYPE STANDARD\n  RADI nan\n  DISZ 1e-300\nSURF 3\n  TYPE STANDARD\n"
          "  DISZ -inf\nSURF 4\n  TYPE STANDARD\n  DISZ 0\n",
          // The radius is named as the file gives it: the curvature it makes is as far out.
-         {"Line 15: the value 1e-120 ignored (beyond what a lens holds)",
-          "Line 16: the value 1e+300 ignored (beyond what a lens holds)",
-          "Line 19: the value nan ignored (not a finite number)",
-          "Line 20: the value 1e-300 ignored (beyond what a lens holds)",
-          "Line 23: the value -inf ignored (not a finite number)"}},
+         {"Line 15: the RADI radius 1e-120 ignored (beyond what a lens holds)",
+          "Line 16: the DISZ thickness 1e+300 ignored (beyond what a lens holds)",
+          "Line 19: the RADI radius nan ignored (not a finite number)",
+          "Line 20: the DISZ thickness 1e-300 ignored (beyond what a lens holds)",
+          "Line 23: the DISZ thickness -inf ignored (not a finite number)"}},
         {"extreme.lns",
          "Extreme\nNSURF,3\nINFIN,0\nFNUM,4\nSTOP,1\nWAVL,0.0005875618\nFIELD,0,5\nOBJECT\n"
          "0,1e300,0\nSURFACE,1\nCURV,0.02,0,0\nSURFACE,2\nCURV,-0.02,0,0\nTHICK,4\n"

@@ -87,13 +87,13 @@ TEST(ImportConsole, ANumberNoLensHoldsIsLeftOutAndTheRestOfTheFileIsRead) {
     };
     const Case cases[] = {
         {"thickness beyond 1e100", 12, "S -435.7602 1.0001e100", "S -435.7602",
-         "Line 12: the value 1.0001e+100 ignored (beyond what a lens holds)"},
+         "Line 12: the S thickness 1.0001e+100 ignored (beyond what a lens holds)"},
         {"radius too small for a double's exponent", 15, "S 1e-400 2.95208 620603",
-         "S 0 2.95208 620603", "Line 15: the value 1e-400 ignored (beyond what a lens holds)"},
+         "S 0 2.95208 620603", "Line 15: the S radius 1e-400 ignored (beyond what a lens holds)"},
         {"a wavelength among others", 5, "WL 656.3 587.6 1e400", "WL 656.3 587.6",
-         "Line 5: the value 1e400 ignored (beyond what a lens holds)"},
+         "Line 5: the WL wavelength 3 1e400 ignored (beyond what a lens holds)"},
         {"a stop's radius", 14, "STO -1e-120 4.75041", "STO 0 4.75041",
-         "Line 14: the value -1e-120 ignored (beyond what a lens holds)"},
+         "Line 14: the STO radius -1e-120 ignored (beyond what a lens holds)"},
     };
     const std::string triplet = fixture_text("cooke_triplet.seq");
     tavo_test::TempTree tree;
@@ -173,31 +173,31 @@ TEST(ImportConsole, AValueLeftOutSetsNothingTheLensHad) {
          triplet,
          {{3, "EPD 1e400"}},
          {{3, ""}},
-         "Line 3: the value 1e400 ignored"},
+         "Line 3: the EPD diameter 1e400 ignored"},
         {"seq aperture",
          "b.seq",
          triplet,
          {{11, "S 22.01359 3.25896 620603;CIR 1e400"}},
          {},
-         "Line 11: the value 1e400 ignored"},
+         "Line 11: the CIR radius 1e400 ignored"},
         {"seq glass code nan",
          "c.seq",
          triplet,
          {{11, "S 22.01359 3.25896 nan"}},
          {{11, "S 22.01359 3.25896"}},
-         "Line 11: the value nan ignored (not a finite number)"},
+         "Line 11: the S glass nan ignored (not a finite number)"},
         {"zmx entrance pupil",
          "d.zmx",
          cylinder,
          {{5, "ENPD 1e400"}},
          {{5, ""}},
-         "Line 5: the value 1e400 ignored"},
+         "Line 5: the ENPD diameter 1e400 ignored"},
         {"zmx thickness pickup",
          "e.zmx",
          cylinder,
          {{50, "  PZUP 1e400 1"}},
          {{50, ""}},
-         "Line 50: the value 1e400 ignored"},
+         "Line 50: the PZUP source 1e400 ignored"},
         // A pickup takes its source's thickness as it is or negated: one scaled otherwise is
         // left out, and the thickness the file gives stays.
         {"zmx thickness pickup scaled",
@@ -248,14 +248,16 @@ TEST(ImportConsole, AValueLeftOutSetsNothingTheLensHad) {
          cylinder,
          {{50, "  DISZ 93.45\n  PZUP 1 abc"}},
          {},
-         "Line 51: the value abc ignored (not a number)\nLine 51: thickness pickup ignored (its "
+         "Line 51: the PZUP factor abc ignored (not a number)\nLine 51: thickness pickup ignored "
+         "(its "
          "factor is no number a lens holds: a pickup takes 1 or -1)"},
         {"zmx thickness pickup offset a name",
          "e8.zmx",
          cylinder,
          {{50, "  DISZ 93.45\n  PZUP 1 1 abc"}},
          {},
-         "Line 51: the value abc ignored (not a number)\nLine 51: thickness pickup ignored (its "
+         "Line 51: the PZUP offset abc ignored (not a number)\nLine 51: thickness pickup ignored "
+         "(its "
          "offset is no number a lens holds)"},
         {"zmx thickness pickup of its own surface",
          "e9.zmx",
@@ -280,31 +282,31 @@ TEST(ImportConsole, AValueLeftOutSetsNothingTheLensHad) {
          kCardDoublet,
          {{10, "CIR 1e400"}},
          {{10, ""}},
-         "Line 10: the value 1e400 ignored"},
+         "Line 10: the CIR radius 1e400 ignored"},
         {"card curvature pickup",
          "g.txt",
          kCardDoublet,
          {{12, "PCV -1e-400"}},
          {{12, ""}},
-         "Line 12: the value -1e-400 ignored"},
+         "Line 12: the PCV surface -1e-400 ignored"},
         {"lns surface number",
          "h.len",
          kLnsDoublet,
          {{13, "SURFACE,1e400"}},
          {{13, ""}, {14, ""}, {15, ""}, {16, ""}},
-         "Line 13: the value 1e400 ignored"},
+         "Line 13: the SURFACE surface number 1e400 ignored"},
         {"lns configuration number",
          "i.len",
          kLnsDoublet,
          {{25, "CONFIG,1e400"}},
          {},
-         "Line 25: the value 1e400 ignored"},
+         "Line 25: the CONFIG number 1e400 ignored"},
         {"lns wavelength in micrometres",
          "j.len",
          kLnsDoublet,
          {{8, "WAVL,1e99,0.0004861327,0.0006562725"}},
-         // As a wavelength left blank: the new lens's keeps its place.
-         {{8, "WAVL,,0.0004861327,0.0006562725"}},
+         // The new lens's wavelength keeps its place (a blank field, no wavelength, would not).
+         {{8, "WAVL,0.00058756,0.0004861327,0.0006562725"}},
          "Line 8: the wavelength 1e+102 ignored"},
         // As there, the new lens's wavelength keeps the place of one left out, and what the
         // file gives per wavelength (a weight, the reference, an index) stays with the
@@ -314,19 +316,19 @@ TEST(ImportConsole, AValueLeftOutSetsNothingTheLensHad) {
          triplet,
          {{5, "WL 1e400 587.6 486.1"}},
          {{5, "WL 587.56 587.6 486.1"}},
-         "Line 5: the value 1e400 ignored"},
+         "Line 5: the WL wavelength 1e400 ignored"},
         {"seq reference wavelength",
          "m.seq",
          triplet,
          {{5, "WL 656.3 1e400 486.1"}},
          {{5, "WL 656.3 486.13 486.1"}},
-         "Line 5: the value 1e400 ignored"},
+         "Line 5: the WL wavelength 2 1e400 ignored"},
         {"zmx first wavelength",
          "o.zmx",
          achromat,
          {{11, "WAVL 1e400 0.5875618 0.6562725"}, {12, "WWGT 1 2 1"}},
          {{11, "WAVL 0.58756 0.5875618 0.6562725"}, {12, "WWGT 1 2 1"}},
-         "Line 11: the value 1e400 ignored"},
+         "Line 11: the WAVL wavelength 1e400 ignored"},
         {"card first wavelength",
          "n.txt",
          kCardDoublet,
@@ -334,7 +336,7 @@ TEST(ImportConsole, AValueLeftOutSetsNothingTheLensHad) {
          {{3, "WV 0.4861327 0.6562725 0"},
           {11, "GLASS XA 1.52237 1.51432"},
           {14, "GLASS XB 1.68 1.665"}},
-         "Line 3: the value 1e400 ignored"},
+         "Line 3: the WV wavelength 1e400 ignored"},
         // A wavelength of 0 or less, or a negative weight, is left out as WV and WW typed
         // leave it.
         {"seq wavelength of 0",
@@ -381,7 +383,7 @@ TEST(ImportConsole, AValueLeftOutSetsNothingTheLensHad) {
          kDatDoublet,
          {{7, "1e400,0.0004861327,0.0006562725,0,0,1,1,1,0,0"}},
          {{7, "0.00058756,0.0004861327,0.0006562725,0,0,1,1,1,0,0"}},
-         "Line 7: the value 1e400 ignored"},
+         "Line 7: the field 1 1e400 ignored"},
     };
     tavo_test::TempTree tree;
     start_profile(tree);
@@ -477,7 +479,7 @@ TEST(ImportConsole, ALineThatGivesLessIsNamedAndTheRestOfTheLensStays) {
          kLnsDoublet,
          {{18, "CURV,-0.0076958596275204,0,0\nDECEN,x"}},
          {},
-         "Line 19: the value x ignored (not a number)"},
+         "Line 19: the DECEN decentre x x ignored (not a number)"},
         {"len rectangle without its height",
          "h.len",
          kLnsDoublet,
@@ -770,7 +772,15 @@ TEST(ImportConsole, ASurfaceDataLineLandsOnItsSurfaceOrIsNamed) {
             tavo_test::shown_between(run.shown, "==listed" + n + "==\n", "==end" + n + "==");
         EXPECT_NE(imported.find("The lens was imported from"), std::string::npos) << imported;
         if (std::string(c.note).empty()) {
-            EXPECT_EQ(imported.find("Line "), std::string::npos) << imported;
+            // Its second configuration is all the file gives that the lens does not hold.
+            const std::string other =
+                "Line 26 is not read: it describes configuration 2 (line 25), and a lens holds one "
+                "configuration, the first\n";
+            std::string rest = imported;
+            if (const std::size_t at = rest.find(other); at != std::string::npos) {
+                rest.erase(at, other.size());
+            }
+            EXPECT_EQ(rest.find("Line "), std::string::npos) << imported;
             EXPECT_EQ(imported.find("not used"), std::string::npos) << imported;
         } else {
             EXPECT_NE(imported.find(c.note), std::string::npos) << imported;
@@ -1108,13 +1118,13 @@ TEST(ImportConsole, WhatALineOrTheFileGivesBeyondTheLensIsSaidAndChangesNothing)
          triplet,
          {{13, "S x 0.99997 N-BK7"}},
          {{13, "S 0 0.99997 N-BK7"}},
-         "Line 13: the value x ignored (not a number)"},
+         "Line 13: the S radius x ignored (not a number)"},
         {"seq word for the radius before a glass code",
          "a2.seq",
          triplet,
          {{13, "S x 0.99997 620364"}},
          {{13, "S 0 0.99997 620364"}},
-         "Line 13: the value x ignored (not a number)"},
+         "Line 13: the S radius x ignored (not a number)"},
         {"seq words after the glass",
          "b.seq",
          triplet,
@@ -1374,7 +1384,8 @@ TEST(ImportConsole, ASurfBlockLandsOnTheSurfaceOfItsPlace) {
 
 // A glass name longer than a glass name holds is never cut to fit, where it could name another
 // catalogue glass (MC-TAFD305 is one): it is said, and the surface takes the file's index and
-// Abbe number as a model glass where the file gives them, else keeps its medium. A name in
+// Abbe number as a model glass where the file gives them (named so that no catalogue glass has
+// its name), else keeps its medium. A name in
 // quotes is the name without them.
 TEST(ImportConsole, AGlassNameTooLongToKeepBecomesNoOtherGlass) {
     struct Case {
@@ -1405,13 +1416,13 @@ TEST(ImportConsole, AGlassNameTooLongToKeepBecomesNoOtherGlass) {
         {"seq with its maker", "b.seq", triplet, 11, "S 22.01359 3.25896 MC-TAFD305-A_HOYA",
          "\n  1 ", " AIR "},
         {"zmx with index and Abbe number", "c.zmx", achromat, 24,
-         "  GLAS MC-TAFD305-A 0 0 1.5168 64.17", "\n AST ", " MC-TAFD305 M "},
+         "  GLAS MC-TAFD305-A 0 0 1.5168 64.17", "\n AST ", " MC-TAFD30~ M "},
         {"zmx without", "d.zmx", achromat, 24, "  GLAS MC-TAFD305-A", "\n AST ", " AIR "},
         // Quotes around a name are the file's, not the glass's.
         {"seq quoted", "e.seq", triplet, 11, "S 22.01359 3.25896 'N-BK7'", "\n  1 ", " N-BK7 C ",
          false},
         {"lens card with an index", "f.txt", card, 8, "SCHOT MC-TAFD305-A 1.5168", "\n AST ",
-         " MC-TAFD305 "},
+         " MC-TAFD30~ "},
         {"lens card without", "g.txt", card, 8, "GLASS MC-TAFD305-A", "\n AST ", " AIR "},
         {"lens card quoted", "h.txt", card, 8, "SCHOT 'N-BK7'", "\n AST ", " N-BK7 C ", false},
         // Air under a maker's tag is air, no glass looked up.
@@ -1457,6 +1468,139 @@ TEST(ImportConsole, AGlassNameTooLongToKeepBecomesNoOtherGlass) {
         ASSERT_NE(row, std::string::npos) << listed;
         const std::string surface_1 = listed.substr(row + 1, listed.find('\n', row + 1) - row - 1);
         EXPECT_NE(surface_1.find(c.medium), std::string::npos) << surface_1;
+    }
+}
+
+// Every field of a ".len", ".dat" or lens-card line is taken in its place or said with its line:
+// an empty field is one of its own (the wavelengths and indices after it stay the ones of their
+// places), values on a line that its keyword does not read are named, a glass written with a
+// maker's prefix is the catalogue glass it names, a model glass is never named as a catalogue
+// glass is, and the lines of a configuration the lens does not hold are named.
+TEST(ImportConsole, EveryFieldOfALenDatOrCardLineIsTakenInItsPlaceOrSaid) {
+    struct Case {
+        const char* name;
+        const char* file;
+        std::string text;
+        std::vector<std::pair<int, std::string>> lines;  // lines replaced (from 1)
+        std::string note;    // what the import says ("" nothing about any line)
+        std::string listed;  // what the lens lists ("" not looked at)
+    };
+    const std::vector<Case> cases = {
+        {"len values on the OBJECT line",
+         "a.len",
+         kLnsDoublet,
+         {{7, "STOP,1\nOBJECT,0,0.01,0.1"}},
+         "Line 8: the words 0.01 0.1 ignored (OBJECT reads its first value; the object's values "
+         "are read from the line after it)\n",
+         ""},
+        {"len empty index field",
+         "b.len",
+         kLnsDoublet,
+         {{16, "GLASS,XA,1.5168,,1.51432"}},
+         "Line 16: surface 1: wavelength 2 has no index (an empty field), so the index 1.51432 "
+         "after it is not read\n",
+         " XA1 "},
+        {"len empty wavelength field",
+         "c.len",
+         kLnsDoublet,
+         {{8, "WAVL,0.0005875618,,0.0006562725"}},
+         "Line 8: wavelength 2 of the file's list is not given (an empty field); the lens takes "
+         "the others, each in its place\n",
+         "WV=   2\n"},
+        {"dat empty wavelength field",
+         "d.dat",
+         kDatDoublet,
+         {{7, "0.0005875618,,0.0006562725,0,0,1,1,1,0,0"}},
+         "Line 7: wavelength 2 of the file's list is not given (an empty field); the lens takes "
+         "the others, each in its place\n",
+         "WV=   2\n"},
+        {"len glass with a maker's prefix",
+         "e.len",
+         kLnsDoublet,
+         {{16, "GLASS,F-N-LASF45HT,1.5168,1.52237,1.51432"}},
+         "",
+         " N-LASF45HT C "},
+        {"dat glass with a maker's prefix",
+         "f.dat",
+         kDatDoublet,
+         {{13, "1,0,0,0,0,0,0,0,0,0,F-N-LASF45HT,"}},
+         "",
+         " N-LASF45HT C "},
+        {"lens card model glass cut to a catalogue name",
+         "g.txt",
+         kCardDoublet,
+         {{11, "SCHOT N-LASF45HTX 1.5168 1.52237 1.51432"}},
+         "Line 11: surface 1: the model glass is named N-LASF45H~: N-LASF45HT, the file's name "
+         "cut to fit, is a catalogue glass's\n",
+         " N-LASF45H~ "},
+        {"len model glass cut to a catalogue name",
+         "h.len",
+         kLnsDoublet,
+         {{16, "GLASS,MP-LAF8XYZ,1.5168,1.52237,1.51432"}},
+         "Line 16: surface 1: the model glass is named MP-LAF81~: MP-LAF81, the file's name cut "
+         "to fit, is a catalogue glass's\n",
+         " MP-LAF81~ "},
+        {"len lines of the second configuration",
+         "i.len",
+         kLnsDoublet,
+         {},
+         "Line 26 is not read: it describes configuration 2 (line 25), and a lens holds one "
+         "configuration, the first\n",
+         ""},
+        {"len value named by its keyword",
+         "j.len",
+         kLnsDoublet,
+         {{7, "STOP,1.5"}},
+         "Line 7: the STOP surface 1.5 ignored (not a whole number)\n",
+         ""},
+        {"len unnamed field named by its place",
+         "k.len",
+         kLnsDoublet,
+         {{12, "CURV,0.016267992399593,x,12"}},
+         "Line 12: the CURV field 3 x ignored (not a number)\n",
+         ""},
+        {"dat value named by its field",
+         "l.dat",
+         kDatDoublet,
+         {{8, "0,5,x,0,0"}},
+         "Line 8: the field 3 x ignored (not a number)\n",
+         ""},
+    };
+    tavo_test::TempTree tree;
+    start_profile(tree);
+    std::string lines;
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const Case& c = cases[k];
+        const std::string n = std::to_string(k);
+        std::string text = c.text;
+        for (const auto& [number, line] : c.lines) text = with_line(text, number, line);
+        const std::string path = tree.write_file(c.file, text).string();
+        lines += mark("import" + n) + "import_lens \"" + path + "\"\nno\n" + mark("listed" + n) +
+                 kListing + mark("end" + n);
+    }
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines, 120);
+    EXPECT_EQ(run.exit_code, 0);
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(c.name);
+        const std::string n = std::to_string(k);
+        const std::string imported =
+            tavo_test::shown_between(run.shown, "==import" + n + "==\n", "==listed" + n + "==");
+        const std::string listed =
+            tavo_test::shown_between(run.shown, "==listed" + n + "==\n", "==end" + n + "==");
+        EXPECT_NE(imported.find("The lens was imported from"), std::string::npos) << imported;
+        // The configuration the lens does not hold is the only other thing said of kLnsDoublet.
+        const std::string other = "Line 26 is not read: it describes configuration 2";
+        std::string rest = imported;
+        if (const std::size_t at = rest.find(other); at != std::string::npos && c.note.empty()) {
+            rest.erase(at, rest.find('\n', at) - at);
+        }
+        if (c.note.empty()) {
+            EXPECT_EQ(rest.find("Line "), std::string::npos) << imported;
+        } else {
+            EXPECT_NE(imported.find(c.note), std::string::npos) << imported;
+        }
+        if (!c.listed.empty()) EXPECT_NE(listed.find(c.listed), std::string::npos) << listed;
     }
 }
 

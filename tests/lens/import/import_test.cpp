@@ -1160,7 +1160,7 @@ TEST_F(Import, AFieldThatIsNoWholeNumberIsLeftOutWithItsLineByEveryReader) {
                     zmx,
                     20,
                     "  DISZ " + word,
-                    "Line 20: the value " + word + " ignored (not a number)",
+                    "Line 20: the DISZ thickness " + word + " ignored (not a number)",
                     thickness1,
                     0.0};
     };
@@ -1183,16 +1183,20 @@ TEST_F(Import, AFieldThatIsNoWholeNumberIsLeftOutWithItsLineByEveryReader) {
     const Case cases[] = {
         // A fraction where a whole number stands is left out as well, the rest of the line read.
         zmx_line(18, "  CURV 0.016267992399593 1.5 0.1",
-                 "the value 1.5 ignored (not a whole number)", curvature1, kCurvature1),
-        zmx_line(17, "  PARM 2.5 1e-5", "the value 2.5 ignored (not a whole number)", curvature1,
+                 "the CURV solve 1.5 ignored (not a whole number)", curvature1, kCurvature1),
+        zmx_line(17, "  PARM 2.5 1e-5", "the PARM number 2.5 ignored (not a whole number)",
+                 curvature1, kCurvature1),
+        zmx_line(10, "PWAV 1.5", "the PWAV reference 1.5 ignored (not a whole number)", curvature1,
                  kCurvature1),
-        zmx_line(10, "PWAV 1.5", "the value 1.5 ignored (not a whole number)", curvature1,
-                 kCurvature1),
-        zmx_line(6, "FTYP 1.5", "the value 1.5 ignored (not a whole number)", field_is_angle, 1.0),
+        zmx_line(6, "FTYP 1.5", "the FTYP field type 1.5 ignored (not a whole number)",
+                 field_is_angle, 1.0),
         // Where a list's name may stand for the number, any other word is still none.
-        zmx_line(6, "FTYP 1,5", "the value 1,5 ignored (not a number)", field_is_angle, 1.0),
-        zmx_line(6, "FTYP 1e+", "the value 1e+ ignored (not a number)", field_is_angle, 1.0),
-        zmx_line(6, "FTYP \"7\"", "the value \"7\" ignored (not a number)", field_is_angle, 1.0),
+        zmx_line(6, "FTYP 1,5", "the FTYP field type 1,5 ignored (not a number)", field_is_angle,
+                 1.0),
+        zmx_line(6, "FTYP 1e+", "the FTYP field type 1e+ ignored (not a number)", field_is_angle,
+                 1.0),
+        zmx_line(6, "FTYP \"7\"", "the FTYP field type \"7\" ignored (not a number)",
+                 field_is_angle, 1.0),
         // A keyword whose number is due and not given says so, whichever keyword it is.
         zmx_line(18, "  CURV", "the curvature ignored (no number given)", curvature1, 0.0),
         zmx_line(5, "ENPD", "the diameter ignored (no number given)", curvature1, kCurvature1),
@@ -1223,7 +1227,7 @@ TEST_F(Import, AFieldThatIsNoWholeNumberIsLeftOutWithItsLineByEveryReader) {
         {"bad.seq", doublet(kSeqDoublet, std::size(kSeqDoublet)), 10, "S N-BK7",
          "Line 10: the radius ignored (no number given)", medium1, kMediumGlass},
         {"bad.seq", doublet(kSeqDoublet, std::size(kSeqDoublet)), 4, "REF 1.5",
-         "Line 4: the value 1.5 ignored (not a whole number)", thickness1, 6.0},
+         "Line 4: the REF reference 1.5 ignored (not a whole number)", thickness1, 6.0},
         // A keyword alone said to be ignored changes nothing: no decentre of nothing (with its
         // coordinate returns); FIELD2 alone gives no value, and the field the values an
         // earlier line kept for it give stands.
@@ -1271,19 +1275,19 @@ TEST_F(Import, AFieldThatIsNoWholeNumberIsLeftOutWithItsLineByEveryReader) {
         zmx_thickness("0x80000000"),
         {"bad.zmx", zmx, 20, "  DISZ", "Line 20: the thickness ignored (no number given)",
          thickness1, 0.0},
-        {"bad.zmx", zmx, 18, "  RADI 5e+x", "Line 18: the value 5e+x ignored (not a number)",
+        {"bad.zmx", zmx, 18, "  RADI 5e+x", "Line 18: the RADI radius 5e+x ignored (not a number)",
          curvature1, 0.0},
         {"bad.zmx", zmx, 18, "  CURV 1e+ 0 0 0 0 \"\"",
-         "Line 18: the value 1e+ ignored (not a number)", curvature1, 0.0},
+         "Line 18: the CURV curvature 1e+ ignored (not a number)", curvature1, 0.0},
         {"bad.seq", doublet(kSeqDoublet, std::size(kSeqDoublet)), 10, "S 61.4704 6e+ 517642",
-         "Line 10: the value 6e+ ignored (not a number)", thickness1, 0.0},
+         "Line 10: the S thickness 6e+ ignored (not a number)", thickness1, 0.0},
         {"bad.txt", doublet(kCardDoublet, std::size(kCardDoublet)), 9, "TH 6,5",
-         "Line 9: the value 6,5 ignored (not a number)", thickness1, 0.0},
+         "Line 9: the TH thickness 6,5 ignored (not a number)", thickness1, 0.0},
         {"bad.dat", doublet(kDatDoublet, std::size(kDatDoublet)), 12,
          "S,,,-0.022401433691756,6e+,0,0,1.5168,1.52237,1.51432,0,0",
-         "Line 12: the value 6e+ ignored (not a number)", thickness1, 0.0},
+         "Line 12: the field 5 6e+ ignored (not a number)", thickness1, 0.0},
         {"bad.len", doublet(kLenDoublet, std::size(kLenDoublet)), 17, "THICK,0x1p3",
-         "the value 0x1p3 ignored (not a number)", thickness1, 0.0},
+         "the THICK thickness 0x1p3 ignored (not a number)", thickness1, 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + ": " + c.with);
@@ -1413,16 +1417,17 @@ TEST_F(Import, ABlankFieldOrAFractionWhereAWholeNumberStandsMovesNoOtherValue) {
         double (*value)();
         double expected;
     };
-    const auto fraction = [](const std::string& word, std::size_t line) {
-        return "Line " + std::to_string(line) + ": the value " + word +
+    // name: the keyword and what its field gives, as the note names the value.
+    const auto fraction = [](const std::string& name, const std::string& word, std::size_t line) {
+        return "Line " + std::to_string(line) + ": the " + name + " " + word +
                " ignored (not a whole number)";
     };
     const auto unread = [](std::size_t line, const std::string& what) {
         return "Line " + std::to_string(line) + ": " + what +
                " ignored (line 5 gives no count of them)";
     };
-    const auto not_number = [](std::size_t line) {
-        return "Line " + std::to_string(line) + ": the value x ignored (not a number)";
+    const auto not_number = [](const std::string& name, std::size_t line) {
+        return "Line " + std::to_string(line) + ": the " + name + " x ignored (not a number)";
     };
     const std::string zero_wavelength =
         "Line 7: the wavelength 0 ignored (a wavelength is above 0)";
@@ -1444,6 +1449,11 @@ TEST_F(Import, ABlankFieldOrAFractionWhereAWholeNumberStandsMovesNoOtherValue) {
     const auto weight3 = [] { return lens_data().wavelengths[2].weight; };
     const auto weight1 = [] { return lens_data().wavelengths[0].weight; };
     const auto wavelengths = [] { return static_cast<double>(lens_data().wavelength_count); };
+    const auto blank_wavelength = [](int place) {
+        return "Line 8: wavelength " + std::to_string(place) +
+               " of the file's list is not given (an empty field); the lens takes the others, "
+               "each in its place";
+    };
     const auto wv2 = [] { return lens_data().wavelengths[1].wavelength; };
     const auto wv3 = [] { return lens_data().wavelengths[2].wavelength; };
     const auto th1 = [] { return surface(1).thickness; };
@@ -1453,32 +1463,42 @@ TEST_F(Import, ABlankFieldOrAFractionWhereAWholeNumberStandsMovesNoOtherValue) {
     };
     const Case cases[] = {
         // The pickup's surface left out still closes the surface: none is lost.
-        {"bad.txt", card, 18, "PKG 1.5", fraction("1.5", 18), image, 4.0},
+        {"bad.txt", card, 18, "PKG 1.5", fraction("PKG surface", "1.5", 18), image, 4.0},
         // The lines after a SURFACE whose number is left out describe no surface.
-        {"bad.len", len, 15, "SURFACE,2.5,", fraction("2.5", 15), cv1, 0.016267992399593},
-        {"bad.len", len, 15, "SURFACE,2.5", fraction("2.5", 15), cv1, 0.016267992399593},
-        {"bad.len", len, 7, "STOP,1.5", fraction("1.5", 7), stop, 1.0},
+        {"bad.len", len, 15, "SURFACE,2.5,", fraction("SURFACE surface number", "2.5", 15), cv1,
+         0.016267992399593},
+        {"bad.len", len, 15, "SURFACE,2.5", fraction("SURFACE surface number", "2.5", 15), cv1,
+         0.016267992399593},
+        {"bad.len", len, 7, "STOP,1.5", fraction("STOP surface", "1.5", 7), stop, 1.0},
         // Not known to be the first configuration: THICK,50 is not taken for it.
-        {"bad.len", len, 27, "CONFIG,1.5", fraction("1.5", 27), th3, 95.0},
-        {"bad.len", len, 24, "ASPHC,2.5,1e-6", fraction("2.5", 24), asphere4, 0.0},
+        {"bad.len", len, 27, "CONFIG,1.5", fraction("CONFIG number", "1.5", 27), th3, 95.0},
+        {"bad.len", len, 24, "ASPHC,2.5,1e-6", fraction("ASPHC count", "2.5", 24), asphere4, 0.0},
         {"bad.len", len, 14, "CURV,0.016267992399593,,12", "", aperture1, 12.0},
         {"bad.len", len, 24, "DECEN,,0.1,0,0,0,0", "", dcy4, 0.1},
         {"bad.len", len, 24, "DECEN,,0.1,0,0,0,0", "", dcx4, 0.0},
         {"bad.len", len, 24, "ASPH,,1e-6,0,0,0", "", conic4, 0.0},
         {"bad.len", len, 24, "WGHT,,2,3", "", weight3, 3.0},
-        // A wavelength left blank keeps the new lens's in its place, as in a ".dat" file: the
-        // others stay the wavelengths they are given for, the reference among them.
-        {"bad.len", len, 8, "WAVL,0.0005875618,,0.0006562725", "", wv3, 0.6562725},
-        {"bad.len", len, 8, "WAVL,,0.0004861327,0.0006562725", "", wv2, 0.4861327},
+        // A wavelength left blank is none of the lens's, as in a ".dat" file (the new lens's
+        // would be one the file never names): said, and the others are the lens's.
+        {"bad.len", len, 8, "WAVL,0.0005875618,,0.0006562725", blank_wavelength(2), wv2, 0.6562725},
+        {"bad.len", len, 8, "WAVL,0.0005875618,,0.0006562725", blank_wavelength(2), wavelengths,
+         2.0},
+        {"bad.len", len, 8, "WAVL,,0.0004861327,0.0006562725", blank_wavelength(1), wv2, 0.6562725},
         // So in a ".zmx" or ".seq" list, a word that is no number or a wavelength of 0 among
         // them: the reference (the second) becomes the primary with its weight, the others keep
         // theirs.
-        {"bad.zmx", zmx, 9, "WAVL 0.4861327 x 0.6562725", not_number(9), wavelengths, 3.0},
-        {"bad.zmx", zmx, 9, "WAVL 0.4861327 x 0.6562725", not_number(9), weight1, 2.0},
-        {"bad.zmx", zmx, 9, "WAVL 0.4861327 x 0.6562725", not_number(9), wv3, 0.6562725},
-        {"bad.zmx", zmx, 9, "WAVL 0.4861327 x 0.6562725", not_number(9), weight3, 3.0},
-        {"bad.seq", seq, 7, "WL 486.1327 x 656.2725", not_number(7), wavelengths, 3.0},
-        {"bad.seq", seq, 7, "WL 486.1327 x 656.2725", not_number(7), weight1, 2.0},
+        {"bad.zmx", zmx, 9, "WAVL 0.4861327 x 0.6562725", not_number("WAVL wavelength 2", 9),
+         wavelengths, 3.0},
+        {"bad.zmx", zmx, 9, "WAVL 0.4861327 x 0.6562725", not_number("WAVL wavelength 2", 9),
+         weight1, 2.0},
+        {"bad.zmx", zmx, 9, "WAVL 0.4861327 x 0.6562725", not_number("WAVL wavelength 2", 9), wv3,
+         0.6562725},
+        {"bad.zmx", zmx, 9, "WAVL 0.4861327 x 0.6562725", not_number("WAVL wavelength 2", 9),
+         weight3, 3.0},
+        {"bad.seq", seq, 7, "WL 486.1327 x 656.2725", not_number("WL wavelength 2", 7), wavelengths,
+         3.0},
+        {"bad.seq", seq, 7, "WL 486.1327 x 656.2725", not_number("WL wavelength 2", 7), weight1,
+         2.0},
         {"bad.seq", seq, 7, "WL 486.1327 0 656.2725", zero_wavelength, wv2, 0.4861327},
         {"bad.seq", seq, 7, "WL 486.1327 0 656.2725", zero_wavelength, weight3, 3.0},
         {"bad.len", len, 17, "THICK", "Line 17: the thickness ignored (no number given)", th1, 0.0},
@@ -1510,10 +1530,10 @@ TEST_F(Import, ABlankFieldOrAFractionWhereAWholeNumberStandsMovesNoOtherValue) {
          3.0},
         {"bad.len", len, 24, "WGHT,,,", "Line 24: the weight ignored (no number given)", weight3,
          1.0},
-        {"bad.dat", dat, 5, "3,0,2.7,3,3", fraction("2.7", 5), stop, 1.0},
+        {"bad.dat", dat, 5, "3,0,2.7,3,3", fraction("field 3", "2.7", 5), stop, 1.0},
         // A count left out reads none of its list: the new lens's keep their places.
-        {"bad.dat", dat, 5, "3,0,1,2.5,3", fraction("2.5", 5), wavelengths, 3.0},
-        {"bad.dat", dat, 5, "3,0,1,3,2.9", fraction("2.9", 5), field, 0.0},
+        {"bad.dat", dat, 5, "3,0,1,2.5,3", fraction("field 4", "2.5", 5), wavelengths, 3.0},
+        {"bad.dat", dat, 5, "3,0,1,3,2.9", fraction("field 5", "2.9", 5), field, 0.0},
         // The line of a list whose count is left out is named as not used.
         {"bad.dat", dat, 5, "3,0,1,2.5,3", unread(7, "wavelengths and weights"), wavelengths, 3.0},
         {"bad.dat", dat, 5, "3,0,1,,3", unread(7, "wavelengths and weights"), wavelengths, 3.0},
