@@ -618,7 +618,10 @@ DialogResult ConsoleBackend::file_dialog(FileDialogRequest& request) {
     answer = to_native_path(typed_name(answer));
     if (answer.empty()) {
         *err_ << "\"\" names no file: nothing is "
-              << (request.save ? "written" : request.deleting ? "deleted" : "read") << '\n';
+              << (request.save       ? "written"
+                  : request.deleting ? "deleted"
+                                     : "read")
+              << '\n';
         request.refused_name = true;
         return DialogResult::cancelled;
     }
