@@ -485,7 +485,17 @@ int PsfImage::compute(bool polychromatic, int wave, int n, int m) {
     int L = 2;
     while (L < 2 * widest && L < g) L *= 2;
     double* scratch = alone ? block_ + cells : block_;
-    const std::size_t room = alone ? block_size - cells : block_size;
+    std::size_t room = alone ? block_size - cells : block_size;
+    if (alone) {
+        // The pupil's rows were laid at the block's end and are done with: the components are
+        // read over them where they fit, so that the reading takes no page the rows did not.
+        const std::size_t rows_at = 2 * cells - 2 * static_cast<std::size_t>(waves[0].N2) * g;
+        const std::size_t lines = static_cast<std::size_t>(L);
+        if (rows_at >= cells && block_size - rows_at >= 2 * lines * lines + 2 * lines) {
+            scratch = block_ + rows_at;
+            room = block_size - rows_at;
+        }
+    }
     // An image without light has nothing to read; its samples serve.
     const int r = spectrum_.read(image_, g, g / L, scratch, room);
     if (!alone) {

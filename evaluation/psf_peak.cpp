@@ -265,10 +265,11 @@ std::vector<Top> lattice_tops(const Lattice& l) {
 ImagePoint climb(const PsfSpectrum& s, double x, double y, double reach, double H) {
     const double lo_x = std::max(x - reach, -H), hi_x = std::min(x + reach, H);
     const double lo_y = std::max(y - reach, -H), hi_y = std::min(y + reach, H);
-    double peak = s.value(x, y);
+    // Every point is read with its derivatives: one pass over the components gives them all, and
+    // a step that rises starts the next from what its point gave.
+    double peak = 0.0, g[2], h[3];
+    s.curvature(x, y, peak, g, h);
     for (int iteration = 0; iteration < 30; ++iteration) {
-        double v = 0.0, g[2], h[3];
-        s.curvature(x, y, v, g, h);
         const double det = h[0] * h[1] - h[2] * h[2];
         double dx = 0.0, dy = 0.0;
         if (h[0] < 0.0 && det > kTiny) {
@@ -285,7 +286,8 @@ ImagePoint climb(const PsfSpectrum& s, double x, double y, double reach, double 
         while (!rose && std::hypot(dx, dy) >= kClimbResolution) {
             const double nx = std::clamp(x + dx, lo_x, hi_x);
             const double ny = std::clamp(y + dy, lo_y, hi_y);
-            const double nv = s.value(nx, ny);
+            double nv = 0.0, ng[2], nh[3];
+            s.curvature(nx, ny, nv, ng, nh);
             if (nv > peak) {
                 rose = true;
                 dx = nx - x;
@@ -293,6 +295,8 @@ ImagePoint climb(const PsfSpectrum& s, double x, double y, double reach, double 
                 x = nx;
                 y = ny;
                 peak = nv;
+                std::copy(ng, ng + 2, g);
+                std::copy(nh, nh + 3, h);
             } else {
                 dx *= 0.5;
                 dy *= 0.5;

@@ -6,6 +6,7 @@
 
 #include "numeric/constants.h"
 #include "numeric/fft.h"
+#include "platform/memory_pages.h"
 #include "tables/table_names.h"
 
 namespace {
@@ -193,11 +194,14 @@ int PsfSpectrum::read(double* const* cells, int n, int stride, double* scratch,
         }
     }
     const int side = 2 * band + 1;
+    const std::size_t values = 2 * static_cast<std::size_t>(side) * side;
     try {
-        a_ = std::make_unique_for_overwrite<double[]>(2 * static_cast<std::size_t>(side) * side);
+        a_ = std::make_unique_for_overwrite<double[]>(values);
     } catch (const std::bad_alloc&) {
         return kMsgOutOfMemory;
     }
+    // Written once from end to end just below: by large pages, where the system gives them.
+    platform::advise_large_pages(a_.get(), values * sizeof(double));
     const double scale = 1.0 / (static_cast<double>(L) * L);
     double* to = a_.get();
     for (int fy = -band; fy <= band; ++fy) {
@@ -216,17 +220,48 @@ int PsfSpectrum::read(double* const* cells, int n, int stride, double* scratch,
     return 0;
 }
 
+// value and curvature sum each row of the components against the turns of x in the order one
+// row alone would, several rows at a time so that the rows' sums do not wait on one another; the
+// products are written out as std::complex forms them, so each sum is the same to the bit, and
+// curvature's value is value's.
 double PsfSpectrum::value(double x, double y) const {
     if (empty()) return 0.0;
     const double w = kTwoPi / n_;
     const std::vector<PsfSpectrumComplex> ex = turns(band_, w, x), ey = turns(band_, w, y);
-    const int b = band_;
+    const int b = band_, width = side();
+    const double* e = reinterpret_cast<const double*>(ex.data());
     double sum = 0.0;
-    for (int fy = -b; fy <= b; ++fy) {
-        PsfSpectrumComplex s(0.0, 0.0);
-        const PsfSpectrumComplex* a = row_of(fy);
-        for (int k = 0; k < side(); ++k) s += a[k] * ex[k];
-        sum += (s * ey[fy + b]).real();
+    int fy = -b;
+    for (; fy + 3 <= b; fy += 4) {
+        const double* a0 = reinterpret_cast<const double*>(row_of(fy));
+        const double* a1 = reinterpret_cast<const double*>(row_of(fy + 1));
+        const double* a2 = reinterpret_cast<const double*>(row_of(fy + 2));
+        const double* a3 = reinterpret_cast<const double*>(row_of(fy + 3));
+        double r0 = 0, i0 = 0, r1 = 0, i1 = 0, r2 = 0, i2 = 0, r3 = 0, i3 = 0;
+        for (int k = 0; k < 2 * width; k += 2) {
+            const double er = e[k], ei = e[k + 1];
+            r0 += a0[k] * er - a0[k + 1] * ei;
+            i0 += a0[k] * ei + a0[k + 1] * er;
+            r1 += a1[k] * er - a1[k + 1] * ei;
+            i1 += a1[k] * ei + a1[k + 1] * er;
+            r2 += a2[k] * er - a2[k + 1] * ei;
+            i2 += a2[k] * ei + a2[k + 1] * er;
+            r3 += a3[k] * er - a3[k + 1] * ei;
+            i3 += a3[k] * ei + a3[k + 1] * er;
+        }
+        sum += (PsfSpectrumComplex(r0, i0) * ey[fy + b]).real();
+        sum += (PsfSpectrumComplex(r1, i1) * ey[fy + 1 + b]).real();
+        sum += (PsfSpectrumComplex(r2, i2) * ey[fy + 2 + b]).real();
+        sum += (PsfSpectrumComplex(r3, i3) * ey[fy + 3 + b]).real();
+    }
+    for (; fy <= b; ++fy) {
+        const double* a0 = reinterpret_cast<const double*>(row_of(fy));
+        double r0 = 0, i0 = 0;
+        for (int k = 0; k < 2 * width; k += 2) {
+            r0 += a0[k] * e[k] - a0[k + 1] * e[k + 1];
+            i0 += a0[k] * e[k + 1] + a0[k + 1] * e[k];
+        }
+        sum += (PsfSpectrumComplex(r0, i0) * ey[fy + b]).real();
     }
     return sum;
 }
@@ -239,24 +274,67 @@ void PsfSpectrum::curvature(double x, double y, double& value, double gradient[2
     if (empty()) return;
     const double w = kTwoPi / n_;
     const std::vector<PsfSpectrumComplex> ex = turns(band_, w, x), ey = turns(band_, w, y);
-    const int b = band_;
+    const int b = band_, width = side();
+    const double* e = reinterpret_cast<const double*>(ex.data());
     const PsfSpectrumComplex i(0.0, 1.0);
-    for (int fy = -b; fy <= b; ++fy) {
-        PsfSpectrumComplex s0(0.0, 0.0), s1(0.0, 0.0), s2(0.0, 0.0);
-        const PsfSpectrumComplex* a = row_of(fy);
-        for (int fx = -b; fx <= b; ++fx) {
-            const PsfSpectrumComplex t = a[fx + b] * ex[fx + b];
-            s0 += t;
-            s1 += double(fx) * t;
-            s2 += double(fx) * double(fx) * t;
+    // The row's sums of t, fx t and fx^2 t (t the component times its turn of x) into the
+    // value, the gradient and the second derivatives.
+    const auto add_row = [&](int fy, PsfSpectrumComplex c0, PsfSpectrumComplex c1,
+                             PsfSpectrumComplex c2) {
+        const PsfSpectrumComplex ey_f = ey[fy + b];
+        value += (c0 * ey_f).real();
+        gradient[0] += (i * w * c1 * ey_f).real();
+        gradient[1] += (i * (w * fy) * c0 * ey_f).real();
+        second[0] -= w * w * (c2 * ey_f).real();
+        second[1] -= w * w * fy * fy * (c0 * ey_f).real();
+        second[2] -= w * w * fy * (c1 * ey_f).real();
+    };
+    // Two rows at a time, each summed in its own order.
+    int fy = -b;
+    for (; fy + 1 <= b; fy += 2) {
+        const double* a = reinterpret_cast<const double*>(row_of(fy));
+        const double* a2 = reinterpret_cast<const double*>(row_of(fy + 1));
+        double p0r = 0, p0i = 0, p1r = 0, p1i = 0, p2r = 0, p2i = 0;
+        double q0r = 0, q0i = 0, q1r = 0, q1i = 0, q2r = 0, q2i = 0;
+        for (int k = 0; k < width; ++k) {
+            const double er = e[2 * k], ei = e[2 * k + 1];
+            const double f = static_cast<double>(k - b), f2 = f * f;
+            const double tr = a[2 * k] * er - a[2 * k + 1] * ei;
+            const double ti = a[2 * k] * ei + a[2 * k + 1] * er;
+            const double ur = a2[2 * k] * er - a2[2 * k + 1] * ei;
+            const double ui = a2[2 * k] * ei + a2[2 * k + 1] * er;
+            p0r += tr;
+            p0i += ti;
+            p1r += f * tr;
+            p1i += f * ti;
+            p2r += f2 * tr;
+            p2i += f2 * ti;
+            q0r += ur;
+            q0i += ui;
+            q1r += f * ur;
+            q1i += f * ui;
+            q2r += f2 * ur;
+            q2i += f2 * ui;
         }
-        const PsfSpectrumComplex e = ey[fy + b];
-        value += (s0 * e).real();
-        gradient[0] += (i * w * s1 * e).real();
-        gradient[1] += (i * (w * fy) * s0 * e).real();
-        second[0] -= w * w * (s2 * e).real();
-        second[1] -= w * w * fy * fy * (s0 * e).real();
-        second[2] -= w * w * fy * (s1 * e).real();
+        add_row(fy, {p0r, p0i}, {p1r, p1i}, {p2r, p2i});
+        add_row(fy + 1, {q0r, q0i}, {q1r, q1i}, {q2r, q2i});
+    }
+    for (; fy <= b; ++fy) {
+        const double* a = reinterpret_cast<const double*>(row_of(fy));
+        double p0r = 0, p0i = 0, p1r = 0, p1i = 0, p2r = 0, p2i = 0;
+        for (int k = 0; k < width; ++k) {
+            const double er = e[2 * k], ei = e[2 * k + 1];
+            const double f = static_cast<double>(k - b), f2 = f * f;
+            const double tr = a[2 * k] * er - a[2 * k + 1] * ei;
+            const double ti = a[2 * k] * ei + a[2 * k + 1] * er;
+            p0r += tr;
+            p0i += ti;
+            p1r += f * tr;
+            p1i += f * ti;
+            p2r += f2 * tr;
+            p2i += f2 * ti;
+        }
+        add_row(fy, {p0r, p0i}, {p1r, p1i}, {p2r, p2i});
     }
 }
 

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/memory_pages.h"
+
 namespace {
 
 // Block sizes are 32-bit quantities throughout the program (records, tables and stores are
@@ -39,6 +41,9 @@ void* mem_alloc(std::size_t bytes) {
     if (bytes > kMaxBlockBytes) return nullptr;
     auto* header = static_cast<BlockHeader*>(std::calloc(1, sizeof(BlockHeader) + bytes));
     if (header == nullptr) return nullptr;
+    // A large block fresh from the system is still untouched here (calloc knows it is zero):
+    // it is faulted in by large pages as it is first written.
+    platform::advise_large_pages(header, sizeof(BlockHeader) + bytes);
     header->bytes = bytes;
     return payload_of(header);
 }
