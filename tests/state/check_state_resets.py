@@ -166,6 +166,9 @@ def declared_in(objects, relocs, strings, folders):
     return found
 
 
+BUILD_FOLDERS = []
+
+
 def unity_sources(objects, relocs, strings):
     """The sources a combined object includes, read from the combined source that AddressSanitizer
     names as each global's module (+32 in its description)."""
@@ -176,9 +179,15 @@ def unity_sources(objects, relocs, strings):
         data = strings.get(module[0], b"")
         end = data.find(b"\0", module[1])
         path = data[module[1]:end].decode("utf-8", "replace")
-        if re.search(r"unity_\d+_\w+\.\w+$", path) and os.path.isfile(path):
-            with open(path, encoding="utf-8") as f:
-                return re.findall(r'^#include "(.*)"$', f.read(), re.M)
+        if not re.search(r"unity_\d+_\w+\.\w+$", path):
+            continue
+        # A compiler cache that rewrites paths below its base folder leaves the combined
+        # source's path relative to the build folder the library lies in.
+        for place in [path] + [os.path.join(b, path) for b in BUILD_FOLDERS
+                               if not os.path.isabs(path)]:
+            if os.path.isfile(place):
+                with open(place, encoding="utf-8") as f:
+                    return re.findall(r'^#include "(.*)"$', f.read(), re.M)
     return []
 
 
@@ -307,6 +316,7 @@ def objdump(*arguments):
 def check(libraries, exceptions_path):
     exceptions = read_exceptions(exceptions_path)
     files = {}
+    BUILD_FOLDERS[:] = sorted({os.path.dirname(os.path.abspath(lib)) for lib in libraries})
     for library in libraries:
         out = subprocess.run(["objdump", "-t", "-C", library], check=True,
                              capture_output=True, text=True).stdout
