@@ -95,28 +95,7 @@ shot edited
 no_message_box
 
 step "OK in the sheet's strip"
-# The OK picture's green tick, found on the screen: the middle of its pixels (green above 100,
-# red and blue below 60). The screenshot's bytes are sifted whole, three masks of a channel each
-# anded as one number: a text line of every pixel, read line by line, cost seconds of processor.
-import -window root "$work/before_ok.png"
-ok="$(convert "$work/before_ok.png" -depth 8 rgb:- | python3 -c '
-import sys
-width = int(sys.argv[1])
-data = sys.stdin.buffer.read()
-below_60 = bytes(1 if v < 60 else 0 for v in range(256))
-above_100 = bytes(1 if v > 100 else 0 for v in range(256))
-mask = (int.from_bytes(data[0::3].translate(below_60), "big")
-        & int.from_bytes(data[1::3].translate(above_100), "big")
-        & int.from_bytes(data[2::3].translate(below_60), "big"))
-hits = mask.to_bytes(len(data) // 3, "big")
-x = y = n = 0
-at = hits.find(1)
-while at >= 0:
-    x, y, n = x + at % width, y + at // width, n + 1
-    at = hits.find(1, at + 1)
-if n > 10:
-    print(x // n, y // n)
-' "$(convert "$work/before_ok.png" -format %w info:)")"
+ok="$(ok_button)"
 [[ -n "$ok" ]] || fail "no OK button on the screen"
 read -r ok_x ok_y <<< "$ok"
 xdotool mousemove --sync "$ok_x" "$ok_y" click 1

@@ -54,6 +54,32 @@ wait_for() {
     wait_until 120 eval "$1" || fail "$2"
 }
 shot() { import -window root "$work/$1.png"; }
+# The OK picture's green tick in a sheet's strip, found on the screen (a sheet is a window inside
+# the frame, which the X tools do not see): the middle of its pixels (green above 100, red and blue
+# below 60), or nothing when no sheet shows. The screenshot's bytes are sifted whole, three masks
+# of a channel each anded as one number: a text line of every pixel, read line by line, cost
+# seconds of processor. Taken with the program at rest; needs convert and python3.
+ok_button() {
+    import -window root "$work/screen.png"
+    convert "$work/screen.png" -depth 8 rgb:- | python3 -c '
+import sys
+width = int(sys.argv[1])
+data = sys.stdin.buffer.read()
+below_60 = bytes(1 if v < 60 else 0 for v in range(256))
+above_100 = bytes(1 if v > 100 else 0 for v in range(256))
+mask = (int.from_bytes(data[0::3].translate(below_60), "big")
+        & int.from_bytes(data[1::3].translate(above_100), "big")
+        & int.from_bytes(data[2::3].translate(below_60), "big"))
+hits = mask.to_bytes(len(data) // 3, "big")
+x = y = n = 0
+at = hits.find(1)
+while at >= 0:
+    x, y, n = x + at % width, y + at // width, n + 1
+    at = hits.find(1, at + 1)
+if n > 10:
+    print(x // n, y // n)
+' "$(convert "$work/screen.png" -format %w info:)"
+}
 # The program waits for input again after what it was sent.
 at_rest() {
     program_at_rest 120 || fail "the program did not come to rest${1:+ $1}"

@@ -18,31 +18,6 @@ copy_triplet
 start_display 1600x1000
 start_program "$lens" '^TAVO LT - .*cooke_triplet\.len'
 
-# The OK picture's green tick in the sheet's strip, found on the screen (the sheet is a window
-# inside the frame, which the X tools do not see): the middle of its pixels (green above 100, red
-# and blue below 60), or nothing when no sheet shows. The screenshot's bytes are sifted whole,
-# three masks of a channel each anded as one number. Taken with the program at rest.
-ok_button() {
-    import -window root "$work/screen.png"
-    convert "$work/screen.png" -depth 8 rgb:- | python3 -c '
-import sys
-width = int(sys.argv[1])
-data = sys.stdin.buffer.read()
-below_60 = bytes(1 if v < 60 else 0 for v in range(256))
-above_100 = bytes(1 if v > 100 else 0 for v in range(256))
-mask = (int.from_bytes(data[0::3].translate(below_60), "big")
-        & int.from_bytes(data[1::3].translate(above_100), "big")
-        & int.from_bytes(data[2::3].translate(below_60), "big"))
-hits = mask.to_bytes(len(data) // 3, "big")
-x = y = n = 0
-at = hits.find(1)
-while at >= 0:
-    x, y, n = x + at % width, y + at // width, n + 1
-    at = hits.find(1, at + 1)
-if n > 10:
-    print(x // n, y // n)
-' "$(convert "$work/screen.png" -format %w info:)"
-}
 # A line typed into the sheet's command line, and the screen once the program has run it.
 typed() {
     type_line "$1"
