@@ -821,8 +821,15 @@ int zmx_curvature_keyword(int command, int n) {
                 case 7:
                     import_taken(set_curvature_data(n, 10, 0, 0.0, c));
                     break;
-                default:
+                default: {
+                    // A solve the program does not know leaves the curvature the line gives:
+                    // without it the surface would lose its power unsaid.
+                    char what[48];
+                    std::snprintf(what, sizeof what, "the curvature solve %d", solve);
+                    import_note_ignored(what, "solves are 0 to 7; the curvature is kept");
+                    if (import_arg_given(0)) import_taken(set_curvature_data(n, 0, 0, 0.0, c));
                     break;
+                }
             }
             break;
         }

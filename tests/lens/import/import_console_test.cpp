@@ -1278,6 +1278,13 @@ TEST(ImportConsole, WhatALineOrTheFileGivesBeyondTheLensIsSaidAndChangesNothing)
          {{22, "  CURV 1.6268708038E-2 0 0 0 0 \"\" 9"}},
          {},
          "Line 22: the word 9 ignored (CURV has 6 fields)\n"},
+        // A solve the program does not know keeps the line's curvature.
+        {"zmx curvature of an unknown solve",
+         "p2.zmx",
+         achromat,
+         {{32, "  CURV -7.6958596275E-3 9"}},
+         {},
+         "Line 32: the curvature solve 9 ignored (solves are 0 to 7; the curvature is kept)\n"},
         // A title longer than a lens title holds is cut with a note.
         {"zmx title longer than a title holds",
          "q.zmx",
