@@ -1285,6 +1285,14 @@ TEST(ImportConsole, WhatALineOrTheFileGivesBeyondTheLensIsSaidAndChangesNothing)
          {{32, "  CURV -7.6958596275E-3 9"}},
          {},
          "Line 32: the curvature solve 9 ignored (solves are 0 to 7; the curvature is kept)\n"},
+        // A wavelength number the file skips is no copy of another wavelength.
+        {"zmx numbered wavelengths with one skipped",
+         "p3.zmx",
+         achromat,
+         {{11, "WAVM 1 0.4861327 1\nWAVM 3 0.6562725 1"}},
+         {{13, "PWAV 1"}, {12, "WWGT 1 1"}, {11, "WAVL 0.4861327 0.6562725"}},
+         "Line 12: wavelength 3 is given, wavelength 2 is not: the lens takes the 2 wavelengths "
+         "the file gives and none in its place\n"},
         // A title longer than a lens title holds is cut with a note.
         {"zmx title longer than a title holds",
          "q.zmx",
