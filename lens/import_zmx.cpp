@@ -441,12 +441,18 @@ void import_zmx_before_end() {
         }
         expected = number + 1;
     }
-    const auto opened = g_opened_lines.find(l.image_surface);
-    if (l.image_surface < 1 || opened == g_opened_lines.end()) return;
-    const int line = opened->second;
-    const SurfaceRecord& s = surface(l.image_surface);
+    // The last surface the file opens; a new lens's own image may lie after it already (a file
+    // of one lens surface), and is the image added all the same.
+    if (g_opened_lines.empty()) return;
+    const auto [last, line] = *g_opened_lines.rbegin();
+    if (last < 1 || last > l.image_surface) return;
+    const SurfaceRecord& s = surface(static_cast<int>(last));
     if (s.thickness == 0.0 && s.thickness_kind == 0 &&
         (s.medium_kind == kMediumAir || s.medium_kind == kMediumAirFixed)) {
+        return;
+    }
+    if (last < l.image_surface) {
+        import_note(kMsgImportImageSurfaceAdded, line, static_cast<int>(last), l.image_surface);
         return;
     }
     const int added = l.image_surface + 1;

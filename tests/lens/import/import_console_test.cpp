@@ -1101,6 +1101,16 @@ TEST(ImportConsole, WhatALineOrTheFileGivesBeyondTheLensIsSaidAndChangesNothing)
     };
     const std::string triplet = fixture_text("cooke_triplet.seq");
     const std::string achromat = fixture_text("achromat_old_names_utf8.zmx");
+    const auto blank_lines = [](int from, int to) {
+        std::vector<std::pair<int, std::string>> blank;
+        for (int k = from; k <= to; ++k) blank.emplace_back(k, "");
+        return blank;
+    };
+    const auto with_first = [](std::vector<std::pair<int, std::string>> lines,
+                               std::pair<int, std::string> first) {
+        lines.front() = std::move(first);
+        return lines;
+    };
     // Surface 1's glass on line 8 (the lens card), line 9 (".len") and line 13 (".dat").
     const std::string card =
         "LENS\nSinglet\nWV 0.5876 0\nTH 1e20\nAIR\nRD 50\nTH 5\nSCHOT N-BK7\nRD -50\nTH "
@@ -1293,6 +1303,14 @@ TEST(ImportConsole, WhatALineOrTheFileGivesBeyondTheLensIsSaidAndChangesNothing)
          {{13, "PWAV 1"}, {12, "WWGT 1 1"}, {11, "WAVL 0.4861327 0.6562725"}},
          "Line 12: wavelength 3 is given, wavelength 2 is not: the lens takes the 2 wavelengths "
          "the file gives and none in its place\n"},
+        // The image after a lone lens surface is the new lens's own, and said as any other.
+        {"zmx one lens surface with a medium after it",
+         "p4.zmx",
+         achromat,
+         blank_lines(25, 37),
+         with_first(blank_lines(25, 37), {25, "SURF 2"}),
+         "Line 19: surface 1, the last, has a thickness or medium after it, as no image has: "
+         "image surface 2 is added\n"},
         // A title longer than a lens title holds is cut with a note.
         {"zmx title longer than a title holds",
          "q.zmx",
