@@ -1042,7 +1042,7 @@ int zmx_system_keyword(int command, int /*n*/) {
             if (!import_arg_given(0)) break;
             if (import_taken(set_object_numerical_aperture(arg_double(0),
                                                            numerical_aperture_index_limit()))) {
-                st.pending_aperture = 0;
+                import_pending_aperture(0);
             }
             break;
         case kCmdPopdZ:

@@ -1311,6 +1311,20 @@ TEST(ImportConsole, WhatALineOrTheFileGivesBeyondTheLensIsSaidAndChangesNothing)
          with_first(blank_lines(25, 37), {25, "SURF 2"}),
          "Line 19: surface 1, the last, has a thickness or medium after it, as no image has: "
          "image surface 2 is added\n"},
+        // The last of two stops or apertures is the lens's, and the first is said replaced.
+        {"zmx second stop",
+         "p7.zmx",
+         achromat,
+         {{31, "  TYPE STANDARD\n  STOP"}},
+         {{20, ""}, {31, "  TYPE STANDARD\n  STOP"}},
+         "Line 32: surface 3 becomes the stop: line 20 made surface 1 the stop before, and a lens "
+         "has one\n"},
+        {"zmx second entrance pupil in a surface's lines",
+         "p8.zmx",
+         achromat,
+         {{31, "  TYPE STANDARD\n  ENPD 3"}},
+         {{6, "ENPD 3"}},
+         "Line 32: the aperture this line gives replaces the one line 6 gave\n"},
         // A title longer than a lens title holds is cut with a note.
         {"zmx title longer than a title holds",
          "q.zmx",
