@@ -1311,6 +1311,18 @@ TEST(ImportConsole, WhatALineOrTheFileGivesBeyondTheLensIsSaidAndChangesNothing)
          with_first(blank_lines(25, 37), {25, "SURF 2"}),
          "Line 19: surface 1, the last, has a thickness or medium after it, as no image has: "
          "image surface 2 is added\n"},
+        {"zmx word after a conic",
+         "p5.zmx",
+         achromat,
+         {{31, "  TYPE STANDARD\n  CONI -1 junk"}},
+         {{31, "  TYPE STANDARD\n  CONI -1"}},
+         "Line 32: the word junk ignored (CONI has 1 field)\n"},
+        {"zmx word after a field type's fields",
+         "p6.zmx",
+         achromat,
+         {{8, "FTYP 0 0 1 2 0 0 0 0 0 9"}},
+         {},
+         "Line 8: the word 9 ignored (FTYP has 9 fields)\n"},
         // The last of two stops or apertures is the lens's, and the first is said replaced.
         {"zmx second stop",
          "p7.zmx",
