@@ -341,10 +341,9 @@ struct KeywordFields {
     int fields;
 };
 constexpr KeywordFields kKeywordFields[] = {
-    {"SURF", 1}, {"STOP", 0},  {"TYPE", 1}, {"DISZ", 1}, {"CURV", 6},
-    {"DIAM", 6}, {"GLAS", 11}, {"PARM", 2}, {"XDAT", 8}, {"WAVM", 3},
-    {"PWAV", 1}, {"UNIT", 7},  {"FLAP", 3}, {"FNUM", 2}, {"ENPD", 1},
-    {"CONI", 1}, {"FTYP", 9},
+    {"SURF", 1},  {"STOP", 0}, {"TYPE", 1}, {"DISZ", 1}, {"CURV", 6}, {"DIAM", 6},
+    {"GLAS", 11}, {"PARM", 2}, {"XDAT", 8}, {"WAVM", 3}, {"PWAV", 1}, {"UNIT", 7},
+    {"FLAP", 3},  {"FNUM", 2}, {"ENPD", 1}, {"CONI", 1}, {"FTYP", 9},
 };
 
 // Words after the fields of the line's keyword are said, and left off the line it runs.

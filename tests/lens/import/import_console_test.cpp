@@ -1304,10 +1304,7 @@ TEST(ImportConsole, WhatALineOrTheFileGivesBeyondTheLensIsSaidAndChangesNothing)
          "Line 12: wavelength 3 is given, wavelength 2 is not: the lens takes the 2 wavelengths "
          "the file gives and none in its place\n"},
         // The image after a lone lens surface is the new lens's own, and said as any other.
-        {"zmx one lens surface with a medium after it",
-         "p4.zmx",
-         achromat,
-         blank_lines(25, 37),
+        {"zmx one lens surface with a medium after it", "p4.zmx", achromat, blank_lines(25, 37),
          with_first(blank_lines(25, 37), {25, "SURF 2"}),
          "Line 19: surface 1, the last, has a thickness or medium after it, as no image has: "
          "image surface 2 is added\n"},
