@@ -366,6 +366,11 @@ void import_note_words_after(int used, const char* why) {
 }
 
 void import_pending_aperture(int mode) {
+    // The file's last aperture is the lens's; one given before it is said to be replaced.
+    const int before = g_frame.current.aperture_line;
+    if (before != 0 && before != g_frame.current.line) {
+        import_note(kMsgImportApertureReplaced, g_frame.current.line, before);
+    }
     g_frame.current.pending_aperture = mode;
     g_frame.current.aperture_line = g_frame.current.line;
 }
@@ -798,6 +803,12 @@ void import_set_stop(int n) {
         import_taken(set_error_msg(kMsgStopOnObject, l.aperture_stop));
         return;
     }
+    // The file's last stop is the lens's; one another line made before it is said.
+    const int before = g_frame.current.stop_line;
+    if (before != 0 && before != g_frame.current.line && l.aperture_stop != n) {
+        import_note(kMsgImportStopReplaced, g_frame.current.line, n, before, l.aperture_stop);
+    }
+    g_frame.current.stop_line = g_frame.current.line;
     if (l.reference_surface == l.aperture_stop) l.reference_surface = n;
     l.aperture_stop = n;
 }

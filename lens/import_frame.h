@@ -54,6 +54,8 @@ struct ImportState {
     int pending_field = 0;
     // The lines that gave them, named when what they give after reading is refused.
     int aperture_line = 0;
+    // The line that made a surface the stop (0 none yet).
+    int stop_line = 0;
     int image_height_line = 0;
     // Surfaces given a model glass by index and Abbe number while the file was read.
     std::vector<int> abbe_glass_surfaces;

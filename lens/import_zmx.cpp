@@ -42,6 +42,8 @@ std::map<long long, int> g_surf_lines;
 // The surface the last SURF opened (-1 before the first), and the line that opened each.
 long long g_last_opened = -1;
 std::map<long long, int> g_opened_lines;
+// The line that gave each numbered wavelength (WAVM).
+std::map<int, int> g_wavelength_lines;
 // Whether the file's SURF numbers are the surfaces they open: they number the surfaces from 0
 // (or 1) without a gap, in whatever order the blocks come. Settled as the file is counted,
 // before its lines are read.
@@ -51,6 +53,7 @@ void reset_surf_order() {
     g_surf_lines.clear();
     g_last_opened = -1;
     g_opened_lines.clear();
+    g_wavelength_lines.clear();
 }
 const platform::StateReset import_zmx_state_reset{"lens/import_zmx",
                                                   [] {
@@ -338,9 +341,9 @@ struct KeywordFields {
     int fields;
 };
 constexpr KeywordFields kKeywordFields[] = {
-    {"SURF", 1}, {"STOP", 0},  {"TYPE", 1}, {"DISZ", 1}, {"CURV", 6},
-    {"DIAM", 6}, {"GLAS", 11}, {"PARM", 2}, {"XDAT", 8}, {"WAVM", 3},
-    {"PWAV", 1}, {"UNIT", 7},  {"FLAP", 3}, {"FNUM", 2}, {"ENPD", 1},
+    {"SURF", 1},  {"STOP", 0}, {"TYPE", 1}, {"DISZ", 1}, {"CURV", 6}, {"DIAM", 6},
+    {"GLAS", 11}, {"PARM", 2}, {"XDAT", 8}, {"WAVM", 3}, {"PWAV", 1}, {"UNIT", 7},
+    {"FLAP", 3},  {"FNUM", 2}, {"ENPD", 1}, {"CONI", 1}, {"FTYP", 9},
 };
 
 // Words after the fields of the line's keyword are said, and left off the line it runs.
@@ -430,12 +433,26 @@ LineAction import_zmx_repair(std::string& line, int*) {
 // image is added after that surface rather than the lens surface made the image.
 void import_zmx_before_end() {
     LensData& l = lens_data();
-    const auto opened = g_opened_lines.find(l.image_surface);
-    if (l.image_surface < 1 || opened == g_opened_lines.end()) return;
-    const int line = opened->second;
-    const SurfaceRecord& s = surface(l.image_surface);
+    // Each number a WAVM skips is said once, on the line of the first number after it.
+    int expected = 1;
+    for (const auto& [number, line] : g_wavelength_lines) {
+        for (; expected < number; ++expected) {
+            import_note(kMsgImportWavelengthMissing, line, number, expected, l.wavelength_count);
+        }
+        expected = number + 1;
+    }
+    // The last surface the file opens; a new lens's own image may lie after it already (a file
+    // of one lens surface), and is the image added all the same.
+    if (g_opened_lines.empty()) return;
+    const auto [last, line] = *g_opened_lines.rbegin();
+    if (last < 1 || last > l.image_surface) return;
+    const SurfaceRecord& s = surface(static_cast<int>(last));
     if (s.thickness == 0.0 && s.thickness_kind == 0 &&
         (s.medium_kind == kMediumAir || s.medium_kind == kMediumAirFixed)) {
+        return;
+    }
+    if (last < l.image_surface) {
+        import_note(kMsgImportImageSurfaceAdded, line, static_cast<int>(last), l.image_surface);
         return;
     }
     const int added = l.image_surface + 1;
@@ -622,7 +639,9 @@ int not_a_zmx_lens(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-// One wavelength of a WAVM line: the table grows to the highest number given.
+// One wavelength of a WAVM line, in the table by its number: a number the file skips makes no
+// entry (a copy of another wavelength would stand in for one the file never gave), and what the
+// file gives per wavelength (the reference, the weights) goes by the number.
 void listed_wavelength() {
     LensData& l = lens_data();
     // A number left out of the line, or none given, has been named already: it is in no table.
@@ -632,26 +651,32 @@ void listed_wavelength() {
         import_note_ignored("wavelength", "beyond the wavelength table");
         return;
     }
+    // A wavelength left out of the line has been named already.
+    if (import_arg_left_out(1)) return;
     const double wavelength = arg_double(1);
     if (!(wavelength > 0.0) || !std::isfinite(wavelength)) {
         import_note_ignored("wavelength", "not a wavelength");
         return;
     }
     ImportState& st = import_state();
+    std::vector<int>& places = st.wavelength_places;
     if (!st.wavelengths_listed) {
         st.wavelengths_listed = true;
         l.wavelength_count = 0;
-        // Numbered wavelengths are their own places.
-        st.wavelength_places.clear();
+        places.clear();
     }
-    for (int k = l.wavelength_count; k < number; ++k) {
-        l.wavelengths[k].wavelength = wavelength;
-        l.wavelengths[k].weight = 1.0;
+    const int place = number - 1;
+    int entry = 0;
+    while (entry < l.wavelength_count && places[static_cast<std::size_t>(entry)] < place) ++entry;
+    if (entry == l.wavelength_count || places[static_cast<std::size_t>(entry)] != place) {
+        for (int k = l.wavelength_count; k > entry; --k) l.wavelengths[k] = l.wavelengths[k - 1];
+        places.insert(places.begin() + entry, place);
+        ++l.wavelength_count;
     }
-    l.wavelengths[number - 1].wavelength = wavelength;
-    l.wavelengths[number - 1].weight =
+    g_wavelength_lines[number] = st.line;
+    l.wavelengths[entry].wavelength = wavelength;
+    l.wavelengths[entry].weight =
         import_arg_given(2) && import_weight_kept(arg_double(2)) ? arg_double(2) : 1.0;
-    l.wavelength_count = std::max(l.wavelength_count, number);
     l.current_wavelength = 0;
     lens_flags().wavelengths_changed = 1;
     lens_flags().materials_changed = 1;
@@ -821,8 +846,15 @@ int zmx_curvature_keyword(int command, int n) {
                 case 7:
                     import_taken(set_curvature_data(n, 10, 0, 0.0, c));
                     break;
-                default:
+                default: {
+                    // A solve the program does not know leaves the curvature the line gives:
+                    // without it the surface would lose its power unsaid.
+                    char what[48];
+                    std::snprintf(what, sizeof what, "the curvature solve %d", solve);
+                    import_note_ignored(what, "solves are 0 to 7; the curvature is kept");
+                    if (import_arg_given(0)) import_taken(set_curvature_data(n, 0, 0, 0.0, c));
                     break;
+                }
             }
             break;
         }
@@ -1010,7 +1042,7 @@ int zmx_system_keyword(int command, int /*n*/) {
             if (!import_arg_given(0)) break;
             if (import_taken(set_object_numerical_aperture(arg_double(0),
                                                            numerical_aperture_index_limit()))) {
-                st.pending_aperture = 0;
+                import_pending_aperture(0);
             }
             break;
         case kCmdPopdZ:

@@ -1101,6 +1101,16 @@ TEST(ImportConsole, WhatALineOrTheFileGivesBeyondTheLensIsSaidAndChangesNothing)
     };
     const std::string triplet = fixture_text("cooke_triplet.seq");
     const std::string achromat = fixture_text("achromat_old_names_utf8.zmx");
+    const auto blank_lines = [](int from, int to) {
+        std::vector<std::pair<int, std::string>> blank;
+        for (int k = from; k <= to; ++k) blank.emplace_back(k, "");
+        return blank;
+    };
+    const auto with_first = [](std::vector<std::pair<int, std::string>> lines,
+                               std::pair<int, std::string> first) {
+        lines.front() = std::move(first);
+        return lines;
+    };
     // Surface 1's glass on line 8 (the lens card), line 9 (".len") and line 13 (".dat").
     const std::string card =
         "LENS\nSinglet\nWV 0.5876 0\nTH 1e20\nAIR\nRD 50\nTH 5\nSCHOT N-BK7\nRD -50\nTH "
@@ -1278,6 +1288,52 @@ TEST(ImportConsole, WhatALineOrTheFileGivesBeyondTheLensIsSaidAndChangesNothing)
          {{22, "  CURV 1.6268708038E-2 0 0 0 0 \"\" 9"}},
          {},
          "Line 22: the word 9 ignored (CURV has 6 fields)\n"},
+        // A solve the program does not know keeps the line's curvature.
+        {"zmx curvature of an unknown solve",
+         "p2.zmx",
+         achromat,
+         {{32, "  CURV -7.6958596275E-3 9"}},
+         {},
+         "Line 32: the curvature solve 9 ignored (solves are 0 to 7; the curvature is kept)\n"},
+        // A wavelength number the file skips is no copy of another wavelength.
+        {"zmx numbered wavelengths with one skipped",
+         "p3.zmx",
+         achromat,
+         {{11, "WAVM 1 0.4861327 1\nWAVM 3 0.6562725 1"}},
+         {{13, "PWAV 1"}, {12, "WWGT 1 1"}, {11, "WAVL 0.4861327 0.6562725"}},
+         "Line 12: wavelength 3 is given, wavelength 2 is not: the lens takes the 2 wavelengths "
+         "the file gives and none in its place\n"},
+        // The image after a lone lens surface is the new lens's own, and said as any other.
+        {"zmx one lens surface with a medium after it", "p4.zmx", achromat, blank_lines(25, 37),
+         with_first(blank_lines(25, 37), {25, "SURF 2"}),
+         "Line 19: surface 1, the last, has a thickness or medium after it, as no image has: "
+         "image surface 2 is added\n"},
+        {"zmx word after a conic",
+         "p5.zmx",
+         achromat,
+         {{31, "  TYPE STANDARD\n  CONI -1 junk"}},
+         {{31, "  TYPE STANDARD\n  CONI -1"}},
+         "Line 32: the word junk ignored (CONI has 1 field)\n"},
+        {"zmx word after a field type's fields",
+         "p6.zmx",
+         achromat,
+         {{8, "FTYP 0 0 1 2 0 0 0 0 0 9"}},
+         {},
+         "Line 8: the word 9 ignored (FTYP has 9 fields)\n"},
+        // The last of two stops or apertures is the lens's, and the first is said replaced.
+        {"zmx second stop",
+         "p7.zmx",
+         achromat,
+         {{31, "  TYPE STANDARD\n  STOP"}},
+         {{20, ""}, {31, "  TYPE STANDARD\n  STOP"}},
+         "Line 32: surface 3 becomes the stop: line 20 made surface 1 the stop before, and a lens "
+         "has one\n"},
+        {"zmx second entrance pupil in a surface's lines",
+         "p8.zmx",
+         achromat,
+         {{31, "  TYPE STANDARD\n  ENPD 3"}},
+         {{6, "ENPD 3"}},
+         "Line 32: the aperture this line gives replaces the one line 6 gave\n"},
         // A title longer than a lens title holds is cut with a note.
         {"zmx title longer than a title holds",
          "q.zmx",
