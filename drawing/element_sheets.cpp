@@ -504,6 +504,9 @@ int element_sheets_typed(const char* text, const SheetKit& kit) {
         end_command_level();
         return rc;
     }
+    // The glass, thickness and sides the sheets show are worked out from the lens, which the
+    // line may have changed.
+    if (element() != nullptr) compute_element_geometry(st.surface);
     if (rc != 0) return rc;
     return sheet_rewrite(kit);
 }

@@ -76,6 +76,7 @@ const SpecialRecordKind kAsphereKind{
     special_record_put<&SurfaceRecord::asphere>,
     mem_free,
     [](const SurfaceRecord&) { return true; },
+    special_record_held<&SurfaceRecord::asphere>,
 };
 
 // The term a cell stands for: 0..3, or -1.
@@ -369,6 +370,7 @@ const SpecialRecordKind kSplineKind{
     special_record_put<&SurfaceRecord::spline>,
     [](void* record) { free_spline(static_cast<SplineRecord*>(record)); },
     [](const SurfaceRecord&) { return true; },
+    special_record_held<&SurfaceRecord::spline>,
 };
 
 // A profile an asphere replaces; a sheet shown again, which keeps no mark, lets it go.
@@ -661,9 +663,9 @@ int spline_edited(const GridEvent& event) {
 // A typed line is not followed by a set-up: a profile whose points are still being typed would
 // fail it.
 int spline_typed(const char*, const GridEvent& event) {
-    const int n = current_index();
-    if (const int rc = sheet_run_line(event); rc != 0 || special_sheet_lens_gone()) return rc;
-    if (surface(n).spline == nullptr) return special_sheet_record_gone();
+    int rc = 0;
+    if (!special_sheet_run_line(g_sheets.spline, event, rc)) return rc;
+    if (current().spline == nullptr) return special_sheet_record_gone();
     return sheet_rewrite(g_sheets.spline);
 }
 
@@ -818,6 +820,7 @@ const SpecialRecordKind kDiffractiveKind{
     mem_free,
     // The order it sets is a grating's too.
     [](const SurfaceRecord& s) { return s.grating_spacing == 0.0; },
+    special_record_held<&SurfaceRecord::diffractive>,
 };
 
 }  // namespace

@@ -69,6 +69,7 @@ const SpecialRecordKind kHologramKind{
     nullptr,
     nullptr,
     [](const SurfaceRecord& s) { return s.hologram->order == 0; },
+    special_record_held<&SurfaceRecord::hologram>,
 };
 
 void point_rows(const HologramRecord& h, int p) {
@@ -370,6 +371,7 @@ const SpecialRecordKind kGrinKind{
     [](const SurfaceRecord& s) {
         return s.grin->kind == kGrinArg || s.grin->kind == kGrinWod || s.grin->kind == kGrinSel;
     },
+    special_record_held<&SurfaceRecord::grin>,
 };
 
 }  // namespace
@@ -531,7 +533,7 @@ int grin_edited(const GridEvent& event) {
 // A medium the opening made and nobody filled in goes first: what the preparation fills in
 // (the rows at the other wavelengths) is no value the user typed.
 int grin_closing(int end_mode) {
-    const int n = hologram_grin_sheets_current_index();
+    const int n = special_sheet_surface(g_hologram_grin_sheets_sheets.grin);
     const bool gone = special_sheet_lens_gone();
     const int rc = special_sheet_end(g_hologram_grin_sheets_sheets.grin, end_mode);
     if (!gone && n <= lens_data().image_surface && surface(n).grin != nullptr) {

@@ -79,8 +79,8 @@ void number_cell(int field, int index, double value, bool active) {
 // then the level ends when the line took away what the sheet shows (gone may be null). A line
 // that replaced the lens leaves the sheet to be left as it is.
 int typed_line(SheetKit& kit, const GridEvent& event, bool (*gone)()) {
-    int rc = sheet_run_line(event);
-    if (rc != 0 || special_sheet_lens_gone()) return rc;
+    int rc = 0;
+    if (!special_sheet_run_line(kit, event, rc)) return rc;
     rc = sheet_after_change(kit);
     return rc == 0 && gone != nullptr && gone() ? special_sheet_record_gone() : rc;
 }
@@ -130,6 +130,7 @@ const SpecialRecordKind kCoordinatesKind{
     nullptr,
     nullptr,
     [](const SurfaceRecord&) { return true; },
+    special_record_held<&SurfaceRecord::decentre>,
 };
 
 int coordinates_button(int field) {
@@ -316,6 +317,11 @@ const SpecialRecordKind kPerfectLensKind{
         out = {s.perfect_lens->focal_length, s.perfect_lens->magnification};
     },
     drop_perfect_lens,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    special_record_held<&SurfaceRecord::perfect_lens>,
 };
 
 }  // namespace

@@ -547,11 +547,58 @@ int special_sheet_record_gone() {
 }
 
 int special_sheet_typed(SheetKit& kit, const GridEvent& event, bool (*there)(int n)) {
-    const int n = lens_data().current_surface;
-    const int rc = sheet_run_line(event);
-    if (rc != 0 || special_sheet_lens_gone()) return rc;
-    if (there != nullptr && !there(n)) return special_sheet_record_gone();
+    int rc = 0;
+    if (!special_sheet_run_line(kit, event, rc)) return rc;
+    if (there != nullptr && !there(lens_data().current_surface)) return special_sheet_record_gone();
     return sheet_after_change(kit);
+}
+
+bool special_sheet_run_line(SheetKit& kit, const GridEvent& event, int& rc) {
+    const int n = lens_data().current_surface;
+    const CommandLevel* level = top_level();
+    const void* held = nullptr;
+    if (const OpeningMark* m = mark_of(kit); m != nullptr && m->kind->held != nullptr &&
+                                             m->surface == n && special_sheets_valid_surface(n)) {
+        held = m->kind->held(surface(n));
+    }
+    rc = sheet_run_line(event);
+    if (special_sheet_lens_gone()) return false;
+    int at = n;
+    bool found = false;
+    if (held != nullptr) {
+        // The mark is looked up again: the line may have opened other sheets meanwhile.
+        const SpecialRecordKind* kind = mark_of(kit) != nullptr ? mark_of(kit)->kind : nullptr;
+        for (int j = 0; kind != nullptr && j <= lens_data().image_surface; ++j) {
+            if (kind->held(surface(j)) == held) {
+                at = j;
+                found = true;
+            }
+        }
+        // A record made anew where it was (a new order, a new kind) is the sheet's still.
+        found = found ||
+                (kind != nullptr && special_sheets_valid_surface(n) && kind->there(surface(n)));
+    }
+    if (OpeningMark* m = mark_of(kit); m != nullptr && m->surface == n) m->surface = at;
+    if (top_level() != level) return false;
+    // A sheet with no record of its own follows the current surface.
+    if (held == nullptr) return rc == 0;
+    if (!found) {
+        const int gone = special_sheet_record_gone();
+        if (rc == 0) rc = gone;
+        return false;
+    }
+    const int now = lens_data().current_surface;
+    if (now == at) return rc == 0;
+    // The sheet shows the current surface, which no longer holds its record: it is left.
+    print_msg(kMsgSpecialSheetLeftBySurface, at, now);
+    end_command_level();
+    return false;
+}
+
+int special_sheet_surface(const SheetKit& kit) {
+    const OpeningMark* m = mark_of(kit);
+    return m != nullptr && special_sheets_valid_surface(m->surface) ? m->surface
+                                                                    : lens_data().current_surface;
 }
 
 SheetEvents special_sheet_events(SheetEvents events) {

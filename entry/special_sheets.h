@@ -79,7 +79,15 @@ struct SpecialRecordKind {
     // no phase): the surface traces as it did without it, the diffraction order that comes with a
     // phase of none too. Null: not known to.
     bool (*traces_alike_as_made)(const SurfaceRecord& s) = nullptr;
+    // The record itself (its address), by which a sheet finds it again after a line moved the
+    // surfaces (null: not known to, the record is taken to stay where it was).
+    const void* (*held)(const SurfaceRecord& s) = nullptr;
 };
+// held of a SpecialRecordKind for a record one pointer of the surface holds.
+template <auto Member>
+const void* special_record_held(const SurfaceRecord& s) {
+    return s.*Member;
+}
 // take and put of a SpecialRecordKind for a record one pointer of the surface holds.
 template <auto Member>
 void* special_record_take(SurfaceRecord& s) {
@@ -124,6 +132,15 @@ int special_sheet_record_gone();
 // sheet's record, the level ends as after a delete button; else the set-up runs and the sheet is
 // written again.
 int special_sheet_typed(SheetKit& kit, const GridEvent& event, bool (*there)(int n));
+// Runs a line typed into a record sheet. The sheet's record is found again wherever the line
+// moved it (surfaces inserted or deleted ahead of it, a reversal). When the line made another
+// surface current than the one that now holds the record, the sheet is left as by its user (a
+// record it made and nobody filled goes, from where it now is) and a message says so. False when
+// the caller has nothing more to do: the line failed (rc), replaced the lens, pushed a level, or
+// the sheet was left.
+bool special_sheet_run_line(SheetKit& kit, const GridEvent& event, int& rc);
+// The surface the sheet's record is at: the current one, unless a typed line has just moved it.
+int special_sheet_surface(const SheetKit& kit);
 
 // A special-data sheet's entries with what every one of them answers alike: an event it has no
 // entry for changes nothing and writes nothing, and an empty typed line runs as any other.

@@ -48,6 +48,24 @@ TEST(ElementSheetConsole, WithoutASurfaceTheElementTheUserIsAtIsOffered) {
     }
 }
 
+// A line typed into the sheet that changes the element's glass or thickness shows at once in
+// the sheet written again after it.
+TEST(ElementSheetConsole, ALineTypedIntoTheSheetShowsItsChange) {
+    const struct {
+        const char* line;
+        const char* shows;
+    } cases[] = {
+        {"GLA N-BK7", "N-BK7 SCHOTT  n d 1.516800"},
+        {"TH 5.5", "Thickness    5.500000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string shown =
+            run_lines("element_sheet 6\n" + std::string(c.line) + "\nexit_levels 1\n");
+        EXPECT_NE(shown.find(c.shows), std::string::npos) << shown;
+    }
+}
+
 // A line that is no answer (a statement) cancels the question and then runs; no sheet opens.
 TEST(ElementSheetConsole, ALineThatIsNoAnswerCancelsTheQuestionAndRuns) {
     const std::string shown = run_lines("gto 6\nelement_sheet\nprint \"went on\"\n");

@@ -324,6 +324,7 @@ TEST_F(SpecialSheet, ATypedLineThatTakesTheRecordAwayEndsTheSheet) {
         bool (*there)();
     } cases[] = {
         {kSpecialFirstAsphere, "", "ASD", [] { return surface(2).asphere != nullptr; }},
+        {kSpecialFirstAsphere, "ASP ASR 12", "ASD", [] { return surface(2).asphere != nullptr; }},
         {kSpecialStandardAsphere, "AD 1e-5", "ASD", [] { return surface(2).asphere != nullptr; }},
         {kSpecialHologram, "HWV 0.6", "HOD", [] { return surface(2).hologram != nullptr; }},
         {kSpecialFirstGrin, "DTH 0.5", "GDD", [] { return surface(2).grin != nullptr; }},
@@ -342,6 +343,64 @@ TEST_F(SpecialSheet, ATypedLineThatTakesTheRecordAwayEndsTheSheet) {
         for (int k = 0; k < 3 && level_count() > 0; ++k) main_loop_pass(false);
         EXPECT_EQ(level_count(), 0) << c.choice;
         EXPECT_EQ(test_state_flag(kFlagTemporaryLensCopy), 0) << c.choice;
+    }
+}
+
+// A line typed into a record sheet that moves its record (a surface inserted or deleted ahead of
+// it) or makes another surface current leaves the sheet, saying so, unless the record is at the
+// current surface still: the record the sheet made and nobody filled goes from wherever it now
+// is, a filled one stays there.
+TEST_F(SpecialSheet, ALineThatMovesTheSheetsSurfaceLeavesNoEmptyRecordBehind) {
+    const struct {
+        int choice;
+        const char* fill;  // a line that fills the record ("" for none)
+        const void* (*held)(const SurfaceRecord& s);
+    } kinds[] = {
+        {kSpecialCoordinates, "DCX 0.1", special_record_held<&SurfaceRecord::decentre>},
+        {kSpecialPerfectLens, "PFL 40", special_record_held<&SurfaceRecord::perfect_lens>},
+        {kSpecialStandardAsphere, "AD 1e-5", special_record_held<&SurfaceRecord::asphere>},
+        {kSpecialFirstAsphere, "", special_record_held<&SurfaceRecord::asphere>},
+        {kSpecialSplineProfile, "", special_record_held<&SurfaceRecord::spline>},
+        {kSpecialFirstDiffractive, "", special_record_held<&SurfaceRecord::diffractive>},
+        {kSpecialFirstGrin, "DTH 0.5", special_record_held<&SurfaceRecord::grin>},
+        {kSpecialHologram, "HWV 0.6", special_record_held<&SurfaceRecord::hologram>},
+    };
+    const struct {
+        const char* line;
+        int record_at;  // where the record is after the line
+        bool left;      // the line leaves the sheet
+    } moves[] = {
+        {"ins 2", 3, true},
+        {"NXT", 2, true},
+        {"gto 1", 2, true},
+        {"del 1", 1, false},
+    };
+    for (const auto& k : kinds) {
+        for (const auto& m : moves) {
+            for (const bool filled : {false, true}) {
+                if (filled && k.fill[0] == '\0') continue;
+                const std::string what =
+                    std::to_string(k.choice) + " " + m.line + (filled ? " filled" : "");
+                lens_at(2);
+                ASSERT_EQ(open_choice(k.choice), 1) << what << " " << errors();
+                if (filled) ASSERT_EQ(typed(k.fill), 0) << what << " " << error_text_buffer();
+                const std::size_t said = output().size();
+                typed(m.line);
+                for (int p = 0; p < 3 && run_state() == kRunStateCloseLevel; ++p) {
+                    main_loop_pass(false);
+                }
+                EXPECT_EQ(level_count(), m.left ? 0 : 1) << what;
+                EXPECT_EQ(output().find("Special-data sheet left", said) != std::string::npos,
+                          m.left)
+                    << what;
+                if (level_count() > 0) close_all();
+                std::vector<int> at;
+                for (int j = 0; j <= lens_data().image_surface; ++j) {
+                    if (k.held(surface(j)) != nullptr) at.push_back(j);
+                }
+                EXPECT_EQ(at, filled ? std::vector<int>{m.record_at} : std::vector<int>{}) << what;
+            }
+        }
     }
 }
 
