@@ -305,14 +305,14 @@ TEST(SheetTypedCommandsConsole, ARowCommandWorksOnTheCurrentSurfaceOrSaysWhyNot)
         {"delete", "gto 3\nsurface_sheet\ngrid_delete\nexit_levels\n", "R3    36.400000"},
         {"copy then delete", "gto 3\nsurface_sheet\ngrid_copy\ngrid_delete\nexit_levels\n",
          "R3    36.400000"},
-        {"insert before", "gto 3\nsurface_sheet\ngrid_insert 0\nexit_levels\n",
-         "R4   -42.650000"},
+        {"insert before", "gto 3\nsurface_sheet\ngrid_insert 0\nexit_levels\n", "R4   -42.650000"},
         {"insert after", "gto 3\nsurface_sheet\ngrid_insert\nexit_levels\n", "R5    36.400000"},
         {"copy and paste", "gto 3\nsurface_sheet\ngrid_copy\ngto 6\ngrid_paste\nexit_levels\n",
          "R6   -42.650000"},
         {"scale", "gto 3\nsurface_sheet\ngrid_scale\n2\nexit_levels\n", "R3   -85.300000"},
-        {"lens file refused", "surface_sheet\ngrid_insert_lens_file; print \"RAN_REST\"\n\"\"\n"
-                              "exit_levels\n",
+        {"lens file refused",
+         "surface_sheet\ngrid_insert_lens_file; print \"RAN_REST\"\n\"\"\n"
+         "exit_levels\n",
          "\"\" names no file"},
     };
     std::vector<std::string> case_lines;
