@@ -445,6 +445,12 @@ void cursor_on_aperture_cell() {
     g_surface_sheet_state.followed_row = 0;
 }
 
+// Without a row picked a row command works on the current surface, the one the sheet's lines
+// work on.
+int current_surface_row() {
+    return lens_data().current_surface;
+}
+
 }  // namespace
 
 int open_surface_sheet() {
@@ -459,6 +465,7 @@ int open_surface_sheet() {
         return rc;
     }
     set_level_end_is_entry();
+    set_level_current_row(current_surface_row);
     status_msg(kMsgSheetStatus);
     if (test_state_flag(kFlagCatalogueLoaded)) set_level_cursor(kGridKindRowSelector, 1, 0);
     return 0;
@@ -513,6 +520,7 @@ int cmd_surface_sheet() {
     }
     if (const int rc = push_command_level(surface_sheet_event, rows, 1); rc != 0) return rc;
     set_level_end_is_entry();
+    set_level_current_row(current_surface_row);
     const SheetKit kit = g_surface_sheet_state.kit;
     g_surface_sheet_state = SurfaceSheetState{};
     g_surface_sheet_state.kit = kit;

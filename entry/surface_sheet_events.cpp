@@ -852,6 +852,9 @@ int insert_event(const GridEvent& event) {
 // Every event but a list step and a line surface_sheet_events_typed into a cell makes its row the
 // current surface.
 void at_event_row(const GridEvent& event) {
+    // A row command with no row picked works on the current surface and leaves the row the
+    // sheet follows as it was: the next line typed works where the last one did.
+    if (event.unpicked) return;
     if (event.first_index >= 0 && event.first_index <= image_surface() &&
         event.code != kLevelEventTypedText) {
         set_current_surface(event.first_index);

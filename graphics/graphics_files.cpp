@@ -11,6 +11,7 @@
 #include "graphics/graphics_metafile.h"
 #include "graphics/graphics_replay.h"
 #include "graphics/graphics_window.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/state_reset.h"
 #include "platform/text_file.h"
@@ -353,7 +354,12 @@ int save_graphics_to_file(const std::string& given_name) {
     }
     if (const int refused = refuse_name_of_no_file(file_name, NamedFor::writing); refused != 0)
         return refused;
+    const std::string typed = file_name;
     file_name = output_file_path(file_name);
+    // A folder is no picture's file, whatever its name ends in: said as the Save dialog says it.
+    if (platform::is_folder(file_name)) {
+        return set_error_msg(kMsgNameIsFolder, typed.c_str(), file_name.c_str());
+    }
     const std::string e = lower_extension(file_name);
     int result = 0;
     if (e == ".hgl") {

@@ -226,6 +226,7 @@ int open_lens_file(const std::string& path) {
     if ((lines.empty() || lens_file_lines(lines)) && !lens_file_holds_lens(lines)) {
         return set_error_msg(kMsgLensFileHoldsNoLens, path.c_str());
     }
+    if (!lens_file_lines(lines)) return set_error_msg(kMsgFileNotALensFile, path.c_str());
     lens_flags().changed_in_reading = 0;
     const int result = read_lens_lines(lines, nullptr);
     if (result != 0) return result;

@@ -482,7 +482,7 @@ int insert_lens_file(const std::string& path, int target) {
     if (!lens_file_holds_lens(lines) && (lines.empty() || lens_file_lines(lines))) {
         return set_error_msg(kMsgLensFileHoldsNoLens, path.c_str());
     }
-    if (!lens_file_lines(lines)) return set_error_msg(kMsgNotALensFile);
+    if (!lens_file_lines(lines)) return set_error_msg(kMsgFileNotALensFile, path.c_str());
     // A line that fails stops the insertion where it stands: the lens as it was before is kept
     // to be put back, so that a file inserted in part changes nothing.
     int failure = 0;

@@ -397,6 +397,7 @@ int read_lens_file(const std::string& path, std::string* comment) {
     if ((lines.empty() || lens_file_lines(lines)) && !lens_file_holds_lens(lines)) {
         return set_error_msg(kMsgLensFileHoldsNoLens, path.c_str());
     }
+    if (!lens_file_lines(lines)) return set_error_msg(kMsgFileNotALensFile, path.c_str());
     return read_lens_lines(lines, comment);
 }
 

@@ -541,6 +541,9 @@ public:
     // False where the windows live in memory only (the console): nobody sees or places them, so
     // their places are none to keep for a run with windows.
     virtual bool shows_windows() const { return true; }
+    // Whether the user picks a sheet's rows with a pointer: where nobody can (the console), a row
+    // command works on the row the sheet is at instead of waiting for a pick.
+    virtual bool picks_rows() const { return true; }
 
     // The frame (window 0) with its command line and status field. handler may be null.
     virtual int create_frame(std::string_view title, WindowHandler* handler) = 0;

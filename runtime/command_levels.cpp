@@ -460,6 +460,20 @@ void set_level_end_is_entry() {
         l->end_is_entry = true;
 }
 
+void set_level_current_row(int (*row)()) {
+    if (CommandLevel* l = g_levels.push_pending ? &g_levels.records[g_levels.count] : top_level())
+        l->current_row = row;
+}
+
+int run_top_level_row_command(GridEvent& event) {
+    CommandLevel* level = top_level();
+    if (level == nullptr || level->handler == nullptr) return 0;
+    const bool outer = g_levels.in_handler;
+    const int rc = run_level_handler(level, event);
+    g_levels.in_handler = outer;
+    return rc;
+}
+
 void set_level_rows(int rows) {
     if (CommandLevel* l = g_levels.push_pending ? &g_levels.records[g_levels.count] : top_level())
         l->rows = rows;

@@ -53,6 +53,9 @@ struct GridEvent {
     double pick_y = 0;
     // A text cell's text typed in quotes: the cell's text, which no handler runs as a command.
     bool quoted = false;
+    // A row command given with no row picked (no window to pick one in): its rows are the level's
+    // current row, which no cell of the grid stands for.
+    bool unpicked = false;
 };
 
 using LevelHandler = int (*)(GridEvent& event);
@@ -99,6 +102,10 @@ struct CommandLevel {
     // A level that reads END as a line of lens entry (the surface sheet): END there sets the
     // image surface as it does at a block's end, and the level stays open, as after IMS.
     bool end_is_entry = false;
+    // The row a row command (insert, paste, ...) works on where no row can be picked, as in the
+    // console, which shows no sheet to pick one in; null for a level whose rows only a pick
+    // chooses.
+    int (*current_row)() = nullptr;
 };
 
 // Open levels (0..16) and the top level's record (null without levels). A pushed level counts
@@ -160,6 +167,11 @@ void set_level_rows(int rows);
 // The level being pushed (else the top level) reads END as a line of lens entry, not as its way
 // out (CommandLevel::end_is_entry).
 void set_level_end_is_entry();
+// The row a row command of the level being pushed (else the top level) works on without a pick.
+void set_level_current_row(int (*row)());
+// Hands a row command to the top level's handler at once, also while that handler runs: the line
+// it runs asked for it, and is to hear its result.
+int run_top_level_row_command(GridEvent& event);
 void set_level_header_rows(int n, int a, int b);
 void set_level_option();
 void set_level_cursor(int field, int index, int flag);

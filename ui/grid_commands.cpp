@@ -7,9 +7,13 @@
 #include <vector>
 
 #include "platform/state_reset.h"
+#include "platform/ui.h"
 #include "runtime/arg_cells.h"
+#include "runtime/command_levels.h"
 #include "runtime/dispatch.h"
 #include "runtime/dispatch_slots.h"
+#include "runtime/messages.h"
+#include "runtime/state_flags.h"
 #include "tables/table_names.h"
 #include "ui/choice_lists.h"
 #include "ui/graphics_text_window.h"
@@ -62,14 +66,41 @@ bool current_cell_anchor(int* window, platform::Point* at) {
     return true;
 }
 
+// Whether a row command waits for rows picked in the sheet's window: where nobody picks rows
+// (the console) no pick ever comes, and a queued action would be lost without a word.
+bool rows_picked_in_window() {
+    const platform::UiBackend* ui = platform::current_ui();
+    return ui == nullptr || ui->picks_rows() || test_state_flag(kFlagRangeSelected) != 0;
+}
+
+// The row command carried out on the row the sheet itself stands at, its failure the command's.
+int row_command_now(int action, int argument) {
+    const CommandLevel* level = top_level();
+    if (level == nullptr || level->handler == nullptr) return set_error_msg(kMsgRowCommandNoSheet);
+    if (level->current_row == nullptr) return set_error_msg(kMsgRowCommandNoRow);
+    GridEvent e;
+    e.code = action;
+    e.argument = argument;
+    e.first_index = level->current_row();
+    e.last_index = e.first_index;
+    e.argument_group = -1;
+    e.range_rows = 0;
+    e.unpicked = true;
+    return run_top_level_row_command(e);
+}
+
 }  // namespace
 
 int cmd_grid_command() {
     const int command = current_command();
     for (const GridCommandAction& a : kGridCommandActions) {
         if (a.command != command) continue;
-        grid_post_action(a.action, command == kCmdGridInsert ? arg_int(0) : 0);
-        break;
+        const int argument = command == kCmdGridInsert ? arg_int(0) : 0;
+        if (rows_picked_in_window()) {
+            grid_post_action(a.action, argument);
+            return 0;
+        }
+        return row_command_now(a.action, argument);
     }
     return 0;
 }

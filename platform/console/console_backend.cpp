@@ -616,8 +616,9 @@ DialogResult ConsoleBackend::file_dialog(FileDialogRequest& request) {
     // said with why, fails the command that asked rather than cancelling it (refused_name), an
     // open or a delete as a save.
     answer = to_native_path(typed_name(answer));
-    if (answer.empty()) {
-        *err_ << "\"\" names no file: nothing is "
+    // Blanks alone, kept by their quotes, name no file as "" does: no folder, no file is there.
+    if (answer.find_first_not_of(" \t") == std::string::npos) {
+        *err_ << '"' << answer << "\" names no file: nothing is "
               << (request.save       ? "written"
                   : request.deleting ? "deleted"
                                      : "read")

@@ -39,6 +39,9 @@ public:
 
     const char* name() const override { return "console"; }
     bool shows_windows() const override { return false; }
+    bool picks_rows() const override { return picks_rows_; }
+    // Rows picked by posted pointer events, as in a run with windows.
+    void set_picks_rows(bool on) { picks_rows_ = on; }
 
     int create_frame(std::string_view title, WindowHandler* handler) override;
     void set_frame_title(std::string_view title) override;
@@ -260,6 +263,7 @@ public:
     Size client_size(int window) const;
 
 private:
+    bool picks_rows_ = false;
     std::array<std::deque<SplashPicture>, kWindowCount> copied_;
     std::array<int, kWindowCount> copied_count_{};
     std::deque<int> file_filters_;

@@ -300,10 +300,15 @@ TEST_F(GraphicsFiles, WaitingForAClickInTheConsoleLosesNoLaterLine) {
 }
 
 TEST_F(GraphicsFiles, UnknownKindsAndUnwritableFilesAreRefused) {
+    fs::create_directories(file("pics"));
     const std::string shown =
         run(picture() + "plot 1 \"" + file("p.xyz") + "\"\nplot 1 \"" + file("none/p.bmp") +
-            "\"\nhpgl_file \"" + file("none/p.hgl") + "\"\n");
+            "\"\nhpgl_file \"" + file("none/p.hgl") + "\"\nplot 1 \"" + file("pics") + "\"\n");
     EXPECT_NE(shown.find("graphics files end in .bmp, .rle, .wmf, .emf or .hgl"), std::string::npos)
+        << shown;
+    // A folder is refused as the Save dialog refuses it.
+    EXPECT_NE(shown.find("Not a file name: " + file("pics") + " names the folder " + file("pics")),
+              std::string::npos)
         << shown;
     // The writer says why, once.
     for (const char* name : {"none/p.bmp", "none/p.hgl"}) {

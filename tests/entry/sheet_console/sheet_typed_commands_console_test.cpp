@@ -287,3 +287,44 @@ TEST(SheetTypedCommandsConsole, ACancelledOrFailedSaveBeforeANewLensIsSaidToEver
 }
 
 }  // namespace
+
+TEST(SheetTypedCommandsConsole, ARowCommandWorksOnTheCurrentSurfaceOrSaysWhyNot) {
+    // The console shows no sheet to pick rows in: a row command works on the surface the sheet
+    // is at, and one that cannot work fails its line with the reason. The clipboard is the
+    // session's: the case that finds it empty comes before any copy.
+    const struct {
+        const char* name;
+        const char* lines;
+        const char* said;
+    } cases[] = {
+        {"paste of nothing", "surface_sheet\ngrid_paste; print \"RAN_REST\"\nexit_levels\n",
+         "The clipboard holds no surfaces to paste"},
+        {"no sheet", "grid_copy; print \"RAN_REST\"\n", "No sheet is open"},
+        {"wavelength rows", "wavelength_sheet\ngrid_insert; print \"RAN_REST\"\nexit_levels\n",
+         "without windows a row command has no row"},
+        {"delete", "gto 3\nsurface_sheet\ngrid_delete\nexit_levels\n", "R3    36.400000"},
+        {"copy then delete", "gto 3\nsurface_sheet\ngrid_copy\ngrid_delete\nexit_levels\n",
+         "R3    36.400000"},
+        {"insert before", "gto 3\nsurface_sheet\ngrid_insert 0\nexit_levels\n", "R4   -42.650000"},
+        {"insert after", "gto 3\nsurface_sheet\ngrid_insert\nexit_levels\n", "R5    36.400000"},
+        {"copy and paste", "gto 3\nsurface_sheet\ngrid_copy\ngto 6\ngrid_paste\nexit_levels\n",
+         "R6   -42.650000"},
+        {"scale", "gto 3\nsurface_sheet\ngrid_scale\n2\nexit_levels\n", "R3   -85.300000"},
+        {"lens file refused",
+         "surface_sheet\ngrid_insert_lens_file; print \"RAN_REST\"\n\"\"\n"
+         "exit_levels\n",
+         "\"\" names no file"},
+    };
+    std::vector<std::string> case_lines;
+    for (const auto& c : cases) {
+        case_lines.push_back("open . \"" + kTypedCommandsLens + "\" no\n" + c.lines +
+                             "print \"R3 \" rd[3] \" R4 \" rd[4] \" R5 \" rd[5] \" R6 \" rd[6]\n");
+    }
+    const std::vector<std::string> shown_by = run_typed_commands(case_lines);
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(cases[k].name);
+        const std::string& shown = shown_by[k];
+        EXPECT_NE(shown.find(cases[k].said), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("RAN_REST"), std::string::npos) << shown;
+    }
+}

@@ -356,7 +356,7 @@ TEST_F(LensFiles, DamagedAndHostileFiles) {
     const Case cases[] = {
         {{"LEN NEW \"No header\" 0 2", "NXT", "END 2"},
          kErrorTextReady,
-         "This is not a lens file: its first line does not name TAVO"},
+         "This is not a lens file: the first line of "},
         {{"// TAVO 5.40 0 0 0", "LEN NEW \"Huge\" 0 9999", "END 9999"},
          kErrorTextReady,
          "The lens cannot hold more than 12 surfaces"},
@@ -374,6 +374,11 @@ TEST_F(LensFiles, DamagedAndHostileFiles) {
             EXPECT_EQ(error_text().rfind(c.error, 0), 0u) << error_text();
             if (c.lines.size() < 3) {
                 EXPECT_NE(error_text().find(name + " holds no lens"), std::string::npos)
+                    << error_text();
+            }
+            if (std::string(c.error).rfind("This is not", 0) == 0) {
+                EXPECT_NE(error_text().find(name + " does not name TAVO. The lens is unchanged"),
+                          std::string::npos)
                     << error_text();
             }
             EXPECT_EQ(setting(kSetLensFile), before);

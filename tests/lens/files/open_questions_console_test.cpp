@@ -54,6 +54,7 @@ TEST(OpenQuestionsConsole, ARefusedNameFailsItsCommandWhereACancelLetsTheLineGoO
         {"a folder", "W", kRefused, "it is a folder"},
         {"a missing file", "nofile.len", kRefused, "there is no such file"},
         {"no name", "\"\"", kRefused, "\"\" names no file: nothing is "},
+        {"blanks", "\"  \"", kRefused, "\"  \" names no file: nothing is "},
         {"a name of no file", "*", kRefused, "Not a file name: *"},
         {"a name too long", long_name, kRefused, "is too long"},
         {"a command line", "list_solves", kCancelled, "Not an answer: list_solves"},
@@ -90,7 +91,7 @@ TEST(OpenQuestionsConsole, ARefusedNameFailsItsCommandWhereACancelLetsTheLineGoO
             const bool deleting = std::string(q.command) == "delete_file_dialog";
             EXPECT_EQ(
                 tavo_test::times_shown(said, deleting ? "nothing is deleted" : "nothing is read"),
-                std::string(a.name) == "no name" ? 1 : 0)
+                std::string(a.name) == "no name" || std::string(a.name) == "blanks" ? 1 : 0)
                 << said;
             // Only a question left says so; a refusal is the command's failure.
             EXPECT_EQ(tavo_test::times_shown(said, "Cancelled"), a.outcome == kCancelled ? 1 : 0)
@@ -124,6 +125,7 @@ TEST(OpenQuestionsConsole, ARefusedNameFailsTheEditTextsSave) {
     };
     const Case cases[] = {
         {"\"\"", "\"\" names no file: nothing is written", true},
+        {"\"  \"", "\"  \" names no file: nothing is written", true},
         {"*", "Not a file name: *", true},
         {"W", "Not a file name: W names the folder ", true},
         {"END", "Not an answer: END", false},

@@ -372,7 +372,7 @@ TEST(ConsoleScriptAnswers, QuotedBlanksAreATextAndNoLine) {
                   "file_save_as\n\"  \"\nprint \"w_on\"\n");
     EXPECT_EQ(tavo_test::read_file(text), "alpha    gamma\n") << shown;
     EXPECT_NE(shown.find("GOT [  ]"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("Not a file name:"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\"  \" names no file: nothing is written"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("Syntax error"), std::string::npos) << shown;
     EXPECT_NE(shown.find("w_on\n"), std::string::npos) << shown;
 }

@@ -178,6 +178,8 @@ protected:
         ui().process_one_event(false);
         ASSERT_TRUE(ui().input_ended());
         ui().create_frame("TAVO LT", frame_handler());
+        // The test picks rows with posted pointer events, as a user with a mouse does.
+        ui().set_picks_rows(true);
         ASSERT_EQ(create_text_window(platform::kWindowText1, 1999, 10, 128), 0);
         ASSERT_EQ(create_sheet_window(200, 6, 84), 0);
         ui().show_window(platform::kWindowSpreadsheet, true);
