@@ -1278,6 +1278,22 @@ TEST(ImportConsole, WhatALineOrTheFileGivesBeyondTheLensIsSaidAndChangesNothing)
          {{22, "  CURV 1.6268708038E-2 0 0 0 0 \"\" 9"}},
          {},
          "Line 22: the word 9 ignored (CURV has 6 fields)\n"},
+        // Line 5 counts fewer or more surfaces than the file gives: each line is read as what
+        // its shape says it is, never a surface line as the closing line or the reverse.
+        {"dat surface count short of the surface lines",
+         "u.dat",
+         dat,
+         {{5, "1,1,1,1,1"}, {15, "1,0,0,0,0,0,0,0,0,0,AIR,\n0,0,0,0,10,0,1"}},
+         {{5, "2,1,1,1,1"}, {15, "1,0,0,0,0,0,0,0,0,0,AIR,\n0,0,0,0,10,0,1"}},
+         "Line 14 is a surface line beyond the 1 surfaces and image that line 5 counts: it is "
+         "read as the surface it gives\n"},
+        {"dat surface count beyond the surface lines",
+         "v.dat",
+         dat,
+         {{5, "4,1,1,1,1"}, {15, "1,0,0,0,0,0,0,0,0,0,AIR,\n0,0,0,0,10,0,1"}},
+         {{5, "2,1,1,1,1"}, {15, "1,0,0,0,0,0,0,0,0,0,AIR,\n0,0,0,0,10,0,1"}},
+         "Line 16 is no surface line, though line 5 counts 4 surfaces and the image: surface 3, "
+         "the last given, is the image\n"},
         // A title longer than a lens title holds is cut with a note.
         {"zmx title longer than a title holds",
          "q.zmx",
