@@ -293,7 +293,7 @@ TEST(ImportConsole, AValueLeftOutSetsNothingTheLensHad) {
          "h.len",
          kLnsDoublet,
          {{13, "SURFACE,1e400"}},
-         {{13, ""}, {14, ""}, {15, ""}, {16, ""}},
+         {{13, "SURFACE,2"}, {14, ""}, {15, ""}, {16, ""}},
          "Line 13: the SURFACE surface number 1e400 ignored"},
         {"lns configuration number",
          "i.len",
@@ -370,7 +370,7 @@ TEST(ImportConsole, AValueLeftOutSetsNothingTheLensHad) {
          "t.len",
          kLnsDoublet,
          {{13, "SURFACE,-2"}},
-         {{13, ""}, {14, ""}, {15, ""}, {16, ""}},
+         {{13, "SURFACE,2"}, {14, ""}, {15, ""}, {16, ""}},
          "Line 15: surface data ignored (the SURFACE line before it gives no surface)"},
         {"dat glass in no catalogue of no index",
          "u.dat",
@@ -1294,6 +1294,22 @@ TEST(ImportConsole, WhatALineOrTheFileGivesBeyondTheLensIsSaidAndChangesNothing)
          {{5, "2,1,1,1,1"}, {15, "1,0,0,0,0,0,0,0,0,0,AIR,\n0,0,0,0,10,0,1"}},
          "Line 16 is no surface line, though line 5 counts 4 surfaces and the image: surface 3, "
          "the last given, is the image\n"},
+        // A SURFACE number given again would write over the surface the earlier lines gave; a
+        // gap would add surfaces the file never gave.
+        {"len surface number repeated",
+         "v.len",
+         len,
+         {{11, "SURFACE,2\nTHICK,9\nSURFACE,3"}},
+         {},
+         "Line 11: surface 2 was opened on line 7 already; the lines up to the next SURFACE are "
+         "not used\n"},
+        {"len surface numbers with a gap",
+         "w.len",
+         len,
+         {{11, "SURFACE,5"}},
+         {},
+         "Line 11: SURFACE 5 is out of order; its lines describe surface 3, the one after "
+         "surface 2\n"},
         // A title longer than a lens title holds is cut with a note.
         {"zmx title longer than a title holds",
          "q.zmx",
