@@ -45,7 +45,11 @@ struct DatState {
     int format = 0;
     int k = 1;  // the surface being read
     double indices[3] = {1.0, 1.0, 1.0};
-    DatWords words;             // what the later steps of the import read back
+    DatWords words;  // what the later steps of the import read back
+    // The line that ends the lens (the closing line, or the image's medium line when the file
+    // has none) and the lines after it that hold anything: none is lens data, each is said.
+    int end_line = 0;
+    std::vector<int> after_end;
     bool beyond_count = false;  // surface lines after those line 5 counts are being read
 };
 DatState g_dat;
@@ -328,6 +332,10 @@ bool surface_shaped(const std::string& line) {
     return !curvature.empty() && read_import_number(curvature, &v) != ImportNumber::not_number;
 }
 
+void after_end(int n, const std::string& line) {
+    if (line.find_first_not_of(" \t\r") != std::string::npos) g_dat.after_end.push_back(n);
+}
+
 void setup() {
     g_dat = DatState{};
     push_command_context('K');
@@ -337,11 +345,15 @@ void setup() {
 // The line after the image's medium line: the closing line when line 5 says there is one.
 LineAction closing(int n, const std::string& line) {
     g_dat.stage = Stage::done;
-    if (g_dat.closing_flag <= 0) return LineAction::skip;
+    if (g_dat.closing_flag <= 0) {
+        after_end(n, line);
+        return LineAction::skip;
+    }
     g_dat.words.d1 = number(line, 5, 0.0);
     g_dat.words.d2 = number(line, 7, 0.0);
     g_dat.words.closing_read = true;
     g_dat.words.closing_line = n;
+    g_dat.end_line = n;
     return LineAction::skip;
 }
 
@@ -379,6 +391,7 @@ LineAction repair(std::string& line, int* stop) {
             break;
         case Stage::medium_line:
             medium_line(g_dat.k, line);
+            g_dat.end_line = n;
             if (++g_dat.k > g_dat.surfaces + 1)
                 g_dat.stage = Stage::closing;
             else
@@ -395,6 +408,7 @@ LineAction repair(std::string& line, int* stop) {
             }
             return closing(n, line);
         case Stage::done:
+            after_end(n, line);
             break;
     }
     return LineAction::skip;
@@ -402,6 +416,9 @@ LineAction repair(std::string& line, int* stop) {
 
 void before_end() {
     LensData& l = lens_data();
+    import_lines_not_read(g_dat.after_end,
+                          g_dat.words.closing_read ? "the closing line" : "the image's medium line",
+                          g_dat.end_line, false);
     if (l.aperture_stop >= 0 && l.aperture_stop <= l.image_surface) {
         surface(l.aperture_stop).aperture_check = 0;
     }

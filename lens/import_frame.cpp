@@ -323,9 +323,11 @@ bool import_glass_name_kept(int surface, const std::string& name, const char* in
     return false;
 }
 
-void import_lines_not_read(const std::vector<int>& lines, const std::string& keyword, int at) {
+void import_lines_not_read(const std::vector<int>& lines, const std::string& keyword, int at,
+                           bool counted) {
     if (lines.empty()) return;
-    for (const int line : lines) count_unused_line(line);
+    if (counted)
+        for (const int line : lines) count_unused_line(line);
     const OutputOn output_on;
     if (lines.size() == 1) {
         print_msg(kMsgImportLineAfterEnd, lines.front(), keyword.c_str(), at);

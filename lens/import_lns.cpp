@@ -55,6 +55,9 @@ struct LnsWords {
     bool ray_section_seen = false;
     enum class Next { none, object, ray } next = Next::none;
     bool ended = false;
+    // The ENDFILE line and the lines after it that hold anything: no lens data, each said.
+    int end_line = 0;
+    std::vector<int> after_end;
     // The line that opened each surface number the file gave, and the surface the last SURFACE
     // line opened (-1 before the first).
     std::map<int, int> opened_lines;
@@ -196,7 +199,10 @@ bool keyword_first(const std::string& line) {
 
 LineAction import_lns_repair(std::string& line, int* stop) {
     const int number = import_state().line;
-    if (g_lns.ended) return LineAction::skip;
+    if (g_lns.ended) {
+        if (line.find_first_not_of(" \t\r") != std::string::npos) g_lns.after_end.push_back(number);
+        return LineAction::skip;
+    }
     if (number == 1) {
         LensData& l = lens_data();
         std::snprintf(l.notes[0], sizeof l.notes[0], "%.80s", line.c_str());
@@ -270,6 +276,7 @@ LineAction import_lns_repair(std::string& line, int* stop) {
         }
     } else if (keyword == "ENDFILE") {
         g_lns.ended = true;
+        g_lns.end_line = number;
         return LineAction::skip;
     } else if (keyword == "RAY") {
         if (!g_lns.ray_section_seen) {
@@ -294,6 +301,7 @@ void say_other_configuration_lines() {
 void import_lns_before_end() {
     LensData& l = lens_data();
     say_other_configuration_lines();
+    import_lines_not_read(g_lns.after_end, "ENDFILE", g_lns.end_line, false);
     // Field values no FIELD2 line took still give the field: a file that ends its field with
     // them would otherwise lose it.
     if (!g_lns.lns && !g_lns.field_values.empty()) {

@@ -1294,6 +1294,26 @@ TEST(ImportConsole, WhatALineOrTheFileGivesBeyondTheLensIsSaidAndChangesNothing)
          {{5, "2,1,1,1,1"}, {15, "1,0,0,0,0,0,0,0,0,0,AIR,\n0,0,0,0,10,0,1"}},
          "Line 16 is no surface line, though line 5 counts 4 surfaces and the image: surface 3, "
          "the last given, is the image\n"},
+        // What follows the end of the lens is no lens data: each line of it is said.
+        {"dat lines after the closing line",
+         "w.dat",
+         dat,
+         {{5, "2,1,1,1,1"},
+          {15, "1,0,0,0,0,0,0,0,0,0,AIR,\n0,0,0,0,10,0,1\n\ntrailing line\nanother"}},
+         {{5, "2,1,1,1,1"}, {15, "1,0,0,0,0,0,0,0,0,0,AIR,\n0,0,0,0,10,0,1"}},
+         "Lines 18 to 19 (2 lines) are not read: the closing line on line 16 ends the lens\n"},
+        {"dat line after the image's medium line",
+         "x.dat",
+         dat,
+         {{15, "1,0,0,0,0,0,0,0,0,0,AIR,\n0,0,0,0,10,0,1"}},
+         {},
+         "Line 16 is not read: the image's medium line on line 15 ends the lens\n"},
+        {"len lines after ENDFILE",
+         "u.len",
+         len,
+         {{13, "ENDFILE\nSURFACE,3\n\nTHICK,3"}},
+         {},
+         "Lines 14 to 16 (2 lines) are not read: ENDFILE on line 13 ends the lens\n"},
         // A SURFACE number given again would write over the surface the earlier lines gave; a
         // gap would add surfaces the file never gave.
         {"len surface number repeated",
