@@ -45,7 +45,9 @@ struct DatState {
     int format = 0;
     int k = 1;  // the surface being read
     double indices[3] = {1.0, 1.0, 1.0};
-    DatWords words;  // what the later steps of the import read back
+    bool index_given[3] = {false, false, false};
+    int surface_line = 0;  // the line that gave them
+    DatWords words;        // what the later steps of the import read back
     // The line that ends the lens (the closing line, or the image's medium line when the file
     // has none) and the lines after it that hold anything: none is lens data, each is said.
     int end_line = 0;
@@ -252,7 +254,11 @@ void surface_line(int k, const std::string& line) {
         if (std::fabs(dy) > kTiny) s.decentre->dcy = dy;
         if (std::fabs(tilt) > kTiny) s.decentre->tla = tilt;
     }
-    for (int i = 0; i < 3; ++i) g_dat.indices[i] = p(4 + i, 1.0);
+    for (int i = 0; i < 3; ++i) {
+        g_dat.indices[i] = p(4 + i, 1.0);
+        g_dat.index_given[i] = !token(rest, 5 + i).empty();
+    }
+    g_dat.surface_line = import_state().line;
     const double aperture = p(8, 0.0);
     if (std::fabs(aperture) > kTiny &&
         import_taken(set_aperture_data(k, 1, 0, std::fabs(aperture)))) {
@@ -282,8 +288,19 @@ void medium_line(int k, const std::string& line) {
         std::string bare;
         if (!plain.empty() && plain != "AIR" && !lns_dat_catalogue_glass(front, name, &bare)) {
             std::vector<double> values;
-            for (const double n : g_dat.indices)
-                if (n > 1.0) values.push_back(n);
+            for (int i = 0; i < 3; ++i) {
+                // An index left empty is its wavelength's: the ones after it are not moved up
+                // into its place, and are said.
+                if (!g_dat.index_given[i]) {
+                    std::vector<double> after;
+                    for (int j = i + 1; j < 3; ++j)
+                        if (g_dat.index_given[j] && g_dat.indices[j] > 1.0)
+                            after.push_back(g_dat.indices[j]);
+                    lns_dat_indices_after_gap(g_dat.surface_line, front, i, after);
+                    break;
+                }
+                if (g_dat.indices[i] > 1.0) values.push_back(g_dat.indices[i]);
+            }
             const std::string model = lns_dat_model_name(front, bare);
             import_model_glass(front, model, false, values.data(), static_cast<int>(values.size()));
         }

@@ -369,19 +369,11 @@ double centre_of(const SpecialAperture* a) {
 // The indices after the one of the entry's wavelength, which the line leaves out (argument k),
 // are not read: the model glass holds indices at the lens's wavelengths from the first on.
 void say_indices_after_gap(int front, int entry, int k) {
-    std::string after;
-    int count = 0;
+    std::vector<double> after;
     for (int i = k + 1; i < import_given_count(); ++i) {
-        if (!import_arg_given(i)) continue;
-        char number[32];
-        std::snprintf(number, sizeof number, "%.10g", arg_double(i));
-        after += (after.empty() ? "" : " ") + std::string(number);
-        ++count;
+        if (import_arg_given(i)) after.push_back(arg_double(i));
     }
-    if (count == 0) return;
-    after = (count == 1 ? "the index " : "the indices ") + after.substr(0, 60);
-    import_unused_line(0, kMsgImportIndexNotGiven, front, entry + 1, after,
-                       count == 1 ? "is" : "are");
+    lns_dat_indices_after_gap(0, front, entry, after);
 }
 
 void medium_of_surface_before(int k) {
@@ -495,6 +487,19 @@ double lns_surfaces_needed(const std::vector<std::string>& lines) {
 }
 
 }  // namespace
+
+void lns_dat_indices_after_gap(int line, int front, int entry, const std::vector<double>& after) {
+    if (after.empty()) return;
+    std::string text;
+    for (const double v : after) {
+        char number[32];
+        std::snprintf(number, sizeof number, "%.10g", v);
+        text += (text.empty() ? "" : " ") + std::string(number);
+    }
+    text = (after.size() == 1 ? "the index " : "the indices ") + text.substr(0, 60);
+    import_unused_line(line, kMsgImportIndexNotGiven, front, entry + 1, text,
+                       after.size() == 1 ? "is" : "are");
+}
 
 std::string lns_dat_model_name(int front, const std::string& bare) {
     const std::string number = std::to_string(front);

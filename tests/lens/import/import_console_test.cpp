@@ -1330,6 +1330,14 @@ TEST(ImportConsole, WhatALineOrTheFileGivesBeyondTheLensIsSaidAndChangesNothing)
          {},
          "Line 11: SURFACE 5 is out of order; its lines describe surface 3, the one after "
          "surface 2\n"},
+        // An index left empty is its own wavelength's: the ones after it are not moved up.
+        {"dat index left empty",
+         "y.dat",
+         kDatDoublet,
+         {{12, "S,,,-0.022401433691756,6,0,0,1.5168,,1.51432,0,0"}},
+         {{12, "S,,,-0.022401433691756,6,0,0,1.5168,1,1,0,0"}},
+         "Line 12: surface 1: wavelength 2 has no index (an empty field), so the index 1.51432 "
+         "after it is not read\n"},
         // A title longer than a lens title holds is cut with a note.
         {"zmx title longer than a title holds",
          "q.zmx",
