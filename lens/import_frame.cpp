@@ -475,6 +475,12 @@ int import_model_glass(int n, const std::string& given, bool abbe, const double*
             return rc;
         }
     }
+    // Without an index at the first wavelength there is no glass to make: the surface keeps
+    // its medium, said as what it is.
+    if (!abbe && count == 0 && surface(n).medium_kind == kMediumAir) {
+        import_unused_line(0, kMsgImportGlassMissingAir, name);
+        return kMsgGlassNotInCatalogue;
+    }
     char text[kMediumNameLength + 1] = {};
     std::snprintf(text, sizeof text, "%.*s", kMediumNameLength, name.c_str());
     std::vector<ArgCell> cells;
