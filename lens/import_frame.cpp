@@ -446,7 +446,7 @@ int import_run_native(const std::string& line) {
 }
 
 std::string import_model_glass_name(int n, const std::string& wanted, const std::string& cut) {
-    if (cut == wanted || !catalogue_holds(cut)) return cut;
+    if (!catalogue_holds(cut)) return cut;
     // A mark no catalogue name carries ends the cut name, so that the lens's model glass is never
     // listed, written or read back as the catalogue glass whose name the cut gives.
     const std::string stem =
@@ -456,7 +456,9 @@ std::string import_model_glass_name(int n, const std::string& wanted, const std:
         name = k == 0 ? cut.substr(0, kMediumNameLength - 1) + "~" : stem + "~" + std::to_string(k);
         if (!catalogue_holds(name)) break;
     }
-    import_print_line(kMsgImportModelGlassRenamed, n, name, cut);
+    import_print_line(
+        cut == wanted ? kMsgImportModelGlassNamedAsCatalogue : kMsgImportModelGlassRenamed, n, name,
+        cut);
     return name;
 }
 

@@ -163,8 +163,8 @@ void import_field_on_axis();
 void import_print(int code, int number, const std::string& first, const std::string& second);
 // The same, the line being run named first.
 void import_print_line(int code, int number, const std::string& first, const std::string& second);
-// The name of surface n's model glass, cut from the name the file gives (wanted) to cut: when the
-// cut name is a catalogue glass's, one that none has, said.
+// The name of surface n's model glass, cut from the name the file gives (wanted) to cut (the same
+// when it fits whole): when that name is a catalogue glass's, one that none has, said.
 std::string import_model_glass_name(int n, const std::string& wanted, const std::string& cut);
 // Runs native lens-entry lines (numbers only) with the lens context: 0 or the first failure.
 int import_run_native(const std::string& line);

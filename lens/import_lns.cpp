@@ -504,7 +504,11 @@ void lns_dat_indices_after_gap(int line, int front, int entry, const std::vector
 std::string lns_dat_model_name(int front, const std::string& bare) {
     const std::string number = std::to_string(front);
     const std::string wanted = bare + number;
-    if (wanted.size() <= static_cast<std::size_t>(kMediumNameLength)) return wanted;
+    // Whole, the name may still be a catalogue glass's ("LAF" and surface 2): renamed as a cut
+    // one is.
+    if (wanted.size() <= static_cast<std::size_t>(kMediumNameLength)) {
+        return import_model_glass_name(front, wanted, wanted);
+    }
     // Cut to keep the number whole, with room for three digits as every model name of a file
     // of fewer than a thousand surfaces.
     const std::size_t room = kMediumNameLength - std::max<std::size_t>(3, number.size());

@@ -1607,6 +1607,20 @@ TEST(ImportConsole, EveryFieldOfALenDatOrCardLineIsTakenInItsPlaceOrSaid) {
          "Line 16: surface 1: the model glass is named MP-LAF81~: MP-LAF81, the file's name cut "
          "to fit, is a catalogue glass's\n",
          " MP-LAF81~ "},
+        {"len model glass named whole as a catalogue glass",
+         "h2.len",
+         kLnsDoublet,
+         {{16, "GLASS,SF,1.5168,1.52237,1.51432"}},
+         "Line 16: surface 1: the model glass is named SF1~: SF1, the file's name and the "
+         "surface's number, is a catalogue glass's\n",
+         " SF1~ "},
+        {"dat model glass named whole as a catalogue glass",
+         "h3.dat",
+         kDatDoublet,
+         {{15, "1,0,0,0,0,0,0,0,0,0,LAF,"}},
+         "Line 15: surface 2: the model glass is named LAF2~: LAF2, the file's name and the "
+         "surface's number, is a catalogue glass's\n",
+         " LAF2~ "},
         {"len lines of the second configuration",
          "i.len",
          kLnsDoublet,
