@@ -226,6 +226,19 @@ LineAction import_lns_repair(std::string& line, int* stop) {
         if (!first.empty()) import_named_number_text(first, "object's first value", &unread);
         const double c = field_number(line, 2, "object curvature");
         const double tilt = field_number(line, 3, "object tilt");
+        // The line gives three values; any after them the object does not take.
+        std::string extra;
+        const auto fields = static_cast<int>(std::count(line.begin(), line.end(), ',')) + 1;
+        for (int k = 4; k <= fields; ++k) {
+            const std::string f = field(line, k);
+            if (!f.empty()) extra += (extra.empty() ? "" : " ") + f;
+        }
+        if (!extra.empty()) {
+            const std::string what = "the words " + extra.substr(0, 60);
+            import_note_ignored(what.c_str(),
+                                "the object's line gives three values: one not "
+                                "read, the curvature and the tilt");
+        }
         if (std::fabs(c) > kTiny) import_taken(set_curvature_data(0, 0, 0, 0.0, c));
         if (std::fabs(tilt) > kTiny && ensure_decentre_record(0) == 0) {
             surface(0).decentre->tla = tilt;

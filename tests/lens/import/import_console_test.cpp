@@ -1560,6 +1560,13 @@ TEST(ImportConsole, EveryFieldOfALenDatOrCardLineIsTakenInItsPlaceOrSaid) {
          "Line 8: the words 0.01 0.1 ignored (OBJECT reads its first value; the object's values "
          "are read from the line after it)\n",
          ""},
+        {"len values after the object's three",
+         "a2.len",
+         kLnsDoublet,
+         {{7, "STOP,1\nOBJECT\n0,0,0,99,junk"}},
+         "Line 9: the words 99 junk ignored (the object's line gives three values: one not read, "
+         "the curvature and the tilt)\n",
+         ""},
         {"len empty index field",
          "b.len",
          kLnsDoublet,
