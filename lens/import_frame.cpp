@@ -675,7 +675,13 @@ void import_wavelengths_in_place(const std::vector<double>& listed, double scale
         const double v = listed[static_cast<std::size_t>(i)] * scale;
         if (!std::isnan(v) && import_wavelength_kept(v)) {
             l.wavelengths[entry].wavelength = v;
-        } else if (entry >= l.wavelength_count) {
+        } else if (entry < l.wavelength_count) {
+            // The lens has a wavelength there the file never gave: said as what it is.
+            char kept[32];
+            std::snprintf(kept, sizeof kept, "%.6f", l.wavelengths[entry].wavelength);
+            const OutputOn output_on;
+            print_msg(kMsgImportWavelengthKept, g_frame.current.line, entry + 1, kept);
+        } else {
             // No wavelength of the lens stands in its place: the table ends before it.
             bool more = false;
             for (int m = i + 1; m < count; ++m) {

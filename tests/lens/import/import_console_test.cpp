@@ -365,6 +365,14 @@ TEST(ImportConsole, AValueLeftOutSetsNothingTheLensHad) {
          {{7, "0.0005875618,0,0.0006562725,0,0,1,1,1,0,0"}},
          {{7, "0.0005875618,0.00048613,0.0006562725,0,0,1,1,1,0,0"}},
          "Line 7: the wavelength 0 ignored (a wavelength is above 0)"},
+        // The wavelength the lens keeps in the place of one left out is said as what it is.
+        {"len wavelength that is no number",
+         "s2.len",
+         kLnsDoublet,
+         {{8, "WAVL,0.0005875618,zz,0.0006562725"}},
+         {{8, "WAVL,0.0005875618,0.00048613,0.0006562725"}},
+         "Line 8: wavelength 2 of the lens stays 0.486130 micrometres, the new lens's, in place "
+         "of the one left out\n"},
         // A line whose data no surface takes is named as it is counted.
         {"lns data of a surface left out",
          "t.len",
