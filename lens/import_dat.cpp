@@ -45,7 +45,14 @@ struct DatState {
     int format = 0;
     int k = 1;  // the surface being read
     double indices[3] = {1.0, 1.0, 1.0};
-    DatWords words;  // what the later steps of the import read back
+    bool index_given[3] = {false, false, false};
+    int surface_line = 0;  // the line that gave them
+    DatWords words;        // what the later steps of the import read back
+    // The line that ends the lens (the closing line, or the image's medium line when the file
+    // has none) and the lines after it that hold anything: none is lens data, each is said.
+    int end_line = 0;
+    std::vector<int> after_end;
+    bool beyond_count = false;  // surface lines after those line 5 counts are being read
 };
 DatState g_dat;
 
@@ -247,7 +254,11 @@ void surface_line(int k, const std::string& line) {
         if (std::fabs(dy) > kTiny) s.decentre->dcy = dy;
         if (std::fabs(tilt) > kTiny) s.decentre->tla = tilt;
     }
-    for (int i = 0; i < 3; ++i) g_dat.indices[i] = p(4 + i, 1.0);
+    for (int i = 0; i < 3; ++i) {
+        g_dat.indices[i] = p(4 + i, 1.0);
+        g_dat.index_given[i] = !token(rest, 5 + i).empty();
+    }
+    g_dat.surface_line = import_state().line;
     const double aperture = p(8, 0.0);
     if (std::fabs(aperture) > kTiny &&
         import_taken(set_aperture_data(k, 1, 0, std::fabs(aperture)))) {
@@ -277,8 +288,19 @@ void medium_line(int k, const std::string& line) {
         std::string bare;
         if (!plain.empty() && plain != "AIR" && !lns_dat_catalogue_glass(front, name, &bare)) {
             std::vector<double> values;
-            for (const double n : g_dat.indices)
-                if (n > 1.0) values.push_back(n);
+            for (int i = 0; i < 3; ++i) {
+                // An index left empty is its wavelength's: the ones after it are not moved up
+                // into its place, and are said.
+                if (!g_dat.index_given[i]) {
+                    std::vector<double> after;
+                    for (int j = i + 1; j < 3; ++j)
+                        if (g_dat.index_given[j] && g_dat.indices[j] > 1.0)
+                            after.push_back(g_dat.indices[j]);
+                    lns_dat_indices_after_gap(g_dat.surface_line, front, i, after);
+                    break;
+                }
+                if (g_dat.indices[i] > 1.0) values.push_back(g_dat.indices[i]);
+            }
             const std::string model = lns_dat_model_name(front, bare);
             import_model_glass(front, model, false, values.data(), static_cast<int>(values.size()));
         }
@@ -309,10 +331,47 @@ void medium_line(int k, const std::string& line) {
     }
 }
 
+bool number_first(const std::string& line) {
+    double v = 0.0;
+    const std::string first = token(line, 1);
+    return !first.empty() && read_import_number(first, &v) != ImportNumber::not_number;
+}
+
+// A surface line begins with its flags (letters, or none) and gives the curvature in its fourth
+// field; a medium line and the closing line begin with a number. Line 5's count of surfaces is
+// only a count: where it and the lines differ, the lines' shape says which they are, so that no
+// surface line is read as the closing line and no closing line as a surface.
+bool surface_shaped(const std::string& line) {
+    for (const char c : token(line, 1))
+        if (std::isalpha(static_cast<unsigned char>(c)) == 0) return false;
+    double v = 0.0;
+    const std::string curvature = token(line, 4);
+    return !curvature.empty() && read_import_number(curvature, &v) != ImportNumber::not_number;
+}
+
+void after_end(int n, const std::string& line) {
+    if (line.find_first_not_of(" \t\r") != std::string::npos) g_dat.after_end.push_back(n);
+}
+
 void setup() {
     g_dat = DatState{};
     push_command_context('K');
     set_current_surface(0);
+}
+
+// The line after the image's medium line: the closing line when line 5 says there is one.
+LineAction closing(int n, const std::string& line) {
+    g_dat.stage = Stage::done;
+    if (g_dat.closing_flag <= 0) {
+        after_end(n, line);
+        return LineAction::skip;
+    }
+    g_dat.words.d1 = number(line, 5, 0.0);
+    g_dat.words.d2 = number(line, 7, 0.0);
+    g_dat.words.closing_read = true;
+    g_dat.words.closing_line = n;
+    g_dat.end_line = n;
+    return LineAction::skip;
 }
 
 LineAction repair(std::string& line, int* stop) {
@@ -330,27 +389,43 @@ LineAction repair(std::string& line, int* stop) {
             if (--g_dat.skip_left <= 0) g_dat.stage = Stage::surface_line;
             break;
         case Stage::surface_line:
+            if (g_dat.k >= 2 && number_first(line) && !surface_shaped(line)) {
+                // Fewer surfaces than counted (or the last of those beyond the count read): the
+                // last one read is the image.
+                if (!g_dat.beyond_count) {
+                    import_note(kMsgImportDatSurfacesShortOfCount, n, g_dat.surfaces, g_dat.k - 1);
+                }
+                g_dat.surfaces = g_dat.k - 2;
+                return closing(n, line);
+            }
+            if (g_dat.k > surface_limit()) {
+                *stop = 1;
+                return LineAction::skip;
+            }
             set_current_surface(g_dat.k);
             surface_line(g_dat.k, line);
             g_dat.stage = Stage::medium_line;
             break;
         case Stage::medium_line:
             medium_line(g_dat.k, line);
+            g_dat.end_line = n;
             if (++g_dat.k > g_dat.surfaces + 1)
                 g_dat.stage = Stage::closing;
             else
                 g_dat.stage = Stage::surface_line;
             break;
         case Stage::closing:
-            if (g_dat.closing_flag > 0) {
-                g_dat.words.d1 = number(line, 5, 0.0);
-                g_dat.words.d2 = number(line, 7, 0.0);
-                g_dat.words.closing_read = true;
-                g_dat.words.closing_line = n;
+            if (surface_shaped(line)) {
+                // More surfaces than counted: each is read as the surface it gives.
+                import_note(kMsgImportDatSurfacesBeyondCount, n, g_dat.surfaces);
+                g_dat.beyond_count = true;
+                g_dat.surfaces = std::numeric_limits<int>::max() - 1;
+                g_dat.stage = Stage::surface_line;
+                return repair(line, stop);
             }
-            g_dat.stage = Stage::done;
-            break;
+            return closing(n, line);
         case Stage::done:
+            after_end(n, line);
             break;
     }
     return LineAction::skip;
@@ -358,6 +433,9 @@ LineAction repair(std::string& line, int* stop) {
 
 void before_end() {
     LensData& l = lens_data();
+    import_lines_not_read(g_dat.after_end,
+                          g_dat.words.closing_read ? "the closing line" : "the image's medium line",
+                          g_dat.end_line, false);
     if (l.aperture_stop >= 0 && l.aperture_stop <= l.image_surface) {
         surface(l.aperture_stop).aperture_check = 0;
     }
@@ -405,7 +483,11 @@ double dat_surfaces_needed(const std::vector<std::string>& lines) {
     if (lines.size() < 5) return 0;
     double count = 0.0;
     if (read_import_number(token(lines[4], 1), &count) != ImportNumber::number) return 0;
-    return std::floor(std::max(count, 0.0)) + 1;
+    // Surface lines beyond the count are read as surfaces too.
+    double shaped = 0;
+    for (std::size_t k = 9; k < lines.size(); ++k)
+        if (surface_shaped(lines[k])) ++shaped;
+    return std::max(std::floor(std::max(count, 0.0)) + 1, shaped);
 }
 
 // A count of surfaces past the whole numbers (the image follows them): named with its line,

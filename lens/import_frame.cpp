@@ -323,9 +323,11 @@ bool import_glass_name_kept(int surface, const std::string& name, const char* in
     return false;
 }
 
-void import_lines_not_read(const std::vector<int>& lines, const std::string& keyword, int at) {
+void import_lines_not_read(const std::vector<int>& lines, const std::string& keyword, int at,
+                           bool counted) {
     if (lines.empty()) return;
-    for (const int line : lines) count_unused_line(line);
+    if (counted)
+        for (const int line : lines) count_unused_line(line);
     const OutputOn output_on;
     if (lines.size() == 1) {
         print_msg(kMsgImportLineAfterEnd, lines.front(), keyword.c_str(), at);
@@ -449,7 +451,7 @@ int import_run_native(const std::string& line) {
 }
 
 std::string import_model_glass_name(int n, const std::string& wanted, const std::string& cut) {
-    if (cut == wanted || !catalogue_holds(cut)) return cut;
+    if (!catalogue_holds(cut)) return cut;
     // A mark no catalogue name carries ends the cut name, so that the lens's model glass is never
     // listed, written or read back as the catalogue glass whose name the cut gives.
     const std::string stem =
@@ -459,7 +461,9 @@ std::string import_model_glass_name(int n, const std::string& wanted, const std:
         name = k == 0 ? cut.substr(0, kMediumNameLength - 1) + "~" : stem + "~" + std::to_string(k);
         if (!catalogue_holds(name)) break;
     }
-    import_print_line(kMsgImportModelGlassRenamed, n, name, cut);
+    import_print_line(
+        cut == wanted ? kMsgImportModelGlassNamedAsCatalogue : kMsgImportModelGlassRenamed, n, name,
+        cut);
     return name;
 }
 
@@ -477,6 +481,12 @@ int import_model_glass(int n, const std::string& given, bool abbe, const double*
             import_taken(rc);
             return rc;
         }
+    }
+    // Without an index at the first wavelength there is no glass to make: the surface keeps
+    // its medium, said as what it is.
+    if (!abbe && count == 0 && surface(n).medium_kind == kMediumAir) {
+        import_unused_line(0, kMsgImportGlassMissingAir, name);
+        return kMsgGlassNotInCatalogue;
     }
     char text[kMediumNameLength + 1] = {};
     std::snprintf(text, sizeof text, "%.*s", kMediumNameLength, name.c_str());
@@ -670,7 +680,13 @@ void import_wavelengths_in_place(const std::vector<double>& listed, double scale
         const double v = listed[static_cast<std::size_t>(i)] * scale;
         if (!std::isnan(v) && import_wavelength_kept(v)) {
             l.wavelengths[entry].wavelength = v;
-        } else if (entry >= l.wavelength_count) {
+        } else if (entry < l.wavelength_count) {
+            // The lens has a wavelength there the file never gave: said as what it is.
+            char kept[32];
+            std::snprintf(kept, sizeof kept, "%.6f", l.wavelengths[entry].wavelength);
+            const OutputOn output_on;
+            print_msg(kMsgImportWavelengthKept, g_frame.current.line, entry + 1, kept);
+        } else {
             // No wavelength of the lens stands in its place: the table ends before it.
             bool more = false;
             for (int m = i + 1; m < count; ++m) {

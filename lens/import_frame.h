@@ -165,8 +165,8 @@ void import_field_on_axis();
 void import_print(int code, int number, const std::string& first, const std::string& second);
 // The same, the line being run named first.
 void import_print_line(int code, int number, const std::string& first, const std::string& second);
-// The name of surface n's model glass, cut from the name the file gives (wanted) to cut: when the
-// cut name is a catalogue glass's, one that none has, said.
+// The name of surface n's model glass, cut from the name the file gives (wanted) to cut (the same
+// when it fits whole): when that name is a catalogue glass's, one that none has, said.
 std::string import_model_glass_name(int n, const std::string& wanted, const std::string& cut);
 // Runs native lens-entry lines (numbers only) with the lens context: 0 or the first failure.
 int import_run_native(const std::string& line);
@@ -181,8 +181,11 @@ int import_model_glass(int surface, const std::string& name, bool abbe, const do
 // what the surface takes instead; the line counted as not used.
 bool import_glass_name_kept(int surface, const std::string& name, const char* instead);
 // Lines (from 1, in order) that the file's lens ends before: the keyword on line at ends it.
-// Named together and each counted as not used.
-void import_lines_not_read(const std::vector<int>& lines, const std::string& keyword, int at);
+// Named together, and each counted as not used unless counted is false: after the mark that
+// ends every file of a format (".len" ENDFILE, the ".dat" closing line) they are no lens data the
+// lens could miss, and are said only.
+void import_lines_not_read(const std::vector<int>& lines, const std::string& keyword, int at,
+                           bool counted = true);
 // Lines (from 1, in order) of a configuration other than the first, which line at begins: the
 // lens holds one configuration. Named together; not counted as lines not used.
 void import_configuration_lines_not_read(const std::vector<int>& lines, int configuration, int at);

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -53,8 +55,30 @@ struct LnsWords {
     bool ray_section_seen = false;
     enum class Next { none, object, ray } next = Next::none;
     bool ended = false;
+    // The ENDFILE line and the lines after it that hold anything: no lens data, each said.
+    int end_line = 0;
+    std::vector<int> after_end;
+    // The line that opened each surface number the file gave, and the surface the last SURFACE
+    // line opened (-1 before the first).
+    std::map<int, int> opened_lines;
+    int last_opened = -1;
+    int last_written = -1;         // the number the last SURFACE line gave
+    bool data_since_open = false;  // a line has given the surface it opened data
+    const char* no_surface_why = "";
 };
 LnsWords g_lns;
+// Whether the file's SURFACE numbers are the surfaces they open: they number the surfaces from
+// 0 (or 1) without a gap, in whatever order they come. Otherwise each SURFACE line opens the
+// surface after the one before, so that no surface's data land on another and no surface the
+// file never gave is made. Settled as the file is counted, before its lines are read.
+bool g_lns_numbers_as_given = true;
+
+// The surface a SURFACE line opens in the file's order: the first the object surface 0 (or
+// surface 1 when it names a lens surface), each after it the surface after the one before.
+int lns_surface_in_order(int last_opened, double number) {
+    if (last_opened < 0) return number == 0 ? 0 : 1;
+    return last_opened + 1;
+}
 
 // The n-th comma-separated field (from 1), blanks trimmed; empty when missing.
 std::string field(const std::string& line, int n) {
@@ -175,7 +199,10 @@ bool keyword_first(const std::string& line) {
 
 LineAction import_lns_repair(std::string& line, int* stop) {
     const int number = import_state().line;
-    if (g_lns.ended) return LineAction::skip;
+    if (g_lns.ended) {
+        if (line.find_first_not_of(" \t\r") != std::string::npos) g_lns.after_end.push_back(number);
+        return LineAction::skip;
+    }
     if (number == 1) {
         LensData& l = lens_data();
         std::snprintf(l.notes[0], sizeof l.notes[0], "%.80s", line.c_str());
@@ -199,6 +226,19 @@ LineAction import_lns_repair(std::string& line, int* stop) {
         if (!first.empty()) import_named_number_text(first, "object's first value", &unread);
         const double c = field_number(line, 2, "object curvature");
         const double tilt = field_number(line, 3, "object tilt");
+        // The line gives three values; any after them the object does not take.
+        std::string extra;
+        const auto fields = static_cast<int>(std::count(line.begin(), line.end(), ',')) + 1;
+        for (int k = 4; k <= fields; ++k) {
+            const std::string f = field(line, k);
+            if (!f.empty()) extra += (extra.empty() ? "" : " ") + f;
+        }
+        if (!extra.empty()) {
+            const std::string what = "the words " + extra.substr(0, 60);
+            import_note_ignored(what.c_str(),
+                                "the object's line gives three values: one not "
+                                "read, the curvature and the tilt");
+        }
         if (std::fabs(c) > kTiny) import_taken(set_curvature_data(0, 0, 0, 0.0, c));
         if (std::fabs(tilt) > kTiny && ensure_decentre_record(0) == 0) {
             surface(0).decentre->tla = tilt;
@@ -249,6 +289,7 @@ LineAction import_lns_repair(std::string& line, int* stop) {
         }
     } else if (keyword == "ENDFILE") {
         g_lns.ended = true;
+        g_lns.end_line = number;
         return LineAction::skip;
     } else if (keyword == "RAY") {
         if (!g_lns.ray_section_seen) {
@@ -273,6 +314,7 @@ void say_other_configuration_lines() {
 void import_lns_before_end() {
     LensData& l = lens_data();
     say_other_configuration_lines();
+    import_lines_not_read(g_lns.after_end, "ENDFILE", g_lns.end_line, false);
     // Field values no FIELD2 line took still give the field: a file that ends its field with
     // them would otherwise lose it.
     if (!g_lns.lns && !g_lns.field_values.empty()) {
@@ -340,19 +382,11 @@ double centre_of(const SpecialAperture* a) {
 // The indices after the one of the entry's wavelength, which the line leaves out (argument k),
 // are not read: the model glass holds indices at the lens's wavelengths from the first on.
 void say_indices_after_gap(int front, int entry, int k) {
-    std::string after;
-    int count = 0;
+    std::vector<double> after;
     for (int i = k + 1; i < import_given_count(); ++i) {
-        if (!import_arg_given(i)) continue;
-        char number[32];
-        std::snprintf(number, sizeof number, "%.10g", arg_double(i));
-        after += (after.empty() ? "" : " ") + std::string(number);
-        ++count;
+        if (import_arg_given(i)) after.push_back(arg_double(i));
     }
-    if (count == 0) return;
-    after = (count == 1 ? "the index " : "the indices ") + after.substr(0, 60);
-    import_unused_line(0, kMsgImportIndexNotGiven, front, entry + 1, after,
-                       count == 1 ? "is" : "are");
+    lns_dat_indices_after_gap(0, front, entry, after);
 }
 
 void medium_of_surface_before(int k) {
@@ -412,19 +446,24 @@ int not_a_lns_lens(const std::vector<std::string>& lines) {
 // The highest surface the first configuration needs: its count (NSURF, the object not counted)
 // and the numbers its SURFACE lines give, up to ENDFILE.
 double lns_surfaces_needed(const std::vector<std::string>& lines) {
-    double needed = 0;
+    double counted = 0;
     double configuration = 1;
+    std::vector<double> given;  // the numbers of the first configuration's SURFACE lines
+    double unknown = 0;         // its SURFACE lines whose number is left out
     // A number no lens holds, or one that is no whole number, is left out of its line, and
     // counts for nothing here either; the others count whole, as large as the file gives them.
     // The lines are parted as the reader parts them: a line it runs is counted, however written.
     for (const std::string& line : lines) {
         const std::vector<std::string> words = lns_words(line);
-        const auto whole = [&words]() {
+        const auto is_whole = [&words]() {
             double v = 0.0;
             return read_import_number(lns_word(words, 2), &v) == ImportNumber::number &&
-                           v == std::trunc(v)
-                       ? v
-                       : 0.0;
+                   v == std::trunc(v);
+        };
+        const auto whole = [&words, &is_whole]() {
+            double v = 0.0;
+            read_import_number(lns_word(words, 2), &v);
+            return is_whole() ? v : 0.0;
         };
         const std::string word = lns_word(words, 1);
         if (word == "ENDFILE") break;
@@ -434,18 +473,55 @@ double lns_surfaces_needed(const std::vector<std::string>& lines) {
             const double c = whole();
             configuration = words.size() < 2 ? 1 : c >= 1 ? c : 0;
         }
-        if (word == "NSURF") needed = std::max(needed, whole() + 1);
-        if (word == "SURFACE" && configuration == 1) needed = std::max(needed, whole());
+        if (word == "NSURF") counted = std::max(counted, whole() + 1);
+        // A number left out of its line opens no surface, but may be the one a gap lacks.
+        if (word == "SURFACE" && configuration == 1) {
+            if (is_whole() && whole() >= 0) {
+                given.push_back(whole());
+            } else {
+                ++unknown;
+            }
+        }
     }
-    return needed;
+    // Numbers from 0 or 1 without a gap (or with no more missing than SURFACE lines whose
+    // number is left out) are the surfaces; else the SURFACE lines open them in order, each
+    // number once.
+    const std::set<double> numbers(given.begin(), given.end());
+    const double highest = numbers.empty() ? 0 : *numbers.rbegin();
+    const double lowest = numbers.empty() || *numbers.begin() == 0 ? 0 : 1;
+    const double missing = highest - lowest + 1 - static_cast<double>(numbers.size());
+    g_lns_numbers_as_given = numbers.empty() || missing <= unknown;
+    if (g_lns_numbers_as_given || highest > surface_limit()) return std::max(counted, highest);
+    std::set<double> seen;
+    int last = -1;
+    for (const double n : given)
+        if (seen.insert(n).second) last = lns_surface_in_order(last, n);
+    return std::max(counted, static_cast<double>(last));
 }
 
 }  // namespace
 
+void lns_dat_indices_after_gap(int line, int front, int entry, const std::vector<double>& after) {
+    if (after.empty()) return;
+    std::string text;
+    for (const double v : after) {
+        char number[32];
+        std::snprintf(number, sizeof number, "%.10g", v);
+        text += (text.empty() ? "" : " ") + std::string(number);
+    }
+    text = (after.size() == 1 ? "the index " : "the indices ") + text.substr(0, 60);
+    import_unused_line(line, kMsgImportIndexNotGiven, front, entry + 1, text,
+                       after.size() == 1 ? "is" : "are");
+}
+
 std::string lns_dat_model_name(int front, const std::string& bare) {
     const std::string number = std::to_string(front);
     const std::string wanted = bare + number;
-    if (wanted.size() <= static_cast<std::size_t>(kMediumNameLength)) return wanted;
+    // Whole, the name may still be a catalogue glass's ("LAF" and surface 2): renamed as a cut
+    // one is.
+    if (wanted.size() <= static_cast<std::size_t>(kMediumNameLength)) {
+        return import_model_glass_name(front, wanted, wanted);
+    }
     // Cut to keep the number whole, with room for three digits as every model name of a file
     // of fewer than a thousand surfaces.
     const std::size_t room = kMediumNameLength - std::max<std::size_t>(3, number.size());
@@ -625,12 +701,31 @@ int lns_surface_keyword(int command, int n) {
             g_lns.surface_read = true;
             g_lns.surface_unknown = !import_arg_given(0);
             if (g_lns.surface_unknown) break;
-            const int s = arg_int(0);
-            if (s < 0) {
+            const int written = arg_int(0);
+            g_lns.no_surface_why = "the SURFACE line before it gives no surface";
+            if (written < 0) {
                 import_note_ignored("surface", "no surface number");
                 g_lns.surface_unknown = true;
                 break;
             }
+            const int line = import_state().line;
+            // The surface just opened, named again before any line gave it data, is that one
+            // still: nothing of it is written over.
+            if (written == g_lns.last_written && !g_lns.data_since_open) break;
+            const auto [opened, first] = g_lns.opened_lines.emplace(written, line);
+            if (!first) {
+                // Taken again, its lines would write over the surface the earlier ones gave.
+                import_unused_line(0, kMsgImportLnsSurfaceRepeated, written, opened->second);
+                g_lns.no_surface_why = "the SURFACE line before it repeats a surface";
+                g_lns.surface_unknown = true;
+                break;
+            }
+            const int s =
+                g_lns_numbers_as_given ? written : lns_surface_in_order(g_lns.last_opened, written);
+            if (s != written) import_note(kMsgImportLnsSurfaceOutOfOrder, line, written, s, s - 1);
+            g_lns.last_opened = s;
+            g_lns.last_written = written;
+            g_lns.data_since_open = false;
             if (s > surface_limit()) {
                 import_note_ignored("surface", "beyond the surface limit");
                 import_state().surface_overflow = true;
@@ -888,9 +983,10 @@ int cmd_lns_keyword() {
         return 0;
     }
     if (g_lns.surface_unknown && command != kCmdSurfaceK && surface_data_keyword(command)) {
-        import_note_ignored("surface data", "the SURFACE line before it gives no surface");
+        import_note_ignored("surface data", g_lns.no_surface_why);
         return 0;
     }
+    if (surface_data_keyword(command)) g_lns.data_since_open = true;
     const int n = std::max(0, lens_data().current_surface);
     for (const auto step : {lns_conjugate_keyword, lns_field_keyword, lns_surface_keyword,
                             lns_shape_keyword, lns_aperture_keyword}) {

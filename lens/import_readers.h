@@ -88,6 +88,10 @@ bool lns_dat_catalogue_glass(int front, const std::string& written, std::string*
 // The name of the model glass of surface front's medium: the name, then the surface's number,
 // cut to fit (never to a catalogue glass's name).
 std::string lns_dat_model_name(int front, const std::string& bare);
+// A model glass's indices run from the first wavelength on: those a line gives after a wavelength
+// it leaves without one (entry, from 0) are not read, and are said with that line (0: the one
+// being run), as the indices of the medium in front of surface front + 1.
+void lns_dat_indices_after_gap(int line, int front, int entry, const std::vector<double>& after);
 // Marks dummy surfaces, the drawing switch, coordinate returns, the wavelength order and the
 // aperture from the header values: 0, or -10 when a return record cannot be had.
 int finish_lns_dat_import(bool flag, double d1, double d2);
