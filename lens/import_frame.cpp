@@ -613,6 +613,19 @@ bool import_arg_given(int k) {
     return c != nullptr && c->status == kArgGiven;
 }
 
+bool import_arg_empty(int k) {
+    return k >= 0 && k + 1 < 64 && (g_frame.current.empty_words >> (k + 1) & 1U) != 0;
+}
+
+void import_empty_arg_said(int k) {
+    if (k >= 0 && k + 1 < 64) g_frame.current.said_words |= std::uint64_t{1} << (k + 1);
+}
+
+void import_field_not_given(const std::string& what, const std::string& kept) {
+    const OutputOn output_on;
+    print_msg(kMsgImportFieldNotGiven, g_frame.current.line, what.c_str(), kept.c_str());
+}
+
 std::string import_text_arg(int k) {
     const ArgCell* c = arg_cell(k);
     if (c == nullptr || c->type != kArgChar || c->text_length == 0 || c->value.text == nullptr) {
@@ -648,10 +661,16 @@ void import_set_wavelengths(double scale, bool skip_gaps) {
         empty.push_back(none);
         listed.push_back(import_arg_given(k) ? arg_double(k) : std::nan(""));
     }
+    // An empty field that ends the list is a wavelength the file leaves out as well: the table
+    // holds those before it.
+    for (int k = import_given_count(); skip_gaps && k < arg_count(); ++k) {
+        if (import_arg_empty(k)) import_wavelength_not_given(k);
+    }
     import_wavelengths_in_place(listed, scale, skip_gaps ? &empty : nullptr);
 }
 
 void import_wavelength_not_given(int place) {
+    import_empty_arg_said(place);
     const OutputOn output_on;
     print_msg(kMsgImportWavelengthNotGiven, g_frame.current.line, place + 1);
 }
@@ -1248,6 +1267,20 @@ bool leave_out_unkept_numbers(std::string& line, const ImportReader& reader) {
     return true;
 }
 
+// The fields of the line run that the file left empty and no handler said: each named by its
+// keyword and field, with the value the lens keeps in its place.
+void say_empty_fields(const std::string& line, const ImportReader& reader) {
+    const std::uint64_t unsaid = g_frame.current.empty_words & ~g_frame.current.said_words;
+    if (unsaid == 0) return;
+    const int command = import_keyword_command(first_word(line));
+    const std::string kept =
+        reader.empty_field_kept != nullptr ? reader.empty_field_kept(command) : "the new lens's";
+    for (int word = 1; word < 64; ++word) {
+        if ((unsaid >> word & 1U) == 0) continue;
+        import_field_not_given("the " + keyword_field_name(command, word - 1, line), kept);
+    }
+}
+
 }  // namespace
 
 int read_import_lines(const ImportReader& reader, const std::string& path) {
@@ -1336,6 +1369,8 @@ int read_import_lines(const ImportReader& reader, const std::string& path) {
                 continue;
             }
             pieces.clear();
+            g_frame.current.empty_words = 0;
+            g_frame.current.said_words = 0;
             if (reader.pieces != nullptr) {
                 reader.pieces(lines[at], pieces);
             } else {
@@ -1395,6 +1430,7 @@ int read_import_lines(const ImportReader& reader, const std::string& path) {
                     const OutputOn output_on;
                     print_msg(kMsgImportNativeLine, number, trimmed(line).c_str());
                 }
+                if (foreign) say_empty_fields(line, reader);
                 if (g_frame.current.surface_overflow) stop = 1;
             }
         }

@@ -77,6 +77,12 @@ struct ImportState {
     // The words of the line being run (bit k for word k, the keyword being word 0) that were
     // left out of it as numbers no lens holds.
     std::uint64_t left_out_words = 0;
+    // The words of the line being run (bit k for word k) that the file left empty (a field that
+    // holds nothing between commas), as the reader marks them, and those of them a keyword's
+    // handler has said itself. The others are said once the line has run, with what the lens
+    // keeps in their place: no empty field passes without a word.
+    std::uint64_t empty_words = 0;
+    std::uint64_t said_words = 0;
 };
 ImportState& import_state();
 
@@ -219,6 +225,13 @@ bool import_arg_given(int k);
 // line as a number no lens holds (a value that stands for a choice, such as a pickup's factor,
 // cannot then take its default as if the file had left it out).
 bool import_arg_left_out(int k);
+// Whether argument k (from 0) of the line being run is a field the file left empty.
+bool import_arg_empty(int k);
+// A handler has said why argument k (from 0), a field left empty, gives the lens nothing.
+void import_empty_arg_said(int k);
+// Says a value the file leaves empty: what it gives (the line's keyword and field, or the field's
+// place on a line of none) and the value the lens keeps there.
+void import_field_not_given(const std::string& what, const std::string& kept);
 // Text argument k, or empty.
 std::string import_text_arg(int k);
 // The wavelength table from the line's values as import_wavelengths_in_place takes a list: a

@@ -1717,6 +1717,72 @@ TEST(ImportConsole, EveryFieldOfALenDatOrCardLineIsTakenInItsPlaceOrSaid) {
          {{8, "0,5,x,0,0"}},
          "Line 8: the field 3 x ignored (not a number)\n",
          ""},
+        // A value left empty is said with its keyword and field, and the lens keeps its own
+        // there: no curvature, thickness, weight or field value becomes 0 unsaid.
+        {"len empty curvature",
+         "m.len",
+         kLnsDoublet,
+         {{12, "CURV,,0,12"}},
+         "Line 12: the CURV curvature is not given (an empty field): the lens keeps the value it "
+         "has there, the surface's own\n",
+         ""},
+        {"len empty aperture ending the line",
+         "m2.len",
+         kLnsDoublet,
+         {{12, "CURV,0.016267992399593,0, "}},
+         "Line 12: the CURV aperture is not given (an empty field): the lens keeps the value it "
+         "has there, the surface's own\n",
+         ""},
+        {"len empty weight",
+         "m3.len",
+         kLnsDoublet,
+         {{8, "WAVL,0.0005875618,0.0004861327,0.0006562725\nWGHT,1,,1"}},
+         "Line 9: the WGHT weight 2 is not given (an empty field): the lens keeps the value it has "
+         "there, the new lens's\n",
+         ""},
+        {"len empty field value",
+         "m4.len",
+         kLnsDoublet,
+         {{9, "FIELD,0,,5"}},
+         "Line 9: the FIELD field 2 is not given (an empty field): the lens keeps the value it has "
+         "there, the field the others give\n",
+         ""},
+        // An empty field that ends the line is one all the same.
+        {"len empty last index",
+         "m5.len",
+         kLnsDoublet,
+         {{16, "GLASS,XA,1.5168,1.52237, "}},
+         "Line 16: surface 1: wavelength 3 has no index (an empty field); the model glass takes "
+         "the 2 before it\n",
+         " XA1 "},
+        {"len empty last wavelength",
+         "m6.len",
+         kLnsDoublet,
+         {{8, "WAVL,0.0005875618,0.0004861327,"}},
+         "Line 8: wavelength 3 of the file's list is not given (an empty field); the lens takes "
+         "the others, each in its place\n",
+         "WV=   2\n"},
+        {"dat empty thickness",
+         "n.dat",
+         kDatDoublet,
+         {{12, "S,,,-0.022401433691756,,0,0,1.5168,1.52237,1.51432,0,0"}},
+         "Line 12: field 5 is not given (an empty field): the lens keeps the value it has there, "
+         "the surface's own\n",
+         ""},
+        {"dat empty curvature",
+         "n2.dat",
+         kDatDoublet,
+         {{14, "S,,,,2.5,0,0,1.6727,1.68749,1.66661,0,0"}},
+         "Line 14: field 4 is not given (an empty field): the lens keeps the value it has there, "
+         "the surface's own\n",
+         ""},
+        {"dat empty last index",
+         "n3.dat",
+         kDatDoublet,
+         {{12, "S,,,-0.022401433691756,6,0,0,1.5168,1.52237,,0,0"}},
+         "Line 12: surface 1: wavelength 3 has no index (an empty field); the model glass takes "
+         "the 2 before it\n",
+         " XA1 "},
     };
     tavo_test::TempTree tree;
     start_profile(tree);
