@@ -461,6 +461,14 @@ LineAction repair(std::string& line, int* stop) {
 
 void before_end() {
     LensData& l = lens_data();
+    // A file that ends within the surfaces line 5 counts has lost the rest of its lens (and the
+    // closing line): the surfaces read stay, the last of them the image, as when a line of
+    // another shape ends them.
+    if ((g_dat.stage == Stage::surface_line || g_dat.stage == Stage::medium_line) &&
+        !g_dat.beyond_count) {
+        const int last = g_dat.stage == Stage::medium_line ? g_dat.k : g_dat.k - 1;
+        import_note(kMsgImportDatFileShortOfCount, import_state().line, g_dat.surfaces, last);
+    }
     import_lines_not_read(g_dat.after_end,
                           g_dat.words.closing_read ? "the closing line" : "the image's medium line",
                           g_dat.end_line, false);

@@ -1358,6 +1358,14 @@ TEST(ImportConsole, WhatALineOrTheFileGivesBeyondTheLensIsSaidAndChangesNothing)
          {{5, "2,1,1,1,1"}, {15, "1,0,0,0,0,0,0,0,0,0,AIR,\n0,0,0,0,10,0,1"}},
          "Line 16 is no surface line, though line 5 counts 4 surfaces and the image: surface 3, "
          "the last given, is the image\n"},
+        // A file that ends within the surfaces it counts, with no closing line, is said too.
+        {"dat file ending short of the surface count",
+         "v2.dat",
+         dat,
+         {{5, "4,0,1,1,1"}},
+         {{5, "2,0,1,1,1"}},
+         "Line 15 ends the file short of the 4 surfaces and image line 5 counts, with no closing "
+         "line: surface 3, the last, is the image\n"},
         // What follows the end of the lens is no lens data: each line of it is said.
         {"dat lines after the closing line",
          "w.dat",
