@@ -510,7 +510,7 @@ int import_model_glass(int n, const std::string& given, bool abbe, const double*
     return rc;
 }
 
-bool import_catalogue_glass(int n, const std::string& name) {
+bool import_catalogue_glass(int n, const std::string& name, int maker_catalog) {
     // A name longer than a catalogue's, cut to fit, may be another glass's name.
     if (!glass_name_fits(name)) return false;
     char padded[kGlassNameLength + 1];
@@ -521,7 +521,14 @@ bool import_catalogue_glass(int n, const std::string& name) {
     char rewritten[kGlassNameLength + 1] = {};
     if (find_glass(padded, catalog, rewritten) < 0) return false;
     const char* stored = rewritten[0] != '\0' ? rewritten : padded;
-    return set_surface_medium(n, kMediumGlass, stored, 0) == 0;
+    if (set_surface_medium(n, kMediumGlass, stored, 0) != 0) return false;
+    // The glass is kept, but the line named another maker for it: the lens may hold a glass
+    // the file's author did not mean.
+    if (maker_catalog >= 0 && catalog != maker_catalog) {
+        import_note(kMsgImportGlassOfOtherMaker, g_frame.current.line, n, shown_glass_name(stored),
+                    glass_catalog_name(maker_catalog), glass_catalog_name(catalog));
+    }
+    return true;
 }
 
 namespace {
@@ -572,18 +579,29 @@ std::string import_glass_without_prefix(const std::string& bare, const std::vect
     return catalogue_glass_like(bare, catalogs);
 }
 
+namespace {
+
+struct Maker {
+    const char* name;
+    int catalog;
+};
+// The catalogue files in the order glass_catalog numbers them.
+const Maker kMakers[] = {{"MISC", 1},    {"OHARA", 2},  {"HOYA", 3},
+                         {"CORNING", 4}, {"SCHOTT", 5}, {"SHARED", 6}};
+
+}  // namespace
+
 int glass_catalog_of_maker(const std::string& maker) {
-    struct Maker {
-        const char* name;
-        int catalog;
-    };
-    // The catalogue files in the order glass_catalog numbers them.
-    static const Maker kMakers[] = {{"MISC", 1},    {"OHARA", 2},  {"HOYA", 3},
-                                    {"CORNING", 4}, {"SCHOTT", 5}, {"SHARED", 6}};
     const std::string upper = upper_text(maker);
     for (const Maker& m : kMakers)
         if (upper == m.name) return m.catalog;
     return -1;
+}
+
+std::string glass_catalog_name(int catalog) {
+    for (const Maker& m : kMakers)
+        if (catalog == m.catalog) return m.name;
+    return catalog == kPrivateCatalog ? "private" : "obsolete";
 }
 
 void import_set_title(const std::string& text) {

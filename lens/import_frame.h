@@ -199,7 +199,9 @@ void import_configuration_lines_not_read(const std::vector<int>& lines, int conf
 void import_note_words_after(int used, const char* why);
 // Looks the padded name up; true (and the surface takes the catalogue glass) when found. A
 // name too long for a catalogue's is found in none.
-bool import_catalogue_glass(int surface, const std::string& name);
+// A maker's catalogue the line names for it (maker_catalog, an index of glass_catalog; -1 none)
+// that does not hold the glass found is said, with the catalogue that does.
+bool import_catalogue_glass(int surface, const std::string& name, int maker_catalog = -1);
 // The catalogue glass whose name equals name when case and the characters '-', '_' and blank
 // are ignored ("NBK7" is "N-BK7"), searched in the given catalogues (all when empty): its
 // stored name, or empty when no glass or more than one matches.
@@ -213,6 +215,8 @@ bool catalogue_holds(const std::string& name);
 std::string import_glass_without_prefix(const std::string& bare, const std::vector<int>& catalogs);
 // The catalogue index of a maker's name as files write it ("SCHOTT", "Ohara"), or -1.
 int glass_catalog_of_maker(const std::string& maker);
+// The name of catalogue index as a maker's name ("OHARA"), or "private" or "obsolete".
+std::string glass_catalog_name(int catalog);
 // The lens title from a foreign text: cut to 29 characters and "..." when longer than 32;
 // the title copy follows.
 void import_set_title(const std::string& text);

@@ -1784,6 +1784,27 @@ TEST(ImportConsole, EveryFieldOfALenDatOrCardLineIsTakenInItsPlaceOrSaid) {
          "Line 14: field 4 is not given (an empty field): the lens keeps the value it has there, "
          "the surface's own\n",
          ""},
+        // A maker's tag that names another maker than the catalogue's: the glass is kept, said.
+        {"lens card glass of another maker than the tag's",
+         "o.txt",
+         kCardDoublet,
+         {{11, "OHARA BSC7"}},
+         "Line 11: surface 1: BSC7 is no glass of the OHARA catalogue the line names: the glass of "
+         "the HOYA catalogue is taken\n",
+         " BSC7 "},
+        {"lens card glass of the tag's maker",
+         "o2.txt",
+         kCardDoublet,
+         {{11, "HOYA BSC7"}},
+         "",
+         " BSC7 "},
+        {"lens card schott tag on another maker's glass",
+         "o3.txt",
+         kCardDoublet,
+         {{11, "SCHOT S-BSL7"}},
+         "Line 11: surface 1: S-BSL7 is no glass of the SCHOTT catalogue the line names: the glass "
+         "of the OHARA catalogue is taken\n",
+         " S-BSL7 "},
         {"dat empty last index",
          "n3.dat",
          kDatDoublet,
