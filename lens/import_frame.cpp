@@ -604,14 +604,37 @@ std::string glass_catalog_name(int catalog) {
     return catalog == kPrivateCatalog ? "private" : "obsolete";
 }
 
-void import_set_title(const std::string& text) {
+std::string import_text_utf8(const std::string& text) {
+    std::string utf8;
+    utf8.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            utf8.push_back(c);
+        } else {
+            utf8.push_back(static_cast<char>(0xC0 | (byte >> 6)));
+            utf8.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
+        }
+    }
+    return utf8;
+}
+
+bool import_set_title(const std::string& text) {
     LensData& l = lens_data();
-    if (text.size() < 33) {
-        std::snprintf(l.title, sizeof l.title, "%s", text.c_str());
+    // A title is held as it is typed and as the lens file writes and reads it back, in UTF-8;
+    // the file's one-byte characters are turned into it, and a title too long is cut between
+    // characters, never within one.
+    const std::string utf8 = import_text_utf8(text);
+    const bool cut = utf8.size() > static_cast<std::size_t>(kTitleLength);
+    if (!cut) {
+        std::snprintf(l.title, sizeof l.title, "%s", utf8.c_str());
     } else {
-        std::snprintf(l.title, sizeof l.title, "%.29s...", text.c_str());
+        std::size_t end = kTitleLength - 3;
+        while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) --end;
+        std::snprintf(l.title, sizeof l.title, "%s...", utf8.substr(0, end).c_str());
     }
     std::memcpy(l.title_copy, l.title, sizeof l.title_copy);
+    return cut;
 }
 
 int import_given_count() {

@@ -217,9 +217,12 @@ std::string import_glass_without_prefix(const std::string& bare, const std::vect
 int glass_catalog_of_maker(const std::string& maker);
 // The name of catalogue index as a maker's name ("OHARA"), or "private" or "obsolete".
 std::string glass_catalog_name(int catalog);
-// The lens title from a foreign text: cut to 29 characters and "..." when longer than 32;
-// the title copy follows.
-void import_set_title(const std::string& text);
+// The lens title from a foreign text (the file's one-byte characters): held in UTF-8, as a
+// typed title, and cut to 29 bytes and "..." when longer than 32 (between characters); the title
+// copy follows. Whether it was cut.
+bool import_set_title(const std::string& text);
+// A text of the file's one-byte characters in UTF-8, as the program shows and keeps texts.
+std::string import_text_utf8(const std::string& text);
 // The number of the keyword's arguments up to the last one given: those after it were not
 // written. One before it may still be missing (written "*", or a number left out because no lens
 // holds it): import_arg_given tells.

@@ -1418,6 +1418,24 @@ TEST(ImportConsole, WhatALineOrTheFileGivesBeyondTheLensIsSaidAndChangesNothing)
          {{16, ""}},
          "Line 16: Glass XA1 is in no catalogue: the medium is air\n"},
         // A title longer than a lens title holds is cut with a note.
+        // A title of two-byte characters is cut between characters, never within one.
+        {"zmx title of two-byte characters longer than a title holds",
+         "q2.zmx",
+         achromat,
+         {{3,
+           "NAME Lens "
+           "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3"
+           "\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"}},
+         {{3,
+           "NAME Lens "
+           "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3"
+           "\xA9\xC3\xA9..."}},
+         "Line 3: the title \"Lens "
+         "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
+         "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\" is cut to 32 characters: "
+         "\"Lens "
+         "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
+         "\xC3\xA9...\"\n"},
         {"zmx title longer than a title holds",
          "q.zmx",
          achromat,
