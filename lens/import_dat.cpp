@@ -315,7 +315,12 @@ void medium_line(int k, const std::string& line) {
         std::string bare;
         if (!plain.empty() && plain != "AIR" && !lns_dat_catalogue_glass(front, name, &bare)) {
             std::vector<double> values;
-            for (int i = 0; i < 3; ++i) {
+            // Where the first indices are left empty, the glass is made of those given from the
+            // first given on, each at its wavelength.
+            int first = 0;
+            while (first < 3 && !g_dat.index_given[first]) ++first;
+            if (first == 3 || first >= lens_data().wavelength_count) first = 0;
+            for (int i = first; i < 3; ++i) {
                 // An index left empty is its wavelength's: the ones after it are not moved up
                 // into its place, and are said.
                 if (!g_dat.index_given[i]) {
@@ -330,7 +335,12 @@ void medium_line(int k, const std::string& line) {
                 if (g_dat.indices[i] > 1.0) values.push_back(g_dat.indices[i]);
             }
             const std::string model = lns_dat_model_name(front, bare);
-            import_model_glass(front, model, false, values.data(), static_cast<int>(values.size()));
+            if (first > 0 && !values.empty()) {
+                import_note(kMsgImportFirstIndexNotGiven, g_dat.surface_line, front, first + 1,
+                            static_cast<int>(values.size()));
+            }
+            import_model_glass(front, model, false, values.data(), static_cast<int>(values.size()),
+                               first);
         }
     }
     const double obscuration = std::fabs(number(line, 3, 0.0, 0, kSurfaceKeeps));

@@ -467,8 +467,27 @@ std::string import_model_glass_name(int n, const std::string& wanted, const std:
     return name;
 }
 
-int import_model_glass(int n, const std::string& given, bool abbe, const double* values,
-                       int count) {
+namespace {
+
+// The glass command defines a model glass's indices at the lens wavelengths from the first on:
+// those the file gives from wavelength first on are moved to the wavelengths they are given for,
+// and the glass's indices at the others follow from them as from any model glass's.
+void move_model_indices(int n, int first, int count) {
+    const int cached = find_cached_glass(surface(n).medium_name, CachedGlass::kModel);
+    if (cached < 0) return;
+    GlassData& g = glass_cache().entries[cached];
+    const LensData& l = lens_data();
+    if (g.model_wavelengths == nullptr || first + count > l.wavelength_count) return;
+    for (int k = 0; k < count; ++k) {
+        g.model_wavelengths[k] = l.wavelengths[first + k].wavelength;
+    }
+    lens_flags().materials_changed = 1;
+}
+
+}  // namespace
+
+int import_model_glass(int n, const std::string& given, bool abbe, const double* values, int count,
+                       int first) {
     // A name too long to keep is cut, and never to another glass's name.
     const std::string name =
         given.size() > static_cast<std::size_t>(kMediumNameLength)
@@ -502,6 +521,7 @@ int import_model_glass(int n, const std::string& given, bool abbe, const double*
     const int rc =
         call_command_handler(kCmdGlassHandler, cells.data(), static_cast<int>(cells.size()));
     if (rc == 0 && abbe) g_frame.current.abbe_glass_surfaces.push_back(n);
+    if (rc == 0 && !abbe && first > 0) move_model_indices(n, first, count);
     if (!flag) clear_state_flag(kFlagLensEntryInProgress);
     set_current_surface(saved);
     // A glass the command refuses (an index no glass has) leaves the surface's medium: the line

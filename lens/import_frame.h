@@ -180,8 +180,10 @@ int import_run_native(const std::string& line);
 // (abbe true, values nd and vd) or from one index per wavelength. The name is cut to 10
 // characters (never to a catalogue glass's name) and never becomes command text. 0 or the command's
 // failure.
+// first: the lens wavelength (from 0) the first of the indices is for, the others following it,
+// where the file gives none for those before it: the glass is defined at the wavelengths given.
 int import_model_glass(int surface, const std::string& name, bool abbe, const double* values,
-                       int count);
+                       int count, int first = 0);
 // Whether a glass name fits the characters a glass name holds (glass_name_fits), said when not (the
 // surface's glass is then no catalogue glass: cut to fit, the name may be another glass's) with
 // what the surface takes instead; the line counted as not used.

@@ -437,8 +437,17 @@ void medium_of_surface_before(int k) {
     }
     std::vector<double> values;
     const int wavelengths = lens_data().wavelength_count;
-    // The indices are given by the places of the file's wavelengths.
-    for (int entry = 0; entry < wavelengths; ++entry) {
+    // The indices are given by the places of the file's wavelengths. Where the first are left
+    // empty, the glass is made of those given from the first given on, each at its wavelength.
+    const auto index_given = [](int entry) {
+        const ArgCell* c = arg_cell(1 + import_wavelength_place(entry));
+        return c != nullptr && c->status == kArgGiven;
+    };
+    int first = 0;
+    while (first < wavelengths && !index_given(first)) ++first;
+    if (first == wavelengths) first = 0;
+    for (int k = 0; k < first; ++k) import_empty_arg_said(1 + import_wavelength_place(k));
+    for (int entry = first; entry < wavelengths; ++entry) {
         const int i = 1 + import_wavelength_place(entry);
         const ArgCell* c = arg_cell(i);
         if (c == nullptr || c->status != kArgGiven) {
@@ -458,7 +467,11 @@ void medium_of_surface_before(int k) {
         values.push_back(v);
     }
     const std::string model = lns_dat_model_name(front, name);
-    import_model_glass(front, model, false, values.data(), static_cast<int>(values.size()));
+    if (first > 0 && !values.empty()) {
+        import_note(kMsgImportFirstIndexNotGiven, import_state().line, front, first + 1,
+                    static_cast<int>(values.size()));
+    }
+    import_model_glass(front, model, false, values.data(), static_cast<int>(values.size()), first);
 }
 
 }  // namespace

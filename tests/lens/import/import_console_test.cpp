@@ -1410,11 +1410,11 @@ TEST(ImportConsole, WhatALineOrTheFileGivesBeyondTheLensIsSaidAndChangesNothing)
          {{12, "S,,,-0.022401433691756,6,0,0,1.5168,1,1,0,0"}},
          "Line 12: surface 1: wavelength 2 has no index (an empty field), so the index 1.51432 "
          "after it is not read\n"},
-        // A glass of no catalogue without an index at the first wavelength makes no glass.
-        {"len glass of no index at the first wavelength",
+        // A glass of no catalogue without any index makes no glass.
+        {"len glass of no index",
          "z.len",
          kLnsDoublet,
-         {{16, "GLASS,XA, ,1.52237,1.51432"}},
+         {{16, "GLASS,XA"}},
          {{16, ""}},
          "Line 16: Glass XA1 is in no catalogue: the medium is air\n"},
         // A title longer than a lens title holds is cut with a note.
