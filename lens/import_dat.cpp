@@ -73,11 +73,29 @@ std::string token(const std::string& line, int n) {
     return field.substr(first, field.find_last_not_of(" \t") - first + 1);
 }
 
+// Whether the n-th field (from 1) is written, if empty: the line holds the commas around it.
+bool field_written(const std::string& line, int n) {
+    return std::count(line.begin(), line.end(), ',') >= n - 1;
+}
+
+constexpr const char* kNewLensKeeps = "the new lens's";
+constexpr const char* kSurfaceKeeps = "the surface's own";
+
+// A field written empty gives nothing: said with its place, and what the lens keeps there.
+void say_empty_field(const std::string& line, int n, int offset, const char* kept) {
+    if (!field_written(line, n)) return;
+    import_field_not_given("field " + std::to_string(n + offset), kept);
+}
+
 // offset: the fields of the line before the text given (the note names the field as the line
-// counts it).
-double number(const std::string& line, int n, double fallback, int offset = 0) {
+// counts it); kept: what the lens keeps where the field is empty, which fallback is.
+double number(const std::string& line, int n, double fallback, int offset = 0,
+              const char* kept = kNewLensKeeps) {
     const std::string t = token(line, n);
-    if (t.empty()) return fallback;
+    if (t.empty()) {
+        say_empty_field(line, n, offset, kept);
+        return fallback;
+    }
     double v = 0.0;
     // The line has no keywords: a field is named by its place on it.
     const std::string name = "field " + std::to_string(n + offset);
@@ -90,6 +108,7 @@ int integer(const std::string& line, int n, int fallback = 0) {
     const std::string t = token(line, n);
     double v = 0.0;
     const std::string name = "field " + std::to_string(n);
+    if (t.empty()) say_empty_field(line, n, 0, kNewLensKeeps);
     if (t.empty() || !import_named_whole_number_text(t, name.c_str(), &v)) return fallback;
     return static_cast<int>(std::clamp(v, -1e9, 1e9));
 }
@@ -106,11 +125,11 @@ void unread_line(const std::string& line, const char* what, const char* why) {
 // wavelengths or its field, and the line of the list, when it holds any, is named as not used.
 int list_count(const std::string& line, int n, const char* what) {
     constexpr int kLeftOut = std::numeric_limits<int>::min();
-    const int count = integer(line, n, kLeftOut);
     if (token(line, n).empty()) {
         import_note_ignored(what, "no number given");
         return -1;
     }
+    const int count = integer(line, n, kLeftOut);
     if (count < 0 && count != kLeftOut) {
         import_note_ignored(what, "a count is 0 or more");
         return -1;
@@ -214,7 +233,9 @@ void header_line(int number_of_line, const std::string& line, int* stop) {
                 break;
             }
             std::vector<double> values;
-            for (int i = 0; i < g_dat.field_values; ++i) values.push_back(number(line, i + 1, 0.0));
+            for (int i = 0; i < g_dat.field_values; ++i) {
+                values.push_back(number(line, i + 1, 0.0, 0, "the field the others give"));
+            }
             double v = largest(values);
             if (std::fabs(g_dat.words.a) < kTiny || std::fabs(g_dat.words.b) < kTiny) {
                 import_field_angle(v);
@@ -243,10 +264,15 @@ void surface_line(int k, const std::string& line) {
     std::size_t at = comma;
     for (int c = 1; c < 3 && at != std::string::npos; ++c) at = line.find(',', at + 1);
     const std::string rest = at == std::string::npos ? std::string() : line.substr(at + 1);
-    auto p = [&](int i, double fallback) { return number(rest, i + 1, fallback, 3); };
+    auto p = [&](int i, double fallback) {
+        return number(rest, i + 1, fallback, 3, kSurfaceKeeps);
+    };
     import_taken(set_curvature_data(k, 0, 0, 0.0, p(0, s.curvature)));
-    if (k - 1 >= 1 && !token(rest, 2).empty()) {
-        import_taken(set_thickness_data(k - 1, 0, 0, 0, 0.0, 0.0, p(1, surface(k - 1).thickness)));
+    if (k - 1 >= 1) {
+        const double thickness = p(1, std::nan(""));
+        if (!std::isnan(thickness)) {
+            import_taken(set_thickness_data(k - 1, 0, 0, 0, 0.0, 0.0, thickness));
+        }
     }
     const double dy = p(2, 0.0);
     const double tilt = p(3, 0.0);
@@ -254,9 +280,10 @@ void surface_line(int k, const std::string& line) {
         if (std::fabs(dy) > kTiny) s.decentre->dcy = dy;
         if (std::fabs(tilt) > kTiny) s.decentre->tla = tilt;
     }
+    // An index left empty is said with the medium it would give, on the line after.
     for (int i = 0; i < 3; ++i) {
-        g_dat.indices[i] = p(4 + i, 1.0);
         g_dat.index_given[i] = !token(rest, 5 + i).empty();
+        g_dat.indices[i] = g_dat.index_given[i] ? p(4 + i, 1.0) : 1.0;
     }
     g_dat.surface_line = import_state().line;
     const double aperture = p(8, 0.0);
@@ -288,7 +315,12 @@ void medium_line(int k, const std::string& line) {
         std::string bare;
         if (!plain.empty() && plain != "AIR" && !lns_dat_catalogue_glass(front, name, &bare)) {
             std::vector<double> values;
-            for (int i = 0; i < 3; ++i) {
+            // Where the first indices are left empty, the glass is made of those given from the
+            // first given on, each at its wavelength.
+            int first = 0;
+            while (first < 3 && !g_dat.index_given[first]) ++first;
+            if (first == 3 || first >= lens_data().wavelength_count) first = 0;
+            for (int i = first; i < 3; ++i) {
                 // An index left empty is its wavelength's: the ones after it are not moved up
                 // into its place, and are said.
                 if (!g_dat.index_given[i]) {
@@ -296,17 +328,23 @@ void medium_line(int k, const std::string& line) {
                     for (int j = i + 1; j < 3; ++j)
                         if (g_dat.index_given[j] && g_dat.indices[j] > 1.0)
                             after.push_back(g_dat.indices[j]);
-                    lns_dat_indices_after_gap(g_dat.surface_line, front, i, after);
+                    lns_dat_indices_after_gap(g_dat.surface_line, front, i, after,
+                                              static_cast<int>(values.size()));
                     break;
                 }
                 if (g_dat.indices[i] > 1.0) values.push_back(g_dat.indices[i]);
             }
             const std::string model = lns_dat_model_name(front, bare);
-            import_model_glass(front, model, false, values.data(), static_cast<int>(values.size()));
+            if (first > 0 && !values.empty()) {
+                import_note(kMsgImportFirstIndexNotGiven, g_dat.surface_line, front, first + 1,
+                            static_cast<int>(values.size()));
+            }
+            import_model_glass(front, model, false, values.data(), static_cast<int>(values.size()),
+                               first);
         }
     }
-    const double obscuration = std::fabs(number(line, 3, 0.0));
-    const double conic = number(line, 6, 0.0);
+    const double obscuration = std::fabs(number(line, 3, 0.0, 0, kSurfaceKeeps));
+    const double conic = number(line, 6, 0.0, 0, kSurfaceKeeps);
     SurfaceRecord& s = surface(k);
     if (obscuration > kTiny) {
         const int n = surface(k).special_aperture_count + 1;
@@ -326,7 +364,7 @@ void medium_line(int k, const std::string& line) {
         import_taken(s.toric != 0 ? set_toric_curvature(k, conic) : set_conic_constant(k, conic));
     }
     for (int i = 0; i < 4; ++i) {
-        const double term = number(line, 7 + i, 0.0);
+        const double term = number(line, 7 + i, 0.0, 0, kSurfaceKeeps);
         if (std::fabs(term) > kTiny) import_taken(set_polynomial_asphere_term(k, 4 + 2 * i, term));
     }
 }
@@ -433,6 +471,14 @@ LineAction repair(std::string& line, int* stop) {
 
 void before_end() {
     LensData& l = lens_data();
+    // A file that ends within the surfaces line 5 counts has lost the rest of its lens (and the
+    // closing line): the surfaces read stay, the last of them the image, as when a line of
+    // another shape ends them.
+    if ((g_dat.stage == Stage::surface_line || g_dat.stage == Stage::medium_line) &&
+        !g_dat.beyond_count) {
+        const int last = g_dat.stage == Stage::medium_line ? g_dat.k : g_dat.k - 1;
+        import_note(kMsgImportDatFileShortOfCount, import_state().line, g_dat.surfaces, last);
+    }
     import_lines_not_read(g_dat.after_end,
                           g_dat.words.closing_read ? "the closing line" : "the image's medium line",
                           g_dat.end_line, false);

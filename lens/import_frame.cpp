@@ -467,8 +467,27 @@ std::string import_model_glass_name(int n, const std::string& wanted, const std:
     return name;
 }
 
-int import_model_glass(int n, const std::string& given, bool abbe, const double* values,
-                       int count) {
+namespace {
+
+// The glass command defines a model glass's indices at the lens wavelengths from the first on:
+// those the file gives from wavelength first on are moved to the wavelengths they are given for,
+// and the glass's indices at the others follow from them as from any model glass's.
+void move_model_indices(int n, int first, int count) {
+    const int cached = find_cached_glass(surface(n).medium_name, CachedGlass::kModel);
+    if (cached < 0) return;
+    GlassData& g = glass_cache().entries[cached];
+    const LensData& l = lens_data();
+    if (g.model_wavelengths == nullptr || first + count > l.wavelength_count) return;
+    for (int k = 0; k < count; ++k) {
+        g.model_wavelengths[k] = l.wavelengths[first + k].wavelength;
+    }
+    lens_flags().materials_changed = 1;
+}
+
+}  // namespace
+
+int import_model_glass(int n, const std::string& given, bool abbe, const double* values, int count,
+                       int first) {
     // A name too long to keep is cut, and never to another glass's name.
     const std::string name =
         given.size() > static_cast<std::size_t>(kMediumNameLength)
@@ -502,6 +521,7 @@ int import_model_glass(int n, const std::string& given, bool abbe, const double*
     const int rc =
         call_command_handler(kCmdGlassHandler, cells.data(), static_cast<int>(cells.size()));
     if (rc == 0 && abbe) g_frame.current.abbe_glass_surfaces.push_back(n);
+    if (rc == 0 && !abbe && first > 0) move_model_indices(n, first, count);
     if (!flag) clear_state_flag(kFlagLensEntryInProgress);
     set_current_surface(saved);
     // A glass the command refuses (an index no glass has) leaves the surface's medium: the line
@@ -510,7 +530,7 @@ int import_model_glass(int n, const std::string& given, bool abbe, const double*
     return rc;
 }
 
-bool import_catalogue_glass(int n, const std::string& name) {
+bool import_catalogue_glass(int n, const std::string& name, int maker_catalog) {
     // A name longer than a catalogue's, cut to fit, may be another glass's name.
     if (!glass_name_fits(name)) return false;
     char padded[kGlassNameLength + 1];
@@ -521,7 +541,14 @@ bool import_catalogue_glass(int n, const std::string& name) {
     char rewritten[kGlassNameLength + 1] = {};
     if (find_glass(padded, catalog, rewritten) < 0) return false;
     const char* stored = rewritten[0] != '\0' ? rewritten : padded;
-    return set_surface_medium(n, kMediumGlass, stored, 0) == 0;
+    if (set_surface_medium(n, kMediumGlass, stored, 0) != 0) return false;
+    // The glass is kept, but the line named another maker for it: the lens may hold a glass
+    // the file's author did not mean.
+    if (maker_catalog >= 0 && catalog != maker_catalog) {
+        import_note(kMsgImportGlassOfOtherMaker, g_frame.current.line, n, shown_glass_name(stored),
+                    glass_catalog_name(maker_catalog), glass_catalog_name(catalog));
+    }
+    return true;
 }
 
 namespace {
@@ -572,28 +599,62 @@ std::string import_glass_without_prefix(const std::string& bare, const std::vect
     return catalogue_glass_like(bare, catalogs);
 }
 
+namespace {
+
+struct Maker {
+    const char* name;
+    int catalog;
+};
+// The catalogue files in the order glass_catalog numbers them.
+const Maker kMakers[] = {{"MISC", 1},    {"OHARA", 2},  {"HOYA", 3},
+                         {"CORNING", 4}, {"SCHOTT", 5}, {"SHARED", 6}};
+
+}  // namespace
+
 int glass_catalog_of_maker(const std::string& maker) {
-    struct Maker {
-        const char* name;
-        int catalog;
-    };
-    // The catalogue files in the order glass_catalog numbers them.
-    static const Maker kMakers[] = {{"MISC", 1},    {"OHARA", 2},  {"HOYA", 3},
-                                    {"CORNING", 4}, {"SCHOTT", 5}, {"SHARED", 6}};
     const std::string upper = upper_text(maker);
     for (const Maker& m : kMakers)
         if (upper == m.name) return m.catalog;
     return -1;
 }
 
-void import_set_title(const std::string& text) {
+std::string glass_catalog_name(int catalog) {
+    for (const Maker& m : kMakers)
+        if (catalog == m.catalog) return m.name;
+    return catalog == kPrivateCatalog ? "private" : "obsolete";
+}
+
+std::string import_text_utf8(const std::string& text) {
+    std::string utf8;
+    utf8.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            utf8.push_back(c);
+        } else {
+            utf8.push_back(static_cast<char>(0xC0 | (byte >> 6)));
+            utf8.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
+        }
+    }
+    return utf8;
+}
+
+bool import_set_title(const std::string& text) {
     LensData& l = lens_data();
-    if (text.size() < 33) {
-        std::snprintf(l.title, sizeof l.title, "%s", text.c_str());
+    // A title is held as it is typed and as the lens file writes and reads it back, in UTF-8;
+    // the file's one-byte characters are turned into it, and a title too long is cut between
+    // characters, never within one.
+    const std::string utf8 = import_text_utf8(text);
+    const bool cut = utf8.size() > static_cast<std::size_t>(kTitleLength);
+    if (!cut) {
+        std::snprintf(l.title, sizeof l.title, "%s", utf8.c_str());
     } else {
-        std::snprintf(l.title, sizeof l.title, "%.29s...", text.c_str());
+        std::size_t end = kTitleLength - 3;
+        while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) --end;
+        std::snprintf(l.title, sizeof l.title, "%s...", utf8.substr(0, end).c_str());
     }
     std::memcpy(l.title_copy, l.title, sizeof l.title_copy);
+    return cut;
 }
 
 int import_given_count() {
@@ -611,6 +672,19 @@ bool import_arg_left_out(int k) {
 bool import_arg_given(int k) {
     const ArgCell* c = arg_cell(k);
     return c != nullptr && c->status == kArgGiven;
+}
+
+bool import_arg_empty(int k) {
+    return k >= 0 && k + 1 < 64 && (g_frame.current.empty_words >> (k + 1) & 1U) != 0;
+}
+
+void import_empty_arg_said(int k) {
+    if (k >= 0 && k + 1 < 64) g_frame.current.said_words |= std::uint64_t{1} << (k + 1);
+}
+
+void import_field_not_given(const std::string& what, const std::string& kept) {
+    const OutputOn output_on;
+    print_msg(kMsgImportFieldNotGiven, g_frame.current.line, what.c_str(), kept.c_str());
 }
 
 std::string import_text_arg(int k) {
@@ -648,10 +722,16 @@ void import_set_wavelengths(double scale, bool skip_gaps) {
         empty.push_back(none);
         listed.push_back(import_arg_given(k) ? arg_double(k) : std::nan(""));
     }
+    // An empty field that ends the list is a wavelength the file leaves out as well: the table
+    // holds those before it.
+    for (int k = import_given_count(); skip_gaps && k < arg_count(); ++k) {
+        if (import_arg_empty(k)) import_wavelength_not_given(k);
+    }
     import_wavelengths_in_place(listed, scale, skip_gaps ? &empty : nullptr);
 }
 
 void import_wavelength_not_given(int place) {
+    import_empty_arg_said(place);
     const OutputOn output_on;
     print_msg(kMsgImportWavelengthNotGiven, g_frame.current.line, place + 1);
 }
@@ -1248,6 +1328,20 @@ bool leave_out_unkept_numbers(std::string& line, const ImportReader& reader) {
     return true;
 }
 
+// The fields of the line run that the file left empty and no handler said: each named by its
+// keyword and field, with the value the lens keeps in its place.
+void say_empty_fields(const std::string& line, const ImportReader& reader) {
+    const std::uint64_t unsaid = g_frame.current.empty_words & ~g_frame.current.said_words;
+    if (unsaid == 0) return;
+    const int command = import_keyword_command(first_word(line));
+    const std::string kept =
+        reader.empty_field_kept != nullptr ? reader.empty_field_kept(command) : "the new lens's";
+    for (int word = 1; word < 64; ++word) {
+        if ((unsaid >> word & 1U) == 0) continue;
+        import_field_not_given("the " + keyword_field_name(command, word - 1, line), kept);
+    }
+}
+
 }  // namespace
 
 int read_import_lines(const ImportReader& reader, const std::string& path) {
@@ -1336,6 +1430,8 @@ int read_import_lines(const ImportReader& reader, const std::string& path) {
                 continue;
             }
             pieces.clear();
+            g_frame.current.empty_words = 0;
+            g_frame.current.said_words = 0;
             if (reader.pieces != nullptr) {
                 reader.pieces(lines[at], pieces);
             } else {
@@ -1395,6 +1491,7 @@ int read_import_lines(const ImportReader& reader, const std::string& path) {
                     const OutputOn output_on;
                     print_msg(kMsgImportNativeLine, number, trimmed(line).c_str());
                 }
+                if (foreign) say_empty_fields(line, reader);
                 if (g_frame.current.surface_overflow) stop = 1;
             }
         }

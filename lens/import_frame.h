@@ -77,6 +77,12 @@ struct ImportState {
     // The words of the line being run (bit k for word k, the keyword being word 0) that were
     // left out of it as numbers no lens holds.
     std::uint64_t left_out_words = 0;
+    // The words of the line being run (bit k for word k) that the file left empty (a field that
+    // holds nothing between commas), as the reader marks them, and those of them a keyword's
+    // handler has said itself. The others are said once the line has run, with what the lens
+    // keeps in their place: no empty field passes without a word.
+    std::uint64_t empty_words = 0;
+    std::uint64_t said_words = 0;
 };
 ImportState& import_state();
 
@@ -174,8 +180,10 @@ int import_run_native(const std::string& line);
 // (abbe true, values nd and vd) or from one index per wavelength. The name is cut to 10
 // characters (never to a catalogue glass's name) and never becomes command text. 0 or the command's
 // failure.
+// first: the lens wavelength (from 0) the first of the indices is for, the others following it,
+// where the file gives none for those before it: the glass is defined at the wavelengths given.
 int import_model_glass(int surface, const std::string& name, bool abbe, const double* values,
-                       int count);
+                       int count, int first = 0);
 // Whether a glass name fits the characters a glass name holds (glass_name_fits), said when not (the
 // surface's glass is then no catalogue glass: cut to fit, the name may be another glass's) with
 // what the surface takes instead; the line counted as not used.
@@ -193,7 +201,9 @@ void import_configuration_lines_not_read(const std::vector<int>& lines, int conf
 void import_note_words_after(int used, const char* why);
 // Looks the padded name up; true (and the surface takes the catalogue glass) when found. A
 // name too long for a catalogue's is found in none.
-bool import_catalogue_glass(int surface, const std::string& name);
+// A maker's catalogue the line names for it (maker_catalog, an index of glass_catalog; -1 none)
+// that does not hold the glass found is said, with the catalogue that does.
+bool import_catalogue_glass(int surface, const std::string& name, int maker_catalog = -1);
 // The catalogue glass whose name equals name when case and the characters '-', '_' and blank
 // are ignored ("NBK7" is "N-BK7"), searched in the given catalogues (all when empty): its
 // stored name, or empty when no glass or more than one matches.
@@ -207,9 +217,14 @@ bool catalogue_holds(const std::string& name);
 std::string import_glass_without_prefix(const std::string& bare, const std::vector<int>& catalogs);
 // The catalogue index of a maker's name as files write it ("SCHOTT", "Ohara"), or -1.
 int glass_catalog_of_maker(const std::string& maker);
-// The lens title from a foreign text: cut to 29 characters and "..." when longer than 32;
-// the title copy follows.
-void import_set_title(const std::string& text);
+// The name of catalogue index as a maker's name ("OHARA"), or "private" or "obsolete".
+std::string glass_catalog_name(int catalog);
+// The lens title from a foreign text (the file's one-byte characters): held in UTF-8, as a
+// typed title, and cut to 29 bytes and "..." when longer than 32 (between characters); the title
+// copy follows. Whether it was cut.
+bool import_set_title(const std::string& text);
+// A text of the file's one-byte characters in UTF-8, as the program shows and keeps texts.
+std::string import_text_utf8(const std::string& text);
 // The number of the keyword's arguments up to the last one given: those after it were not
 // written. One before it may still be missing (written "*", or a number left out because no lens
 // holds it): import_arg_given tells.
@@ -219,6 +234,13 @@ bool import_arg_given(int k);
 // line as a number no lens holds (a value that stands for a choice, such as a pickup's factor,
 // cannot then take its default as if the file had left it out).
 bool import_arg_left_out(int k);
+// Whether argument k (from 0) of the line being run is a field the file left empty.
+bool import_arg_empty(int k);
+// A handler has said why argument k (from 0), a field left empty, gives the lens nothing.
+void import_empty_arg_said(int k);
+// Says a value the file leaves empty: what it gives (the line's keyword and field, or the field's
+// place on a line of none) and the value the lens keeps there.
+void import_field_not_given(const std::string& what, const std::string& kept);
 // Text argument k, or empty.
 std::string import_text_arg(int k);
 // The wavelength table from the line's values as import_wavelengths_in_place takes a list: a

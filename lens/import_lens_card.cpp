@@ -158,7 +158,7 @@ void model_from_indices(int n, const std::string& name, const std::vector<double
 // The catalogue glass a name stands for, else the model glass of the indices given. A name too
 // long for a catalogue's is looked up nowhere: cut to fit, it could be another glass's.
 void catalogue_or_model_glass(int n, const std::string& name, const std::vector<double>& values,
-                              const std::vector<bool>& present) {
+                              const std::vector<bool>& present, int maker_catalog = -1) {
     const bool indices = !present.empty() && present[0];
     if (!import_glass_name_kept(
             n, name,
@@ -166,7 +166,8 @@ void catalogue_or_model_glass(int n, const std::string& name, const std::vector<
         if (indices) model_from_indices(n, name, values, present);
         return;
     }
-    if (!import_catalogue_glass(n, name)) model_from_indices(n, name, values, present);
+    if (!import_catalogue_glass(n, name, maker_catalog))
+        model_from_indices(n, name, values, present);
 }
 
 // prefix: the prefix the tag puts before the maker's names; substitute: the file's older names
@@ -189,7 +190,11 @@ void glass_by_name(int n, const char* prefix, bool substitute, const char* maker
                 import_glass_without_prefix(written, {glass_catalog_of_maker(maker)});
             if (!own.empty()) name = own;
         }
-        catalogue_or_model_glass(n, name, values, present);
+        // A name under the maker's prefix is the maker's by its name; any other the maker's
+        // catalogue may not hold.
+        const bool prefixed_name = *prefix != '\0' && name.rfind(prefix, 0) == 0;
+        catalogue_or_model_glass(n, name, values, present,
+                                 prefixed_name ? -1 : glass_catalog_of_maker(maker));
     }
     close_surface();
 }
@@ -475,7 +480,7 @@ int card_medium_keyword(int command, int n) {
             if (glass_named()) import_lens_card_medium_line(n);
             break;
         case kCmdSchotG:
-            if (glass_named()) glass_by_name(n, "", true);
+            if (glass_named()) glass_by_name(n, "", true, "SCHOTT");
             break;
         case kCmdOharaG:
             if (glass_named()) glass_by_name(n, "O_", true, "OHARA");

@@ -124,12 +124,17 @@ std::vector<std::string> lns_fields(const std::string& line) {
         std::istringstream in(with_blanks(piece));
         bool any = false;
         for (std::string w; in >> w; any = true) fields.push_back(w);
-        // An empty piece is a field only after a comma; those that end the line say nothing.
+        // An empty piece is a field only after a comma, also one that ends the line: a value
+        // the file leaves out there is said as any other.
         if (!any && at > 0) fields.emplace_back();
         if (comma == std::string::npos) break;
         at = comma + 1;
     }
-    while (!fields.empty() && fields.back().empty()) fields.pop_back();
+    // A keyword whose fields are all empty gives none: it stands alone, said as such.
+    if (std::all_of(fields.begin() + std::min<std::size_t>(1, fields.size()), fields.end(),
+                    [](const std::string& f) { return f.empty(); })) {
+        fields.resize(std::min<std::size_t>(1, fields.size()));
+    }
     if (!fields.empty()) fields[0] = upper_text(fields[0]);
     return fields;
 }
@@ -143,6 +148,16 @@ std::string keyword_line(const std::vector<std::string>& fields) {
         joined += (joined.empty() ? "" : " ") + (f.empty() ? std::string("*") : f);
     }
     return joined;
+}
+
+// The line run from the fields, each field left empty marked for the import to say.
+std::string marked_keyword_line(const std::vector<std::string>& fields) {
+    std::uint64_t& empty = import_state().empty_words;
+    empty = 0;
+    for (std::size_t k = 1; k < fields.size() && k < 64; ++k) {
+        if (fields[k].empty()) empty |= std::uint64_t{1} << k;
+    }
+    return keyword_line(fields);
 }
 
 // The n-th word (from 1) of a line as lns_words parts it; empty when missing.
@@ -277,7 +292,7 @@ LineAction import_lns_repair(std::string& line, int* stop) {
             }
             fields[1] = "GLASS";
         }
-        line = keyword_line(fields);
+        line = marked_keyword_line(fields);
         return LineAction::run;
     } else if (keyword == "SURFACE") {
         // A number written with a closing point ("3.") is that surface; the points that end the
@@ -300,7 +315,7 @@ LineAction import_lns_repair(std::string& line, int* stop) {
     } else if (keyword == "OBJECT" && g_lns.configuration == 1) {
         g_lns.next = LnsWords::Next::object;
     }
-    line = keyword_line(lns_fields(line));
+    line = marked_keyword_line(lns_fields(line));
     return LineAction::run;
 }
 
@@ -386,7 +401,7 @@ void say_indices_after_gap(int front, int entry, int k) {
     for (int i = k + 1; i < import_given_count(); ++i) {
         if (import_arg_given(i)) after.push_back(arg_double(i));
     }
-    lns_dat_indices_after_gap(0, front, entry, after);
+    lns_dat_indices_after_gap(0, front, entry, after, entry);
 }
 
 void medium_of_surface_before(int k) {
@@ -396,26 +411,55 @@ void medium_of_surface_before(int k) {
         import_note_ignored("glass", "the line names no glass and gives no index");
         return;
     }
-    if (upper_text(written[0] == '*' ? written.substr(1) : written) == "AIR") return;
+    // Indices a glass of its own needs none of are not missed where the file leaves them empty.
+    const auto indices_unread = [] {
+        for (int k = 1; k < arg_count(); ++k) import_empty_arg_said(k);
+    };
+    if (upper_text(written[0] == '*' ? written.substr(1) : written) == "AIR") {
+        indices_unread();
+        return;
+    }
     // The data under a surface describe the space in front of it: the object has none.
     if (front < 0) {
         import_note_ignored("glass", "there is no medium in front of the object surface");
+        indices_unread();
         return;
     }
     // A mirror keeps its medium: the file's line after it describes the reflected space.
-    if (surface(front).medium_kind == kMediumMirror) return;
+    if (surface(front).medium_kind == kMediumMirror) {
+        indices_unread();
+        return;
+    }
     std::string name;
-    if (lns_dat_catalogue_glass(front, written, &name)) return;
+    if (lns_dat_catalogue_glass(front, written, &name)) {
+        indices_unread();
+        return;
+    }
     std::vector<double> values;
     const int wavelengths = lens_data().wavelength_count;
-    // The indices are given by the places of the file's wavelengths.
-    for (int entry = 0; entry < wavelengths; ++entry) {
+    // The indices are given by the places of the file's wavelengths. Where the first are left
+    // empty, the glass is made of those given from the first given on, each at its wavelength.
+    const auto index_given = [](int entry) {
+        const ArgCell* c = arg_cell(1 + import_wavelength_place(entry));
+        return c != nullptr && c->status == kArgGiven;
+    };
+    int first = 0;
+    while (first < wavelengths && !index_given(first)) ++first;
+    if (first == wavelengths) first = 0;
+    for (int k = 0; k < first; ++k) import_empty_arg_said(1 + import_wavelength_place(k));
+    for (int entry = first; entry < wavelengths; ++entry) {
         const int i = 1 + import_wavelength_place(entry);
         const ArgCell* c = arg_cell(i);
         if (c == nullptr || c->status != kArgGiven) {
             // A field left empty (or a number left out) is the index of its own wavelength:
-            // the ones after it are not moved up into its place, and are said.
-            if (i < import_given_count()) say_indices_after_gap(front, entry, i);
+            // the ones after it are not moved up into its place, and are said. One that ends
+            // the line leaves the model glass the indices before it, said as well.
+            if (i < import_given_count()) {
+                say_indices_after_gap(front, entry, i);
+            } else if (import_arg_empty(i)) {
+                lns_dat_indices_after_gap(0, front, entry, {}, static_cast<int>(values.size()));
+            }
+            indices_unread();
             break;
         }
         const double v = arg_double(i);
@@ -423,7 +467,11 @@ void medium_of_surface_before(int k) {
         values.push_back(v);
     }
     const std::string model = lns_dat_model_name(front, name);
-    import_model_glass(front, model, false, values.data(), static_cast<int>(values.size()));
+    if (first > 0 && !values.empty()) {
+        import_note(kMsgImportFirstIndexNotGiven, import_state().line, front, first + 1,
+                    static_cast<int>(values.size()));
+    }
+    import_model_glass(front, model, false, values.data(), static_cast<int>(values.size()), first);
 }
 
 }  // namespace
@@ -501,8 +549,13 @@ double lns_surfaces_needed(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-void lns_dat_indices_after_gap(int line, int front, int entry, const std::vector<double>& after) {
-    if (after.empty()) return;
+void lns_dat_indices_after_gap(int line, int front, int entry, const std::vector<double>& after,
+                               int given) {
+    if (after.empty()) {
+        import_note(kMsgImportLastIndexNotGiven, line > 0 ? line : import_state().line, front,
+                    entry + 1, given);
+        return;
+    }
     std::string text;
     for (const double v : after) {
         char number[32];
@@ -566,6 +619,10 @@ const char* const kSaidAloneKeywords[] = {"SURFACE", "FIELD2", nullptr};
 
 }  // namespace
 
+namespace {
+std::string lns_empty_field_kept(int command);
+}  // namespace
+
 int read_lns_file(const std::string& path, bool lns) {
     g_lns.lns = lns;
     ImportReader reader;
@@ -573,6 +630,7 @@ int read_lns_file(const std::string& path, bool lns) {
     reader.not_of_kind = not_a_lns_lens;
     reader.alone_keywords = kAloneKeywords;
     reader.said_alone_keywords = kSaidAloneKeywords;
+    reader.empty_field_kept = lns_empty_field_kept;
     reader.setup = import_lns_setup;
     reader.repair = import_lns_repair;
     reader.before_end = import_lns_before_end;
@@ -920,6 +978,14 @@ void note_values_not_read(int command) {
         import_note_words_after(k, why);
         return;
     }
+}
+
+// What the lens keeps for a value a line leaves empty: a surface's value stays the surface's, and
+// a field value left empty is no field point, the others giving the field.
+std::string lns_empty_field_kept(int command) {
+    if (command == kCmdFieldK || command == kCmdField2K) return "the field the others give";
+    if (surface_data_keyword(command)) return "the surface's own";
+    return "the new lens's";
 }
 
 }  // namespace

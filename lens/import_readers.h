@@ -43,6 +43,10 @@ struct ImportReader {
     // closes its surface, a ".len" SURFACE alone leaves the lines after it no surface). Any
     // other keyword so given sets nothing.
     const char* const* said_alone_keywords = nullptr;
+    // What the lens keeps in place of a value a line leaves empty (an empty field of the file,
+    // which the reader marks in the import's words), named after "the lens keeps the value it
+    // has there,"; null: the new lens's.
+    std::string (*empty_field_kept)(int command) = nullptr;
     void (*before_end)() = nullptr;           // before the end command
     void (*after_end)(int result) = nullptr;  // after it, before the conversions
     int (*last)(int result) = nullptr;        // after the conversions: the import's result
@@ -91,7 +95,9 @@ std::string lns_dat_model_name(int front, const std::string& bare);
 // A model glass's indices run from the first wavelength on: those a line gives after a wavelength
 // it leaves without one (entry, from 0) are not read, and are said with that line (0: the one
 // being run), as the indices of the medium in front of surface front + 1.
-void lns_dat_indices_after_gap(int line, int front, int entry, const std::vector<double>& after);
+// With none after it, the model glass is made from the indices before it (given: how many), said.
+void lns_dat_indices_after_gap(int line, int front, int entry, const std::vector<double>& after,
+                               int given);
 // Marks dummy surfaces, the drawing switch, coordinate returns, the wavelength order and the
 // aperture from the header values: 0, or -10 when a return record cannot be had.
 int finish_lns_dat_import(bool flag, double d1, double d2);

@@ -1033,9 +1033,9 @@ int zmx_system_keyword(int command, int /*n*/) {
                 import_note_ignored("NAME", "no title given; the title is kept");
                 break;
             }
-            import_set_title(import_text_arg(0));
-            if (import_text_arg(0).size() > kTitleLength) {
-                import_note(kMsgImportTitleCut, st.line, import_text_arg(0), kTitleLength, l.title);
+            if (import_set_title(import_text_arg(0))) {
+                import_note(kMsgImportTitleCut, st.line, import_text_utf8(import_text_arg(0)),
+                            kTitleLength, l.title);
             }
             break;
         case kCmdObnaZ:

@@ -148,7 +148,7 @@ const ForeignCase kCases[] = {
      {0.5875618, 0.4861327, 0.6562725},
      {1.0, 1.0, 1.0},
      {"N-BK7     ", "SF5       ", "AIR       "},
-     "Achromat, anciens noms \xE9"},
+     "Achromat, anciens noms \xC3\xA9"},
     // ISO-8859-1; the aperture as an F-number (the beam radius is f / 20).
     {"landscape_latin1.zmx",
      {"LEN NEW \"Typed\"", "WV 0.5875618", "TH 1e20", "ANG 20", "EBR 5.2373600", "NXT", "AST",
@@ -162,7 +162,7 @@ const ForeignCase kCases[] = {
      {0.5875618},
      {1.0},
      {"AIR       ", "N-BK7     ", "AIR       "},
-     "Paysage r\xE9gl\xE9 f/10"},
+     "Paysage r\xC3\xA9gl\xC3\xA9 f/10"},
 };
 
 class ForeignFiles : public Entry {
@@ -224,6 +224,15 @@ TEST_F(ForeignFiles, EachFixtureImportsAsTheSameLensTyped) {
         const double back_focus = number_after(imported, "IMAGE DISTANCE");
         EXPECT_NEAR(focal_length / expected.focal_length, 1.0, 1e-6) << imported;
         EXPECT_NEAR(back_focus / expected.back_focus, 1.0, 1e-6) << imported;
+
+        // The title is held in UTF-8 whatever the file's encoding, as a typed one: saved and
+        // opened again it is the same title.
+        const std::string saved = (run_.tree.base() / "saved").string();
+        ASSERT_EQ(run("save_as . \"" + saved + "\""), 0) << error_text();
+        EXPECT_NE(tavo_test::read_file(saved + ".len").find(std::string("\"") + c.title + "\""),
+                  std::string::npos);
+        ASSERT_EQ(run("open \"" + saved + ".len\""), 0) << error_text();
+        EXPECT_STREQ(lens_data().title, c.title);
 
         run_all(c.typed);
         EXPECT_EQ(first_order_listing(), imported);

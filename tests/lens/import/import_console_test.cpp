@@ -1358,6 +1358,14 @@ TEST(ImportConsole, WhatALineOrTheFileGivesBeyondTheLensIsSaidAndChangesNothing)
          {{5, "2,1,1,1,1"}, {15, "1,0,0,0,0,0,0,0,0,0,AIR,\n0,0,0,0,10,0,1"}},
          "Line 16 is no surface line, though line 5 counts 4 surfaces and the image: surface 3, "
          "the last given, is the image\n"},
+        // A file that ends within the surfaces it counts, with no closing line, is said too.
+        {"dat file ending short of the surface count",
+         "v2.dat",
+         dat,
+         {{5, "4,0,1,1,1"}},
+         {{5, "2,0,1,1,1"}},
+         "Line 15 ends the file short of the 4 surfaces and image line 5 counts, with no closing "
+         "line: surface 3, the last, is the image\n"},
         // What follows the end of the lens is no lens data: each line of it is said.
         {"dat lines after the closing line",
          "w.dat",
@@ -1402,14 +1410,32 @@ TEST(ImportConsole, WhatALineOrTheFileGivesBeyondTheLensIsSaidAndChangesNothing)
          {{12, "S,,,-0.022401433691756,6,0,0,1.5168,1,1,0,0"}},
          "Line 12: surface 1: wavelength 2 has no index (an empty field), so the index 1.51432 "
          "after it is not read\n"},
-        // A glass of no catalogue without an index at the first wavelength makes no glass.
-        {"len glass of no index at the first wavelength",
+        // A glass of no catalogue without any index makes no glass.
+        {"len glass of no index",
          "z.len",
          kLnsDoublet,
-         {{16, "GLASS,XA, ,1.52237,1.51432"}},
+         {{16, "GLASS,XA"}},
          {{16, ""}},
          "Line 16: Glass XA1 is in no catalogue: the medium is air\n"},
         // A title longer than a lens title holds is cut with a note.
+        // A title of two-byte characters is cut between characters, never within one.
+        {"zmx title of two-byte characters longer than a title holds",
+         "q2.zmx",
+         achromat,
+         {{3,
+           "NAME Lens "
+           "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3"
+           "\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"}},
+         {{3,
+           "NAME Lens "
+           "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3"
+           "\xA9\xC3\xA9..."}},
+         "Line 3: the title \"Lens "
+         "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
+         "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\" is cut to 32 characters: "
+         "\"Lens "
+         "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
+         "\xC3\xA9...\"\n"},
         {"zmx title longer than a title holds",
          "q.zmx",
          achromat,
@@ -1717,6 +1743,93 @@ TEST(ImportConsole, EveryFieldOfALenDatOrCardLineIsTakenInItsPlaceOrSaid) {
          {{8, "0,5,x,0,0"}},
          "Line 8: the field 3 x ignored (not a number)\n",
          ""},
+        // A value left empty is said with its keyword and field, and the lens keeps its own
+        // there: no curvature, thickness, weight or field value becomes 0 unsaid.
+        {"len empty curvature",
+         "m.len",
+         kLnsDoublet,
+         {{12, "CURV,,0,12"}},
+         "Line 12: the CURV curvature is not given (an empty field): the lens keeps the value it "
+         "has there, the surface's own\n",
+         ""},
+        {"len empty aperture ending the line",
+         "m2.len",
+         kLnsDoublet,
+         {{12, "CURV,0.016267992399593,0, "}},
+         "Line 12: the CURV aperture is not given (an empty field): the lens keeps the value it "
+         "has there, the surface's own\n",
+         ""},
+        {"len empty weight",
+         "m3.len",
+         kLnsDoublet,
+         {{8, "WAVL,0.0005875618,0.0004861327,0.0006562725\nWGHT,1,,1"}},
+         "Line 9: the WGHT weight 2 is not given (an empty field): the lens keeps the value it has "
+         "there, the new lens's\n",
+         ""},
+        {"len empty field value",
+         "m4.len",
+         kLnsDoublet,
+         {{9, "FIELD,0,,5"}},
+         "Line 9: the FIELD field 2 is not given (an empty field): the lens keeps the value it has "
+         "there, the field the others give\n",
+         ""},
+        // An empty field that ends the line is one all the same.
+        {"len empty last index",
+         "m5.len",
+         kLnsDoublet,
+         {{16, "GLASS,XA,1.5168,1.52237, "}},
+         "Line 16: surface 1: wavelength 3 has no index (an empty field); the model glass takes "
+         "the 2 before it\n",
+         " XA1 "},
+        {"len empty last wavelength",
+         "m6.len",
+         kLnsDoublet,
+         {{8, "WAVL,0.0005875618,0.0004861327,"}},
+         "Line 8: wavelength 3 of the file's list is not given (an empty field); the lens takes "
+         "the others, each in its place\n",
+         "WV=   2\n"},
+        {"dat empty thickness",
+         "n.dat",
+         kDatDoublet,
+         {{12, "S,,,-0.022401433691756,,0,0,1.5168,1.52237,1.51432,0,0"}},
+         "Line 12: field 5 is not given (an empty field): the lens keeps the value it has there, "
+         "the surface's own\n",
+         ""},
+        {"dat empty curvature",
+         "n2.dat",
+         kDatDoublet,
+         {{14, "S,,,,2.5,0,0,1.6727,1.68749,1.66661,0,0"}},
+         "Line 14: field 4 is not given (an empty field): the lens keeps the value it has there, "
+         "the surface's own\n",
+         ""},
+        // A maker's tag that names another maker than the catalogue's: the glass is kept, said.
+        {"lens card glass of another maker than the tag's",
+         "o.txt",
+         kCardDoublet,
+         {{11, "OHARA BSC7"}},
+         "Line 11: surface 1: BSC7 is no glass of the OHARA catalogue the line names: the glass of "
+         "the HOYA catalogue is taken\n",
+         " BSC7 "},
+        {"lens card glass of the tag's maker",
+         "o2.txt",
+         kCardDoublet,
+         {{11, "HOYA BSC7"}},
+         "",
+         " BSC7 "},
+        {"lens card schott tag on another maker's glass",
+         "o3.txt",
+         kCardDoublet,
+         {{11, "SCHOT S-BSL7"}},
+         "Line 11: surface 1: S-BSL7 is no glass of the SCHOTT catalogue the line names: the glass "
+         "of the OHARA catalogue is taken\n",
+         " S-BSL7 "},
+        {"dat empty last index",
+         "n3.dat",
+         kDatDoublet,
+         {{12, "S,,,-0.022401433691756,6,0,0,1.5168,1.52237,,0,0"}},
+         "Line 12: surface 1: wavelength 3 has no index (an empty field); the model glass takes "
+         "the 2 before it\n",
+         " XA1 "},
     };
     tavo_test::TempTree tree;
     start_profile(tree);

@@ -1437,6 +1437,13 @@ TEST_F(Import, ABlankFieldOrAFractionWhereAWholeNumberStandsMovesNoOtherValue) {
     const auto cv0 = [] { return surface(0).curvature; };
     const auto index2 = [] { return surface(2).index != nullptr ? surface(2).index[0] : 1.0; };
     const auto th3 = [] { return surface(3).thickness; };
+    const auto index1_w2 = [] { return surface(1).index != nullptr ? surface(1).index[1] : 1.0; };
+    const auto index1_w3 = [] { return surface(1).index != nullptr ? surface(1).index[2] : 1.0; };
+    const auto first_index_empty = [](std::size_t line) {
+        return "Line " + std::to_string(line) +
+               ": surface 1: no index before wavelength 2's: the model glass is made of the 2 "
+               "given, each at its wavelength";
+    };
     const auto aperture1 = [] { return surface(1).aperture_radius; };
     const auto asphere4 = [] { return surface(4).asphere != nullptr ? 1.0 : 0.0; };
     const auto dcy4 = [] {
@@ -1541,6 +1548,16 @@ TEST_F(Import, ABlankFieldOrAFractionWhereAWholeNumberStandsMovesNoOtherValue) {
          wavelengths, 3.0},
         {"bad.dat", dat, 5, "3,0,1,3,2.9", unread(8, "field values"), field, 0.0},
         {"bad.dat", dat, 10, "S,,,0.016267992399593,,0,0,1,1,1,0,12", "", aperture1, 12.0},
+        // A glass whose first index is left empty is made of those given, each at its own
+        // wavelength: none is moved to the wavelength before it, nor is the glass air.
+        {"bad.len", len, 18, "GLASS,XA,,1.52237,1.51432", first_index_empty(18), index1_w2,
+         1.52237},
+        {"bad.len", len, 18, "GLASS,XA,,1.52237,1.51432", first_index_empty(18), index1_w3,
+         1.51432},
+        {"bad.dat", dat, 12, "S,,,-0.022401433691756,6,0,0,,1.52237,1.51432,0,0",
+         first_index_empty(12), index1_w2, 1.52237},
+        {"bad.dat", dat, 12, "S,,,-0.022401433691756,6,0,0,,1.52237,1.51432,0,0",
+         first_index_empty(12), index1_w3, 1.51432},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + ": " + c.with);
