@@ -27,6 +27,7 @@
 #include "numeric/constants.h"
 #include "runtime/arg_cells.h"
 #include "runtime/command_context.h"
+#include "runtime/definitions.h"
 #include "runtime/dispatch.h"
 #include "runtime/lens_command_hooks.h"
 #include "runtime/lens_data_guard.h"
@@ -899,6 +900,14 @@ int other_event(GridEvent& event) {
         case kGridActionDelete:
         case kGridActionCut:
         case kGridActionCopy: {
+            // A copy that reaches the object or image row names its own rows, not a deletion.
+            if (event.code == kGridActionCopy) {
+                sheet_selected_range(event, &first, &last);
+                if (first < 1 || last >= image_surface()) {
+                    return set_error_msg(kMsgRowCommandRows, symbol_name(kCmdGridCopy), 1,
+                                         image_surface() - 1, first < 1 ? first : last);
+                }
+            }
             rc = range_checked(event, &first, &last, event.code != kGridActionCopy);
             if (rc == 0 && event.code != kGridActionDelete) rc = copy_range(first, last);
             if (rc == 0 && event.code != kGridActionCopy) {

@@ -309,6 +309,14 @@ TEST(SheetTypedCommandsConsole, ARowCommandWorksOnTheCurrentSurfaceOrSaysWhyNot)
         {"insert after", "gto 3\nsurface_sheet\ngrid_insert\nexit_levels\n", "R5    36.400000"},
         {"copy and paste", "gto 3\nsurface_sheet\ngrid_copy\ngto 6\ngrid_paste\nexit_levels\n",
          "R6   -42.650000"},
+        // A refused copy keeps the clipboard: surface 3 is pasted at surface 6.
+        {"copy of the image row keeps the clipboard",
+         "gto 3\nsurface_sheet\ngrid_copy\ngto 8\ngrid_copy; print \"RAN_REST\"\ngto 6\n"
+         "grid_paste\nexit_levels\n",
+         "grid_copy takes the rows of surfaces 1 to 7: surface 8 is not one of them"},
+        {"copy of the object row",
+         "surface_sheet\ngto 0\ngrid_copy; print \"RAN_REST\"\nexit_levels\n",
+         "grid_copy takes the rows of surfaces 1 to 7: surface 0 is not one of them"},
         {"scale", "gto 3\nsurface_sheet\ngrid_scale\n2\nexit_levels\n", "R3   -85.300000"},
         {"lens file refused",
          "surface_sheet\ngrid_insert_lens_file; print \"RAN_REST\"\n\"\"\n"
