@@ -579,7 +579,7 @@ int cmd_file_operations() {
         case kCmdInsertFile:
             file_name_arguments(0, kLensFileType, false, &file);
             if (const int refused = file.refused(NamedFor::reading); refused != 0) return refused;
-            return insert_lens_file(lens_file_path(file.folder, file.name), arg_int(2));
+            return insert_lens_file(file.read_path(lens_file_path), arg_int(2));
         case kCmdSaveAs: {
             if (const int asked = file_name_arguments(0, kLensFileType, true, &file); asked != 0)
                 return asked;
@@ -609,7 +609,7 @@ int cmd_file_operations() {
                 if (const int asked = save_if_changed(); asked == kStopped)
                     return stopped_at_question(asked);
             }
-            const std::string path = lens_file_path(file.folder, file.name);
+            const std::string path = file.read_path(lens_file_path);
             return followed_by_lens_folder(open_lens_file(path), path);
         }
         case kCmdOldIndices: {

@@ -367,6 +367,7 @@ bool FileNameArguments::names_no_file() const {
 
 int FileNameArguments::refused(NamedFor use) const {
     if (!names_no_file()) return 0;
+    if (use == NamedFor::reading && !folder_read.empty()) return 0;
     const int refusal = name_refusal(named, use);
     if (file_in_folder.empty()) return refusal;
     const std::string said = error_text_buffer();
@@ -393,11 +394,11 @@ int file_name_arguments(int folder_arg, int type, bool ask_name, FileNameArgumen
     std::replace(folder.begin(), folder.end(), '\\', '/');
     // The same path means the same whether typed on the line or at the folder's question: a
     // path that is no folder is the file, and no name is asked for inside it.
+    const std::string folder_path = platform::absolute_name(folder)
+                                        ? folder
+                                        : platform::join_path(file_type_folder(type, 2), folder);
     const bool folder_only =
-        folder == "." || platform::ends_in_folder(folder) ||
-        platform::is_folder(platform::absolute_name(folder)
-                                ? folder
-                                : platform::join_path(file_type_folder(type, 2), folder));
+        folder == "." || platform::ends_in_folder(folder) || platform::is_folder(folder_path);
     const ArgCell* named = arg_cell(folder_arg + 1);
     if (named != nullptr && named->status == kArgGiven) {
         name_the_folder_at_fault(out);
@@ -421,6 +422,9 @@ int file_name_arguments(int folder_arg, int type, bool ask_name, FileNameArgumen
     }
     if (!ask_name) {
         out->named = out->folder;
+        // A folder's name alone, no name of a file inside it: the folder is what the line names.
+        if (folder != "." && !platform::ends_in_folder(folder))
+            out->folder_read = platform::normal_path(folder_path);
         return 0;
     }
     ArgCell answer{};

@@ -74,6 +74,15 @@ struct FileNameArguments {
     // A name given empty beside a folder argument that holds a file's path, which the name left
     // out would take: its refusal says so.
     std::string file_in_folder;
+    // The whole path of a folder that is there, named alone where a file is read ("open sub"):
+    // the reader is given it and refuses it as it refuses a folder chosen at its dialog, saying
+    // that it is a folder, rather than as a name of no file.
+    std::string folder_read;
+    // The path a read opens: folder_read, else what in_folder makes of the folder and the name.
+    template <typename InFolder>
+    std::string read_path(InFolder in_folder) const {
+        return folder_read.empty() ? in_folder(folder, name) : folder_read;
+    }
     // The folder and the name hold no file's name (platform::names_no_file), so that the command
     // writes and reads nothing.
     bool names_no_file() const;

@@ -198,6 +198,17 @@ std::string text_file_path(const std::string& folder, const std::string& name, i
     return file_type_path(type, 2, platform::normal_path(platform::join_path(where, name)));
 }
 
+namespace {
+
+// Where a folder and a name given on a line lie for a text file of the type.
+auto in_text_folder(int type) {
+    return [type](const std::string& folder, const std::string& name) {
+        return text_file_path(folder, name, type);
+    };
+}
+
+}  // namespace
+
 int copy_text_file_to_output(const std::string& path) {
     // Read whole before a line is shown: a file that cannot be read shows nothing of itself.
     std::vector<std::string> lines;
@@ -285,7 +296,7 @@ bool text_file_command(int command, int* result) {
             file_name_arguments(0, type, false, &file);
             *result = file.refused(NamedFor::reading);
             if (*result == 0)
-                *result = copy_text_file_to_output(text_file_path(file.folder, file.name, type));
+                *result = copy_text_file_to_output(file.read_path(in_text_folder(type)));
             return true;
         }
         case kCmdViewFile: {
@@ -314,8 +325,7 @@ bool text_file_command(int command, int* result) {
             FileNameArguments file;
             file_name_arguments(0, type, false, &file);
             *result = file.refused(NamedFor::reading);
-            if (*result == 0)
-                *result = show_text_file(text_file_path(file.folder, file.name, type), true);
+            if (*result == 0) *result = show_text_file(file.read_path(in_text_folder(type)), true);
             return true;
         }
         case kCmdOpenTextDialog:

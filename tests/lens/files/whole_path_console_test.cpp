@@ -1,6 +1,7 @@
 // A file named by one whole path where a file command takes a folder and a name: open,
 // insert_file, save_as and import_lens find or write that file, absolute or relative to the lens
-// folder, while a folder named alone stays a folder and a folder with a name does what it did.
+// folder, while a folder named alone stays a folder (read, it is refused as a folder) and a folder
+// with a name does what it did.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -51,8 +52,21 @@ TEST(WholePathConsole, OneWholePathNamesTheFileOfEveryFileCommand) {
          "Lens file @/W/src.len opened", nullptr, "TH1=    7.250000"},
         {"open, a file that is not there", "open \"@/W/none.len\" * no\n",
          "The lens file @/W/none.len cannot be read", nullptr, "TH1=    1.500000"},
+        // A folder named alone is refused by the reader, as a folder chosen at the Open dialog
+        // is: for being a folder.
         {"open, a folder alone", "open \"@/W/sub\" * no\n",
-         "\"@/W/sub\" names no file: nothing is read", nullptr, "TH1=    1.500000"},
+         "The lens file @/W/sub cannot be read: it is a folder. The lens is unchanged", nullptr,
+         "TH1=    1.500000"},
+        {"open, a folder alone in the lens folder", "open \"sub\" * no\n",
+         "The lens file @/W/sub cannot be read: it is a folder. The lens is unchanged", nullptr,
+         "TH1=    1.500000"},
+        {"insert_file, a folder alone", "insert_file \"@/W/sub\"\n",
+         "The lens file @/W/sub cannot be read: it is a folder. The lens is unchanged", nullptr,
+         "TH1=    1.500000"},
+        {"open of a text file, a folder alone", "open \"@/W/sub\" * no 4\n",
+         "The text file @/W/sub cannot be read: it is a folder", nullptr, "TH1=    1.500000"},
+        {"insert_file of a text file, a folder alone", "insert_file \"@/W/sub\" * * 4\n",
+         "The text file @/W/sub cannot be read: it is a folder", nullptr, "TH1=    1.500000"},
         {"open, a folder ending in a slash", "open \"@/W/\" * no\n",
          "\"@/W/\" names no file: nothing is read", nullptr, "TH1=    1.500000"},
         {"insert_file, absolute", "insert_file \"@/W/src.len\"\n", "Lens file @/W/src.len inserted",
