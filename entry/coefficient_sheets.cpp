@@ -116,9 +116,11 @@ namespace {
 void set_spline_aside(SheetKit& kit);
 
 int standard_opening() {
+    // Shown again, the sheet may go back to the surface its record is on: the surface is taken
+    // after.
+    special_sheet_begin(g_sheets.standard_asphere, standard_asphere(current()));
     const int n = current_index();
     SurfaceRecord& s = current();
-    special_sheet_begin(g_sheets.standard_asphere, standard_asphere(s));
     special_sheet_mark(g_sheets.standard_asphere, kAsphereKind);
     // The asphere's terms are the surface's own: a picked-up curvature becomes plain.
     clear_curvature_pickup(n);
@@ -574,6 +576,11 @@ int asphere_edited(const GridEvent& event) {
 }
 
 const SheetEvents kAsphereEvents = special_sheet_events({
+    .opening =
+        [] {
+            special_sheet_find_record(g_sheets.asphere);
+            return 0;
+        },
     .cell_text = asphere_cell_text,
     .edited = asphere_edited,
     .activated =
@@ -680,6 +687,11 @@ int spline_closing(int end_mode) {
 }
 
 const SheetEvents kSplineEvents = special_sheet_events({
+    .opening =
+        [] {
+            special_sheet_find_record(g_sheets.spline);
+            return 0;
+        },
     .cell_text = spline_cell_text,
     .edited = spline_edited,
     .activated =
@@ -987,6 +999,11 @@ int diffractive_button(const GridEvent& event) {
 }
 
 const SheetEvents kDiffractiveEvents = special_sheet_events({
+    .opening =
+        [] {
+            special_sheet_find_record(g_sheets.diffractive);
+            return 0;
+        },
     .cell_text = diffractive_cell_text,
     .edited = diffractive_edited,
     .activated = diffractive_button,

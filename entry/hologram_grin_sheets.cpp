@@ -129,9 +129,12 @@ void print_hologram_sheet() {
 namespace {
 
 int hologram_opening() {
+    // Shown again, the sheet may go back to the surface its record is on: the surface is taken
+    // after.
+    special_sheet_begin(g_hologram_grin_sheets_sheets.hologram,
+                        hologram_grin_sheets_current().hologram != nullptr);
     const int n = hologram_grin_sheets_current_index();
     SurfaceRecord& s = hologram_grin_sheets_current();
-    special_sheet_begin(g_hologram_grin_sheets_sheets.hologram, s.hologram != nullptr);
     special_sheet_mark(g_hologram_grin_sheets_sheets.hologram, kHologramKind);
     if (s.hologram == nullptr) {
         auto* h = alloc_array_of<HologramRecord>(1);
@@ -543,6 +546,11 @@ int grin_closing(int end_mode) {
 }
 
 const SheetEvents kGrinEvents = special_sheet_events({
+    .opening =
+        [] {
+            special_sheet_find_record(g_hologram_grin_sheets_sheets.grin);
+            return 0;
+        },
     .cell_text = grin_cell_text,
     .edited = grin_edited,
     .activated =

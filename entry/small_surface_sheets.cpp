@@ -865,9 +865,11 @@ void print_perfect_lens_sheet() {
 namespace {
 
 int perfect_lens_opening() {
-    SurfaceRecord& s = small_surface_sheets_current();
     SheetKit& kit = g_small_surface_sheets_sheets.perfect_lens;
-    special_sheet_begin(kit, s.perfect_lens != nullptr);
+    // Shown again, the sheet may go back to the surface its record is on: the surface is taken
+    // after.
+    special_sheet_begin(kit, small_surface_sheets_current().perfect_lens != nullptr);
+    SurfaceRecord& s = small_surface_sheets_current();
     special_sheet_mark(kit, kPerfectLensKind);
     if (s.perfect_lens == nullptr) {
         auto* p = alloc_array_of<PerfectLensRecord>(1);

@@ -248,6 +248,8 @@ void special_sheet_begin(SheetKit& kit, bool had_record) {
     if (!kit.kept && !kit.shown) {
         kit.changed = had_record;
         kit.opening_traces_alike = false;
+    } else {
+        special_sheet_find_record(kit);
     }
     kit.undoes_untouched_opening = true;
     sheet_take_copy(kit);
@@ -337,6 +339,9 @@ struct OpeningMark {
     SurfaceShapeFields offered{};
     std::vector<double> offered_values;
     std::vector<AsideRecord> aside;
+    // The record as last seen (null: a kind that does not say), by which the sheet finds it
+    // again when the surfaces moved under a level above it.
+    const void* record = nullptr;
     // The lens the mark was made on (lens replacements so far), and its file's text before the
     // opening and as the opening offered it: a save made meanwhile writes the lens the sheet
     // gives back.
@@ -435,7 +440,37 @@ bool undo_untyped_opening(OpeningMark& m) {
     return true;
 }
 
+// The surface that holds the record (its address), the last one when several seem to; -1 for
+// none.
+int surface_holding(const SpecialRecordKind& kind, const void* record) {
+    int at = -1;
+    for (int j = 0; surface_array() != nullptr && j <= lens_data().image_surface; ++j) {
+        if (kind.held(surface(j)) == record) at = j;
+    }
+    return at;
+}
+
 }  // namespace
+
+void special_sheet_find_record(SheetKit& kit) {
+    OpeningMark* m = mark_of(kit);
+    if (m == nullptr || m->record == nullptr || m->kind->held == nullptr ||
+        special_sheet_lens_gone()) {
+        return;
+    }
+    const int at = surface_holding(*m->kind, m->record);
+    m->surface = at;
+    // Gone (deleted above the sheet): the sheet has no surface of its own any more, and shows the
+    // current one; nothing of its opening is undone on a surface that is not its.
+    if (at < 0) {
+        m->record = nullptr;
+        return;
+    }
+    LensData& lens = lens_data();
+    if (lens.current_surface == at) return;
+    print_msg(kMsgSpecialSheetBackAtRecord, at, lens.current_surface);
+    lens.current_surface = at;
+}
 
 void special_sheet_mark(SheetKit& kit, const SpecialRecordKind& kind) {
     if (kit.kept || kit.shown) return;
@@ -477,6 +512,7 @@ void special_sheet_offered(SheetKit& kit) {
     m->offered_values.clear();
     m->kind->values(s, m->offered_values);
     m->offered_known = true;
+    if (m->kind->held != nullptr) m->record = m->kind->held(s);
     m->shown_text = lens_text_now();
     // A record made in the place of none, with nothing optical in it and nothing else of the
     // surface changed, leaves what is traced as it was: the user's traces hold either way. The
@@ -568,17 +604,21 @@ bool special_sheet_run_line(SheetKit& kit, const GridEvent& event, int& rc) {
     if (held != nullptr) {
         // The mark is looked up again: the line may have opened other sheets meanwhile.
         const SpecialRecordKind* kind = mark_of(kit) != nullptr ? mark_of(kit)->kind : nullptr;
-        for (int j = 0; kind != nullptr && j <= lens_data().image_surface; ++j) {
-            if (kind->held(surface(j)) == held) {
-                at = j;
-                found = true;
-            }
+        if (const int j =
+                kind != nullptr && kind->held != nullptr ? surface_holding(*kind, held) : -1;
+            j >= 0) {
+            at = j;
+            found = true;
         }
         // A record made anew where it was (a new order, a new kind) is the sheet's still.
         found = found ||
                 (kind != nullptr && special_sheets_valid_surface(n) && kind->there(surface(n)));
     }
-    if (OpeningMark* m = mark_of(kit); m != nullptr && m->surface == n) m->surface = at;
+    if (OpeningMark* m = mark_of(kit); m != nullptr && m->surface == n) {
+        m->surface = at;
+        if (held != nullptr && m->kind->held != nullptr && special_sheets_valid_surface(at))
+            m->record = m->kind->held(surface(at));
+    }
     if (top_level() != level) return false;
     // A sheet with no record of its own follows the current surface.
     if (held == nullptr) return rc == 0;

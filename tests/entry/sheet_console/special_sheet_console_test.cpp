@@ -159,6 +159,56 @@ TEST(SpecialSheetConsole, EveryLensReplacingLineEndsEverySheet) {
     }
 }
 
+// A record sheet under a level whose lines move the surfaces (a surface inserted ahead of its
+// record, another surface made current) finds its record again when it is shown again: its
+// surface is current once more, and a line typed next edits the record where it now is, never
+// the surface made current above it.
+TEST(SpecialSheetConsole, ASheetShownAgainEditsItsRecordWhereTheLevelAboveMovedIt) {
+    struct Sheet {
+        int value;           // the special-data list's value of the sheet
+        const char* line;    // a line that sets a value of the record
+        const char* list;    // the listing of such records
+        const char* listed;  // the record's row, now on surface 4
+    };
+    const Sheet sheets[] = {
+        {7, "dcx 1.5", "list_decentres", "  4     DT    1         DCX     1.500000"},
+        {8, "pfl 50", "list_perfect_lenses", "  4     PFL    50.000000"},
+        {12, "as_ 1 0.002", "list_aspheres",
+         "  4   ASP ASR   10  (series in r)\n      AS0       --     AS1     0.002000"},
+        {27, "hor 2", "list_holograms", "  4     HOR   2"},
+    };
+    std::vector<std::string> case_lines;
+    for (const Sheet& sheet : sheets) {
+        // The note sheet is the level above, where surface 1 is inserted and surface 6 made
+        // current; END leaves it.
+        case_lines.push_back("open . \"" + kLens + "\" no\ngto 3\nspecialspr " +
+                             std::to_string(sheet.value) +
+                             "\nspecialspr 1\nins 1\ngto 6\nEND\nprint \"w_back\"\n" + sheet.line +
+                             "\nexit_levels\nprint \"w_list\"\n" + sheet.list + "\n");
+    }
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    std::filesystem::create_directories(tree.data() / "len");
+    const std::vector<std::string> shown = tavo_test::shown_by_case(tree, "", case_lines);
+    ASSERT_EQ(shown.size(), std::size(sheets));
+    for (std::size_t k = 0; k < std::size(sheets); ++k) {
+        SCOPED_TRACE(sheets[k].line);
+        EXPECT_EQ(
+            tavo_test::times_shown(shown[k],
+                                   "Surface 4 is current again: the special-data sheet shows its "
+                                   "data there, where surface 6 was current above it"),
+            1)
+            << shown[k];
+        const std::size_t list_at = shown[k].find("w_list\n");
+        ASSERT_NE(list_at, std::string::npos) << shown[k];
+        const std::string listed = shown[k].substr(list_at);
+        EXPECT_EQ(tavo_test::times_shown(listed, sheets[k].listed), 1) << listed;
+        // No record of the kind on the surface made current above the sheet, nor anywhere else.
+        EXPECT_EQ(tavo_test::times_shown(listed, "\n  6 "), 0) << listed;
+        EXPECT_EQ(tavo_test::times_shown(listed, "\n  3 "), 0) << listed;
+    }
+}
+
 TEST(SpecialSheetConsole, ASheetOpenedAloneLeavesTheLensEntryEchoOnAfterIt) {
     // The sheets edit in update mode, which quiets the lens-entry echo; opened from the command
     // line they must not leave it on, or every surface typed after them goes unconfirmed.
