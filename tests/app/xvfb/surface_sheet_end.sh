@@ -8,10 +8,21 @@
 # staying open after each; its OK button then closes it and the lens keeps what was entered.
 # After each line the lens is saved to a file of the temporary folder by a line typed next, which
 # also shows the line before has run, and the sheet is looked for on the screen by its OK button.
-# Usage: surface_sheet_end.sh <built tavolt>. Exit 77 (skipped) when the X tools are missing or
-# the X server cannot start. TAVO_KEEP_SCREENSHOTS=<folder> keeps the screenshots.
+# Each start of the program is a part of its own, which the suite runs beside the others, each on
+# its display and on the triplet as shipped: refusals (`TH 5 1` and `END 5`), srf_steps (the SRF
+# and `RD 30`) and end_and_ok (`END 6`, `END` and OK).
+# Usage: surface_sheet_end.sh <built tavolt> <part>. Exit 77 (skipped) when the X tools are missing
+# or the X server cannot start. TAVO_KEEP_SCREENSHOTS=<folder> keeps the screenshots.
 set -uo pipefail
 program="$1"
+part="${2:-}"
+case "$part" in
+refusals | srf_steps | end_and_ok) ;;
+*)
+    echo "FAILED: no part '$part': refusals, srf_steps or end_and_ok"
+    exit 1
+    ;;
+esac
 source "$(cd "$(dirname "$0")" && pwd)/session.sh" xprop convert python3
 copy_triplet
 
@@ -55,55 +66,66 @@ shot sheet_open
 lens_now "Ctrl+E"
 opened="$saved"
 
-step "TH 5 1: refused, nothing changes"
-typed 'TH 5 1' th_refused
-lens_now "TH 5 1"
-[[ "$saved" == "$opened" ]] || fail "TH 5 1 changed the lens:"$'\n'"$saved"
-expect_surface 3 '^TH +2\.5$' "TH 5 1"
+refusals() {
+    step "TH 5 1: refused, nothing changes"
+    typed 'TH 5 1' th_refused
+    lens_now "TH 5 1"
+    [[ "$saved" == "$opened" ]] || fail "TH 5 1 changed the lens:"$'\n'"$saved"
+    expect_surface 3 '^TH +2\.5$' "TH 5 1"
 
-step "SRF with a glass no catalogue holds: surface 3 is air, and the sheet goes on to surface 4"
-typed 'SRF 21.48 3 N-SK16X 10' srf_air
-typed 'RD 30' rd_30
-lens_now "RD 30"
-expect_surface 3 '^RD +21\.48$' "SRF"
-expect_surface 3 '^TH +3\.0$' "SRF"
-expect_surface 3 '^AIR' "SRF"
-expect_surface 3 '^AP +10\.0$' "SRF"
-expect_surface 4 '^RD +30\.0$' "RD 30"
-expect_surface 5 '^AST' "RD 30"
-[[ "$(image_surface)" == 8 ]] || fail "the image surface is $(image_surface) after RD 30"
-entered="$saved"
+    step "END 5: refused while the stop is surface 5"
+    typed 'END 5' end_5
+    lens_now "END 5"
+    [[ "$saved" == "$opened" ]] || fail "END 5 changed the lens:"$'\n'"$saved"
+}
 
-step "END 5: refused while the stop is surface 5"
-typed 'END 5' end_5
-lens_now "END 5"
-[[ "$saved" == "$entered" ]] || fail "END 5 changed the lens:"$'\n'"$saved"
+srf_steps() {
+    step "SRF with a glass no catalogue holds: surface 3 is air, and the sheet goes on to surface 4"
+    typed 'SRF 21.48 3 N-SK16X 10' srf_air
+    typed 'RD 30' rd_30
+    lens_now "RD 30"
+    expect_surface 3 '^RD +21\.48$' "SRF"
+    expect_surface 3 '^TH +3\.0$' "SRF"
+    expect_surface 3 '^AIR' "SRF"
+    expect_surface 3 '^AP +10\.0$' "SRF"
+    expect_surface 4 '^RD +30\.0$' "RD 30"
+    expect_surface 5 '^AST' "RD 30"
+    [[ "$(image_surface)" == 8 ]] || fail "the image surface is $(image_surface) after RD 30"
+}
 
-step "END 6: surface 6 is the image surface, the sheet stays"
-typed 'END 6' end_6
-lens_now "END 6"
-[[ "$(image_surface)" == 6 ]] || fail "the image surface is $(image_surface) after END 6"
-expect_surface 4 '^RD +30\.0$' "END 6"
-expect_surface 6 '^RD +204\.52$' "END 6"
-ended="$saved"
+end_and_ok() {
+    step "END 6: surface 6 is the image surface, the sheet stays"
+    typed 'END 6' end_6
+    lens_now "END 6"
+    [[ "$(image_surface)" == 6 ]] || fail "the image surface is $(image_surface) after END 6"
+    expect_surface 4 '^RD +36\.4$' "END 6"
+    expect_surface 6 '^RD +204\.52$' "END 6"
+    ended="$saved"
 
-step "END: nothing changes, the sheet stays"
-typed 'END' end
-lens_now "END"
-[[ "$saved" == "$ended" ]] || fail "END changed the lens:"$'\n'"$saved"
+    step "END: nothing changes, the sheet stays"
+    typed 'END' end
+    lens_now "END"
+    [[ "$saved" == "$ended" ]] || fail "END changed the lens:"$'\n'"$saved"
 
-step "OK in the sheet's strip"
-at_rest "before OK"
-ok="$(ok_button)"
-[[ -n "$ok" ]] || fail "no OK button on the screen"
-read -r ok_x ok_y <<< "$ok"
-xdotool mousemove --sync "$ok_x" "$ok_y" click 1
-at_rest "after OK"
-[[ -z "$(ok_button)" ]] || fail "the sheet still shows after OK"
-shot after_ok
-runs_next_line "OK"
-saved="$(cat "$work/probe$probe.len")"
-[[ "$saved" == "$ended" ]] || fail "OK did not keep the lens entered:"$'\n'"$saved"
+    step "OK in the sheet's strip"
+    at_rest "before OK"
+    ok="$(ok_button)"
+    [[ -n "$ok" ]] || fail "no OK button on the screen"
+    read -r ok_x ok_y <<< "$ok"
+    xdotool mousemove --sync "$ok_x" "$ok_y" click 1
+    at_rest "after OK"
+    [[ -z "$(ok_button)" ]] || fail "the sheet still shows after OK"
+    shot after_ok
+    runs_next_line "OK"
+    saved="$(cat "$work/probe$probe.len")"
+    [[ "$saved" == "$ended" ]] || fail "OK did not keep the lens entered:"$'\n'"$saved"
+}
+
+case "$part" in
+refusals) refusals ;;
+srf_steps) srf_steps ;;
+end_and_ok) end_and_ok ;;
+esac
 
 step "exit"
 exit_program
