@@ -197,6 +197,21 @@ bool keyword_first(const std::string& line) {
     return import_keyword_line(keyword_line(lns_fields(line)));
 }
 
+// The line being run describes a configuration other than the first (or one that cannot be
+// known): it sets nothing, and is named as not read.
+void line_of_other_configuration() {
+    if (g_lns.configuration_unsure_line > 0) {
+        char why[80];
+        std::snprintf(why, sizeof why, "the configuration of line %d is not read",
+                      g_lns.configuration_unsure_line);
+        import_note_ignored("the line", why);
+    } else {
+        std::vector<int>& lines = g_lns.other_configuration_lines;
+        const int line = import_state().line;
+        if (lines.empty() || lines.back() != line) lines.push_back(line);
+    }
+}
+
 LineAction import_lns_repair(std::string& line, int* stop) {
     const int number = import_state().line;
     if (g_lns.ended) {
@@ -299,6 +314,13 @@ LineAction import_lns_repair(std::string& line, int* stop) {
         return LineAction::skip;
     } else if (keyword == "OBJECT" && g_lns.configuration == 1) {
         g_lns.next = LnsWords::Next::object;
+    }
+    // A line of the program's own lens entry among another configuration's lines is that
+    // configuration's as much as its keywords are: the lens holds the first alone.
+    if (g_lns.configuration != 1 && !keyword_first(line) &&
+        line.find_first_not_of(" \t\r") != std::string::npos) {
+        line_of_other_configuration();
+        return LineAction::skip;
     }
     line = keyword_line(lns_fields(line));
     return LineAction::run;
@@ -970,16 +992,7 @@ int cmd_lns_keyword() {
         return 0;
     }
     if (g_lns.configuration != 1) {
-        if (g_lns.configuration_unsure_line > 0) {
-            char why[80];
-            std::snprintf(why, sizeof why, "the configuration of line %d is not read",
-                          g_lns.configuration_unsure_line);
-            import_note_ignored("the line", why);
-        } else {
-            std::vector<int>& lines = g_lns.other_configuration_lines;
-            const int line = import_state().line;
-            if (lines.empty() || lines.back() != line) lines.push_back(line);
-        }
+        line_of_other_configuration();
         return 0;
     }
     if (g_lns.surface_unknown && command != kCmdSurfaceK && surface_data_keyword(command)) {

@@ -1417,6 +1417,40 @@ TEST(ImportConsole, WhatALineOrTheFileGivesBeyondTheLensIsSaidAndChangesNothing)
          {{3, "NAME Achromat of the old catalogue..."}},
          "Line 3: the title \"Achromat of the old catalogue names\" is cut to 32 characters: "
          "\"Achromat of the old catalogue...\"\n"},
+        // A line of the program's own lens entry is read as a lens block reads it: a surface
+        // named after the value is no room it has, so the line is refused, never run on the
+        // surface it names.
+        {"len entry line naming a surface",
+         "x.len",
+         kLnsDoublet,
+         {{20, "GLASS,XB,1.6727,1.68749,1.66661\nRD 77 1"}},
+         {},
+         "Error at line 21:\n  RD 77 1\n"},
+        {"zmx entry line naming a surface",
+         "s.zmx",
+         achromat,
+         {{28, "  DISZ 2.5\n  TH 9 1"}},
+         {},
+         "Error at line 29:\n    TH 9 1\n"},
+        {"seq entry line naming a surface",
+         "s.seq",
+         triplet,
+         {{12, "S -435.7602 6.00755\nCC -1 1"}},
+         {},
+         "Error at line 13:\n  CC -1 1\n"},
+        {"lens card entry line naming a surface",
+         "s.txt",
+         card,
+         {{9, "RD -50\nCC -1 1"}},
+         {},
+         "Error at line 10:\n  CC -1 1\n"},
+        // Another configuration's lines set nothing, whatever their first word.
+        {"len entry line of the second configuration",
+         "y.len",
+         kLnsDoublet,
+         {{26, "THICK,50\nRD 77 1"}},
+         {},
+         "Lines 26 to 27 (2 lines) are not read: they describe configuration 2 (line 25)"},
     };
     tavo_test::TempTree tree;
     start_profile(tree);

@@ -1646,15 +1646,15 @@ TEST_F(Import, ALineOfTheProgramsOwnNeverChoosesTheSurfacesOfAForeignFile) {
         {"a.zmx", zmx, 16, "len -1", no_command + "LEN\n"},
         {"a.zmx", zmx, 16, "  END", no_command + "END\n"},
         {"a.zmx", zmx, 16, "OPE", no_command + "OPE\n"},
-        // Surface 2's radius, which its own CURV gives later; the lines after it stay on 1.
-        {"a.zmx", zmx, 16, "  rd 50 2",
-         "Line 17: rd 50 2 is no keyword of the file's format; it is run as the program's own "
-         "lens entry\n"},
-        // A statement after the first is held to the same rule as it runs.
-        {"a.zmx", zmx, 16, "  rd 50 2; gto 2",
+        // A radius for surface 2 named after the value, as outside a lens block: read as a
+        // block reads it, the line has no room for the surface and is refused.
+        {"a.zmx", zmx, 16, "  rd 50 2", "Error at line 17:\n    rd 50 2\n"},
+        // A statement after the first is held to the same rule as it runs (the radius is
+        // surface 1's, which its own CURV gives later).
+        {"a.zmx", zmx, 16, "  rd 50; gto 2",
          "gto is not run in a foreign lens file: the file's own surface lines decide which "
          "surfaces its lens has and where its data go\n"},
-        {"a.zmx", zmx, 16, "  rd 50 2; LEN NEW", "len is not run in a foreign lens file"},
+        {"a.zmx", zmx, 16, "  rd 50; LEN NEW", "len is not run in a foreign lens file"},
         // After surface 1's line, before its stop and aperture.
         {"b.seq", seq, 10, "GTO 3", not_run(11, "GTO 3")},
         {"b.seq", seq, 10, "NXT", not_run(11, "NXT")},
