@@ -295,12 +295,13 @@ LineAction import_lns_repair(std::string& line, int* stop) {
         line = keyword_line(fields);
         return LineAction::run;
     } else if (keyword == "SURFACE") {
-        // A number written with a closing point ("3.") is that surface; the points that end the
-        // line go, and a point within a number stays (2.5 is no surface's number).
-        const std::size_t import_lns_last = line.rfind(',');
-        if (import_lns_last != std::string::npos) {
-            for (std::size_t k = line.size(); k > import_lns_last + 1 && line[k - 1] == '.'; --k)
-                line[k - 1] = ' ';
+        // Writers end the surface number with a point ("3."): every point after the last comma
+        // parts words, so that "4.5" is surface 4 followed by a word, said where it is read,
+        // rather than no surface and a lens that loses the lines after it.
+        const std::size_t last_comma = line.rfind(',');
+        if (last_comma != std::string::npos) {
+            std::replace(line.begin() + static_cast<std::ptrdiff_t>(last_comma) + 1, line.end(),
+                         '.', ' ');
         }
     } else if (keyword == "ENDFILE") {
         g_lns.ended = true;
@@ -754,12 +755,23 @@ int lns_surface_keyword(int command, int n) {
                 break;
             }
             set_current_surface(s);
-            std::string flags = import_text_arg(1);
-            for (char& c : flags) {
-                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            const std::string flags = import_text_arg(1);
+            std::string unknown;
+            for (const char written_flag : flags) {
+                const char c =
+                    static_cast<char>(std::toupper(static_cast<unsigned char>(written_flag)));
                 if (c == 'M' && s >= 1) set_surface_medium(s, kMediumMirror, "REFLECT", 0);
                 if (c == 'F') surface(s).fresnel = 1;
                 if (c == 'Z') w.return_marks.push_back(s);
+                if (c != 'M' && c != 'F' && c != 'Z' && c != ' ') unknown += written_flag;
+            }
+            // A word in the flags' place that holds no flag ("SURFACE,4,5") is a value the
+            // keyword does not read, said as the words after its fields are.
+            if (!unknown.empty()) {
+                const std::string what = unknown.size() == flags.size()
+                                             ? "the word " + flags.substr(0, 40)
+                                             : "the flag characters " + unknown.substr(0, 40);
+                import_note_ignored(what.c_str(), "SURFACE's flags are M, F and Z");
             }
             break;
         }

@@ -1444,6 +1444,20 @@ TEST(ImportConsole, WhatALineOrTheFileGivesBeyondTheLensIsSaidAndChangesNothing)
          {{9, "RD -50\nCC -1 1"}},
          {},
          "Error at line 10:\n  CC -1 1\n"},
+        // Every point after a SURFACE line's last comma parts words: 4.5 is surface 4 and a
+        // word where its flags go, which is said as a word after the fields is.
+        {"len surface number with a point within",
+         "z1.len",
+         kLnsDoublet,
+         {{21, "SURFACE,4.5"}},
+         {},
+         "Line 21: the word 5 ignored (SURFACE's flags are M, F and Z)\n"},
+        {"len surface line with a value for its flags",
+         "z2.len",
+         kLnsDoublet,
+         {{21, "SURFACE,4,5"}},
+         {},
+         "Line 21: the word 5 ignored (SURFACE's flags are M, F and Z)\n"},
         // Another configuration's lines set nothing, whatever their first word.
         {"len entry line of the second configuration",
          "y.len",

@@ -1434,6 +1434,7 @@ TEST_F(Import, ABlankFieldOrAFractionWhereAWholeNumberStandsMovesNoOtherValue) {
     const auto image = [] { return static_cast<double>(lens_data().image_surface); };
     const auto stop = [] { return static_cast<double>(lens_data().aperture_stop); };
     const auto cv1 = [] { return surface(1).curvature; };
+    const auto cv2 = [] { return surface(2).curvature; };
     const auto cv0 = [] { return surface(0).curvature; };
     const auto index2 = [] { return surface(2).index != nullptr ? surface(2).index[0] : 1.0; };
     const auto th3 = [] { return surface(3).thickness; };
@@ -1467,8 +1468,9 @@ TEST_F(Import, ABlankFieldOrAFractionWhereAWholeNumberStandsMovesNoOtherValue) {
         // The lines after a SURFACE whose number is left out describe no surface.
         {"bad.len", len, 15, "SURFACE,2.5,", fraction("SURFACE surface number", "2.5", 15), cv1,
          0.016267992399593},
-        {"bad.len", len, 15, "SURFACE,2.5", fraction("SURFACE surface number", "2.5", 15), cv1,
-         0.016267992399593},
+        // A point after the last comma parts words: surface 2, then a word that is no flag.
+        {"bad.len", len, 15, "SURFACE,2.5",
+         "Line 15: the word 5 ignored (SURFACE's flags are M, F and Z)", cv2, -0.022401433691756},
         {"bad.len", len, 7, "STOP,1.5", fraction("STOP surface", "1.5", 7), stop, 1.0},
         // Not known to be the first configuration: THICK,50 is not taken for it.
         {"bad.len", len, 27, "CONFIG,1.5", fraction("CONFIG number", "1.5", 27), th3, 95.0},
