@@ -822,8 +822,13 @@ void import_set_stop(int n) {
     }
     // The file's last stop is the lens's; one another line made before it is said.
     const int before = g_frame.current.stop_line;
-    if (before != 0 && before != g_frame.current.line && l.aperture_stop != n) {
-        import_note(kMsgImportStopReplaced, g_frame.current.line, n, before, l.aperture_stop);
+    if (before != 0 && before != g_frame.current.line) {
+        if (l.aperture_stop != n) {
+            import_note(kMsgImportStopReplaced, g_frame.current.line, n, before, l.aperture_stop);
+        } else {
+            // Nothing changes, but a file that names its stop twice may have meant another.
+            import_note(kMsgImportStopRepeated, g_frame.current.line, n, before);
+        }
     }
     g_frame.current.stop_line = g_frame.current.line;
     if (l.reference_surface == l.aperture_stop) l.reference_surface = n;
