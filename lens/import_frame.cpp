@@ -34,6 +34,7 @@
 #include "runtime/dispatch.h"
 #include "runtime/dispatch_slots.h"
 #include "runtime/folder_lists.h"
+#include "runtime/lens_command_hooks.h"
 #include "runtime/lens_data_guard.h"
 #include "runtime/list_words.h"
 #include "runtime/messages.h"
@@ -901,8 +902,13 @@ void import_set_stop(int n) {
     }
     // The file's last stop is the lens's; one another line made before it is said.
     const int before = g_frame.current.stop_line;
-    if (before != 0 && before != g_frame.current.line && l.aperture_stop != n) {
-        import_note(kMsgImportStopReplaced, g_frame.current.line, n, before, l.aperture_stop);
+    if (before != 0 && before != g_frame.current.line) {
+        if (l.aperture_stop != n) {
+            import_note(kMsgImportStopReplaced, g_frame.current.line, n, before, l.aperture_stop);
+        } else {
+            // Nothing changes, but a file that names its stop twice may have meant another.
+            import_note(kMsgImportStopRepeated, g_frame.current.line, n, before);
+        }
     }
     g_frame.current.stop_line = g_frame.current.line;
     if (l.reference_surface == l.aperture_stop) l.reference_surface = n;
@@ -1470,11 +1476,22 @@ int read_import_lines(const ImportReader& reader, const std::string& path) {
                     symbol >= 0 && lens_data_command(symbol) && !foreign_keyword(symbol);
                 const std::string said_before = error_text_buffer();
                 const int surface_before = l.current_surface;
+                const int errors_before = typed_line_errors_mark();
                 int rc = 0;
+                bool refused = false;
                 {
                     const ForeignLensScope foreign_lines;
-                    rc = native == NativeLine::lens_entry ? import_run_native(line)
-                                                          : run_command_string(line.c_str(), 0);
+                    if (lens_entry && !foreign) {
+                        // Read as a lens block reads its lines, whatever the file's context
+                        // letter: "RD 77 1" names no surface there and is refused, never run
+                        // as the command outside a block on the surface it names.
+                        LensLineRun lens_line(line.c_str());
+                        rc = import_run_native(line);
+                        refused = lens_line.finish(rc);
+                    } else {
+                        rc = run_command_string(line.c_str(), 0);
+                        refused = rc != 0;
+                    }
                 }
                 // A line run at another surface makes that one current when typed; here the
                 // file's surface lines keep deciding where the lines after it go.
@@ -1482,9 +1499,10 @@ int read_import_lines(const ImportReader& reader, const std::string& path) {
                     surface_before <= l.image_surface) {
                     set_current_surface(surface_before);
                 }
-                if (rc != 0) {
+                if (refused) {
                     const std::string said = error_text_buffer();
-                    const bool said_why = lens_entry && !said.empty() && said != said_before;
+                    const bool said_why = lens_entry && ((!said.empty() && said != said_before) ||
+                                                         typed_line_errors_mark() > errors_before);
                     import_unused_line(number,
                                        said_why ? kMsgErrorAtLine : kMsgImportUnknownCommand, line);
                 } else if (lens_entry && !foreign) {

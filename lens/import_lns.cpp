@@ -212,6 +212,21 @@ bool keyword_first(const std::string& line) {
     return import_keyword_line(keyword_line(lns_fields(line)));
 }
 
+// The line being run describes a configuration other than the first (or one that cannot be
+// known): it sets nothing, and is named as not read.
+void line_of_other_configuration() {
+    if (g_lns.configuration_unsure_line > 0) {
+        char why[80];
+        std::snprintf(why, sizeof why, "the configuration of line %d is not read",
+                      g_lns.configuration_unsure_line);
+        import_note_ignored("the line", why);
+    } else {
+        std::vector<int>& lines = g_lns.other_configuration_lines;
+        const int line = import_state().line;
+        if (lines.empty() || lines.back() != line) lines.push_back(line);
+    }
+}
+
 LineAction import_lns_repair(std::string& line, int* stop) {
     const int number = import_state().line;
     if (g_lns.ended) {
@@ -295,12 +310,13 @@ LineAction import_lns_repair(std::string& line, int* stop) {
         line = marked_keyword_line(fields);
         return LineAction::run;
     } else if (keyword == "SURFACE") {
-        // A number written with a closing point ("3.") is that surface; the points that end the
-        // line go, and a point within a number stays (2.5 is no surface's number).
-        const std::size_t import_lns_last = line.rfind(',');
-        if (import_lns_last != std::string::npos) {
-            for (std::size_t k = line.size(); k > import_lns_last + 1 && line[k - 1] == '.'; --k)
-                line[k - 1] = ' ';
+        // Writers end the surface number with a point ("3."): every point after the last comma
+        // parts words, so that "4.5" is surface 4 followed by a word, said where it is read,
+        // rather than no surface and a lens that loses the lines after it.
+        const std::size_t last_comma = line.rfind(',');
+        if (last_comma != std::string::npos) {
+            std::replace(line.begin() + static_cast<std::ptrdiff_t>(last_comma) + 1, line.end(),
+                         '.', ' ');
         }
     } else if (keyword == "ENDFILE") {
         g_lns.ended = true;
@@ -314,6 +330,13 @@ LineAction import_lns_repair(std::string& line, int* stop) {
         return LineAction::skip;
     } else if (keyword == "OBJECT" && g_lns.configuration == 1) {
         g_lns.next = LnsWords::Next::object;
+    }
+    // A line of the program's own lens entry among another configuration's lines is that
+    // configuration's as much as its keywords are: the lens holds the first alone.
+    if (g_lns.configuration != 1 && !keyword_first(line) &&
+        line.find_first_not_of(" \t\r") != std::string::npos) {
+        line_of_other_configuration();
+        return LineAction::skip;
     }
     line = marked_keyword_line(lns_fields(line));
     return LineAction::run;
@@ -790,12 +813,23 @@ int lns_surface_keyword(int command, int n) {
                 break;
             }
             set_current_surface(s);
-            std::string flags = import_text_arg(1);
-            for (char& c : flags) {
-                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            const std::string flags = import_text_arg(1);
+            std::string unknown;
+            for (const char written_flag : flags) {
+                const char c =
+                    static_cast<char>(std::toupper(static_cast<unsigned char>(written_flag)));
                 if (c == 'M' && s >= 1) set_surface_medium(s, kMediumMirror, "REFLECT", 0);
                 if (c == 'F') surface(s).fresnel = 1;
                 if (c == 'Z') w.return_marks.push_back(s);
+                if (c != 'M' && c != 'F' && c != 'Z' && c != ' ') unknown += written_flag;
+            }
+            // A word in the flags' place that holds no flag ("SURFACE,4,5") is a value the
+            // keyword does not read, said as the words after its fields are.
+            if (!unknown.empty()) {
+                const std::string what = unknown.size() == flags.size()
+                                             ? "the word " + flags.substr(0, 40)
+                                             : "the flag characters " + unknown.substr(0, 40);
+                import_note_ignored(what.c_str(), "SURFACE's flags are M, F and Z");
             }
             break;
         }
@@ -1036,16 +1070,7 @@ int cmd_lns_keyword() {
         return 0;
     }
     if (g_lns.configuration != 1) {
-        if (g_lns.configuration_unsure_line > 0) {
-            char why[80];
-            std::snprintf(why, sizeof why, "the configuration of line %d is not read",
-                          g_lns.configuration_unsure_line);
-            import_note_ignored("the line", why);
-        } else {
-            std::vector<int>& lines = g_lns.other_configuration_lines;
-            const int line = import_state().line;
-            if (lines.empty() || lines.back() != line) lines.push_back(line);
-        }
+        line_of_other_configuration();
         return 0;
     }
     if (g_lns.surface_unknown && command != kCmdSurfaceK && surface_data_keyword(command)) {

@@ -335,15 +335,16 @@ bool unit_not_a_word(const std::string& line) {
 // (GLAS N-BK7 0 0 1.5168 64.17 0 0 0 0 0 0, CURV 0.0 0 0 0 0 ""): a word after them is none of
 // the file's data the keyword has, and is said. Keywords whose fields run on (the lists of
 // wavelengths and fields, the catalogues, the title) or whose trailing fields differ between
-// versions are not held to a count.
+// versions are not held to a count. A keyword the import takes no value of (ENVD, MODE) is held
+// to its count all the same: a word after its fields is no less the file's damage.
 struct KeywordFields {
     const char* keyword;
     int fields;
 };
 constexpr KeywordFields kKeywordFields[] = {
-    {"SURF", 1},  {"STOP", 0}, {"TYPE", 1}, {"DISZ", 1}, {"CURV", 6}, {"DIAM", 6},
-    {"GLAS", 11}, {"PARM", 2}, {"XDAT", 8}, {"WAVM", 3}, {"PWAV", 1}, {"UNIT", 7},
-    {"FLAP", 3},  {"FNUM", 2}, {"ENPD", 1}, {"CONI", 1}, {"FTYP", 9},
+    {"SURF", 1}, {"STOP", 0}, {"TYPE", 1}, {"DISZ", 1}, {"CURV", 6}, {"DIAM", 6}, {"GLAS", 11},
+    {"PARM", 2}, {"XDAT", 8}, {"WAVM", 3}, {"PWAV", 1}, {"UNIT", 7}, {"FLAP", 3}, {"FNUM", 2},
+    {"ENPD", 1}, {"CONI", 1}, {"FTYP", 9}, {"ENVD", 3}, {"MODE", 1},
 };
 
 // Words after the fields of the line's keyword are said, and left off the line it runs.

@@ -1434,6 +1434,7 @@ TEST_F(Import, ABlankFieldOrAFractionWhereAWholeNumberStandsMovesNoOtherValue) {
     const auto image = [] { return static_cast<double>(lens_data().image_surface); };
     const auto stop = [] { return static_cast<double>(lens_data().aperture_stop); };
     const auto cv1 = [] { return surface(1).curvature; };
+    const auto cv2 = [] { return surface(2).curvature; };
     const auto cv0 = [] { return surface(0).curvature; };
     const auto index2 = [] { return surface(2).index != nullptr ? surface(2).index[0] : 1.0; };
     const auto th3 = [] { return surface(3).thickness; };
@@ -1474,8 +1475,9 @@ TEST_F(Import, ABlankFieldOrAFractionWhereAWholeNumberStandsMovesNoOtherValue) {
         // The lines after a SURFACE whose number is left out describe no surface.
         {"bad.len", len, 15, "SURFACE,2.5,", fraction("SURFACE surface number", "2.5", 15), cv1,
          0.016267992399593},
-        {"bad.len", len, 15, "SURFACE,2.5", fraction("SURFACE surface number", "2.5", 15), cv1,
-         0.016267992399593},
+        // A point after the last comma parts words: surface 2, then a word that is no flag.
+        {"bad.len", len, 15, "SURFACE,2.5",
+         "Line 15: the word 5 ignored (SURFACE's flags are M, F and Z)", cv2, -0.022401433691756},
         {"bad.len", len, 7, "STOP,1.5", fraction("STOP surface", "1.5", 7), stop, 1.0},
         // Not known to be the first configuration: THICK,50 is not taken for it.
         {"bad.len", len, 27, "CONFIG,1.5", fraction("CONFIG number", "1.5", 27), th3, 95.0},
@@ -1663,15 +1665,15 @@ TEST_F(Import, ALineOfTheProgramsOwnNeverChoosesTheSurfacesOfAForeignFile) {
         {"a.zmx", zmx, 16, "len -1", no_command + "LEN\n"},
         {"a.zmx", zmx, 16, "  END", no_command + "END\n"},
         {"a.zmx", zmx, 16, "OPE", no_command + "OPE\n"},
-        // Surface 2's radius, which its own CURV gives later; the lines after it stay on 1.
-        {"a.zmx", zmx, 16, "  rd 50 2",
-         "Line 17: rd 50 2 is no keyword of the file's format; it is run as the program's own "
-         "lens entry\n"},
-        // A statement after the first is held to the same rule as it runs.
-        {"a.zmx", zmx, 16, "  rd 50 2; gto 2",
+        // A radius for surface 2 named after the value, as outside a lens block: read as a
+        // block reads it, the line has no room for the surface and is refused.
+        {"a.zmx", zmx, 16, "  rd 50 2", "Error at line 17:\n    rd 50 2\n"},
+        // A statement after the first is held to the same rule as it runs (the radius is
+        // surface 1's, which its own CURV gives later).
+        {"a.zmx", zmx, 16, "  rd 50; gto 2",
          "gto is not run in a foreign lens file: the file's own surface lines decide which "
          "surfaces its lens has and where its data go\n"},
-        {"a.zmx", zmx, 16, "  rd 50 2; LEN NEW", "len is not run in a foreign lens file"},
+        {"a.zmx", zmx, 16, "  rd 50; LEN NEW", "len is not run in a foreign lens file"},
         // After surface 1's line, before its stop and aperture.
         {"b.seq", seq, 10, "GTO 3", not_run(11, "GTO 3")},
         {"b.seq", seq, 10, "NXT", not_run(11, "NXT")},
