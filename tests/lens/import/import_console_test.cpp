@@ -344,7 +344,9 @@ TEST(ImportConsole, AValueLeftOutSetsNothingTheLensHad) {
          triplet,
          {{5, "WL 656.3 0 486.1"}},
          {{5, "WL 656.3 486.13 486.1"}},
-         "Line 5: the wavelength 0 ignored (a wavelength is above 0)"},
+         "Line 5: Wavelength 2 is 0.48613, not 0: a wavelength lies above 0 and at most 100 "
+         "micrometres (the "
+         "new lens's)"},
         {"card negative wavelength",
          "q.txt",
          kCardDoublet,
@@ -352,7 +354,8 @@ TEST(ImportConsole, AValueLeftOutSetsNothingTheLensHad) {
          {{3, "WV 0.4861327 0.6562725 0"},
           {11, "GLASS XA 1.52237 1.51432"},
           {14, "GLASS XB 1.68 1.665"}},
-         "Line 3: the wavelength -0.5875618 ignored (a wavelength is above 0)"},
+         "Line 3: the wavelength -0.5875618 ignored (a wavelength lies above 0 and at most 100 "
+         "micrometres)"},
         {"zmx negative weight",
          "r.zmx",
          achromat,
@@ -364,7 +367,27 @@ TEST(ImportConsole, AValueLeftOutSetsNothingTheLensHad) {
          kDatDoublet,
          {{7, "0.0005875618,0,0.0006562725,0,0,1,1,1,0,0"}},
          {{7, "0.0005875618,0.00048613,0.0006562725,0,0,1,1,1,0,0"}},
-         "Line 7: the wavelength 0 ignored (a wavelength is above 0)"},
+         "Line 7: Wavelength 2 is 0.48613, not 0: a wavelength lies above 0 and at most 100 "
+         "micrometres (the "
+         "new lens's)"},
+        // Beyond the range, or below it, the same at every way in: refused with the range, and
+        // the wavelength kept in its place said as WV typed says it.
+        {"len wavelength beyond the range",
+         "s3.len",
+         kLnsDoublet,
+         {{8, "WAVL,5876,0.0004861327,0.0006562725"}},
+         {{8, "WAVL,0.00058756,0.0004861327,0.0006562725"}},
+         "Line 8: Wavelength 1 is 0.58756, not 5876000: a wavelength lies above 0 and at most "
+         "100 micrometres "
+         "(the new lens's)\n"},
+        {"dat negative wavelength",
+         "s4.dat",
+         kDatDoublet,
+         {{7, "0.0005875618,0.0004861327,-0.0006562725,0,0,1,1,1,0,0"}},
+         {{7, "0.0005875618,0.0004861327,0.00065627,0,0,1,1,1,0,0"}},
+         "Line 7: Wavelength 3 is 0.65627, not -0.6562725: a wavelength lies above 0 and at most "
+         "100 micrometres "
+         "(the new lens's)\n"},
         // The wavelength the lens keeps in the place of one left out is said as what it is.
         {"len wavelength that is no number",
          "s2.len",
