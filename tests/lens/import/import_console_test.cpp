@@ -1430,6 +1430,30 @@ TEST(ImportConsole, WhatALineOrTheFileGivesBeyondTheLensIsSaidAndChangesNothing)
          {{12, "S,,,-0.02,5,0,0,1.5168,1.5168,1.5168,0,0\nRD 77, 1"}},
          {},
          "Line 13 is not read: it is no surface line, medium line or closing line: RD 77, 1\n"},
+        // NSURF only counts: the SURFACE lines give the lens, and a count that differs is said.
+        {"len surface count beyond the SURFACE lines",
+         "u2.len",
+         len,
+         {{2, "NSURF,7"}},
+         {},
+         "Line 2: the NSURF count 7 ignored (the SURFACE lines give surfaces 1 to 3, the last the "
+         "image)\n"},
+        {"len surface count short of the SURFACE lines",
+         "u3.len",
+         len,
+         {{2, "NSURF,2"}},
+         {},
+         "Line 2: the NSURF count 2 ignored (the SURFACE lines give surfaces 1 to 3, the last the "
+         "image)\n"},
+        // A lens has one object: the last OBJECT section gives it whole, and the first's values
+        // are said replaced (a curvature the last leaves out is none, not the first's).
+        {"len second OBJECT section",
+         "u4.len",
+         len,
+         {{4, "STOP,1\nOBJECT\n0,0.01,5\nOBJECT\n0,0,6"}},
+         {{4, "STOP,1\nOBJECT\n0,0,6"}},
+         "Line 6: the object's curvature and tilt ignored (the OBJECT section on line 7 gives the "
+         "object again)\n"},
         {"len lines after ENDFILE",
          "u.len",
          len,
