@@ -357,7 +357,8 @@ bool surface_shaped(const std::string& line) {
 }
 
 // A medium line gives ten numbers and then the glass name closed by a comma; one that names its
-// glass may stop short of the ten. A name alone with its comma is one too.
+// glass may stop short of the ten. A name alone with its comma is one too. Nothing follows the
+// name's comma: a line of numbers that goes on past it is the closing line, however long.
 bool medium_shaped(const std::string& line) {
     if (surface_shaped(line)) return false;
     const std::size_t commas = static_cast<std::size_t>(std::count(line.begin(), line.end(), ','));
@@ -366,9 +367,10 @@ bool medium_shaped(const std::string& line) {
     const bool closed = line.find_first_not_of(" \t\r", last + 1) == std::string::npos;
     const std::string name = token(line, static_cast<int>(commas));
     const bool named = !number_or_empty(name);
-    if (commas == 1) return named && closed;
+    if (!closed) return false;
+    if (commas == 1) return named;
     if (!number_or_empty(token(line, 1))) return false;
-    return commas + 1 >= 11 || (named && closed);
+    return commas + 1 >= 11 || named;
 }
 
 enum class Shape { blank, surface, medium, closing, none };

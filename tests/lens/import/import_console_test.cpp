@@ -1793,6 +1793,13 @@ TEST(ImportConsole, EveryFieldOfALenDatOrCardLineIsTakenInItsPlaceOrSaid) {
          {{12, "CURV,0.016267992399593,x,12"}},
          "Line 12: the CURV field 3 x ignored (not a number)\n",
          ""},
+        // A closing line longer than a medium line is the closing line still: no name closes it.
+        {"dat closing line of twelve fields",
+         "m.dat",
+         kDatDoublet,
+         {{5, "3,1,1,3,3"}, {17, "1,0,0,0,0,0,0,0,0,0,AIR,\n0,0,0,0,7,0,1,0,0,0,0,0"}},
+         "",
+         "ENT BEAM RADIUS       7.000000"},
         {"dat value named by its field",
          "l.dat",
          kDatDoublet,
