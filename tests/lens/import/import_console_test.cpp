@@ -1334,6 +1334,14 @@ TEST(ImportConsole, WhatALineOrTheFileGivesBeyondTheLensIsSaidAndChangesNothing)
          {{13, "PWAV 1"}, {12, "WWGT 1 1"}, {11, "WAVL 0.4861327 0.6562725"}},
          "Line 12: wavelength 3 is given, wavelength 2 is not: the lens takes the 2 wavelengths "
          "the file gives and none in its place\n"},
+        // A numbered wavelength out of range is refused with the range, and makes no entry.
+        {"zmx numbered wavelength beyond the range",
+         "p3b.zmx",
+         achromat,
+         {{11, "WAVM 1 0.4861327 1\nWAVM 2 500 1\nWAVM 3 0.6562725 1"}},
+         {{13, "PWAV 1"}, {12, "WWGT 1 1"}, {11, "WAVL 0.4861327 0.6562725"}},
+         "Line 12: the wavelength 500 ignored (a wavelength lies above 0 and at most 100 "
+         "micrometres)\n"},
         // The image after a lone lens surface is the new lens's own, and said as any other.
         {"zmx one lens surface with a medium after it", "p4.zmx", achromat, blank_lines(25, 37),
          with_first(blank_lines(25, 37), {25, "SURF 2"}),
