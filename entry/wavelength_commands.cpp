@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "entry/entry_frame.h"
 #include "entry/grin_prepare.h"
 #include "lens/glass_cache.h"
 #include "lens/glass_lookup.h"
 #include "lens/lens_data.h"
+#include "lens/lens_value_ranges.h"
 #include "lens/surface_materials.h"
 #include "lens/surface_setters.h"
 #include "numeric/constants.h"
@@ -38,6 +40,18 @@ double default_wavelength() {
     return w > 0.0 && w <= kMaxDefaultWavelength ? w : kFallbackWavelength;
 }
 
+// A wavelength out of range is refused with the range, and its entry (from 1) takes the default
+// wavelength, as the new lens's first is.
+double wavelength_taken(double w, int entry) {
+    if (wavelength_in_range(w)) return w;
+    const double taken = default_wavelength();
+    char given[40];
+    std::snprintf(given, sizeof given, "%.10g", w);
+    msg_box(kMsgWavelengthOutOfRange, entry, taken, given, kMaxDefaultWavelength,
+            "the default wavelength");
+    return taken;
+}
+
 int all_wavelengths() {
     if (test_state_flag(kFlagLensEntryInProgress) == 0 &&
         test_state_flag(kFlagLensReadInBulk) == 0 && model_glass_holds_indices()) {
@@ -54,12 +68,7 @@ int all_wavelengths() {
             overflow = true;
             break;
         }
-        double w = arg_double(i);
-        if (w <= 0.0) {
-            w = default_wavelength();
-            msg_box(kMsgBadWavelength);
-        }
-        l.wavelengths[i].wavelength = w;
+        l.wavelengths[i].wavelength = wavelength_taken(arg_double(i), i + 1);
         l.wavelengths[i].weight = 1.0;
         count = i + 1;
     }
@@ -111,10 +120,7 @@ int one_entry(int command) {
     WavelengthEntry* table = l.wavelengths;
     const bool wavelength = command == kCmdWavelengthEntry;
     // As WV and WW take them, which is how the lens file gives them back.
-    if (wavelength && value <= 0.0) {
-        value = default_wavelength();
-        msg_box(kMsgBadWavelength);
-    }
+    if (wavelength) value = wavelength_taken(value, k);
     if (!wavelength && value < 0.0) {
         msg_box(kMsgNegativeWeight);
         return 0;

@@ -47,7 +47,9 @@ struct DatState {
     double indices[3] = {1.0, 1.0, 1.0};
     bool index_given[3] = {false, false, false};
     int surface_line = 0;  // the line that gave them
-    DatWords words;        // what the later steps of the import read back
+    int medium_line = 0;   // the last medium line read, and its surface
+    int medium_surface = 0;
+    DatWords words;  // what the later steps of the import read back
     // The line that ends the lens (the closing line, or the image's medium line when the file
     // has none) and the lines after it that hold anything: none is lens data, each is said.
     int end_line = 0;
@@ -375,6 +377,11 @@ bool number_first(const std::string& line) {
     return !first.empty() && read_import_number(first, &v) != ImportNumber::not_number;
 }
 
+bool number_or_empty(const std::string& field) {
+    double v = 0.0;
+    return field.empty() || read_import_number(field, &v) != ImportNumber::not_number;
+}
+
 // A surface line begins with its flags (letters, or none) and gives the curvature in its fourth
 // field; a medium line and the closing line begin with a number. Line 5's count of surfaces is
 // only a count: where it and the lines differ, the lines' shape says which they are, so that no
@@ -385,6 +392,39 @@ bool surface_shaped(const std::string& line) {
     double v = 0.0;
     const std::string curvature = token(line, 4);
     return !curvature.empty() && read_import_number(curvature, &v) != ImportNumber::not_number;
+}
+
+// A medium line gives ten numbers and then the glass name closed by a comma; one that names its
+// glass may stop short of the ten. A name alone with its comma is one too. Nothing follows the
+// name's comma: a line of numbers that goes on past it is the closing line, however long.
+bool medium_shaped(const std::string& line) {
+    if (surface_shaped(line)) return false;
+    const std::size_t commas = static_cast<std::size_t>(std::count(line.begin(), line.end(), ','));
+    if (commas == 0) return false;
+    const std::size_t last = line.rfind(',');
+    const bool closed = line.find_first_not_of(" \t\r", last + 1) == std::string::npos;
+    const std::string name = token(line, static_cast<int>(commas));
+    const bool named = !number_or_empty(name);
+    if (!closed) return false;
+    if (commas == 1) return named;
+    if (!number_or_empty(token(line, 1))) return false;
+    return commas + 1 >= 11 || named;
+}
+
+enum class Shape { blank, surface, medium, closing, none };
+
+Shape shape_of(const std::string& line) {
+    if (line.find_first_not_of(" \t\r") == std::string::npos) return Shape::blank;
+    if (surface_shaped(line)) return Shape::surface;
+    if (medium_shaped(line)) return Shape::medium;
+    if (number_first(line)) return Shape::closing;
+    return Shape::none;
+}
+
+void no_shape(const std::string& line) {
+    std::string text = line.substr(0, 60);
+    while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    import_unused_line(0, kMsgImportDatLineOfNoShape, text);
 }
 
 void after_end(int n, const std::string& line) {
@@ -412,22 +452,47 @@ LineAction closing(int n, const std::string& line) {
     return LineAction::skip;
 }
 
+// The medium line of surface k is read (or, missing, read as one that names no glass): the next
+// line due is the surface line after it, or the closing line after the image's.
+void medium_read(int k, const std::string& line, bool given) {
+    medium_line(k, line);
+    g_dat.end_line = import_state().line;
+    if (given) {
+        g_dat.medium_line = import_state().line;
+        g_dat.medium_surface = k;
+    }
+    if (++g_dat.k > g_dat.surfaces + 1)
+        g_dat.stage = Stage::closing;
+    else
+        g_dat.stage = Stage::surface_line;
+}
+
 LineAction repair(std::string& line, int* stop) {
     const int n = import_state().line;
+    if (g_dat.stage == Stage::header) {
+        header_line(n, line, stop);
+        if (n >= 9) {
+            g_dat.stage =
+                g_dat.format == 3 || g_dat.format == 5 ? Stage::skip : Stage::surface_line;
+            g_dat.skip_left = 100;
+        }
+        return LineAction::skip;
+    }
+    if (g_dat.stage == Stage::skip) {
+        if (--g_dat.skip_left <= 0) g_dat.stage = Stage::surface_line;
+        return LineAction::skip;
+    }
+    if (g_dat.stage == Stage::done) {
+        after_end(n, line);
+        return LineAction::skip;
+    }
+    // Each line is read as what its shape says it is, whatever line is due: a line missing or
+    // added moves no other line's data onto another surface.
+    const Shape shape = shape_of(line);
+    if (shape == Shape::blank) return LineAction::skip;
     switch (g_dat.stage) {
-        case Stage::header:
-            header_line(n, line, stop);
-            if (n >= 9) {
-                g_dat.stage =
-                    g_dat.format == 3 || g_dat.format == 5 ? Stage::skip : Stage::surface_line;
-                g_dat.skip_left = 100;
-            }
-            break;
-        case Stage::skip:
-            if (--g_dat.skip_left <= 0) g_dat.stage = Stage::surface_line;
-            break;
         case Stage::surface_line:
-            if (g_dat.k >= 2 && number_first(line) && !surface_shaped(line)) {
+            if (shape == Shape::closing && g_dat.k >= 2) {
                 // Fewer surfaces than counted (or the last of those beyond the count read): the
                 // last one read is the image.
                 if (!g_dat.beyond_count) {
@@ -435,6 +500,15 @@ LineAction repair(std::string& line, int* stop) {
                 }
                 g_dat.surfaces = g_dat.k - 2;
                 return closing(n, line);
+            }
+            if (shape == Shape::medium && g_dat.medium_line != 0) {
+                import_unused_line(0, kMsgImportDatMediumLineExtra, g_dat.medium_surface,
+                                   g_dat.medium_line);
+                return LineAction::skip;
+            }
+            if (shape != Shape::surface) {
+                no_shape(line);
+                return LineAction::skip;
             }
             if (g_dat.k > surface_limit()) {
                 *stop = 1;
@@ -445,15 +519,23 @@ LineAction repair(std::string& line, int* stop) {
             g_dat.stage = Stage::medium_line;
             break;
         case Stage::medium_line:
-            medium_line(g_dat.k, line);
-            g_dat.end_line = n;
-            if (++g_dat.k > g_dat.surfaces + 1)
-                g_dat.stage = Stage::closing;
-            else
-                g_dat.stage = Stage::surface_line;
-            break;
+            if (shape == Shape::medium) {
+                medium_read(g_dat.k, line, true);
+                break;
+            }
+            if (shape == Shape::none) {
+                no_shape(line);
+                break;
+            }
+            // The surface's medium line is missing: the next surface's line, or the closing line,
+            // is read as itself.
+            import_note(kMsgImportDatMediumLineMissing, import_state().line,
+                        shape == Shape::surface ? "a surface line" : "a closing line", g_dat.k,
+                        g_dat.surface_line);
+            medium_read(g_dat.k, ",", false);
+            return repair(line, stop);
         case Stage::closing:
-            if (surface_shaped(line)) {
+            if (shape == Shape::surface) {
                 // More surfaces than counted: each is read as the surface it gives.
                 import_note(kMsgImportDatSurfacesBeyondCount, n, g_dat.surfaces);
                 g_dat.beyond_count = true;
@@ -461,9 +543,17 @@ LineAction repair(std::string& line, int* stop) {
                 g_dat.stage = Stage::surface_line;
                 return repair(line, stop);
             }
+            if (g_dat.closing_flag > 0 && shape == Shape::medium) {
+                import_unused_line(0, kMsgImportDatMediumLineExtra, g_dat.medium_surface,
+                                   g_dat.medium_line);
+                break;
+            }
+            if (g_dat.closing_flag > 0 && shape == Shape::none) {
+                no_shape(line);
+                break;
+            }
             return closing(n, line);
-        case Stage::done:
-            after_end(n, line);
+        default:
             break;
     }
     return LineAction::skip;

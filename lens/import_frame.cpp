@@ -389,10 +389,13 @@ bool import_value_kept(double value, const char* name) {
 
 bool import_wavelength_kept(double micrometres) {
     if (!import_value_kept(micrometres, "wavelength")) return false;
-    if (micrometres > 0.0) return true;
+    if (wavelength_in_range(micrometres)) return true;
     char what[48];
     std::snprintf(what, sizeof what, "the wavelength %.10g", micrometres);
-    import_note_ignored(what, "a wavelength is above 0");
+    char why[80];
+    std::snprintf(why, sizeof why, "a wavelength lies above 0 and at most %g micrometres",
+                  kMaxDefaultWavelength);
+    import_note_ignored(what, why);
     return false;
 }
 
@@ -759,7 +762,12 @@ void import_wavelengths_in_place(const std::vector<double>& listed, double scale
         // A wavelength left out keeps the one the new lens has in its place, so that those
         // after it stay the wavelengths the file gives them for (the reference among them).
         const double v = listed[static_cast<std::size_t>(i)] * scale;
-        if (!std::isnan(v) && import_wavelength_kept(v)) {
+        const bool held = !std::isnan(v) && lens_keeps_value(v);
+        if (held && !wavelength_in_range(v) && entry < l.wavelength_count) {
+            // Refused with its range, as WV typed refuses it, and the entry's own kept.
+            import_taken(
+                refuse_wavelength(v, entry + 1, l.wavelengths[entry].wavelength, "the new lens's"));
+        } else if (!std::isnan(v) && import_wavelength_kept(v)) {
             l.wavelengths[entry].wavelength = v;
         } else if (entry < l.wavelength_count) {
             // The lens has a wavelength there the file never gave: said as what it is.

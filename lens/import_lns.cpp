@@ -65,6 +65,13 @@ struct LnsWords {
     int last_written = -1;         // the number the last SURFACE line gave
     bool data_since_open = false;  // a line has given the surface it opened data
     const char* no_surface_why = "";
+    // The NSURF line and the count it gives (-1 none), weighed against the surfaces the
+    // SURFACE lines open (the highest, -1 before the first).
+    int count_line = 0;
+    int count = -1;
+    int highest_opened = -1;
+    // The line whose values the object took (the one after OBJECT): a lens has one object.
+    int object_values_line = 0;
 };
 LnsWords g_lns;
 // Whether the file's SURFACE numbers are the surfaces they open: they number the surfaces from
@@ -227,6 +234,22 @@ void line_of_other_configuration() {
     }
 }
 
+// A second OBJECT section of the lens describes the object again: as with a second stop, the
+// last is the lens's, and the first's values are said replaced (a curvature or tilt the second
+// leaves out is none, not the first's).
+void object_section(int number) {
+    if (g_lns.object_values_line != 0) {
+        char why[96];
+        std::snprintf(why, sizeof why, "the OBJECT section on line %d gives the object again",
+                      number);
+        import_unused_line(g_lns.object_values_line, kMsgImportValueIgnored,
+                           "the object's curvature and tilt", why);
+        import_taken(set_curvature_data(0, 0, 0, 0.0, 0.0));
+        if (surface(0).decentre != nullptr) surface(0).decentre->tla = 0.0;
+    }
+    g_lns.object_values_line = 0;
+}
+
 LineAction import_lns_repair(std::string& line, int* stop) {
     const int number = import_state().line;
     if (g_lns.ended) {
@@ -250,6 +273,7 @@ LineAction import_lns_repair(std::string& line, int* stop) {
     // such line (the section gives none) and is read as the keyword it is.
     if (g_lns.next == LnsWords::Next::object && !keyword_first(line)) {
         g_lns.next = LnsWords::Next::none;
+        g_lns.object_values_line = number;
         // The first field is not read, but one that is no number is the file's damage, said.
         const std::string first = field(line, 1);
         double unread = 0.0;
@@ -293,6 +317,10 @@ LineAction import_lns_repair(std::string& line, int* stop) {
             import_note_ignored("surface count", "below none");
             return LineAction::skip;
         }
+        if (kept) {
+            g_lns.count_line = number;
+            g_lns.count = static_cast<int>(n);
+        }
     } else if (keyword == "GLASS") {
         // The glass's name is the field after the keyword however the line parts its fields
         // ("GLASS,N-BK7,0", "GLASS N-BK7 0"); a field left empty names none, and the indices
@@ -330,6 +358,7 @@ LineAction import_lns_repair(std::string& line, int* stop) {
         return LineAction::skip;
     } else if (keyword == "OBJECT" && g_lns.configuration == 1) {
         g_lns.next = LnsWords::Next::object;
+        object_section(number);
     }
     // A line of the program's own lens entry among another configuration's lines is that
     // configuration's as much as its keywords are: the lens holds the first alone.
@@ -353,6 +382,17 @@ void import_lns_before_end() {
     LensData& l = lens_data();
     say_other_configuration_lines();
     import_lines_not_read(g_lns.after_end, "ENDFILE", g_lns.end_line, false);
+    // NSURF counts the surfaces after the object, the image the last: the SURFACE lines give
+    // the lens, and a count that differs is said, as a .dat file's is.
+    if (g_lns.count_line != 0 && g_lns.highest_opened >= 1 && g_lns.count != g_lns.highest_opened) {
+        char what[48];
+        std::snprintf(what, sizeof what, "the NSURF count %d", g_lns.count);
+        char why[96];
+        std::snprintf(why, sizeof why,
+                      "the SURFACE lines give surfaces 1 to %d, the last the image",
+                      g_lns.highest_opened);
+        import_unused_line(g_lns.count_line, kMsgImportValueIgnored, what, why);
+    }
     // Field values no FIELD2 line took still give the field: a file that ends its field with
     // them would otherwise lose it.
     if (!g_lns.lns && !g_lns.field_values.empty()) {
@@ -805,6 +845,7 @@ int lns_surface_keyword(int command, int n) {
                 g_lns_numbers_as_given ? written : lns_surface_in_order(g_lns.last_opened, written);
             if (s != written) import_note(kMsgImportLnsSurfaceOutOfOrder, line, written, s, s - 1);
             g_lns.last_opened = s;
+            g_lns.highest_opened = std::max(g_lns.highest_opened, s);
             g_lns.last_written = written;
             g_lns.data_since_open = false;
             if (s > surface_limit()) {

@@ -654,11 +654,9 @@ void listed_wavelength() {
     }
     // A wavelength left out of the line has been named already.
     if (import_arg_left_out(1)) return;
+    // Out of range it is refused with the range, as every way in refuses it.
     const double wavelength = arg_double(1);
-    if (!(wavelength > 0.0) || !std::isfinite(wavelength)) {
-        import_note_ignored("wavelength", "not a wavelength");
-        return;
-    }
+    if (!import_wavelength_kept(wavelength)) return;
     ImportState& st = import_state();
     std::vector<int>& places = st.wavelength_places;
     if (!st.wavelengths_listed) {

@@ -1108,8 +1108,11 @@ int lens_item_check(int item, int i, int j, double value) {
             return value < 0.0 ? set_error_msg(kMsgLensValueNegative, value) : 0;
         case kItemUnits:
             return value > 0.0 ? 0 : set_error_msg(kMsgUnitsNotPositive, value);
-        case kItemWavelength:
-            return value > 0.0 ? 0 : kMsgBadWavelength;
+        case kItemWavelength: {
+            // Refused with the range, as WV and a foreign file refuse it; the entry keeps its own.
+            const auto* now = static_cast<const double*>(lens_item_address(item, i, j));
+            return refuse_wavelength(value, i, now != nullptr ? *now : 0.0, "the lens's own");
+        }
         case kItemWeight:
             return value >= 0.0 ? 0 : kMsgNegativeWeight;
         // A setting the spot diagram would refuse is refused here as its command refuses it: a

@@ -33,6 +33,16 @@ int refuse_curvature(double curvature) {
                          kGreatestCurvatureHeld, kLeastRadiusHeld);
 }
 
+bool wavelength_in_range(double micrometres) {
+    return micrometres > 0.0 && micrometres <= kMaxDefaultWavelength;
+}
+
+int refuse_wavelength(double micrometres, int entry, double kept, const char* whose) {
+    if (wavelength_in_range(micrometres)) return 0;
+    return set_error_msg(kMsgWavelengthOutOfRange, entry, kept, ValueText(micrometres).text,
+                         kMaxDefaultWavelength, whose);
+}
+
 int refuse_radius(double radius) {
     if (const int rc = refuse_unkept_lens_value(radius); rc != 0) return rc;
     if (radius == 0.0 || std::fabs(radius) >= kLeastRadiusHeld) return 0;

@@ -35,6 +35,11 @@ int refuse_temperature(double celsius);
 int refuse_field_angle(double degrees);
 // An air pressure in atmospheres: 0 or more.
 int refuse_pressure(double atmospheres);
+// A wavelength in micrometres: above 0 and at most kMaxDefaultWavelength, the range the default
+// wavelengths of the settings are taken in. Out of it, whatever way it came in, the wavelength
+// is refused with the range, and its entry (from 1) takes `kept`, said with whose it is.
+bool wavelength_in_range(double micrometres);
+int refuse_wavelength(double micrometres, int entry, double kept, const char* whose);
 
 // The stop and the reference surface lie before the image surface, but in a lens of no surface
 // before its image, whose surface 1 is both: the least image surface that leaves `surface` before

@@ -40,7 +40,22 @@ TEST_F(Entry, WavelengthLinesBuildTheTable) {
     const Case cases[] = {
         {{"WV 0.6563 0.4861 0.5876"}, 0.5, 0, {0.6563, 0.4861, 0.5876}, {1, 1, 1}, ""},
         // A wavelength of 0 takes setting 2 when it lies in (0, 100], else 0.58756.
-        {{"WV 0 0.5"}, 0.55, 0, {0.55, 0.5}, {1, 1}, "replaced by the default"},
+        {{"WV 0 0.5"},
+         0.55,
+         0,
+         {0.55, 0.5},
+         {1, 1},
+         "Wavelength 1 is 0.55, not 0: a wavelength lies above 0 and at most 100 micrometres (the "
+         "default wavelength)"},
+        // Above 100 micrometres is out of range as 0 is, typed alone or in the table; 100 is in.
+        {{"WV 0.5 100.5"},
+         0.5,
+         0,
+         {0.5, 0.5},
+         {1, 1},
+         "Wavelength 2 is 0.5, not 100.5: a wavelength lies above 0 and at most 100 micrometres"},
+        {{"WV 0.5 0.6", "WV2 5876000"}, 0.45, 0, {0.5, 0.45}, {1, 1}, "not 5876000: a wavelength"},
+        {{"WV 100 0.5"}, 0.45, 0, {100, 0.5}, {1, 1}, ""},
         // (The status line does not repeat the warning it shows.)
         {{"WV -1 0.5"}, 0.0, 0, {0.58756, 0.5}, {1, 1}, ""},
         {{"WV 0"}, 150.0, 0, {0.58756}, {1}, ""},

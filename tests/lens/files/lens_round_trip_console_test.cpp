@@ -181,32 +181,32 @@ const std::vector<Case>& cases() {
         // Given at the first wavelengths alone and not interpolated at the others (two lens
         // wavelengths alike), the glass has its values there and 1.0 beyond them.
         {"model glass of indices at the first wavelengths, twin wavelengths",
-         "wv 0.5875618 0.58756 4.86e6 0.6562725 0.58756\ngla 2 MC 1.5168 1.52237 1.51432\n", ""},
+         "wv 0.5875618 0.58756 48.6 0.6562725 0.58756\ngla 2 MC 1.5168 1.52237 1.51432\n", ""},
         // Then one of those wavelengths changed: the glass is defined where the lens no longer
         // is, and its values place by place differ at the two alike, which values at the lens
         // wavelengths would make one point.
         {"model glass not interpolated, defined off the twin wavelengths",
-         "LEN\nwv 0.5875618 0.58756 4861327 0.6562725 0.58756\ngto 2\n"
-         "gla MC 1.5168 1.52237 1.51432\nwv 0.5875618 0.58756 861327 0.6562725 0.58756\nEND\n",
+         "LEN\nwv 0.5875618 0.58756 48.61327 0.6562725 0.58756\ngto 2\n"
+         "gla MC 1.5168 1.52237 1.51432\nwv 0.5875618 0.58756 86.1327 0.6562725 0.58756\nEND\n",
          ""},
         // Defined at two wavelengths alike (the later value is the glass's there), then at one
         // of them alone: the index it has there, not the first value given.
         {"model glass of twin wavelengths at one of them",
-         "wv 0.58756 0.58756 861327\ngla 2 MD 1.5168 1.52237 1.51432\nwv 0.58756\n", ""},
+         "wv 0.58756 0.58756 86.1327\ngla 2 MD 1.5168 1.52237 1.51432\nwv 0.58756\n", ""},
         // Defined off the lens wavelengths and not interpolated at them, then two lens
         // wavelengths made alike: the glass has one index at that wavelength, the later
         // place's, which its file gives back. In a block, typed (a glass whose first index is 1
         // lets new wavelengths in), by the language, in a lens file and in a foreign file.
         {"model glass not interpolated, then wavelengths made alike in a block",
-         "LEN\nwv 0.5875618 0.58756 4861327 0.6562725 0.58756\ngto 3\n"
-         "gla MC 1.5168 1.52237 1.51432\nwv 0.5875618 0.5875618 4861327 0.6562725 0.58756\nEND\n",
+         "LEN\nwv 0.5875618 0.58756 48.61327 0.6562725 0.58756\ngto 3\n"
+         "gla MC 1.5168 1.52237 1.51432\nwv 0.5875618 0.5875618 48.61327 0.6562725 0.58756\nEND\n",
          ""},
         {"model glass of first index 1 not interpolated, then wavelengths made alike",
-         "wv 0.5875618 0.58756 4861327 0.6562725 0.58756\ngla 3 ME 1 1.52237 1.51432\n"
-         "wv 0.5875618 0.5875618 4861327 0.6562725 0.58756\n",
+         "wv 0.5875618 0.58756 48.61327 0.6562725 0.58756\ngla 3 ME 1 1.52237 1.51432\n"
+         "wv 0.5875618 0.5875618 48.61327 0.6562725 0.58756\n",
          ""},
         {"model glass not interpolated, then a wavelength made alike in the language",
-         "wv 0.5875618 0.58756 4861327 0.6562725 0.58756\ngla 3 MC 1.5168 1.52237 1.51432\n"
+         "wv 0.5875618 0.58756 48.61327 0.6562725 0.58756\ngla 3 MC 1.5168 1.52237 1.51432\n"
          "wavelength[2] = 0.5875618\nlens_setup\n",
          ""},
         {"model glass not interpolated, then wavelengths made alike in a file",
@@ -394,18 +394,18 @@ TEST(LensRoundTripConsole, ChangesAreRefusedWithTheirReasonOrSaveAndOpenAsTheyLi
     std::string twin_after_glass = tavo_test::read_file(std::filesystem::path(TAVO_INSTALL_DIR) /
                                                         "public/len/cooke_triplet.len");
     const std::string first_wavelengths = "WV 0.58756 0.48613 0.65627\n";
-    const std::string twin_wavelengths = "WV 0.5875618 0.5875618 4861327 0.6562725 0.58756\n";
+    const std::string twin_wavelengths = "WV 0.5875618 0.5875618 48.61327 0.6562725 0.58756\n";
     const std::size_t wavelengths_at = twin_after_glass.find(first_wavelengths);
     ASSERT_NE(wavelengths_at, std::string::npos);
     twin_after_glass.replace(wavelengths_at, first_wavelengths.size(),
-                             "WV 0.5875618 0.58756 4861327 0.6562725 0.58756\n");
+                             "WV 0.5875618 0.58756 48.61327 0.6562725 0.58756\n");
     const std::size_t third_glass = twin_after_glass.find("GLA SF2\n");
     ASSERT_NE(third_glass, std::string::npos);
     twin_after_glass.replace(third_glass, 8,
                              "GLA \"MC\" 1.5168 1.52237 1.51432\n" + twin_wavelengths);
     tree.write_file("twin_after_glass.len", twin_after_glass);
     tree.write_file("twin_after_glass.lns",
-                    "Twin\nSURFACE,1\nWV 0.5875618 0.58756 4861327 0.6562725 0.58756\n"
+                    "Twin\nSURFACE,1\nWV 0.5875618 0.58756 48.61327 0.6562725 0.58756\n"
                     "SURFACE,2\nGLASS,XA,1.5168,1.52237,1.51432\n" +
                         twin_wavelengths);
     // The triplet with a catalogue glass's name and indices on its fifth surface, and with a

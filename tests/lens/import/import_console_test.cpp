@@ -344,7 +344,9 @@ TEST(ImportConsole, AValueLeftOutSetsNothingTheLensHad) {
          triplet,
          {{5, "WL 656.3 0 486.1"}},
          {{5, "WL 656.3 486.13 486.1"}},
-         "Line 5: the wavelength 0 ignored (a wavelength is above 0)"},
+         "Line 5: Wavelength 2 is 0.48613, not 0: a wavelength lies above 0 and at most 100 "
+         "micrometres (the "
+         "new lens's)"},
         {"card negative wavelength",
          "q.txt",
          kCardDoublet,
@@ -352,7 +354,8 @@ TEST(ImportConsole, AValueLeftOutSetsNothingTheLensHad) {
          {{3, "WV 0.4861327 0.6562725 0"},
           {11, "GLASS XA 1.52237 1.51432"},
           {14, "GLASS XB 1.68 1.665"}},
-         "Line 3: the wavelength -0.5875618 ignored (a wavelength is above 0)"},
+         "Line 3: the wavelength -0.5875618 ignored (a wavelength lies above 0 and at most 100 "
+         "micrometres)"},
         {"zmx negative weight",
          "r.zmx",
          achromat,
@@ -364,7 +367,27 @@ TEST(ImportConsole, AValueLeftOutSetsNothingTheLensHad) {
          kDatDoublet,
          {{7, "0.0005875618,0,0.0006562725,0,0,1,1,1,0,0"}},
          {{7, "0.0005875618,0.00048613,0.0006562725,0,0,1,1,1,0,0"}},
-         "Line 7: the wavelength 0 ignored (a wavelength is above 0)"},
+         "Line 7: Wavelength 2 is 0.48613, not 0: a wavelength lies above 0 and at most 100 "
+         "micrometres (the "
+         "new lens's)"},
+        // Beyond the range, or below it, the same at every way in: refused with the range, and
+        // the wavelength kept in its place said as WV typed says it.
+        {"len wavelength beyond the range",
+         "s3.len",
+         kLnsDoublet,
+         {{8, "WAVL,5876,0.0004861327,0.0006562725"}},
+         {{8, "WAVL,0.00058756,0.0004861327,0.0006562725"}},
+         "Line 8: Wavelength 1 is 0.58756, not 5876000: a wavelength lies above 0 and at most "
+         "100 micrometres "
+         "(the new lens's)\n"},
+        {"dat negative wavelength",
+         "s4.dat",
+         kDatDoublet,
+         {{7, "0.0005875618,0.0004861327,-0.0006562725,0,0,1,1,1,0,0"}},
+         {{7, "0.0005875618,0.0004861327,0.00065627,0,0,1,1,1,0,0"}},
+         "Line 7: Wavelength 3 is 0.65627, not -0.6562725: a wavelength lies above 0 and at most "
+         "100 micrometres "
+         "(the new lens's)\n"},
         // The wavelength the lens keeps in the place of one left out is said as what it is.
         {"len wavelength that is no number",
          "s2.len",
@@ -1311,6 +1334,14 @@ TEST(ImportConsole, WhatALineOrTheFileGivesBeyondTheLensIsSaidAndChangesNothing)
          {{13, "PWAV 1"}, {12, "WWGT 1 1"}, {11, "WAVL 0.4861327 0.6562725"}},
          "Line 12: wavelength 3 is given, wavelength 2 is not: the lens takes the 2 wavelengths "
          "the file gives and none in its place\n"},
+        // A numbered wavelength out of range is refused with the range, and makes no entry.
+        {"zmx numbered wavelength beyond the range",
+         "p3b.zmx",
+         achromat,
+         {{11, "WAVM 1 0.4861327 1\nWAVM 2 500 1\nWAVM 3 0.6562725 1"}},
+         {{13, "PWAV 1"}, {12, "WWGT 1 1"}, {11, "WAVL 0.4861327 0.6562725"}},
+         "Line 12: the wavelength 500 ignored (a wavelength lies above 0 and at most 100 "
+         "micrometres)\n"},
         // The image after a lone lens surface is the new lens's own, and said as any other.
         {"zmx one lens surface with a medium after it", "p4.zmx", achromat, blank_lines(25, 37),
          with_first(blank_lines(25, 37), {25, "SURF 2"}),
@@ -1399,6 +1430,65 @@ TEST(ImportConsole, WhatALineOrTheFileGivesBeyondTheLensIsSaidAndChangesNothing)
          {{15, "1,0,0,0,0,0,0,0,0,0,AIR,\n0,0,0,0,10,0,1"}},
          {},
          "Line 16 is not read: the image's medium line on line 15 ends the lens\n"},
+        // A medium line missing or added, or a line of no shape the layout has, moves no other
+        // line's data: the surfaces after it are read as the file gives them.
+        {"dat medium line missing",
+         "x2.dat",
+         dat,
+         {{13, "S,,,0,45,0,0,1,1,1,0,0"}, {14, "1,0,0,0,0,0,0,0,0,0,AIR,"}, {15, ""}},
+         {{13, "1,0,0,0,0,0,0,0,0,0,,"}},
+         "Line 13 is a surface line, not the medium line of surface 2: the medium in front of it "
+         "is what line 12's indices give\n"},
+        {"dat image's medium line missing before the closing line",
+         "x3.dat",
+         dat,
+         {{5, "2,1,1,1,1"}, {15, "0,0,0,0,10,0,1"}},
+         {{5, "2,1,1,1,1"}, {15, "1,0,0,0,0,0,0,0,0,0,AIR,\n0,0,0,0,10,0,1"}},
+         "Line 15 is a closing line, not the medium line of surface 3: the medium in front of it "
+         "is what line 14's indices give\n"},
+        {"dat second medium line",
+         "x4.dat",
+         dat,
+         {{13, "1,0,0,0,0,0,0,0,0,0,N-BK7,\n1,0,0,0,0,0,0,0,0,0,SF5,"}},
+         {},
+         "Line 14 is not read: it is a second medium line after the one of surface 2 on line "
+         "13\n"},
+        {"dat line of no shape after a medium line",
+         "x5.dat",
+         dat,
+         {{13, "1,0,0,0,0,0,0,0,0,0,N-BK7,\nRD 77 1"}},
+         {},
+         "Line 14 is not read: it is no surface line, medium line or closing line: RD 77 1\n"},
+        {"dat line of no shape before a medium line",
+         "x6.dat",
+         dat,
+         {{12, "S,,,-0.02,5,0,0,1.5168,1.5168,1.5168,0,0\nRD 77, 1"}},
+         {},
+         "Line 13 is not read: it is no surface line, medium line or closing line: RD 77, 1\n"},
+        // NSURF only counts: the SURFACE lines give the lens, and a count that differs is said.
+        {"len surface count beyond the SURFACE lines",
+         "u2.len",
+         len,
+         {{2, "NSURF,7"}},
+         {},
+         "Line 2: the NSURF count 7 ignored (the SURFACE lines give surfaces 1 to 3, the last the "
+         "image)\n"},
+        {"len surface count short of the SURFACE lines",
+         "u3.len",
+         len,
+         {{2, "NSURF,2"}},
+         {},
+         "Line 2: the NSURF count 2 ignored (the SURFACE lines give surfaces 1 to 3, the last the "
+         "image)\n"},
+        // A lens has one object: the last OBJECT section gives it whole, and the first's values
+        // are said replaced (a curvature the last leaves out is none, not the first's).
+        {"len second OBJECT section",
+         "u4.len",
+         len,
+         {{4, "STOP,1\nOBJECT\n0,0.01,5\nOBJECT\n0,0,6"}},
+         {{4, "STOP,1\nOBJECT\n0,0,6"}},
+         "Line 6: the object's curvature and tilt ignored (the OBJECT section on line 7 gives the "
+         "object again)\n"},
         {"len lines after ENDFILE",
          "u.len",
          len,
@@ -1804,6 +1894,13 @@ TEST(ImportConsole, EveryFieldOfALenDatOrCardLineIsTakenInItsPlaceOrSaid) {
          {{12, "CURV,0.016267992399593,x,12"}},
          "Line 12: the CURV field 3 x ignored (not a number)\n",
          ""},
+        // A closing line longer than a medium line is the closing line still: no name closes it.
+        {"dat closing line of twelve fields",
+         "m.dat",
+         kDatDoublet,
+         {{5, "3,1,1,3,3"}, {17, "1,0,0,0,0,0,0,0,0,0,AIR,\n0,0,0,0,7,0,1,0,0,0,0,0"}},
+         "",
+         "ENT BEAM RADIUS       7.000000"},
         {"dat value named by its field",
          "l.dat",
          kDatDoublet,

@@ -1430,7 +1430,9 @@ TEST_F(Import, ABlankFieldOrAFractionWhereAWholeNumberStandsMovesNoOtherValue) {
         return "Line " + std::to_string(line) + ": the " + name + " x ignored (not a number)";
     };
     const std::string zero_wavelength =
-        "Line 7: the wavelength 0 ignored (a wavelength is above 0)";
+        "Line 7: Wavelength 2 is 0.48613, not 0: a wavelength lies above 0 and at most 100 "
+        "micrometres (the new "
+        "lens's)";
     const auto image = [] { return static_cast<double>(lens_data().image_surface); };
     const auto stop = [] { return static_cast<double>(lens_data().aperture_stop); };
     const auto cv1 = [] { return surface(1).curvature; };

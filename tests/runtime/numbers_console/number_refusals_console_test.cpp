@@ -144,7 +144,25 @@ const Case kCases[] = {
     {"th[2] = b", "The value 1e+300 is beyond what a lens holds", ""},
     {"th[2] = 1e-101", "The value 1e-101 is beyond what a lens holds", ""},
     {"field_angle = 1e100", "The value 5.729577951e+101 is beyond what a lens holds", ""},
-    {"wv_ 2 -5", "A wavelength of 0 or less is replaced by the default wavelength", ""},
+    // A wavelength out of range is refused with the range by every way in, and what its entry
+    // is then is said: typed and in a lens block the default wavelength, in the language the
+    // entry's own.
+    {"wv_ 2 -5",
+     "Wavelength 2 is 0.58756, not -5: a wavelength lies above 0 and at most 100 micrometres (the "
+     "default wavelength)",
+     ""},
+    {"wv 0.48613 5876000 0.65627",
+     "Wavelength 2 is 0.58756, not 5876000: a wavelength lies above 0 and at most 100 "
+     "micrometres (the default wavelength)",
+     "5.8760e+06"},
+    {"LEN\nwv 0.58756 0.48613 0\nEND",
+     "Wavelength 3 is 0.58756, not 0: a wavelength lies above 0 and at most 100 micrometres (the "
+     "default wavelength)",
+     ""},
+    {"wavelength[1] = 100.5",
+     "Wavelength 1 is 0.58756, not 100.5: a wavelength lies above 0 and at most 100 micrometres "
+     "(the lens's own)",
+     ""},
     {"weight[1] = -1", "A negative weight is ignored", ""},
     // A temperature far below absolute zero, at which the air (and nearly the glass) would
     // shrink to nothing: refused, so the lens is not expanded, and nothing turns inside out.
