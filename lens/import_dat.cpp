@@ -391,7 +391,12 @@ bool surface_shaped(const std::string& line) {
         if (std::isalpha(static_cast<unsigned char>(c)) == 0) return false;
     double v = 0.0;
     const std::string curvature = token(line, 4);
-    return !curvature.empty() && read_import_number(curvature, &v) != ImportNumber::not_number;
+    if (!curvature.empty()) return read_import_number(curvature, &v) != ImportNumber::not_number;
+    // A curvature left empty (said where the line is read) still makes a surface line of one
+    // that goes on past it, with no glass name closed by a comma at its end as a medium line has.
+    const std::size_t last = line.rfind(',');
+    return std::count(line.begin(), line.end(), ',') >= 4 && last != std::string::npos &&
+           line.find_first_not_of(" \t\r", last + 1) != std::string::npos;
 }
 
 // A medium line gives ten numbers and then the glass name closed by a comma; one that names its
