@@ -223,7 +223,8 @@ int PsfSpectrum::read(double* const* cells, int n, int stride, double* scratch,
 // value and curvature sum each row of the components against the turns of x in the order one
 // row alone would, several rows at a time so that the rows' sums do not wait on one another; the
 // products are written out as std::complex forms them, so each sum is the same to the bit, and
-// curvature's value is value's.
+// curvature's value is value's. The image is real: the rows below the middle one are the
+// conjugates of those above, and are not read.
 double PsfSpectrum::value(double x, double y) const {
     if (empty()) return 0.0;
     const double w = kTwoPi / n_;
@@ -232,7 +233,9 @@ double PsfSpectrum::value(double x, double y) const {
     const double* e = reinterpret_cast<const double*>(ex.data());
     double sum = 0.0;
     int fy = -b;
-    for (; fy + 3 <= b; fy += 4) {
+    // Rows up to 0 only, each other than row 0 twice (its conjugate row adds as much).
+    const auto twice = [](int f) { return f == 0 ? 1.0 : 2.0; };
+    for (; fy + 3 <= 0; fy += 4) {
         const double* a0 = reinterpret_cast<const double*>(row_of(fy));
         const double* a1 = reinterpret_cast<const double*>(row_of(fy + 1));
         const double* a2 = reinterpret_cast<const double*>(row_of(fy + 2));
@@ -249,19 +252,19 @@ double PsfSpectrum::value(double x, double y) const {
             r3 += a3[k] * er - a3[k + 1] * ei;
             i3 += a3[k] * ei + a3[k + 1] * er;
         }
-        sum += (PsfSpectrumComplex(r0, i0) * ey[fy + b]).real();
-        sum += (PsfSpectrumComplex(r1, i1) * ey[fy + 1 + b]).real();
-        sum += (PsfSpectrumComplex(r2, i2) * ey[fy + 2 + b]).real();
-        sum += (PsfSpectrumComplex(r3, i3) * ey[fy + 3 + b]).real();
+        sum += twice(fy) * (PsfSpectrumComplex(r0, i0) * ey[fy + b]).real();
+        sum += twice(fy + 1) * (PsfSpectrumComplex(r1, i1) * ey[fy + 1 + b]).real();
+        sum += twice(fy + 2) * (PsfSpectrumComplex(r2, i2) * ey[fy + 2 + b]).real();
+        sum += twice(fy + 3) * (PsfSpectrumComplex(r3, i3) * ey[fy + 3 + b]).real();
     }
-    for (; fy <= b; ++fy) {
+    for (; fy <= 0; ++fy) {
         const double* a0 = reinterpret_cast<const double*>(row_of(fy));
         double r0 = 0, i0 = 0;
         for (int k = 0; k < 2 * width; k += 2) {
             r0 += a0[k] * e[k] - a0[k + 1] * e[k + 1];
             i0 += a0[k] * e[k + 1] + a0[k + 1] * e[k];
         }
-        sum += (PsfSpectrumComplex(r0, i0) * ey[fy + b]).real();
+        sum += twice(fy) * (PsfSpectrumComplex(r0, i0) * ey[fy + b]).real();
     }
     return sum;
 }
@@ -281,17 +284,20 @@ void PsfSpectrum::curvature(double x, double y, double& value, double gradient[2
     // value, the gradient and the second derivatives.
     const auto add_row = [&](int fy, PsfSpectrumComplex c0, PsfSpectrumComplex c1,
                              PsfSpectrumComplex c2) {
+        // Row -fy holds the conjugates of row fy's components, and its sums the conjugates of
+        // row fy's: the two add twice the real part of either, so only rows up to 0 are read.
+        const double twice = fy == 0 ? 1.0 : 2.0;
         const PsfSpectrumComplex ey_f = ey[fy + b];
-        value += (c0 * ey_f).real();
-        gradient[0] += (i * w * c1 * ey_f).real();
-        gradient[1] += (i * (w * fy) * c0 * ey_f).real();
-        second[0] -= w * w * (c2 * ey_f).real();
-        second[1] -= w * w * fy * fy * (c0 * ey_f).real();
-        second[2] -= w * w * fy * (c1 * ey_f).real();
+        value += twice * (c0 * ey_f).real();
+        gradient[0] += twice * (i * w * c1 * ey_f).real();
+        gradient[1] += twice * (i * (w * fy) * c0 * ey_f).real();
+        second[0] -= twice * w * w * (c2 * ey_f).real();
+        second[1] -= twice * w * w * fy * fy * (c0 * ey_f).real();
+        second[2] -= twice * w * w * fy * (c1 * ey_f).real();
     };
     // Two rows at a time, each summed in its own order.
     int fy = -b;
-    for (; fy + 1 <= b; fy += 2) {
+    for (; fy + 1 <= 0; fy += 2) {
         const double* a = reinterpret_cast<const double*>(row_of(fy));
         const double* a2 = reinterpret_cast<const double*>(row_of(fy + 1));
         double p0r = 0, p0i = 0, p1r = 0, p1i = 0, p2r = 0, p2i = 0;
@@ -319,7 +325,7 @@ void PsfSpectrum::curvature(double x, double y, double& value, double gradient[2
         add_row(fy, {p0r, p0i}, {p1r, p1i}, {p2r, p2i});
         add_row(fy + 1, {q0r, q0i}, {q1r, q1i}, {q2r, q2i});
     }
-    for (; fy <= b; ++fy) {
+    for (; fy <= 0; ++fy) {
         const double* a = reinterpret_cast<const double*>(row_of(fy));
         double p0r = 0, p0i = 0, p1r = 0, p1i = 0, p2r = 0, p2i = 0;
         for (int k = 0; k < width; ++k) {
