@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <numbers>
+#include <utility>
 
 namespace {
 
@@ -78,7 +79,7 @@ namespace {
 // functions to a few units in the last place of their size, at a fraction of their cost.
 constexpr double kPairStep = 0.125;
 constexpr int kPairDegree = 9;  // J0's, one more than J1's
-constexpr double kPairFar = 64.0;
+constexpr double kPairFar = 256.0;
 constexpr int kPairCentres = static_cast<int>(kPairFar / kPairStep) + 1;
 
 struct PairTable {
@@ -118,11 +119,17 @@ const PairTable& pair_table() {
     return table;
 }
 
+// Written out term by term, as the compiler may not unroll a loop.
+template <std::size_t N, std::size_t... K>
+double horner_terms(const double* c, double t, std::index_sequence<K...>) {
+    double sum = c[N - 1];
+    ((sum = sum * t + c[N - 2 - K]), ...);
+    return sum;
+}
+
 template <std::size_t N>
 double horner(const std::array<double, N>& c, double t) {
-    double sum = c[N - 1];
-    for (std::size_t k = N - 1; k > 0; --k) sum = sum * t + c[k - 1];
-    return sum;
+    return horner_terms<N>(c.data(), t, std::make_index_sequence<N - 1>());
 }
 
 // The large-argument expansions' coefficients: P and Q of order 0 and 1 in u = 1 / x^2,
