@@ -411,9 +411,23 @@ void share_cells(const PsfGridView& view, int h, double H, double x0, double y0,
     const int count = static_cast<int>(sizes.size());
     const bool cut = H < h + 0.5;
     added.assign(sizes.size(), 0.0);
-    auto inside = [&](double x1, double x2, double y1, double y2, double s) {
-        return square ? square_rectangle_area(x1, x2, y1, y2, s)
-                      : disk_rectangle_area(x1, x2, y1, y2, s);
+    // Where each circle meets the current row's band of cells, reckoned once for the row: every
+    // cell of the row that lies on one side of both axes takes them from here.
+    std::vector<DiskBandRoots> roots(square ? 0 : sizes.size());
+    std::vector<int> roots_row(roots.size(), -1);
+    int band_row = -1;
+    double band_y1 = 0.0, band_y2 = 0.0;
+    auto inside = [&](double x1, double x2, double y1, double y2, double s, int i) {
+        if (square) return square_rectangle_area(x1, x2, y1, y2, s);
+        if (band_row < 0 || !(s > 0.0) || (x1 < 0.0 && x2 > 0.0)) {
+            return disk_rectangle_area(x1, x2, y1, y2, s);
+        }
+        if (roots_row[i] != band_row) {
+            roots[i] = DiskBandRoots(band_y1, band_y2, s);
+            roots_row[i] = band_row;
+        }
+        return x1 >= 0.0 ? disk_band_area(x1, x2, band_y1, band_y2, s, roots[i])
+                         : disk_band_area(-x2, -x1, band_y1, band_y2, s, roots[i]);
     };
     // Cells the first size holds whole add to no ring: each row passes over those it holds,
     // reckoned a little short of its edge so that a cell on it is shared out as ever (a cell cut
@@ -453,6 +467,13 @@ void share_cells(const PsfGridView& view, int h, double H, double x0, double y0,
                 if (!(x2 > x1) || !(y2 > y1)) continue;
                 area = (x2 - x1) * (y2 - y1);
             }
+            // The row's band, mirrored above the axis, when the row lies on one side of it.
+            band_row = -1;
+            if (!square && !(y1 < 0.0 && y2 > 0.0)) {
+                band_row = row;
+                band_y1 = y1 >= 0.0 ? y1 : -y2;
+                band_y2 = y1 >= 0.0 ? y2 : -y1;
+            }
             const double near_x = x1 > 0.0 ? x1 : (x2 < 0.0 ? -x2 : 0.0);
             const double near_y = y1 > 0.0 ? y1 : (y2 < 0.0 ? -y2 : 0.0);
             const double far_x = std::max(std::fabs(x1), std::fabs(x2));
@@ -472,7 +493,7 @@ void share_cells(const PsfGridView& view, int h, double H, double x0, double y0,
             }
             double held = 0.0;
             for (int i = first; i < whole && i < count; ++i) {
-                const double part = std::min(inside(x1, x2, y1, y2, sizes[i]), area);
+                const double part = std::min(inside(x1, x2, y1, y2, sizes[i], i), area);
                 added[i] += v * (part - held);
                 held = part;
             }
