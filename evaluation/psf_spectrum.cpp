@@ -127,6 +127,7 @@ int PsfSpectrum::read(double* const* cells, int n, int stride, double* scratch,
                       std::size_t scratch_size) {
     n_ = band_ = 0;
     a_.reset();
+    zero_column_.clear();
     if (n < 2 || (n & (n - 1)) != 0 || stride < 1 || (stride & (stride - 1)) != 0) return 1;
     const int L = n / stride;
     if (L < 2) return 1;
@@ -193,8 +194,10 @@ int PsfSpectrum::read(double* const* cells, int n, int stride, double* scratch,
             band = std::max({band, std::abs(signed_index(kr)), kc});
         }
     }
+    // The rows up to the zero frequency: the image is real, and each row above it holds the
+    // conjugates of its opposite below.
     const int side = 2 * band + 1;
-    const std::size_t values = 2 * static_cast<std::size_t>(side) * side;
+    const std::size_t values = 2 * static_cast<std::size_t>(side) * (band + 1);
     try {
         a_ = std::make_unique_for_overwrite<double[]>(values);
     } catch (const std::bad_alloc&) {
@@ -204,17 +207,24 @@ int PsfSpectrum::read(double* const* cells, int n, int stride, double* scratch,
     platform::advise_large_pages(a_.get(), values * sizeof(double));
     const double scale = 1.0 / (static_cast<double>(L) * L);
     double* to = a_.get();
-    for (int fy = -band; fy <= band; ++fy) {
+    const auto component = [&](int fx, int fy) {
+        const int kr = (fy + L) % L, kc = (L - fx) % L;
+        const PsfSpectrumComplex f = F(kr, kc);
+        const double sign = ((fx + fy) % 2 == 0) ? 1.0 : -1.0;
+        return std::norm(f) <= floor ? PsfSpectrumComplex(0.0, 0.0) : f * (sign * scale);
+    };
+    for (int fy = -band; fy <= 0; ++fy) {
         for (int fx = -band; fx <= band; ++fx, to += 2) {
-            const int kr = (fy + L) % L, kc = (L - fx) % L;
-            const PsfSpectrumComplex f = F(kr, kc);
-            const double sign = ((fx + fy) % 2 == 0) ? 1.0 : -1.0;
-            const PsfSpectrumComplex a =
-                std::norm(f) <= floor ? PsfSpectrumComplex(0.0, 0.0) : f * (sign * scale);
+            const PsfSpectrumComplex a = component(fx, fy);
             to[0] = a.real();
             to[1] = a.imag();
         }
     }
+    // The transform's column of zero frequency along x is not mirrored from the other half: its
+    // upper part is kept as the transform gave it.
+    zero_column_.resize(static_cast<std::size_t>(band));
+    for (int fy = 1; fy <= band; ++fy)
+        zero_column_[static_cast<std::size_t>(fy - 1)] = component(0, fy);
     n_ = n;
     band_ = band;
     return 0;
