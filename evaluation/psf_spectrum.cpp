@@ -128,6 +128,7 @@ int PsfSpectrum::read(double* const* cells, int n, int stride, double* scratch,
     n_ = band_ = 0;
     a_.reset();
     zero_column_.clear();
+    moments_window_ = -1.0;
     if (n < 2 || (n & (n - 1)) != 0 || stride < 1 || (stride & (stride - 1)) != 0) return 1;
     const int L = n / stride;
     if (L < 2) return 1;
@@ -401,6 +402,14 @@ SpectrumLine PsfSpectrum::across_y(double H) const {
 }
 
 SpectrumMoments PsfSpectrum::moments(double H) const {
+    if (!(H >= 0.0 && H == moments_window_)) {
+        moments_ = reckon_moments(H);
+        moments_window_ = H >= 0.0 ? H : -1.0;
+    }
+    return moments_;
+}
+
+SpectrumMoments PsfSpectrum::reckon_moments(double H) const {
     SpectrumMoments m;
     if (empty()) return m;
     const double w = kTwoPi / n_;

@@ -82,7 +82,8 @@ public:
     // x), or across its height |y| <= H as a function of x.
     SpectrumLine across_x(double H) const;
     SpectrumLine across_y(double H) const;
-    // The moments of the window |x|, |y| <= H.
+    // The moments of the window |x|, |y| <= H. The last window's are kept: a listing asks for
+    // the centroid and then for all of them.
     SpectrumMoments moments(double H) const;
 
 private:
@@ -99,4 +100,8 @@ private:
     std::unique_ptr<double[]> a_;
     // The components at fx = 0 above the zero frequency along y.
     std::vector<Complex> zero_column_;
+    // The window of the moments kept (none while negative) and its moments.
+    mutable double moments_window_ = -1.0;
+    mutable SpectrumMoments moments_;
+    SpectrumMoments reckon_moments(double H) const;
 };
