@@ -1,5 +1,9 @@
 #include "evaluation/psf_spectrum.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -311,6 +315,35 @@ void PsfSpectrum::curvature(double x, double y, double& value, double gradient[2
     for (; fy + 1 <= 0; fy += 2) {
         const double* a = reinterpret_cast<const double*>(row_of(fy));
         const double* a2 = reinterpret_cast<const double*>(row_of(fy + 1));
+#if defined(__SSE2__)
+        // The real and imaginary parts side by side in one register: each lane does what the
+        // scalar sums below do, in the same order (re er + im (-ei) is re er - im ei to the bit).
+        __m128d p0 = _mm_setzero_pd(), p1 = p0, p2 = p0, q0 = p0, q1 = p0, q2 = p0;
+        for (int k = 0; k < width; ++k) {
+            const __m128d er = _mm_set1_pd(e[2 * k]);
+            const __m128d ei = _mm_set_pd(e[2 * k + 1], -e[2 * k + 1]);
+            const __m128d f = _mm_set1_pd(static_cast<double>(k - b));
+            const __m128d f2 = _mm_mul_pd(f, f);
+            const __m128d av = _mm_loadu_pd(a + 2 * k), bv = _mm_loadu_pd(a2 + 2 * k);
+            const __m128d t =
+                _mm_add_pd(_mm_mul_pd(av, er), _mm_mul_pd(_mm_shuffle_pd(av, av, 1), ei));
+            const __m128d u =
+                _mm_add_pd(_mm_mul_pd(bv, er), _mm_mul_pd(_mm_shuffle_pd(bv, bv, 1), ei));
+            p0 = _mm_add_pd(p0, t);
+            p1 = _mm_add_pd(p1, _mm_mul_pd(f, t));
+            p2 = _mm_add_pd(p2, _mm_mul_pd(f2, t));
+            q0 = _mm_add_pd(q0, u);
+            q1 = _mm_add_pd(q1, _mm_mul_pd(f, u));
+            q2 = _mm_add_pd(q2, _mm_mul_pd(f2, u));
+        }
+        const auto pair = [](__m128d v) {
+            double out[2];
+            _mm_storeu_pd(out, v);
+            return PsfSpectrumComplex(out[0], out[1]);
+        };
+        add_row(fy, pair(p0), pair(p1), pair(p2));
+        add_row(fy + 1, pair(q0), pair(q1), pair(q2));
+#else
         double p0r = 0, p0i = 0, p1r = 0, p1i = 0, p2r = 0, p2i = 0;
         double q0r = 0, q0i = 0, q1r = 0, q1i = 0, q2r = 0, q2i = 0;
         for (int k = 0; k < width; ++k) {
@@ -335,6 +368,7 @@ void PsfSpectrum::curvature(double x, double y, double& value, double gradient[2
         }
         add_row(fy, {p0r, p0i}, {p1r, p1i}, {p2r, p2i});
         add_row(fy + 1, {q0r, q0i}, {q1r, q1i}, {q2r, q2i});
+#endif
     }
     for (; fy <= 0; ++fy) {
         const double* a = reinterpret_cast<const double*>(row_of(fy));
