@@ -103,15 +103,30 @@ public:
         : n_(s.n()), band_(band_width) {
         const int b = s.band();
         const double w = 2.0 * kPi / n_;
+        // Each component's turn to the point is the product of its two axes' turns. The
+        // image is real: a component and its opposite, the conjugate, add the same to every
+        // sum, so the half of the spectrum up to the zero frequency is read, twice.
+        std::vector<Complex> tx(static_cast<std::size_t>(2 * b + 1)), ty(tx.size());
+        for (int f = -b; f <= b; ++f) {
+            tx[static_cast<std::size_t>(f + b)] = std::polar(1.0, w * f * x0);
+            ty[static_cast<std::size_t>(f + b)] = std::polar(1.0, w * f * y0);
+        }
+        const auto part = [&](int fx, int fy) {
+            const Complex a = s.at(fx, fy);
+            if (a == Complex(0.0, 0.0)) return 0.0;
+            const double v =
+                (a * (tx[static_cast<std::size_t>(fx + b)] * ty[static_cast<std::size_t>(fy + b)]))
+                    .real();
+            return fx == 0 && fy == 0 ? v : 2.0 * v;
+        };
         if (band_ > 0.0) {
             const double top = std::sqrt(2.0) * b;
             const std::size_t bands = static_cast<std::size_t>(top / band_) + 2;
             std::vector<double> weight(bands, 0.0), moment(bands, 0.0);
-            for (int fy = -b; fy <= b; ++fy) {
-                for (int fx = -b; fx <= b; ++fx) {
-                    const Complex a = s.at(fx, fy);
-                    if (a == Complex(0.0, 0.0)) continue;
-                    const double v = (a * std::polar(1.0, w * (fx * x0 + fy * y0))).real();
+            for (int fy = -b; fy <= 0; ++fy) {
+                for (int fx = -b; fx <= (fy == 0 ? 0 : b); ++fx) {
+                    const double v = part(fx, fy);
+                    if (v == 0.0) continue;
                     if (fx == 0 && fy == 0) {
                         mean_ += v;
                         continue;
@@ -128,15 +143,13 @@ public:
                 weight_.push_back(weight[k]);
                 moment_.push_back(moment[k]);
             }
+            divide();
             return;
         }
         std::vector<double> by_square(static_cast<std::size_t>(2 * b * b + 1), 0.0);
-        for (int fy = -b; fy <= b; ++fy) {
-            for (int fx = -b; fx <= b; ++fx) {
-                const Complex a = s.at(fx, fy);
-                if (a == Complex(0.0, 0.0)) continue;
-                const Complex turn = std::polar(1.0, w * (fx * x0 + fy * y0));
-                by_square[static_cast<std::size_t>(fx * fx + fy * fy)] += (a * turn).real();
+        for (int fy = -b; fy <= 0; ++fy) {
+            for (int fx = -b; fx <= (fy == 0 ? 0 : b); ++fx) {
+                by_square[static_cast<std::size_t>(fx * fx + fy * fy)] += part(fx, fy);
             }
         }
         mean_ = by_square[0];
@@ -145,6 +158,7 @@ public:
             rho_.push_back(std::sqrt(static_cast<double>(q)));
             weight_.push_back(by_square[q]);
         }
+        divide();
     }
     // The distances of the spectrum: what a sum costs, without bands.
     static std::size_t distances(const Spectrum& s) {
@@ -179,18 +193,23 @@ public:
         energy = mean_ * kPi * R * R;
         slope = mean_ * 2.0 * kPi * R;
         const double w = 2.0 * kPi / n_;
+        // The factors of each term that do not change with k, taken out of the sums.
+        const double e_scale = R * n_, s_scale = 2.0 * kPi * R, wR = w * R;
+        double e = 0.0, s = 0.0;
         for (std::size_t k = 0; k < rho_.size(); ++k) {
-            const double rho = rho_[k];
-            const double z = w * rho * R;
-            const double j0 = bessel_j0(z), j1 = bessel_j1(z);
-            energy += weight_[k] * R * n_ * j1 / rho;
-            slope += weight_[k] * 2.0 * kPi * R * j0;
+            const double z = w * rho_[k] * R;
+            double j0 = 0.0, j1 = 0.0;
+            bessel_j0_j1(z, j0, j1);
+            e += weight_over_[k] * j1;
+            s += weight_[k] * j0;
             if (band_ > 0.0) {
                 // The first moment times the derivatives in rho.
-                energy += moment_[k] * R * n_ * (z * j0 - 2.0 * j1) / (rho * rho);
-                slope -= moment_[k] * 2.0 * kPi * w * R * R * j1;
+                e += moment_over_[k] * (z * j0 - 2.0 * j1);
+                s -= moment_[k] * wR * j1;
             }
         }
+        energy += e * e_scale;
+        slope += s * s_scale;
     }
 
 private:
@@ -198,6 +217,16 @@ private:
     double band_ = 0.0;
     double mean_ = 0.0;
     std::vector<double> rho_, weight_, moment_;
+    // The weights over rho and the moments over rho^2, as the energy takes them.
+    std::vector<double> weight_over_, moment_over_;
+    void divide() {
+        weight_over_.resize(rho_.size());
+        moment_over_.resize(moment_.size());
+        for (std::size_t k = 0; k < rho_.size(); ++k) {
+            weight_over_[k] = weight_[k] / rho_[k];
+            if (k < moment_.size()) moment_over_[k] = moment_[k] / (rho_[k] * rho_[k]);
+        }
+    }
 };
 
 // The light of the image inside squares of half-width s about (x0, y0) cut by the window
@@ -382,9 +411,23 @@ void share_cells(const PsfGridView& view, int h, double H, double x0, double y0,
     const int count = static_cast<int>(sizes.size());
     const bool cut = H < h + 0.5;
     added.assign(sizes.size(), 0.0);
-    auto inside = [&](double x1, double x2, double y1, double y2, double s) {
-        return square ? square_rectangle_area(x1, x2, y1, y2, s)
-                      : disk_rectangle_area(x1, x2, y1, y2, s);
+    // Where each circle meets the current row's band of cells, reckoned once for the row: every
+    // cell of the row that lies on one side of both axes takes them from here.
+    std::vector<DiskBandRoots> roots(square ? 0 : sizes.size());
+    std::vector<int> roots_row(roots.size(), -1);
+    int band_row = -1;
+    double band_y1 = 0.0, band_y2 = 0.0;
+    auto inside = [&](double x1, double x2, double y1, double y2, double s, int i) {
+        if (square) return square_rectangle_area(x1, x2, y1, y2, s);
+        if (band_row < 0 || !(s > 0.0) || (x1 < 0.0 && x2 > 0.0)) {
+            return disk_rectangle_area(x1, x2, y1, y2, s);
+        }
+        if (roots_row[i] != band_row) {
+            roots[i] = DiskBandRoots(band_y1, band_y2, s);
+            roots_row[i] = band_row;
+        }
+        return x1 >= 0.0 ? disk_band_area(x1, x2, band_y1, band_y2, s, roots[i])
+                         : disk_band_area(-x2, -x1, band_y1, band_y2, s, roots[i]);
     };
     // Cells the first size holds whole add to no ring: each row passes over those it holds,
     // reckoned a little short of its edge so that a cell on it is shared out as ever (a cell cut
@@ -424,6 +467,13 @@ void share_cells(const PsfGridView& view, int h, double H, double x0, double y0,
                 if (!(x2 > x1) || !(y2 > y1)) continue;
                 area = (x2 - x1) * (y2 - y1);
             }
+            // The row's band, mirrored above the axis, when the row lies on one side of it.
+            band_row = -1;
+            if (!square && !(y1 < 0.0 && y2 > 0.0)) {
+                band_row = row;
+                band_y1 = y1 >= 0.0 ? y1 : -y2;
+                band_y2 = y1 >= 0.0 ? y2 : -y1;
+            }
             const double near_x = x1 > 0.0 ? x1 : (x2 < 0.0 ? -x2 : 0.0);
             const double near_y = y1 > 0.0 ? y1 : (y2 < 0.0 ? -y2 : 0.0);
             const double far_x = std::max(std::fabs(x1), std::fabs(x2));
@@ -443,7 +493,7 @@ void share_cells(const PsfGridView& view, int h, double H, double x0, double y0,
             }
             double held = 0.0;
             for (int i = first; i < whole && i < count; ++i) {
-                const double part = std::min(inside(x1, x2, y1, y2, sizes[i]), area);
+                const double part = std::min(inside(x1, x2, y1, y2, sizes[i], i), area);
                 added[i] += v * (part - held);
                 held = part;
             }

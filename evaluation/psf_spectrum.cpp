@@ -1,5 +1,9 @@
 #include "evaluation/psf_spectrum.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -127,6 +131,8 @@ int PsfSpectrum::read(double* const* cells, int n, int stride, double* scratch,
                       std::size_t scratch_size) {
     n_ = band_ = 0;
     a_.reset();
+    zero_column_.clear();
+    moments_window_ = -1.0;
     if (n < 2 || (n & (n - 1)) != 0 || stride < 1 || (stride & (stride - 1)) != 0) return 1;
     const int L = n / stride;
     if (L < 2) return 1;
@@ -193,8 +199,10 @@ int PsfSpectrum::read(double* const* cells, int n, int stride, double* scratch,
             band = std::max({band, std::abs(signed_index(kr)), kc});
         }
     }
+    // The rows up to the zero frequency: the image is real, and each row above it holds the
+    // conjugates of its opposite below.
     const int side = 2 * band + 1;
-    const std::size_t values = 2 * static_cast<std::size_t>(side) * side;
+    const std::size_t values = 2 * static_cast<std::size_t>(side) * (band + 1);
     try {
         a_ = std::make_unique_for_overwrite<double[]>(values);
     } catch (const std::bad_alloc&) {
@@ -204,17 +212,24 @@ int PsfSpectrum::read(double* const* cells, int n, int stride, double* scratch,
     platform::advise_large_pages(a_.get(), values * sizeof(double));
     const double scale = 1.0 / (static_cast<double>(L) * L);
     double* to = a_.get();
-    for (int fy = -band; fy <= band; ++fy) {
+    const auto component = [&](int fx, int fy) {
+        const int kr = (fy + L) % L, kc = (L - fx) % L;
+        const PsfSpectrumComplex f = F(kr, kc);
+        const double sign = ((fx + fy) % 2 == 0) ? 1.0 : -1.0;
+        return std::norm(f) <= floor ? PsfSpectrumComplex(0.0, 0.0) : f * (sign * scale);
+    };
+    for (int fy = -band; fy <= 0; ++fy) {
         for (int fx = -band; fx <= band; ++fx, to += 2) {
-            const int kr = (fy + L) % L, kc = (L - fx) % L;
-            const PsfSpectrumComplex f = F(kr, kc);
-            const double sign = ((fx + fy) % 2 == 0) ? 1.0 : -1.0;
-            const PsfSpectrumComplex a =
-                std::norm(f) <= floor ? PsfSpectrumComplex(0.0, 0.0) : f * (sign * scale);
+            const PsfSpectrumComplex a = component(fx, fy);
             to[0] = a.real();
             to[1] = a.imag();
         }
     }
+    // The transform's column of zero frequency along x is not mirrored from the other half: its
+    // upper part is kept as the transform gave it.
+    zero_column_.resize(static_cast<std::size_t>(band));
+    for (int fy = 1; fy <= band; ++fy)
+        zero_column_[static_cast<std::size_t>(fy - 1)] = component(0, fy);
     n_ = n;
     band_ = band;
     return 0;
@@ -223,7 +238,8 @@ int PsfSpectrum::read(double* const* cells, int n, int stride, double* scratch,
 // value and curvature sum each row of the components against the turns of x in the order one
 // row alone would, several rows at a time so that the rows' sums do not wait on one another; the
 // products are written out as std::complex forms them, so each sum is the same to the bit, and
-// curvature's value is value's.
+// curvature's value is value's. The image is real: the rows below the middle one are the
+// conjugates of those above, and are not read.
 double PsfSpectrum::value(double x, double y) const {
     if (empty()) return 0.0;
     const double w = kTwoPi / n_;
@@ -232,7 +248,9 @@ double PsfSpectrum::value(double x, double y) const {
     const double* e = reinterpret_cast<const double*>(ex.data());
     double sum = 0.0;
     int fy = -b;
-    for (; fy + 3 <= b; fy += 4) {
+    // Rows up to 0 only, each other than row 0 twice (its conjugate row adds as much).
+    const auto twice = [](int f) { return f == 0 ? 1.0 : 2.0; };
+    for (; fy + 3 <= 0; fy += 4) {
         const double* a0 = reinterpret_cast<const double*>(row_of(fy));
         const double* a1 = reinterpret_cast<const double*>(row_of(fy + 1));
         const double* a2 = reinterpret_cast<const double*>(row_of(fy + 2));
@@ -249,19 +267,19 @@ double PsfSpectrum::value(double x, double y) const {
             r3 += a3[k] * er - a3[k + 1] * ei;
             i3 += a3[k] * ei + a3[k + 1] * er;
         }
-        sum += (PsfSpectrumComplex(r0, i0) * ey[fy + b]).real();
-        sum += (PsfSpectrumComplex(r1, i1) * ey[fy + 1 + b]).real();
-        sum += (PsfSpectrumComplex(r2, i2) * ey[fy + 2 + b]).real();
-        sum += (PsfSpectrumComplex(r3, i3) * ey[fy + 3 + b]).real();
+        sum += twice(fy) * (PsfSpectrumComplex(r0, i0) * ey[fy + b]).real();
+        sum += twice(fy + 1) * (PsfSpectrumComplex(r1, i1) * ey[fy + 1 + b]).real();
+        sum += twice(fy + 2) * (PsfSpectrumComplex(r2, i2) * ey[fy + 2 + b]).real();
+        sum += twice(fy + 3) * (PsfSpectrumComplex(r3, i3) * ey[fy + 3 + b]).real();
     }
-    for (; fy <= b; ++fy) {
+    for (; fy <= 0; ++fy) {
         const double* a0 = reinterpret_cast<const double*>(row_of(fy));
         double r0 = 0, i0 = 0;
         for (int k = 0; k < 2 * width; k += 2) {
             r0 += a0[k] * e[k] - a0[k + 1] * e[k + 1];
             i0 += a0[k] * e[k + 1] + a0[k + 1] * e[k];
         }
-        sum += (PsfSpectrumComplex(r0, i0) * ey[fy + b]).real();
+        sum += twice(fy) * (PsfSpectrumComplex(r0, i0) * ey[fy + b]).real();
     }
     return sum;
 }
@@ -281,19 +299,51 @@ void PsfSpectrum::curvature(double x, double y, double& value, double gradient[2
     // value, the gradient and the second derivatives.
     const auto add_row = [&](int fy, PsfSpectrumComplex c0, PsfSpectrumComplex c1,
                              PsfSpectrumComplex c2) {
+        // Row -fy holds the conjugates of row fy's components, and its sums the conjugates of
+        // row fy's: the two add twice the real part of either, so only rows up to 0 are read.
+        const double twice = fy == 0 ? 1.0 : 2.0;
         const PsfSpectrumComplex ey_f = ey[fy + b];
-        value += (c0 * ey_f).real();
-        gradient[0] += (i * w * c1 * ey_f).real();
-        gradient[1] += (i * (w * fy) * c0 * ey_f).real();
-        second[0] -= w * w * (c2 * ey_f).real();
-        second[1] -= w * w * fy * fy * (c0 * ey_f).real();
-        second[2] -= w * w * fy * (c1 * ey_f).real();
+        value += twice * (c0 * ey_f).real();
+        gradient[0] += twice * (i * w * c1 * ey_f).real();
+        gradient[1] += twice * (i * (w * fy) * c0 * ey_f).real();
+        second[0] -= twice * w * w * (c2 * ey_f).real();
+        second[1] -= twice * w * w * fy * fy * (c0 * ey_f).real();
+        second[2] -= twice * w * w * fy * (c1 * ey_f).real();
     };
     // Two rows at a time, each summed in its own order.
     int fy = -b;
-    for (; fy + 1 <= b; fy += 2) {
+    for (; fy + 1 <= 0; fy += 2) {
         const double* a = reinterpret_cast<const double*>(row_of(fy));
         const double* a2 = reinterpret_cast<const double*>(row_of(fy + 1));
+#if defined(__SSE2__)
+        // The real and imaginary parts side by side in one register: each lane does what the
+        // scalar sums below do, in the same order (re er + im (-ei) is re er - im ei to the bit).
+        __m128d p0 = _mm_setzero_pd(), p1 = p0, p2 = p0, q0 = p0, q1 = p0, q2 = p0;
+        for (int k = 0; k < width; ++k) {
+            const __m128d er = _mm_set1_pd(e[2 * k]);
+            const __m128d ei = _mm_set_pd(e[2 * k + 1], -e[2 * k + 1]);
+            const __m128d f = _mm_set1_pd(static_cast<double>(k - b));
+            const __m128d f2 = _mm_mul_pd(f, f);
+            const __m128d av = _mm_loadu_pd(a + 2 * k), bv = _mm_loadu_pd(a2 + 2 * k);
+            const __m128d t =
+                _mm_add_pd(_mm_mul_pd(av, er), _mm_mul_pd(_mm_shuffle_pd(av, av, 1), ei));
+            const __m128d u =
+                _mm_add_pd(_mm_mul_pd(bv, er), _mm_mul_pd(_mm_shuffle_pd(bv, bv, 1), ei));
+            p0 = _mm_add_pd(p0, t);
+            p1 = _mm_add_pd(p1, _mm_mul_pd(f, t));
+            p2 = _mm_add_pd(p2, _mm_mul_pd(f2, t));
+            q0 = _mm_add_pd(q0, u);
+            q1 = _mm_add_pd(q1, _mm_mul_pd(f, u));
+            q2 = _mm_add_pd(q2, _mm_mul_pd(f2, u));
+        }
+        const auto pair = [](__m128d v) {
+            double out[2];
+            _mm_storeu_pd(out, v);
+            return PsfSpectrumComplex(out[0], out[1]);
+        };
+        add_row(fy, pair(p0), pair(p1), pair(p2));
+        add_row(fy + 1, pair(q0), pair(q1), pair(q2));
+#else
         double p0r = 0, p0i = 0, p1r = 0, p1i = 0, p2r = 0, p2i = 0;
         double q0r = 0, q0i = 0, q1r = 0, q1i = 0, q2r = 0, q2i = 0;
         for (int k = 0; k < width; ++k) {
@@ -318,8 +368,9 @@ void PsfSpectrum::curvature(double x, double y, double& value, double gradient[2
         }
         add_row(fy, {p0r, p0i}, {p1r, p1i}, {p2r, p2i});
         add_row(fy + 1, {q0r, q0i}, {q1r, q1i}, {q2r, q2i});
+#endif
     }
-    for (; fy <= b; ++fy) {
+    for (; fy <= 0; ++fy) {
         const double* a = reinterpret_cast<const double*>(row_of(fy));
         double p0r = 0, p0i = 0, p1r = 0, p1i = 0, p2r = 0, p2i = 0;
         for (int k = 0; k < width; ++k) {
@@ -385,6 +436,14 @@ SpectrumLine PsfSpectrum::across_y(double H) const {
 }
 
 SpectrumMoments PsfSpectrum::moments(double H) const {
+    if (!(H >= 0.0 && H == moments_window_)) {
+        moments_ = reckon_moments(H);
+        moments_window_ = H >= 0.0 ? H : -1.0;
+    }
+    return moments_;
+}
+
+SpectrumMoments PsfSpectrum::reckon_moments(double H) const {
     SpectrumMoments m;
     if (empty()) return m;
     const double w = kTwoPi / n_;

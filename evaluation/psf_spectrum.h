@@ -65,7 +65,11 @@ public:
     int n() const { return n_; }
     int band() const { return band_; }
     int side() const { return 2 * band_ + 1; }
-    Complex at(int fx, int fy) const { return row_of(fy)[fx + band_]; }
+    Complex at(int fx, int fy) const {
+        if (fy <= 0) return row_of(fy)[fx + band_];
+        if (fx == 0) return zero_column_[static_cast<std::size_t>(fy - 1)];
+        return std::conj(row_of(-fy)[band_ - fx]);
+    }
 
     double value(double x, double y) const;
     // The value with its gradient (d/dx, d/dy) and second derivatives (xx, yy, xy).
@@ -78,18 +82,26 @@ public:
     // x), or across its height |y| <= H as a function of x.
     SpectrumLine across_x(double H) const;
     SpectrumLine across_y(double H) const;
-    // The moments of the window |x|, |y| <= H.
+    // The moments of the window |x|, |y| <= H. The last window's are kept: a listing asks for
+    // the centroid and then for all of them.
     SpectrumMoments moments(double H) const;
 
 private:
-    // The components of frequency fy along y, fx = -band..band.
+    // The components of frequency fy along y, fx = -band..band; fy up to 0 only (those above
+    // are the conjugates of those below).
     const Complex* row_of(int fy) const {
         return reinterpret_cast<const Complex*>(a_.get()) +
                static_cast<std::size_t>(fy + band_) * side();
     }
     int n_ = 0;
     int band_ = 0;
-    // The components as pairs of doubles, row after row: each one is written once when they are
-    // read, so the block is taken without clearing it first.
+    // The components as pairs of doubles, row after row up to the zero frequency along y: each
+    // one is written once when they are read, so the block is taken without clearing it first.
     std::unique_ptr<double[]> a_;
+    // The components at fx = 0 above the zero frequency along y.
+    std::vector<Complex> zero_column_;
+    // The window of the moments kept (none while negative) and its moments.
+    mutable double moments_window_ = -1.0;
+    mutable SpectrumMoments moments_;
+    SpectrumMoments reckon_moments(double H) const;
 };

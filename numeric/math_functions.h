@@ -14,3 +14,7 @@ double round_significant(double x, int digits);
 // The Bessel functions of the first kind J0(x) and J1(x) (the C library's).
 double bessel_j0(double x);
 double bessel_j1(double x);
+
+// J0(x) and J1(x) together, for sums over many arguments: within a few units in the last place
+// of the library's values, for a fraction of their cost.
+void bessel_j0_j1(double x, double& j0, double& j1);

@@ -20,11 +20,7 @@ double disk_quadrant_area(double x1, double x2, double y1, double y2, double r) 
     const double r2 = r * r;
     if (x1 * x1 + y1 * y1 >= r2) return 0.0;
     if (x2 * x2 + y2 * y2 <= r2) return (x2 - x1) * (y2 - y1);
-    // Up to full the arc runs above the rectangle (its whole height is inside), beyond none it
-    // runs below it (nothing is); between them the arc crosses it.
-    const double full = std::clamp(y2 < r ? std::sqrt(r2 - y2 * y2) : 0.0, x1, x2);
-    const double none = std::clamp(std::sqrt(r2 - y1 * y1), x1, x2);
-    return (y2 - y1) * (full - x1) + arc_integral(full, none, r) - y1 * (none - full);
+    return disk_band_area(x1, x2, y1, y2, r, DiskBandRoots(y1, y2, r));
 }
 
 double overlap(double lo, double hi, double s) {
@@ -32,6 +28,24 @@ double overlap(double lo, double hi, double s) {
 }
 
 }  // namespace
+
+DiskBandRoots::DiskBandRoots(double y1, double y2, double r) {
+    const double r2 = r * r;
+    top = y2 < r ? std::sqrt(r2 - y2 * y2) : 0.0;
+    bottom = y1 < r ? std::sqrt(r2 - y1 * y1) : 0.0;
+}
+
+double disk_band_area(double x1, double x2, double y1, double y2, double r,
+                      const DiskBandRoots& roots) {
+    const double r2 = r * r;
+    if (x1 * x1 + y1 * y1 >= r2) return 0.0;
+    if (x2 * x2 + y2 * y2 <= r2) return (x2 - x1) * (y2 - y1);
+    // Up to full the arc runs above the rectangle (its whole height is inside), beyond none it
+    // runs below it (nothing is); between them the arc crosses it.
+    const double full = std::clamp(roots.top, x1, x2);
+    const double none = std::clamp(roots.bottom, x1, x2);
+    return (y2 - y1) * (full - x1) + arc_integral(full, none, r) - y1 * (none - full);
+}
 
 double disk_rectangle_area(double x1, double x2, double y1, double y2, double r) {
     if (!(r > 0.0)) return 0.0;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -39,6 +41,33 @@ TEST(SpecialFunctions, BesselBranchesMeetAtTheirJoins) {
 TEST(SpecialFunctions, BesselK0OutsideItsDomain) {
     EXPECT_EQ(bessel_k0(0.0), INFINITY);
     EXPECT_TRUE(std::isnan(bessel_k0(-1.0)));
+}
+
+// The pair agrees with the library's J0 and J1 everywhere: about every centre of its table and
+// between two, on both sides of where it turns to the large-argument expansions, far out, and
+// for negative arguments (J0 even, J1 odd). The errors allowed are a few units in the last
+// place of the functions' size, which falls as 1 / sqrt(x).
+TEST(SpecialFunctions, BesselPairAgreesWithTheLibrary) {
+    std::vector<double> xs{
+        0.0,   1e-300, 1e-8,  0.0625, 0.1249,    0.125, 0.3, 2.404825557695773, 3.831705970207512,
+        63.99, 64.0,   64.01, 100.0,  1234.5678, 1e5,   1e8};
+    for (double x = 0.0; x < 80.0; x += 0.0371) xs.push_back(x);
+    for (double x = 80.0; x < 3000.0; x += 1.913) xs.push_back(x);
+    for (const double x : xs) {
+        for (const double sx : {x, -x}) {
+            double j0 = 0.0, j1 = 0.0;
+            bessel_j0_j1(sx, j0, j1);
+            const double allowed = 1.5e-15 / std::sqrt(std::max(std::fabs(sx), 1.0));
+            EXPECT_NEAR(j0, ::j0(sx), allowed) << "J0(" << sx << ")";
+            EXPECT_NEAR(j1, ::j1(sx), allowed) << "J1(" << sx << ")";
+        }
+    }
+    double j0 = 0.0, j1 = 0.0;
+    bessel_j0_j1(INFINITY, j0, j1);
+    EXPECT_EQ(j0, 0.0);
+    EXPECT_EQ(j1, 0.0);
+    bessel_j0_j1(NAN, j0, j1);
+    EXPECT_TRUE(std::isnan(j0) && std::isnan(j1));
 }
 
 struct RoundCase {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -37,6 +38,40 @@ TEST(DiskRectangleArea, WholeAndCutCircles) {
         SCOPED_TRACE(testing::Message()
                      << c.x1 << " " << c.x2 << " " << c.y1 << " " << c.y2 << " r " << c.r);
         EXPECT_NEAR(disk_rectangle_area(c.x1, c.x2, c.y1, c.y2, c.r), c.area, 1e-11);
+    }
+}
+
+// A band's roots reckoned once give every rectangle of the band in the first quadrant the area
+// disk_rectangle_area gives it, to the bit: circles that cross the band's top and bottom, only
+// its bottom, neither; rectangles inside, outside and across them, on the axes and off them.
+TEST(DiskBandArea, SameAsTheRectangleAreaToTheBit) {
+    const struct {
+        double y1, y2;
+    } bands[] = {{0.0, 1.0}, {0.3, 1.3}, {62.75, 63.75}, {99.5, 100.5}, {0.0, 250.0}};
+    const double radii[] = {0.5, 1.0, 1.7, 63.25, 100.0, 100.75, 140.0};
+    for (const auto& b : bands) {
+        for (const double r : radii) {
+            const DiskBandRoots roots(b.y1, b.y2, r);
+            // A row of cells from the axis out past the circle holds the band's part of the
+            // quadrant: the integral of sqrt(r^2 - y^2) over the band.
+            const auto F = [r](double y) {
+                y = std::min(y, r);
+                return 0.5 * (y * std::sqrt(r * r - y * y) + r * r * std::asin(y / r));
+            };
+            double row = 0.0;
+            for (double x1 = 0.0; x1 < r + 1.0; x1 += 1.0) {
+                row += disk_band_area(x1, x1 + 1.0, b.y1, b.y2, r, roots);
+            }
+            EXPECT_NEAR(row, F(b.y2) - F(b.y1), 1e-9 * r * r) << b.y1 << " " << b.y2 << " r " << r;
+            for (double x1 = 0.0; x1 < 150.0; x1 += 0.37) {
+                for (const double width : {0.05, 1.0, 7.5}) {
+                    SCOPED_TRACE(testing::Message() << b.y1 << " " << b.y2 << " r " << r << " x "
+                                                    << x1 << " + " << width);
+                    EXPECT_EQ(disk_band_area(x1, x1 + width, b.y1, b.y2, r, roots),
+                              disk_rectangle_area(x1, x1 + width, b.y1, b.y2, r));
+                }
+            }
+        }
     }
 }
 

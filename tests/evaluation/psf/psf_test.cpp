@@ -417,4 +417,38 @@ TEST(PsfSpectrum, ReadsTheBandLimitedImageBetweenItsSamples) {
     }
 }
 
+// A spectrum read again from another image gives that image's moments, not those it kept of
+// the one before, for the same window and for another; a fresh spectrum of it agrees to the
+// bit.
+TEST(PsfSpectrum, MomentsFollowTheImageReadLast) {
+    const int n = HandImage::kN;
+    LitGrid first(n), second(n);
+    for (int r = 0; r < n; ++r) {
+        for (int c = 0; c < n; ++c) {
+            first.rows[r][c] = HandImage::at(c - n / 2, n / 2 - r);
+            second.rows[r][c] = HandImage::at(c - n / 2 + 9.5, n / 2 - r - 4.0);
+        }
+    }
+    PsfSpectrum reused;
+    ASSERT_EQ(reused.read(first.rows.data(), n), 0);
+    const double H = 20.5;
+    const SpectrumMoments before = reused.moments(H);
+    ASSERT_EQ(reused.read(second.rows.data(), n), 0);
+    PsfSpectrum fresh;
+    ASSERT_EQ(fresh.read(second.rows.data(), n), 0);
+    for (const double window : {H, 7.5, H}) {
+        SCOPED_TRACE(window);
+        const SpectrumMoments a = reused.moments(window), b = fresh.moments(window);
+        EXPECT_EQ(a.total, b.total);
+        for (int axis = 0; axis < 2; ++axis) {
+            EXPECT_EQ(a.centroid[axis], b.centroid[axis]);
+            EXPECT_EQ(a.variance[axis], b.variance[axis]);
+            EXPECT_EQ(a.third[axis], b.third[axis]);
+            EXPECT_EQ(a.fourth[axis], b.fourth[axis]);
+            EXPECT_EQ(a.mean_abs[axis], b.mean_abs[axis]);
+        }
+    }
+    EXPECT_NE(reused.moments(H).centroid[0], before.centroid[0]);
+}
+
 }  // namespace
