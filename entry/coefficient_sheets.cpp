@@ -118,7 +118,7 @@ void set_spline_aside(SheetKit& kit);
 int standard_opening() {
     // Shown again, the sheet may go back to the surface its record is on: the surface is taken
     // after.
-    special_sheet_begin(g_sheets.standard_asphere, standard_asphere(current()));
+    if (!special_sheet_begin(g_sheets.standard_asphere, standard_asphere(current()))) return 0;
     const int n = current_index();
     SurfaceRecord& s = current();
     special_sheet_mark(g_sheets.standard_asphere, kAsphereKind);
@@ -452,7 +452,7 @@ int open_spline_sheet() {
     SheetKit& kit = g_sheets.spline;
     // The copy and the mark are taken before the asphere gives way: Cancel, or the profile left
     // unfilled, gives it back.
-    special_sheet_begin(kit, s.spline != nullptr);
+    if (!special_sheet_begin(kit, s.spline != nullptr)) return 0;
     special_sheet_mark(kit, kSplineKind);
     if (s.asphere != nullptr) {
         if (ask_msg(kMsgSplineReplacesAsphere, n) != 0) {

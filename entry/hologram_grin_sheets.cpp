@@ -131,8 +131,10 @@ namespace {
 int hologram_opening() {
     // Shown again, the sheet may go back to the surface its record is on: the surface is taken
     // after.
-    special_sheet_begin(g_hologram_grin_sheets_sheets.hologram,
-                        hologram_grin_sheets_current().hologram != nullptr);
+    if (!special_sheet_begin(g_hologram_grin_sheets_sheets.hologram,
+                             hologram_grin_sheets_current().hologram != nullptr)) {
+        return 0;
+    }
     const int n = hologram_grin_sheets_current_index();
     SurfaceRecord& s = hologram_grin_sheets_current();
     special_sheet_mark(g_hologram_grin_sheets_sheets.hologram, kHologramKind);

@@ -424,7 +424,7 @@ namespace {
 
 int coordinates_opening() {
     SheetKit& kit = g_small_surface_sheets_sheets.coordinates;
-    special_sheet_begin(kit, small_surface_sheets_current().decentre != nullptr);
+    if (!special_sheet_begin(kit, small_surface_sheets_current().decentre != nullptr)) return 0;
     special_sheet_mark(kit, kCoordinatesKind);
     if (const int made = ensure_decentre_record(small_surface_sheets_current_index()); made != 0)
         return made;
@@ -868,7 +868,7 @@ int perfect_lens_opening() {
     SheetKit& kit = g_small_surface_sheets_sheets.perfect_lens;
     // Shown again, the sheet may go back to the surface its record is on: the surface is taken
     // after.
-    special_sheet_begin(kit, small_surface_sheets_current().perfect_lens != nullptr);
+    if (!special_sheet_begin(kit, small_surface_sheets_current().perfect_lens != nullptr)) return 0;
     SurfaceRecord& s = small_surface_sheets_current();
     special_sheet_mark(kit, kPerfectLensKind);
     if (s.perfect_lens == nullptr) {

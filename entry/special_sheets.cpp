@@ -243,16 +243,23 @@ int get_lens_int_value(int item, int index) {
     }
 }
 
-void special_sheet_begin(SheetKit& kit, bool had_record) {
+bool special_sheet_begin(SheetKit& kit, bool had_record) {
     // A sheet shown again when a level above it closes keeps what it knew.
     if (!kit.kept && !kit.shown) {
         kit.changed = had_record;
         kit.opening_traces_alike = false;
     } else {
-        special_sheet_find_record(kit);
+        // Its record went with its surface: opening on would make an empty one on whatever
+        // surface is current now, and a save would keep it in the place of the deleted one.
+        if (const int was = special_sheet_find_record(kit); was >= 0) {
+            print_msg(kMsgSpecialSheetRecordDeleted, was, lens_data().current_surface);
+            end_command_level();
+            return false;
+        }
     }
     kit.undoes_untouched_opening = true;
     sheet_take_copy(kit);
+    return true;
 }
 
 bool special_sheet_lens_gone() {
@@ -452,24 +459,26 @@ int surface_holding(const SpecialRecordKind& kind, const void* record) {
 
 }  // namespace
 
-void special_sheet_find_record(SheetKit& kit) {
+int special_sheet_find_record(SheetKit& kit) {
     OpeningMark* m = mark_of(kit);
     if (m == nullptr || m->record == nullptr || m->kind->held == nullptr ||
         special_sheet_lens_gone()) {
-        return;
+        return -1;
     }
+    const int was = m->surface;
     const int at = surface_holding(*m->kind, m->record);
     m->surface = at;
     // Gone (deleted above the sheet): the sheet has no surface of its own any more, and shows the
     // current one; nothing of its opening is undone on a surface that is not its.
     if (at < 0) {
         m->record = nullptr;
-        return;
+        return was;
     }
     LensData& lens = lens_data();
-    if (lens.current_surface == at) return;
+    if (lens.current_surface == at) return -1;
     print_msg(kMsgSpecialSheetBackAtRecord, at, lens.current_surface);
     lens.current_surface = at;
+    return -1;
 }
 
 void special_sheet_mark(SheetKit& kit, const SpecialRecordKind& kind) {

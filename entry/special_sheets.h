@@ -57,13 +57,16 @@ int get_lens_int_value(int item, int index);
 // The shared steps of the special-data sheets.
 //
 // Opening: the changed flag is whether the record was there before (not when the sheet comes
-// back from a level above it, whose copy it kept), then the revert copy.
-void special_sheet_begin(SheetKit& kit, bool had_record);
+// back from a level above it, whose copy it kept), then the revert copy. False when the sheet,
+// shown again, finds its record deleted with its surface: it is left, said so, and the opening
+// makes nothing.
+bool special_sheet_begin(SheetKit& kit, bool had_record);
 // A sheet shown again when a level above it closes finds its record where the lines run there
 // moved it (surfaces inserted or deleted ahead of it), and that surface is made current again, as
 // the sheet shows and edits it: a line typed next edits the record, never another surface's. A
-// record deleted meanwhile leaves the sheet on the current surface.
-void special_sheet_find_record(SheetKit& kit);
+// record deleted meanwhile leaves the sheet on the current surface: the surface it was on is
+// returned then (-1 otherwise).
+int special_sheet_find_record(SheetKit& kit);
 // The lens the sheet was opened on has been replaced by another (the sheet is about to be left
 // and touches nothing of the new lens).
 bool special_sheet_lens_gone();

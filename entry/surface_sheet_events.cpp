@@ -831,6 +831,18 @@ int step_event(GridEvent& event) {
     return 0;
 }
 
+// A row command that takes only the rows of surfaces from..to refuses any other row by name.
+int refuse_row(int command, int from, int to, int row) {
+    return set_error_msg(kMsgRowCommandRows, symbol_name(command), from, to, row);
+}
+
+// Whether a range lies wholly on the object row or wholly on the image row. Negating or scaling
+// that row alone would at most flip or scale the object distance or the image curvature, and
+// quietly fix a computed aperture: the sheet refuses it, and the lens commands still reach them.
+bool outside_lens_rows(int first, int last) {
+    return last < 1 || first >= image_surface();
+}
+
 int insert_event(const GridEvent& event) {
     int first = 0;
     int last = 0;
@@ -932,6 +944,9 @@ int other_event(GridEvent& event) {
         }
         case kGridActionNegate:
             sheet_selected_range(event, &first, &last);
+            if (outside_lens_rows(first, last)) {
+                return refuse_row(kCmdGridNegate, 1, image_surface() - 1, first);
+            }
             negate_surface_range(first, last);
             break;
         case kGridActionPaste:
@@ -955,6 +970,10 @@ int other_event(GridEvent& event) {
         }
         case kGridActionScale: {
             sheet_selected_range(event, &first, &last);
+            // Refused before the factor is asked for, so that no answer is wasted.
+            if (outside_lens_rows(first, last)) {
+                return refuse_row(kCmdGridScale, 1, image_surface() - 1, first);
+            }
             ArgCell factor{};
             rc = prompt_param(kParamScaleFactor, &factor);
             if (rc != 0) return rc;

@@ -317,6 +317,20 @@ TEST(SheetTypedCommandsConsole, ARowCommandWorksOnTheCurrentSurfaceOrSaysWhyNot)
         {"copy of the object row",
          "surface_sheet\ngto 0\ngrid_copy; print \"RAN_REST\"\nexit_levels\n",
          "grid_copy takes the rows of surfaces 1 to 7: surface 0 is not one of them"},
+        // Negating or scaling the object or image row alone is refused; scale refuses before it
+        // asks for its factor, so the next line is the sheet's own.
+        {"negate on the object row",
+         "surface_sheet\ngto 0\ngrid_negate; print \"RAN_REST\"\nexit_levels\n",
+         "grid_negate takes the rows of surfaces 1 to 7: surface 0 is not one of them"},
+        {"negate on the image row",
+         "surface_sheet\ngto 8\ngrid_negate; print \"RAN_REST\"\nexit_levels\n",
+         "grid_negate takes the rows of surfaces 1 to 7: surface 8 is not one of them"},
+        {"scale on the object row",
+         "surface_sheet\ngto 0\ngrid_scale; print \"RAN_REST\"\nexit_levels\n",
+         "grid_scale takes the rows of surfaces 1 to 7: surface 0 is not one of them"},
+        {"scale on the image row",
+         "surface_sheet\ngto 8\ngrid_scale; print \"RAN_REST\"\nexit_levels\n",
+         "grid_scale takes the rows of surfaces 1 to 7: surface 8 is not one of them"},
         {"scale", "gto 3\nsurface_sheet\ngrid_scale\n2\nexit_levels\n", "R3   -85.300000"},
         {"lens file refused",
          "surface_sheet\ngrid_insert_lens_file; print \"RAN_REST\"\n\"\"\n"

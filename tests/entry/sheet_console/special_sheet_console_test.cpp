@@ -209,6 +209,52 @@ TEST(SpecialSheetConsole, ASheetShownAgainEditsItsRecordWhereTheLevelAboveMovedI
     }
 }
 
+// A record sheet whose record went with its surface, deleted in a level above it, is left when
+// it is shown again: it makes no record on the surface that took the deleted one's place, whose
+// radius stays its own.
+TEST(SpecialSheetConsole, ASheetShownAgainWhoseRecordWasDeletedAboveItIsLeftMakingNone) {
+    const struct {
+        const char* name;
+        const char* lines;  // run at surface 3 of the lens
+    } cases[] = {
+        {"coordinates", "specialspr 7\nsurface_sheet\ngto 3\ngrid_delete\nexit_levels\n"},
+        {"perfect lens", "specialspr 8\nsurface_sheet\ngto 3\ngrid_delete\nexit_levels\n"},
+        {"hologram", "specialspr 27\nsurface_sheet\ngto 3\ngrid_delete\nexit_levels\n"},
+        {"perfect lens given a value, then cut",
+         "specialspr 8\npfl 50\nsurface_sheet\ngto 3\ngrid_cut\nexit_levels\n"},
+        {"hologram given an order",
+         "specialspr 27\nhor 1\nsurface_sheet\ngto 3\ngrid_delete\nexit_levels\n"},
+        // Sheets over sheets: the coordinates sheet is shown again last, its record long gone.
+        {"nested sheets",
+         "specialspr 7\nsurface_sheet\nspecialspr 12\nsurface_sheet\ngto 3\ngrid_delete\n"
+         "exit_levels\n"},
+    };
+    std::vector<std::string> case_lines;
+    for (const auto& c : cases) {
+        case_lines.push_back("open . \"" + kLens + "\" no\ngto 3\n" + c.lines +
+                             "print \"w_list\"\nlist_special\nprint \"RD3 \" rd[3] \" IMS \" "
+                             "image_surface\n");
+    }
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    std::filesystem::create_directories(tree.data() / "len");
+    const std::vector<std::string> shown = tavo_test::shown_by_case(tree, "", case_lines);
+    ASSERT_EQ(shown.size(), std::size(cases));
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(cases[k].name);
+        EXPECT_EQ(tavo_test::times_shown(shown[k],
+                                         "Special-data sheet left: its data went with surface 3, "
+                                         "deleted above it, and none are made on surface 3"),
+                  1)
+            << shown[k];
+        const std::size_t list_at = shown[k].find("w_list\n");
+        ASSERT_NE(list_at, std::string::npos) << shown[k];
+        const std::string listed = shown[k].substr(list_at);
+        EXPECT_EQ(tavo_test::times_shown(listed, "No special data"), 1) << listed;
+        EXPECT_EQ(tavo_test::times_shown(listed, "RD3    36.400000  IMS    7"), 1) << listed;
+    }
+}
+
 TEST(SpecialSheetConsole, ASheetOpenedAloneLeavesTheLensEntryEchoOnAfterIt) {
     // The sheets edit in update mode, which quiets the lens-entry echo; opened from the command
     // line they must not leave it on, or every surface typed after them goes unconfirmed.
