@@ -219,11 +219,11 @@ std::string import_glass_without_prefix(const std::string& bare, const std::vect
 int glass_catalog_of_maker(const std::string& maker);
 // The name of catalogue index as a maker's name ("OHARA"), or "private" or "obsolete".
 std::string glass_catalog_name(int catalog);
-// The lens title from a foreign text (the file's one-byte characters): held in UTF-8, as a
-// typed title, and cut to 29 bytes and "..." when longer than 32 (between characters); the title
-// copy follows. Whether it was cut.
+// The lens title from a foreign text (a line of the file, read in UTF-8): held as a typed title,
+// and cut to 29 bytes and "..." when longer than 32 (between characters); the title copy
+// follows. Whether it was cut.
 bool import_set_title(const std::string& text);
-// A text of the file's one-byte characters in UTF-8, as the program shows and keeps texts.
+// A text of one-byte (ISO-8859-1) characters in UTF-8, as the program shows and keeps texts.
 std::string import_text_utf8(const std::string& text);
 // The number of the keyword's arguments up to the last one given: those after it were not
 // written. One before it may still be missing (written "*", or a number left out because no lens

@@ -182,14 +182,39 @@ std::string join_lines(const char* const* lines, std::size_t count, const char* 
     return text;
 }
 
-// UTF-16 with its byte-order mark, little or big endian.
+// UTF-16 of a UTF-8 text with its byte-order mark, little or big endian; a character beyond
+// the first 65536 as a surrogate pair.
 std::string utf16(const std::string& text, bool little) {
     std::string bytes = little ? std::string("\xFF\xFE", 2) : std::string("\xFE\xFF", 2);
-    for (const char c : text) {
-        const char unit[2] = {little ? c : '\0', little ? '\0' : c};
-        bytes.append(unit, 2);
+    const auto append = [&](unsigned unit) {
+        const char low = static_cast<char>(unit & 0xFF);
+        const char high = static_cast<char>(unit >> 8);
+        const char pair[2] = {little ? low : high, little ? high : low};
+        bytes.append(pair, 2);
+    };
+    for (std::size_t k = 0; k < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[k]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        unsigned code = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t j = 1; j < length; ++j) code = (code << 6) | (text[k + j] & 0x3F);
+        k += length;
+        if (code < 0x10000) {
+            append(code);
+        } else {
+            append(0xD800 + ((code - 0x10000) >> 10));
+            append(0xDC00 + ((code - 0x10000) & 0x3FF));
+        }
     }
     return bytes;
+}
+
+// The text with every "Cemented doublet" given as title instead.
+std::string titled(std::string text, const std::string& title) {
+    for (std::size_t at = text.find("Cemented doublet"); at != std::string::npos;
+         at = text.find("Cemented doublet", at + title.size())) {
+        text.replace(at, std::string("Cemented doublet").size(), title);
+    }
+    return text;
 }
 
 class Import : public Entry {
@@ -245,7 +270,11 @@ TEST_F(Import, DoubletOfEveryFormatHasItsFocalLengthStopApertureFieldAndWaveleng
         std::string bytes;
         double n1, n2;  // indices at the primary wavelength
         bool angle;     // field angle -7 degrees, else object height 1e18
+        std::string title = "Cemented doublet";
     };
+    // A title in UTF-8 keeps every character, beyond one byte's too, whatever the format.
+    const std::string wide = "D\xC3\xB3ublet \xC3\xBC \xE2\x82\xAC \xE6\x97\xA5\xE6\x9C\xAC";
+    const std::string clef = "Doublet \xF0\x9D\x84\x9E \xCE\xB1";
     const Case cases[] = {
         {"doublet.zmx", zmx, 1.5168, 1.6727, true},
         {"DOUBLET16.ZMX", utf16(zmx_crlf, true), 1.5168, 1.6727, true},
@@ -258,6 +287,15 @@ TEST_F(Import, DoubletOfEveryFormatHasItsFocalLengthStopApertureFieldAndWaveleng
          true},
         {"doublet.len", join_lines(kLenDoublet, std::size(kLenDoublet), "\n"), 1.5168, 1.6727,
          true},
+        {"wide.zmx", titled(zmx, wide), 1.5168, 1.6727, true, wide},
+        {"wide16.zmx", utf16(titled(zmx_crlf, clef), true), 1.5168, 1.6727, true, clef},
+        {"wide16be.zmx", utf16(titled(zmx, wide), false), 1.5168, 1.6727, true, wide},
+        {"wide.seq", titled(seq, wide), 1.517, 1.672, true, wide},
+        {"wide.txt", titled(card, wide), 1.5168, 1.6727, false, wide},
+        {"wide.dat", titled(join_lines(kDatDoublet, std::size(kDatDoublet), "\r\n"), wide), 1.5168,
+         1.6727, true, wide},
+        {"wide.len", titled(join_lines(kLenDoublet, std::size(kLenDoublet), "\n"), wide), 1.5168,
+         1.6727, true, wide},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -285,7 +323,7 @@ TEST_F(Import, DoubletOfEveryFormatHasItsFocalLengthStopApertureFieldAndWaveleng
         EXPECT_NEAR(l.wavelengths[0].wavelength, 0.5875618, 1e-12);
         EXPECT_NEAR(l.wavelengths[1].wavelength, 0.4861327, 1e-12);
         EXPECT_NEAR(l.wavelengths[2].wavelength, 0.6562725, 1e-12);
-        EXPECT_STREQ(l.title, "Cemented doublet");
+        EXPECT_EQ(std::string(l.title), c.title);
         EXPECT_EQ(std::string(get_setting_text(kSetLensFile, 0)), path);
     }
 }
