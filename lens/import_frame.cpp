@@ -354,11 +354,9 @@ bool import_glass_name_kept(int surface, const std::string& name, const char* in
     return false;
 }
 
-void import_lines_not_read(const std::vector<int>& lines, const std::string& keyword, int at,
-                           bool counted) {
+void import_lines_not_read(const std::vector<int>& lines, const std::string& keyword, int at) {
     if (lines.empty()) return;
-    if (counted)
-        for (const int line : lines) count_unused_line(line);
+    for (const int line : lines) count_unused_line(line);
     const OutputOn output_on;
     if (lines.size() == 1) {
         print_msg(kMsgImportLineAfterEnd, lines.front(), keyword.c_str(), at);
@@ -369,8 +367,10 @@ void import_lines_not_read(const std::vector<int>& lines, const std::string& key
 }
 
 void import_configuration_lines_not_read(const std::vector<int>& lines, int configuration, int at) {
-    // Said, not counted: the lens is the file's first configuration, as a lens holds one.
+    // The lens is the file's first configuration, as a lens holds one; the others' lines are
+    // counted with every line not read.
     if (lines.empty()) return;
+    for (const int line : lines) count_unused_line(line);
     const OutputOn output_on;
     if (lines.size() == 1) {
         print_msg(kMsgImportLineOtherConfiguration, lines.front(), configuration, at);
@@ -1041,7 +1041,8 @@ bool foreign_keyword(int command) {
 enum class NativeLine {
     runs,        // a number, a quote, or lens data of the program's own that changes values
     lens_entry,  // a lens-entry word that names no command of its own (AIR, AP): run as entered
-    no_command,  // a word no command takes in lens data: named at the end with the others
+    no_command,  // a word no command takes in lens data: named with its line, and at the end
+    block,       // lens data that opens or closes a block: named so too
     not_run,     // lens entry that would choose the surfaces the file's lines describe
 };
 
@@ -1059,7 +1060,7 @@ NativeLine native_line(const std::string& line) {
     if (command < 0) return NativeLine::no_command;
     switch (foreign_lens_use(command)) {
         case ForeignLensUse::block:
-            return NativeLine::no_command;
+            return NativeLine::block;
         case ForeignLensUse::chooses_surfaces:
             return NativeLine::not_run;
         case ForeignLensUse::runs:
@@ -1475,10 +1476,15 @@ int read_import_lines(const ImportReader& reader, const std::string& path) {
                 const LineAction action = reader.repair(line, &stop);
                 if (action == LineAction::skip || stop != 0) continue;
                 const NativeLine native = native_line(line);
-                if (native == NativeLine::no_command) {
-                    // Said once at the end with the other words no command takes, not line
-                    // by line: files carry many lines of no use to this program.
-                    note_unknown_keyword(upper_text(first_word(line)));
+                if (native == NativeLine::no_command || native == NativeLine::block) {
+                    // Named by its line and why, as every line not read is, and with the other
+                    // words no command takes at the end.
+                    const std::string word = upper_text(first_word(line));
+                    note_unknown_keyword(word);
+                    import_unused_line(number,
+                                       native == NativeLine::block ? kMsgImportLineBlockCommand
+                                                                   : kMsgImportLineNoCommand,
+                                       word);
                     continue;
                 }
                 if (native == NativeLine::not_run) {

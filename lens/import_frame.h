@@ -189,13 +189,10 @@ int import_model_glass(int surface, const std::string& name, bool abbe, const do
 // what the surface takes instead; the line counted as not used.
 bool import_glass_name_kept(int surface, const std::string& name, const char* instead);
 // Lines (from 1, in order) that the file's lens ends before: the keyword on line at ends it.
-// Named together, and each counted as not used unless counted is false: after the mark that
-// ends every file of a format (".len" ENDFILE, the ".dat" closing line) they are no lens data the
-// lens could miss, and are said only.
-void import_lines_not_read(const std::vector<int>& lines, const std::string& keyword, int at,
-                           bool counted = true);
+// Named together, and each counted as not used.
+void import_lines_not_read(const std::vector<int>& lines, const std::string& keyword, int at);
 // Lines (from 1, in order) of a configuration other than the first, which line at begins: the
-// lens holds one configuration. Named together; not counted as lines not used.
+// lens holds one configuration. Named together, and each counted as not used.
 void import_configuration_lines_not_read(const std::vector<int>& lines, int configuration, int at);
 // Says the given arguments from used (from 0) on, which the keyword does not read, and why.
 void import_note_words_after(int used, const char* why);
