@@ -576,7 +576,7 @@ void before_end() {
     }
     import_lines_not_read(g_dat.after_end,
                           g_dat.words.closing_read ? "the closing line" : "the image's medium line",
-                          g_dat.end_line, false);
+                          g_dat.end_line);
     if (l.aperture_stop >= 0 && l.aperture_stop <= l.image_surface) {
         surface(l.aperture_stop).aperture_check = 0;
     }

@@ -85,16 +85,31 @@ int run_setup() {
     return g_frame.hooks.lens_setup != nullptr ? g_frame.hooks.lens_setup(0) : 0;
 }
 
-// Text in UTF-8 as the program's one-byte characters: characters above 0xFF become '?'. Text
-// that is not valid UTF-8 is taken as ISO-8859-1, byte for byte, as older files are written.
-std::string utf8_as_latin1(const std::string& bytes) {
-    std::string text;
-    text.reserve(bytes.size());
-    bool multibyte = false;
+// A character's code in UTF-8, appended.
+void append_utf8(std::string& text, unsigned code) {
+    if (code < 0x80) {
+        text.push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+        text.push_back(static_cast<char>(0xC0 | (code >> 6)));
+        text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+        text.push_back(static_cast<char>(0xE0 | (code >> 12)));
+        text.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+        text.push_back(static_cast<char>(0xF0 | (code >> 18)));
+        text.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+        text.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
+}
+
+// Whether the bytes are UTF-8 a writer produces: no stray or missing continuation byte, no
+// overlong form, no surrogate, nothing above the last character.
+bool is_utf8(const std::string& bytes) {
     for (std::size_t k = 0; k < bytes.size();) {
         const auto lead = static_cast<unsigned char>(bytes[k]);
         if (lead < 0x80) {
-            text.push_back(static_cast<char>(lead));
             ++k;
             continue;
         }
@@ -102,43 +117,58 @@ std::string utf8_as_latin1(const std::string& bytes) {
                                    : (lead & 0xF0) == 0xE0 ? 3
                                    : (lead & 0xF8) == 0xF0 ? 4
                                                            : 0;
-        if (length == 0 || k + length > bytes.size()) return bytes;
+        if (length == 0 || k + length > bytes.size()) return false;
         unsigned code = lead & (0x7F >> length);
         for (std::size_t j = 1; j < length; ++j) {
             const auto next = static_cast<unsigned char>(bytes[k + j]);
-            if ((next & 0xC0) != 0x80) return bytes;
+            if ((next & 0xC0) != 0x80) return false;
             code = (code << 6) | (next & 0x3F);
         }
-        // Overlong forms are not UTF-8 a writer produces: the text is something else.
         if ((length == 2 && code < 0x80) || (length == 3 && code < 0x800) ||
-            (length == 4 && code < 0x10000)) {
-            return bytes;
+            (length == 4 && code < 0x10000) || (code >= 0xD800 && code <= 0xDFFF) ||
+            code > 0x10FFFF) {
+            return false;
         }
-        text.push_back(code > 0xFF ? '?' : static_cast<char>(code));
-        multibyte = true;
         k += length;
     }
-    return multibyte ? text : bytes;
+    return true;
 }
 
-// Bytes to lines: a UTF-16 byte-order mark (either order) decodes two-byte units, characters
-// above 0xFF becoming '?'; a UTF-8 mark is dropped and UTF-8 decoded; lines end at LF or CR LF.
+// The file's text in UTF-8, as the program shows and keeps every text: UTF-8 is kept whole;
+// text that is not valid UTF-8 is taken as ISO-8859-1, byte for byte, as older files are written.
+std::string file_text_utf8(const std::string& bytes) {
+    return is_utf8(bytes) ? bytes : import_text_utf8(bytes);
+}
+
+// Bytes to lines of UTF-8: a UTF-16 byte-order mark (either order) decodes two-byte units and
+// their surrogate pairs (a lone surrogate becomes '?'); a UTF-8 mark is dropped; lines end at LF
+// or CR LF.
 std::vector<std::string> decode_lines(const std::string& bytes) {
     std::string text;
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
     if (bytes.size() >= 2 &&
         ((byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) == 0xFE && byte(1) == 0xFF))) {
         const bool little = byte(0) == 0xFF;
+        const auto unit_at = [&](std::size_t k) -> unsigned {
+            return little ? byte(k) | (byte(k + 1) << 8) : (byte(k) << 8) | byte(k + 1);
+        };
         text.reserve(bytes.size() / 2);
         for (std::size_t k = 2; k + 1 < bytes.size(); k += 2) {
-            const unsigned unit =
-                little ? byte(k) | (byte(k + 1) << 8) : (byte(k) << 8) | byte(k + 1);
-            text.push_back(unit > 0xFF ? '?' : static_cast<char>(unit));
+            const unsigned unit = unit_at(k);
+            if (unit >= 0xD800 && unit <= 0xDBFF && k + 3 < bytes.size() &&
+                unit_at(k + 2) >= 0xDC00 && unit_at(k + 2) <= 0xDFFF) {
+                append_utf8(text, 0x10000 + ((unit - 0xD800) << 10) + (unit_at(k + 2) - 0xDC00));
+                k += 2;
+            } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+                text.push_back('?');
+            } else {
+                append_utf8(text, unit);
+            }
         }
     } else if (bytes.size() >= 3 && byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) {
-        text = utf8_as_latin1(bytes.substr(3));
+        text = file_text_utf8(bytes.substr(3));
     } else {
-        text = utf8_as_latin1(bytes);
+        text = file_text_utf8(bytes);
     }
     std::vector<std::string> lines;
     std::size_t at = 0;
@@ -324,11 +354,9 @@ bool import_glass_name_kept(int surface, const std::string& name, const char* in
     return false;
 }
 
-void import_lines_not_read(const std::vector<int>& lines, const std::string& keyword, int at,
-                           bool counted) {
+void import_lines_not_read(const std::vector<int>& lines, const std::string& keyword, int at) {
     if (lines.empty()) return;
-    if (counted)
-        for (const int line : lines) count_unused_line(line);
+    for (const int line : lines) count_unused_line(line);
     const OutputOn output_on;
     if (lines.size() == 1) {
         print_msg(kMsgImportLineAfterEnd, lines.front(), keyword.c_str(), at);
@@ -339,8 +367,10 @@ void import_lines_not_read(const std::vector<int>& lines, const std::string& key
 }
 
 void import_configuration_lines_not_read(const std::vector<int>& lines, int configuration, int at) {
-    // Said, not counted: the lens is the file's first configuration, as a lens holds one.
+    // The lens is the file's first configuration, as a lens holds one; the others' lines are
+    // counted with every line not read.
     if (lines.empty()) return;
+    for (const int line : lines) count_unused_line(line);
     const OutputOn output_on;
     if (lines.size() == 1) {
         print_msg(kMsgImportLineOtherConfiguration, lines.front(), configuration, at);
@@ -631,31 +661,21 @@ std::string glass_catalog_name(int catalog) {
 std::string import_text_utf8(const std::string& text) {
     std::string utf8;
     utf8.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            utf8.push_back(c);
-        } else {
-            utf8.push_back(static_cast<char>(0xC0 | (byte >> 6)));
-            utf8.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
-        }
-    }
+    for (const char c : text) append_utf8(utf8, static_cast<unsigned char>(c));
     return utf8;
 }
 
 bool import_set_title(const std::string& text) {
     LensData& l = lens_data();
-    // A title is held as it is typed and as the lens file writes and reads it back, in UTF-8;
-    // the file's one-byte characters are turned into it, and a title too long is cut between
-    // characters, never within one.
-    const std::string utf8 = import_text_utf8(text);
-    const bool cut = utf8.size() > static_cast<std::size_t>(kTitleLength);
+    // A title is held as it is typed and as the lens file writes and reads it back, in UTF-8, as
+    // the file's lines are read; a title too long is cut between characters, never within one.
+    const bool cut = text.size() > static_cast<std::size_t>(kTitleLength);
     if (!cut) {
-        std::snprintf(l.title, sizeof l.title, "%s", utf8.c_str());
+        std::snprintf(l.title, sizeof l.title, "%s", text.c_str());
     } else {
         std::size_t end = kTitleLength - 3;
-        while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) --end;
-        std::snprintf(l.title, sizeof l.title, "%s...", utf8.substr(0, end).c_str());
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+        std::snprintf(l.title, sizeof l.title, "%s...", text.substr(0, end).c_str());
     }
     std::memcpy(l.title_copy, l.title, sizeof l.title_copy);
     return cut;
@@ -1021,7 +1041,8 @@ bool foreign_keyword(int command) {
 enum class NativeLine {
     runs,        // a number, a quote, or lens data of the program's own that changes values
     lens_entry,  // a lens-entry word that names no command of its own (AIR, AP): run as entered
-    no_command,  // a word no command takes in lens data: named at the end with the others
+    no_command,  // a word no command takes in lens data: named with its line, and at the end
+    block,       // lens data that opens or closes a block: named so too
     not_run,     // lens entry that would choose the surfaces the file's lines describe
 };
 
@@ -1039,7 +1060,7 @@ NativeLine native_line(const std::string& line) {
     if (command < 0) return NativeLine::no_command;
     switch (foreign_lens_use(command)) {
         case ForeignLensUse::block:
-            return NativeLine::no_command;
+            return NativeLine::block;
         case ForeignLensUse::chooses_surfaces:
             return NativeLine::not_run;
         case ForeignLensUse::runs:
@@ -1455,10 +1476,15 @@ int read_import_lines(const ImportReader& reader, const std::string& path) {
                 const LineAction action = reader.repair(line, &stop);
                 if (action == LineAction::skip || stop != 0) continue;
                 const NativeLine native = native_line(line);
-                if (native == NativeLine::no_command) {
-                    // Said once at the end with the other words no command takes, not line
-                    // by line: files carry many lines of no use to this program.
-                    note_unknown_keyword(upper_text(first_word(line)));
+                if (native == NativeLine::no_command || native == NativeLine::block) {
+                    // Named by its line and why, as every line not read is, and with the other
+                    // words no command takes at the end.
+                    const std::string word = upper_text(first_word(line));
+                    note_unknown_keyword(word);
+                    import_unused_line(number,
+                                       native == NativeLine::block ? kMsgImportLineBlockCommand
+                                                                   : kMsgImportLineNoCommand,
+                                       word);
                     continue;
                 }
                 if (native == NativeLine::not_run) {

@@ -189,13 +189,10 @@ int import_model_glass(int surface, const std::string& name, bool abbe, const do
 // what the surface takes instead; the line counted as not used.
 bool import_glass_name_kept(int surface, const std::string& name, const char* instead);
 // Lines (from 1, in order) that the file's lens ends before: the keyword on line at ends it.
-// Named together, and each counted as not used unless counted is false: after the mark that
-// ends every file of a format (".len" ENDFILE, the ".dat" closing line) they are no lens data the
-// lens could miss, and are said only.
-void import_lines_not_read(const std::vector<int>& lines, const std::string& keyword, int at,
-                           bool counted = true);
+// Named together, and each counted as not used.
+void import_lines_not_read(const std::vector<int>& lines, const std::string& keyword, int at);
 // Lines (from 1, in order) of a configuration other than the first, which line at begins: the
-// lens holds one configuration. Named together; not counted as lines not used.
+// lens holds one configuration. Named together, and each counted as not used.
 void import_configuration_lines_not_read(const std::vector<int>& lines, int configuration, int at);
 // Says the given arguments from used (from 0) on, which the keyword does not read, and why.
 void import_note_words_after(int used, const char* why);
@@ -219,11 +216,11 @@ std::string import_glass_without_prefix(const std::string& bare, const std::vect
 int glass_catalog_of_maker(const std::string& maker);
 // The name of catalogue index as a maker's name ("OHARA"), or "private" or "obsolete".
 std::string glass_catalog_name(int catalog);
-// The lens title from a foreign text (the file's one-byte characters): held in UTF-8, as a
-// typed title, and cut to 29 bytes and "..." when longer than 32 (between characters); the title
-// copy follows. Whether it was cut.
+// The lens title from a foreign text (a line of the file, read in UTF-8): held as a typed title,
+// and cut to 29 bytes and "..." when longer than 32 (between characters); the title copy
+// follows. Whether it was cut.
 bool import_set_title(const std::string& text);
-// A text of the file's one-byte characters in UTF-8, as the program shows and keeps texts.
+// A text of one-byte (ISO-8859-1) characters in UTF-8, as the program shows and keeps texts.
 std::string import_text_utf8(const std::string& text);
 // The number of the keyword's arguments up to the last one given: those after it were not
 // written. One before it may still be missing (written "*", or a number left out because no lens

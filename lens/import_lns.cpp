@@ -381,7 +381,7 @@ void say_other_configuration_lines() {
 void import_lns_before_end() {
     LensData& l = lens_data();
     say_other_configuration_lines();
-    import_lines_not_read(g_lns.after_end, "ENDFILE", g_lns.end_line, false);
+    import_lines_not_read(g_lns.after_end, "ENDFILE", g_lns.end_line);
     // NSURF counts the surfaces after the object, the image the last: the SURFACE lines give
     // the lens, and a count that differs is said, as a .dat file's is.
     if (g_lns.count_line != 0 && g_lns.highest_opened >= 1 && g_lns.count != g_lns.highest_opened) {

@@ -1033,8 +1033,7 @@ int zmx_system_keyword(int command, int /*n*/) {
                 break;
             }
             if (import_set_title(import_text_arg(0))) {
-                import_note(kMsgImportTitleCut, st.line, import_text_utf8(import_text_arg(0)),
-                            kTitleLength, l.title);
+                import_note(kMsgImportTitleCut, st.line, import_text_arg(0), kTitleLength, l.title);
             }
             break;
         case kCmdObnaZ:

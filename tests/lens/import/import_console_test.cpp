@@ -698,13 +698,16 @@ TEST(ImportConsole, ALnsLineIsRepairedHoweverItsKeywordIsWritten) {
         int line;             // the line (from 1) replaced
         const char* written;  // as the file writes it
         const char* capitals;
+        int not_used;  // lines counted as not used
     };
     const Case cases[] = {
-        {"air in small letters", 24, "glass, ,1.0", "GLASS, ,1.0"},
-        {"air after blanks", 24, "  GLASS, ,1.0", "GLASS, ,1.0"},
-        {"the end in small letters", 28, "endfile\nTHICK,7", "ENDFILE\nTHICK,7"},
-        {"the object section", 10, "FIELD2,-7\n object\n0,0.01,0", "FIELD2,-7\nOBJECT\n0,0.01,0"},
-        {"the ray section", 28, "Ray\n0,0,0,5,0,0,0,2\nENDFILE", "RAY\n0,0,0,5,0,0,0,2\nENDFILE"},
+        {"air in small letters", 24, "glass, ,1.0", "GLASS, ,1.0", 1},
+        {"air after blanks", 24, "  GLASS, ,1.0", "GLASS, ,1.0", 1},
+        {"the end in small letters", 28, "endfile\nTHICK,7", "ENDFILE\nTHICK,7", 2},
+        {"the object section", 10, "FIELD2,-7\n object\n0,0.01,0", "FIELD2,-7\nOBJECT\n0,0.01,0",
+         1},
+        {"the ray section", 28, "Ray\n0,0,0,5,0,0,0,2\nENDFILE", "RAY\n0,0,0,5,0,0,0,2\nENDFILE",
+         1},
     };
     tavo_test::TempTree tree;
     start_profile(tree);
@@ -734,7 +737,11 @@ TEST(ImportConsole, ALnsLineIsRepairedHoweverItsKeywordIsWritten) {
         };
         EXPECT_EQ(notes(p.imported), notes(p.imported_same));
         expect_import_pair(p, "");
-        EXPECT_EQ(p.imported.find("Lines of the file not used"), std::string::npos) << p.imported;
+        // The line of the file's second configuration, and one after its ENDFILE, are the only
+        // ones counted as not used.
+        const std::string counted =
+            "Lines of the file not used: " + std::to_string(cases[k].not_used) + ".";
+        EXPECT_NE(p.imported.find(counted), std::string::npos) << p.imported;
         EXPECT_NE(p.listed.find("IMS=   4"), std::string::npos) << p.listed;
     }
 }
@@ -808,14 +815,20 @@ TEST(ImportConsole, ASurfaceDataLineLandsOnItsSurfaceOrIsNamed) {
                 "Line 26 is not read: it describes configuration 2 (line 25), and a lens holds one "
                 "configuration, the first\n";
             std::string rest = imported;
-            if (const std::size_t at = rest.find(other); at != std::string::npos) {
-                rest.erase(at, other.size());
-            }
+            const std::size_t at = rest.find(other);
+            if (at != std::string::npos) rest.erase(at, other.size());
             EXPECT_EQ(rest.find("Line "), std::string::npos) << imported;
-            EXPECT_EQ(imported.find("not used"), std::string::npos) << imported;
+            // That line is counted as not used, as every line said as not read is.
+            if (at != std::string::npos) {
+                EXPECT_NE(imported.find("Lines of the file not used: 1."), std::string::npos)
+                    << imported;
+            } else {
+                EXPECT_EQ(imported.find("not used"), std::string::npos) << imported;
+            }
         } else {
             EXPECT_NE(imported.find(c.note), std::string::npos) << imported;
-            EXPECT_NE(imported.find("Lines of the file not used: 1."), std::string::npos)
+            // The line named and the second configuration's.
+            EXPECT_NE(imported.find("Lines of the file not used: 2."), std::string::npos)
                 << imported;
         }
         EXPECT_NE(listed.find(c.listed), std::string::npos) << listed;

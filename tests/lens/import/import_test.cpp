@@ -182,14 +182,46 @@ std::string join_lines(const char* const* lines, std::size_t count, const char* 
     return text;
 }
 
-// UTF-16 with its byte-order mark, little or big endian.
+// UTF-16 of a UTF-8 text with its byte-order mark, little or big endian; a character beyond
+// the first 65536 as a surrogate pair.
 std::string utf16(const std::string& text, bool little) {
     std::string bytes = little ? std::string("\xFF\xFE", 2) : std::string("\xFE\xFF", 2);
-    for (const char c : text) {
-        const char unit[2] = {little ? c : '\0', little ? '\0' : c};
-        bytes.append(unit, 2);
+    const auto append = [&](unsigned unit) {
+        const char low = static_cast<char>(unit & 0xFF);
+        const char high = static_cast<char>(unit >> 8);
+        const char pair[2] = {little ? low : high, little ? high : low};
+        bytes.append(pair, 2);
+    };
+    for (std::size_t k = 0; k < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[k]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        unsigned code = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t j = 1; j < length; ++j) code = (code << 6) | (text[k + j] & 0x3F);
+        k += length;
+        if (code < 0x10000) {
+            append(code);
+        } else {
+            append(0xD800 + ((code - 0x10000) >> 10));
+            append(0xDC00 + ((code - 0x10000) & 0x3FF));
+        }
     }
     return bytes;
+}
+
+// The count an import says of the lines of its file not used; 0 when it says none.
+int lines_not_used(const std::string& output) {
+    const std::string said = "Lines of the file not used: ";
+    const std::size_t at = output.find(said);
+    return at == std::string::npos ? 0 : std::atoi(output.c_str() + at + said.size());
+}
+
+// The text with every "Cemented doublet" given as title instead.
+std::string titled(std::string text, const std::string& title) {
+    for (std::size_t at = text.find("Cemented doublet"); at != std::string::npos;
+         at = text.find("Cemented doublet", at + title.size())) {
+        text.replace(at, std::string("Cemented doublet").size(), title);
+    }
+    return text;
 }
 
 class Import : public Entry {
@@ -245,7 +277,11 @@ TEST_F(Import, DoubletOfEveryFormatHasItsFocalLengthStopApertureFieldAndWaveleng
         std::string bytes;
         double n1, n2;  // indices at the primary wavelength
         bool angle;     // field angle -7 degrees, else object height 1e18
+        std::string title = "Cemented doublet";
     };
+    // A title in UTF-8 keeps every character, beyond one byte's too, whatever the format.
+    const std::string wide = "D\xC3\xB3ublet \xC3\xBC \xE2\x82\xAC \xE6\x97\xA5\xE6\x9C\xAC";
+    const std::string clef = "Doublet \xF0\x9D\x84\x9E \xCE\xB1";
     const Case cases[] = {
         {"doublet.zmx", zmx, 1.5168, 1.6727, true},
         {"DOUBLET16.ZMX", utf16(zmx_crlf, true), 1.5168, 1.6727, true},
@@ -258,6 +294,15 @@ TEST_F(Import, DoubletOfEveryFormatHasItsFocalLengthStopApertureFieldAndWaveleng
          true},
         {"doublet.len", join_lines(kLenDoublet, std::size(kLenDoublet), "\n"), 1.5168, 1.6727,
          true},
+        {"wide.zmx", titled(zmx, wide), 1.5168, 1.6727, true, wide},
+        {"wide16.zmx", utf16(titled(zmx_crlf, clef), true), 1.5168, 1.6727, true, clef},
+        {"wide16be.zmx", utf16(titled(zmx, wide), false), 1.5168, 1.6727, true, wide},
+        {"wide.seq", titled(seq, wide), 1.517, 1.672, true, wide},
+        {"wide.txt", titled(card, wide), 1.5168, 1.6727, false, wide},
+        {"wide.dat", titled(join_lines(kDatDoublet, std::size(kDatDoublet), "\r\n"), wide), 1.5168,
+         1.6727, true, wide},
+        {"wide.len", titled(join_lines(kLenDoublet, std::size(kLenDoublet), "\n"), wide), 1.5168,
+         1.6727, true, wide},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -285,7 +330,7 @@ TEST_F(Import, DoubletOfEveryFormatHasItsFocalLengthStopApertureFieldAndWaveleng
         EXPECT_NEAR(l.wavelengths[0].wavelength, 0.5875618, 1e-12);
         EXPECT_NEAR(l.wavelengths[1].wavelength, 0.4861327, 1e-12);
         EXPECT_NEAR(l.wavelengths[2].wavelength, 0.6562725, 1e-12);
-        EXPECT_STREQ(l.title, "Cemented doublet");
+        EXPECT_EQ(std::string(l.title), c.title);
         EXPECT_EQ(std::string(get_setting_text(kSetLensFile, 0)), path);
     }
 }
@@ -1293,10 +1338,13 @@ TEST_F(Import, AFieldThatIsNoWholeNumberIsLeftOutWithItsLineByEveryReader) {
         SCOPED_TRACE(std::string(c.name) + ": " + c.with);
         Lines lines = c.lines;
         lines.at(c.line - 1) = c.with;
+        // One line more than the file whole leaves unread (a .len file's second configuration
+        // and what follows its ENDFILE) is counted as not used.
+        ASSERT_EQ(import(write_lines(c.name, c.lines)), 0) << error_text();
+        const int whole_not_used = lines_not_used(imported_output_);
         ASSERT_EQ(import(write_lines(c.name, lines)), 0) << error_text();
         EXPECT_NE(imported_output_.find(c.note + "\n"), std::string::npos) << imported_output_;
-        EXPECT_NE(imported_output_.find("Lines of the file not used: 1."), std::string::npos)
-            << imported_output_;
+        EXPECT_EQ(lines_not_used(imported_output_), whole_not_used + 1) << imported_output_;
         if (c.said != 0) {
             const std::string named = "Line " + std::to_string(c.line) + ": ";
             int notes = 0;
@@ -1648,12 +1696,21 @@ TEST_F(Import, ALineOfTheProgramsOwnNeverChoosesTheSurfacesOfAForeignFile) {
         std::size_t after;  // the line (from 1) the line is put after
         std::string line;
         std::string note;
+        bool counted = false;  // said as a line not read, and counted as one
     };
     const auto not_run = [](std::size_t line, const std::string& text) {
         return "Line " + std::to_string(line) + ": " + text +
                " is not run: in a foreign file its own surface lines decide where the data go\n";
     };
-    const std::string no_command = "Keywords of the file that no command takes: ";
+    // Said with its line and why, and named again with the words no command takes.
+    const auto block = [](std::size_t line, const std::string& word) {
+        return "Line " + std::to_string(line) + " is not read: " + word +
+               " would open, close or leave a lens, which no line of a foreign file does\n";
+    };
+    const auto no_command = [](std::size_t line, const std::string& word) {
+        return "Line " + std::to_string(line) + " is not read: " + word +
+               " is no keyword of the file's format nor of lens data\n";
+    };
     const Case cases[] = {
         // Under SURF 1, before its glass and thickness.
         {"a.zmx", zmx, 16, "  GTO 2", not_run(17, "GTO 2")},
@@ -1662,11 +1719,13 @@ TEST_F(Import, ALineOfTheProgramsOwnNeverChoosesTheSurfacesOfAForeignFile) {
         {"a.zmx", zmx, 16, "  DEL 3", not_run(17, "DEL 3")},
         {"a.zmx", zmx, 16, "  insert_surface 2", not_run(17, "insert_surface 2")},
         {"a.zmx", zmx, 33, "  IMS 2", not_run(34, "IMS 2")},
-        {"a.zmx", zmx, 16, "  LEN", no_command + "LEN\n"},
-        {"a.zmx", zmx, 33, "  LEN NEW", no_command + "LEN\n"},
-        {"a.zmx", zmx, 16, "len -1", no_command + "LEN\n"},
-        {"a.zmx", zmx, 16, "  END", no_command + "END\n"},
-        {"a.zmx", zmx, 16, "OPE", no_command + "OPE\n"},
+        {"a.zmx", zmx, 16, "  LEN", block(17, "LEN"), true},
+        {"a.zmx", zmx, 33, "  LEN NEW", block(34, "LEN"), true},
+        {"a.zmx", zmx, 16, "len -1", block(17, "LEN"), true},
+        {"a.zmx", zmx, 16, "  END", block(17, "END"), true},
+        {"a.zmx", zmx, 16, "FOOBAR, 1", no_command(17, "FOOBAR"), true},
+        {"a.zmx", zmx, 16, "open x", no_command(17, "OPEN"), true},
+        {"a.zmx", zmx, 16, "OPE", block(17, "OPE"), true},
         // A radius for surface 2 named after the value, as outside a lens block: read as a
         // block reads it, the line has no room for the surface and is refused.
         {"a.zmx", zmx, 16, "  rd 50 2", "Error at line 17:\n    rd 50 2\n"},
@@ -1679,12 +1738,17 @@ TEST_F(Import, ALineOfTheProgramsOwnNeverChoosesTheSurfacesOfAForeignFile) {
         // After surface 1's line, before its stop and aperture.
         {"b.seq", seq, 10, "GTO 3", not_run(11, "GTO 3")},
         {"b.seq", seq, 10, "NXT", not_run(11, "NXT")},
+        {"b.seq", seq, 10, "END", block(11, "END"), true},
+        {"b.seq", seq, 10, "FOOBAR 1", no_command(11, "FOOBAR"), true},
         // Before the last medium line, which closes the last surface.
         {"c.txt", card, 17, "GTO 1", not_run(18, "GTO 1")},
-        {"c.txt", card, 11, "LEN NEW", no_command + "LEN\n"},
+        {"c.txt", card, 11, "LEN NEW", block(12, "LEN"), true},
+        {"c.txt", card, 11, "FOOBAR, 1", no_command(12, "FOOBAR"), true},
         // Before surface 2's glass.
         {"d.len", len, 17, "GTO 1", not_run(18, "GTO 1")},
-        {"d.len", len, 17, "LEN NEW", no_command + "LEN\n"},
+        {"d.len", len, 17, "LEN NEW", block(18, "LEN"), true},
+        {"d.len", len, 17, "save_as x", no_command(18, "SAVE_AS"), true},
+        {"d.len", len, 17, "FOOBAR, 1", no_command(18, "FOOBAR"), true},
     };
     const auto listed = [this] {
         take_output();
@@ -1695,6 +1759,7 @@ TEST_F(Import, ALineOfTheProgramsOwnNeverChoosesTheSurfacesOfAForeignFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + ": " + c.line);
         ASSERT_EQ(import(write_lines(c.name, c.lines)), 0) << error_text();
+        const int file_not_used = lines_not_used(imported_output_);
         const std::string file_lens = listed();
         const int file_surface = lens_data().current_surface;
         Lines lines = c.lines;
@@ -1707,6 +1772,9 @@ TEST_F(Import, ALineOfTheProgramsOwnNeverChoosesTheSurfacesOfAForeignFile) {
         EXPECT_NE((imported_output_ + beside).find(c.note), std::string::npos)
             << imported_output_ << beside;
         EXPECT_EQ(imported_output_.find("Unknown command"), std::string::npos) << imported_output_;
+        if (c.counted) {
+            EXPECT_EQ(lines_not_used(imported_output_), file_not_used + 1) << imported_output_;
+        }
         EXPECT_EQ(beside.find("\nSurface "), std::string::npos) << beside;
         EXPECT_EQ(beside.find("\nReady\n"), std::string::npos) << beside;
         EXPECT_EQ(lens_data().current_surface, file_surface);
