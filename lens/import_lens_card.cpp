@@ -289,7 +289,12 @@ LineAction import_lens_card_repair(std::string& line, int* stop) {
     bool medium = starts_nocase(line, "AIR");
     for (const char* tag : kTags) {
         if (!starts_nocase(line, tag)) continue;
-        const std::size_t n = std::strlen(tag);
+        std::size_t n = std::strlen(tag);
+        // The maker's whole name serves as its tag: "SCHOTT N-BK7" names N-BK7, not glass "T".
+        if (std::strcmp(tag, "SCHOT") == 0 && starts_nocase(line, "SCHOTT") &&
+            (line.size() == 6 || std::isspace(static_cast<unsigned char>(line[6])))) {
+            n = 6;
+        }
         std::string word(tag);
         for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         line = word + " " + line.substr(n);

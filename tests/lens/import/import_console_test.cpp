@@ -1987,6 +1987,21 @@ TEST(ImportConsole, EveryFieldOfALenDatOrCardLineIsTakenInItsPlaceOrSaid) {
          "Line 11: surface 1: S-BSL7 is no glass of the SCHOTT catalogue the line names: the glass "
          "of the OHARA catalogue is taken\n",
          " S-BSL7 "},
+        // The maker's whole name as the tag.
+        {"lens card tag spelled as the maker's name",
+         "o4.txt",
+         kCardDoublet,
+         {{11, "SCHOTT N-BK7"}},
+         "",
+         " N-BK7 "},
+        {"seq glass under a maker that holds none of that name",
+         "o5.seq",
+         "RDM\nTITLE 'D'\nDIM M\nWL 587.6\nSO 0 1e10\nS 50 5 N-BK7_OHARA\nSTO\nS -200 45\n"
+         "SI 0 0\nGO\n",
+         {},
+         "Line 6: surface 1: N-BK7 is no glass of the OHARA catalogue the line names: the glass of "
+         "the SCHOTT catalogue is taken\n",
+         " N-BK7 "},
         {"dat empty last index",
          "n3.dat",
          kDatDoublet,
