@@ -1495,6 +1495,12 @@ TEST(ImportConsole, WhatALineOrTheFileGivesBeyondTheLensIsSaidAndChangesNothing)
          {{13, "ENDFILE\nSURFACE,3\n\nTHICK,3"}},
          {},
          "Lines 14 to 16 (2 lines) are not read: ENDFILE on line 13 ends the lens\n"},
+        {"lens card lines after END",
+         "u2.txt",
+         card,
+         {{11, "AIR\nEND\nRD 99\n\nTH 3"}},
+         {},
+         "Lines 13 to 15 (2 lines) are not read: END on line 12 ends the lens\n"},
         // A SURFACE number given again would write over the surface the earlier lines gave; a
         // gap would add surfaces the file never gave.
         {"len surface number repeated",
