@@ -1465,6 +1465,20 @@ TEST(ImportConsole, WhatALineOrTheFileGivesBeyondTheLensIsSaidAndChangesNothing)
          {{12, "S,,,-0.02,5,0,0,1.5168,1.5168,1.5168,0,0\nRD 77, 1"}},
          {},
          "Line 13 is not read: it is no surface line, medium line or closing line: RD 77, 1\n"},
+        // A number alone is no closing line: the surfaces after it are read.
+        {"dat number alone among the surfaces",
+         "x7.dat",
+         dat,
+         {{13, "1,0,0,0,0,0,0,0,0,0,N-BK7,\n5"}},
+         {},
+         "Line 14 is not read: it is no surface line, medium line or closing line: 5\n"},
+        {"dat file ending within its header",
+         "x8.dat",
+         dat.substr(0, dat.find("\n-\n") + 1),
+         {},
+         {},
+         "Line 5 ends the file within its header (lines 1 to 8): the file gives no surface, and "
+         "the lens holds none of it\n"},
         // NSURF only counts: the SURFACE lines give the lens, and a count that differs is said.
         {"len surface count beyond the SURFACE lines",
          "u2.len",
