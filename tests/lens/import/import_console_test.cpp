@@ -1503,6 +1503,13 @@ TEST(ImportConsole, WhatALineOrTheFileGivesBeyondTheLensIsSaidAndChangesNothing)
          {{4, "STOP,1\nOBJECT\n0,0,6"}},
          "Line 6: the object's curvature and tilt ignored (the OBJECT section on line 7 gives the "
          "object again)\n"},
+        {"len stop named twice",
+         "u3.len",
+         len,
+         {{4, "STOP,2\nSTOP,1"}},
+         {},
+         "Line 5: surface 1 becomes the stop: line 4 made surface 2 the stop before, and a lens "
+         "has one\n"},
         {"len lines after ENDFILE",
          "u.len",
          len,
