@@ -422,7 +422,8 @@ Shape shape_of(const std::string& line) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) return Shape::blank;
     if (surface_shaped(line)) return Shape::surface;
     if (medium_shaped(line)) return Shape::medium;
-    if (number_first(line)) return Shape::closing;
+    // The closing line is a list of values: a number alone is none, and is said where it stands.
+    if (number_first(line) && line.find(',') != std::string::npos) return Shape::closing;
     return Shape::none;
 }
 
@@ -566,6 +567,10 @@ LineAction repair(std::string& line, int* stop) {
 
 void before_end() {
     LensData& l = lens_data();
+    // A file cut short within its header gives none of its surfaces: the lens is a new one.
+    if (g_dat.stage == Stage::header) {
+        import_note(kMsgImportDatFileEndsInHeader, import_state().line);
+    }
     // A file that ends within the surfaces line 5 counts has lost the rest of its lens (and the
     // closing line): the surfaces read stay, the last of them the image, as when a line of
     // another shape ends them.

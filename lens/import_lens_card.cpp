@@ -40,6 +40,8 @@ struct CardWords {
     bool asphere_started = false;
     bool searching = true;    // before the "LENS" line
     bool title_next = false;  // the line after it is the title
+    int end_line = 0;         // the END line that ends the lens, once read
+    std::vector<int> after_end;
 };
 CardWords g_card;
 
@@ -57,6 +59,14 @@ bool starts_nocase(const std::string& text, const char* word) {
 bool lens_line(const std::string& line) {
     return starts_nocase(line, "LENS") &&
            (line.size() == 4 || !std::isalnum(static_cast<unsigned char>(line[4])));
+}
+
+// The END line, which ends the lens: its word alone, or followed by a blank.
+bool end_line(const std::string& line) {
+    const std::size_t from = line.find_first_not_of(" \t");
+    if (from == std::string::npos) return false;
+    const std::size_t to = line.find_first_of(" \t\r", from);
+    return upper_text(line.substr(from, to == std::string::npos ? to : to - from)) == "END";
 }
 
 // A line that gives a surface's medium and so closes it: an air line or a glass tag.
@@ -285,11 +295,27 @@ LineAction import_lens_card_repair(std::string& line, int* stop) {
         take_title(line);
         return LineAction::skip;
     }
+    // Lines after the END line are no part of the lens: run, they would change its image
+    // surface. Each is said.
+    if (g_card.end_line != 0) {
+        if (line.find_first_not_of(" \t\r") != std::string::npos)
+            g_card.after_end.push_back(number);
+        return LineAction::skip;
+    }
+    if (end_line(line)) {
+        g_card.end_line = number;
+        return LineAction::skip;
+    }
     if (!line.empty() && line[0] == ';') return LineAction::skip;
     bool medium = starts_nocase(line, "AIR");
     for (const char* tag : kTags) {
         if (!starts_nocase(line, tag)) continue;
-        const std::size_t n = std::strlen(tag);
+        std::size_t n = std::strlen(tag);
+        // The maker's whole name serves as its tag: "SCHOTT N-BK7" names N-BK7, not glass "T".
+        if (std::strcmp(tag, "SCHOT") == 0 && starts_nocase(line, "SCHOTT") &&
+            (line.size() == 6 || std::isspace(static_cast<unsigned char>(line[6])))) {
+            n = 6;
+        }
         std::string word(tag);
         for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         line = word + " " + line.substr(n);
@@ -335,6 +361,7 @@ double card_surfaces_needed(const std::vector<std::string>& lines) {
     int closing = 0;
     for (std::size_t k = from; k < lines.size(); ++k) {
         const std::string& line = lines[k];
+        if (end_line(line)) break;
         if (line.empty() || line[0] == ';') continue;
         const std::size_t end = line.find_first_of(" \t");
         if (import_lens_card_medium_line(line) || upper_text(line.substr(0, end)) == "PKG")
@@ -344,6 +371,7 @@ double card_surfaces_needed(const std::vector<std::string>& lines) {
 }
 
 void import_lens_card_before_end() {
+    import_lines_not_read(g_card.after_end, "END", g_card.end_line);
     LensData& l = lens_data();
     if (l.aim_state != 0 && l.aperture_stop >= 0 && l.aperture_stop <= l.image_surface) {
         surface(l.aperture_stop).aperture_check = 0;

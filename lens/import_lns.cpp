@@ -758,7 +758,8 @@ int lns_conjugate_keyword(int command, int /*n*/) {
             if (s > surface_limit()) {
                 import_note_ignored("aperture stop", "beyond the surface limit");
             } else if (s > 0) {
-                l.aperture_stop = s;
+                // A stop named again is said as every format's is.
+                import_set_stop(s);
                 l.reference_surface = s;
             }
             break;

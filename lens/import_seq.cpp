@@ -120,6 +120,11 @@ void glass(int n, const std::string& text) {
     // Files write the catalogue's names without its hyphens ("NBK7_SCHOTT" for N-BK7).
     const std::string like = catalogue_glass_like(name, catalogs);
     if (!like.empty() && import_catalogue_glass(n, like)) return;
+    // The maker named holds no such glass, another may: its glass is taken, and that said.
+    if (!catalogs.empty()) {
+        const std::string other = import_glass_without_prefix(name, {});
+        if (!other.empty() && import_catalogue_glass(n, other, catalogs[0])) return;
+    }
     import_unused_line(0, kMsgImportGlassUnknown, n, text);
 }
 

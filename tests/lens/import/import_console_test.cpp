@@ -1478,6 +1478,20 @@ TEST(ImportConsole, WhatALineOrTheFileGivesBeyondTheLensIsSaidAndChangesNothing)
          {{12, "S,,,-0.02,5,0,0,1.5168,1.5168,1.5168,0,0\nRD 77, 1"}},
          {},
          "Line 13 is not read: it is no surface line, medium line or closing line: RD 77, 1\n"},
+        // A number alone is no closing line: the surfaces after it are read.
+        {"dat number alone among the surfaces",
+         "x7.dat",
+         dat,
+         {{13, "1,0,0,0,0,0,0,0,0,0,N-BK7,\n5"}},
+         {},
+         "Line 14 is not read: it is no surface line, medium line or closing line: 5\n"},
+        {"dat file ending within its header",
+         "x8.dat",
+         dat.substr(0, dat.find("\n-\n") + 1),
+         {},
+         {},
+         "Line 5 ends the file within its header (lines 1 to 8): the file gives no surface, and "
+         "the lens holds none of it\n"},
         // NSURF only counts: the SURFACE lines give the lens, and a count that differs is said.
         {"len surface count beyond the SURFACE lines",
          "u2.len",
@@ -1502,12 +1516,25 @@ TEST(ImportConsole, WhatALineOrTheFileGivesBeyondTheLensIsSaidAndChangesNothing)
          {{4, "STOP,1\nOBJECT\n0,0,6"}},
          "Line 6: the object's curvature and tilt ignored (the OBJECT section on line 7 gives the "
          "object again)\n"},
+        {"len stop named twice",
+         "u3.len",
+         len,
+         {{4, "STOP,2\nSTOP,1"}},
+         {},
+         "Line 5: surface 1 becomes the stop: line 4 made surface 2 the stop before, and a lens "
+         "has one\n"},
         {"len lines after ENDFILE",
          "u.len",
          len,
          {{13, "ENDFILE\nSURFACE,3\n\nTHICK,3"}},
          {},
          "Lines 14 to 16 (2 lines) are not read: ENDFILE on line 13 ends the lens\n"},
+        {"lens card lines after END",
+         "u2.txt",
+         card,
+         {{11, "AIR\nEND\nRD 99\n\nTH 3"}},
+         {},
+         "Lines 13 to 15 (2 lines) are not read: END on line 12 ends the lens\n"},
         // A SURFACE number given again would write over the surface the earlier lines gave; a
         // gap would add surfaces the file never gave.
         {"len surface number repeated",
@@ -2000,6 +2027,21 @@ TEST(ImportConsole, EveryFieldOfALenDatOrCardLineIsTakenInItsPlaceOrSaid) {
          "Line 11: surface 1: S-BSL7 is no glass of the SCHOTT catalogue the line names: the glass "
          "of the OHARA catalogue is taken\n",
          " S-BSL7 "},
+        // The maker's whole name as the tag.
+        {"lens card tag spelled as the maker's name",
+         "o4.txt",
+         kCardDoublet,
+         {{11, "SCHOTT N-BK7"}},
+         "",
+         " N-BK7 "},
+        {"seq glass under a maker that holds none of that name",
+         "o5.seq",
+         "RDM\nTITLE 'D'\nDIM M\nWL 587.6\nSO 0 1e10\nS 50 5 N-BK7_OHARA\nSTO\nS -200 45\n"
+         "SI 0 0\nGO\n",
+         {},
+         "Line 6: surface 1: N-BK7 is no glass of the OHARA catalogue the line names: the glass of "
+         "the SCHOTT catalogue is taken\n",
+         " N-BK7 "},
         {"dat empty last index",
          "n3.dat",
          kDatDoublet,
