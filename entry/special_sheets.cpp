@@ -587,6 +587,8 @@ void special_sheet_number_text(GridEvent& event, double value) {
 
 int special_sheet_record_gone() {
     const int rc = lens_setup_or_error();
+    // Said, as a sheet left for a record moved is: the next lines no longer reach the sheet.
+    print_msg(kMsgSpecialSheetRecordGone);
     end_command_level();
     return rc;
 }

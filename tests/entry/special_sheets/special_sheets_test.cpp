@@ -367,13 +367,14 @@ TEST_F(SpecialSheet, ALineThatMovesTheSheetsSurfaceLeavesNoEmptyRecordBehind) {
     };
     const struct {
         const char* line;
-        int record_at;  // where the record is after the line
+        int record_at;  // where the record is after the line (-1: nowhere)
         bool left;      // the line leaves the sheet
     } moves[] = {
         {"ins 2", 3, true},
         {"NXT", 2, true},
         {"gto 1", 2, true},
         {"del 1", 1, false},
+        {"del", -1, true},  // the record goes with its surface
     };
     for (const auto& k : kinds) {
         for (const auto& m : moves) {
@@ -398,7 +399,9 @@ TEST_F(SpecialSheet, ALineThatMovesTheSheetsSurfaceLeavesNoEmptyRecordBehind) {
                 for (int j = 0; j <= lens_data().image_surface; ++j) {
                     if (k.held(surface(j)) != nullptr) at.push_back(j);
                 }
-                EXPECT_EQ(at, filled ? std::vector<int>{m.record_at} : std::vector<int>{}) << what;
+                EXPECT_EQ(at, filled && m.record_at >= 0 ? std::vector<int>{m.record_at}
+                                                         : std::vector<int>{})
+                    << what;
             }
         }
     }
