@@ -370,11 +370,8 @@ TEST_F(SpecialSheet, ALineThatMovesTheSheetsSurfaceLeavesNoEmptyRecordBehind) {
         int record_at;  // where the record is after the line (-1: nowhere)
         bool left;      // the line leaves the sheet
     } moves[] = {
-        {"ins 2", 3, true},
-        {"NXT", 2, true},
-        {"gto 1", 2, true},
-        {"del 1", 1, false},
-        {"del", -1, true},  // the record goes with its surface
+        {"ins 2", 3, true},  {"NXT", 2, true},  {"gto 1", 2, true},
+        {"del 1", 1, false}, {"del", -1, true},  // the record goes with its surface
     };
     for (const auto& k : kinds) {
         for (const auto& m : moves) {
