@@ -95,10 +95,7 @@ shot edited
 no_message_box
 
 step "OK in the sheet's strip"
-ok="$(ok_button)"
-[[ -n "$ok" ]] || fail "no OK button on the screen"
-read -r ok_x ok_y <<< "$ok"
-xdotool mousemove --sync "$ok_x" "$ok_y" click 1
+click_ok_button
 at_rest "after OK"
 shot after_ok
 

@@ -80,6 +80,14 @@ if n > 10:
     print(x // n, y // n)
 ' "$(convert "$work/screen.png" -format %w info:)"
 }
+# The sheet's OK tick clicked with the mouse, as a user clicks it; fails when no sheet shows one.
+click_ok_button() {
+    local ok ok_x ok_y
+    ok="$(ok_button)"
+    [[ -n "$ok" ]] || fail "no OK button on the screen"
+    read -r ok_x ok_y <<< "$ok"
+    xdotool mousemove --sync "$ok_x" "$ok_y" click 1
+}
 # The program waits for input again after what it was sent.
 at_rest() {
     program_at_rest 120 || fail "the program did not come to rest${1:+ $1}"

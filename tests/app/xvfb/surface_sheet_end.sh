@@ -109,10 +109,7 @@ end_and_ok() {
 
     step "OK in the sheet's strip"
     at_rest "before OK"
-    ok="$(ok_button)"
-    [[ -n "$ok" ]] || fail "no OK button on the screen"
-    read -r ok_x ok_y <<< "$ok"
-    xdotool mousemove --sync "$ok_x" "$ok_y" click 1
+    click_ok_button
     at_rest "after OK"
     [[ -z "$(ok_button)" ]] || fail "the sheet still shows after OK"
     shot after_ok
