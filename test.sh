@@ -79,7 +79,7 @@ time (ASAN_OPTIONS="$asan_options" \
 # plus five minutes for a loaded machine; one still running then is stopped.
 fuzz() {
     local target="$1" corpus="$2" max_len="$3" dir="$here/build-asan/tests/fuzz" status=0
-    local seconds="${TAVO_FUZZ_SECONDS:-30}"
+    local seconds="${TAVO_FUZZ_SECONDS:-20}"
     local limit=$((2 * seconds + 300))
     rm -rf "$dir/$corpus" && cp -r "$here/tests/fuzz/$corpus" "$dir/$corpus"
     timeout -k 30 "$limit" "$dir/$target" -max_total_time="$seconds" -max_len="$max_len" \

@@ -21,6 +21,7 @@
 #include "runtime/table_lists.h"
 #include "runtime/table_messages.h"
 #include "tests/support/built_tables.h"
+#include "tests/support/session_options.h"
 #include "tests/support/temp_tree.h"
 
 namespace fs = std::filesystem;
@@ -51,7 +52,7 @@ protected:
         std::vector<std::string> argv = {(tavo_test::built_root() / tool).string(), "-a", "tv",
                                          "-m", errors_file().string()};
         if (private_tree) argv.push_back("-p");
-        return platform::run_program(argv, 60000);
+        return platform::run_program(tavo_test::session_command(argv), 60000);
     }
     std::string diagnostics() const { return tavo_test::read_file(errors_file()); }
 

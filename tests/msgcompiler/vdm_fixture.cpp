@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include "tests/support/session_options.h"
+
 namespace fs = std::filesystem;
 
 namespace tavo_test {
@@ -57,8 +59,8 @@ void VdmTest::write(const fs::path& path, const std::string& text) const {
 
 VdmResult VdmTest::run_vdm(const std::vector<std::string>& args,
                            const std::vector<std::string>& unset, const fs::path& folder) {
-    std::string command =
-        "cd " + quoted((folder.empty() ? tree.base() : folder).string()) + " && env";
+    std::string command = "cd " + quoted((folder.empty() ? tree.base() : folder).string()) +
+                          " && " + tavo_test::session_sanitizer_options() + "env";
     for (const std::string& name : unset) command += " -u " + name;
     command += " " + quoted((built_root() / "vdm").string());
     for (const std::string& a : args) command += " " + quoted(a);

@@ -11,6 +11,7 @@
 #include "runtime/table_files.h"
 #include "runtime/table_messages.h"
 #include "runtime/text_output.h"
+#include "tests/support/session_options.h"
 
 namespace fs = std::filesystem;
 
@@ -21,9 +22,10 @@ fs::path table_builder_path() {
 }
 
 int build_tables(const fs::path& sources, const fs::path& amo) {
-    const int rc = platform::run_program(
-        {table_builder_path().string(), "--sources", sources.string(), "--out", amo.string()},
-        60000);
+    const int rc =
+        platform::run_program(session_command({table_builder_path().string(), "--sources",
+                                               sources.string(), "--out", amo.string()}),
+                              60000);
     if (rc != 0) return rc;
     std::error_code error;
     fs::copy_file(built_root() / "bin/amo/tvgsfont.amo", amo / "tvgsfont.amo",

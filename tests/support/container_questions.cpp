@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <set>
+#include <string>
 
 namespace tavo_test {
 
@@ -610,10 +612,12 @@ std::vector<std::string> commands_that_ask() {
     // A command of a lens block that has a plain twin of its name asks what the twin asks: the
     // twin's cases cover it. One that exists only in a block is named as a line anywhere calls
     // it ("cvf_l").
-    const auto has_plain_twin = [&sources](const SourceCommand& c) {
-        return std::any_of(sources.begin(), sources.end(), [&c](const SourceCommand& o) {
-            return o.suffix.empty() && o.names.front() == c.names.front();
-        });
+    std::set<std::string> plain;
+    for (const SourceCommand& o : sources) {
+        if (o.suffix.empty()) plain.insert(o.names.front());
+    }
+    const auto has_plain_twin = [&plain](const SourceCommand& c) {
+        return plain.count(c.names.front()) != 0;
     };
     std::vector<std::string> names;
     for (const SourceCommand& c : sources) {
@@ -711,18 +715,22 @@ std::vector<QuestionCase> unanswered_cases(int first) {
 
 std::vector<std::vector<QuestionCase>> case_groups(const std::vector<QuestionCase>& cases) {
     // The entry's text with the longest folder a test's tree is given.
+    // A case adds its lines to the entry and nothing else, so the entry's size is counted as it
+    // grows: written out whole for each case added, the grouping was most of what a test program
+    // of these tables spent at its start, where every process registers its tests.
     const std::string folder(256, 'f');
+    const std::size_t empty = script_file(Container::entry_block, {}, folder).size();
     std::vector<std::vector<QuestionCase>> groups;
+    std::size_t size = empty;
     for (const QuestionCase& q : cases) {
-        if (!groups.empty()) {
-            std::vector<QuestionCase> grown = groups.back();
-            grown.push_back(q);
-            if (script_file(Container::entry_block, grown, folder).size() < kScriptEntryLimit) {
-                groups.back() = grown;
-                continue;
-            }
+        std::size_t added = 0;
+        for (const std::string& line : case_lines(q, folder)) added += line.size() + 1;
+        if (groups.empty() || size + added >= kScriptEntryLimit) {
+            groups.push_back({});
+            size = empty;
         }
-        groups.push_back({q});
+        groups.back().push_back(q);
+        size += added;
     }
     return groups;
 }

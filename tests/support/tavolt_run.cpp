@@ -129,6 +129,15 @@ std::string session_sanitizer_settings() {
            (leaks ? "detect_leaks=1" : "detect_leaks=0");
 }
 
+std::vector<std::string> session_command(std::vector<std::string> argv) {
+    const std::string added = session_sanitizer_settings();
+    if (added.empty()) return argv;
+    const char* const asan = std::getenv("ASAN_OPTIONS");
+    argv.insert(argv.begin(),
+                {"env", "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":" + added});
+    return argv;
+}
+
 TavoltRun run_tavolt(const TempTree& tree, const std::string& lines) {
     return run(tree, lines, nullptr, 300);
 }

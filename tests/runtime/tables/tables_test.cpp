@@ -21,6 +21,7 @@
 #include "runtime/table_messages.h"
 #include "tables/table_names.h"
 #include "tests/support/built_tables.h"
+#include "tests/support/session_options.h"
 #include "tests/support/temp_tree.h"
 
 namespace fs = std::filesystem;
@@ -32,7 +33,8 @@ const fs::path kFixtures = fs::path(TAVO_FIXTURES_DIR) / "tables";
 
 // Runs the builder; returns its exit code and what it printed.
 int run_builder(const std::string& args, std::string& output) {
-    const std::string command = tavo_test::table_builder_path().string() + " " + args + " 2>&1";
+    const std::string command = tavo_test::session_sanitizer_options() +
+                                tavo_test::table_builder_path().string() + " " + args + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return -1;
     char buffer[4096];
