@@ -95,6 +95,20 @@ fs::path memory_temp_folder() {
 
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
+    // A file of a known size is read into a string of that size at once: a session's output of
+    // megabytes, read through a string stream, was copied as it grew and once more at its end.
+    // A file that gives no size (a pipe, a file of /proc) is read through to its end.
+    if (in && in.seekg(0, std::ios::end)) {
+        const std::streamoff size = in.tellg();
+        if (size > 0 && in.seekg(0)) {
+            std::string text(static_cast<std::size_t>(size), '\0');
+            in.read(text.data(), size);
+            text.resize(static_cast<std::size_t>(in.gcount()));
+            return text;
+        }
+    }
+    in.clear();
+    in.seekg(0);
     std::ostringstream all;
     all << in.rdbuf();
     return all.str();

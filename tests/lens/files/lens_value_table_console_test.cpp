@@ -24,6 +24,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/definition_sources.h"
@@ -216,24 +217,34 @@ std::string mark(const std::string& name) {
 }
 
 // The program's output cut at its marks: the text after each ==name== line up to the next mark.
+// The output is megabytes: each part is copied out of it once, as one piece.
 std::map<std::string, std::string> parts_of(const std::string& shown) {
     std::map<std::string, std::string> parts;
     std::string* current = nullptr;
-    std::istringstream in(shown);
-    for (std::string line; std::getline(in, line);) {
-        if (line.size() > 4 && line.compare(0, 2, "==") == 0 &&
-            line.compare(line.size() - 2, 2, "==") == 0 && line.find(' ') == std::string::npos) {
-            current = &parts[line.substr(2, line.size() - 4)];
-        } else if (current != nullptr) {
-            *current += line + "\n";
+    std::size_t from = 0;  // where the current part's text begins
+    const auto close_part = [&](std::size_t end) {
+        if (current != nullptr) current->assign(shown, from, end - from);
+    };
+    for (std::size_t at = 0; at < shown.size();) {
+        std::size_t end = shown.find('\n', at);
+        if (end == std::string::npos) end = shown.size();
+        const std::string_view line(shown.data() + at, end - at);
+        if (line.size() > 4 && line.substr(0, 2) == "==" && line.substr(line.size() - 2) == "==" &&
+            line.find(' ') == std::string_view::npos) {
+            close_part(at);
+            current = &parts[std::string(line.substr(2, line.size() - 4))];
+            from = std::min(end + 1, shown.size());
         }
+        at = end + 1;
     }
+    close_part(shown.size());
     return parts;
 }
 
-std::string part(const std::map<std::string, std::string>& parts, const std::string& name) {
+const std::string& part(const std::map<std::string, std::string>& parts, const std::string& name) {
+    static const std::string kNotShown = "(not shown)";
     const auto it = parts.find(name);
-    return it == parts.end() ? "(not shown)" : it->second;
+    return it == parts.end() ? kNotShown : it->second;
 }
 
 // Where two texts part: the first line that differs, as each has it, after the last line before
@@ -330,7 +341,7 @@ bool refused(const std::string& way, const std::string& entering, const std::str
 std::string fault_of(const std::string& way, const Case& c,
                      const std::map<std::string, std::string>& parts,
                      const std::filesystem::path& folder, const std::string& base) {
-    const std::string entering = part(parts, "in" + c.id);
+    const std::string& entering = part(parts, "in" + c.id);
     const bool failed = entering.find("[rc ") != std::string::npos;
     const bool said = entering.find("Error") != std::string::npos ||
                       entering.find("TAVO LT:") != std::string::npos ||
@@ -343,12 +354,12 @@ std::string fault_of(const std::string& way, const Case& c,
                "), yet the lens changed: " + first_difference(base, a);
     }
     if (c.beyond) return "taken without a message, beyond its range";
-    const std::string opening = part(parts, "saved" + c.id);
+    const std::string& opening = part(parts, "saved" + c.id);
     if (opening.find("Error") != std::string::npos) {
         return "opens again with an error: " + line_with(opening, "Error");
     }
-    const std::string before = part(parts, "listing" + c.id);
-    const std::string after = part(parts, "opened" + c.id);
+    const std::string& before = part(parts, "listing" + c.id);
+    const std::string& after = part(parts, "opened" + c.id);
     if (before.find("RADIUS DATA") == std::string::npos) return "lists no lens";
     if (after != before) {
         return "lists otherwise when opened again: " + first_difference(before, after);
