@@ -14,6 +14,12 @@ here="$(cd "$(dirname "$0")" && pwd)"
 cd "$here"
 tools/install-deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
+# The tests run on half the processors (two at least). A test starts processes and touches fresh
+# memory, and side by side on every processor each of them ran slower: on an 8-processor machine
+# the sanitizer build's tests spent 1,250 processor-seconds on 8 at once and 750 on 4, for 170 and
+# 205 seconds of wall time, and the normal build's 765 and 570. A compile loses less, and the
+# builds keep every processor.
+test_jobs=$((jobs / 2 > 2 ? jobs / 2 : 2))
 TIMEFORMAT="stage time: wall %R s, user %U s, system %S s"
 test_limit=300       # seconds, one test of the normal build
 program_limit=900    # seconds, a test program or a shard of one (sanitizer build)
@@ -39,7 +45,7 @@ time tools/build.sh build -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ 
 # place fails, and its output names the random number that repeats the order. The generated
 # sweeps' parts run as tests of their own.
 echo "== normal tests"
-time ctest --test-dir build --output-on-failure -j "$jobs" --timeout "$test_limit"
+time ctest --test-dir build --output-on-failure -j "$test_jobs" --timeout "$test_limit"
 
 # One clang build serves the sanitizers and the fuzzers: its program code carries both, and
 # each test program runs as one test (its output names the test a report belongs to), the
@@ -69,7 +75,7 @@ asan_options=detect_leaks=1:abort_on_error=1:quarantine_size_mb=16:malloc_contex
 asan_options+=:allocator_release_to_os_interval_ms=-1
 time (ASAN_OPTIONS="$asan_options" \
     UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout "$program_limit")
+    ctest --test-dir build-asan --output-on-failure -j "$test_jobs" --timeout "$program_limit")
 
 # The fuzz targets, side by side, each for its own time: the command-language compiler takes
 # every line a user types, reads from a file or gets from a table; the message compiler every

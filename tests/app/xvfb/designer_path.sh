@@ -8,7 +8,7 @@
 # X server cannot start. TAVO_KEEP_SCREENSHOTS=<folder> keeps the screenshots.
 set -uo pipefail
 program="$1"
-source "$(cd "$(dirname "$0")" && pwd)/session.sh" convert python3
+source "$(cd "$(dirname "$0")" && pwd)/session.sh" python3
 mkdir -p "$work/lenses"
 lens="$work/lenses/path.len"
 cat > "$lens" <<'LENS'

@@ -51,7 +51,8 @@ echo "frame ${WIDTH}x${HEIGHT}+${X}+${Y}, grey deviation $deviation"
 xdotool mousemove --sync $((X + 60)) $((Y + 72)) click 1
 for line in "2*3" "mtff" "exit"; do
     program_at_rest 120 || { echo "the program did not come to rest before '$line'"; break; }
-    [[ $line == exit ]] && import -window root "$WORK/typed.png"
+    # The screen as typed, for a person to look at: taken only where it is kept.
+    [[ $line == exit && -n "${TAVO_KEEP_SCREENSHOT:-}" ]] && import -window root "$WORK/typed.png"
     xdotool type --delay 50 "$line"
     xdotool key Return
 done

@@ -53,15 +53,19 @@ fail() {
 wait_for() {
     wait_until 120 eval "$1" || fail "$2"
 }
-shot() { import -window root "$work/$1.png"; }
+# A screenshot is for a person to look at: a run that keeps none (TAVO_KEEP_SCREENSHOTS) takes
+# none, as each took a third of a second of processor.
+shot() {
+    [[ -z "${TAVO_KEEP_SCREENSHOTS:-}" ]] || import -window root "$work/$1.png"
+}
 # The OK picture's green tick in a sheet's strip, found on the screen (a sheet is a window inside
 # the frame, which the X tools do not see): the middle of its pixels (green above 100, red and blue
 # below 60), or nothing when no sheet shows. The screenshot's bytes are sifted whole, three masks
 # of a channel each anded as one number: a text line of every pixel, read line by line, cost
-# seconds of processor. Taken with the program at rest; needs convert and python3.
+# seconds of processor. The screen's bytes go straight to the sifting (a picture file written and
+# read back by convert cost more than the sifting). Taken with the program at rest; needs python3.
 ok_button() {
-    import -window root "$work/screen.png"
-    convert "$work/screen.png" -depth 8 rgb:- | python3 -c '
+    import -window root -depth 8 rgb:- | python3 -c '
 import sys
 width = int(sys.argv[1])
 data = sys.stdin.buffer.read()
@@ -78,7 +82,7 @@ while at >= 0:
     at = hits.find(1, at + 1)
 if n > 10:
     print(x // n, y // n)
-' "$(convert "$work/screen.png" -format %w info:)"
+' "$screen_width"
 }
 # The sheet's OK tick clicked with the mouse, as a user clicks it; fails when no sheet shows one.
 click_ok_button() {
@@ -128,8 +132,10 @@ overlap() {
 
 # start_display WIDTHxHEIGHT: the X server on a free display of that size (waits.sh), with the
 # window manager on it; DISPLAY names it.
+screen_width=""
 start_display() {
     start_x_server "$1" || exit 77
+    screen_width="${1%x*}"
     openbox > "$work/openbox.log" 2>&1 &
     wm=$!
 }

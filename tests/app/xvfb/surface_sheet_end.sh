@@ -23,7 +23,7 @@ refusals | srf_steps | end_and_ok) ;;
     exit 1
     ;;
 esac
-source "$(cd "$(dirname "$0")" && pwd)/session.sh" xprop convert python3
+source "$(cd "$(dirname "$0")" && pwd)/session.sh" xprop python3
 copy_triplet
 
 start_display 1600x1000
