@@ -24,6 +24,11 @@ namespace {
 
 // The surface the file's surface lines have reached; -1 before the first.
 int g_seq_current = -1;
+// The last surface a surface line made (-1: none yet), and the line of the object line (0: none).
+// An object line after surface lines makes the object current, and the next surface line still
+// follows the last surface made: it never overwrites the surfaces read so far.
+int g_seq_last_surface = -1;
+int g_object_line = 0;
 // The line of the image surface, which ends the surfaces, and of GO, which ends the lens (0:
 // none yet); the lines after GO, which are not read.
 int g_image_line = 0;
@@ -167,6 +172,8 @@ void import_seq_setup() {
     // Before the first surface line no surface is the file's current one; the lens keeps
     // surface 0 current for the lens-entry words a file may also hold.
     g_seq_current = -1;
+    g_seq_last_surface = -1;
+    g_object_line = 0;
     g_image_line = 0;
     g_go_line = 0;
     g_after_go.clear();
@@ -442,7 +449,7 @@ void import_seq_before_end() {
 // The surface of the next surface line made current and given the line's values; false when
 // the lens holds no more surfaces (the line is dropped and the overflow noted).
 bool next_surface_line() {
-    const int next = g_seq_current + 1;
+    const int next = std::max(g_seq_current, g_seq_last_surface) + 1;
     if (next > surface_limit()) {
         import_state().surface_overflow = true;
         return false;
@@ -451,6 +458,7 @@ bool next_surface_line() {
     if (next > l.image_surface) l.image_surface = next;
     set_current_surface(next);
     g_seq_current = next;
+    g_seq_last_surface = next;
     surface_arguments(next);
     return true;
 }
@@ -574,17 +582,30 @@ bool field_keyword(int command, int count) {
 // asphere coefficients and aperture. Any other command is taken in silence.
 void surface_keyword(int command, int count) {
     switch (command) {
-        case kCmdSoI:
+        case kCmdSoI: {
+            // A second object line gives the object again: the last is the lens's, and the
+            // first's values are said replaced.
+            const int line = import_state().line;
+            if (g_object_line != 0) {
+                char why[96];
+                std::snprintf(why, sizeof why, "the SO line on line %d gives the object again",
+                              line);
+                import_unused_line(g_object_line, kMsgImportValueIgnored,
+                                   "the object's radius and thickness", why);
+            }
+            g_object_line = line;
             set_current_surface(0);
             g_seq_current = 0;
             surface_arguments(0);
             break;
+        }
         case kCmdSI:
             // "S" alone is a surface still, flat and of no thickness: dropped, the surfaces
             // after it would move up one and the image take the last lens surface's place.
             next_surface_line();
             break;
         case kCmdSiI: {
+            g_seq_current = std::max(g_seq_current, g_seq_last_surface);
             if (g_seq_current < surface_limit()) g_seq_current = g_seq_current + 1;
             // An image line before any other surface line still follows the object: a file
             // without surfaces gives a lens of object and image, never one whose image

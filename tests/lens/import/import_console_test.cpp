@@ -1197,6 +1197,15 @@ TEST(ImportConsole, WhatALineOrTheFileGivesBeyondTheLensIsSaidAndChangesNothing)
          {{17, "SI 0.0 0.0\nS 30 3 N-BK7\nK -1"}},
          {{17, "SI 0.0 0.0\nK -1"}},
          "Line 18: S 30 3 N-BK7 is not read: the image surface on line 17 ends the surfaces"},
+        // A lens has one object: a second object line after surface lines gives it again, and
+        // the surfaces read before it stay, the next surface line following them.
+        {"seq second object line",
+         "d2.seq",
+         triplet,
+         {{10, "SO 0.0 5e9"}, {13, "SO 0.0 1e10\nS -22.21328 0.99997 620364"}},
+         {},
+         "Line 10: the object's radius and thickness ignored (the SO line on line 13 gives the "
+         "object again)\n"},
         {"seq unit of no letter the format has",
          "e.seq",
          triplet,
