@@ -166,7 +166,9 @@ TEST_P(NumberCellsSweep, EveryCellTakesInfinitiesNansAndLargeNumbersWithoutHarm)
         "printf \"==reopen==\\n\"\nopen \"" + lenses.string() + "\" cooke_triplet no\n";
 
     // The part's commands in one run, with a time limit: a command that spins fails the run's
-    // exit code, and its marker names it.
+    // exit code, and its marker names it. The limit ends the run well before the suite's limit
+    // of the test (a part is a test of its own in the normal build; the sanitizer build runs its
+    // sample inside a program's shard), so that the test can say which command it was.
     const std::size_t last = items.size();
     std::string lines = kPrologue;
     for (std::size_t k = 0; k < last; ++k) {
@@ -174,7 +176,8 @@ TEST_P(NumberCellsSweep, EveryCellTakesInfinitiesNansAndLargeNumbersWithoutHarm)
         lines += "printf \"" + marker(k) + "\\n\"\n" + items[k].line + "\n";
     }
     lines += "printf \"" + marker(last) + "\\n\"\n";
-    const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines, 600);
+    const tavo_test::TavoltRun run =
+        tavo_test::run_tavolt_in_tree(tree, lines, tavo_test::sanitizer_build() ? 600 : 200);
     SCOPED_TRACE(items.front().line + " .. " + items.back().line);
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.shown.find("runtime error"), std::string::npos) << run.shown;
