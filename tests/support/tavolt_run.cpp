@@ -58,16 +58,22 @@ int waited_for(pid_t pid, int seconds) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The ASAN_OPTIONS setting a session or a built tool starts with: the test's own options, then
+// the session's ("" where the program carries no sanitizers).
+std::string session_asan_setting() {
+    const std::string added = session_sanitizer_settings();
+    if (added.empty()) return added;
+    const char* const asan = std::getenv("ASAN_OPTIONS");
+    return "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":" + added;
+}
+
 // The program started directly, with no shell or `timeout` between: the suite starts it
 // thousands of times, and those two were two more programs started each time.
 int spawned(const std::vector<std::string>& argv, const std::filesystem::path* folder,
             const std::filesystem::path& input, const std::filesystem::path& output, int seconds) {
     std::vector<std::string> settings{"TAVO_UI=console"};
-    const std::string sanitizer = session_sanitizer_settings();
-    if (!sanitizer.empty()) {
-        const char* const asan = std::getenv("ASAN_OPTIONS");
-        settings.push_back("ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":" + sanitizer);
-    }
+    const std::string sanitizer = session_asan_setting();
+    if (!sanitizer.empty()) settings.push_back(sanitizer);
     std::vector<char*> env;
     for (std::string& s : settings) env.push_back(s.data());
     for (char** e = environ; *e != nullptr; ++e) {
@@ -130,11 +136,8 @@ std::string session_sanitizer_settings() {
 }
 
 std::vector<std::string> session_command(std::vector<std::string> argv) {
-    const std::string added = session_sanitizer_settings();
-    if (added.empty()) return argv;
-    const char* const asan = std::getenv("ASAN_OPTIONS");
-    argv.insert(argv.begin(),
-                {"env", "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":" + added});
+    const std::string sanitizer = session_asan_setting();
+    if (!sanitizer.empty()) argv.insert(argv.begin(), {"env", sanitizer});
     return argv;
 }
 
