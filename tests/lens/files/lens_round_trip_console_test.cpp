@@ -213,6 +213,12 @@ const std::vector<Case>& cases() {
          "open @ twin_after_glass no\n", ""},
         {"model glass not interpolated, then wavelengths made alike in a foreign file",
          "import_lens \"twin_after_glass.lns\"\n", ""},
+        // A wavelength added to a model glass not interpolated has no defining value: it takes
+        // the index a value left out takes, as the glass's file line gives it back.
+        {"model glass not interpolated, then a wavelength added",
+         "LEN\nwv 0.5875618 0.58756 0.6562725\ngto 3\ngla MD 1.5168 1.52237\n"
+         "wv 0.5875618 0.58756 0.6562725 0.58756\nEND\n",
+         ""},
         // Interpolated at one set of wavelengths and not at the next: the glass has its
         // defining values, not the indices it had at the wavelengths before.
         {"model glass interpolated, then not at a wavelength of the language",
@@ -587,6 +593,11 @@ TEST(LensRoundTripConsole, ChangesAreRefusedWithTheirReasonOrSaveAndOpenAsTheyLi
         EXPECT_NE(saved(name).find(" 1.52237 1.52237 1.51432 1.0 1.0\n"), std::string::npos)
             << saved(name);
     }
+    const std::string added = listed("model glass not interpolated, then a wavelength added");
+    EXPECT_NE(added.find("  3      MD            1.516800    1.522370    1.000000    0.989337      "
+                         "--    \n                       1.000000\n"),
+              std::string::npos)
+        << added;
     // Not interpolated at the new wavelengths, a glass lists its defining values, not the
     // indices it had at the wavelengths before (1.019232 at 0.7).
     const std::string stale =
