@@ -578,7 +578,7 @@ int asphere_edited(const GridEvent& event) {
 const SheetEvents kAsphereEvents = special_sheet_events({
     .opening =
         [] {
-            special_sheet_find_record(g_sheets.asphere);
+            special_sheet_shown_again(g_sheets.asphere);
             return 0;
         },
     .cell_text = asphere_cell_text,
@@ -689,7 +689,7 @@ int spline_closing(int end_mode) {
 const SheetEvents kSplineEvents = special_sheet_events({
     .opening =
         [] {
-            special_sheet_find_record(g_sheets.spline);
+            special_sheet_shown_again(g_sheets.spline);
             return 0;
         },
     .cell_text = spline_cell_text,
@@ -1001,7 +1001,7 @@ int diffractive_button(const GridEvent& event) {
 const SheetEvents kDiffractiveEvents = special_sheet_events({
     .opening =
         [] {
-            special_sheet_find_record(g_sheets.diffractive);
+            special_sheet_shown_again(g_sheets.diffractive);
             return 0;
         },
     .cell_text = diffractive_cell_text,

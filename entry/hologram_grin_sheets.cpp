@@ -550,7 +550,7 @@ int grin_closing(int end_mode) {
 const SheetEvents kGrinEvents = special_sheet_events({
     .opening =
         [] {
-            special_sheet_find_record(g_hologram_grin_sheets_sheets.grin);
+            special_sheet_shown_again(g_hologram_grin_sheets_sheets.grin);
             return 0;
         },
     .cell_text = grin_cell_text,

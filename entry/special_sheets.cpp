@@ -248,14 +248,8 @@ bool special_sheet_begin(SheetKit& kit, bool had_record) {
     if (!kit.kept && !kit.shown) {
         kit.changed = had_record;
         kit.opening_traces_alike = false;
-    } else {
-        // Its record went with its surface: opening on would make an empty one on whatever
-        // surface is current now, and a save would keep it in the place of the deleted one.
-        if (const int was = special_sheet_find_record(kit); was >= 0) {
-            print_msg(kMsgSpecialSheetRecordDeleted, was, lens_data().current_surface);
-            end_command_level();
-            return false;
-        }
+    } else if (!special_sheet_shown_again(kit)) {
+        return false;
     }
     kit.undoes_untouched_opening = true;
     sheet_take_copy(kit);
@@ -479,6 +473,17 @@ int special_sheet_find_record(SheetKit& kit) {
     print_msg(kMsgSpecialSheetBackAtRecord, at, lens.current_surface);
     lens.current_surface = at;
     return -1;
+}
+
+bool special_sheet_shown_again(SheetKit& kit) {
+    if (!kit.kept && !kit.shown) return true;
+    // Its record went with its surface: opening on would make an empty one on whatever surface
+    // is current now, and a save would keep it in the place of the deleted one.
+    const int was = special_sheet_find_record(kit);
+    if (was < 0) return true;
+    print_msg(kMsgSpecialSheetRecordDeleted, was, lens_data().current_surface);
+    end_command_level();
+    return false;
 }
 
 void special_sheet_mark(SheetKit& kit, const SpecialRecordKind& kind) {

@@ -67,6 +67,10 @@ bool special_sheet_begin(SheetKit& kit, bool had_record);
 // record deleted meanwhile leaves the sheet on the current surface: the surface it was on is
 // returned then (-1 otherwise).
 int special_sheet_find_record(SheetKit& kit);
+// The step of special_sheet_begin for a sheet that is shown again: its record found
+// (special_sheet_find_record), or the sheet left and said when the record went with its surface
+// (false then). A sheet shown for the first time is where it opened: true.
+bool special_sheet_shown_again(SheetKit& kit);
 // The lens the sheet was opened on has been replaced by another (the sheet is about to be left
 // and touches nothing of the new lens).
 bool special_sheet_lens_gone();

@@ -216,18 +216,26 @@ TEST(SpecialSheetConsole, ASheetShownAgainWhoseRecordWasDeletedAboveItIsLeftMaki
     const struct {
         const char* name;
         const char* lines;  // run at surface 3 of the lens
+        int left = 1;       // sheets left so
     } cases[] = {
         {"coordinates", "specialspr 7\nsurface_sheet\ngto 3\ngrid_delete\nexit_levels\n"},
         {"perfect lens", "specialspr 8\nsurface_sheet\ngto 3\ngrid_delete\nexit_levels\n"},
         {"hologram", "specialspr 27\nsurface_sheet\ngto 3\ngrid_delete\nexit_levels\n"},
+        {"standard asphere", "specialspr 11\nsurface_sheet\ngto 3\ngrid_delete\nexit_levels\n"},
+        {"asphere", "specialspr 12\nsurface_sheet\ngto 3\ngrid_delete\nexit_levels\n"},
+        {"spline", "specialspr 24\nsurface_sheet\ngto 3\ngrid_delete\nexit_levels\n"},
+        {"diffractive", "specialspr 28\nsurface_sheet\ngto 3\ngrid_delete\nexit_levels\n"},
+        {"gradient index", "specialspr 36\nsurface_sheet\ngto 3\ngrid_delete\nexit_levels\n"},
         {"perfect lens given a value, then cut",
          "specialspr 8\npfl 50\nsurface_sheet\ngto 3\ngrid_cut\nexit_levels\n"},
         {"hologram given an order",
          "specialspr 27\nhor 1\nsurface_sheet\ngto 3\ngrid_delete\nexit_levels\n"},
-        // Sheets over sheets: the coordinates sheet is shown again last, its record long gone.
+        // Sheets over sheets: the asphere sheet is shown again, then the coordinates sheet, both
+        // records long gone.
         {"nested sheets",
          "specialspr 7\nsurface_sheet\nspecialspr 12\nsurface_sheet\ngto 3\ngrid_delete\n"
-         "exit_levels\n"},
+         "exit_levels\n",
+         2},
     };
     std::vector<std::string> case_lines;
     for (const auto& c : cases) {
@@ -245,7 +253,7 @@ TEST(SpecialSheetConsole, ASheetShownAgainWhoseRecordWasDeletedAboveItIsLeftMaki
         EXPECT_EQ(tavo_test::times_shown(shown[k],
                                          "Special-data sheet left: its data went with surface 3, "
                                          "deleted above it, and none are made on surface 3"),
-                  1)
+                  cases[k].left)
             << shown[k];
         const std::size_t list_at = shown[k].find("w_list\n");
         ASSERT_NE(list_at, std::string::npos) << shown[k];
