@@ -147,8 +147,7 @@ std::vector<double> model_glass_indices_held(const GlassData& g, const LensWavel
     std::vector<double> at(static_cast<std::size_t>(count), 0.0);
     *interpolated = model_glass_at_wavelengths(g, lens.wavelengths, count, at.data()) == 0;
     if (!*interpolated) {
-        for (int w = 0; w < count; ++w) at[static_cast<std::size_t>(w)] = g.model_indices[w];
-        one_index_per_wavelength(g, lens.wavelengths, count, at.data());
+        model_glass_values_in_place(g, lens.wavelengths, count, count, at.data());
     }
     return at;
 }

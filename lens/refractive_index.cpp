@@ -270,6 +270,17 @@ void one_index_per_wavelength(const GlassData& glass, const double* wavelengths,
     }
 }
 
+void model_glass_values_in_place(const GlassData& glass, const double* wavelengths, int count,
+                                 int size, double* out) {
+    int defined = 0;
+    while (glass.model_indices != nullptr && glass.model_wavelengths != nullptr && defined < size &&
+           glass.model_wavelengths[defined] > kModelGlassCutoff) {
+        ++defined;
+    }
+    for (int w = 0; w < size; ++w) out[w] = w < defined ? glass.model_indices[w] : 1.0;
+    one_index_per_wavelength(glass, wavelengths, std::min(count, size), out);
+}
+
 int model_glass_at_wavelengths(const GlassData& glass, const double* wavelengths, int count,
                                double* out) {
     if (glass.name[0] == ' ') return 0;

@@ -62,6 +62,14 @@ int model_glass_at_wavelengths(const GlassData& glass, const double* wavelengths
 void one_index_per_wavelength(const GlassData& glass, const double* wavelengths, int count,
                               double* indices);
 
+// The indices a model glass not interpolated has at the lens wavelengths (count of them, size
+// places filled): its defining values place by place, the index a value left out takes (1.0)
+// where none was defined (a wavelength added after the glass), one index where the lens holds a
+// wavelength twice (one_index_per_wavelength). The set-up and the lens file's writer share it,
+// so that the file gives back what the lens has.
+void model_glass_values_in_place(const GlassData& glass, const double* wavelengths, int count,
+                                 int size, double* out);
+
 // Recomputes the index array of model-glass cache entry cache_index. The same index on
 // success, its complement on failure (the caller shows kMsgModelGlassFailed), -10 without
 // memory.

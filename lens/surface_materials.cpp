@@ -73,19 +73,8 @@ int update_model_medium(int n, bool from_abbe) {
     GlassCache& cache = glass_cache();
     const GlassData& model = cache.entries[index];
     GlassData& entry = cache.entries[fallback];
-    // A wavelength added after the glass was defined has no defining value: it takes the index
-    // the glass command gives a value left out, which is also what the lens file gives back.
-    int defined = 0;
-    while (model.model_indices != nullptr && model.model_wavelengths != nullptr &&
-           defined < cache.max_wavelengths &&
-           model.model_wavelengths[defined] > kModelGlassCutoff) {
-        ++defined;
-    }
-    for (int w = 0; w < cache.max_wavelengths; ++w) {
-        entry.index[w] = w < defined ? model.model_indices[w] : 1.0;
-    }
-    one_index_per_wavelength(model, lens.wavelengths, std::min(lens.count, cache.max_wavelengths),
-                             entry.index);
+    model_glass_values_in_place(model, lens.wavelengths, lens.count, cache.max_wavelengths,
+                                entry.index);
     entry.thermal_kind = kThermalNone;
     entry.table_flag = 0;
     s.index = entry.index;

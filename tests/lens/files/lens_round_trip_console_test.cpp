@@ -219,6 +219,10 @@ const std::vector<Case>& cases() {
          "LEN\nwv 0.5875618 0.58756 0.6562725\ngto 3\ngla MD 1.5168 1.52237\n"
          "wv 0.5875618 0.58756 0.6562725 0.58756\nEND\n",
          ""},
+        {"model glass not interpolated, then its wavelengths replaced by more",
+         "LEN\nwv 0.5875618 0.58756 0.6562725\ngto 3\ngla MG 1.5168 1.52237\n"
+         "wv 0.58756 0.58756 0.58756 0.6562725 0.58756\nEND\n",
+         ""},
         // Interpolated at one set of wavelengths and not at the next: the glass has its
         // defining values, not the indices it had at the wavelengths before.
         {"model glass interpolated, then not at a wavelength of the language",
