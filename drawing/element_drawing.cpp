@@ -64,7 +64,7 @@ const char* arg_text(int k) {
 }
 
 std::string number(double v) {
-    return format_number(v, 2, 0);
+    return file_number_text(v);
 }
 
 std::string quoted(const char* text, std::size_t limit) {

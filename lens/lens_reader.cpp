@@ -51,8 +51,7 @@ void apply_old_surface_indices() {
         std::string line = "GLA \"SRF" + std::to_string(k.surface) + "GL\"";
         const int count =
             std::min<int>(static_cast<int>(k.indices.size()), lens_data().wavelength_count);
-        for (int w = 0; w < count; ++w)
-            line += " " + std::string(format_number(k.indices[w], 2, 0));
+        for (int w = 0; w < count; ++w) line += " " + std::string(file_number_text(k.indices[w]));
         run_command_string(("GTO " + std::to_string(k.surface)).c_str(), 0);
         run_command_string(line.c_str(), 0);
     }

@@ -37,8 +37,7 @@ std::vector<std::string> spot_settings_lines(const SpotSettings& s) {
     std::vector<std::string> lines;
     for (const Number& n : numbers) {
         if (std::fabs(n.value - n.fallback) < 1e-40) continue;
-        lines.push_back(std::string(symbol_keyword(n.command)) + " " +
-                        format_number(n.value, 2, 0));
+        lines.push_back(std::string(symbol_keyword(n.command)) + " " + file_number_text(n.value));
     }
     if (s.polychromatic != 1) {
         lines.push_back(std::string(symbol_keyword(kCmdPolychromatic)) + " Off");

@@ -15,6 +15,7 @@
 #include "runtime/list_words.h"
 #include "runtime/messages.h"
 #include "runtime/settings.h"
+#include "runtime/text_output.h"
 
 namespace {
 
@@ -571,8 +572,9 @@ void write_operands() {
         if (t.tokens[2 * i].kind == kTokenEmpty) continue;
         const Operand& o = t.operands[i];
         std::string line = "O " + std::to_string(++n) + " " + quote_lens_text(operand_to_text(i));
-        line += o.mode == kOperandConstraint ? " CON " + number_text(o.target)
-                                             : " " + number_text(o.weight);
+        line += o.mode == kOperandConstraint
+                    ? " CON " + std::string(compact_file_number_text(o.target))
+                    : " " + std::string(compact_file_number_text(o.weight));
         line += " " + quote_lens_text(std::string(o.label, strnlen(o.label, kOperandLabelLength)));
         write_lens_line(line);
     }

@@ -797,10 +797,13 @@ void write_variables() {
     write_lens_line("VAR NEW");
     for (int i = 0; i <= t.highest_variable; ++i) {
         const Variable& v = t.variables[i];
-        char line[200];
-        std::snprintf(line, sizeof line, "V %d %d %d %s %.12g %.12g %.12g %.12g", i + 1, v.surface,
-                      v.configuration, v.type_name, v.lower, v.upper, v.damping_weight,
-                      v.increment);
+        char head[96];
+        std::snprintf(head, sizeof head, "V %d %d %d %s", i + 1, v.surface, v.configuration,
+                      v.type_name);
+        std::string line = head;
+        for (const double x : {v.lower, v.upper, v.damping_weight, v.increment}) {
+            line += " " + std::string(compact_file_number_text(x));
+        }
         write_lens_line(line);
     }
     write_lens_line("END");

@@ -153,3 +153,12 @@ const char* file_number_text(double value) {
     }
     return text;
 }
+
+const char* compact_file_number_text(double value) {
+    static char text[64];
+    std::snprintf(text, sizeof text, "%.12g", value);
+    if (std::isfinite(value) && std::strtod(text, nullptr) != value) {
+        std::snprintf(text, sizeof text, "%s", shortest_number_text(value));
+    }
+    return text;
+}

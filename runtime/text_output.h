@@ -87,6 +87,10 @@ const char* shortest_number_text(double value);
 // text where that reads back as exactly the value, else the shortest text that does. Every
 // such text is one a command line and the files' readers take. Lives until the next call.
 const char* file_number_text(double value);
+// The same for a line of a table the file holds (an operand's weight, a variable's bounds),
+// which writes whole numbers bare ("1", "80"): twelve digits where they read back as exactly the
+// value, else the shortest text that does. Lives until the next call.
+const char* compact_file_number_text(double value);
 // The shortest text of 1 / value whose reciprocal reads back as exactly the value: the radius
 // ("-124.1") to offer for a curvature kept as its reciprocal, which 1 / curvature spells out as
 // -124.09999999999998. 0 and values without a finite reciprocal read "0.0".

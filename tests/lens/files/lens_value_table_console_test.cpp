@@ -324,7 +324,36 @@ struct Case {
     bool beyond;
     std::string id;
     std::size_t cell;  // its number among the part's cells
+    // A number every digit of which counts (a long or random one): its file holds it, read back
+    // to the bit, where its keyword keeps it as typed.
+    std::string every_digit;
 };
+
+// Keywords that keep another number than the one typed, or keep it in another form: a radius
+// or a curvature written as the other, an angle held in radians, a value and its tolerance held
+// as a pair, a size held without its sign, a wavelength or a weight out of range replaced with
+// a message, a count, a new lens's focal length (the lens computes it), and the indices and
+// values they stand beside. Their files give back the number held, which the listings and the
+// file saved again show; every other keyword's file holds the number typed.
+bool kept_as_typed(const SourceCommand& c) {
+    static const std::set<std::string> kNotAsTyped = {
+        "rd",  "rdf", "rtf", "ang", "cv",  "cvf", "ctf", "rdx",   "srf",
+        "ap",  "apf", "nao", "wv",  "wv_", "ww",  "ww_", "len",   "gla",
+        "glf", "tn5", "v",   "o",   "gdt", "gwv", "dth", "elmsf1"};
+    return kNotAsTyped.count(c.names.front()) == 0;
+}
+
+// Whether a number of the file's text reads back to the double the text given reads to.
+bool holds_number(const std::string& file, const std::string& given) {
+    const double wanted = std::strtod(given.c_str(), nullptr);
+    std::istringstream words(file);
+    for (std::string word; words >> word;) {
+        char* end = nullptr;
+        const double v = std::strtod(word.c_str(), &end);
+        if (end != word.c_str() && *end == '\0' && v == wanted) return true;
+    }
+    return false;
+}
 
 // Whether a case's line was refused: it failed or said an error; in a file, an error names its
 // line, or no line (the set-up at the end of the reading). A later line of a file that fails
@@ -366,6 +395,9 @@ std::string fault_of(const std::string& way, const Case& c,
     }
     const std::string b = tavo_test::read_file(folder / ("b" + c.id + ".len"));
     if (b != a) return "saves otherwise when opened again: " + first_difference(a, b);
+    if (!c.every_digit.empty() && !holds_number(a, c.every_digit)) {
+        return "its file holds no number that reads back to " + c.every_digit;
+    }
     return "";
 }
 
@@ -450,13 +482,19 @@ void sweep(const std::string& way, const tavo_test::SweepPart& share) {
         const SourceCommand& c = *cell.command;
         const SourceParam& p = c.params[cell.param];
         const int s = tavo_test::special_data_surface(c.symbol());
+        const auto place = static_cast<std::size_t>(&cell - cells.data());
         const std::vector<Value> values =
-            p.kind == "double" ? double_values(c, p, static_cast<std::size_t>(&cell - cells.data()))
-                               : whole_values(p, lists, kImageSurface);
+            p.kind == "double" ? double_values(c, p, place) : whole_values(p, lists, kImageSurface);
+        std::set<std::string> long_texts;
+        if (p.kind == "double" && kept_as_typed(c)) {
+            for (const std::string& t : long_number_texts(place, sizes_of(c.names.front()))) {
+                long_texts.insert(t);
+            }
+        }
         for (const Value& v : values) {
             const std::string line = tavo_test::keyword_line(c, cell.param, v.text, "\"Table\"");
             const std::string id = std::to_string(cases.size());
-            cases.push_back({line, v.beyond, id, n});
+            cases.push_back({line, v.beyond, id, n, long_texts.count(v.text) != 0 ? v.text : ""});
             std::string entered;
             if (way == "file") {
                 // Opened over the base: a file refused whole (more surfaces than the lens holds)

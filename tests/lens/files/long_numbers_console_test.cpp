@@ -79,6 +79,14 @@ TEST(LongNumbersConsole, EveryValueHeldIsWrittenAsATextItsReaderTakesBackToTheSa
         {"whole thickness in the language", "th[3] = 1723329998058221\nlens_setup\n",
          "\nTH   1.723329998058221e+15\n"},
         {"whole beam radius in a file", "open @ whole no\n", "\nEBR  1.234567890123457e+15\n"},
+        // The lines of the tables a lens file holds beside the surfaces: an operand's weight, a
+        // variable's bounds, an element drawing's values.
+        {"operand weight of every digit", "OPE NEW\nO 1 \"OP1 - 80\" 0.12345678901234567\nEND\n",
+         "\nO 1 \"OP1-80\" 0.12345678901234566 \"\"\n"},
+        {"variable bound of every digit", "VAR NEW\nV 1 2 0 CV -0.12345678901234567 1 1 1\nEND\n",
+         "\nV 1 2 0 CV -0.12345678901234566 1 1 1\n"},
+        {"element drawing value of every digit", "gto 1\nelmsf2 1 0.12345678901234567 1 1 1 1\n",
+         "\nELMSF2 1 0.12345678901234566 1.0 1.0 1.0 1.0\n"},
     };
     const std::string folder = "\"" + tree.base().string() + "\"";
     std::string lines;
