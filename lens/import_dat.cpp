@@ -691,11 +691,12 @@ int finish_lns_dat_import(bool flag, double d1, double d2) {
         int start = 1;
         if (first_decentred == 1) {
             if (l.image_surface >= surface_limit()) {
-                // No room for the surface the first return needs: the lens stays as read.
-                const std::uint8_t output = get_setting_flag(kSetOutputOn);
-                set_setting_flag(kSetOutputOn, 1);
-                print_msg(kMsgSurfaceLimit, surface_limit());
-                set_setting_flag(kSetOutputOn, output);
+                // No room for the surface the first return needs: the lens stays as read, and
+                // says what it left out, on a line of its own as every note of the reading.
+                char why[64];
+                std::snprintf(why, sizeof why, "the lens has reached the surface limit %d",
+                              surface_limit());
+                import_note_ignored("the coordinate return before surface 1", why);
             } else if (insert_surface(1) == 0) {
                 for (int& m : marks) ++m;
                 start = 2;
