@@ -124,8 +124,19 @@ void user_line_begins() {
 void user_line_ended() {
     g_keeper.in_user_line = false;
     keep_what_line_ran();
-    if (!level_push_pending()) g_keeper.line_start.reset();
     const int n = level_count();
+    if (!level_push_pending()) {
+        // A line typed with no level open that left the lens as it read (a value set to the one
+        // it had) and traced nothing of its own takes nothing of the user's: what its set-up
+        // made stale comes back.
+        const std::optional<TracedState> start = std::exchange(g_keeper.line_start, std::nullopt);
+        if (n == 0 && start.has_value() && !start->traced_since()) {
+            const TracedState now;
+            const bool lost = (start->ray_current() && !now.ray_current()) ||
+                              (start->spot_current() && !now.spot_current());
+            if (lost && same_point(now.field_point(), start->field_point())) start->restore();
+        }
+    }
     if (n <= 0 || n > kLevelLimit || !g_keeper.held[n - 1].found.has_value()) return;
     const Held& top = g_keeper.held[n - 1];
     const TracedState now;

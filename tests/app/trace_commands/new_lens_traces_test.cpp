@@ -56,3 +56,51 @@ TEST(NewLensTraces, TheReplacedLensesDiagramIsNotTheNewLenses) {
 }
 
 }  // namespace
+
+namespace same_lens {
+
+struct Case {
+    const char* name;
+    const char* lines;  // typed after the Cooke triplet's diagram was made by hand
+    bool kept;          // the diagram is the one made by hand
+};
+
+const Case kCases[] = {
+    {"a radius set to the one it has", "rd 37.4 1\n", true},
+    {"a thickness and a glass set to their own", "th 5.9 1\ngla 1 N-SK4\n", true},
+    {"a refused radius", "rd 1e-50 2\n", true},
+    {"the same thickness as an item", "th[1] = 5.9\nlens_setup\n", true},
+    {"a radius changed and set back", "rd 37.5 1\nrd 37.4 1\n", false},
+    {"another radius", "rd 37.5 1\n", false},
+};
+
+// A line that leaves the lens as it read takes nothing the user traced: the diagram made by hand
+// is the one the next analysis reads. A lens changed is another lens, whose diagram is its own.
+TEST(NewLensTraces, ALineThatLeavesTheLensAsItWasKeepsTheDiagramMadeByHand) {
+    tavo_test::TempTree tree;
+    const fs::path lenses = tavo_test::with_cooke_triplet(tree);
+    std::string lines;
+    for (std::size_t k = 0; k < std::size(kCases); ++k) {
+        const std::string n = std::to_string(k);
+        lines += "open \"" + lenses.string() + "\" \"cooke_triplet\" 0\n";
+        lines += "trace_ref_ray 0.7 0 0 0 0\nspd mon 0 12 2\n";
+        lines += "print \"==made " + n + "\"\nspot_sizes 0 0\nprint \"==typed " + n + "\"\n";
+        lines += std::string(kCases[k].lines) + "print \"==after " + n + "\"\nspot_sizes 0 0\n" +
+                 "print \"==end " + n + "\"\n";
+    }
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt(tree, lines);
+    ASSERT_EQ(run.exit_code, 0) << run.shown;
+    for (std::size_t k = 0; k < std::size(kCases); ++k) {
+        SCOPED_TRACE(kCases[k].name);
+        const std::string n = std::to_string(k);
+        const std::string made =
+            tavo_test::shown_between(run.shown, "==made " + n + "\n", "==typed " + n + "\n");
+        const std::string after =
+            tavo_test::shown_between(run.shown, "==after " + n + "\n", "==end " + n + "\n");
+        ASSERT_NE(made.find("SPOT SIZES"), std::string::npos) << made;
+        ASSERT_NE(after.find("SPOT SIZES"), std::string::npos) << after;
+        EXPECT_EQ(after == made, kCases[k].kept) << made << "\n" << after;
+    }
+}
+
+}  // namespace same_lens
