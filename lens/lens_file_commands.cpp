@@ -22,6 +22,8 @@
 #include "platform/text_file.h"
 #include "platform/ui.h"
 #include "runtime/arg_cells.h"
+#include "runtime/command_history.h"
+#include "runtime/command_text.h"
 #include "runtime/dispatch.h"
 #include "runtime/dispatch_slots.h"
 #include "runtime/folder_lists.h"
@@ -573,6 +575,32 @@ int save_lens_file_as() {
     return followed_by_lens_folder(save_lens_file(path), path);
 }
 
+// Save As asks for its file, and has no argument its answer could join: the line the history
+// keeps of it, typed alone, is the save it made, so that the line typed again does what it did
+// without asking. A Save As run by another line (a procedure, the menu's own) leaves that line.
+void keep_save_as_line() {
+    const char* pending = pending_line();
+    if (pending == nullptr) return;
+    std::string own;
+    format_command_text(own, 0);
+    std::string typed = pending;
+    typed.erase(0, typed.find_first_not_of(" \t"));
+    typed.erase(typed.find_last_not_of(" \t;") + 1);
+    if (lower_text(typed) != lower_text(own)) return;
+    const std::filesystem::path file(setting_text(kSetLensFile));
+    const auto quoted = [](const std::string& text) {
+        std::string out = "\"";
+        for (const char c : text) {
+            if (c == '"' || c == '\\') out += '\\';
+            out += c;
+        }
+        return out + '"';
+    };
+    const std::string line =
+        "save_as " + quoted(file.parent_path().string()) + " " + quoted(file.filename().string());
+    replace_pending_line(line.c_str());
+}
+
 int cmd_file_operations() {
     FileNameArguments file;
     switch (current_command()) {
@@ -597,8 +625,11 @@ int cmd_file_operations() {
                        ? save_lens_file_as()
                        : save_lens_file(file);
         }
-        case kCmdFileSaveAs:
-            return save_lens_file_as();
+        case kCmdFileSaveAs: {
+            const int rc = save_lens_file_as();
+            if (rc == 0) keep_save_as_line();
+            return rc;
+        }
         case kCmdOpenDialog:
             return open_lens_file_dialog();
         case kCmdOpen: {

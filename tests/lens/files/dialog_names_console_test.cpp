@@ -280,3 +280,22 @@ TEST(DialogNamesConsole, TheSaveDialogsRefuseANameTooLongAndAFoldersNameBeforeTh
 }
 
 }  // namespace dialog_names_console
+
+namespace dialog_names_console {
+
+// Save As has no argument for the file its dialog names: the history keeps the save it made, and
+// that line, typed again in a fresh session, saves there without asking.
+TEST(DialogNamesConsole, SaveAsAnsweredIsKeptAsTheSaveItMade) {
+    tavo_test::TempTree tree;
+    const std::string lens = "open . \"" TAVO_INSTALL_DIR "/public/len/achromat.len\" no\n";
+    const std::string first = shown_for(tree, lens + "file_save_as\n@/out/s1\nhistory\n");
+    ASSERT_TRUE(fs::exists(tree.base() / "out/s1.len")) << first;
+    const std::string kept = "save_as \"" + (tree.base() / "out").string() + "\" \"s1.len\"";
+    ASSERT_NE(first.find("\n" + kept + "\n"), std::string::npos) << first;
+    fs::remove(tree.base() / "out/s1.len");
+    const std::string again = shown_for(tree, lens + kept + "\n");
+    EXPECT_TRUE(fs::exists(tree.base() / "out/s1.len")) << again;
+    EXPECT_EQ(again.find("file name?"), std::string::npos) << again;
+}
+
+}  // namespace dialog_names_console
