@@ -518,6 +518,7 @@ int note_closing(int end_mode) {
 const SheetEvents kNoteEvents = special_sheet_events({
     .opening =
         [] {
+            if (!special_sheet_follow_surface(g_small_surface_sheets_sheets.note)) return 0;
             special_sheet_begin(g_small_surface_sheets_sheets.note,
                                 small_surface_sheets_current().note != nullptr);
             return 0;
@@ -595,6 +596,7 @@ namespace {
 
 int conic_opening() {
     SheetKit& kit = g_small_surface_sheets_sheets.conic;
+    if (!special_sheet_follow_surface(kit)) return 0;
     const SurfaceRecord& s = small_surface_sheets_current();
     if (!kit.kept)
         g_small_surface_sheets_sheets.toric_mode =
@@ -765,6 +767,11 @@ int options_edited(const GridEvent& event) {
 }
 
 const SheetEvents kOptionsEvents = special_sheet_events({
+    .opening =
+        [] {
+            special_sheet_follow_surface(g_small_surface_sheets_sheets.options);
+            return 0;
+        },
     .cell_text = options_cell_text,
     .edited = options_edited,
     .activated = options_button,
@@ -828,6 +835,11 @@ int grating_edited(const GridEvent& event) {
 }
 
 const SheetEvents kGratingEvents = special_sheet_events({
+    .opening =
+        [] {
+            special_sheet_follow_surface(g_small_surface_sheets_sheets.grating);
+            return 0;
+        },
     .cell_text = grating_cell_text,
     .edited = grating_edited,
     .typed =

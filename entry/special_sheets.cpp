@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 
 #include "entry/coefficient_sheets.h"
@@ -13,6 +14,7 @@
 #include "lens/lens_data.h"
 #include "lens/lens_file_commands.h"
 #include "lens/lens_reset.h"
+#include "lens/surface_insert_delete.h"
 #include "platform/state_reset.h"
 #include "runtime/arg_cells.h"
 #include "runtime/dispatch.h"
@@ -372,9 +374,17 @@ void put_back_aside(OpeningMark& m) {
     m.aside.clear();
 }
 
+// The surface each sheet of no record of its own opened on, and the surface moves made then.
+struct FollowedSurface {
+    int surface = 0;
+    std::uint64_t moves = 0;
+};
+std::map<const SheetKit*, FollowedSurface> g_followed;
+
 void reset_opening_marks() {
     for (OpeningMark& m : g_openings) release_aside(m);
     g_openings.clear();
+    g_followed.clear();
 }
 
 const platform::StateReset special_sheets_state_reset{"entry/special_sheets", reset_opening_marks,
@@ -475,6 +485,17 @@ int special_sheet_find_record(SheetKit& kit) {
     return -1;
 }
 
+namespace {
+
+// The lens the sheet's copy holds had the surface the lines above it deleted: read back, it
+// would undo what they did, and asked about, it would keep open a sheet said to be left.
+void leave_sheet_of_no_surface(SheetKit& kit) {
+    sheet_release_copy(kit, 0);
+    end_command_level();
+}
+
+}  // namespace
+
 bool special_sheet_shown_again(SheetKit& kit) {
     if (!kit.kept && !kit.shown) return true;
     // Its record went with its surface: opening on would make an empty one on whatever surface
@@ -482,8 +503,34 @@ bool special_sheet_shown_again(SheetKit& kit) {
     const int was = special_sheet_find_record(kit);
     if (was < 0) return true;
     print_msg(kMsgSpecialSheetRecordDeleted, was, lens_data().current_surface);
-    end_command_level();
+    leave_sheet_of_no_surface(kit);
     return false;
+}
+
+bool special_sheet_follow_surface(SheetKit& kit) {
+    LensData& lens = lens_data();
+    if (!kit.kept && !kit.shown) {
+        g_followed[&kit] = {lens.current_surface, surface_moves_made()};
+        return true;
+    }
+    const auto it = g_followed.find(&kit);
+    if (it == g_followed.end() || special_sheet_lens_gone()) return true;
+    const int was = it->second.surface;
+    const int at = surface_after_moves(was, it->second.moves);
+    it->second = {at, surface_moves_made()};
+    if (at < 0) {
+        // Its surface went: what the sheet shows would be another surface's, which its lines
+        // would change without a word.
+        g_followed.erase(it);
+        print_msg(kMsgSpecialSheetRecordDeleted, was, lens.current_surface);
+        leave_sheet_of_no_surface(kit);
+        return false;
+    }
+    if (lens.current_surface != at) {
+        print_msg(kMsgSpecialSheetBackAtRecord, at, lens.current_surface);
+        lens.current_surface = at;
+    }
+    return true;
 }
 
 void special_sheet_mark(SheetKit& kit, const SpecialRecordKind& kind) {

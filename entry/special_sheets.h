@@ -71,6 +71,11 @@ int special_sheet_find_record(SheetKit& kit);
 // (special_sheet_find_record), or the sheet left and said when the record went with its surface
 // (false then). A sheet shown for the first time is where it opened: true.
 bool special_sheet_shown_again(SheetKit& kit);
+// A sheet of no record of its own (the conic, the note, the options, the grating) edits the
+// fields of the surface it opened on: shown again after the lines run above it inserted or
+// deleted surfaces, that surface is made current again where they put it, said as a record
+// sheet's is; gone, the sheet is left and said (false then).
+bool special_sheet_follow_surface(SheetKit& kit);
 // The lens the sheet was opened on has been replaced by another (the sheet is about to be left
 // and touches nothing of the new lens).
 bool special_sheet_lens_gone();

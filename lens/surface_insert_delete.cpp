@@ -2,12 +2,15 @@
 
 #include <cctype>
 #include <cstdio>
+#include <deque>
+#include <utility>
 
 #include "lens/lens_data.h"
 #include "lens/lens_reset.h"
 #include "lens/optimise_links.h"
 #include "lens/surface_groups.h"
 #include "lens/surface_pickups.h"
+#include "platform/state_reset.h"
 #include "runtime/messages.h"
 #include "runtime/state_flags.h"
 #include "tables/table_names.h"
@@ -244,6 +247,47 @@ void renumber_mesh_references(int s, bool deleting) {
     }
 }
 
+namespace {
+
+// The latest moves, oldest first: a surface inserted at (true) or deleted from (false) a number.
+constexpr std::size_t kMovesKept = 4096;
+struct SurfaceMoves {
+    std::deque<std::pair<bool, int>> kept;
+    std::uint64_t made = 0;
+};
+SurfaceMoves g_moves;
+
+void record_move(bool inserted, int s) {
+    g_moves.kept.emplace_back(inserted, s);
+    if (g_moves.kept.size() > kMovesKept) g_moves.kept.pop_front();
+    ++g_moves.made;
+}
+
+const platform::StateReset surface_moves_state_reset{
+    "lens/surface_moves", [] { g_moves = SurfaceMoves{}; }, platform::ResetLayer::lens};
+
+}  // namespace
+
+std::uint64_t surface_moves_made() {
+    return g_moves.made;
+}
+
+int surface_after_moves(int n, std::uint64_t since) {
+    if (since > g_moves.made || g_moves.made - since > g_moves.kept.size()) return -1;
+    for (std::size_t k = g_moves.kept.size() - (g_moves.made - since); k < g_moves.kept.size();
+         ++k) {
+        const auto [inserted, s] = g_moves.kept[k];
+        if (inserted) {
+            if (n >= s) ++n;
+        } else if (n == s) {
+            return -1;
+        } else if (n > s) {
+            --n;
+        }
+    }
+    return n;
+}
+
 int insert_surface(int s) {
     LensData& l = lens_data();
     // Some callers do not check the limit; a lens at the limit has no record to move into.
@@ -282,6 +326,7 @@ int insert_surface(int s) {
     }
     lens_flags().materials_changed = 1;
     optimise_surface_inserted(s);
+    record_move(true, s);
     return 0;
 }
 
@@ -313,6 +358,7 @@ int delete_surface(int s) {
     lens_flags().bounds_stale = 1;
     lens_flags().materials_changed = 1;
     optimise_surface_deleted(s);
+    record_move(false, s);
     return 0;
 }
 

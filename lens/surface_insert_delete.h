@@ -2,11 +2,19 @@
 // the current surface with the group being built.
 #pragma once
 
+#include <cstdint>
+
 // A new air surface at s (1 <= s <= image surface); surfaces s.. move up one. 0, -1062 when
 // the lens already reaches the surface limit, -74 for an s outside the lens.
 int insert_surface(int s);
 // Removes surface s (1 <= s < image surface) and its special data. 0, or -74 for an s outside.
 int delete_surface(int s);
+// Every surface inserted or deleted counts: what follows a surface through lines run elsewhere
+// (a sheet shown again after a level above it) reads where they put it.
+std::uint64_t surface_moves_made();
+// Surface n as it was when `since` moves had been made, where the moves made since put it; -1
+// when one of them deleted it, or too many were made to tell.
+int surface_after_moves(int n, std::uint64_t since);
 // Shifts the vertex references of surface meshes for an insertion or deletion at s.
 void renumber_mesh_references(int s, bool deleting);
 

@@ -226,6 +226,11 @@ TEST(SpecialSheetConsole, ASheetShownAgainWhoseRecordWasDeletedAboveItIsLeftMaki
         {"spline", "specialspr 24\nsurface_sheet\ngto 3\ngrid_delete\nexit_levels\n"},
         {"diffractive", "specialspr 28\nsurface_sheet\ngto 3\ngrid_delete\nexit_levels\n"},
         {"gradient index", "specialspr 36\nsurface_sheet\ngto 3\ngrid_delete\nexit_levels\n"},
+        // Sheets of no record of their own: the surface's fields, its note, its options.
+        {"conic", "specialspr 10\nsurface_sheet\ngto 3\ngrid_delete\nexit_levels\n"},
+        {"note", "specialspr 1\nsurface_sheet\ngto 3\ngrid_delete\nexit_levels\n"},
+        {"options", "specialspr 3\nsurface_sheet\ngto 3\ngrid_delete\nexit_levels\n"},
+        {"grating", "specialspr 26\nsurface_sheet\ngto 3\ngrid_delete\nexit_levels\n"},
         {"perfect lens given a value, then cut",
          "specialspr 8\npfl 50\nsurface_sheet\ngto 3\ngrid_cut\nexit_levels\n"},
         {"hologram given an order",
@@ -260,6 +265,39 @@ TEST(SpecialSheetConsole, ASheetShownAgainWhoseRecordWasDeletedAboveItIsLeftMaki
         const std::string listed = shown[k].substr(list_at);
         EXPECT_EQ(tavo_test::times_shown(listed, "No special data"), 1) << listed;
         EXPECT_EQ(tavo_test::times_shown(listed, "RD3    36.400000  IMS    7"), 1) << listed;
+    }
+}
+
+// A sheet of no record of its own edits the surface it opened on: after a level above it deleted
+// a surface before that one, it says where its surface is now, and the line typed next in it
+// lands there, not on the surface that took the old number.
+TEST(SpecialSheetConsole, ASheetOfNoRecordFollowsItsSurfaceThroughTheLevelAbove) {
+    const struct {
+        const char* name;
+        const char* lines;   // run at surface 5 of the lens, the stop
+        const char* listed;  // by list_special afterwards
+    } cases[] = {
+        {"conic", "specialspr 10\nsurface_sheet\ngto 2\ngrid_delete\nexit_levels 1\ncc -0.5\n",
+         "\n  4      -0.500000"},
+        {"grating", "specialspr 26\nsurface_sheet\ngto 2\ngrid_delete\nexit_levels 1\ngsp 0.002\n",
+         "\n  4     SFT"},
+    };
+    std::vector<std::string> case_lines;
+    for (const auto& c : cases) {
+        case_lines.push_back("open . \"" + kLens + "\" no\ngto 5\n" + c.lines +
+                             "exit_levels\nprint \"w_list\"\nlist_special\nlist_conics\n");
+    }
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    std::filesystem::create_directories(tree.data() / "len");
+    const std::vector<std::string> shown = tavo_test::shown_by_case(tree, "", case_lines);
+    ASSERT_EQ(shown.size(), std::size(cases));
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(cases[k].name);
+        EXPECT_EQ(tavo_test::times_shown(shown[k], "Surface 4 is current again"), 1) << shown[k];
+        const std::size_t list_at = shown[k].find("w_list\n");
+        ASSERT_NE(list_at, std::string::npos) << shown[k];
+        EXPECT_NE(shown[k].find(cases[k].listed, list_at), std::string::npos) << shown[k];
     }
 }
 
