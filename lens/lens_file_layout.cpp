@@ -32,7 +32,11 @@ std::vector<std::string> argument_words(const std::string& line, std::size_t fro
     for (; at < line.size(); ++at) {
         const char c = line[at];
         if (c == '"') {
-            const std::size_t close = line.find('"', at + 1);
+            // A quote or a backslash inside a text is written after a backslash, as the command
+            // line reads it: the text ends at the first quote no backslash stands before.
+            std::size_t close = at + 1;
+            while (close < line.size() && line[close] != '"') close += line[close] == '\\' ? 2 : 1;
+            if (close >= line.size()) close = std::string::npos;
             const std::size_t last = close == std::string::npos ? line.size() - 1 : close;
             word += line.substr(at, last - at + 1);
             at = last;

@@ -211,6 +211,7 @@ const std::vector<Case>& cases() {
          ""},
         {"model glass not interpolated, then wavelengths made alike in a file",
          "open @ twin_after_glass no\n", ""},
+        {"title of a semicolon and quotes in a file", "open @ quoted_title no\n", ""},
         {"model glass not interpolated, then wavelengths made alike in a foreign file",
          "import_lens \"twin_after_glass.lns\"\n", ""},
         // A wavelength added to a model glass not interpolated has no defining value: it takes
@@ -414,6 +415,15 @@ TEST(LensRoundTripConsole, ChangesAreRefusedWithTheirReasonOrSaveAndOpenAsTheyLi
     twin_after_glass.replace(third_glass, 8,
                              "GLA \"MC\" 1.5168 1.52237 1.51432\n" + twin_wavelengths);
     tree.write_file("twin_after_glass.len", twin_after_glass);
+    // A title holding a semicolon and quotes, written after backslashes, before a whole focal
+    // length larger than the lens could hold as its surface count.
+    std::string quoted_title = tavo_test::read_file(std::filesystem::path(TAVO_INSTALL_DIR) /
+                                                    "public/len/cooke_triplet.len");
+    const std::size_t len_new = quoted_title.find("LEN NEW ");
+    ASSERT_NE(len_new, std::string::npos);
+    quoted_title.replace(len_new, quoted_title.find('\n', len_new) - len_new,
+                         "LEN NEW \"RDM;LEN \\\"Cooke triplet\\\"\" 15603 8");
+    tree.write_file("quoted_title.len", quoted_title);
     tree.write_file("twin_after_glass.lns",
                     "Twin\nSURFACE,1\nWV 0.5875618 0.58756 48.61327 0.6562725 0.58756\n"
                     "SURFACE,2\nGLASS,XA,1.5168,1.52237,1.51432\n" +
