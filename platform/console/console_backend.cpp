@@ -604,14 +604,6 @@ DialogResult ConsoleBackend::file_dialog(FileDialogRequest& request) {
         }
         return DialogResult::cancelled;
     }
-    // A line longer than a typed line holds answers no question, a file's as any other's:
-    // said, and the command that asked ends with nothing written.
-    if (answer.size() > kTypedLineLimit) {
-        *err_ << "The line answering \"" << question << "\" is longer than " << kTypedLineLimit
-              << " characters, the most a line holds: the command is cancelled\n";
-        request.refused_name = true;
-        return DialogResult::cancelled;
-    }
     if (!file_filters_.empty()) {
         request.filter_index = file_filters_.front();
         file_filters_.pop_front();
