@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/tavolt_run.h"
 #include "tests/support/temp_tree.h"
@@ -25,33 +26,51 @@ const Case kCases[] = {
     {"after the surface sheet", "surface_sheet\nLEN NEW\nEND\nEND\nspot_sizes 0 0\n"},
 };
 
-TEST(NewLensTraces, TheReplacedLensesDiagramIsNotTheNewLenses) {
+// Each case on the Cooke triplet after a spot diagram made by hand: the diagram's sizes as listed
+// then, and what the case's lines showed after them.
+struct Shown {
+    std::string made;
+    std::string typed;
+};
+
+std::vector<Shown> after_hand_made_diagram(const std::vector<std::string>& cases) {
     tavo_test::TempTree tree;
     const fs::path lenses = tavo_test::with_cooke_triplet(tree);
     std::string lines;
-    for (std::size_t k = 0; k < std::size(kCases); ++k) {
+    for (std::size_t k = 0; k < cases.size(); ++k) {
         const std::string n = std::to_string(k);
         lines += "open \"" + lenses.string() + "\" \"cooke_triplet\" 0\n";
         lines += "trace_ref_ray 0.7 0 0 0 0\nspd mon 0 12 2\n";
-        lines += "print \"==made " + n + "\"\nspot_sizes 0 0\nprint \"==new " + n + "\"\n";
-        lines += std::string(kCases[k].lines) + "exit_levels\nprint \"==end " + n + "\"\n";
+        lines += "print \"==made " + n + "\"\nspot_sizes 0 0\nprint \"==typed " + n + "\"\n";
+        lines += cases[k] + "print \"==end " + n + "\"\n";
     }
     const tavo_test::TavoltRun run = tavo_test::run_tavolt(tree, lines);
-    ASSERT_EQ(run.exit_code, 0) << run.shown;
+    EXPECT_EQ(run.exit_code, 0) << run.shown;
+    std::vector<Shown> shown;
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const std::string n = std::to_string(k);
+        shown.push_back(
+            {tavo_test::shown_between(run.shown, "==made " + n + "\n", "==typed " + n + "\n"),
+             tavo_test::shown_between(run.shown, "==typed " + n + "\n", "==end " + n + "\n")});
+    }
+    return shown;
+}
+
+TEST(NewLensTraces, TheReplacedLensesDiagramIsNotTheNewLenses) {
+    std::vector<std::string> cases;
+    for (const Case& c : kCases) cases.push_back(std::string(c.lines) + "exit_levels\n");
+    const std::vector<Shown> shown = after_hand_made_diagram(cases);
+    ASSERT_EQ(shown.size(), std::size(kCases));
     for (std::size_t k = 0; k < std::size(kCases); ++k) {
         SCOPED_TRACE(kCases[k].name);
-        const std::string n = std::to_string(k);
-        const std::string made =
-            tavo_test::shown_between(run.shown, "==made " + n + "\n", "==new " + n + "\n");
-        const std::string after =
-            tavo_test::shown_between(run.shown, "==new " + n + "\n", "==end " + n + "\n");
+        const std::string& made = shown[k].made;
         // The third line of the listing holds the sizes.
         const std::size_t row = made.find('\n', made.find('\n') + 1);
         ASSERT_NE(made.find("SPOT SIZES"), std::string::npos) << made;
         ASSERT_NE(row, std::string::npos) << made;
         const std::string sizes = made.substr(row + 1, made.find('\n', row + 1) - row - 1);
         ASSERT_FALSE(sizes.empty());
-        EXPECT_EQ(after.find(sizes), std::string::npos) << after;
+        EXPECT_EQ(shown[k].typed.find(sizes), std::string::npos) << shown[k].typed;
     }
 }
 
@@ -77,26 +96,17 @@ const Case kCases[] = {
 // A line that leaves the lens as it read takes nothing the user traced: the diagram made by hand
 // is the one the next analysis reads. A lens changed is another lens, whose diagram is its own.
 TEST(NewLensTraces, ALineThatLeavesTheLensAsItWasKeepsTheDiagramMadeByHand) {
-    tavo_test::TempTree tree;
-    const fs::path lenses = tavo_test::with_cooke_triplet(tree);
-    std::string lines;
-    for (std::size_t k = 0; k < std::size(kCases); ++k) {
-        const std::string n = std::to_string(k);
-        lines += "open \"" + lenses.string() + "\" \"cooke_triplet\" 0\n";
-        lines += "trace_ref_ray 0.7 0 0 0 0\nspd mon 0 12 2\n";
-        lines += "print \"==made " + n + "\"\nspot_sizes 0 0\nprint \"==typed " + n + "\"\n";
-        lines += std::string(kCases[k].lines) + "print \"==after " + n + "\"\nspot_sizes 0 0\n" +
-                 "print \"==end " + n + "\"\n";
-    }
-    const tavo_test::TavoltRun run = tavo_test::run_tavolt(tree, lines);
-    ASSERT_EQ(run.exit_code, 0) << run.shown;
+    std::vector<std::string> cases;
+    for (const Case& c : kCases)
+        cases.push_back(std::string(c.lines) + "print \"==after\"\nspot_sizes 0 0\n");
+    const std::vector<Shown> shown = after_hand_made_diagram(cases);
+    ASSERT_EQ(shown.size(), std::size(kCases));
     for (std::size_t k = 0; k < std::size(kCases); ++k) {
         SCOPED_TRACE(kCases[k].name);
-        const std::string n = std::to_string(k);
-        const std::string made =
-            tavo_test::shown_between(run.shown, "==made " + n + "\n", "==typed " + n + "\n");
-        const std::string after =
-            tavo_test::shown_between(run.shown, "==after " + n + "\n", "==end " + n + "\n");
+        const std::string& made = shown[k].made;
+        const std::size_t at = shown[k].typed.find("==after\n");
+        ASSERT_NE(at, std::string::npos) << shown[k].typed;
+        const std::string after = shown[k].typed.substr(at + 8);
         ASSERT_NE(made.find("SPOT SIZES"), std::string::npos) << made;
         ASSERT_NE(after.find("SPOT SIZES"), std::string::npos) << after;
         EXPECT_EQ(after == made, kCases[k].kept) << made << "\n" << after;

@@ -159,6 +159,14 @@ TEST(SpecialSheetConsole, EveryLensReplacingLineEndsEverySheet) {
     }
 }
 
+// What each case's lines show, each in a session of its own, in a tree of its own profile.
+std::vector<std::string> shown_by_case_in_a_tree(const std::vector<std::string>& case_lines) {
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    std::filesystem::create_directories(tree.data() / "len");
+    return tavo_test::shown_by_case(tree, "", case_lines);
+}
+
 // A record sheet under a level whose lines move the surfaces (a surface inserted ahead of its
 // record, another surface made current) finds its record again when it is shown again: its
 // surface is current once more, and a line typed next edits the record where it now is, never
@@ -186,10 +194,7 @@ TEST(SpecialSheetConsole, ASheetShownAgainEditsItsRecordWhereTheLevelAboveMovedI
                              "\nspecialspr 1\nins 1\ngto 6\nEND\nprint \"w_back\"\n" + sheet.line +
                              "\nexit_levels\nprint \"w_list\"\n" + sheet.list + "\n");
     }
-    tavo_test::TempTree tree;
-    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
-    std::filesystem::create_directories(tree.data() / "len");
-    const std::vector<std::string> shown = tavo_test::shown_by_case(tree, "", case_lines);
+    const std::vector<std::string> shown = shown_by_case_in_a_tree(case_lines);
     ASSERT_EQ(shown.size(), std::size(sheets));
     for (std::size_t k = 0; k < std::size(sheets); ++k) {
         SCOPED_TRACE(sheets[k].line);
@@ -248,10 +253,7 @@ TEST(SpecialSheetConsole, ASheetShownAgainWhoseRecordWasDeletedAboveItIsLeftMaki
                              "print \"w_list\"\nlist_special\nprint \"RD3 \" rd[3] \" IMS \" "
                              "image_surface\n");
     }
-    tavo_test::TempTree tree;
-    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
-    std::filesystem::create_directories(tree.data() / "len");
-    const std::vector<std::string> shown = tavo_test::shown_by_case(tree, "", case_lines);
+    const std::vector<std::string> shown = shown_by_case_in_a_tree(case_lines);
     ASSERT_EQ(shown.size(), std::size(cases));
     for (std::size_t k = 0; k < std::size(cases); ++k) {
         SCOPED_TRACE(cases[k].name);
@@ -287,10 +289,7 @@ TEST(SpecialSheetConsole, ASheetOfNoRecordFollowsItsSurfaceThroughTheLevelAbove)
         case_lines.push_back("open . \"" + kLens + "\" no\ngto 5\n" + c.lines +
                              "exit_levels\nprint \"w_list\"\nlist_special\nlist_conics\n");
     }
-    tavo_test::TempTree tree;
-    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
-    std::filesystem::create_directories(tree.data() / "len");
-    const std::vector<std::string> shown = tavo_test::shown_by_case(tree, "", case_lines);
+    const std::vector<std::string> shown = shown_by_case_in_a_tree(case_lines);
     ASSERT_EQ(shown.size(), std::size(cases));
     for (std::size_t k = 0; k < std::size(cases); ++k) {
         SCOPED_TRACE(cases[k].name);
