@@ -130,7 +130,7 @@ void user_line_ended() {
         // it had) and traced nothing of its own takes nothing of the user's: what its set-up
         // made stale comes back.
         const std::optional<TracedState> start = std::exchange(g_keeper.line_start, std::nullopt);
-        if (n == 0 && start.has_value() && !start->traced_since()) {
+        if (n == 0 && start.has_value() && start->traced() && !start->traced_since()) {
             const TracedState now;
             const bool lost = (start->ray_current() && !now.ray_current()) ||
                               (start->spot_current() && !now.spot_current());

@@ -10,6 +10,7 @@
 
 #include "lens/import_frame.h"
 #include "lens/lens_data.h"
+#include "lens/lens_file_format.h"
 #include "lens/lens_insert.h"
 #include "lens/lens_reader.h"
 #include "lens/lens_writer.h"
@@ -587,17 +588,10 @@ void keep_save_as_line() {
     typed.erase(0, typed.find_first_not_of(" \t"));
     typed.erase(typed.find_last_not_of(" \t;") + 1);
     if (lower_text(typed) != lower_text(own)) return;
+    // Quoted as a lens file quotes a text: the command line reads it back alike.
     const std::filesystem::path file(setting_text(kSetLensFile));
-    const auto quoted = [](const std::string& text) {
-        std::string out = "\"";
-        for (const char c : text) {
-            if (c == '"' || c == '\\') out += '\\';
-            out += c;
-        }
-        return out + '"';
-    };
-    const std::string line =
-        "save_as " + quoted(file.parent_path().string()) + " " + quoted(file.filename().string());
+    const std::string line = "save_as " + quote_lens_text(file.parent_path().string()) + " " +
+                             quote_lens_text(file.filename().string());
     replace_pending_line(line.c_str());
 }
 
