@@ -52,7 +52,21 @@ int update_model_medium(int n, bool from_abbe) {
     }
     const LensWavelengths lens = current_lens_wavelengths();
     if (from_abbe) {
-        derive_model_glass_indices(glass_cache().entries[index], lens.wavelengths, lens.count);
+        // A glass by index and Abbe number holds its values by place: the index at the first
+        // wavelength, the derived ones at the second and third, a further one at the place it
+        // was given, as its lens file writes them. New lens wavelengths move the values with
+        // their places, and a place the lens no longer has keeps nothing its file could not.
+        GlassData& entry = glass_cache().entries[index];
+        if (entry.model_wavelengths != nullptr) {
+            int w = 0;
+            for (; w < lens.count && entry.model_wavelengths[w] > kModelGlassCutoff; ++w) {
+                if (lens.wavelengths[w] > kModelGlassCutoff) {
+                    entry.model_wavelengths[w] = lens.wavelengths[w];
+                }
+            }
+            if (w == lens.count) entry.model_wavelengths[w] = 0.0;
+        }
+        derive_model_glass_indices(entry, lens.wavelengths, lens.count);
     }
     const int computed = model_glass_indices(index, lens);
     if (computed == kMsgOutOfMemory) return kMsgOutOfMemory;
