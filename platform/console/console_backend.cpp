@@ -19,6 +19,7 @@
 #include "platform/field_values.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/text_file.h"
 
 namespace platform {
 
@@ -667,9 +668,10 @@ DialogResult ConsoleBackend::file_dialog(FileDialogRequest& request) {
         }
     }
     // As the graphical Save dialog does: a file that is there is replaced only when the user
-    // says so.
+    // says so. One the program writes nothing into is not asked about: its command refuses the
+    // name, as it refuses the name of a file that is not there.
     if (request.save && path_exists(answer) && !is_folder(answer) &&
-        !replace_file_confirmed(this, request.title, answer)) {
+        write_refusal(answer).empty() && !replace_file_confirmed(this, request.title, answer)) {
         return DialogResult::cancelled;
     }
     request.path = answer;

@@ -71,6 +71,7 @@
 #include "platform/qt/qt_modal.h"
 #include "platform/qt/qt_placement.h"
 #include "platform/qt/qt_printing.h"
+#include "platform/text_file.h"
 
 namespace platform {
 
@@ -2987,9 +2988,11 @@ public:
         }
         // A file that is there is replaced only when the user says so. Asked in a box of the
         // program's own, as the console's dialog asks, and not in the dialog's: every question
-        // the program waits on is one its waits tell of, and the dialog's is none.
-        if (const QFileInfo there(to_qstring(named));
-            request_.save && there.exists() && !there.isDir()) {
+        // the program waits on is one its waits tell of, and the dialog's is none. A file the
+        // program writes nothing into is not asked about: its command refuses the name.
+        if (const QFileInfo there(to_qstring(named)); request_.save && there.exists() &&
+                                                      !there.isDir() &&
+                                                      write_refusal(named).empty()) {
             if (!replace_answered_yes(named)) return;
             setOption(QFileDialog::DontConfirmOverwrite, true);
             QFileDialog::accept();

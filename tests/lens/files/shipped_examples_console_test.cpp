@@ -329,6 +329,11 @@ TEST(ShippedExamples, OnlyThePrivateFolderOfTheInstallationIsWritten) {
          "-218\n"},
         {"script \"into_bin:writes\"", save_kept},
         {"script \"into_help:writes\"", "-146\n"},
+        // A file there named at a file question is refused as typed, not first offered to be
+        // replaced.
+        {"export_dxf\n" + in_root("tavolt_qt.so"), kept},
+        {"print_text 1\n" + in_root("bin/amo/tvrtmsgs.amo"), kept},
+        {"export_iges\n" + in_root("bin/amo/tvrtdefs.amo"), kept},
         // The user's own folder, inside the installation.
         {"save_as \"" + (own / "len").string() + "\" mine",
          "Lens file " + (own / "len/mine.len").string() + " saved"},
@@ -350,6 +355,7 @@ TEST(ShippedExamples, OnlyThePrivateFolderOfTheInstallationIsWritten) {
     std::string shown;
     example.run_doors("", doors, "", &shown);
     EXPECT_EQ(outside_own(), shipped) << shown;
+    EXPECT_EQ(shown.find("Replace it?"), std::string::npos) << shown;
     EXPECT_NE(tavo_test::read_file(own / "len/mine.len").find("\nRD "), std::string::npos);
     EXPECT_TRUE(fs::is_directory(own / "new"));
 }
