@@ -2990,9 +2990,8 @@ public:
         // program's own, as the console's dialog asks, and not in the dialog's: every question
         // the program waits on is one its waits tell of, and the dialog's is none. A file the
         // program writes nothing into is not asked about: its command refuses the name.
-        if (const QFileInfo there(to_qstring(named)); request_.save && there.exists() &&
-                                                      !there.isDir() &&
-                                                      write_refusal(named).empty()) {
+        if (const QFileInfo there(to_qstring(named));
+            request_.save && there.exists() && !there.isDir() && write_refusal(named).empty()) {
             if (!replace_answered_yes(named)) return;
             setOption(QFileDialog::DontConfirmOverwrite, true);
             QFileDialog::accept();
