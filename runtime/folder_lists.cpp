@@ -793,6 +793,12 @@ std::string installation_file_refusal(const std::string& path) {
     const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, failed);
     const std::string file = failed ? path : canonical.string();
     const std::string own = own_folder_for(file);
+    // A data folder the profile put inside the installation is no folder to send the user to.
+    if (in_installation_folder(own)) {
+        const std::string data = setting_text(kSetPrivateDirectory);
+        const FormatArg args[] = {FormatArg(file.c_str()), FormatArg(data.c_str())};
+        return format_message(kMsgInstallationFileKeptDataInside, args);
+    }
     const FormatArg args[] = {FormatArg(file.c_str()), FormatArg(own.c_str())};
     return format_message(kMsgInstallationFileKept, args);
 }
@@ -803,6 +809,11 @@ std::string installation_refusal(const std::string& path) {
     if (is_settings_file(path)) return msg_text(kMsgSettingsFileKept);
     if (!in_installation_folder(path)) return {};
     const std::string own = own_folder_for(path);
+    if (in_installation_folder(own)) {
+        const std::string data = setting_text(kSetPrivateDirectory);
+        const FormatArg args[] = {FormatArg(data.c_str())};
+        return format_message(kMsgInstallationFolderKeptDataInside, args);
+    }
     const FormatArg args[] = {FormatArg(own.c_str())};
     return format_message(kMsgInstallationFolderKept, args);
 }

@@ -360,6 +360,27 @@ TEST(ShippedExamples, OnlyThePrivateFolderOfTheInstallationIsWritten) {
     EXPECT_TRUE(fs::is_directory(own / "new"));
 }
 
+// A profile that names a folder of the installation as the data folder leaves nothing to be
+// written: the refusals say so and send the user to the profile, not to that folder.
+TEST(ShippedExamples, ADataFolderInsideTheInstallationIsNoFolderToOffer) {
+    ShippedExample example;
+    const fs::path root = example.install.root;
+    const std::string data = (root / "public").string();
+    example.install.tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + data + "\n");
+    const std::string refused = "nothing is written there, nor in your data folder " + data +
+                                ", which lies in it. Give TVDATA a folder of your own";
+    const std::vector<ShippedExample::Door> doors = {
+        {"rd 37.5 1\nsave_as . mine", refused},
+        {"print_text 1 \"" + (root / "public/notes").string() + "\"", refused},
+        {"export_dxf\n" + (root / "tavolt_qt.so").string(), refused},
+    };
+    const auto shipped = contents_of(root);
+    std::string shown;
+    example.run_doors("", doors, "", &shown);
+    EXPECT_EQ(shown.find("your own folder"), std::string::npos) << shown;
+    EXPECT_EQ(contents_of(root), shipped) << shown;
+}
+
 // Nor is the installation made the user's own by a setting: the data folder (72) set to a shipped
 // folder or the installation itself, or the temporary folder (62) set into it, typed, answered,
 // or from a script line, is refused with the reason, and the setting keeps the folder it had,
