@@ -302,7 +302,15 @@ void write_medium(int n, const SurfaceRecord& s) {
             emit("AIF ");
             break;
         case kMediumMirror:
-            emit(name == "REFL_HATCH" ? "RFH " : "RFL ");
+            // A mirror named otherwise ("GLA RFHK7" takes any name that begins as a mirror's)
+            // keeps its name as the GLA line that gave it.
+            if (name == "REFL_HATCH") {
+                emit("RFH ");
+            } else if (name == "REFLECT") {
+                emit("RFL ");
+            } else {
+                emit("GLA " + quote_lens_text(name));
+            }
             break;
         case kMediumPickup:
             emit_int_line("PK  GLA ", s.medium_source - n);

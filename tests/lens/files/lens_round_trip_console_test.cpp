@@ -766,6 +766,27 @@ TEST(LensRoundTripConsole, DamagedFilesOpenAsFarAsTheyGoAndSaveAsTheyList) {
               std::string::npos);
 }
 
+// A mirror takes any name that begins as a mirror's ("RFHK7", "RFL"), and its file gives that
+// name back, as the listing shows it.
+TEST(LensRoundTripConsole, AMirrorKeepsTheNameItWasGiven) {
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    const std::string folder = "\"" + tree.base().string() + "\"";
+    const std::string listing = "list_radii\n";
+    const std::string lines =
+        "LEN NEW \"M\" 0 5\nNXT\nRD -100\nTH -20\nGLA RFHK7\nNXT\nRD 100\nTH 20\nGLA RFL\nNXT\n"
+        "RD -100\nTH -20\nGLA REFL_HATCH\nNXT\nEND\n" +
+        mark("listing") + listing + mark("saved") + "save_as " + folder + " m\nopen " + folder +
+        " m no\n" + mark("opened") + listing + mark("done");
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines, 60);
+    const std::string before = tavo_test::shown_between(run.shown, "==listing==\n", "==saved==");
+    const std::string after = tavo_test::shown_between(run.shown, "==opened==\n", "==done==");
+    for (const char* name : {"RFHK7", "RFL", "REFL_HATCH"}) {
+        EXPECT_NE(before.find(std::string(" ") + name + " "), std::string::npos) << before;
+    }
+    EXPECT_EQ(after, before);
+}
+
 }  // namespace
 }  // namespace lens_round_trip
 
