@@ -994,18 +994,21 @@ void write_surface_commands(int n, const char* prefix) {
         emit_number("PFM ", s.perfect_lens->magnification, 0.0);
     }
     if (cone && !picked_up) write_asphere(*s.asphere);
+    // The special bases of two curvatures keep the second one with the toric flag off.
+    const bool two_curvatures = s.asphere != nullptr && (s.asphere->kind == kAsphereBiconic ||
+                                                         s.asphere->kind == kAsphereBiconicPairs);
+    const bool x_curvature =
+        !picked_up && (s.toric != 0 || (two_curvatures && s.x_curvature != 0.0));
+    // A curvature fixed by a group refuses a second curvature given after it: the second comes
+    // first then.
+    const bool x_first = x_curvature && s.curvature_kind == kCurvatureFixed;
+    if (x_first) emit_number_always("CVX ", s.x_curvature);
     write_curvature(n, s);
     write_thickness(n, s);
     write_aperture(n, s);
     if (!picked_up) {
         emit_number("CC  ", s.conic, 0.0);
-        // The special bases of two curvatures keep the second one with the toric flag off.
-        const bool two_curvatures =
-            s.asphere != nullptr &&
-            (s.asphere->kind == kAsphereBiconic || s.asphere->kind == kAsphereBiconicPairs);
-        if (s.toric != 0 || (two_curvatures && s.x_curvature != 0.0)) {
-            emit_number_always("CVX ", s.x_curvature);
-        }
+        if (x_curvature && !x_first) emit_number_always("CVX ", s.x_curvature);
     }
     if (s.asphere != nullptr && !picked_up && !cone) write_asphere(*s.asphere);
     write_decentre(n, s);
