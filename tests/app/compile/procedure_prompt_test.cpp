@@ -118,7 +118,8 @@ TEST(ProcedurePrompt, AnAnswerAskedIntoAParameterIsTakenWholeInEveryRun) {
 namespace {
 
 // A parameter written with a default takes it when a call leaves it out (or gives '*'), from a
-// typed line and from another procedure; one without a default is 0 (an empty text).
+// typed line and from another procedure, and is asked for where the call gives '?'; one without
+// a default is 0 (an empty text).
 TEST(ProcedurePrompt, AParameterLeftOutTakesItsDefault) {
     Installation install;
     {
@@ -149,6 +150,9 @@ TEST(ProcedurePrompt, AParameterLeftOutTakesItsDefault) {
         {"pdef * 1.5", "DEF [6 1.50]"},
         {"pdef(4)", "DEF [4 2.50]"},
         {"pcaller", "DEF [6 2.50]"},
+        // A '?' asks for it all the same.
+        {"pdef ? 1.5\n9", "DEF [9 1.50]"},
+        {"pdef * ?\n0.5", "DEF [6 0.50]"},
         {"pnone", "NONE [0]"},
         // A text parameter's default is written as its text, quoted or as one word.
         {"ptdef", "TDEF [left out|word]"},
