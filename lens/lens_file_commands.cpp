@@ -558,7 +558,7 @@ int open_lens_file_dialog() {
     return followed_by_lens_folder(open_lens_file(path), path);
 }
 
-int save_lens_file_as() {
+int save_lens_file_as(std::string* saved) {
     platform::FileDialogRequest request = lens_file_dialog_request(kMsgSaveDialogTitle, true);
     request.folder = save_dialog_folder();
     request.path = setting_text(kSetLensFile);
@@ -573,13 +573,16 @@ int save_lens_file_as() {
         return stopped_at_question(chosen);
     }
     path = lens_save_path(path);
-    return followed_by_lens_folder(save_lens_file(path), path);
+    const int rc = followed_by_lens_folder(save_lens_file(path), path);
+    if (rc == 0 && saved != nullptr) *saved = path;
+    return rc;
 }
 
 // Save As asks for its file, and has no argument its answer could join: the line the history
 // keeps of it, typed alone, is the save it made, so that the line typed again does what it did
-// without asking. A Save As run by another line (a procedure, the menu's own) leaves that line.
-void keep_save_as_line() {
+// without asking. A Save As run by another line (a procedure, the menu's own) leaves that line,
+// and one that saved nothing (cancelled, the file not replaced) is kept as typed, to ask again.
+void keep_save_as_line(const std::string& saved) {
     const char* pending = pending_line();
     if (pending == nullptr) return;
     std::string own;
@@ -588,8 +591,9 @@ void keep_save_as_line() {
     typed.erase(0, typed.find_first_not_of(" \t"));
     typed.erase(typed.find_last_not_of(" \t;") + 1);
     if (lower_text(typed) != lower_text(own)) return;
+    if (saved.empty()) return;
     // Quoted as a lens file quotes a text: the command line reads it back alike.
-    const std::filesystem::path file(setting_text(kSetLensFile));
+    const std::filesystem::path file(saved);
     const std::string line = "save_as " + quote_lens_text(file.parent_path().string()) + " " +
                              quote_lens_text(file.filename().string());
     replace_pending_line(line.c_str());
@@ -620,8 +624,9 @@ int cmd_file_operations() {
                        : save_lens_file(file);
         }
         case kCmdFileSaveAs: {
-            const int rc = save_lens_file_as();
-            if (rc == 0) keep_save_as_line();
+            std::string saved;
+            const int rc = save_lens_file_as(&saved);
+            if (rc == 0) keep_save_as_line(saved);
             return rc;
         }
         case kCmdOpenDialog:

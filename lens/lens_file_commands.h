@@ -93,8 +93,9 @@ void update_mru_list(const std::string& path);
 // without an extension gets ".len" (".tav" with Tav_lens_file_extension on).
 std::string lens_file_path(const std::string& folder, const std::string& name);
 
-// The Save dialog, then save_lens_file: 0 also when the dialog is cancelled (-121 shown).
-int save_lens_file_as();
+// The Save dialog, then save_lens_file: 0 also when the dialog is cancelled (-121 shown). The
+// file saved, when one was, in *saved.
+int save_lens_file_as(std::string* saved = nullptr);
 
 // Revert copies: the lens written to a file in the private temporary folder, named by the text
 // of a message, with the lens file's name on its comment line; a sheet keeps one while it

@@ -296,6 +296,15 @@ TEST(DialogNamesConsole, SaveAsAnsweredIsKeptAsTheSaveItMade) {
     const std::string again = shown_for(tree, lens + kept + "\n");
     EXPECT_TRUE(fs::exists(tree.base() / "out/s1.len")) << again;
     EXPECT_EQ(again.find("file name?"), std::string::npos) << again;
+    // One that saved nothing (cancelled, or the file there not replaced) is kept as typed: the
+    // history holds no save that would write over the file.
+    const std::string lens_file = (tree.base() / "out/s1.len").string();
+    const std::string kept_lens = tavo_test::read_file(lens_file);
+    const std::string own = "open \"" + (tree.base() / "out").string() + "\" \"s1.len\" no\n";
+    const std::string declined = shown_for(
+        tree, own + "th 9\nfile_save_as\n\nfile_save_as\n" + lens_file + "\nNo\nhistory\n");
+    EXPECT_EQ(declined.find("save_as \""), std::string::npos) << declined;
+    EXPECT_EQ(tavo_test::read_file(lens_file), kept_lens);
 }
 
 }  // namespace dialog_names_console
