@@ -134,7 +134,9 @@ int enter_glass(int n, int command) {
     }
     if (name.size() > kMediumNameLength) name.resize(kMediumNameLength);
     if (names_mirror(name)) {
-        // The object surface cannot reflect: its medium stays.
+        // The object surface cannot reflect: its medium stays. Nor does the image surface, which
+        // no medium follows: refused as a glass is.
+        if (const int rc = refuse_glass_on_image(n); rc != 0) return rc;
         return n >= 1 ? set_surface_medium(n, kMediumMirror, name.c_str(), 0) : 0;
     }
     if (starts(name, "AIR")) return set_surface_medium(n, kMediumAir, name.c_str(), 0);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "entry/entry_frame.h"
+#include "entry/glass_entry.h"
 #include "entry/lens_block.h"
 #include "entry/toric_hologram_entry.h"
 #include "lens/glass_catalog.h"
@@ -130,6 +131,7 @@ int named_medium(int command) {
     int kind = kMediumAir;
     if (command == kCmdAirFixed) kind = kMediumAirFixed;
     if (command == kCmdMirror || command == kCmdMirrorHatched) {
+        if (const int rc = refuse_glass_on_image(cur); rc != 0) return rc;
         name = command == kCmdMirror ? "REFLECT" : "REFL_HATCH";
         kind = kMediumMirror;
     }

@@ -710,10 +710,17 @@ void bind_index_abbe_glass(GlassData& glass) {
         }
         return;
     }
+    // Three values given as they stand (the third other than 0) are the glass's indices at
+    // their places, derived from nothing: new wavelengths move them with their places, as its
+    // GLA MOD line binds them.
+    const bool as_given = binding == 3 && bound[1] > 0.0 && bound[2] > 0.0 &&
+                          glass.model_indices[1] == glass.dispersion[1] &&
+                          glass.model_indices[2] != 0.0;
     for (int w = 0; w < binding; ++w) bound[w] = l.wavelengths[w].wavelength;
+    lens_flags().materials_changed = 1;
+    if (as_given) return;
     if (binding >= 0 && binding < 3) bound[binding] = 0.0;
     glass.model_indices[0] = glass.dispersion[0];
     if (binding > 1) glass.model_indices[1] = glass.dispersion[1];
     if (binding > 2) glass.model_indices[2] = 0.0;
-    lens_flags().materials_changed = 1;
 }

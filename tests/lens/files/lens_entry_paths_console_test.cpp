@@ -79,8 +79,12 @@ TEST(LensEntryPathsConsole, EndSetsTheImageSurfaceAsImsDoes) {
             // A glass given the image surface after END is refused, typed and as a file's line.
             {"glass after end", "gto 7\nGLA N-BK7\n"},
             {"glass after end file", "open @ after no\n"},
+            // Nor a mirror, which no medium would follow either.
+            {"mirror after end", "gto 7\nGLA RFHK7\n"},
+            {"mirror after end file", "open @ mirror no\n"},
         },
-        Lines{{"after.len", "// TAVO 5.40 0 0 0\n" + kCooke + "GLA N-BK7\n"}});
+        Lines{{"after.len", "// TAVO 5.40 0 0 0\n" + kCooke + "GLA N-BK7\n"},
+              {"mirror.len", "// TAVO 5.40 0 0 0\n" + kCooke + "GLA RFL\n"}});
     EXPECT_EQ(run.exit_code, 0);
     ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
     const std::string typed = run.listing("typed");
@@ -92,7 +96,8 @@ TEST(LensEntryPathsConsole, EndSetsTheImageSurfaceAsImsDoes) {
     }
     EXPECT_NE(typed.find("N-SK16"), std::string::npos);
     EXPECT_EQ(run.listing("cut"), run.listing("cut typed"));
-    for (const char* name : {"glass after end", "glass after end file"}) {
+    for (const char* name :
+         {"glass after end", "glass after end file", "mirror after end", "mirror after end file"}) {
         SCOPED_TRACE(name);
         EXPECT_NE(run.said(name).find("Surface 7 is the image surface: no medium follows it, and "
                                       "it takes no glass"),
@@ -103,6 +108,8 @@ TEST(LensEntryPathsConsole, EndSetsTheImageSurfaceAsImsDoes) {
               std::string::npos)
         << run.said("glass after end file");
     EXPECT_EQ(run.listing("glass after end file"), run.listing("glass after end"));
+    EXPECT_EQ(run.listing("mirror after end file"), run.listing("glass after end"));
+    EXPECT_EQ(run.listing("mirror after end"), run.listing("glass after end"));
 }
 
 // A glass picked up is another matter: its file would write the pickup on the image surface,

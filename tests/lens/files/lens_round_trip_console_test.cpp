@@ -766,6 +766,28 @@ TEST(LensRoundTripConsole, DamagedFilesOpenAsFarAsTheyGoAndSaveAsTheyList) {
               std::string::npos);
 }
 
+// A glass given by three values as they stand (index, a second index, a third other than 0)
+// keeps them at their places when the wavelengths are entered again or grow, and its file gives
+// the same glass back.
+TEST(LensRoundTripConsole, AnIndexAndAbbeGlassGivenWholeKeepsItsValues) {
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    const std::string folder = "\"" + tree.base().string() + "\"";
+    const std::string lines = "open \"" TAVO_INSTALL_DIR
+                              "/public/len\" cooke_triplet no\n"
+                              "gla mod 3 MY 1.6 1.62 1.61\nWV 0.58756 0.48613 0.65627\nWW 1 1 1\n"
+                              "WV 0.58756 0.48613 0.65627 0.5\n" +
+                              mark("listing") + "list_indices\n" + mark("saved") + "save_as " +
+                              folder + " g\nopen " + folder + " g no\n" + mark("opened") +
+                              "list_indices\n" + mark("done");
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt_in_tree(tree, lines, 60);
+    const std::string before = tavo_test::shown_between(run.shown, "==listing==\n", "==saved==");
+    const std::string after = tavo_test::shown_between(run.shown, "==opened==\n", "==done==");
+    EXPECT_NE(before.find(" MY            1.600000    1.620000    1.610000"), std::string::npos)
+        << before;
+    EXPECT_EQ(after, before);
+}
+
 // A mirror takes any name that begins as a mirror's ("RFHK7", "RFL"), and its file gives that
 // name back, as the listing shows it.
 TEST(LensRoundTripConsole, AMirrorKeepsTheNameItWasGiven) {
