@@ -144,7 +144,10 @@ int enter_glass(int n, int command) {
     if (model) {
         // The second value is an Abbe number, or a place between two normal lines: any number.
         // The index is what the glass's values at other wavelengths are derived from.
-        if (const int rc = refuse_unfit_model_index(arg_double(2)); rc != 0) return rc;
+        // An index left out is asked for, and checked as it is answered.
+        if (arg_given(2)) {
+            if (const int rc = refuse_unfit_model_index(arg_double(2)); rc != 0) return rc;
+        }
         return set_surface_medium(n, kMediumModelIndexAbbe, name.c_str(), 0);
     }
     if (starts(name, "FIX")) return fix_model_glass(n, -1);

@@ -32,9 +32,25 @@ int medium_argument(int cell, double* value) {
     return 2;
 }
 
+// The cell of the running command whose value the question of param stands for: the index is
+// GLA's third cell, the Abbe number its fourth.
+constexpr int kPromptModelIndex = 759;
+constexpr int kIndexCell = 2;
+constexpr int kAbbeCell = 3;
+
 int medium_prompt(int param, double* value) {
     ArgCell cell{};
-    if (const int rc = prompt_param(param, &cell); rc != 0) return rc;
+    // An answer for a value the line left out at its end joins the line the history keeps, which
+    // then runs whole; one for a value left out before others given would join it elsewhere.
+    const int asked = param == kPromptModelIndex ? kIndexCell : kAbbeCell;
+    bool given_after = false;
+    for (int k = asked + 1; k < arg_count(); ++k) {
+        const ArgCell* a = arg_cell(k);
+        given_after = given_after || (a != nullptr && a->status == kArgGiven);
+    }
+    const int rc =
+        given_after ? prompt_param(param, &cell) : prompt_param_completing(param, nullptr, &cell);
+    if (rc != 0) return rc;
     if (cell.type == kArgDouble) {
         *value = cell.value.d;
     } else if (cell.type == kArgInt) {

@@ -167,6 +167,7 @@ int entered_model_values(int kind, ModelGlassValues& out) {
             v = 1.0;
         } else if (i == 0) {
             if (const int rc = prompt_value(kPromptModelIndex, &v); rc != 0) return rc;
+            if (const int rc = refuse_unfit_model_index(v); rc != 0) return rc;
             w = lens_wavelength(0);
         } else if (i == 1 && kind == kMediumModelIndexAbbe) {
             const int param = count == 2 ? kPromptAbbeTwoWavelengths : kPromptAbbeNumber;

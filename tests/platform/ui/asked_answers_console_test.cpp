@@ -545,6 +545,9 @@ TEST(AskedAnswersTable, AnAnswerJoinsTheLineWhereItsArgumentStands) {
         {"special_data_sheet", {"2", "27"}, "special_data_sheet 2 27"},
         {"specialspr", {"10"}, "specialspr 10"},
         {"element_sheet", {"1"}, "element_sheet 1"},
+        // The values a glass by index and Abbe number asks for after its line.
+        {"gla mod 3 MY 1.6", {"40"}, "gla mod 3 MY 1.6 40"},
+        {"gla mod 4 MZ", {"1.7", "30"}, "gla mod 4 MZ 1.7 30"},
         {"save_as", {"@", long_name}, "save_as"},
         // A file answer past what a line holds, joined: the line stays as it was typed.
         {"print_text 1", {"@/" + long_name + ".txt"}, "print_text 1"},
