@@ -768,8 +768,8 @@ int pickup_kind_of_factor(const char* what, int k) {
     return 0;
 }
 
-// Whether surface n may pick up a value of `source`: a surface of the lens other than n itself,
-// whose own value it would add to without end. A pickup left out is noted with its line, and
+// Whether surface n may pick up a value of `source`: a surface of the lens before n (n itself
+// would add to its own value without end). A pickup left out is noted with its line, and
 // the value the file gives stays.
 bool pickup_source_kept(const char* what, int source, int n) {
     if (source < 0 || source > lens_data().image_surface) {
@@ -778,6 +778,12 @@ bool pickup_source_kept(const char* what, int source, int n) {
     }
     if (source == n) {
         import_note_ignored(what, "it names its own surface");
+        return false;
+    }
+    // As typed: a pickup's surface lies before it, which is also the only one its lens file,
+    // read surface by surface, could give back.
+    if (source > n) {
+        import_note_ignored(what, "its surface is not before this one");
         return false;
     }
     return true;
