@@ -260,11 +260,16 @@ int refuse_glass_on_image(int n) {
     return set_error_msg(kMsgGlassOnImage, n);
 }
 
+bool image_takes_no_medium(int kind) {
+    return is_glass_medium(kind) || kind == kMediumMirror;
+}
+
 bool take_glass_off_image() {
     const int n = lens_data().image_surface;
-    // A glass picked up is a glass all the same: the image surface keeps neither.
+    // A glass picked up is a glass all the same, and a mirror reflects into nothing: the image
+    // surface keeps none of them.
     const int kind = surface(n).medium_kind;
-    if (n < 1 || !(is_glass_medium(kind) || kind == kMediumPickup)) return false;
+    if (n < 1 || !(image_takes_no_medium(kind) || kind == kMediumPickup)) return false;
     const std::string name = without_trailing_blanks(surface(n).medium_name);
     SurfaceRecord& s = surface(n);
     pad_glass_name("AIR", s.medium_name);
@@ -277,7 +282,8 @@ bool take_glass_off_image() {
 }
 
 bool settle_image_medium(bool glass_held_before) {
-    if (glass_held_before && is_glass_medium(surface(lens_data().image_surface).medium_kind)) {
+    if (glass_held_before &&
+        image_takes_no_medium(surface(lens_data().image_surface).medium_kind)) {
         return false;
     }
     return take_glass_off_image();

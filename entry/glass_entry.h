@@ -50,6 +50,8 @@ bool take_glass_off_image();
 // take_glass_off_image says, the pickup because no image surface reads one back from the file.
 // True when one gave way.
 bool settle_image_medium(bool glass_held_before);
+// A glass or a mirror: what the image surface keeps only when it held it before a block.
+bool image_takes_no_medium(int kind);
 
 // kSlotGlassCommands: GLA, GLF and GLAn.
 int cmd_glass_commands();

@@ -87,7 +87,8 @@ void note_glass_followed(int before, int after) {
         g_glass_followed.resize(static_cast<std::size_t>(after) + 1);
     }
     const SurfaceRecord& s = surface(after);
-    g_glass_followed[after] = is_glass_medium(s.medium_kind) ? std::string(s.medium_name) : "";
+    g_glass_followed[after] =
+        image_takes_no_medium(s.medium_kind) ? std::string(s.medium_name) : "";
 }
 // The lens a block opened on when that lens could not be set up: the block is then one change
 // of it, undone at END unless it takes the set-up past the surface where it failed.
@@ -99,8 +100,8 @@ void note_glass_at_start() {
     const LensData& l = lens_data();
     for (int n = 0; n <= l.image_surface && n <= surface_limit(); ++n) {
         const SurfaceRecord& s = surface(n);
-        g_glass_at_start.push_back(is_glass_medium(s.medium_kind) ? std::string(s.medium_name)
-                                                                  : std::string());
+        g_glass_at_start.push_back(image_takes_no_medium(s.medium_kind) ? std::string(s.medium_name)
+                                                                        : std::string());
     }
 }
 
@@ -125,7 +126,7 @@ bool image_glass_held_before() {
     const int n = lens_data().image_surface;
     if (n < 0) return false;
     const SurfaceRecord& s = surface(n);
-    if (!is_glass_medium(s.medium_kind)) return false;
+    if (!image_takes_no_medium(s.medium_kind)) return false;
     const auto held = [&](const std::vector<std::string>& glass) {
         return static_cast<std::size_t>(n) < glass.size() && !glass[n].empty() &&
                glass[n] == s.medium_name;

@@ -82,6 +82,7 @@ TEST(LensEntryPathsConsole, EndSetsTheImageSurfaceAsImsDoes) {
             // Nor a mirror, which no medium would follow either.
             {"mirror after end", "gto 7\nGLA RFHK7\n"},
             {"mirror after end file", "open @ mirror no\n"},
+            {"mirror in a block", "LEN 0\ngto 7\nGLA RFL\nEND\n"},
         },
         Lines{{"after.len", "// TAVO 5.40 0 0 0\n" + kCooke + "GLA N-BK7\n"},
               {"mirror.len", "// TAVO 5.40 0 0 0\n" + kCooke + "GLA RFL\n"}});
@@ -110,6 +111,12 @@ TEST(LensEntryPathsConsole, EndSetsTheImageSurfaceAsImsDoes) {
     EXPECT_EQ(run.listing("glass after end file"), run.listing("glass after end"));
     EXPECT_EQ(run.listing("mirror after end file"), run.listing("glass after end"));
     EXPECT_EQ(run.listing("mirror after end"), run.listing("glass after end"));
+    // One a block puts there is taken off at its END, as a glass would be.
+    EXPECT_NE(run.said("mirror in a block")
+                  .find("The image surface, surface 7, takes no glass: RFL is not kept"),
+              std::string::npos)
+        << run.said("mirror in a block");
+    EXPECT_EQ(run.listing("mirror in a block"), run.listing("glass after end"));
 }
 
 // A glass picked up is another matter: its file would write the pickup on the image surface,
