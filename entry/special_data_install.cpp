@@ -1,5 +1,9 @@
 #include "entry/special_data_install.h"
 
+#include <cmath>
+#include <cstring>
+#include <limits>
+
 #include "entry/asphere_entry.h"
 #include "entry/at_surface_entry.h"
 #include "entry/decentre_entry.h"
@@ -9,8 +13,10 @@
 #include "entry/reverse_negate.h"
 #include "entry/special_aperture_entry.h"
 #include "entry/toric_hologram_entry.h"
+#include "lens/glass_lookup.h"
 #include "lens/surface_setters.h"
 #include "runtime/arg_cells.h"
+#include "runtime/command_history.h"
 #include "runtime/dispatch.h"
 #include "runtime/dispatch_slots.h"
 #include "runtime/parameters.h"
@@ -38,6 +44,24 @@ constexpr int kPromptModelIndex = 759;
 constexpr int kIndexCell = 2;
 constexpr int kAbbeCell = 3;
 
+double number_in_cell(const ArgCell& c) {
+    if (c.type == kArgDouble) return c.value.d;
+    if (c.type == kArgInt) return c.value.i;
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+// An index the glass cannot have is refused at its question, which is asked again.
+int index_answer_refusal(const ArgCell& answer, const void*) {
+    return refuse_unfit_model_index(number_in_cell(answer));
+}
+
+// Whether the line typed is this one command alone: an answer joined at its end would belong
+// to the last command of a line of several, or stand after a block's closing brace.
+bool typed_line_is_one_command() {
+    const char* line = pending_line();
+    return line != nullptr && std::strpbrk(line, ";{}") == nullptr;
+}
+
 int medium_prompt(int param, double* value) {
     ArgCell cell{};
     // An answer for a value the line left out at its end joins the line the history keeps, which
@@ -48,16 +72,14 @@ int medium_prompt(int param, double* value) {
         const ArgCell* a = arg_cell(k);
         given_after = given_after || (a != nullptr && a->status == kArgGiven);
     }
-    const int rc =
-        given_after ? prompt_param(param, &cell) : prompt_param_completing(param, nullptr, &cell);
+    const AnswerCheck check = asked == kIndexCell ? index_answer_refusal : nullptr;
+    const int rc = !given_after && typed_line_is_one_command()
+                       ? prompt_param_checked(param, nullptr, &cell, check, nullptr)
+                       : prompt_param_refusing(param, &cell, check, nullptr);
     if (rc != 0) return rc;
-    if (cell.type == kArgDouble) {
-        *value = cell.value.d;
-    } else if (cell.type == kArgInt) {
-        *value = cell.value.i;
-    } else {
-        return -9999;
-    }
+    const double v = number_in_cell(cell);
+    if (std::isnan(v)) return -9999;
+    *value = v;
     return 0;
 }
 

@@ -548,6 +548,10 @@ TEST(AskedAnswersTable, AnAnswerJoinsTheLineWhereItsArgumentStands) {
         // The values a glass by index and Abbe number asks for after its line.
         {"gla mod 3 MY 1.6", {"40"}, "gla mod 3 MY 1.6 40"},
         {"gla mod 4 MZ", {"1.7", "30"}, "gla mod 4 MZ 1.7 30"},
+        // An index it cannot have is asked again, not joined; a line of several commands is
+        // kept as typed, its answers belonging to no one end of it.
+        {"gla mod 5 MW", {"0", "1.5", "50"}, "gla mod 5 MW 1.5 50"},
+        {"gla mod 3 MY; gla mod 6 MZ", {"1.6", "40", "1.7", "30"}, "gla mod 3 MY; gla mod 6 MZ"},
         {"save_as", {"@", long_name}, "save_as"},
         // A file answer past what a line holds, joined: the line stays as it was typed.
         {"print_text 1", {"@/" + long_name + ".txt"}, "print_text 1"},
