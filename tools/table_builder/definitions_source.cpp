@@ -706,10 +706,11 @@ bool parse_param(State& s, const SourceLine& line, Command* current, std::string
     }
     // A procedure's parameter written with a default takes it when a call leaves it out, as '*'
     // gives it: a default that no call could reach would be a value written for nothing. A '?'
-    // standing for it asks for it all the same, offering the default.
+    // standing for it asks for it all the same, offering the default; one standing for an
+    // argument before it leaves it to its default.
     if (current->procedure && !mode_given && (p.handles[1] != 0 || p.default_written) &&
         (p.flags & kParamAskedWhenLeftOut) == 0) {
-        p.mode = kPromptDefaultUnlessAsked;
+        p.mode = kPromptDefaultUnlessMarked;
     }
     // The value after an optional word (XABA DEF 5, AP CHK 7) takes its default when left out
     // as the word does, but a '?' at either asks for it: the user asked for a value, and

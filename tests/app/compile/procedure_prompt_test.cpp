@@ -150,9 +150,10 @@ TEST(ProcedurePrompt, AParameterLeftOutTakesItsDefault) {
         {"pdef * 1.5", "DEF [6 1.50]"},
         {"pdef(4)", "DEF [4 2.50]"},
         {"pcaller", "DEF [6 2.50]"},
-        // A '?' asks for it all the same.
+        // A '?' asks for it all the same; one before it leaves it to its default.
         {"pdef ? 1.5\n9", "DEF [9 1.50]"},
         {"pdef * ?\n0.5", "DEF [6 0.50]"},
+        {"pdef ?\n8", "DEF [8 2.50]"},
         {"pnone", "NONE [0]"},
         // A text parameter's default is written as its text, quoted or as one word.
         {"ptdef", "TDEF [left out|word]"},
