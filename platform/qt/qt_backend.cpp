@@ -2991,8 +2991,8 @@ public:
         // the program waits on is one its waits tell of, and the dialog's is none. A file the
         // program writes nothing into is not asked about: its command refuses the name.
         if (const QFileInfo there(to_qstring(named));
-            request_.save && there.exists() && !there.isDir() && write_refusal(named).empty()) {
-            if (!replace_answered_yes(named)) return;
+            request_.save && there.exists() && !there.isDir()) {
+            if (write_refusal(named).empty() && !replace_answered_yes(named)) return;
             setOption(QFileDialog::DontConfirmOverwrite, true);
             QFileDialog::accept();
             setOption(QFileDialog::DontConfirmOverwrite, false);

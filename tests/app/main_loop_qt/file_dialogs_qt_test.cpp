@@ -842,6 +842,27 @@ TEST(QtFileDialogs, TheSaveDialogAsksBeforeItReplacesAFile) {
     EXPECT_NE(tavo_test::read_file(kept), "mine\n");
 }
 
+// A file of the installation named in a Save dialog is not offered to be replaced, in the
+// program's box or the dialog's own: its command refuses it, and it keeps its bytes.
+TEST(QtFileDialogs, AFileOfTheInstallationIsNotOfferedToBeReplaced) {
+    tavo_test::QtSession session;
+    ASSERT_EQ(session.start(), 0);
+    settle();
+    const fs::path shipped = session.run.tree.root() / "public/len/cooke_triplet.len";
+    fs::create_directories(shipped.parent_path());
+    fs::copy_file(fs::path(TAVO_INSTALL_DIR) / "public/len/cooke_triplet.len", shipped);
+    const std::string bytes = tavo_test::read_file(shipped);
+    type("open \"" + shipped.string() + "\"");
+    ASSERT_EQ(setting_text(kSetLensFile), shipped.string());
+    DialogDriver driver;
+    driver.expect({DialogDriver::type_name(shipped.string())});
+    type("export_dxf");
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(driver.unexpected, 0);
+    EXPECT_EQ(driver.asked, std::vector<std::string>{});
+    EXPECT_EQ(tavo_test::read_file(shipped), bytes);
+}
+
 // A name longer than the file system takes is refused by the open and delete dialogs as by the
 // Save dialog, in a box over the dialog, which stays open: not told as a folder or a file that is
 // not there once the dialog has closed.
