@@ -40,7 +40,6 @@ int medium_argument(int cell, double* value) {
 
 // The cell of the running command whose value the question of param stands for: the index is
 // GLA's third cell, the Abbe number its fourth.
-constexpr int kPromptModelIndex = 759;
 constexpr int kIndexCell = 2;
 constexpr int kAbbeCell = 3;
 

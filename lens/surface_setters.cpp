@@ -22,7 +22,6 @@ namespace {
 
 MediumEntrySource g_medium_source = {nullptr, nullptr};
 
-constexpr int kPromptModelIndex = 759;
 constexpr int kPromptAbbeNumber = 763;
 constexpr int kPromptAbbeTwoWavelengths = 764;
 // The switch, the name and the 24 values of a GLA line: a value is read only from a cell the

@@ -52,6 +52,9 @@ bool is_glass_medium(int kind);
 // failed prompt; a refusal changes nothing.
 int set_surface_medium(int n, int kind, const char* name, std::int16_t source);
 
+// The question of a model glass's index, where its line leaves the index out.
+inline constexpr int kPromptModelIndex = 759;
+
 struct GlassData;
 // Binds a model glass given by index and Abbe number to the lens's wavelengths as its GLA MOD
 // line binds it at that many wavelengths: the index at the first, the Abbe number at the
