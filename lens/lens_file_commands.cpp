@@ -591,7 +591,7 @@ void keep_save_as_line(const std::string& saved) {
     typed.erase(0, typed.find_first_not_of(" \t"));
     typed.erase(typed.find_last_not_of(" \t;") + 1);
     if (lower_text(typed) != lower_text(own)) return;
-    if (saved.empty()) return;
+    if (saved.empty() || platform::save_dialog_made_folder_of(saved)) return;
     // Quoted as a lens file quotes a text: the command line reads it back alike.
     const std::filesystem::path file(saved);
     const std::string line = "save_as " + quote_lens_text(file.parent_path().string()) + " " +

@@ -17,8 +17,11 @@ namespace platform {
 
 namespace {
 FileDialogFolders g_file_dialog_folders;
+// The folder the last Save dialog made for its answer, empty when it made none.
+std::string g_made_save_folder;
 void reset_file_dialog_folders() {
     g_file_dialog_folders = FileDialogFolders{};
+    g_made_save_folder.clear();
 }
 const StateReset file_dialog_folders_state_reset{"platform/file_dialog_folders",
                                                  reset_file_dialog_folders, ResetLayer::platform};
@@ -115,10 +118,19 @@ bool replace_file_confirmed(UiBackend* ui, const std::string& title, const std::
 }
 
 std::string dialog_name_too_long(const std::string& path) {
+    g_made_save_folder.clear();
     return name_too_long(to_native_path(path));
 }
 
+bool save_dialog_made_folder_of(const std::string& path) {
+    if (g_made_save_folder.empty()) return false;
+    const std::string native = to_native_path(path);
+    const std::size_t slash = native.find_last_of('/');
+    return slash != std::string::npos && native.substr(0, slash) == g_made_save_folder;
+}
+
 std::string make_save_folder(const std::string& path) {
+    g_made_save_folder.clear();
     const std::string native = to_native_path(path);
     if (const std::string refused = name_too_long(native); !refused.empty()) return refused;
     const std::size_t slash = native.find_last_of('/');
@@ -132,7 +144,10 @@ std::string make_save_folder(const std::string& path) {
     if (const std::string why = write_refusal(folder); !why.empty())
         return "The folder " + folder + " cannot be made: " + why;
     const int made = make_folder(folder);
-    if (made == kOk) return {};
+    if (made == kOk) {
+        g_made_save_folder = folder;
+        return {};
+    }
     return "The folder " + folder + " cannot be made (" + status_text(made) + ")";
 }
 

@@ -460,6 +460,10 @@ std::string complete_dialog_name(const FileDialogRequest& request, int filter,
 // before anything is made), which the dialog shows instead of closing. Both user interfaces take
 // a name by it.
 std::string make_save_folder(const std::string& path);
+// Whether the last dialog's answer, path, lies in a folder its Save dialog made for it. A command
+// line names only a folder that is there, so the line the history keeps of such an answer stays
+// as typed: typed again, it asks again and the dialog makes the folder again.
+bool save_dialog_made_folder_of(const std::string& path);
 // Why the file system cannot take the name of a dialog's file (a part of it longer than a name
 // may be, or the whole longer than a path), empty when it can: every file dialog of both user
 // interfaces refuses such a name before it closes, so that an Open or a delete is not told of a

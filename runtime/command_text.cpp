@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/ui.h"
 #include "runtime/arg_cells.h"
 #include "runtime/definitions.h"
 #include "runtime/list_words.h"
@@ -186,6 +187,7 @@ int copy_command_text(char* field, std::size_t size, const std::string& text) {
 void join_argument_answer(int arg, const std::string& answer) {
     const ParamHooks& hooks = param_hooks();
     if (hooks.collect_answer == nullptr) return;
+    if (platform::save_dialog_made_folder_of(answer)) return;
     const int command = current_command();
     const ParamDescriptor* d = param_descriptor(param_descriptor_index(command, arg));
     if (d == nullptr) return;

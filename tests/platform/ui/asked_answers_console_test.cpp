@@ -555,6 +555,12 @@ TEST(AskedAnswersTable, AnAnswerJoinsTheLineWhereItsArgumentStands) {
         {"save_as", {"@", long_name}, "save_as"},
         // A file answer past what a line holds, joined: the line stays as it was typed.
         {"print_text 1", {"@/" + long_name + ".txt"}, "print_text 1"},
+        // A Save dialog's answer in a folder it made: a line names only a folder that is there,
+        // so the line stays as typed, to ask again and make the folder again.
+        {"export_dxf", {"@/made1/d5.dxf"}, "export_dxf"},
+        {"print_text 1", {"@/made2/sub/t2.txt"}, "print_text 1"},
+        {"file_save_as", {"@/made3/l3"}, "file_save_as"},
+        {"print_text 1", {"@/made2/sub/t3.txt"}, "print_text 1 \"@/made2/sub/t3.txt\""},
         {"gto 0\nclear_history\nthkopt ?", {}, "thkopt ?"},
         {"rd ?", {""}, "rd ?"},
         {"x = 2 ?", {}, "x = 2 ?"},
@@ -584,6 +590,7 @@ TEST(AskedAnswersTable, AnAnswerJoinsTheLineWhereItsArgumentStands) {
     }
     EXPECT_TRUE(fs::exists(tree.base() / (long_name + ".len"))) << run.shown;
     EXPECT_TRUE(fs::exists(tree.base() / (long_name + ".txt"))) << run.shown;
+    EXPECT_TRUE(fs::exists(tree.base() / "made3" / "l3.len")) << run.shown;
 }
 
 // Answers join their line alike whatever the console has open: every sheet it opens, and none.
