@@ -288,6 +288,8 @@ namespace dialog_names_console {
 TEST(DialogNamesConsole, SaveAsAnsweredIsKeptAsTheSaveItMade) {
     tavo_test::TempTree tree;
     const std::string lens = "open . \"" TAVO_INSTALL_DIR "/public/len/achromat.len\" no\n";
+    // The folder is there: one the dialog had to make keeps the line as typed (below).
+    fs::create_directories(tree.base() / "out");
     const std::string first = shown_for(tree, lens + "file_save_as\n@/out/s1\nhistory\n");
     ASSERT_TRUE(fs::exists(tree.base() / "out/s1.len")) << first;
     const std::string kept = "save_as \"" + (tree.base() / "out").string() + "\" \"s1.len\"";
