@@ -19,6 +19,7 @@
 #include "runtime/command_context.h"
 #include "runtime/list_words.h"
 #include "runtime/messages.h"
+#include "runtime/parameters.h"
 #include "runtime/settings.h"
 #include "runtime/state_flags.h"
 #include "runtime/table_lists.h"
@@ -183,6 +184,15 @@ int refuse_unlisted_choice(int list, int value) {
     select_list(before);
     if (listed || named.empty()) return 0;
     return set_error_msg(kMsgNotAChoiceOf, std::to_string(value).c_str(), named.c_str());
+}
+
+int refuse_unlisted_argument(int arg) {
+    if (!arg_given(arg)) return 0;
+    const ParamDescriptor* d = param_descriptor(param_descriptor_index(current_command(), arg));
+    if (d == nullptr || (d->list_handle & kHandleKindMask) != kHandleMessagePlus) return 0;
+    const ArgCell* c = arg_cell(arg);
+    if (c == nullptr || (c->type != kArgInt && c->type != kArgDouble)) return 0;
+    return refuse_unlisted_choice(d->list_handle & kHandleNumberMask, int_in_cell(*c));
 }
 
 int entry_lens_setup() {

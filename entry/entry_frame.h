@@ -117,6 +117,10 @@ bool inside_non_sequential_group(int n);
 // A number given for a choice of list `list` of the list table: 0 when it is the value of one of
 // its entries, else -9998 with the message that names the list's choices.
 int refuse_unlisted_choice(int list, int value);
+// The same for argument arg of the current command, by the list its parameter names: a number
+// given that names none of the choices is refused rather than taken as one of them. 0 when the
+// argument was left out, is no number, or its parameter names no list of the table.
+int refuse_unlisted_argument(int arg);
 
 // The lens set-up after a successful command: 0, or -9998 with the set-up's message and its
 // failing surface in the error buffer. A deferred surface loses its plain mark, so that a trace

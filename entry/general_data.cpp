@@ -302,6 +302,8 @@ int general_data_run_case(int command) {
 
 int cmd_general_data() {
     const LensBefore before;
+    // A mode no choice names (AMO 7) is refused, not taken as another.
+    if (const int rc = refuse_unlisted_argument(0); rc != 0) return rc;
     int rc = 0;
     {
         UpdateOutputSwitch output;

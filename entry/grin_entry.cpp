@@ -208,6 +208,7 @@ int cmd_grin_data() {
     if (n < 1) return set_error_msg(kMsgNoObjectSurfaceEntry);
     const LensBefore before;
     if (command == kCmdGrinKind) {
+        if (const int rc = refuse_unlisted_argument(0); rc != 0) return rc;
         int kind = arg_int(0);
         if (kind < 1 || kind > kGrinKindCount) kind = 1;
         const double given = arg_double(1);

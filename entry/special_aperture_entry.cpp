@@ -153,15 +153,20 @@ int field(int command, int n) {
     const double v = arg_double(1);
     switch (which) {
         case kShape: {
+            // A number no shape has is refused, not taken as an ellipse: the lens would change
+            // without a word.
             const int shape = arg_int(1);
-            a->shape = static_cast<std::uint8_t>(shape >= 1 && shape <= 4 ? shape : 1);
+            if (shape < 1 || shape > 4) return set_error_msg(kMsgSpecialApertureShape, shape);
+            a->shape = static_cast<std::uint8_t>(shape);
             print_msg(kMsgShapeEcho, a->id_letter);
             text_printf("%s\n", shape_word(a->shape));
             return 0;
         }
         case kAction: {
             const int action = arg_int(1);
-            a->action = static_cast<std::uint8_t>(action < 1 ? 1 : action > 2 ? 4 : action);
+            if (action != 1 && action != 2 && action != 4)
+                return set_error_msg(kMsgSpecialApertureAction, action);
+            a->action = static_cast<std::uint8_t>(action);
             print_msg(kMsgActionEcho, a->id_letter);
             text_printf("%s\n", action_word(a->action));
             return 0;

@@ -190,6 +190,11 @@ bool system_options_store(int command, const Option& o) {
 int cmd_system_options() {
     const LensBefore before;
     bool setup = false;
+    // A value no choice names (TTUN 7) is refused, not taken as the default's choice: a tilt
+    // unit so lost would change what the tolerance angles mean.
+    if (arg_int(0) == 0) {
+        if (const int rc = refuse_unlisted_argument(1); rc != 0) return rc;
+    }
     {
         UpdateOutputSwitch output;
         setup = system_options_store(current_command(), read_option());

@@ -1057,7 +1057,7 @@ int check_whole_item(int item, int i, int j, double value) {
         return value >= -1.0 && value <= 1.0 ? 0 : set_error_msg(kMsgLensItemRange, whole, -1, 1);
     }
     if (item == kItemSaAction) {
-        // AAC reads 1 and 2 as they are and any other number as 4.
+        // AAC takes 1, 2 and 4, and refuses any other number.
         return value == 1.0 || value == 2.0 || value == 4.0
                    ? 0
                    : set_error_msg(kMsgSpecialApertureAction, whole);

@@ -333,6 +333,23 @@ const std::vector<Case>& cases() {
          "32768 is not one of the choices"},
         {"drawing switch of no word in a file", "open @ drawing_seven no\n",
          "7 is not one of the choices"},
+        // Nor does any other choice of a number: a tilt unit so taken would change what the
+        // tolerance angles mean, and the file would hold no TTUN for it.
+        {"tilt unit of no word", "ttun 7\n",
+         "7 is not one of the choices: Deg (0), Rad (1), Min (2), Sec (3)"},
+        {"afocal mode of no word", "LEN\namo 7\nEND\n",
+         "7 is not one of the choices: TRA (0), ANG (1), UNC (2)"},
+        {"wavefront reference of no word", "wrsp 9\n", "9 is not one of the choices"},
+        {"aim mode of no word", "LEN\nraim 9\nEND\n", "9 is not one of the choices"},
+        {"gradient kind of no word", "LEN\ngto 2\ngdt 99\nEND\n",
+         "99 is not one of the choices: ARG (1)"},
+        {"special aperture as it begins", "LEN\ngto 2\napn 1\nEND\n", ""},
+        {"special aperture shape of no kind", "LEN\ngto 2\napn 1\nEND\ngto 2\natp a 7\n",
+         "The value 7 is not taken here: a special aperture's shape is 1 (ELL), 2 (REC), 3 or 4",
+         "special aperture as it begins"},
+        {"special aperture action of no word", "LEN\ngto 2\napn 1\nEND\nLEN\ngto 2\naac a 3\nEND\n",
+         "The value 3 is not taken here: a special aperture's action is 1, 2 (OBS) or 4 (TRA)",
+         "special aperture as it begins"},
         // The object surface's aperture is the object height the field sets, whatever AP says.
         {"aperture alone on the object surface in a file", "open @ object_aperture no\n", ""},
         {"computed aperture on the object surface", "LEN\ngto 0\nap 0\nEND\n", ""},
