@@ -752,7 +752,8 @@ int options_edited(const GridEvent& event) {
     const double v = small_surface_sheets_event_number(event);
     switch (small_surface_sheets_field_of(event)) {
         case kCmdTceL:
-            s.medium_tce = v;
+            if (const int rc = set_medium_tce(small_surface_sheets_current_index(), v); rc != 0)
+                return rc;
             break;
         case kCmdFcvL:
             s.fresnel_curvature = v;

@@ -304,7 +304,7 @@ int surface_data_run_case(int command, const ValuePair& v) {
         case kCmdMirrorHatched:
             return named_medium(command);
         case kCmdTce:
-            s.medium_tce = v.d;
+            if (const int rc = set_medium_tce(cur, v.d); rc != 0) return rc;
             print_message_and_number("%s  ", command, v.d);
             return 0;
         case kCmdWholeSurface:

@@ -1090,6 +1090,8 @@ int lens_item_check(int item, int i, int j, double value) {
             return refuse_field_angle(value * kDegreesPerRadian);
         case kItemObjectHeight:
             return refuse_object_height(value);
+        case kItemMediumTce:
+            return refuse_own_tce(i);
         case kItemCurvature:
             return refuse_curvature(value);
         case kItemObjectNa: {

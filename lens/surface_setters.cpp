@@ -372,6 +372,19 @@ int set_thickness_data(int n, std::uint8_t kind, std::int16_t source1, std::int1
     return 0;
 }
 
+int refuse_own_tce(int n) {
+    if (n < 0 || n > surface_limit()) return 0;
+    const SurfaceRecord& s = surface(n);
+    if (s.medium_kind != kMediumPickup) return 0;
+    return set_error_msg(kMsgTceOfGlassPickup, n, static_cast<int>(s.medium_source));
+}
+
+int set_medium_tce(int n, double tce) {
+    if (const int rc = refuse_own_tce(n); rc != 0) return rc;
+    surface(n).medium_tce = tce;
+    return 0;
+}
+
 int set_conic_constant(int n, double conic) {
     if (const int rc = refuse_unkept_lens_value(conic); rc != 0) return rc;
     // A pickup takes over the source's conic as well, so a conic of its own ends the pickup.

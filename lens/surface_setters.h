@@ -16,6 +16,12 @@ int set_curvature_data(int n, std::uint8_t kind, std::int16_t source, double sol
 int set_thickness_data(int n, std::uint8_t kind, std::int16_t source1, std::int16_t source2,
                        double value1, double value2, double thickness);
 int set_conic_constant(int n, double conic);
+// The thermal expansion of the medium behind surface n. A surface that picks up its glass takes
+// the source's expansion with it at every set-up, so a value of its own is refused rather than
+// kept until the next set-up and lost in its file.
+int set_medium_tce(int n, double tce);
+// The refusal of set_medium_tce alone (0 when surface n may have an expansion of its own).
+int refuse_own_tce(int n);
 int set_aperture_data(int n, std::uint8_t kind, std::int16_t source, double radius);
 
 // The lens-level values whose use narrows what a lens holds, each with the mode that reads it:

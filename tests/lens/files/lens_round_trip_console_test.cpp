@@ -343,6 +343,16 @@ const std::vector<Case>& cases() {
         {"aim mode of no word", "LEN\nraim 9\nEND\n", "9 is not one of the choices"},
         {"gradient kind of no word", "LEN\ngto 2\ngdt 99\nEND\n",
          "99 is not one of the choices: ARG (1)"},
+        // A glass picked up brings its thermal expansion at every set-up: one of the surface's
+        // own would be lost by the next, and by its file. Typed, in a block, in the language.
+        {"glass picked up", "gto 3\npk gla 1\n", ""},
+        {"expansion of a glass picked up", "gto 3\npk gla 1\ntce 5\n",
+         "Surface 3 picks up its glass from surface 1, and the glass's thermal expansion with it",
+         "glass picked up"},
+        {"expansion of a glass picked up in a block", "LEN\ngto 3\npk gla 1\ntce 5\nEND\n",
+         "Surface 3 picks up its glass from surface 1", "glass picked up"},
+        {"expansion of a glass picked up in the language", "gto 3\npk gla 1\ntce[3] = 5\n",
+         "Surface 3 picks up its glass from surface 1", "glass picked up"},
         {"special aperture as it begins", "LEN\ngto 2\napn 1\nEND\n", ""},
         {"special aperture shape of no kind", "LEN\ngto 2\napn 1\nEND\ngto 2\natp a 7\n",
          "The value 7 is not taken here: a special aperture's shape is 1 (ELL), 2 (REC), 3 or 4",
