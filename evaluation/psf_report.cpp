@@ -163,8 +163,8 @@ void psf_peak_widths(double* const* grid, double spacing, int n, int window, Psf
         const double down = scan_crossing(grid, n, lo, hi, pr, pc, 1, 0, levels[k]);
         const double left = scan_crossing(grid, n, lo, hi, pr, pc, 0, -1, levels[k]);
         const double right = scan_crossing(grid, n, lo, hi, pr, pc, 0, 1, levels[k]);
-        width_y[k] = (std::max(up, 0.0) + std::max(down, 0.0)) * spacing;
-        width_x[k] = (std::max(left, 0.0) + std::max(right, 0.0)) * spacing;
+        width_y[k] = up < 0.0 || down < 0.0 ? 0.0 : (up + down) * spacing;
+        width_x[k] = left < 0.0 || right < 0.0 ? 0.0 : (left + right) * spacing;
     }
     peak->half_x = width_x[0];
     peak->half_y = width_y[0];
@@ -191,8 +191,11 @@ void line_crossings(const SpectrumLine& line, double detail, double start, int s
     out[0] = out[1] = -1.0;
     const double step = detail / 8.0;
     double t = start;
-    for (int k = 1; out[0] < 0.0 || out[1] < 0.0; ++k) {
-        if (std::fabs(t - start) >= reach) break;
+    // Counted in steps, not by the distance t has come: start + reach - start may fall short of
+    // reach by a rounding, and the last step would then be taken for ever.
+    bool last = false;
+    for (int k = 1; !last && (out[0] < 0.0 || out[1] < 0.0); ++k) {
+        last = k * step >= reach;
         const double next = start + sign * std::min(k * step, reach);
         const double v = line.value(next);
         for (int l = 0; l < 2; ++l) {
@@ -265,8 +268,11 @@ void psf_view_peak_widths(const PsfGridView& view, PsfPeak* peak) {
     line_crossings(row, detail, x, 1, reach, levels, right);
     line_crossings(column, detail, y, -1, reach, levels, down);
     line_crossings(column, detail, y, 1, reach, levels, up);
+    // An image that does not fall to a level on one side within its period (a pupil sampled
+    // too coarsely for its image) has no width at that level: one side's distance alone would
+    // list a width at 1/e2 below the one at half maximum.
     const auto width = [&](const double a[2], const double b[2], int l) {
-        return (std::max(a[l], 0.0) + std::max(b[l], 0.0)) * spacing;
+        return a[l] < 0.0 || b[l] < 0.0 ? 0.0 : (a[l] + b[l]) * spacing;
     };
     peak->half_x = width(left, right, 0);
     peak->half_y = width(down, up, 0);

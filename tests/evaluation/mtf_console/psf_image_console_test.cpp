@@ -661,3 +661,44 @@ TEST(PsfImageConsole, EncircledEnergyIsTheLightOfThePupilsImageOutToTheCorners) 
 
 }  // namespace
 }  // namespace psf_image_test
+
+namespace psf_image_test {
+namespace {
+
+// A pupil sampled too coarsely for its image (the Cooke triplet at 0.2 of the field in three
+// colours, 16 samples): the image does not fall to 1/e^2 on one side of its peak within its
+// period. The listing ends, on every grid (the search along the last step ran for ever on
+// grid 32), and lists no width at that level rather than one side's distance, which was less
+// than the width at half maximum.
+TEST(PsfImageConsole, AnImageThatNeverFallsToALevelHasNoWidthThere) {
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    std::string lines = "open " TAVO_INSTALL_DIR
+                        "/public/len cooke_triplet no\n"
+                        "trace_ref_ray 0.2 0 0 0 0\n";
+    const char* const listings[] = {"psf_encircled chr 0 32 16", "psf_ensquared chr 0 32 16",
+                                    "psf_encircled chr 0 64 16", "psf_encircled chr 0 128 16"};
+    for (const char* listing : listings) lines += std::string(listing) + "\n";
+    lines += "print \"after\"\n";
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt(tree, lines);
+    ASSERT_NE(run.shown.find("\nafter\n"), std::string::npos) << run.shown;
+    std::size_t from = 0;
+    for (const char* listing : listings) {
+        SCOPED_TRACE(listing);
+        const std::size_t at = run.shown.find("WIDTH AT 1/E2", from);
+        ASSERT_NE(at, std::string::npos) << run.shown;
+        from = at + 1;
+        std::istringstream row(run.shown.substr(at + 13, run.shown.find('\n', at) - at - 13));
+        std::string e2_y, e2_x, word;
+        row >> e2_y >> e2_x;
+        for (int k = 0; k < 4; ++k) row >> word;  // WIDTH AT HALF MAXIMUM
+        double half_y = 0.0, half_x = 0.0;
+        row >> half_y >> half_x;
+        ASSERT_GT(half_y, 0.0) << run.shown.substr(at, 120);
+        EXPECT_EQ(e2_y, "--") << run.shown.substr(at, 120);
+        EXPECT_GE(std::atof(e2_x.c_str()), half_x) << run.shown.substr(at, 120);
+    }
+}
+
+}  // namespace
+}  // namespace psf_image_test
