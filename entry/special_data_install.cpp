@@ -57,7 +57,7 @@ int index_answer_refusal(const ArgCell& answer, const void*) {
 // Whether the line typed is this one command alone: an answer joined at its end would belong
 // to the last command of a line of several, or stand after a block's closing brace.
 bool typed_line_is_one_command() {
-    const char* line = pending_line();
+    const char* line = collected_line();
     return line != nullptr && std::strpbrk(line, ";{}") == nullptr;
 }
 

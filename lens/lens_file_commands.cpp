@@ -583,7 +583,7 @@ int save_lens_file_as(std::string* saved) {
 // without asking. A Save As run by another line (a procedure, the menu's own) leaves that line,
 // and one that saved nothing (cancelled, the file not replaced) is kept as typed, to ask again.
 void keep_save_as_line(const std::string& saved) {
-    const char* pending = pending_line();
+    const char* pending = collected_line();
     if (pending == nullptr) return;
     std::string own;
     format_command_text(own, 0);

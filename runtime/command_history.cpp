@@ -98,6 +98,10 @@ const char* pending_line() {
     return g.has_pending ? g.pending : nullptr;
 }
 
+const char* collected_line() {
+    return g.has_pending || g.held ? g.pending : nullptr;
+}
+
 void clear_pending_line() {
     g.has_pending = false;
     g.held = false;
@@ -142,7 +146,8 @@ void replace_pending_line(const char* text) {
     if (text == nullptr || std::strlen(text) > kCommandLineLimit) return;
     g.rewritten = true;
     std::memcpy(g.pending, text, std::strlen(text) + 1);
-    g.has_pending = true;
+    // A line a sheet holds stays held: pending again, it would be run a second time.
+    if (!g.held) g.has_pending = true;
     if (g.recording == 0) g.recording = 1;
 }
 

@@ -22,6 +22,9 @@ int set_pending_line(const char* text);
 int set_program_line(const char* text);
 // The pending line, or null.
 const char* pending_line();
+// The line the history is to keep of the typed line that runs: the pending one, or the one a
+// sheet holds to run in a later step (hold_pending_line); null when there is none.
+const char* collected_line();
 void clear_pending_line();
 // 1 the pending line is to be recorded, -1 it has been echoed, 0 it is not recorded.
 int history_recording_flag();

@@ -596,14 +596,17 @@ TEST(AskedAnswersTable, AnAnswerJoinsTheLineWhereItsArgumentStands) {
 // Answers join their line alike whatever the console has open: every sheet it opens, and none.
 // The sheet runs each typed line itself, some of them a step later; the history is the same.
 TEST(AskedAnswersTable, AnswersJoinTheirLineWhateverSheetIsOpen) {
-    const char* const openers[] = {"", "surface_sheet", "wavelength_sheet", "spot_settings",
-                                   "specialspr 12"};
+    const char* const openers[] = {
+        "", "surface_sheet", "wavelength_sheet", "spot_settings", "specialspr 12", "gaussian_beam"};
     // The line typed, its answers, the line the history keeps ('@' the folder).
     const std::vector<std::vector<std::string>> asked = {
         {"gto", "3", "gto 3"},
         {"hpgl_file", "@/hz1", "hpgl_file \"@/hz1\""},
         {"save_as", "@", "hsv", "save_as \"@\" \"hsv\""},
         {"script", "nosuch", "script \"nosuch\""},
+        // Save As has no argument for its file: the save it made is kept, also where the sheet
+        // holds the line to run it in a later step.
+        {"file_save_as", "@/hfs", "save_as \"@\" \"hfs.len\""},
     };
     for (const char* opener : openers) {
         SCOPED_TRACE(std::string("open: ") + opener);
