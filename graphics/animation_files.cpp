@@ -107,8 +107,14 @@ std::FILE* create_movie(const std::string& name, std::string* path, int* failure
         *failure = set_error_msg(kMsgCadFileCannotMake, path->c_str(), why.c_str());
         return nullptr;
     }
+    // Only the movie folder is made: a folder the name gives is one there is, as for every
+    // other file a command line names.
+    const std::vector<std::string> plain = data_file_paths(kDataFileAnimation, 1, "movie");
     const std::size_t slash = path->find_last_of('/');
-    if (slash != std::string::npos && slash > 0) {
+    const std::string folder = slash == std::string::npos ? std::string() : path->substr(0, slash);
+    const bool movie_folder =
+        !plain.empty() && plain.front().substr(0, plain.front().find_last_of('/')) == folder;
+    if (movie_folder && slash > 0) {
         std::error_code failed;
         std::filesystem::create_directories(path->substr(0, slash), failed);
         if (failed) {

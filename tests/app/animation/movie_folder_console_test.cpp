@@ -61,3 +61,30 @@ TEST(MovieFolder, ARecordingIsWrittenIntoTheDataFolderOrRefusedWithTheReason) {
 }
 
 }  // namespace
+
+namespace {
+
+// The movie folder is the one folder a recording makes: a folder its name gives is one there is,
+// as for every file a command line names, and none is made for it anywhere.
+TEST(MovieFolder, AFolderTheNameGivesIsNotMade) {
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    const std::string outside = (tree.base() / "none/clip").string();
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt(
+        tree, "anim_open \"sub/clip\"\nanim_open \"" + outside + "\"\nanim_open \"../up/clip\"\n");
+    EXPECT_EQ(run.exit_code, 0) << run.shown;
+    for (const fs::path& movie :
+         {tree.data() / "bin/mov/sub/clip.mov", tree.base() / "none/clip.mov"}) {
+        EXPECT_NE(run.shown.find("The file " + movie.string() +
+                                 " cannot be created (No such file or directory)"),
+                  std::string::npos)
+            << run.shown;
+        EXPECT_FALSE(fs::exists(movie.parent_path())) << movie;
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(tree.base())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name != "sub" && name != "none" && name != "up") << entry.path();
+    }
+}
+
+}  // namespace
