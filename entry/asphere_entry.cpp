@@ -47,7 +47,7 @@ int choose_kind(int n) {
     if (order < 0) return set_error_msg(kMsgNegativeOrder, order);
     // The asphere is the surface's own, as AD's terms and the conic are: a picked-up curvature,
     // which brings its source's asphere, becomes plain.
-    if (picks_up_curvature(s)) clear_curvature_pickup(n);
+    if (picks_up_curvature(s)) end_curvature_pickup(n);
     if (const int rc = alloc_asphere_record(n, kind, order); rc != 0) return rc;
     text_printf("%s", asphere_kind_keyword(kind));
     if (s.asphere != nullptr) text_printf("%3d", order);

@@ -123,7 +123,7 @@ int standard_opening() {
     SurfaceRecord& s = current();
     special_sheet_mark(g_sheets.standard_asphere, kAsphereKind);
     // The asphere's terms are the surface's own: a picked-up curvature becomes plain.
-    clear_curvature_pickup(n);
+    end_curvature_pickup(n);
     if (!standard_asphere(s)) {
         // An asphere of another kind, or the profile the user let go, waits aside: the new one
         // left empty gives it back.

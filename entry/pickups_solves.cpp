@@ -318,7 +318,7 @@ int run_solve(int command, double d, double d2) {
         return 0;
     }
     if (command == kCmdDropCurvatureSolve) {
-        clear_curvature_pickup(cur);
+        end_curvature_pickup(cur);
         clear_curvature_solve(cur);
     } else if (command == kCmdDropThicknessSolve) {
         clear_thickness_pickup(cur);

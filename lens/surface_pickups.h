@@ -2,10 +2,42 @@
 // the setters and the surface deletion share these.
 #pragma once
 
+#include <cstddef>
+#include <cstring>
+
+#include "numeric/memory.h"
 #include "tables/table_names.h"
 
 // A curvature pickup (kind 1 or 2) becomes a plain curvature; other kinds are left alone.
 void clear_curvature_pickup(int n);
+// The same where a line of the surface's own ends the pickup (its conic, asphere terms, a second
+// curvature, the pickup dropped): the surface first takes what the pickup gives it, as it has
+// once a set-up ran, so that a lens block, set up only at its end, comes to the lens the same
+// lines give typed.
+void end_curvature_pickup(int n);
+
+struct SurfaceRecord;
+// Curvature pickup (kind 1 "CV", 2 "CVM" negated) of target from source, with conics, the toric
+// byte, the asphere and the spline profile: 0, or -255 when a copy cannot be had (the target's
+// curvature kind is then 0).
+int apply_curvature_pickup(const SurfaceRecord& source, SurfaceRecord& target);
+
+// A coefficient record laid out as the setters lay it out: header, working, entered.
+template <typename Record>
+Record* alloc_coefficients(int n) {
+    const std::size_t bytes = sizeof(Record) + 2 * static_cast<std::size_t>(n) * sizeof(double);
+    auto* record = static_cast<Record*>(mem_alloc(bytes));
+    if (record == nullptr) return nullptr;
+    std::memset(record, 0, bytes);
+    auto* arrays =
+        reinterpret_cast<double*>(reinterpret_cast<unsigned char*>(record) + sizeof(Record));
+    record->working = arrays;
+    record->entered = arrays + n;
+    record->working_count = static_cast<std::int16_t>(n);
+    record->entered_count = static_cast<std::int16_t>(n);
+    return record;
+}
+
 // A thickness pickup (kinds 1 to 4) becomes a plain thickness; other kinds are left alone.
 void clear_thickness_pickup(int n);
 // A curvature solve (kinds 3, 4, 8 to 11) becomes a plain curvature; the value stays.

@@ -388,7 +388,7 @@ int set_medium_tce(int n, double tce) {
 int set_conic_constant(int n, double conic) {
     if (const int rc = refuse_unkept_lens_value(conic); rc != 0) return rc;
     // A pickup takes over the source's conic as well, so a conic of its own ends the pickup.
-    if (is_curvature_pickup(surface(n))) clear_curvature_pickup(n);
+    if (is_curvature_pickup(surface(n))) end_curvature_pickup(n);
     surface(n).conic = conic;
     return 0;
 }
@@ -626,7 +626,7 @@ int set_polynomial_asphere_term(int n, int order, double value) {
     // No asphere stands beside a spline profile, on whatever way the term comes (an import's
     // asphere after its native SPL line): the file saved would not open again with both.
     if (s.spline != nullptr) return set_error_msg(kMsgAsphereBesideSpline, n);
-    if (is_curvature_pickup(s)) clear_curvature_pickup(n);
+    if (is_curvature_pickup(s)) end_curvature_pickup(n);
     if (s.asphere == nullptr ||
         (s.asphere->kind != kAsphereEven && s.asphere->kind != kAsphereBiconicPairs)) {
         if (const int rc = alloc_asphere_record(n, kAsphereEven, 0); rc != 0) return rc;
@@ -698,7 +698,7 @@ int alloc_diffractive_record(int n, int kind, int order) {
 int set_toric_curvature(int n, double x_curvature) {
     if (const int rc = refuse_unkept_lens_value(x_curvature); rc != 0) return rc;
     SurfaceRecord& s = surface(n);
-    if (is_curvature_pickup(s)) clear_curvature_pickup(n);
+    if (is_curvature_pickup(s)) end_curvature_pickup(n);
     s.x_curvature = x_curvature;
     s.toric = s.asphere != nullptr && s.asphere->kind == kAsphereBiconic ? 0 : 1;
     return 0;
@@ -706,7 +706,7 @@ int set_toric_curvature(int n, double x_curvature) {
 
 void remove_toric(int n) {
     SurfaceRecord& s = surface(n);
-    if (is_curvature_pickup(s)) clear_curvature_pickup(n);
+    if (is_curvature_pickup(s)) end_curvature_pickup(n);
     s.x_curvature = 0.0;
     s.x_conic = 0.0;
     s.toric = 0;

@@ -6,6 +6,7 @@
 
 #include "lens/lens_data.h"
 #include "lens/surface_groups.h"
+#include "lens/surface_pickups.h"
 #include "numeric/constants.h"
 #include "runtime/messages.h"
 #include "tables/table_names.h"

@@ -13,64 +13,8 @@
 
 namespace {
 
-int surface_number(const SurfaceRecord& s) {
-    return static_cast<int>(&s - surface_array());
-}
-
 bool solves_pickups_in_lens(int n) {
     return n >= 0 && n <= lens_data().image_surface;
-}
-
-// A coefficient record laid out as the setters lay it out: header, working, entered.
-template <typename Record>
-Record* alloc_coefficients(int n) {
-    const std::size_t bytes = sizeof(Record) + 2 * static_cast<std::size_t>(n) * sizeof(double);
-    auto* record = static_cast<Record*>(mem_alloc(bytes));
-    if (record == nullptr) return nullptr;
-    std::memset(record, 0, bytes);
-    auto* arrays =
-        reinterpret_cast<double*>(reinterpret_cast<unsigned char*>(record) + sizeof(Record));
-    record->working = arrays;
-    record->entered = arrays + n;
-    record->working_count = static_cast<std::int16_t>(n);
-    record->entered_count = static_cast<std::int16_t>(n);
-    return record;
-}
-
-int copy_asphere(const AsphereRecord& from, SurfaceRecord& target, bool negate) {
-    AsphereRecord* a = target.asphere;
-    if (a == nullptr || a->kind != from.kind || a->entered_count != from.entered_count ||
-        a->working_count != from.entered_count) {
-        AsphereRecord* fresh = alloc_coefficients<AsphereRecord>(from.entered_count);
-        if (fresh == nullptr) return kMsgPickupNoMemory;
-        mem_free(a);
-        target.asphere = a = fresh;
-        lens_flags().bounds_stale = 1;
-    }
-    a->kind = from.kind;
-    a->sub_kind = from.sub_kind;
-    for (int i = 0; i < from.entered_count; ++i) {
-        a->entered[i] = negate ? -from.entered[i] : from.entered[i];
-    }
-    a->changed = 1;
-    return 0;
-}
-
-int copy_spline(const SplineRecord& from, SurfaceRecord& target, bool negate) {
-    const int n = surface_number(target);
-    if (from.count < 1) return 0;
-    if (target.spline == nullptr || target.spline->count != from.count) {
-        if (resize_spline_record(n, from.count - 1) != 0) return kMsgPickupNoMemory;
-    }
-    SplineRecord& s = *target.spline;
-    for (int i = 0; i < from.count; ++i) {
-        s.radius[i] = from.radius[i];
-        s.slope[i] = negate ? -from.slope[i] : from.slope[i];
-        s.curvature_profile[i] = 0.0;
-        s.sag_profile[i] = 0.0;
-    }
-    s.changed = 1;
-    return 0;
 }
 
 // The pickup source of one kind of pickup on surface n, or -1 when n has none of that kind.
@@ -187,35 +131,6 @@ int walk_aperture_entries(int n) {
 }
 
 }  // namespace
-
-int apply_curvature_pickup(const SurfaceRecord& source, SurfaceRecord& target) {
-    const bool negated = target.curvature_kind == kCurvaturePickupNegated;
-    target.conic = source.conic;
-    target.x_conic = source.x_conic;
-    target.toric = source.toric;
-    const bool second = source.toric != 0 || source.shape == kShapeSpecialBase;
-    if (negated) {
-        target.curvature = target.curvature_solve_value - source.curvature;
-        if (second) target.x_curvature = -source.x_curvature;
-    } else {
-        target.curvature = target.curvature_solve_value + source.curvature;
-        if (second) target.x_curvature = source.x_curvature;
-    }
-    int rc = 0;
-    if (source.asphere != nullptr) {
-        rc = copy_asphere(*source.asphere, target, negated);
-    } else if (target.asphere != nullptr && target.asphere->kind == kAsphereBiconicPairs) {
-        mem_free(target.asphere);
-        target.asphere = nullptr;
-        lens_flags().bounds_stale = 1;
-    }
-    if (rc == 0 && source.spline != nullptr) rc = copy_spline(*source.spline, target, negated);
-    if (rc != 0) {
-        target.curvature_kind = kCurvaturePlain;
-        return kMsgPickupNoMemory;
-    }
-    return 0;
-}
 
 int apply_diffractive_pickup(const SurfaceRecord& source, SurfaceRecord& target,
                              int source_number) {

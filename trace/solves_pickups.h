@@ -7,10 +7,6 @@
 
 struct SurfaceRecord;
 
-// Curvature pickup (kind 1 "CV", 2 "CVM" negated) of target from source, with conics, the toric
-// byte, the asphere and the spline profile: 0, or -255 when a copy cannot be had (the target's
-// curvature kind is then 0).
-int apply_curvature_pickup(const SurfaceRecord& source, SurfaceRecord& target);
 // Diffractive data of source copied into target (a pickup from surface source_number): 0 or -255.
 int apply_diffractive_pickup(const SurfaceRecord& source, SurfaceRecord& target, int source_number);
 

@@ -148,6 +148,40 @@ TEST(LensEntryPathsConsole, AGlassPickupGivesWayOnTheImageSurfaceOnEveryPath) {
     }
 }
 
+// A curvature picked up brings its source's conic, asphere and second curvature: a line of the
+// surface's own of these ends the pickup, and the surface keeps what the pickup gave it on every
+// path, a block's and a file's too, which set the lens up only at their END.
+TEST(LensEntryPathsConsole, ALineThatEndsACurvaturePickupKeepsWhatItGave) {
+    const char* const lines[] = {"CC -0.5", "AD 1e-6", "CVX 0.01"};
+    Lines cases;
+    for (const char* line : lines) {
+        const std::string l = line;
+        const std::string pickup = "gto 3\nPK CV 1 0\n";
+        cases.push_back({"typed " + l, pickup + l + "\n"});
+        cases.push_back({"block " + l, "LEN\n" + pickup + l + "\nEND\n"});
+        cases.push_back({"sheet " + l, "surface_sheet\n" + pickup + l + "\nexit_levels\n"});
+        cases.push_back({"language " + l, pickup + "if (1) { " + l + " }\n"});
+    }
+    const Session run(cases);
+    EXPECT_EQ(run.exit_code, 0);
+    ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
+    for (const char* line : lines) {
+        const std::string typed = run.listing("typed " + std::string(line));
+        ASSERT_GT(typed.size(), 1000u) << typed;
+        // Surface 3, the stop, has surface 1's radius, which it picked up.
+        const auto radius = [&](const char* row) {
+            const std::size_t at = typed.find(row, typed.find("RADIUS DATA"));
+            return at == std::string::npos ? std::string() : typed.substr(at + 5, 13);
+        };
+        EXPECT_FALSE(radius("\n  1 ").empty()) << typed;
+        EXPECT_EQ(radius("\n AST"), radius("\n  1 ")) << typed;
+        for (const char* path : {"block ", "sheet ", "language "}) {
+            SCOPED_TRACE(path + std::string(line));
+            EXPECT_EQ(run.listing(path + std::string(line)), typed);
+        }
+    }
+}
+
 // A solve the lens cannot be set up with (an axial height of 0 at a surface before the stop) is
 // refused with the set-up's message on every path that sets the lens up line by line, and the
 // lens stays as it was: the next change is taken.
