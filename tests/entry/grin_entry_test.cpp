@@ -30,14 +30,17 @@ TEST_F(Entry, GrinKindsAndCoefficients) {
     EXPECT_EQ(g->coefficients[0][2], 0.125);  // radial 1 at WV3
     EXPECT_EQ(g->coefficients[3][0], 2.0);    // radial 4 at WV1
 
-    // Every kind the writer writes comes back; numbers outside 1..12 give 1.
-    const std::pair<std::string, int> kinds[] = {{"GDT SNS", 8}, {"GDT SEL", 10}, {"GDT 12", 12},
-                                                 {"GDT 5", 5},   {"GDT 13", 1},   {"GDT GRD", 11}};
+    // Every kind the writer writes comes back; a number outside 1..12 is refused (below) and the
+    // kind stays.
+    const std::pair<std::string, int> kinds[] = {
+        {"GDT SNS", 8}, {"GDT SEL", 10}, {"GDT 12", 12}, {"GDT 5", 5}, {"GDT GRD", 11}};
     for (const auto& [line, kind] : kinds) {
         run_all({line});
         ASSERT_NE(surface(1).grin, nullptr) << line;
         EXPECT_EQ(surface(1).grin->kind, kind) << line;
     }
+    EXPECT_EQ(run("GDT 13"), kErrorTextReady);
+    EXPECT_EQ(surface(1).grin->kind, 11);
     g = surface(1).grin;
     EXPECT_EQ(g->count, 28);
     // A zero wavelength is held as the least non-zero value, 1e-6 (as a float holds it, 5e-17

@@ -46,9 +46,9 @@ const std::vector<std::string> kWrittenLens = {
     "PK  AP  -1",
     "AP CHK 0.0",
     "AST ",
-    "TCE  71",
     "NXT  // SRF 3",
     "RFL ",
+    "TCE  71",
     "RD   -80",
     "PY   0",
     "RFS 3",
@@ -133,10 +133,10 @@ TEST_F(Entry, TheLensWritersLinesReadBack) {
     EXPECT_EQ(s2.thickness_solve_value, 0.5);
     EXPECT_EQ(s2.aperture_kind, kAperturePickup);
     EXPECT_EQ(s2.aperture_check, 1);
-    EXPECT_EQ(s2.medium_tce, 71.0);
     EXPECT_EQ(l.aperture_stop, 2);
 
     EXPECT_EQ(surface(3).medium_kind, kMediumMirror);
+    EXPECT_EQ(surface(3).medium_tce, 71.0);
     EXPECT_EQ(surface(3).thickness_kind, kThicknessAxialHeight);
     EXPECT_EQ(l.reference_surface, 3);
     EXPECT_EQ(surface(4).medium_kind, kMediumAir);

@@ -24,18 +24,23 @@ TEST_F(Entry, SpecialAperturesByLetter) {
         EXPECT_EQ(s.special_apertures[i].shape, 1);
         EXPECT_EQ(s.special_apertures[i].action, 4);
     }
-    run_all({"AY1 A 5", "AY2 a 6", "AX1 B -1", "AX2 B 2", "AAN C 30", "ATP B REC", "ATP C 9",
-             "AAC A OBS", "AAC B 3", "AAC C 0", "AGN B 2", "AY1 2 7"});
+    run_all({"AY1 A 5", "AY2 a 6", "AX1 B -1", "AX2 B 2", "AAN C 30", "ATP B REC", "AAC A OBS",
+             "AAC C 1", "AGN B 2", "AY1 2 7"});
+    // A shape or an action a special aperture cannot have is refused, and the aperture keeps
+    // what it had.
+    for (const char* line : {"ATP C 9", "ATP C 0", "AAC B 3", "AAC C 0", "AAC B 5"}) {
+        EXPECT_EQ(run(line), kErrorTextReady) << line;
+    }
     EXPECT_EQ(s.special_apertures[0].y[0], 5.0);
     EXPECT_EQ(s.special_apertures[0].y[1], 6.0);
     EXPECT_EQ(s.special_apertures[1].x[0], -1.0);
     EXPECT_EQ(s.special_apertures[1].x[1], 2.0);
     EXPECT_EQ(s.special_apertures[2].angle, 30.0);
     EXPECT_EQ(s.special_apertures[1].shape, 2);
-    EXPECT_EQ(s.special_apertures[2].shape, 1);   // outside 1..4
+    EXPECT_EQ(s.special_apertures[2].shape, 1);
     EXPECT_EQ(s.special_apertures[0].action, 2);  // OBS
-    EXPECT_EQ(s.special_apertures[1].action, 4);  // 3 is taken as 4
-    EXPECT_EQ(s.special_apertures[2].action, 1);  // below 1 is 1
+    EXPECT_EQ(s.special_apertures[1].action, 4);
+    EXPECT_EQ(s.special_apertures[2].action, 1);
     EXPECT_EQ(s.special_apertures[1].group, 2);
     EXPECT_EQ(s.special_apertures[2].y[0], 7.0);  // an index instead of a letter
 

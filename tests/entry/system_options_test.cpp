@@ -43,14 +43,15 @@ TEST_F(Entry, OptionLinesStoreTheirValuesAndDefaults) {
         {{"TTUN Min"},
          [](const LensData& l) { return l.tolerance_angle_units == 2; },
          "Minutes of arc\n"},
-        {{"TTUN 9"}, [](const LensData& l) { return l.tolerance_angle_units == 0; }, "Degrees\n"},
+        {{"TTUN 3"},
+         [](const LensData& l) { return l.tolerance_angle_units == 3; },
+         "Seconds of arc\n"},
         {{"WRSP Inf"}, [](const LensData& l) { return l.wrsp == 0; }, "Infinity\n"},
         {{"WRSP Lsf"}, [](const LensData& l) { return l.wrsp == 2; }, "Last surface\n"},
-        {{"WRSP 5"}, [](const LensData& l) { return l.wrsp == 1; }, "Exit pupil\n"},
+        {{"WRSP 1"}, [](const LensData& l) { return l.wrsp == 1; }, "Exit pupil\n"},
         {{"WRSO Off"}, [](const LensData& l) { return l.wrsp == 2; }, ""},
         {{"WRSO On"}, [](const LensData& l) { return l.wrsp == 0; }, ""},
-        // An aiming mode outside 0..5 is the central reference ray.
-        {{"RAIM 7"}, [](const LensData& l) { return l.aim_mode == 1; }, "Central reference ray\n"},
+        {{"RAIM 1"}, [](const LensData& l) { return l.aim_mode == 1; }, "Central reference ray\n"},
         {{"RAIM Tel"}, [](const LensData& l) { return l.aim_mode == 5; }, ""},
         // The three aiming switches exclude each other.
         {{"WAM On", "XAM On"},
@@ -87,11 +88,19 @@ TEST_F(Entry, OptionLinesStoreTheirValuesAndDefaults) {
         EXPECT_NE(shown.find(c.echo), std::string::npos) << c.lines.back() << ": " << shown;
         run_all({"END", "RAIM DEF"});
     }
+    // A number that names no choice is refused, and the option stays.
+    run_all({"TTUN Min", "WRSP Lsf", "RAIM Tel"});
+    for (const char* line : {"TTUN 9", "WRSP 5", "RAIM 7", "RAIM -1"}) {
+        EXPECT_EQ(run(line), kErrorTextReady) << line;
+    }
+    EXPECT_EQ(lens_data().tolerance_angle_units, 2);
+    EXPECT_EQ(lens_data().wrsp, 2);
+    EXPECT_EQ(lens_data().aim_mode, 5);
     // A word that is no aiming mode does not compile, and the mode stays.
     const std::size_t shown = errors().size();
     EXPECT_NE(run("RAIM Xyz"), 0);
     EXPECT_NE(errors().find("Xyz", shown), std::string::npos);
-    EXPECT_EQ(lens_data().aim_mode, 1);
+    EXPECT_EQ(lens_data().aim_mode, 5);
 }
 
 // Options the ray trace reads set the lens up outside a block; the others do not.
