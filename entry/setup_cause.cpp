@@ -198,10 +198,17 @@ void say_setup_cause_line(int error) {
     };
     const LineSeen* cause = nullptr;
     if (error == kMsgZeroStopHeight) {
-        // The axial ray meets the axis at the stop: the distance in front of it put it there,
-        // else the stop was moved to where it crosses (a file names its stop after the
-        // surfaces before it, which does not make the stop's line the cause).
-        if (in_journal(failing - 1)) cause = &g_journal.distance[failing - 1];
+        // The axial ray meets the axis at the stop. A height solve of 0 in front of it sends the
+        // ray through the axis: the latest line that gave one is the cause, however many plain
+        // distances a file writes after it. Else the distance in front of the stop put it there,
+        // or the stop was moved to where it crosses (a file names its stop after the surfaces
+        // before it, which does not make the stop's line the cause).
+        for (int n = 0; n < failing && in_journal(n); ++n) {
+            const SurfaceMark& m = g_journal.marks[static_cast<std::size_t>(n)];
+            if (m.thickness_kind == kThicknessAxialHeight && m.solve_value == 0.0)
+                cause = later(cause, &g_journal.distance[static_cast<std::size_t>(n)]);
+        }
+        if (cause == nullptr && in_journal(failing - 1)) cause = &g_journal.distance[failing - 1];
         if (cause == nullptr || cause->order == 0) cause = &g_journal.stop_line;
     } else if (in_journal(failing)) {
         cause = later(&g_journal.distance[failing], &g_journal.ran_at[failing]);

@@ -293,6 +293,24 @@ TEST(LensEntryPathsConsole, ABlockWhoseSetUpFailsSaysSoAsItsFile) {
     }
 }
 
+// A height solve of 0 far in front of the stop (at a flat first surface the ray runs parallel
+// to the axis) is the line named, in the block as typed and in its file by its number, however
+// many plain distances the file writes between it and the stop.
+TEST(LensEntryPathsConsole, TheHeightSolveThatFailsIsTheLineNamed) {
+    const std::string block = "rd 0 1\nLEN\ngto 1\nPY 0\nEND\n";
+    const Session run(
+        Lines{{"block", block}, {"reopened", block + "save_as @ flat\nopen @ flat no\n"}});
+    EXPECT_EQ(run.exit_code, 0);
+    ASSERT_NE(run.shown.find("==done=="), std::string::npos) << run.shown;
+    const std::string typed = run.said("block");
+    EXPECT_NE(typed.find("Zero axial ray height at the aperture stop"), std::string::npos) << typed;
+    EXPECT_NE(typed.find("Error at the line:\n  PY 0\n"), std::string::npos) << typed;
+    const std::string file = run.said("reopened");
+    const std::size_t at = file.rfind("Error at line ");
+    ASSERT_NE(at, std::string::npos) << file;
+    EXPECT_EQ(file.substr(file.find('\n', at) + 1, 10), "  PY   0.0") << file;
+}
+
 // A lens a block or a file left failing its set-up is not locked by it: a change after which the
 // set-up fails where and as it failed before did not cause the fault, and is taken with the
 // set-up's message said again (typed, in the sheet, from the language, after the file is
