@@ -1445,6 +1445,7 @@ int read_import_lines(const ImportReader& reader, const std::string& path) {
 
     int result = lens_new();
     int stop = 0;
+    if (result == 0) lens_lines_begin();
     if (result == 0) {
         const LensDataScope scope;
         const QuietStatusScope quiet_status;
@@ -1522,6 +1523,8 @@ int read_import_lines(const ImportReader& reader, const std::string& path) {
                         LensLineRun lens_line(line.c_str());
                         rc = import_run_native(line);
                         refused = lens_line.finish(rc);
+                        // Its number is the one a set-up that fails at the end names.
+                        if (!refused) lens_line.ended(number);
                     } else {
                         rc = run_command_string(line.c_str(), 0);
                         refused = rc != 0;

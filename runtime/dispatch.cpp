@@ -164,6 +164,11 @@ void lens_line_ended(const char* line, int number, int begun) {
     if (h.ended != nullptr && line != nullptr) h.ended(line, number, begun);
 }
 
+void lens_lines_begin() {
+    const LensCommandHooks& h = dispatch_state().lens_hooks;
+    if (h.lines_begin != nullptr) h.lines_begin();
+}
+
 void lens_entry_setup_failed(int error) {
     const LensCommandHooks& h = dispatch_state().lens_hooks;
     if (h.setup_failed != nullptr) h.setup_failed(error);
@@ -186,6 +191,10 @@ bool LensLineRun::finish(int result) {
     const bool failed = is_error_code(result) || typed_line_errors_mark() > errors_before_;
     if (failed) lens_line_refused(line_, begun_);
     return failed;
+}
+
+void LensLineRun::ended(int number) const {
+    lens_line_ended(line_, number, begun_);
 }
 
 LineRunnerHooks& line_runner_hooks() {

@@ -26,6 +26,9 @@ struct LensCommandHooks {
     // After a command-language item of the lens was stored and followed up: 0, or the message
     // refusing it (the lens could not be set up with it), the element put back through undo.
     int (*item_stored)(int item, int i, int j, const struct LensItemUndo& undo) = nullptr;
+    // Before the first line of a lens read anew by other means than its LEN line (an import):
+    // what lines before it entered is no cause of a failure of this lens.
+    void (*lines_begin)() = nullptr;
     // After a line of a lens block or file ran, taken or refused: the line, its number in its
     // file (0 typed), and the word begins gave.
     void (*ended)(const char* line, int number, int begun) = nullptr;
@@ -51,6 +54,7 @@ void lens_line_refused(const char* line, int begun);
 // A lens line ran to its end (number: its line in a file, 0 typed), and a lens entered could
 // not be set up at its end with error.
 void lens_line_ended(const char* line, int number, int begun);
+void lens_lines_begin();
 void lens_entry_setup_failed(int error);
 // A lens block left open ended before the lens is offered for saving: 0 when none was open or
 // it set up, else the set-up's message.
@@ -67,6 +71,8 @@ public:
     explicit LensLineRun(const char* line);
     // After the line ran with result: true when it failed (its refusal has been made).
     bool finish(int result);
+    // A line taken, as line `number` of its file: the lens entry notes what it changed.
+    void ended(int number) const;
 
 private:
     const char* line_;

@@ -1593,3 +1593,27 @@ TEST(LensEntryPathsConsole, ImsInsideAGroupTakesTheImageEndTakes) {
 
 }  // namespace
 }  // namespace lens_entry_paths
+
+namespace {
+
+// An import whose lens cannot be set up names its own line that made it so, never a line of the
+// lens file opened before it, and the lens opened stays.
+TEST(LensEntryPathsConsole, AnImportThatFailsNamesItsOwnLine) {
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    const std::filesystem::path zmx = tree.write_file(
+        "py.zmx",
+        "UNIT MM X W X CM MR CPMM\nENPD 10\nWAVL 0.5876\nSURF 0\n  DISZ INFINITY\nSURF 1\n"
+        "  CURV 0.02\n  DISZ 5\n  GLAS N-BK7\nPY 0\nSURF 2\n  CURV -0.01\n  DISZ 40\nSTOP\n"
+        "SURF 3\n  DISZ 0\n");
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt(
+        tree, "open " TAVO_INSTALL_DIR "/public/len cooke_triplet no\nimport_lens \"" +
+                  zmx.string() + "\"\nprint \"RD1 \" rd[1]\n");
+    const std::string& shown = run.shown;
+    EXPECT_NE(shown.find("Error at line 10:\n  PY 0\n"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("TH   5.9"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Zero axial ray height at the aperture stop"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("RD1    37.400000"), std::string::npos) << shown;
+}
+
+}  // namespace
