@@ -424,9 +424,21 @@ void read_key(const platform::IniDocument& doc, const SettingKey& k, const std::
             set_setting_flag(k.id, static_cast<std::uint8_t>(flag));
             break;
         }
-        case KeyFormat::text:
-            set_setting_text(k.id, read_text(doc, k.section, k.key, k.text_default), 0);
+        case KeyFormat::text: {
+            const std::string given = read_text(doc, k.section, k.key, k.text_default);
+            if (setting_text_fits(k.id, given.size())) {
+                set_setting_text(k.id, given.c_str(), 0);
+                break;
+            }
+            // Too long for the setting: put back and said, as a number out of its range is,
+            // rather than left empty without a word.
+            std::size_t most = 0;
+            while (setting_text_fits(k.id, most + 1)) ++most;
+            set_setting_text(k.id, k.text_default, 0);
+            msg_box(kMsgSettingFileTextTooLong, path.c_str(), k.key, static_cast<int>(given.size()),
+                    static_cast<int>(most), setting_text(k.id).c_str());
             break;
+        }
         case KeyFormat::window_rows:
             for (int n = 0; n < k.rows; ++n) {
                 int row[4] = {};

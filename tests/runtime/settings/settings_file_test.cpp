@@ -111,7 +111,15 @@ TEST_F(SettingsFileRead, ValuesAndRefusals) {
         "[Program]\nWindow_geometry_3=10 20 30\nWindow_geometry_4=1 2 3 4\nVersion_number=1.00\n"
         "Max_spd_rays=abc\n[Graphics]\nGraphics_pen_sequence=5 3\nGraphics_scale=junk\n"
         "Graphics_pen_width=5e+\n[Optimization]\nOprd_maxvariables=77\nOprd_maxconops=60E\n");
-    EXPECT_STREQ(get_setting_text(kSetDesigner, 0), "");  // 11 characters do not fit
+    // 11 characters do not fit: put back, and said as a value out of its range is.
+    EXPECT_STREQ(get_setting_text(kSetDesigner, 0), "TAVO");
+    std::string shown;
+    for (const auto& box : run_.backend->message_boxes_shown()) shown += box.text + "\n";
+    EXPECT_EQ(tavo_test::times_shown(shown,
+                                     "gives Designer a text of 11 characters: it takes at "
+                                     "most 10, and the program starts with \"TAVO\""),
+              1)
+        << shown;
     EXPECT_EQ(get_setting_int(kSetMaxWavelengths, 0, 0), 7);
     EXPECT_DOUBLE_EQ(get_setting_double(kSetWavelengthDefaults, 1, 0), 0.5);
     EXPECT_DOUBLE_EQ(get_setting_double(kSetWavelengthDefaults, 0, 0), 0.58756);
@@ -134,7 +142,7 @@ TEST_F(SettingsFileRead, ValuesAndRefusals) {
     EXPECT_NE(text.find("Graphics_pen_sequence=5 3"), std::string::npos);
     EXPECT_NE(text.find("Version_number=5.40\n"), std::string::npos);
     EXPECT_NE(text.find("Window_geometry_3=0 0 0 0\n"), std::string::npos);
-    EXPECT_NE(text.find("Designer=\n"), std::string::npos);
+    EXPECT_NE(text.find("Designer=TAVO\n"), std::string::npos);
     // The user's own key stays as the user wrote it: the program never writes it.
     EXPECT_NE(text.find("Oprd_maxvariables=77\n"), std::string::npos);
 }
