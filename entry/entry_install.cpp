@@ -186,7 +186,7 @@ void install_entry_handlers() {
     lens_command_hooks().refused = lens_command_refused;
     lens_command_hooks().line_refused = whole_surface_line_refused;
     lens_command_hooks().item_stored = lens_item_set_up_or_refuse;
-    lens_command_hooks().lines_begin = begin_setup_cause_lines;
+    lens_command_hooks().lines_begin = begin_lens_read_anew;
     lens_command_hooks().ended = setup_cause_line_ended;
     lens_command_hooks().setup_failed = say_setup_cause_line;
     lens_command_hooks().end_open_block = end_open_block_before_saving;

@@ -105,6 +105,11 @@ void note_glass_at_start() {
     }
 }
 
+// A lens read anew without a LEN line of its own (an import): the lens replacement its reading
+// began with, -1 when none is being read. Its END then keeps nothing of the lens before it on
+// the image surface.
+std::int64_t g_read_anew = -1;
+
 void note_surface_words_at_start() {
     const LensData& l = lens_data();
     g_reference = {{l.reference_surface, l.reference_surface == l.aperture_stop}, {}};
@@ -156,6 +161,7 @@ const platform::StateReset lens_block_state_reset{"entry/lens_block",
                                                       g_glass_at_start.clear();
                                                       g_glass_followed.clear();
                                                       g_failing_before.reset();
+                                                      g_read_anew = -1;
                                                   },
                                                   platform::ResetLayer::feature};
 
@@ -579,7 +585,9 @@ int cmd_lens_end() {
     // With no block open END enters nothing: the image surface it names keeps its glass, as IMS
     // leaves it, and what a block gives back at its end is the lens as it stands.
     if (test_state_flag(kFlagLensEntryInProgress) == 0) {
-        note_lens_at_start();
+        const bool read_anew =
+            std::exchange(g_read_anew, -1) == static_cast<std::int64_t>(lens_flags().replacements);
+        if (!read_anew) note_lens_at_start();
         if (g_trace_keeper.keep != nullptr) g_trace_keeper.keep();
     }
     const int rc = end_block(arg_given(0), arg_int(0));
@@ -597,4 +605,10 @@ int end_block_begun_in_sheet() {
     const int rc = end_block(false, 0);
     if (rc != 0) show_error(rc);
     return rc;
+}
+
+void begin_lens_read_anew() {
+    note_lens_at_start();
+    g_read_anew = static_cast<std::int64_t>(lens_flags().replacements);
+    begin_setup_cause_lines();
 }

@@ -25,6 +25,9 @@ void end_block_of_replaced_lens();
 void lens_block_left_level();
 // A block LEN opened is open, also in a sheet that sets the lens up after each of its own lines.
 bool lens_block_open();
+// A lens read anew without a LEN line (an import) begins: its END is that of a block opened on
+// the new lens, and the lines before it are no cause of its set-up's failure.
+void begin_lens_read_anew();
 // The surface sheet left (not for a level above it) ends a block begun in it as END ends it:
 // its set-up, and what it says, are the block's. 0 when none was open.
 int end_block_begun_in_sheet();

@@ -1617,3 +1617,29 @@ TEST(LensEntryPathsConsole, AnImportThatFailsNamesItsOwnLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// An import whose last surface is a mirror (a .lns surface flagged M that the file makes the
+// image) takes it off at its end, as a block's END takes a mirror off the image surface: its
+// file, saved and opened, is the lens the import listed, and opens without a word.
+TEST(LensEntryPathsConsole, AnImportTakesAMirrorOffItsImageSurface) {
+    tavo_test::TempTree tree;
+    tree.write_file("profile.ini", "[TAVO LT 5.40]\nTVDATA=" + tree.data().string() + "\n");
+    const std::filesystem::path lns =
+        tree.write_file("m.lns", "Twin\nSURFACE,5 0.58756\nSURFACE,0.51\005NAMNAME 2\n");
+    const std::string folder = tree.base().string();
+    const tavo_test::TavoltRun run = tavo_test::run_tavolt(
+        tree, "import_lens \"" + lns.string() + "\"\nprint \"saved\"\nsave_as \"" + folder +
+                  "\" \"m\"\nopen \"" + folder + "\" \"m.len\" no\n");
+    const std::string& shown = run.shown;
+    const std::size_t saved = shown.find("\nsaved\n");
+    ASSERT_NE(saved, std::string::npos) << shown;
+    EXPECT_NE(shown.substr(0, saved).find("The image surface, surface 2, takes no glass: REFLECT"),
+              std::string::npos)
+        << shown;
+    EXPECT_EQ(shown.find("takes no glass", saved), std::string::npos) << shown;
+    EXPECT_NE(shown.find("m.len opened", saved), std::string::npos) << shown;
+}
+
+}  // namespace
