@@ -863,8 +863,9 @@ void item_stored(int item, int i, int j) {
         if (on_axis) angle = held;
         return;
     }
-    // The glasses' indices follow the air the lens is in, as after TEM and PRE.
-    if (item == kItemTemperature || item == kItemPressure) {
+    // The glasses' indices follow the air the lens is in, as after TEM and PRE; a surface that
+    // picks up a glass takes its source's expansion, as after TCE.
+    if (item == kItemTemperature || item == kItemPressure || item == kItemMediumTce) {
         lens_flags().materials_changed = 1;
         return;
     }

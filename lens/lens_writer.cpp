@@ -972,7 +972,9 @@ void write_surface_commands(int n, const char* prefix) {
         emit("AIR ");
     } else {
         write_medium(n, s);
-        if (s.medium_kind != kMediumUnwritten && s.medium_tce != default_tce(n, s)) {
+        // A glass picked up takes its source's expansion at every set-up: no value of its own.
+        if (s.medium_kind != kMediumUnwritten && s.medium_kind != kMediumPickup &&
+            s.medium_tce != default_tce(n, s)) {
             emit_number_always("TCE", s.medium_tce);
         }
     }

@@ -382,6 +382,8 @@ int refuse_own_tce(int n) {
 int set_medium_tce(int n, double tce) {
     if (const int rc = refuse_own_tce(n); rc != 0) return rc;
     surface(n).medium_tce = tce;
+    // The surfaces that pick up this one's glass take the new value at the next set-up.
+    lens_flags().materials_changed = 1;
     return 0;
 }
 

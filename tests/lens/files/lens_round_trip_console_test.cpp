@@ -351,6 +351,10 @@ const std::vector<Case>& cases() {
          "glass picked up"},
         {"expansion of a glass picked up in a block", "LEN\ngto 3\npk gla 1\ntce 5\nEND\n",
          "Surface 3 picks up its glass from surface 1", "glass picked up"},
+        // The source's expansion changed reaches the surface that picks up its glass at once,
+        // and the file writes none under the pickup.
+        {"expansion of a glass's source", "gto 3\npk gla 1\ngto 1\ntce 50\n", ""},
+        {"expansion of a glass's source in the language", "gto 3\npk gla 1\ntce[1] = 50\n", ""},
         {"expansion of a glass picked up in the language", "gto 3\npk gla 1\ntce[3] = 5\n",
          "Surface 3 picks up its glass from surface 1", "glass picked up"},
         {"special aperture as it begins", "LEN\ngto 2\napn 1\nEND\n", ""},
