@@ -260,21 +260,6 @@ bool free_model_glass_name(int n, char (&padded)[kGlassNameLength + 1]) {
     return false;
 }
 
-// Blocks of special data: the header and then the working and entered arrays of n doubles.
-template <typename Record>
-Record* alloc_coefficient_block(int n) {
-    std::size_t bytes = sizeof(Record) + 2 * static_cast<std::size_t>(n) * sizeof(double);
-    auto* record = static_cast<Record*>(mem_alloc(bytes));
-    if (record == nullptr) return nullptr;
-    auto* arrays =
-        reinterpret_cast<double*>(reinterpret_cast<unsigned char*>(record) + sizeof(Record));
-    record->working = arrays;
-    record->entered = arrays + n;
-    record->working_count = static_cast<std::int16_t>(n);
-    record->entered_count = static_cast<std::int16_t>(n);
-    return record;
-}
-
 int asphere_count(SurfaceRecord& s, int kind, int order, int* sub_kind) {
     switch (kind) {
         case kAsphereEven:
@@ -528,7 +513,7 @@ int alloc_asphere_record(int n, int kind, int order) {
         return set_error_msg(kMsgTooManyCoefficients, kMaxCoefficientCount);
     const int n_entries = count < 0 ? 0 : count;
     AsphereRecord* old = s.asphere;
-    AsphereRecord* record = alloc_coefficient_block<AsphereRecord>(n_entries);
+    AsphereRecord* record = alloc_coefficients<AsphereRecord>(n_entries);
     if (old != nullptr && old->kind == kind) {
         if (record == nullptr) return kMsgOutOfMemory;
         const int keep = old->entered_count < n_entries ? old->entered_count : n_entries;
@@ -670,7 +655,7 @@ int alloc_diffractive_record(int n, int kind, int order) {
     if (count > kMaxCoefficientCount)
         return set_error_msg(kMsgTooManyCoefficients, kMaxCoefficientCount);
     DiffractiveRecord* old = s.diffractive;
-    DiffractiveRecord* record = alloc_coefficient_block<DiffractiveRecord>(count);
+    DiffractiveRecord* record = alloc_coefficients<DiffractiveRecord>(count);
     if (old != nullptr && old->kind == stored_kind) {
         if (record == nullptr) return kMsgOutOfMemory;
         record->pickup_source = old->pickup_source;
