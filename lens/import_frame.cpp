@@ -176,7 +176,9 @@ std::vector<std::string> decode_lines(const std::string& bytes) {
         std::size_t end = text.find('\n', at);
         if (end == std::string::npos) end = text.size();
         std::string line = text.substr(at, end - at);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        // A carriage return is no character of a text the lens keeps: its file drops it, so a
+        // title holding one would read back as another text.
+        std::erase(line, '\r');
         lines.push_back(std::move(line));
         at = end + 1;
     }
